@@ -1,0 +1,73 @@
+#pragma once
+// The process logger. Code logs through QX_LOG and friends; when no logger object exists
+// (Logger::Instance() is null) nothing is written, which is what shared portable code expects.
+// Sinks receive every record: LoggerWin32 adds the log file, tests add a LogCapture.
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct LogRecord {
+    std::string file;      // source file as given by __FILE__, directories stripped
+    int line = 0;
+    std::string function;  // "Class::Method"
+    std::string text;
+};
+
+class Logger {
+public:
+    using Sink = std::function<void(const LogRecord&)>;
+
+    Logger();
+    virtual ~Logger();
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
+
+    // The process logger, or null when none has been made. The first Logger made becomes the
+    // process logger; destroying it clears the slot.
+    static Logger* Instance();
+
+    void LogFormat(const char* file, int line, const char* function, const char* format, ...)
+        __attribute__((format(printf, 5, 6)));
+    void LogText(const char* file, int line, const char* function, const std::string& text);
+
+    int AddSink(Sink sink);
+    void RemoveSink(int id);
+
+    // Configuration calls of the outside logger; kept so callers can pass their values.
+    void Configure(int a, int b, int c) { m_config = {a, b, c}; }
+
+private:
+    void Dispatch(const LogRecord& record);
+
+    std::mutex m_mutex;  // guards m_sinks
+    std::vector<std::pair<int, Sink>> m_sinks;
+    int m_nextSinkId = 1;
+    std::vector<int> m_config;
+};
+
+namespace Anvelle {
+// "bool IniUtils::ReadValue(...) [with T = int]" -> "IniUtils::ReadValue"
+std::string QualifiedFunctionName(const char* prettyFunction);
+std::string BaseName(const char* file);
+}  // namespace Anvelle
+
+#define QX_LOG(...)                                                                          \
+    do {                                                                                     \
+        if (Logger* qxLogger_ = Logger::Instance())                                          \
+            qxLogger_->LogFormat(__FILE__, __LINE__,                                         \
+                                 Anvelle::QualifiedFunctionName(__PRETTY_FUNCTION__).c_str(), \
+                                 __VA_ARGS__);                                               \
+    } while (0)
+
+#define QX_LOG_TEXT(text)                                                                  \
+    do {                                                                                   \
+        if (Logger* qxLogger_ = Logger::Instance())                                        \
+            qxLogger_->LogText(__FILE__, __LINE__,                                         \
+                               Anvelle::QualifiedFunctionName(__PRETTY_FUNCTION__).c_str(), \
+                               (text));                                                    \
+    } while (0)
+
+#define QX_LOG_ENTER() QX_LOG("%s", "Enter. ")
+#define QX_LOG_RETURN() QX_LOG("%s", "Return. ")

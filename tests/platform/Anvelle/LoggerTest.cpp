@@ -1,0 +1,55 @@
+#include <gtest/gtest.h>
+
+#include "Anvelle/LogCapture.h"
+#include "Anvelle/Logger.h"
+#include "Anvelle/Verify.h"
+
+namespace {
+struct Widget {
+    template <typename T>
+    static void Run(T) { QX_LOG("value %d", 7); }
+    void Enter() { QX_LOG_ENTER(); }
+};
+}  // namespace
+
+TEST(QualifiedFunctionName, ExtractsClassAndMethod) {
+    const struct { const char* pretty; const char* expected; } cases[] = {
+        {"bool IniUtils::ReadValue(const std::filesystem::path&, T*) [with T = int]", "IniUtils::ReadValue"},
+        {"void MainFrame::OnTimer(UINT_PTR)", "MainFrame::OnTimer"},
+        {"std::optional<_Tp> FromString(const std::string&) [with T = long long int]", "FromString"},
+        {"static std::map<int, std::string> UIManager::Table()", "UIManager::Table"},
+        {"A::B<int>::C* A::B<int>::Make(int)", "A::B<int>::Make"},
+        {"auto Foo::operator()(int) const", "Foo::operator()"},
+        {"main", "main"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Anvelle::QualifiedFunctionName(c.pretty), c.expected) << c.pretty;
+}
+
+TEST(Logger, CaptureSeesLinesWithSourceAndFunction) {
+    LogCapture capture;
+    Widget::Run(1);
+    Widget{}.Enter();
+    const auto records = capture.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].text, "value 7");
+    EXPECT_EQ(records[0].file, "LoggerTest.cpp");
+    EXPECT_GT(records[0].line, 0);
+    EXPECT_EQ(records[0].function, "{anonymous}::Widget::Run");
+    EXPECT_EQ(records[1].text, "Enter. ");
+}
+
+TEST(Verify, ReportsConditionAndCallsHandler) {
+    static int handled = 0;
+    int reports = 0;
+    auto previous = Anvelle::SetVerifyObserver([&](const Anvelle::VerifyReport& r) {
+        ++reports;
+        EXPECT_EQ(r.condition, "x > 0");
+        EXPECT_EQ(r.line, 12u);
+    });
+    LogCapture capture;
+    QxhVerifyFail("x > 0", "/a/b/file.cpp", 12, [] { ++handled; });
+    Anvelle::SetVerifyObserver(previous);
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(capture.Contains("x > 0"));
+}
