@@ -1,0 +1,60 @@
+#include "apps/Fenlow/ProxyLink.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "Anvelle/Logger.h"
+#include "Brisolt/CustomProtocolProxyUtils.h"
+#include "Brisolt/QxApps.h"
+#include "Brisolt/QxPaths.h"
+
+std::vector<std::string> SplitAtQuotes(const std::string& commandLine) {
+    std::vector<std::string> pieces;
+    std::string::size_type start = 0;
+    while (start <= commandLine.size()) {
+        auto end = commandLine.find('"', start);
+        if (end == std::string::npos) end = commandLine.size();
+        const std::string piece = commandLine.substr(start, end - start);
+        if (std::any_of(piece.begin(), piece.end(), [](unsigned char c) { return !std::isspace(c); }))
+            pieces.push_back(piece);
+        start = end + 1;
+    }
+    return pieces;
+}
+
+std::optional<std::string> LinkFromCommandLine(const std::string& commandLine) {
+    const auto pieces = SplitAtQuotes(commandLine);
+    if (pieces.size() < 2) return std::nullopt;
+    return pieces[1];
+}
+
+bool IsLinkOfScheme(const std::string& link, const std::string& scheme) {
+    if (scheme.empty() || link.size() <= scheme.size() || link[scheme.size()] != ':') return false;
+    return std::equal(scheme.begin(), scheme.end(), link.begin(), [](unsigned char a, unsigned char b) {
+        return std::tolower(a) == std::tolower(b);
+    });
+}
+
+std::string CommandLineFromArguments(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (const auto& argument : arguments) {
+        if (!line.empty()) line += ' ';
+        line += '"' + argument + '"';
+    }
+    return line;
+}
+
+int WinMain(const std::string& commandLine) {
+    const auto link = LinkFromCommandLine(commandLine);
+    if (!link) return 0;
+    // Any web page can open a link of the scheme; only links of our own scheme go to the
+    // station, never some other text the shell was made to pass.
+    const std::string scheme = QxPaths::PathStr(QXHPath::QXHPATH_URI_SCHEME, false).string();
+    if (!IsLinkOfScheme(*link, scheme)) {
+        QX_LOG("WARNING: Refused to hand over a link that is not of the %s scheme.", scheme.c_str());
+        return 0;
+    }
+    if (!CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(*link, QxApps::APP_WARDMERE))
+        QX_LOG("%s", "Failed to send custom protocol to app ");
+    return 0;
+}

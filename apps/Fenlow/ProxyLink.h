@@ -1,0 +1,25 @@
+#pragma once
+// What the URI-protocol proxy does with its command line: the registered command is the
+// quoted program path, a space and the quoted link.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The pieces of a command line between double quotes that hold something other than white
+// space, each kept whole.
+std::vector<std::string> SplitAtQuotes(const std::string& commandLine);
+
+// The second kept piece, when there are at least two.
+std::optional<std::string> LinkFromCommandLine(const std::string& commandLine);
+
+// Whether the link is of the given scheme: it begins with the scheme name and ":", in any case.
+bool IsLinkOfScheme(const std::string& link, const std::string& scheme);
+
+// The command line as the shell gives the registered command: every argument in double quotes,
+// separated by single spaces (a double quote inside an argument ends its piece).
+std::string CommandLineFromArguments(const std::vector<std::string>& arguments);
+
+// The whole proxy (its entry function): takes the link from the command line and, when it is of
+// the product's scheme, hands it to the station; a failure or a refused link is logged. Always 0.
+int WinMain(const std::string& commandLine);

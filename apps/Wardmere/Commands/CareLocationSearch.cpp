@@ -1,0 +1,59 @@
+#include "apps/Wardmere/Commands/CareLocationSearch.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "Anvelle/Logger.h"
+#include "apps/Wardmere/Commands/SessionEnvironment.h"
+#include "shared/portable/lib/Anvelle/FromString.h"
+#include "win32/Constants.h"
+
+namespace {
+
+const char kListName[] = "My Care Locations";
+
+}  // namespace
+
+CareLocation FindCareLocation(SessionEnvironment& env, const char* commandName,
+                              const std::string& emptyIdsError, const std::string& locationId,
+                              const std::string& serialNumber) {
+    CareLocation result;
+    if (!env.HasContactList()) {
+        result.error = std::string("Failed to retrieve the \"") + kListName + "\" list.";
+        return result;
+    }
+    if (locationId.empty() && serialNumber.empty()) {
+        result.error = emptyIdsError;
+        return result;
+    }
+    QX_LOG("%s: Location ID: %s - Serial #: %s", commandName, locationId.c_str(), serialNumber.c_str());
+
+    std::string detail;
+    if (!locationId.empty()) {
+        const auto id = FromString<long long>(locationId);
+        result.found = id && env.CreateSipUriFromLocationId(*id, result.sipUri) &&
+                       env.GetFriendlyNameFromLocationId(*id, result.friendlyName);
+        detail = " Location ID: " + locationId;
+    } else {
+        result.found = env.CreateSipUriFromSerialNumber(serialNumber, result.sipUri) &&
+                       env.GetFriendlyNameFromSerialNumber(serialNumber, result.friendlyName);
+        detail = " Serial #: " + serialNumber;
+    }
+    if (!result.found)
+        result.error = "Failed to find Care Location with" + detail + " in \"" + kListName + "\"";
+    return result;
+}
+
+void ReportCareLocationFailure(SessionEnvironment& env, const char* commandName,
+                               const std::string& error) {
+    QX_LOG("%s Failed: %s.", commandName, error.c_str());
+    env.ShowMessageBox(error, MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+bool SameSipUri(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}

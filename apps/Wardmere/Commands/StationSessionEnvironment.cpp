@@ -1,0 +1,143 @@
+#include "apps/Wardmere/Commands/StationSessionEnvironment.h"
+
+#include <json/json.h>
+
+#include "Anvelle/Logger.h"
+#include "Gallwent/Gallwent.h"
+#include "Gallwent/GallwentProxy.h"
+#include "Gallwent/SipGallwent.h"
+#include "Kestwin/EventHandler.h"
+#include "Kestwin/ExecuteJavascript.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/UiDispatcher.h"
+#include "mfc/WinApp.h"
+
+namespace {
+std::mutex g_linksMutex;  // guards g_links; any thread
+StationSessionEnvironment::Links g_links;
+
+void LogMissing(const char* what) { QX_LOG("Station link not available: %s", what); }
+
+// Runs a contact-list lookup on the UI thread; false when the link or the UI thread is missing.
+template <typename Fn, typename... Args>
+bool OnUiThread(const Fn& fn, const char* what, Args&... args) {
+    if (!fn) {
+        LogMissing(what);
+        return false;
+    }
+    return UiDispatcher::Call<bool>([&] { return fn(args...); }).value_or(false);
+}
+}  // namespace
+
+void StationSessionEnvironment::SetLinks(Links links) {
+    std::lock_guard<std::mutex> lock(g_linksMutex);
+    g_links = std::move(links);
+}
+
+StationSessionEnvironment::Links StationSessionEnvironment::GetLinks() {
+    std::lock_guard<std::mutex> lock(g_linksMutex);
+    return g_links;
+}
+
+bool StationSessionEnvironment::IsUserSignedIn(const FMS2UserAuthentication& userAuth) {
+    const auto links = GetLinks();
+    return links.isUserSignedIn ? links.isUserSignedIn(userAuth) : userAuth.IsSipRegistered();
+}
+
+int StationSessionEnvironment::DefaultSessionRole() {
+    const auto links = GetLinks();
+    if (!links.defaultSessionRole) {
+        LogMissing("default session role");
+        return 0;
+    }
+    return links.defaultSessionRole();
+}
+
+bool StationSessionEnvironment::HasContactList() {
+    return OnUiThread(GetLinks().hasContactList, "contact list");
+}
+
+bool StationSessionEnvironment::CreateSipUriFromLocationId(std::int64_t id, std::string& sipUri) {
+    return OnUiThread(GetLinks().createSipUriFromLocationId, "contact list", id, sipUri);
+}
+
+bool StationSessionEnvironment::GetFriendlyNameFromLocationId(std::int64_t id, std::string& name) {
+    return OnUiThread(GetLinks().getFriendlyNameFromLocationId, "contact list", id, name);
+}
+
+bool StationSessionEnvironment::CreateSipUriFromSerialNumber(const std::string& serial, std::string& sipUri) {
+    return OnUiThread(GetLinks().createSipUriFromSerialNumber, "contact list", serial, sipUri);
+}
+
+bool StationSessionEnvironment::GetFriendlyNameFromSerialNumber(const std::string& serial, std::string& name) {
+    return OnUiThread(GetLinks().getFriendlyNameFromSerialNumber, "contact list", serial, name);
+}
+
+OutboundConnectionResult StationSessionEnvironment::GetLastOutboundConnection() {
+    const auto links = GetLinks();
+    if (!links.lastOutboundConnection) {
+        LogMissing("last outbound connection");
+        return {};
+    }
+    return links.lastOutboundConnection();
+}
+
+bool StationSessionEnvironment::IsConnected() { return Gallwent::Inst().IsConnected(); }
+
+std::optional<SessionUserSettings> StationSessionEnvironment::LoadUserSettings() {
+    GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+    if (!sip) return std::nullopt;
+    const auto sipObject = sip->GetSipGallwent();
+    if (!sipObject) return std::nullopt;
+    const auto settings = sipObject->m_model.sipUserSettings.Get();
+    if (!settings) return std::nullopt;
+    const SipUserSettings record = settings->GetUserRecord();
+    return SessionUserSettings{record.pluriSenceRole, record.hostRoleRequest};
+}
+
+bool StationSessionEnvironment::HasSipSide() { return GallwentProxy::Inst().GetConnMgrSip() != nullptr; }
+
+bool StationSessionEnvironment::HasSipObject() {
+    GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+    return sip && sip->GetSipGallwent();
+}
+
+void StationSessionEnvironment::SendSignalEvent(int code, const std::string& archiveId) {
+    GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+    const auto sipObject = sip ? sip->GetSipGallwent() : nullptr;
+    if (!sipObject || !sipObject->SendSignalEvent(code, archiveId))
+        QX_LOG("%s", "Error: Failed to send signal command");
+}
+
+int StationSessionEnvironment::ShowMessageBox(const std::string& text, unsigned int style) {
+    const auto links = GetLinks();
+    if (links.messageBox) return links.messageBox(text, style);
+    return AfxMessageBox(text.c_str(), style);
+}
+
+void StationSessionEnvironment::EndRunningSession() {
+    const auto links = GetLinks();
+    if (!links.endRunningSession) {
+        LogMissing("end running session");
+        return;
+    }
+    links.endRunningSession();
+}
+
+void StationSessionEnvironment::RaisePageEvent(const std::string& path, const Json::Value& value) {
+    const auto links = GetLinks();
+    if (links.raisePageEvent) {
+        links.raisePageEvent(path, value);
+    } else if (!EventHandler::InvokeEvent(path, value)) {
+        QX_LOG("No browser to raise %s in", path.c_str());
+    }
+}
+
+void StationSessionEnvironment::RunPageScript(const std::string& script) {
+    const auto links = GetLinks();
+    if (links.runPageScript) {
+        links.runPageScript(script);
+    } else if (!ExecuteJavascript(script)) {
+        QX_LOG("No browser to run %s in", script.c_str());
+    }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The station's SessionEnvironment. The SIP connection manager is asked directly; the parts
+// that belong to the application shell (contact-list window, last outbound connection,
+// ending a session, sign-in state, preferences) come through Links that the application sets
+// at start-up. A link that is not set fails loudly: logged, and the operation reports
+// failure (so a start shows "Failed to retrieve the "My Care Locations" list.").
+
+#include <functional>
+#include <mutex>
+
+#include "apps/Wardmere/Commands/SessionEnvironment.h"
+
+class StationSessionEnvironment : public SessionEnvironment {
+public:
+    struct Links {
+        // Runs on the UI thread (through the UI dispatcher); each returns false when the
+        // contact-list window does not exist.
+        std::function<bool()> hasContactList;
+        std::function<bool(std::int64_t, std::string&)> createSipUriFromLocationId;
+        std::function<bool(std::int64_t, std::string&)> getFriendlyNameFromLocationId;
+        std::function<bool(const std::string&, std::string&)> createSipUriFromSerialNumber;
+        std::function<bool(const std::string&, std::string&)> getFriendlyNameFromSerialNumber;
+        // Any thread.
+        std::function<OutboundConnectionResult()> lastOutboundConnection;
+        std::function<void()> endRunningSession;  // connect-to-endpoint (false, false)
+        std::function<int()> defaultSessionRole;  // from the system preferences
+        // Optional: replaces the sign-in state (the user's SIP registration), message boxes,
+        // and the primary browser's page events and scripts (tests).
+        std::function<bool(const FMS2UserAuthentication&)> isUserSignedIn;
+        std::function<void(const std::string&, const Json::Value&)> raisePageEvent;
+        std::function<void(const std::string&)> runPageScript;
+        std::function<int(const std::string&, unsigned int)> messageBox;
+    };
+
+    // Replaces the links of every station environment.
+    static void SetLinks(Links links);
+    static Links GetLinks();
+
+    bool IsUserSignedIn(const FMS2UserAuthentication& userAuth) override;
+    int DefaultSessionRole() override;
+    bool HasContactList() override;
+    bool CreateSipUriFromLocationId(std::int64_t locationId, std::string& sipUri) override;
+    bool GetFriendlyNameFromLocationId(std::int64_t locationId, std::string& name) override;
+    bool CreateSipUriFromSerialNumber(const std::string& serial, std::string& sipUri) override;
+    bool GetFriendlyNameFromSerialNumber(const std::string& serial, std::string& name) override;
+    OutboundConnectionResult GetLastOutboundConnection() override;
+    bool IsConnected() override;
+    std::optional<SessionUserSettings> LoadUserSettings() override;
+    bool HasSipSide() override;
+    bool HasSipObject() override;
+    void SendSignalEvent(int code, const std::string& archiveId) override;
+    int ShowMessageBox(const std::string& text, unsigned int style) override;
+    void EndRunningSession() override;
+    void RaisePageEvent(const std::string& path, const Json::Value& value) override;
+    void RunPageScript(const std::string& script) override;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// "app/endSession": GET (answers 204) and POST (JSON boolean). Never deferred.
+
+#include <memory>
+
+#include "shared/portable/lib/RestAPI/Request.h"
+#include "shared/portable/lib/RestAPI/Response.h"
+
+struct SessionEndControllerIMPL;
+
+class SessionEndController {
+public:
+    SessionEndController();
+    Response Index(const Request& request);
+    Response Create(const Request& request);
+
+private:
+    std::shared_ptr<SessionEndControllerIMPL> m_impl;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// The application object that the engine gets in each process type:
+//   browser  - VixaSimpleAppBrowser
+//   renderer - the framework's SimpleAppRenderer with the program's hooks
+//   zygote   - none
+//   other    - a plain SimpleApp
+
+#include "cef/CefApp.h"
+
+CefRefPtr<CefApp> CreateProcessApp(int processType);

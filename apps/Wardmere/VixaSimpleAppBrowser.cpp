@@ -1,0 +1,20 @@
+#include "apps/Wardmere/VixaSimpleAppBrowser.h"
+
+#include "Anvelle/Logger.h"
+#include "apps/Wardmere/WardmereApp.h"
+#include "Cindral/QXHMsg.h"
+
+namespace {
+constexpr UINT WM_BRING_TO_FRONT = 0x80D;
+}
+
+bool VixaSimpleAppBrowser::OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine>, const CefString&) {
+    QX_LOG("%s", "OnAlreadyRunningAppRelaunch: bringing existing KZ window to the foreground.");
+    CWnd* frame = theApp.m_pMainWnd;
+    HWND hwnd = frame ? frame->GetSafeHwnd() : nullptr;
+    if (hwnd)
+        QXHMsg::Send(hwnd, WM_BRING_TO_FRONT, 0, 0);
+    else
+        QX_LOG("%s", "OnAlreadyRunningAppRelaunch: no main frame window yet, nothing to show.");
+    return true;
+}

@@ -1,0 +1,226 @@
+#include "apps/Wardmere/WardmereApp.h"
+
+#include "Anvelle/Logger.h"
+#include "Anvelle/NamedMutex.h"
+#include "Brisolt/IniUtils.h"
+#include "Brisolt/QxApps.h"
+#include "Brisolt/QxInfoUtil.h"
+#include "Brisolt/QxPaths.h"
+#include "Cindral/QxHelmsteadConfig.h"
+#include "Cindral/UpdaterMessages.h"
+#include "Gallwent/Gallwent.h"
+#include "Hobrin/Hobrin.h"
+#include "Islecote/Islecote.h"
+#include "Kestwin/SimpleApp.h"
+#include "Lorrimer/ClientApp.h"
+#include "Mervalt/Mervalt.h"
+#include "Norwend/Norwend.h"
+#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/KZController.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/ProcessApps.h"
+#include "apps/Wardmere/ProcessStartup.h"
+#include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/VIXARestfulMessageHandler.h"
+#include "apps/Wardmere/VIXARouteHandler.h"
+#include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
+#include "cef/CefApp.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "win32/Sync.h"
+
+int g_processType = -1;
+bool g_isSubProcess = false;
+bool g_testCrashRequested = false;
+HWND g_mainFrameHwnd = nullptr;
+MainView* g_pMainView = nullptr;
+HINSTANCE g_moduleInstance = nullptr;
+NamedMutex* g_popupMutex = nullptr;
+
+namespace {
+
+constexpr size_t kIniBuffer = 256;
+constexpr const char* kSystemSection = "System";
+constexpr const char* kEngineeringSection = "EngineeringOnly";
+
+bool ReadIniBool(const char* section, const char* key, bool defaultValue) {
+    bool value = defaultValue;
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), section, key, &value, defaultValue,
+                        kIniBuffer);
+    return value;
+}
+
+}  // namespace
+
+WardmereApp::WardmereApp()
+    : QXHWinApp(QxHelmsteadConfig::GetLocalName(false)),
+      m_robotBlockedMilliseconds(0),
+      m_norwend(Norwend::Inst()) {
+    InitIslecote();
+    m_rtpInboundMessageHandler.SetByOwner(std::make_shared<QxRtpInboundMessageHandlerKz>());
+    m_pFMS2UserAuth = new FMS2UserAuthentication(&WardmereApp::SetUserCredsCallback);
+    m_postAuthCommandMgr = std::make_shared<VIXAPostAuthenticationCommandMgr>();
+    m_routeHandler = std::make_shared<VIXARouteHandler>(m_pFMS2UserAuth, m_postAuthCommandMgr);
+    m_restfulMessageHandler = std::make_shared<VIXARestfulMessageHandler>(m_routeHandler);
+    m_allowedAutoLogoutMinutes = {15, 30, 60, 240};
+    m_hangCheckStopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+}
+
+bool WardmereApp::SetUserCredsCallback(const std::string& stationName, const std::string& sipPassword,
+                                       std::string& output, const std::string& authToken) {
+    return Gallwent::Inst().SetUserCredentials(stationName, sipPassword, output, authToken);
+}
+
+WardmereApp::~WardmereApp() {
+    if (m_preAllocationThread.joinable()) m_preAllocationThread.join();
+    if (m_hangCheckStopEvent) SetEvent(m_hangCheckStopEvent);
+    if (m_hangCheckThread.joinable()) m_hangCheckThread.join();
+    if (m_hangCheckStopEvent) CloseHandle(m_hangCheckStopEvent);
+    delete m_pFMS2UserAuth;
+    m_pFMS2UserAuth = nullptr;
+}
+
+MainFrame* WardmereApp::GetMainFrame() const {
+    return reinterpret_cast<MainFrame*>(m_pMainWnd);
+}
+
+CefRefPtr<CefApp> WardmereApp::GetProcessApp() const { return m_processApp; }
+
+bool IsStandardUserInterface() { return g_stationConfig.getUserInterfaceType() == 0; }
+
+BOOL WardmereApp::InitInstance() {
+    QX_LOG("Enter. Begin (%i)", static_cast<int>(GetCurrentThreadId()));
+
+    if (QxInfoUtil::IsCavrelDLKZ()) {
+        QX_LOG("%s", "Cavrel VIXA: Theme forced to UI_CVRG");
+        g_stationConfig.setUserInterfaceType(1);
+    }
+
+    QX_LOG("%s", "Requesting virtual camera creation from QXH Updater Service");
+    PostMessageToUpdater(11, 0);
+
+    m_cefSettings = std::make_unique<CefSettings>();
+    m_cefMainArgs = std::make_unique<CefMainArgs>(m_hInstance);
+    CefSettings& settings = *m_cefSettings;
+
+    RegisterSchemeFactories();
+
+    m_mervalt.SetByOwner(MervaltFactory::Instance("", ""));
+
+    if (ReadIniBool(kEngineeringSection, "CefRemoteDbg", false))
+        settings.remote_debugging_port = ProcessStartup::kRemoteDebuggingPort;
+    settings.persist_session_cookies = 1;
+    std::string version, build;
+    QxInfoUtil::GetVersionString(version, build, "");
+    settings.user_agent_product =
+        ProcessStartup::BuildUserAgentProduct(ProcessStartup::kEngineChromeVersion, version);
+
+    const std::filesystem::path programData = QxPaths::PathStr(QXHPath::QXHPATH_PROGRAM_DATA, false);
+    settings.cache_path = ProcessStartup::PrepareCacheFolder(
+                              ReadIniBool(kSystemSection, "UseCefCache", true), programData / "cache")
+                              .string();
+    settings.log_file = (programData / "Logs" / "debug.log").string();
+    ProcessStartup::RemoveFileIfPresent(QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) /
+                                        "MediaQueue.dat");
+
+    CefRefPtr<CefCommandLine> commandLine = CefCommandLine::GetGlobalCommandLine();
+    g_processType = client::ClientApp::GetProcessType(commandLine);
+    Islecote::SetProcessType(g_processType);
+    QX_LOG("CEF %s process starting. Process ID = 0x%x",
+           ProcessStartup::ProcessTypeText(g_processType).c_str(),
+           static_cast<unsigned>(GetCurrentProcessId()));
+
+    InstallCrashCallback();
+
+    m_processApp = CreateProcessApp(g_processType);
+    if (g_processType == ProcessStartup::kBrowserProcess) {
+        m_restfulMessageHandler->Initialize();
+        QxApps::RegisterRunningProgram(QxApps::APP_WARDMERE);  // found by the close-all tool
+    }
+    if (g_processType == ProcessStartup::kOtherProcess) CrashOtherProcessIfRequested();
+
+    // The page functions register here, in every process, once they exist.
+    const int exitCode = CefExecuteProcess(*m_cefMainArgs, m_processApp, nullptr);
+    if (exitCode >= 0) {
+        g_isSubProcess = true;
+        return FALSE;
+    }
+    QX_LOG("%s", "Return. Browser-process start-up is not part of this build; stopping here.");
+    return FALSE;
+}
+
+int WardmereApp::ExitInstance() {
+    QX_LOG("%s", "Enter. ");
+    if (m_restfulMessageHandler) m_restfulMessageHandler->Shutdown();
+    UnregisterSchemeFactories();
+    if (g_isSubProcess) {
+        QX_LOG("%s", "Return. ");
+        return 1;
+    }
+    if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->Shutdown();
+    if (m_instanceMutex) {
+        QX_LOG("%s", "Releasing instance mutex.");
+        m_instanceMutex->Give();
+        delete m_instanceMutex;
+        m_instanceMutex = nullptr;
+    }
+    m_norwend.Shutdown();
+    QX_LOG("%s", "Return. ");
+    return QXHWinApp::ExitInstance();
+}
+
+void WardmereApp::RegisterSchemeFactories() {
+    // The "https" + "movie" factory of local media uploads is registered here once it exists.
+    VIXARouteHandler::SchemeDomainPairs pairs;
+    if (m_routeHandler && m_routeHandler->GetSchemeDomainPairs(pairs)) {
+        for (const auto& [scheme, domain] : pairs)
+            SimpleApp::RegisterSchemeResourceHandlerFactory(
+                scheme, domain, new VIXASchemeRestResourceHandlerFactory(scheme, domain, m_routeHandler));
+    }
+}
+
+void WardmereApp::UnregisterSchemeFactories() {
+    VIXARouteHandler::SchemeDomainPairs pairs;
+    if (m_routeHandler && m_routeHandler->GetSchemeDomainPairs(pairs)) {
+        for (const auto& [scheme, domain] : pairs)
+            SimpleApp::UnRegisterSchemeResourceHandlerFactory(scheme, domain);
+    }
+}
+
+void WardmereApp::InstallCrashCallback() {
+    CrashCallback callback;
+    switch (g_processType) {
+        case ProcessStartup::kZygoteProcess:
+        case ProcessStartup::kOtherProcess:
+            callback = &WardmereApp::KZOtherCefProcessCrashCallback;
+            break;
+        default:
+            // The browser and renderer callbacks (closing the session, the termination
+            // message, the crash notice to the browser process) come with the station's crash
+            // handling; until then the crash handler records and reports the crash by itself.
+            break;
+    }
+    InitIslecoteCB(std::move(callback), &Hobrin::ReportQuellinEvent);
+}
+
+void WardmereApp::CrashOtherProcessIfRequested() {
+    const std::filesystem::path ini = IniUtils::IniFile::GetVIXAIniPath();
+    if (!ReadIniBool(kEngineeringSection, "CrashOtherCefProcess", false)) return;
+    // Reset first so the test fires once. Without the reset every later start of such a
+    // process would crash again, so a failed write skips the test crash.
+    if (!IniUtils::WriteValue(ini, kEngineeringSection, "CrashOtherCefProcess", false)) {
+        QX_LOG("%s", "ERROR: Could not reset CrashOtherCefProcess; test crash skipped.");
+        return;
+    }
+    QX_LOG("%s", "Crashing the \"Other\" CEF process for testing (CrashOtherCefProcess).");
+    g_testCrashRequested = true;
+    Islecote::RaiseAccessViolation();
+}
+
+void WardmereApp::KZOtherCefProcessCrashCallback(CrashCallbackParams& params) {
+    if (params.nestedCrashCount != 0) return;
+    QX_LOG("%s",
+           "A crash has occurred on the \"Other\" CEF process. Bypassing crashing the Browser process.");
+    params.options.Set(0);
+    params.processType = g_processType;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Observer is declared beside Subject.
+#include "Anvelle/Subject.h"

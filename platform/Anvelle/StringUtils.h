@@ -1,0 +1,22 @@
+#pragma once
+// Small text helpers shared by the station's code.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace StringUtils {
+// Splits text at every occurrence of the separator; empty pieces are kept. With a limit above
+// 0, at most that many pieces are made and the last one holds the rest of the text.
+// Returns the number of pieces written to pieces (which is cleared first).
+size_t Split(const std::string& text, std::string_view separator,
+             std::vector<std::string>& pieces, size_t limit);
+
+// Replaces every occurrence of from (not empty) by to, scanning left to right; replaced text is
+// not scanned again. Returns the number of replacements.
+size_t GlobalReplace(std::string& text, std::string_view from, std::string_view to);
+
+// text without leading and trailing blanks (space, tab, CR, LF).
+std::string Trim(std::string_view text);
+}  // namespace StringUtils

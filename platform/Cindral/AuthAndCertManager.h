@@ -1,0 +1,29 @@
+#pragma once
+// Holds the current auth token (and the certificate texts that come with it) for the services
+// that call the fleet's APIs. Any thread may read; setting replaces all values at once.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class AuthAndCertManager {
+public:
+    static AuthAndCertManager& Instance();
+
+    // token, a certificate text, an optional expiry (seconds since 1970), and a function run
+    // after the values are stored (may be empty).
+    void SetAuthToken(const std::string& token, const std::string& certificate, std::optional<int64_t> expiry,
+                      const std::function<void()>& completion);
+
+    std::string GetAuthToken() const;
+    std::string GetCertificate() const;
+    std::optional<int64_t> GetExpiry() const;
+
+private:
+    mutable std::mutex m_mutex;  // guards the three values
+    std::string m_token;
+    std::string m_certificate;
+    std::optional<int64_t> m_expiry;
+};

@@ -1,0 +1,61 @@
+#include "Cindral/QxDOM.h"
+
+#include <tinyxml2.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+const tinyxml2::XMLElement* FindByName(const tinyxml2::XMLElement* element, const char* name) {
+    for (; element; element = element->NextSiblingElement()) {
+        if (std::string(element->Name()) == name) return element;
+        if (const auto* found = FindByName(element->FirstChildElement(), name)) return found;
+    }
+    return nullptr;
+}
+}  // namespace
+
+QxDOM::QxDOM() : m_doc(std::make_unique<tinyxml2::XMLDocument>()) {}
+QxDOM::~QxDOM() = default;
+
+bool QxDOM::parseFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        m_parsed = false;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseText(text.str());
+}
+
+bool QxDOM::parseText(const std::string& text) {
+    m_doc->Clear();
+    m_parsed = m_doc->Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS &&
+               m_doc->RootElement() != nullptr;
+    return m_parsed;
+}
+
+bool QxDOM::getNodeText(const std::string& name, std::string& text, bool) const {
+    if (!m_parsed) return false;
+    const tinyxml2::XMLElement* element = FindByName(m_doc->RootElement(), name.c_str());
+    if (!element) return false;
+    text = element->GetText() ? element->GetText() : "";
+    return true;
+}
+
+bool QxDOM::getNodeTextByPath(const std::string& path, std::string& text, bool) const {
+    if (!m_parsed) return false;
+    const tinyxml2::XMLElement* element = m_doc->RootElement();
+    std::istringstream parts(path);
+    std::string part;
+    bool any = false;
+    while (element && std::getline(parts, part, '/')) {
+        if (part.empty()) continue;
+        element = element->FirstChildElement(part.c_str());
+        any = true;
+    }
+    if (!element || !any) return false;
+    text = element->GetText() ? element->GetText() : "";
+    return true;
+}

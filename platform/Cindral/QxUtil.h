@@ -1,0 +1,17 @@
+#pragma once
+// Small text parsers over a moving cursor, for line-based settings files.
+
+#include <cstddef>
+
+class QxUtil {
+public:
+    // The next blank-separated word, read as QxParse::parseStringValue reads it (cut to
+    // size - 1 characters, cursor past the word; unmoved when there is none). out is emptied
+    // first, so a failed read never leaves an earlier word in it. False when there is no word.
+    static bool parseStringValue(const char*& cursor, char* out, size_t size);
+    // Skips blanks, expects a double quote and copies everything up to the next double quote
+    // (or the end of the text) into out, cut to size - 1 characters and NUL-terminated; the
+    // cursor moves past the closing quote. False when no opening quote follows (out is then
+    // empty).
+    static bool parseQuotedStringValue(const char*& cursor, char* out, size_t size);
+};

@@ -1,0 +1,498 @@
+#include "Farrowby/Farrowby.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "Brisolt/QxPaths.h"
+
+#include "Anvelle/Logger.h"
+
+namespace {
+
+std::string ToText(bool v) { return v ? "true" : "false"; }
+std::string ToText(int v) { return std::to_string(v); }
+std::string ToText(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc() ? std::string(buf, end) : "nan";
+}
+std::string ToText(float v) { return ToText(static_cast<double>(v)); }
+std::string ToText(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
+constexpr std::uint32_t kBytesPerSample = 2;  // 16-bit mono
+
+std::string ToText(const std::string& v) { return v; }
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+template <typename... Args>
+void Farrowby::Record(const char* name, const Args&... args) {
+    // Caller holds m_mutex.
+    m_calls.push_back(FarrowbyCall{name, {ToText(args)...}});
+}
+
+Farrowby::Farrowby() = default;
+
+Farrowby::~Farrowby() { StopPlayer(); }
+
+// --- life cycle -------------------------------------------------------------------------
+
+bool Farrowby::IsInitialized() const {
+    std::lock_guard lock(m_mutex);
+    return m_initialized;
+}
+
+bool Farrowby::HasPacketReceptionBegun() const {
+    std::lock_guard lock(m_mutex);
+    return m_initialized && m_packetReceptionBegun;
+}
+
+void Farrowby::ShutDown(bool keepForReconnect) {
+    StopPlayer();
+    std::lock_guard lock(m_mutex);
+    Record("ShutDown", keepForReconnect);
+    m_initialized = false;
+    m_packetReceptionBegun = false;
+    m_audioQueue.clear();
+    m_partialFrameBytes = 0;
+}
+
+void Farrowby::OneTimeFinalizeM5T() {
+    std::lock_guard lock(m_mutex);
+    Record("OneTimeFinalizeM5T");
+}
+
+// --- setters ----------------------------------------------------------------------------
+
+#define FARROWBY_RECORD(...)              \
+    do {                                  \
+        std::lock_guard lock_(m_mutex);   \
+        Record(__VA_ARGS__);              \
+    } while (0)
+
+void Farrowby::SetMicrophoneMute(bool mute) { FARROWBY_RECORD("SetMicrophoneMute", mute); }
+void Farrowby::SetMicrophoneGain(int gain) { FARROWBY_RECORD("SetMicrophoneGain", gain); }
+
+void Farrowby::SetLocalVideoMute(bool mute) {
+    std::lock_guard lock(m_mutex);
+    Record("SetLocalVideoMute", mute);
+    m_localVideoMute = mute;
+}
+
+bool Farrowby::GetLocalVideoMute() const {
+    std::lock_guard lock(m_mutex);
+    return m_localVideoMute;
+}
+
+void Farrowby::SetHardwareVideoMute(bool mute) { FARROWBY_RECORD("SetHardwareVideoMute", mute); }
+
+void Farrowby::SetRemoteVolume(int volume) {
+    std::lock_guard lock(m_mutex);
+    Record("SetRemoteVolume", volume);
+    m_remoteVolume = std::clamp(volume, 0, 100);
+}
+
+int Farrowby::GetRemoteVolume() const {
+    std::lock_guard lock(m_mutex);
+    return m_remoteVolume;
+}
+
+void Farrowby::ResetRemoteVolume() {
+    std::lock_guard lock(m_mutex);
+    Record("ResetRemoteVolume");
+    m_remoteVolume = m_defaultRemoteVolume;
+}
+
+void Farrowby::SetBinauralAudio(bool on) { FARROWBY_RECORD("SetBinauralAudio", on); }
+void Farrowby::SetSoundCapVuPowerDb(float db) { FARROWBY_RECORD("SetSoundCapVuPowerDb", db); }
+void Farrowby::EnablePictureInPicture(bool enable, bool swap) {
+    FARROWBY_RECORD("EnablePictureInPicture", enable, swap);
+}
+void Farrowby::VideoWindowSizeOverride(const RECT& first, const RECT& second) {
+    FARROWBY_RECORD("VideoWindowSizeOverride", first, second);
+}
+void Farrowby::GoLiveLocal() { FARROWBY_RECORD("GoLiveLocal"); }
+void Farrowby::GoLiveRemote() { FARROWBY_RECORD("GoLiveRemote"); }
+void Farrowby::DisplayedFirstFrame(bool secondary) { FARROWBY_RECORD("DisplayedFirstFrame", secondary); }
+
+bool Farrowby::SetApplicationSpeakerVolumePercentage(int percent) {
+    std::lock_guard lock(m_mutex);
+    Record("SetApplicationSpeakerVolumePercentage", percent);
+    if (percent < 0 || percent > 100) {
+        QX_LOG("ERROR: speaker volume %d out of range", percent);
+        return false;
+    }
+    m_speakerVolumePercent = percent;
+    return true;
+}
+
+int Farrowby::GetApplicationSpeakerVolumePercentage() const {
+    std::lock_guard lock(m_mutex);
+    return m_speakerVolumePercent;
+}
+
+// --- camera -----------------------------------------------------------------------------
+
+int Farrowby::GetRemoteCameraIndex(bool secondary) const {
+    std::lock_guard lock(m_mutex);
+    return m_remoteCameraIndex[secondary ? 1 : 0];
+}
+
+void Farrowby::SetCameraZoom(double value, bool remote, bool flag) {
+    FARROWBY_RECORD("SetCameraZoom", value, remote, flag);
+}
+void Farrowby::SetCameraBrightness(double value, bool remote) {
+    FARROWBY_RECORD("SetCameraBrightness", value, remote);
+}
+void Farrowby::RemoteZoomStart(bool secondary) { FARROWBY_RECORD("RemoteZoomStart", secondary); }
+void Farrowby::RemoteZoomFinish(bool secondary) { FARROWBY_RECORD("RemoteZoomFinish", secondary); }
+void Farrowby::SetCursorModeLaser() { FARROWBY_RECORD("SetCursorModeLaser"); }
+void Farrowby::SetCursorModeLive() { FARROWBY_RECORD("SetCursorModeLive"); }
+void Farrowby::SetCursorModeNormal() { FARROWBY_RECORD("SetCursorModeNormal"); }
+
+void Farrowby::StartRelativePanTilt(int direction) {
+    std::lock_guard lock(m_mutex);
+    if (direction < 0 || direction > 3) {
+        QX_LOG("ERROR: pan/tilt direction %d out of range", direction);
+        return;
+    }
+    Record("StartRelativePanTilt", direction);
+}
+
+void Farrowby::StopAllRelativePanTilt() { FARROWBY_RECORD("StopAllRelativePanTilt"); }
+
+bool Farrowby::AllowBoxZoomRectangle(bool) const {
+    std::lock_guard lock(m_mutex);
+    return m_boxZoomAllowed;
+}
+
+bool Farrowby::AllowMouseMove(bool) const {
+    std::lock_guard lock(m_mutex);
+    return !m_mouseMoveDisabled;
+}
+
+void Farrowby::DisableMouseMove(bool disable) {
+    std::lock_guard lock(m_mutex);
+    Record("DisableMouseMove", disable);
+    m_mouseMoveDisabled = disable;
+}
+
+void Farrowby::DisableZoomScroll(bool disable) { FARROWBY_RECORD("DisableZoomScroll", disable); }
+void Farrowby::EnableRemoteCameraBrightness(bool enable) {
+    FARROWBY_RECORD("EnableRemoteCameraBrightness", enable);
+}
+void Farrowby::GoToLocation(int location, bool secondary) {
+    FARROWBY_RECORD("GoToLocation", location, secondary);
+}
+void Farrowby::ChildViewMouseHandler(double relativeX, double relativeY, int buttons) {
+    FARROWBY_RECORD("ChildViewMouseHandler", relativeX, relativeY, buttons);
+}
+
+// --- media ------------------------------------------------------------------------------
+
+void Farrowby::TakeLocalSnapshot() { FARROWBY_RECORD("TakeLocalSnapshot"); }
+void Farrowby::TakeRemoteSnapshot() { FARROWBY_RECORD("TakeRemoteSnapshot"); }
+void Farrowby::ToggleLocalRecording() {
+    std::lock_guard lock(m_mutex);
+    Record("ToggleLocalRecording");
+    m_localRecording = !m_localRecording;
+    m_localRecordingStartMs = NowMs();
+}
+void Farrowby::ToggleRemoteRecording() { FARROWBY_RECORD("ToggleRemoteRecording"); }
+void Farrowby::RemoteRecordingInform() { FARROWBY_RECORD("RemoteRecordingInform"); }
+void Farrowby::RemoteRecordingCompatibilityMode() {
+    FARROWBY_RECORD("RemoteRecordingCompatibilityMode");
+}
+void Farrowby::RemoteSnapshotRightClick() { FARROWBY_RECORD("RemoteSnapshotRightClick"); }
+void Farrowby::SetInitialTelestrationColor(int color) {
+    FARROWBY_RECORD("SetInitialTelestrationColor", color);
+}
+
+bool Farrowby::CanSaveMedia() const {
+    std::lock_guard lock(m_mutex);
+    return m_canSaveMedia;
+}
+
+bool Farrowby::ShouldEncryptMediaByDefault() const {
+    std::lock_guard lock(m_mutex);
+    return m_encryptMediaByDefault;
+}
+
+void Farrowby::RemoteTelestrationControl(bool on, const char* snapshotName) {
+    FARROWBY_RECORD("RemoteTelestrationControl", on, std::string(snapshotName ? snapshotName : "null"));
+}
+
+// --- media viewer -----------------------------------------------------------------------
+
+void Farrowby::LoadMediaFiles() {
+    std::lock_guard lock(m_mutex);
+    Record("LoadMediaFiles");
+    const std::filesystem::path folder =
+        m_mediaFolder.empty() ? QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false)
+                              : std::filesystem::path(m_mediaFolder);
+    m_mediaFiles.clear();
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file(ec)) m_mediaFiles.push_back(e.path().string());
+    std::sort(m_mediaFiles.begin(), m_mediaFiles.end());
+    m_mediaIndex = m_mediaFiles.empty() ? -1 : 0;
+    m_mediaPlaying = false;
+    if (m_mediaFiles.empty()) QX_LOG("No media files in %s", folder.string().c_str());
+}
+
+void Farrowby::DismissMediaFiles() {
+    std::lock_guard lock(m_mutex);
+    Record("DismissMediaFiles");
+    m_mediaFiles.clear();
+    m_mediaIndex = -1;
+    m_mediaPlaying = false;
+}
+
+void Farrowby::ClickMediaButtonForward(bool secondary, bool wrap) {
+    std::lock_guard lock(m_mutex);
+    Record("ClickMediaButtonForward", secondary, wrap);
+    const int n = static_cast<int>(m_mediaFiles.size());
+    if (n == 0) return;
+    m_mediaIndex = m_mediaIndex + 1 < n ? m_mediaIndex + 1 : (wrap ? 0 : n - 1);
+    m_mediaPlaying = false;
+}
+
+void Farrowby::ClickMediaButtonPrevious(bool secondary, bool wrap) {
+    std::lock_guard lock(m_mutex);
+    Record("ClickMediaButtonPrevious", secondary, wrap);
+    const int n = static_cast<int>(m_mediaFiles.size());
+    if (n == 0) return;
+    m_mediaIndex = m_mediaIndex > 0 ? m_mediaIndex - 1 : (wrap ? n - 1 : 0);
+    m_mediaPlaying = false;
+}
+
+void Farrowby::MediaPlay() {
+    std::lock_guard lock(m_mutex);
+    Record("MediaPlay");
+    if (!IsMovieLocked()) {
+        QX_LOG("%s", "ERROR: the media shown is not a movie");
+        return;
+    }
+    m_mediaPlaying = true;
+}
+
+void Farrowby::MediaStop() {
+    std::lock_guard lock(m_mutex);
+    Record("MediaStop");
+    m_mediaPlaying = false;
+}
+
+void Farrowby::MediaRewind() { FARROWBY_RECORD("MediaRewind"); }
+void Farrowby::MediaFastForward() { FARROWBY_RECORD("MediaFastForward"); }
+void Farrowby::MediaSliderGrab() { FARROWBY_RECORD("MediaSliderGrab"); }
+void Farrowby::MediaSliderRelease() { FARROWBY_RECORD("MediaSliderRelease"); }
+void Farrowby::MediaSliderSeek(int position) { FARROWBY_RECORD("MediaSliderSeek", position); }
+void Farrowby::SaveMediaFile() { FARROWBY_RECORD("SaveMediaFile"); }
+void Farrowby::MediaScreenShot() { FARROWBY_RECORD("MediaScreenShot"); }
+
+bool Farrowby::IsMovieLocked() const {
+    if (m_mediaIndex < 0) return false;
+    std::string ext = std::filesystem::path(m_mediaFiles[m_mediaIndex]).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext == ".mp4" || ext == ".avi" || ext == ".mkv" || ext == ".mov" || ext == ".wmv";
+}
+
+bool Farrowby::IsMovie() const {
+    std::lock_guard lock(m_mutex);
+    return IsMovieLocked();
+}
+
+std::string Farrowby::GetMediaIndexAndTotalInfo() const {
+    std::lock_guard lock(m_mutex);
+    if (m_mediaIndex < 0) return {};
+    return std::to_string(m_mediaIndex + 1) + " of " + std::to_string(m_mediaFiles.size());
+}
+
+std::string Farrowby::GetMediaCounterRecordingValue() const {
+    std::lock_guard lock(m_mutex);
+    const std::int64_t seconds = m_localRecording ? (NowMs() - m_localRecordingStartMs) / 1000 : 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    return text;
+}
+
+std::string Farrowby::GetShownMediaFile() const {
+    std::lock_guard lock(m_mutex);
+    return m_mediaIndex < 0 ? std::string() : m_mediaFiles[m_mediaIndex];
+}
+
+bool Farrowby::IsMediaPlaying() const {
+    std::lock_guard lock(m_mutex);
+    return m_mediaPlaying;
+}
+
+// --- secondary audio --------------------------------------------------------------------
+
+void Farrowby::StartSecondaryAudioRendering() {
+    std::lock_guard lock(m_mutex);
+    Record("StartSecondaryAudioRendering");
+    if (m_player.joinable()) return;
+    m_playerStop = false;
+    m_player = std::thread(&Farrowby::PlayerMain, this);
+}
+
+void Farrowby::StopSecondaryAudioRendering() {
+    StopPlayer();
+    std::lock_guard lock(m_mutex);
+    Record("StopSecondaryAudioRendering");
+    m_audioQueue.clear();
+    m_partialFrameBytes = 0;
+}
+
+void Farrowby::StopPlayer() {
+    std::thread player;
+    {
+        std::lock_guard lock(m_mutex);
+        m_playerStop = true;
+        player = std::move(m_player);
+    }
+    m_playerWake.notify_all();
+    if (player.joinable()) player.join();
+}
+
+void Farrowby::PlayerMain() {
+    constexpr std::uint64_t kBytesPerPeriod =
+        std::uint64_t(kSampleRate) * kPlayerPeriodMs / 1000 * kBytesPerSample;
+    std::unique_lock lock(m_mutex);
+    auto next = std::chrono::steady_clock::now();
+    while (!m_playerStop) {
+        next += std::chrono::milliseconds(kPlayerPeriodMs);
+        if (m_playerWake.wait_until(lock, next, [this] { return m_playerStop; })) break;
+        std::uint64_t budget = kBytesPerPeriod;
+        while (budget > 0 && !m_audioQueue.empty()) {
+            const std::uint64_t left = m_audioQueue.front().size - m_partialFrameBytes;
+            const std::uint64_t take = std::min(left, budget);
+            budget -= take;
+            m_partialFrameBytes += take;
+            m_playedSamples += take / kBytesPerSample;
+            if (m_partialFrameBytes >= m_audioQueue.front().size) {
+                m_audioQueue.pop_front();
+                m_partialFrameBytes = 0;
+            }
+        }
+    }
+}
+
+int Farrowby::StuffAudioFrames(std::vector<AudioFrame>& records, const void* data,
+                               std::uint32_t length, int frameCount, std::uint32_t timestamp) {
+    if (!data || length == 0 || frameCount <= 0 || length % frameCount != 0 ||
+        static_cast<size_t>(frameCount) > records.size())
+        return 0;
+    const std::uint32_t frameBytes = length / frameCount;
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    for (int i = 0; i < frameCount; ++i)
+        if (records[i].data.size() < frameBytes) return 0;
+    for (int i = 0; i < frameCount; ++i) {
+        AudioFrame& r = records[i];
+        std::memcpy(r.data.data(), bytes + size_t(i) * frameBytes, frameBytes);
+        r.size = frameBytes;
+        r.timestamp = timestamp + i * (frameBytes / kBytesPerSample);
+    }
+    return frameCount;
+}
+
+void Farrowby::ReceiveSecondaryAudioFrames(const std::vector<AudioFrame>& records, int count) {
+    std::lock_guard lock(m_mutex);
+    const int n = std::clamp(count, 0, static_cast<int>(records.size()));
+    for (int i = 0; i < n; ++i) {
+        AudioFrame copy;
+        copy.data.assign(records[i].data.begin(), records[i].data.begin() + records[i].size);
+        copy.size = records[i].size;
+        copy.timestamp = records[i].timestamp;
+        m_audioQueue.push_back(std::move(copy));
+    }
+}
+
+bool Farrowby::GetNumSamplesAhead(std::uint32_t& samples) const {
+    std::lock_guard lock(m_mutex);
+    if (!m_initialized) return false;
+    std::uint64_t bytes = 0;
+    for (const auto& f : m_audioQueue) bytes += f.size;
+    samples = static_cast<std::uint32_t>((bytes - m_partialFrameBytes) / kBytesPerSample);
+    return true;
+}
+
+std::uint32_t Farrowby::GetFirstStethoscopeAudioSample() const {
+    std::lock_guard lock(m_mutex);
+    return m_audioQueue.empty() ? 0 : m_audioQueue.front().timestamp;
+}
+
+void Farrowby::SetAudioVideoDelayMs(int ms) { FARROWBY_RECORD("SetAudioVideoDelayMs", ms); }
+void Farrowby::StartRenderingDelayedVideo(int ms) {
+    FARROWBY_RECORD("StartRenderingDelayedVideo", ms);
+}
+
+// --- test-control surface ---------------------------------------------------------------
+
+std::vector<FarrowbyCall> Farrowby::Calls() const {
+    std::lock_guard lock(m_mutex);
+    return m_calls;
+}
+
+std::vector<FarrowbyCall> Farrowby::CallsNamed(const std::string& name) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<FarrowbyCall> out;
+    for (const auto& c : m_calls)
+        if (c.name == name) out.push_back(c);
+    return out;
+}
+
+void Farrowby::ClearCalls() {
+    std::lock_guard lock(m_mutex);
+    m_calls.clear();
+}
+
+void Farrowby::SimulateInitialized(bool initialized) {
+    std::lock_guard lock(m_mutex);
+    m_initialized = initialized;
+}
+
+void Farrowby::SimulatePacketReceptionBegun(bool begun) {
+    std::lock_guard lock(m_mutex);
+    m_packetReceptionBegun = begun;
+}
+
+void Farrowby::SimulateRemoteCameraIndex(bool secondary, int index) {
+    std::lock_guard lock(m_mutex);
+    m_remoteCameraIndex[secondary ? 1 : 0] = index;
+}
+
+void Farrowby::SimulateBoxZoomAllowed(bool allowed) {
+    std::lock_guard lock(m_mutex);
+    m_boxZoomAllowed = allowed;
+}
+
+void Farrowby::SimulateMediaPermissions(bool canSave, bool encryptByDefault) {
+    std::lock_guard lock(m_mutex);
+    m_canSaveMedia = canSave;
+    m_encryptMediaByDefault = encryptByDefault;
+}
+
+void Farrowby::SetMediaFolder(const std::string& folder) {
+    std::lock_guard lock(m_mutex);
+    m_mediaFolder = folder;
+}
+
+std::uint64_t Farrowby::PlayedSampleCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_playedSamples;
+}

@@ -1,0 +1,182 @@
+#pragma once
+// The media engine, simulated. The station holds one object (WardmereApp::GetFarrowby) and
+// calls it from the UI thread and the stethoscope render thread; every member locks.
+// Each call is recorded with its arguments as text (Calls()), and the values the station
+// reads back (volumes, mutes, camera index, zoom and mouse permissions, ...) are held here.
+// The secondary audio path is a real queue: while rendering is started a player thread takes
+// 20 ms (320 samples at 16 kHz) from it every 20 ms.
+// The media viewer lists the real files of the media folder. Not simulated yet: the session
+// start (Initialize with its parameter records); that call does not exist.
+// Beside it: AuxVideoCommandQueue.h, AudioUtil.h, StethoscopeAudio.h, WaveRead.h.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Farrowby/AudioFrame.h"
+#include "win32/Types.h"
+
+struct FarrowbyCall {
+    std::string name;
+    std::vector<std::string> args;
+    bool operator==(const FarrowbyCall&) const = default;
+};
+
+class Farrowby {
+public:
+    Farrowby();
+    ~Farrowby();  // stops the audio player thread
+    Farrowby(const Farrowby&) = delete;
+    Farrowby& operator=(const Farrowby&) = delete;
+
+    // Life cycle.
+    bool IsInitialized() const;
+    bool HasPacketReceptionBegun() const;
+    void ShutDown(bool keepForReconnect);
+    void OneTimeFinalizeM5T();
+
+    // Setters with the page's values.
+    void SetMicrophoneMute(bool mute);
+    void SetMicrophoneGain(int gain);
+    void SetLocalVideoMute(bool mute);
+    bool GetLocalVideoMute() const;
+    void SetHardwareVideoMute(bool mute);
+    void SetRemoteVolume(int volume);
+    int GetRemoteVolume() const;
+    void ResetRemoteVolume();
+    void SetBinauralAudio(bool on);
+    void SetSoundCapVuPowerDb(float db);
+    void EnablePictureInPicture(bool enable, bool swap);
+    void VideoWindowSizeOverride(const RECT& first, const RECT& second);
+    void GoLiveLocal();
+    void GoLiveRemote();
+    void DisplayedFirstFrame(bool secondary);
+    bool SetApplicationSpeakerVolumePercentage(int percent);  // false outside 0..100
+    int GetApplicationSpeakerVolumePercentage() const;
+
+    // Camera.
+    int GetRemoteCameraIndex(bool secondary) const;
+    void SetCameraZoom(double value, bool remote, bool flag);
+    void SetCameraBrightness(double value, bool remote);
+    void RemoteZoomStart(bool secondary);
+    void RemoteZoomFinish(bool secondary);
+    void SetCursorModeLaser();
+    void SetCursorModeLive();
+    void SetCursorModeNormal();
+    void StartRelativePanTilt(int direction);  // 0..3; others refused and logged
+    void StopAllRelativePanTilt();
+    bool AllowBoxZoomRectangle(bool secondary) const;
+    bool AllowMouseMove(bool secondary) const;
+    void DisableMouseMove(bool disable);
+    void DisableZoomScroll(bool disable);
+    void EnableRemoteCameraBrightness(bool enable);
+    void GoToLocation(int location, bool secondary);
+    void ChildViewMouseHandler(double relativeX, double relativeY, int buttons);
+
+    // Media.
+    void TakeLocalSnapshot();
+    void TakeRemoteSnapshot();
+    void ToggleLocalRecording();
+    void ToggleRemoteRecording();
+    void RemoteRecordingInform();
+    void RemoteRecordingCompatibilityMode();
+    void RemoteSnapshotRightClick();
+    void SetInitialTelestrationColor(int color);
+    // Stops telestration (false, null) or starts it on the named shared snapshot.
+    void RemoteTelestrationControl(bool on, const char* snapshotName);
+    bool CanSaveMedia() const;
+    bool ShouldEncryptMediaByDefault() const;
+
+    // Media viewer: the station's media files (snapshots and recordings) in the media folder,
+    // one shown at a time.
+    void LoadMediaFiles();  // lists the folder's files by name; shows the first
+    void DismissMediaFiles();
+    void ClickMediaButtonForward(bool secondary, bool wrap);
+    void ClickMediaButtonPrevious(bool secondary, bool wrap);
+    void MediaPlay();  // movies only; logged otherwise
+    void MediaStop();
+    void MediaRewind();
+    void MediaFastForward();
+    void MediaSliderGrab();
+    void MediaSliderRelease();
+    void MediaSliderSeek(int position);
+    void SaveMediaFile();
+    void MediaScreenShot();
+    bool IsMovie() const;  // the file shown is a recording
+    // "<n> of <total>" of the file shown; empty without files.
+    std::string GetMediaIndexAndTotalInfo() const;
+    // Elapsed time of the local recording as "hh:mm:ss"; "00:00:00" when not recording.
+    std::string GetMediaCounterRecordingValue() const;
+    std::string GetShownMediaFile() const;  // full path; empty without files
+    bool IsMediaPlaying() const;
+
+    // Secondary (stethoscope) audio.
+    void StartSecondaryAudioRendering();
+    void StopSecondaryAudioRendering();
+    // Splits `length` bytes into frameCount equal frames, one per record, stamped from
+    // `timestamp` on (each frame advances it by its samples). Returns the records filled;
+    // 0 when the arguments are invalid or a frame does not fit its record.
+    static int StuffAudioFrames(std::vector<AudioFrame>& records, const void* data,
+                                std::uint32_t length, int frameCount, std::uint32_t timestamp);
+    // Queues the first `count` records.
+    void ReceiveSecondaryAudioFrames(const std::vector<AudioFrame>& records, int count);
+    // Samples queued and not yet played; false when the engine is not initialised.
+    bool GetNumSamplesAhead(std::uint32_t& samples) const;
+    // Timestamp of the oldest queued frame; 0 when nothing is queued.
+    std::uint32_t GetFirstStethoscopeAudioSample() const;
+    void SetAudioVideoDelayMs(int ms);
+    void StartRenderingDelayedVideo(int ms);
+
+    // Test-control surface.
+    std::vector<FarrowbyCall> Calls() const;
+    std::vector<FarrowbyCall> CallsNamed(const std::string& name) const;
+    void ClearCalls();
+    void SimulateInitialized(bool initialized);
+    void SimulatePacketReceptionBegun(bool begun);
+    void SimulateRemoteCameraIndex(bool secondary, int index);
+    void SimulateBoxZoomAllowed(bool allowed);
+    void SimulateMediaPermissions(bool canSave, bool encryptByDefault);
+    void SetMediaFolder(const std::string& folder);  // default: the product's media folder
+    std::uint64_t PlayedSampleCount() const;
+    static constexpr int kSampleRate = 16000;
+    static constexpr int kPlayerPeriodMs = 20;
+
+private:
+    template <typename... Args>
+    void Record(const char* name, const Args&... args);
+    void PlayerMain();
+    bool IsMovieLocked() const;
+    void StopPlayer();
+
+    mutable std::mutex m_mutex;  // guards everything below; UI and audio threads
+    std::vector<FarrowbyCall> m_calls;
+    bool m_initialized = false;
+    bool m_packetReceptionBegun = false;
+    bool m_localVideoMute = false;
+    int m_remoteVolume = 50;
+    int m_defaultRemoteVolume = 50;
+    int m_speakerVolumePercent = 100;
+    int m_remoteCameraIndex[2] = {0, 1};
+    bool m_boxZoomAllowed = true;
+    bool m_mouseMoveDisabled = false;
+    bool m_canSaveMedia = true;
+    bool m_encryptMediaByDefault = false;
+    std::string m_mediaFolder;               // empty: the product's media folder
+    std::vector<std::string> m_mediaFiles;   // loaded by LoadMediaFiles
+    int m_mediaIndex = -1;
+    bool m_mediaPlaying = false;
+    bool m_localRecording = false;
+    std::int64_t m_localRecordingStartMs = 0;
+
+    std::deque<AudioFrame> m_audioQueue;
+    std::uint64_t m_playedSamples = 0;
+    std::uint64_t m_partialFrameBytes = 0;  // bytes of the front frame already played
+    bool m_playerStop = false;
+    std::condition_variable m_playerWake;
+    std::thread m_player;  // runs while secondary rendering is started
+};

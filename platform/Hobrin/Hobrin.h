@@ -1,0 +1,50 @@
+#pragma once
+// The fleet monitor: posts events and queries to the fleet service over HTTP (libcurl).
+// The service's address is the host of network service 3 (platform 0) of the
+// network-environment configuration, with its scheme. Requests carry the current auth token
+// as a bearer token; the token is never logged. Without a configured host a post fails and is
+// logged. Every event and query is also kept by HobrinEventRecorder.
+//
+// Wire forms (ours): a query is POST <scheme>://<host>/<path> with the XML body
+// ("application/xml"); the answer is parsed by the caller's SAX handler. An event is POST
+// <scheme>://<host>/client/event with a JSON object: "type", "subType", "severity",
+// "reportingType", "details", "localUserName", "number", "wideNumber".
+
+#include <cstdint>
+#include <string>
+
+#include "Hobrin/Fms2PostData.h"
+#include "Hobrin/FmsEnums.h"
+
+class QxSAXXMLContentHandler;
+
+struct HobrinResponseInfo {
+    long httpStatus = 0;
+    std::string body;
+};
+
+class Hobrin {
+public:
+    // What the monitor asks of the station; defined in Hobrin/Fms2PostDataCallbacks.h.
+    class Fms2PostDataCallbacks;
+
+    // POSTs body to path. handler (may be null) reads the answer. contentType null means
+    // "application/xml"; info (may be null) receives status and answer; timeoutMs 0 means the
+    // default time-out. True for a 2xx answer that the handler could parse (when given).
+    // The two flags are kept for callers; this monitor posts at once and caches nothing.
+    static bool monitor__query(const std::string& body, const std::string& path, QxSAXXMLContentHandler* handler,
+                               bool cacheOnFailure, const char* contentType, HobrinResponseInfo* info, int timeoutMs,
+                               bool background);
+
+    // Posts an event record; true when the service took it (2xx).
+    static bool ReportQuellinEvent(const Fms2PostData::EventData& record, ReportingType reportingType);
+    static bool ReportQuellinEvent(int type, int subType, const std::string& details, uint32_t number,
+                                   int64_t wideNumber, int severity, int reportingType);
+
+    // The token sent with every later request; empty sends none.
+    static void SetAuthToken(const std::string& token);
+    static bool HasAuthToken();
+
+    // Default time-out of one request (5,000 ms at start).
+    static void SetDefaultTimeoutMs(int timeoutMs);
+};

@@ -1,0 +1,41 @@
+#pragma once
+// Reply channels of waiting page calls (framework internal). The engine runs the renderer
+// inside the browser process, so a channel is an in-process rendezvous: one waiting end (the
+// renderer call) and one writing end (the browser body), found by the channel's name, which
+// is unique per call ("<function>#<call number>").
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace lorrimer {
+
+struct ReplyChannel {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool replied = false;
+    std::string bytes;
+};
+
+struct PipeHandle {
+    std::string name;
+    std::shared_ptr<ReplyChannel> channel;
+    bool server = false;
+};
+
+// Opens the waiting end of a new channel; null when the name is in use.
+PipeHandle* OpenServer(const std::string& name);
+// Opens the writing end of a waiting channel; null when nobody waits under that name.
+PipeHandle* OpenClient(const std::string& name);
+// Waits for the reply; true when it came in time.
+bool WaitForReply(PipeHandle* server, std::chrono::milliseconds timeout);
+// Writes the reply once; -1 when the handle is not a writing end or a reply was written.
+int WriteReply(PipeHandle* client, const void* data, unsigned size);
+// Closes a handle; closing the waiting end removes the channel.
+void Close(PipeHandle* handle);
+// A new call number, unique in the process.
+unsigned long long NextCallNumber();
+
+}  // namespace lorrimer

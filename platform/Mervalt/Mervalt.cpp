@@ -1,0 +1,137 @@
+#include "Mervalt/Mervalt.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "Anvelle/Logger.h"
+
+Mervalt::Mervalt(std::string configName, std::string configPath)
+    : m_configName(std::move(configName)),
+      m_configPath(std::move(configPath)),
+      m_source(&Mervalt::ReadSystemAdapters) {}
+
+Mervalt::~Mervalt() { Shutdown(); }
+
+bool Mervalt::Initialize(int maxAdapters, int intervalMs) {
+    if (intervalMs <= 0) {
+        QX_LOG("ERROR: invalid monitoring interval %d", intervalMs);
+        return false;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_maxAdapters = maxAdapters;
+        m_intervalMs = intervalMs;
+        m_initialized = true;
+    }
+    Refresh();
+    return true;
+}
+
+bool Mervalt::StartThread() {
+    std::lock_guard lock(m_mutex);
+    if (!m_initialized || m_thread.joinable()) {
+        QX_LOG("%s", "ERROR: network monitoring not initialised or already running");
+        return false;
+    }
+    m_stop = false;
+    m_thread = std::thread(&Mervalt::ThreadMain, this);
+    return true;
+}
+
+void Mervalt::Shutdown() {
+    std::thread thread;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        thread = std::move(m_thread);
+    }
+    m_wake.notify_all();
+    if (thread.joinable()) thread.join();
+}
+
+bool Mervalt::IsThreadRunning() const {
+    std::lock_guard lock(m_mutex);
+    return m_thread.joinable();
+}
+
+void Mervalt::ThreadMain() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        if (m_wake.wait_for(lock, std::chrono::milliseconds(m_intervalMs), [this] { return m_stop; }))
+            break;
+        lock.unlock();
+        Refresh();
+        lock.lock();
+    }
+}
+
+void Mervalt::Refresh() {
+    AdapterSource source;
+    {
+        std::lock_guard lock(m_mutex);
+        source = m_source;
+    }
+    std::vector<NetworkAdapter> adapters = source ? source() : std::vector<NetworkAdapter>{};
+    std::lock_guard lock(m_mutex);
+    if (m_maxAdapters > 0 && adapters.size() > static_cast<size_t>(m_maxAdapters))
+        adapters.resize(m_maxAdapters);
+    m_adapters = std::move(adapters);
+    ++m_refreshCount;
+}
+
+std::vector<NetworkAdapter> Mervalt::Adapters() const {
+    std::lock_guard lock(m_mutex);
+    return m_adapters;
+}
+
+int Mervalt::GetNetworkType(const std::string& adapterName) const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& a : m_adapters)
+        if (a.name == adapterName) return a.type;
+    return -1;
+}
+
+std::string Mervalt::GetActiveConnectionType() const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& a : m_adapters)
+        if (a.up && !a.loopback) return a.type == NetworkAdapter::kWireless ? "Wireless" : "Wired";
+    return "None";
+}
+
+int Mervalt::RefreshCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_refreshCount;
+}
+
+void Mervalt::SetAdapterSource(AdapterSource source) {
+    std::lock_guard lock(m_mutex);
+    m_source = std::move(source);
+}
+
+std::vector<NetworkAdapter> Mervalt::ReadSystemAdapters() {
+    namespace fs = std::filesystem;
+    std::vector<NetworkAdapter> result;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/sys/class/net", ec)) {
+        NetworkAdapter a;
+        a.name = entry.path().filename().string();
+        a.type = fs::exists(entry.path() / "wireless", ec) ? NetworkAdapter::kWireless
+                                                           : NetworkAdapter::kWired;
+        std::ifstream state(entry.path() / "operstate");
+        std::string text;
+        state >> text;
+        a.up = text == "up" || text == "unknown";
+        a.loopback = a.name == "lo";
+        result.push_back(std::move(a));
+    }
+    return result;
+}
+
+std::shared_ptr<Mervalt> MervaltFactory::Instance(const std::string& configName,
+                                                  const std::string& configPath) {
+    static std::mutex mutex;
+    static std::shared_ptr<Mervalt> instance;
+    std::lock_guard lock(mutex);
+    if (!instance) instance = std::make_shared<Mervalt>(configName, configPath);
+    return instance;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Network management: the machine's network adapters, which one is active and of what type,
+// refreshed by a monitoring thread. The adapters come from /sys/class/net unless a test
+// replaces the source.
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct NetworkAdapter {
+    enum Type { kWired = 0, kWireless = 1 };
+    std::string name;
+    int type = kWired;
+    bool up = false;
+    bool loopback = false;
+};
+
+class Mervalt {
+public:
+    using AdapterSource = std::function<std::vector<NetworkAdapter>()>;
+
+    Mervalt(std::string configName, std::string configPath);
+    ~Mervalt();  // stops the thread
+    Mervalt(const Mervalt&) = delete;
+    Mervalt& operator=(const Mervalt&) = delete;
+
+    // maxAdapters: adapters kept per refresh (0 = no limit); intervalMs: monitoring period.
+    // Reads the adapters once. False when the interval is not positive.
+    bool Initialize(int maxAdapters, int intervalMs);
+    // Starts the monitoring thread (once); false before Initialize or when already running.
+    bool StartThread();
+    // Stops and joins the thread; safe to call twice.
+    void Shutdown();
+    bool IsThreadRunning() const;
+
+    std::vector<NetworkAdapter> Adapters() const;
+    // Type of the named adapter (0 wired, 1 wireless); -1 when there is no such adapter.
+    int GetNetworkType(const std::string& adapterName) const;
+    // "Wired" or "Wireless" for the first adapter that is up (loopback aside), else "None".
+    std::string GetActiveConnectionType() const;
+    // Number of refreshes so far (Initialize's included).
+    int RefreshCount() const;
+
+    // Test-control surface: replaces where adapters come from.
+    void SetAdapterSource(AdapterSource source);
+
+    static std::vector<NetworkAdapter> ReadSystemAdapters();
+
+private:
+    void Refresh();
+    void ThreadMain();
+
+    const std::string m_configName;
+    const std::string m_configPath;
+
+    mutable std::mutex m_mutex;  // guards everything below; UI and monitoring threads
+    std::condition_variable m_wake;
+    AdapterSource m_source;
+    std::vector<NetworkAdapter> m_adapters;
+    int m_maxAdapters = 0;
+    int m_intervalMs = 0;
+    int m_refreshCount = 0;
+    bool m_initialized = false;
+    bool m_stop = false;
+    std::thread m_thread;  // joined by Shutdown
+};
+
+class MervaltFactory {
+public:
+    // The process's network-management object, made on the first call.
+    static std::shared_ptr<Mervalt> Instance(const std::string& configName,
+                                             const std::string& configPath);
+};

@@ -1,0 +1,40 @@
+#pragma once
+// Drive-control manager (one per process): attached joysticks and controllers, drive and head
+// commands to the robot, the go-home position. This slice holds the start-up state and the
+// go-home path; the joystick side is a simulation that later code extends.
+
+#include <functional>
+#include <mutex>
+
+#include "win32/Types.h"
+
+class Norwend {
+public:
+    // Sends the robot's head to a stored home position (position index, view); true when sent.
+    using GoHomeCallback = std::function<bool(int positionIndex, int view)>;
+
+    static Norwend& Inst();
+
+    // Remembers the module, the window that receives drive-control notices and the go-home
+    // callback. False (and logged) when already started or when the callback is empty.
+    bool Start(HINSTANCE module, HWND notifyWindow, GoHomeCallback goHome);
+    // Forgets the start; safe to call when not started.
+    void Shutdown();
+    bool IsStarted() const;
+    HWND GetNotifyWindow() const;
+
+    // Runs the go-home callback; false (and logged) when not started.
+    bool HomeHead(int positionIndex, int view);
+
+    Norwend(const Norwend&) = delete;
+    Norwend& operator=(const Norwend&) = delete;
+
+private:
+    Norwend() = default;
+
+    mutable std::mutex m_mutex;  // guards every member; any thread
+    bool m_started = false;
+    HINSTANCE m_module = nullptr;
+    HWND m_notifyWindow = nullptr;
+    GoHomeCallback m_goHome;
+};

@@ -1,0 +1,175 @@
+#include "cef/EngineThreads.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <future>
+
+#include "Anvelle/Logger.h"
+#include "win32/Sync.h"
+#include "win32/Window.h"
+
+namespace cef_engine {
+
+void TaskQueue::Post(Closure task, std::chrono::milliseconds delay) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed) return;
+        m_tasks.emplace(std::make_pair(Clock::now() + delay, m_sequence++), std::move(task));
+    }
+    m_cv.notify_all();
+}
+
+bool TaskQueue::Take(Closure& task, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        if (!m_tasks.empty() && m_tasks.begin()->first.first <= Clock::now()) {
+            task = std::move(m_tasks.begin()->second);
+            m_tasks.erase(m_tasks.begin());
+            return true;
+        }
+        if (m_closed) return false;
+        auto wakeAt = deadline;
+        if (!m_tasks.empty()) wakeAt = std::min(wakeAt, m_tasks.begin()->first.first);
+        if (Clock::now() >= deadline) return false;
+        m_cv.wait_until(lock, wakeAt);
+    }
+}
+
+void TaskQueue::Close() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+    }
+    m_cv.notify_all();
+}
+
+void TaskQueue::Reopen() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_closed = false;
+}
+
+bool TaskQueue::IsClosed() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_closed;
+}
+
+void TaskQueue::Clear() {
+    std::multimap<std::pair<Clock::time_point, uint64_t>, Closure> dropped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        dropped.swap(m_tasks);
+    }
+}
+
+void TaskThread::Start(Closure onStart, Closure onStop) {
+    std::lock_guard<std::mutex> lock(m_lifeMutex);
+    if (m_running) return;
+    m_queue.Clear();
+    m_queue.Reopen();
+    m_running = true;
+    std::promise<std::thread::id> started;
+    auto startedId = started.get_future();
+    m_thread = std::thread([this, &started, onStart = std::move(onStart), onStop = std::move(onStop)] {
+        pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
+        m_id = std::this_thread::get_id();
+        started.set_value(std::this_thread::get_id());
+        if (onStart) onStart();
+        Closure task;
+        while (m_queue.Take(task, std::chrono::hours(1))) {
+            try {
+                task();
+            } catch (const std::exception& e) {
+                QX_LOG("ERROR: engine task on %s failed with exception: %s.", m_name.c_str(), e.what());
+            } catch (...) {
+                QX_LOG("ERROR: engine task on %s failed with an unknown exception.", m_name.c_str());
+            }
+            task = nullptr;
+        }
+        if (onStop) onStop();
+    });
+    startedId.wait();
+}
+
+void TaskThread::Stop() {
+    std::lock_guard<std::mutex> lock(m_lifeMutex);
+    if (!m_running) return;
+    m_queue.Close();
+    if (m_thread.joinable()) m_thread.join();
+    m_queue.Clear();
+    m_running = false;
+    m_id = std::thread::id();
+}
+
+bool TaskThread::Post(Closure task, std::chrono::milliseconds delay) {
+    if (!m_running || m_queue.IsClosed()) return false;
+    m_queue.Post(std::move(task), delay);
+    return true;
+}
+
+namespace {
+// The UI loop is the Windows stand-in's thread message queue of the UI thread, so window
+// messages of the station's windows and the engine's UI tasks share one loop.
+class Win32UiLoop : public UiLoop {
+public:
+    ~Win32UiLoop() override { m_delay.Stop(); }
+    void BindToCurrentThread() override {
+        win32::EnsureMessageQueue();
+        m_thread = GetCurrentThreadId();
+    }
+    bool Post(Closure task, std::chrono::milliseconds delay) override {
+        const DWORD thread = m_thread;
+        if (thread == 0) return false;
+        if (delay.count() <= 0) return win32::PostTask(thread, Guard(std::move(task)));
+        if (!m_delay.Running()) m_delay.Start();
+        return m_delay.Post([thread, task = Guard(std::move(task))]() mutable { win32::PostTask(thread, std::move(task)); },
+                            delay);
+    }
+    void RunUntilQuit() override {
+        m_running = true;
+        win32::RunMessageLoop();
+        m_running = false;
+    }
+    // A quit while no loop runs would end the next loop at once: it is dropped instead.
+    void Quit() override {
+        if (!m_running) {
+            QX_LOG("Message loop quit requested while no loop runs; nothing to end.");
+            return;
+        }
+        if (GetCurrentThreadId() == m_thread)
+            PostQuitMessage(0);
+        else if (m_thread != 0)
+            win32::PostTask(m_thread, [] { PostQuitMessage(0); });
+    }
+    void RunPending() override { win32::PumpPendingMessages(); }
+    void RunFor(std::chrono::milliseconds timeout) override {
+        win32::PumpUntil([] { return false; }, static_cast<DWORD>(timeout.count()));
+    }
+    // Shutdown: runs what is queued, drops delayed tasks not yet due and ends their thread.
+    void DropPending() override {
+        m_delay.Stop();
+        win32::PumpPendingMessages();
+    }
+
+private:
+    static Closure Guard(Closure task) {
+        return [task = std::move(task)] {
+            try {
+                task();
+            } catch (const std::exception& e) {
+                QX_LOG("ERROR: UI task failed with exception: %s.", e.what());
+            } catch (...) {
+                QX_LOG("ERROR: UI task failed with an unknown exception.");
+            }
+        };
+    }
+    std::atomic<DWORD> m_thread{0};
+    std::atomic<bool> m_running{false};
+    TaskThread m_delay{"CefUiDelay"};
+};
+}  // namespace
+
+std::unique_ptr<UiLoop> MakeUiLoop() { return std::make_unique<Win32UiLoop>(); }
+
+}  // namespace cef_engine

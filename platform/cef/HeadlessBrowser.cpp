@@ -1,0 +1,473 @@
+// Browsers, frames and script contexts of the headless engine.
+
+#include <algorithm>
+
+#include "Anvelle/Logger.h"
+#include "cef/HeadlessEngine.h"
+#include "cef/V8ContextStack.h"
+#include "win32/Window.h"
+
+namespace cef_engine {
+
+// ---- HeadlessContext ------------------------------------------------------------------------
+HeadlessContext::HeadlessContext(CefRefPtr<HeadlessBrowser> browser, CefRefPtr<HeadlessFrame> frame)
+    : m_browser(browser), m_frame(frame), m_global(CefV8Value::CreateObject(nullptr, nullptr)) {}
+
+CefRefPtr<CefBrowser> HeadlessContext::GetBrowser() { return m_browser; }
+CefRefPtr<CefFrame> HeadlessContext::GetFrame() { return m_frame; }
+
+bool HeadlessContext::Enter() {
+    if (!m_valid) return false;
+    PushV8Context(this);
+    return true;
+}
+
+bool HeadlessContext::Exit() { return PopV8Context(this); }
+
+bool HeadlessContext::Eval(const CefString& code, const CefString&, int, CefRefPtr<CefV8Value>& retval,
+                           CefRefPtr<CefV8Exception>& exception) {
+    QX_LOG("ERROR: the headless engine runs no script text; Eval refused (%zu characters).", code.size());
+    retval = nullptr;
+    exception = new CefV8Exception("Eval is not supported by the headless engine");
+    return false;
+}
+
+void HeadlessContext::Invalidate() {
+    m_valid = false;
+    m_browser = nullptr;
+    m_frame = nullptr;
+}
+
+// ---- HeadlessFrame --------------------------------------------------------------------------
+HeadlessFrame::HeadlessFrame(HeadlessBrowser* browser, std::string id, std::string name, bool isMain,
+                             CefRefPtr<HeadlessFrame> parent)
+    : m_browser(browser), m_id(std::move(id)), m_name(std::move(name)), m_isMain(isMain), m_parent(parent) {}
+
+bool HeadlessFrame::IsValid() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_browser != nullptr;
+}
+
+CefRefPtr<CefBrowser> HeadlessFrame::GetBrowser() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_browser;
+}
+
+CefString HeadlessFrame::GetURL() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_url;
+}
+
+void HeadlessFrame::LoadURL(const CefString& url) {
+    CefRefPtr<HeadlessBrowser> browser;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        browser = m_browser;
+    }
+    if (!browser) {
+        QX_LOG("WARNING: LoadURL on a frame whose browser has closed (%s).", url.c_str());
+        return;
+    }
+    CefRefPtr<HeadlessFrame> self = this;
+    const std::string target = url.ToString();
+    browser->Engine()->Post(TID_UI, [browser, self, target] { browser->Navigate(self, target, TT_EXPLICIT, true); });
+}
+
+void HeadlessFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_browser) {
+        QX_LOG("WARNING: script for a frame whose browser has closed was dropped.");
+        return;
+    }
+    m_scripts.push_back({code.ToString(), scriptUrl.ToString(), startLine});
+}
+
+CefRefPtr<CefV8Context> HeadlessFrame::GetV8Context() {
+    if (!CefCurrentlyOn(TID_RENDERER)) return nullptr;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_context;
+}
+
+void HeadlessFrame::SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) {
+    CefRefPtr<HeadlessBrowser> browser;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        browser = m_browser;
+    }
+    if (!browser || !message) {
+        QX_LOG("WARNING: process message dropped: no browser or no message.");
+        return;
+    }
+    CefRefPtr<HeadlessFrame> self = this;
+    CefRefPtr<CefProcessMessage> copy = message->Copy();
+    HeadlessEngine* engine = browser->Engine();
+    if (targetProcess == PID_BROWSER) {
+        engine->Post(TID_UI, [browser, self, copy] {
+            if (browser->Closed()) return;
+            CefRefPtr<CefClient> client = browser->GetClient();
+            if (!client || !client->OnProcessMessageReceived(browser, self, PID_RENDERER, copy))
+                QX_LOG("WARNING: browser process did not handle the message %s.", copy->GetName().c_str());
+        });
+    } else {
+        engine->Post(TID_RENDERER, [engine, browser, self, copy] {
+            CefRefPtr<CefRenderProcessHandler> handler = engine->RendererHandler();
+            if (!handler || !handler->OnProcessMessageReceived(browser, self, PID_BROWSER, copy))
+                QX_LOG("WARNING: renderer did not handle the message %s.", copy->GetName().c_str());
+        });
+    }
+}
+
+void HeadlessFrame::Detach() {
+    CefRefPtr<HeadlessContext> context;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_browser = nullptr;
+        context = std::move(m_context);
+    }
+    if (context) context->Invalidate();
+}
+
+void HeadlessFrame::SetUrl(const std::string& url) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_url = url;
+}
+void HeadlessFrame::SetDocument(const std::string& body) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_document = body;
+}
+std::string HeadlessFrame::Document() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_document;
+}
+CefRefPtr<HeadlessContext> HeadlessFrame::Context() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_context;
+}
+void HeadlessFrame::SetContext(CefRefPtr<HeadlessContext> context) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_context = context;
+}
+std::vector<ScriptRecord> HeadlessFrame::Scripts() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_scripts;
+}
+void HeadlessFrame::ClearScripts() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_scripts.clear();
+}
+
+// ---- HeadlessBrowser ------------------------------------------------------------------------
+namespace {
+// The browser's view is a real window of the Windows stand-in (it draws nothing), so the
+// station can show, move and size it and find it as a child of its parent.
+CefWindowHandle CreateBrowserWindow(const CefWindowInfo& info, int id) {
+    static const bool registered = [] {
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcA;
+        windowClass.lpszClassName = "CefBrowserWindow";
+        return RegisterClassA(&windowClass) != 0;
+    }();
+    if (!registered) QX_LOG("WARNING: the browser window class could not be registered.");
+    DWORD style = info.hidden ? 0 : WS_VISIBLE;
+    if (info.parent_window) style |= WS_CHILD;
+    const std::string name = info.window_name.empty() ? "Browser " + std::to_string(id) : info.window_name.ToString();
+    HWND window = CreateWindowExA(0, "CefBrowserWindow", name.c_str(), style, info.bounds.x, info.bounds.y,
+                                  info.bounds.width, info.bounds.height, info.parent_window, nullptr, nullptr, nullptr);
+    if (!window) QX_LOG("ERROR: the window of browser %d could not be created.", id);
+    return window;
+}
+}  // namespace
+
+HeadlessBrowser::HeadlessBrowser(HeadlessEngine* engine, int id, CefRefPtr<CefClient> client,
+                                 const CefWindowInfo& info, bool isPopup, CefWindowHandle opener)
+    : m_engine(engine),
+      m_id(id),
+      m_client(client),
+      m_isPopup(isPopup),
+      m_window(CreateBrowserWindow(info, id)),
+      m_opener(opener) {
+    m_frames.push_back(new HeadlessFrame(this, std::to_string(id) + "-0", "", true, nullptr));
+}
+
+HeadlessBrowser::~HeadlessBrowser() {
+    for (auto& frame : m_frames) frame->Detach();
+}
+
+CefRefPtr<CefBrowserHost> HeadlessBrowser::GetHost() {
+    if (CefCurrentlyOn(TID_RENDERER)) return nullptr;
+    return this;
+}
+
+bool HeadlessBrowser::CanGoBack() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_historyIndex > 0;
+}
+bool HeadlessBrowser::CanGoForward() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_historyIndex >= 0 && m_historyIndex + 1 < static_cast<int>(m_history.size());
+}
+
+void HeadlessBrowser::GoBack() {
+    CefRefPtr<HeadlessBrowser> self = this;
+    m_engine->Post(TID_UI, [self] {
+        std::string url;
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            if (self->m_historyIndex <= 0) return;
+            url = self->m_history[static_cast<size_t>(--self->m_historyIndex)];
+        }
+        self->Navigate(self->MainFrame(), url, TT_LINK, false);
+    });
+}
+
+void HeadlessBrowser::GoForward() {
+    CefRefPtr<HeadlessBrowser> self = this;
+    m_engine->Post(TID_UI, [self] {
+        std::string url;
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            if (self->m_historyIndex + 1 >= static_cast<int>(self->m_history.size())) return;
+            url = self->m_history[static_cast<size_t>(++self->m_historyIndex)];
+        }
+        self->Navigate(self->MainFrame(), url, TT_LINK, false);
+    });
+}
+
+void HeadlessBrowser::Reload() {
+    CefRefPtr<HeadlessBrowser> self = this;
+    m_engine->Post(TID_UI, [self] {
+        auto frame = self->MainFrame();
+        const std::string url = frame->GetURL();
+        if (!url.empty()) self->Navigate(frame, url, TT_RELOAD, false);
+    });
+}
+
+void HeadlessBrowser::StopLoad() {
+    std::vector<std::shared_ptr<FetchJob>> jobs;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& [id, job] : m_navigations) jobs.push_back(job);
+    }
+    for (auto& job : jobs) job->Cancel();
+}
+
+bool HeadlessBrowser::IsSame(CefRefPtr<CefBrowser> that) { return that && that->GetIdentifier() == m_id; }
+
+bool HeadlessBrowser::HasDocument() { return !MainFrame()->GetURL().empty(); }
+
+CefRefPtr<HeadlessFrame> HeadlessBrowser::MainFrame() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames.empty() ? nullptr : m_frames.front();
+}
+CefRefPtr<CefFrame> HeadlessBrowser::GetMainFrame() { return MainFrame(); }
+
+CefRefPtr<CefFrame> HeadlessBrowser::GetFrameByIdentifier(const CefString& identifier) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& f : m_frames)
+        if (f->GetIdentifier() == identifier) return f;
+    return nullptr;
+}
+CefRefPtr<CefFrame> HeadlessBrowser::GetFrameByName(const CefString& name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& f : m_frames)
+        if (f->GetName() == name) return f;
+    return nullptr;
+}
+size_t HeadlessBrowser::GetFrameCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames.size();
+}
+void HeadlessBrowser::GetFrameIdentifiers(std::vector<CefString>& identifiers) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    identifiers.clear();
+    for (auto& f : m_frames) identifiers.push_back(f->GetIdentifier());
+}
+void HeadlessBrowser::GetFrameNames(std::vector<CefString>& names) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    names.clear();
+    for (auto& f : m_frames) names.push_back(f->GetName());
+}
+std::vector<CefRefPtr<HeadlessFrame>> HeadlessBrowser::Frames() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames;
+}
+
+CefRefPtr<HeadlessFrame> HeadlessBrowser::AddFrame(const std::string& name) {
+    CefRefPtr<HeadlessFrame> frame;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        frame = new HeadlessFrame(this, std::to_string(m_id) + "-" + std::to_string(m_nextFrame++), name, false,
+                                  m_frames.front());
+        m_frames.push_back(frame);
+    }
+    if (auto handler = m_client ? m_client->GetFrameHandler() : nullptr) {
+        handler->OnFrameCreated(this, frame);
+        handler->OnFrameAttached(this, frame, false);
+    }
+    return frame;
+}
+
+CefRefPtr<CefRequestContext> HeadlessBrowser::GetRequestContext() { return m_engine->GlobalRequestContext(); }
+
+// Navigation: OnBeforeBrowse, loading state, the request on the IO thread, OnLoadStart, a new
+// script context on the renderer thread, then OnLoadEnd or OnLoadError and the loading state.
+bool HeadlessBrowser::Navigate(CefRefPtr<HeadlessFrame> frame, const std::string& url,
+                               cef_transition_type_t transition, bool pushHistory) {
+    if (m_closed || m_closing || !frame) return false;
+    CefRefPtr<CefRequest> request = CefRequest::Create();
+    request->SetURL(url);
+    request->SetMethod("GET");
+    request->SetResourceType(frame->IsMain() ? RT_MAIN_FRAME : RT_SUB_FRAME);
+    request->SetTransitionType(transition);
+    CefRefPtr<CefRequestHandler> requestHandler = m_client ? m_client->GetRequestHandler() : nullptr;
+    if (requestHandler && requestHandler->OnBeforeBrowse(this, frame, request, false, false)) {
+        QX_LOG("Navigation to %s cancelled by the client.", url.c_str());
+        return false;
+    }
+    uint64_t generation;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        generation = ++m_generation[frame->GetIdentifier()];
+    }
+    auto loadHandler = m_client ? m_client->GetLoadHandler() : nullptr;
+    ++m_pendingLoads;
+    if (frame->IsMain()) {
+        m_loading = true;
+        if (loadHandler) loadHandler->OnLoadingStateChange(this, true, CanGoBack(), CanGoForward());
+    }
+    CefRefPtr<HeadlessBrowser> self = this;
+    FetchOptions options;
+    options.browser = this;
+    options.frame = frame;
+    options.isNavigation = true;
+    options.onDone = [self, frame, url, transition, pushHistory, generation](const FetchResult& result) {
+        self->m_engine->Post(TID_UI, [self, frame, url, result, transition, pushHistory, generation] {
+            self->CommitLoad(frame, url, result, transition, pushHistory, generation);
+        });
+    };
+    auto job = std::make_shared<FetchJob>(m_engine, request, std::move(options));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto previous = m_navigations[frame->GetIdentifier()];
+        m_navigations[frame->GetIdentifier()] = job;
+        if (previous) previous->Cancel();
+    }
+    job->Start();
+    return true;
+}
+
+void HeadlessBrowser::CommitLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url, const FetchResult& result,
+                                 cef_transition_type_t transition, bool pushHistory, uint64_t generation) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_navigations.find(frame->GetIdentifier());
+        if (it != m_navigations.end() && it->second->Done()) m_navigations.erase(it);
+        if (m_generation[frame->GetIdentifier()] != generation || m_closed) {
+            --m_pendingLoads;
+            return;  // superseded by a newer navigation of the frame
+        }
+        if (result.ok && frame->IsMain() && pushHistory) {
+            if (m_historyIndex + 1 < static_cast<int>(m_history.size()))
+                m_history.resize(static_cast<size_t>(m_historyIndex + 1));
+            m_history.push_back(url);
+            m_historyIndex = static_cast<int>(m_history.size()) - 1;
+        }
+    }
+    if (result.error == ERR_ABORTED) {
+        // An aborted load keeps the current document.
+        FinishLoad(frame, url, result, generation);
+        return;
+    }
+    frame->SetUrl(url);
+    frame->SetDocument(result.ok ? result.body : std::string());
+    if (auto loadHandler = m_client ? m_client->GetLoadHandler() : nullptr)
+        loadHandler->OnLoadStart(this, frame, transition);
+    // A new document gets a new script context (also an error page).
+    CefRefPtr<HeadlessBrowser> self = this;
+    HeadlessEngine* engine = m_engine;
+    const bool posted = engine->Post(TID_RENDERER, [engine, self, frame, url, result, generation] {
+        CefRefPtr<CefRenderProcessHandler> handler = engine->RendererHandler();
+        if (auto old = frame->Context()) {
+            if (handler) handler->OnContextReleased(self, frame, old);
+            old->Invalidate();
+        }
+        CefRefPtr<HeadlessContext> context = new HeadlessContext(self, frame);
+        frame->SetContext(context);
+        if (handler) handler->OnContextCreated(self, frame, context);
+        engine->Post(TID_UI, [self, frame, url, result, generation] { self->FinishLoad(frame, url, result, generation); });
+    });
+    if (!posted) FinishLoad(frame, url, result, generation);
+}
+
+void HeadlessBrowser::FinishLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url, const FetchResult& result,
+                                 uint64_t) {
+    auto loadHandler = m_client ? m_client->GetLoadHandler() : nullptr;
+    if (loadHandler && !m_closed) {
+        if (result.ok)
+            loadHandler->OnLoadEnd(this, frame, result.status);
+        else
+            loadHandler->OnLoadError(this, frame, result.error, result.failure, url);
+    }
+    if (frame->IsMain()) {
+        m_loading = false;
+        if (loadHandler && !m_closed) loadHandler->OnLoadingStateChange(this, false, CanGoBack(), CanGoForward());
+    }
+    --m_pendingLoads;
+}
+
+void HeadlessBrowser::CloseBrowser(bool forceClose) {
+    CefRefPtr<HeadlessBrowser> self = this;
+    if (!m_engine->Post(TID_UI, [self, forceClose] { self->DoCloseOnUi(forceClose); }))
+        QX_LOG("WARNING: CloseBrowser after the engine stopped (browser %d).", m_id);
+}
+
+bool HeadlessBrowser::TryCloseBrowser() {
+    CloseBrowser(false);
+    return false;
+}
+
+void HeadlessBrowser::DoCloseOnUi(bool force) {
+    if (m_closed || m_closing) return;
+    auto lifeSpan = m_client ? m_client->GetLifeSpanHandler() : nullptr;
+    if (!force && lifeSpan && lifeSpan->DoClose(this)) {
+        QX_LOG("Browser %d stays open: the client handles its close.", m_id);
+        return;
+    }
+    m_closing = true;
+    StopLoad();
+    auto frames = Frames();
+    CefRefPtr<HeadlessBrowser> self = this;
+    HeadlessEngine* engine = m_engine;
+    const bool posted = engine->Post(TID_RENDERER, [engine, self, frames] {
+        CefRefPtr<CefRenderProcessHandler> handler = engine->RendererHandler();
+        for (auto& frame : frames) {
+            if (auto context = frame->Context()) {
+                if (handler) handler->OnContextReleased(self, frame, context);
+                context->Invalidate();
+                frame->SetContext(nullptr);
+            }
+        }
+        if (handler) handler->OnBrowserDestroyed(self);
+        engine->Post(TID_UI, [self] { self->FinishClose(); });
+    });
+    if (!posted) FinishClose();
+}
+
+void HeadlessBrowser::FinishClose() {
+    if (m_closed) return;
+    auto lifeSpan = m_client ? m_client->GetLifeSpanHandler() : nullptr;
+    m_closed = true;
+    if (lifeSpan) lifeSpan->OnBeforeClose(this);
+    if (auto frameHandler = m_client ? m_client->GetFrameHandler() : nullptr) {
+        for (auto& frame : Frames()) frameHandler->OnFrameDetached(this, frame);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_navigations.clear();
+    }
+    for (auto& frame : Frames()) frame->Detach();
+    if (m_window && IsWindow(m_window)) DestroyWindow(m_window);
+    m_engine->Unregister(m_id);
+}
+
+}  // namespace cef_engine

@@ -1,0 +1,303 @@
+#pragma once
+// The built-in headless engine (internal): threads, browsers, frames, script contexts, the
+// resource protocol and process messages. Deterministic: nothing is rendered and no network
+// is used; every request goes to a registered handler.
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cef/EngineBackend.h"
+#include "cef/EngineTestSurface.h"
+#include "cef/EngineThreads.h"
+
+namespace cef_engine {
+
+class HeadlessEngine;
+class HeadlessBrowser;
+class HeadlessFrame;
+class FetchJob;
+
+class HeadlessContext : public CefV8Context {
+public:
+    HeadlessContext(CefRefPtr<HeadlessBrowser> browser, CefRefPtr<HeadlessFrame> frame);
+    bool IsValid() override { return m_valid; }
+    CefRefPtr<CefBrowser> GetBrowser() override;
+    CefRefPtr<CefFrame> GetFrame() override;
+    CefRefPtr<CefV8Value> GetGlobal() override { return m_global; }
+    bool Enter() override;
+    bool Exit() override;
+    bool IsSame(CefRefPtr<CefV8Context> that) override { return that.get() == this; }
+    bool Eval(const CefString& code, const CefString& scriptUrl, int startLine, CefRefPtr<CefV8Value>& retval,
+              CefRefPtr<CefV8Exception>& exception) override;
+    void Invalidate();  // renderer thread
+
+private:
+    std::atomic<bool> m_valid{true};
+    CefRefPtr<HeadlessBrowser> m_browser;  // released by Invalidate
+    CefRefPtr<HeadlessFrame> m_frame;
+    CefRefPtr<CefV8Value> m_global;
+    IMPLEMENT_REFCOUNTING(HeadlessContext);
+};
+
+class HeadlessFrame : public CefFrame {
+public:
+    HeadlessFrame(HeadlessBrowser* browser, std::string id, std::string name, bool isMain,
+                  CefRefPtr<HeadlessFrame> parent);
+
+    bool IsValid() override;
+    void LoadURL(const CefString& url) override;
+    void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
+    bool IsMain() override { return m_isMain; }
+    bool IsFocused() override { return m_isMain; }
+    CefString GetName() override { return m_name; }
+    CefString GetIdentifier() override { return m_id; }
+    CefRefPtr<CefFrame> GetParent() override { return m_parent; }
+    CefString GetURL() override;
+    CefRefPtr<CefBrowser> GetBrowser() override;
+    CefRefPtr<CefV8Context> GetV8Context() override;
+    void SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) override;
+
+    // Engine side.
+    void Detach();  // the browser has closed
+    void SetUrl(const std::string& url);
+    void SetDocument(const std::string& body);
+    std::string Document();
+    CefRefPtr<HeadlessContext> Context();              // any thread
+    void SetContext(CefRefPtr<HeadlessContext> context);  // renderer thread
+    std::vector<ScriptRecord> Scripts();
+    void ClearScripts();
+
+private:
+    std::mutex m_mutex;  // guards everything below that changes
+    HeadlessBrowser* m_browser;  // cleared by Detach; the browser outlives the attached frame
+    std::string m_id;
+    std::string m_name;
+    bool m_isMain;
+    CefRefPtr<HeadlessFrame> m_parent;
+    std::string m_url;
+    std::string m_document;
+    CefRefPtr<HeadlessContext> m_context;
+    std::vector<ScriptRecord> m_scripts;
+    IMPLEMENT_REFCOUNTING(HeadlessFrame);
+};
+
+class HeadlessBrowser : public CefBrowser, public CefBrowserHost {
+public:
+    HeadlessBrowser(HeadlessEngine* engine, int id, CefRefPtr<CefClient> client, const CefWindowInfo& info,
+                    bool isPopup, CefWindowHandle opener);
+    ~HeadlessBrowser() override;
+
+    // CefBrowser
+    bool IsValid() override { return !m_closed; }
+    CefRefPtr<CefBrowserHost> GetHost() override;
+    bool CanGoBack() override;
+    void GoBack() override;
+    bool CanGoForward() override;
+    void GoForward() override;
+    bool IsLoading() override { return m_loading; }
+    void Reload() override;
+    void StopLoad() override;
+    int GetIdentifier() override { return m_id; }
+    bool IsSame(CefRefPtr<CefBrowser> that) override;
+    bool IsPopup() override { return m_isPopup; }
+    bool HasDocument() override;
+    CefRefPtr<CefFrame> GetMainFrame() override;
+    CefRefPtr<CefFrame> GetFocusedFrame() override { return GetMainFrame(); }
+    CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& identifier) override;
+    CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;
+    size_t GetFrameCount() override;
+    void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
+    void GetFrameNames(std::vector<CefString>& names) override;
+
+    // CefBrowserHost
+    CefRefPtr<CefBrowser> GetBrowser() override { return this; }
+    void CloseBrowser(bool forceClose) override;
+    bool TryCloseBrowser() override;
+    bool IsReadyToBeClosed() override { return true; }
+    void SetFocus(bool focus) override { m_focused = focus; }
+    CefWindowHandle GetWindowHandle() override { return m_window; }
+    CefWindowHandle GetOpenerWindowHandle() override { return m_opener; }
+    CefRefPtr<CefClient> GetClient() override { return m_client; }
+    CefRefPtr<CefRequestContext> GetRequestContext() override;
+    double GetZoomLevel() override { return m_zoom; }
+    void SetZoomLevel(double zoomLevel) override { m_zoom = zoomLevel; }
+    void WasResized() override {}
+    void WasHidden(bool hidden) override { m_hidden = hidden; }
+    void NotifyMoveOrResizeStarted() override {}
+
+    // Engine side (UI thread unless noted).
+    HeadlessEngine* Engine() { return m_engine; }
+    CefRefPtr<HeadlessFrame> MainFrame();
+    CefRefPtr<HeadlessFrame> AddFrame(const std::string& name);
+    std::vector<CefRefPtr<HeadlessFrame>> Frames();
+    // False when the navigation did not start (closed browser, or OnBeforeBrowse cancelled it).
+    bool Navigate(CefRefPtr<HeadlessFrame> frame, const std::string& url, cef_transition_type_t transition,
+                  bool pushHistory);
+    bool Closed() const { return m_closed; }
+    bool Closing() const { return m_closing; }
+    // Loads started and not yet finished (any thread).
+    int PendingLoads() const { return m_pendingLoads; }
+    void DoCloseOnUi(bool force);
+    void FinishClose();  // UI thread, after the renderer let the browser go
+
+private:
+    void CommitLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url, const FetchResult& result,
+                    cef_transition_type_t transition, bool pushHistory, uint64_t generation);
+    void FinishLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url, const FetchResult& result,
+                    uint64_t generation);
+
+    HeadlessEngine* m_engine;
+    const int m_id;
+    CefRefPtr<CefClient> m_client;
+    bool m_isPopup;
+    CefWindowHandle m_window;
+    CefWindowHandle m_opener;
+    std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_loading{false};
+    std::atomic<int> m_pendingLoads{0};
+    bool m_focused = false;
+    bool m_hidden = false;
+    double m_zoom = 0;
+
+    std::mutex m_mutex;  // guards frames, history and the navigation job
+    std::vector<CefRefPtr<HeadlessFrame>> m_frames;  // main frame first
+    int m_nextFrame = 1;
+    std::vector<std::string> m_history;
+    int m_historyIndex = -1;
+    std::map<std::string, std::shared_ptr<FetchJob>> m_navigations;  // by frame id
+    std::map<std::string, uint64_t> m_generation;                    // by frame id
+    IMPLEMENT_REFCOUNTING(HeadlessBrowser);
+};
+
+struct FetchOptions {
+    CefRefPtr<HeadlessBrowser> browser;
+    CefRefPtr<HeadlessFrame> frame;
+    bool isNavigation = false;
+    int readChunkSize = 0;
+    std::function<void(const FetchResult&)> onDone;  // IO thread
+};
+
+// One request through the resource protocol, on the IO thread.
+class FetchJob : public std::enable_shared_from_this<FetchJob> {
+public:
+    FetchJob(HeadlessEngine* engine, CefRefPtr<CefRequest> request, FetchOptions options);
+    void Start();   // any thread: posts the first step to the IO thread
+    void Cancel();  // any thread
+    bool Wait(std::chrono::milliseconds timeout);
+    bool Done();
+    FetchResult Result();
+
+    // Steps resumed by callbacks (IO thread).
+    void Resume(int step, int value);
+    void Fail(int step, cef_errorcode_t error, const std::string& why);
+
+private:
+    enum Step { kBeforeLoad = 1, kOpen, kRead, kReadResponse, kDone };
+    void RunBeforeLoad();
+    void PickHandler();
+    void RunOpen();
+    void ReadHeaders();
+    void ReadBody();
+    bool ReadOnce();  // false when waiting or finished
+    void AppendBody(size_t count);
+    void Finish(bool ok, cef_errorcode_t error, const std::string& why);
+    CefRefPtr<CefCallback> MakeCallback(int step);
+
+    HeadlessEngine* m_engine;
+    CefRefPtr<CefRequest> m_request;
+    FetchOptions m_options;
+    CefRefPtr<CefResourceRequestHandler> m_requestHandler;
+    CefRefPtr<CefResourceHandler> m_handler;
+    CefRefPtr<CefResponse> m_response;
+    std::vector<char> m_buffer;
+    bool m_legacyRead = false;
+    int m_step = 0;          // IO thread: the step waiting for a callback, 0 when none
+    bool m_handlerOpen = false;  // IO thread: the handler was given the request and not finished
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+    FetchResult m_result;
+};
+
+class HeadlessEngine : public Backend {
+public:
+    HeadlessEngine();
+    ~HeadlessEngine() override;
+
+    int ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application) override;
+    bool Initialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application) override;
+    void RunMessageLoop() override;
+    void QuitMessageLoop() override;
+    void DoMessageLoopWork() override;
+    void Shutdown() override;
+    CefSettings ActiveSettings() override;
+    void SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) override;
+    bool PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) override;
+    bool CurrentlyOn(CefThreadId threadId) override;
+    CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                                        const CefString& url, const CefBrowserSettings& settings,
+                                        CefRefPtr<CefDictionaryValue> extraInfo, bool sync) override;
+    bool RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
+                                      CefRefPtr<CefSchemeHandlerFactory> factory) override;
+    bool ClearSchemeHandlerFactories() override;
+    CefRefPtr<CefCookieManager> CookieManager() override;
+    CefRefPtr<CefRequestContext> GlobalRequestContext() override;
+
+    // Internal use.
+    bool Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    bool Initialized() override { return m_initialized; }
+    CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme, const std::string& host);
+    CefRefPtr<CefRenderProcessHandler> RendererHandler();  // renderer thread
+    CefRefPtr<HeadlessBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                                                 const std::string& url, CefRefPtr<CefDictionaryValue> extraInfo,
+                                                 bool isPopup, CefWindowHandle opener);
+    void Unregister(int browserId);
+    std::vector<CefRefPtr<HeadlessBrowser>> Browsers();
+    void TrackJob(const std::shared_ptr<FetchJob>& job);
+    void UntrackJob(FetchJob* job);
+    void PumpUi(std::chrono::milliseconds slice);
+    bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
+    // A line for the engine's own log file (CefSettings::log_file) and the process logger.
+    void Log(const std::string& text);
+    std::string UserAgent();
+
+private:
+    std::mutex m_mutex;  // guards the maps and the app objects
+    std::atomic<bool> m_initialized{false};
+    std::thread::id m_uiThread;
+    std::unique_ptr<UiLoop> m_ui;
+    TaskThread m_io{"CefIO"};
+    TaskThread m_fileBlocking{"CefFileBlocking"};
+    TaskThread m_file{"CefFile"};
+    TaskThread m_renderer{"CefRenderer"};
+    CefSettings m_settings;
+    std::mutex m_logMutex;
+    std::unique_ptr<std::ofstream> m_logFile;
+    CefRefPtr<CefApp> m_app;
+    CefRefPtr<CefApp> m_rendererApp;  // renderer thread
+    std::function<CefRefPtr<CefApp>()> m_rendererAppFactory;
+    std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> m_factories;
+    std::map<int, CefRefPtr<HeadlessBrowser>> m_browsers;
+    int m_nextBrowserId = 1;
+    std::map<FetchJob*, std::weak_ptr<FetchJob>> m_jobs;
+    CefRefPtr<CefCookieManager> m_cookies;
+    CefRefPtr<CefRequestContext> m_requestContext;
+};
+
+HeadlessEngine* ActiveHeadlessEngine();  // null when another backend is installed
+
+// Splits "scheme://host[:port]/path" into lower-case scheme and host; false when not a URL.
+bool SplitUrl(const std::string& url, std::string& scheme, std::string& host);
+
+}  // namespace cef_engine

@@ -1,0 +1,86 @@
+#include "win32/MessageBox.h"
+
+#include "Anvelle/Logger.h"
+
+namespace win32 {
+namespace {
+
+std::mutex g_policyMutex;
+MessageBoxPolicy& Policy() {
+    static auto* policy = new MessageBoxPolicy;
+    return *policy;
+}
+
+int DefaultPolicy(const MessageBoxCall& call) {
+    const int answer = DefaultButtonAnswer(call.type);
+    QX_LOG("MessageBox caption=\"%s\" text=\"%s\" type=0x%x answered %d", call.caption.c_str(), call.text.c_str(),
+           call.type, answer);
+    return answer;
+}
+
+}  // namespace
+
+int DefaultButtonAnswer(UINT type) {
+    static const std::vector<int> buttons[] = {
+        {IDOK},                           // MB_OK
+        {IDOK, IDCANCEL},                 // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},     // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},          // MB_YESNOCANCEL
+        {IDYES, IDNO},                    // MB_YESNO
+        {IDRETRY, IDCANCEL},              // MB_RETRYCANCEL
+        {IDCANCEL, IDTRYAGAIN, IDCONTINUE},  // MB_CANCELTRYCONTINUE
+    };
+    const UINT set = type & 0xF;
+    if (set >= std::size(buttons)) return IDOK;
+    const size_t index = (type & 0xF00) >> 8;
+    const auto& list = buttons[set];
+    return index < list.size() ? list[index] : list.front();
+}
+
+MessageBoxPolicy SetMessageBoxPolicy(MessageBoxPolicy policy) {
+    std::lock_guard lock(g_policyMutex);
+    MessageBoxPolicy previous = std::move(Policy());
+    Policy() = std::move(policy);
+    return previous;
+}
+
+MessageBoxScript::MessageBoxScript() {
+    m_previous = SetMessageBoxPolicy([this](const MessageBoxCall& call) { return Answer(call); });
+}
+
+MessageBoxScript::~MessageBoxScript() { SetMessageBoxPolicy(std::move(m_previous)); }
+
+void MessageBoxScript::QueueAnswer(int answer) {
+    std::lock_guard lock(m_mutex);
+    m_answers.push_back(answer);
+}
+
+std::vector<MessageBoxCall> MessageBoxScript::Calls() const {
+    std::lock_guard lock(m_mutex);
+    return m_calls;
+}
+
+int MessageBoxScript::Answer(const MessageBoxCall& call) {
+    std::lock_guard lock(m_mutex);
+    m_calls.push_back(call);
+    if (m_answers.empty()) return DefaultButtonAnswer(call.type);
+    const int answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+}  // namespace win32
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    win32::MessageBoxCall call;
+    call.owner = owner;
+    call.text = text ? text : "";
+    call.caption = caption ? caption : "Error";
+    call.type = type;
+    win32::MessageBoxPolicy policy;
+    {
+        std::lock_guard lock(win32::g_policyMutex);
+        policy = win32::Policy();
+    }
+    return policy ? policy(call) : win32::DefaultPolicy(call);
+}

@@ -1,0 +1,388 @@
+#include "win32/Process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "Anvelle/Logger.h"
+
+extern char** environ;
+
+namespace win32 {
+namespace {
+
+struct ProcessState {
+    pid_t pid = 0;
+    bool child = false;   // reaped by our waiter thread; otherwise polled
+    bool exited = false;  // guarded by WaitLock()
+    DWORD exitCode = STILL_ACTIVE;
+    bool terminated = false;
+    DWORD terminateCode = 0;
+};
+
+class ProcessHandle : public HandleObject {
+public:
+    explicit ProcessHandle(std::shared_ptr<ProcessState> state) : m_state(std::move(state)) {}
+    bool IsWaitable() const override { return true; }
+    bool NeedsPolling() const override { return !m_state->child; }
+    bool IsSignaledLocked() override {
+        if (!m_state->exited && !m_state->child && ::kill(m_state->pid, 0) != 0 && errno == ESRCH) {
+            m_state->exited = true;
+            m_state->exitCode = m_state->terminated ? m_state->terminateCode : 0;
+        }
+        return m_state->exited;
+    }
+    const std::shared_ptr<ProcessState>& State() const { return m_state; }
+
+private:
+    std::shared_ptr<ProcessState> m_state;
+};
+
+std::mutex g_childrenMutex;
+std::map<pid_t, std::weak_ptr<ProcessState>>& Children() {
+    static auto* children = new std::map<pid_t, std::weak_ptr<ProcessState>>;
+    return *children;
+}
+
+std::shared_ptr<ProcessHandle> LookupProcess(HANDLE handle) {
+    return std::dynamic_pointer_cast<ProcessHandle>(LookupHandle(handle));
+}
+
+void Reap(std::shared_ptr<ProcessState> state) {
+    int status = 0;
+    while (::waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard lock(WaitLock());
+        state->exited = true;
+        if (state->terminated)
+            state->exitCode = state->terminateCode;
+        else if (WIFEXITED(status))
+            state->exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+        else
+            state->exitCode = 128u + static_cast<DWORD>(WTERMSIG(status));
+    }
+    NotifyWaiters();
+    std::lock_guard lock(g_childrenMutex);
+    Children().erase(state->pid);
+}
+
+// Starts argv[0] (searched in PATH when it has no slash); null on failure with a log line.
+std::shared_ptr<ProcessState> Spawn(const std::vector<std::string>& args, const std::string& directory) {
+    if (args.empty()) return nullptr;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        QX_LOG("Cannot start %s: %s", args[0].c_str(), std::strerror(rc));
+        SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    auto state = std::make_shared<ProcessState>();
+    state->pid = pid;
+    state->child = true;
+    {
+        std::lock_guard lock(g_childrenMutex);
+        Children()[pid] = state;
+    }
+    std::thread(Reap, state).detach();
+    return state;
+}
+
+bool IsExecutableFile(const std::string& path) {
+    std::error_code ec;
+    return path.find('/') != std::string::npos && std::filesystem::is_regular_file(path, ec) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string FindInPath(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t colon = list.find(':', start);
+        const std::string dir = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return "";
+}
+
+DWORD DefaultShell(const ShellRequest& request) {
+    std::string verb = request.verb;
+    for (auto& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!verb.empty() && verb != "open") {
+        QX_LOG("Shell verb \"%s\" is not supported (%s).", request.verb.c_str(), request.file.c_str());
+        return 0;
+    }
+    std::vector<std::string> args;
+    if (IsExecutableFile(request.file)) {
+        args.push_back(request.file);
+        for (auto& p : SplitCommandLine(request.parameters)) args.push_back(p);
+    } else {
+        const std::string opener = FindInPath("xdg-open");
+        if (opener.empty()) {
+            QX_LOG("No application to open %s (xdg-open not found).", request.file.c_str());
+            return 0;
+        }
+        // The document or URL is one argument: never interpreted by a shell.
+        args = {opener, request.file};
+    }
+    auto state = Spawn(args, request.directory);
+    return state ? static_cast<DWORD>(state->pid) : 0;
+}
+
+std::mutex g_shellMutex;
+ShellHandler& Handler() {
+    static auto* handler = new ShellHandler;
+    return *handler;
+}
+
+DWORD RunShell(const ShellRequest& request) {
+    ShellHandler handler;
+    {
+        std::lock_guard lock(g_shellMutex);
+        handler = Handler();
+    }
+    return handler ? handler(request) : DefaultShell(request);
+}
+
+HANDLE HandleFor(const std::shared_ptr<ProcessState>& state) {
+    return RegisterHandle(std::make_shared<ProcessHandle>(state));
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& line) {
+    std::vector<std::string> args;
+    std::string current;
+    bool inQuotes = false, any = false;
+    for (size_t i = 0; i < line.size();) {
+        const char c = line[i];
+        if (c == '\\') {
+            size_t slashes = 0;
+            while (i < line.size() && line[i] == '\\') ++slashes, ++i;
+            if (i < line.size() && line[i] == '"') {
+                current.append(slashes / 2, '\\');
+                if (slashes % 2) {
+                    current += '"';
+                    ++i;
+                }
+            } else {
+                current.append(slashes, '\\');
+            }
+            any = true;
+        } else if (c == '"') {
+            if (inQuotes && i + 1 < line.size() && line[i + 1] == '"') {
+                current += '"';
+                i += 2;
+                continue;
+            }
+            inQuotes = !inQuotes;
+            any = true;
+            ++i;
+        } else if ((c == ' ' || c == '\t') && !inQuotes) {
+            if (any) args.push_back(current);
+            current.clear();
+            any = false;
+            ++i;
+        } else {
+            current += c;
+            any = true;
+            ++i;
+        }
+    }
+    if (any) args.push_back(current);
+    return args;
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) line += ' ';
+        const std::string& arg = args[i];
+        if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
+            line += arg;
+            continue;
+        }
+        line += '"';
+        size_t slashes = 0;
+        for (char c : arg) {
+            if (c == '\\') {
+                ++slashes;
+            } else {
+                if (c == '"') line.append(slashes + 1, '\\');  // 2n+1 backslashes before a quote
+                slashes = 0;
+            }
+            line += c;
+        }
+        line.append(slashes, '\\');  // doubled before the closing quote
+        line += '"';
+    }
+    return line;
+}
+
+ShellHandler SetShellHandler(ShellHandler handler) {
+    std::lock_guard lock(g_shellMutex);
+    ShellHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                    DWORD, LPVOID environment, LPCSTR currentDirectory, STARTUPINFOA*,
+                    PROCESS_INFORMATION* info) {
+    if (environment) {
+        QX_LOG("CreateProcessA with its own environment block is not supported.");
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    auto args = SplitCommandLine(commandLine ? commandLine : "");
+    if (applicationName && *applicationName) {
+        if (args.empty()) args.push_back(applicationName);
+        else args[0] = applicationName;
+    }
+    if (args.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto state = Spawn(args, currentDirectory ? currentDirectory : "");
+    if (!state) return FALSE;
+    if (info) {
+        info->hProcess = HandleFor(state);
+        info->hThread = HandleFor(state);
+        info->dwProcessId = static_cast<DWORD>(state->pid);
+        info->dwThreadId = static_cast<DWORD>(state->pid);
+    }
+    return TRUE;
+}
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
+    const pid_t pid = static_cast<pid_t>(processId);
+    {
+        std::lock_guard lock(g_childrenMutex);
+        auto it = Children().find(pid);
+        if (it != Children().end())
+            if (auto state = it->second.lock()) return HandleFor(state);
+    }
+    if (pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto state = std::make_shared<ProcessState>();
+    state->pid = pid;
+    return HandleFor(state);
+}
+
+HANDLE GetCurrentProcess() { return INVALID_HANDLE_VALUE; }
+
+LPSTR GetCommandLineA() {
+    static std::string line = [] {
+        std::vector<std::string> args;
+        std::FILE* file = std::fopen("/proc/self/cmdline", "rb");
+        if (file) {
+            std::string current;
+            for (int c; (c = std::fgetc(file)) != EOF;) {
+                if (c == 0) {
+                    args.push_back(current);
+                    current.clear();
+                } else {
+                    current += static_cast<char>(c);
+                }
+            }
+            std::fclose(file);
+        }
+        return JoinCommandLine(args);
+    }();
+    return line.data();
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+    if (process == GetCurrentProcess()) {
+        std::fflush(nullptr);
+        ::_exit(static_cast<int>(exitCode));
+    }
+    auto handle = LookupProcess(process);
+    if (!handle) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    auto& state = handle->State();
+    {
+        std::lock_guard lock(WaitLock());
+        if (state->exited) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+        state->terminated = true;
+        state->terminateCode = exitCode;
+    }
+    if (::kill(state->pid, SIGKILL) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+    auto handle = LookupProcess(process);
+    if (!handle || !exitCode) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard lock(WaitLock());
+    *exitCode = handle->IsSignaledLocked() ? handle->State()->exitCode : STILL_ACTIVE;
+    return TRUE;
+}
+
+DWORD GetProcessId(HANDLE process) {
+    if (process == GetCurrentProcess()) return GetCurrentProcessId();
+    auto handle = LookupProcess(process);
+    return handle ? static_cast<DWORD>(handle->State()->pid) : 0;
+}
+
+HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show) {
+    if (!file || !*file) return reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(SE_ERR_FNF));
+    ShellRequest request{verb ? verb : "", file, parameters ? parameters : "", directory ? directory : "", show};
+    return reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(RunShell(request) ? 42 : SE_ERR_NOASSOC));
+}
+
+BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
+    if (!info || !info->lpFile || !*info->lpFile) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ShellRequest request{info->lpVerb ? info->lpVerb : "", info->lpFile, info->lpParameters ? info->lpParameters : "",
+                         info->lpDirectory ? info->lpDirectory : "", info->nShow};
+    const DWORD pid = RunShell(request);
+    info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(pid ? 42 : SE_ERR_NOASSOC));
+    info->hProcess = nullptr;
+    if (!pid) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return FALSE;
+    }
+    if ((info->fMask & SEE_MASK_NOCLOSEPROCESS) && pid > 1)
+        info->hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    return TRUE;
+}

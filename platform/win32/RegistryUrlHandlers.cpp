@@ -1,0 +1,92 @@
+#include "win32/RegistryUrlHandlers.h"
+
+#include <cctype>
+#include <vector>
+
+#include "Anvelle/Logger.h"
+#include "win32/LockedFile.h"
+#include "win32/Process.h"
+
+namespace win32 {
+namespace {
+
+const std::string kPrefix = "wardmere-url-";
+const std::string kSuffix = ".desktop";
+
+// One argument quoted by the desktop entry rules, then escaped as a desktop string value.
+std::string DesktopArgument(const std::string& argument) {
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string escaped;
+    for (const char c : quoted) {
+        if (c == '\\') escaped += "\\\\";
+        else escaped += c;
+    }
+    return escaped;
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    return text;
+}
+
+}  // namespace
+
+std::string DesktopExecFromCommand(const std::string& command) {
+    std::string exec;
+    for (const auto& argument : SplitCommandLine(command)) {
+        if (!exec.empty()) exec += ' ';
+        exec += (argument == "%1" || argument == "%L") ? std::string("%u") : DesktopArgument(argument);
+    }
+    return exec;
+}
+
+bool IsValidScheme(const std::string& scheme) {
+    if (scheme.empty() || scheme.size() > 64 || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
+    for (const char c : scheme)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    return true;
+}
+
+void SyncUrlHandlerEntries(const std::filesystem::path& folder,
+                           const std::map<std::string, UrlHandler>& handlers) {
+    std::error_code ec;
+    std::map<std::string, std::string> wanted;  // file name -> content
+    for (const auto& [scheme, handler] : handlers) {
+        if (!IsValidScheme(scheme)) {
+            QX_LOG("WARNING: No desktop entry for the URL protocol \"%s\": not a valid scheme.", scheme.c_str());
+            continue;
+        }
+        std::string lower = scheme;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        wanted[kPrefix + lower + kSuffix] =
+            "[Desktop Entry]\nType=Application\nName=" +
+            OneLine(handler.description.empty() ? scheme + " URL handler" : handler.description) +
+            "\nExec=" + OneLine(DesktopExecFromCommand(handler.command)) +
+            "\nNoDisplay=true\nTerminal=false\nMimeType=x-scheme-handler/" + lower + ";\n";
+    }
+    for (const auto& [name, content] : wanted) {
+        const auto file = folder / name;
+        const auto current = ReadWholeFile(file);
+        if (current && *current == content) continue;
+        if (!EditFileLocked(file, [&](std::string& text) {
+                text = content;
+                return true;
+            }))
+            QX_LOG("ERROR: Cannot write the desktop entry %s.", file.c_str());
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(kPrefix, 0) == 0 && name.size() > kSuffix.size() &&
+            name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 && !wanted.count(name))
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+}  // namespace win32

@@ -1,0 +1,457 @@
+#include "win32/RemoteWindows.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "Anvelle/Logger.h"
+#include "win32/Constants.h"
+#include "win32/RuntimeFolder.h"
+#include "win32/Sync.h"
+#include "win32/Window.h"
+
+namespace fs = std::filesystem;
+
+namespace win32 {
+std::vector<RemoteWindowInfo> LocalTopLevelWindows();  // Window.cpp
+
+namespace {
+
+constexpr std::uint32_t kMagic = 0x57574D31;  // "WWM1"
+
+#pragma pack(push, 1)
+struct Request {
+    std::uint32_t magic = kMagic;
+    std::int32_t op = 0;
+    std::uint64_t hwnd = 0;
+    std::uint32_t message = 0;
+    std::uint64_t wParam = 0;
+    std::int64_t lParam = 0;
+    std::uint32_t timeoutMs = 0;
+    std::uint64_t copyDataTag = 0;  // COPYDATASTRUCT::dwData
+    std::uint32_t dataLength = 0;   // COPYDATASTRUCT bytes that follow
+};
+struct Response {
+    std::int32_t ok = 0;
+    std::int32_t timedOut = 0;
+    std::int64_t result = 0;
+};
+#pragma pack(pop)
+
+constexpr std::uint32_t kMaxCopyData = 16 * 1024 * 1024;
+
+std::mutex g_publishMutex;
+
+// Requests being served. A posted WM_CLOSE can end this process before the serving thread
+// has answered; the exit waits (briefly) so the sender learns its post was delivered.
+struct InFlight {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int count = 0;
+};
+InFlight& Flight() {
+    static auto* flight = new InFlight;
+    return *flight;
+}
+bool g_listening = false;
+int g_listenFd = -1;
+bool g_atExitRegistered = false;
+
+// <runtime folder>/windows, owner-only like the runtime folder itself; empty when unusable.
+fs::path Folder() {
+    const fs::path run = RuntimeFolder();
+    if (run.empty()) return {};
+    const fs::path folder = run / "windows";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    ::chmod(folder.c_str(), 0700);
+    return folder;
+}
+
+fs::path WindowsFile(DWORD pid) { return Folder() / (std::to_string(pid) + ".windows"); }
+fs::path SocketFile(DWORD pid) { return Folder() / (std::to_string(pid) + ".sock"); }
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char n = text[++i];
+            out += n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab - start));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return fields;
+}
+
+bool ProcessAlive(DWORD pid) { return pid && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+std::vector<RemoteWindowInfo> ReadFile(const fs::path& path, DWORD pid) {
+    std::vector<RemoteWindowInfo> list;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto f = SplitTabs(line);
+        if (f.size() != 10) continue;
+        try {
+            RemoteWindowInfo info;
+            info.hwnd = reinterpret_cast<HWND>(std::stoull(f[0], nullptr, 16));
+            info.processId = pid;
+            info.threadId = static_cast<DWORD>(std::stoul(f[1]));
+            info.visible = f[2] == "1";
+            info.enabled = f[3] == "1";
+            info.rect = RECT{std::stoi(f[4]), std::stoi(f[5]), std::stoi(f[6]), std::stoi(f[7])};
+            info.className = Unescape(f[8]);
+            info.title = Unescape(f[9]);
+            list.push_back(info);
+        } catch (const std::exception&) {
+            // a torn line cannot happen (atomic rename); skip anything malformed
+        }
+    }
+    return list;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// False on error or time-out (errno EAGAIN/EWOULDBLOCK).
+bool ReadAll(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size) {
+        const ssize_t n = ::recv(fd, p, size, 0);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n == 0) errno = ECONNRESET;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool MakeAddress(const fs::path& path, sockaddr_un* address) {
+    std::memset(address, 0, sizeof(*address));
+    address->sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof(address->sun_path)) {
+        QX_LOG("Socket path too long: %s", path.c_str());
+        return false;
+    }
+    std::strcpy(address->sun_path, path.c_str());
+    return true;
+}
+
+void ServeRequest(int fd);
+
+void Serve(int fd) {
+    {
+        std::lock_guard lock(Flight().mutex);
+        ++Flight().count;
+    }
+    ServeRequest(fd);
+    std::lock_guard lock(Flight().mutex);
+    if (--Flight().count == 0) Flight().idle.notify_all();
+}
+
+void ServeRequest(int fd) {
+    Request request;
+    Response response;
+    std::vector<char> data;
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || !IsAcceptedPeerUid(peer.uid)) {
+        QX_LOG("Refused a window message from uid %u.", static_cast<unsigned>(peer.uid));
+        ::close(fd);
+        return;
+    }
+    if (!ReadAll(fd, &request, sizeof(request)) || request.magic != kMagic || request.dataLength > kMaxCopyData) {
+        ::close(fd);
+        return;
+    }
+    data.resize(request.dataLength);
+    if (request.dataLength && !ReadAll(fd, data.data(), data.size())) {
+        ::close(fd);
+        return;
+    }
+    const HWND hwnd = reinterpret_cast<HWND>(request.hwnd);
+    const bool local = !IsRemoteHandle(hwnd) && IsWindow(hwnd);
+    if (local) {
+        switch (static_cast<RemoteOp>(request.op)) {
+            case RemoteOp::Post:
+                response.ok = 1;
+                response.result = PostMessageA(hwnd, request.message, request.wParam, request.lParam);
+                break;
+            case RemoteOp::Send: {
+                COPYDATASTRUCT copy;
+                LPARAM lParam = request.lParam;
+                if (request.message == WM_COPYDATA) {
+                    copy.dwData = request.copyDataTag;
+                    copy.cbData = request.dataLength;
+                    copy.lpData = data.empty() ? nullptr : data.data();
+                    lParam = reinterpret_cast<LPARAM>(&copy);
+                }
+                DWORD_PTR result = 0;
+                response.ok = SendMessageTimeoutA(hwnd, request.message, request.wParam, lParam, SMTO_NORMAL,
+                                                  request.timeoutMs, &result) != 0;
+                response.timedOut = !response.ok && GetLastError() == ERROR_TIMEOUT;
+                response.result = static_cast<std::int64_t>(result);
+                break;
+            }
+            case RemoteOp::Show:
+                ShowWindow(hwnd, static_cast<int>(request.wParam));
+                response.ok = 1;
+                response.result = 1;
+                break;
+            case RemoteOp::Enable:
+                response.ok = 1;
+                response.result = EnableWindow(hwnd, request.wParam != 0);
+                break;
+            case RemoteOp::Foreground:
+                response.ok = 1;
+                response.result = SetForegroundWindow(hwnd);
+                break;
+            case RemoteOp::Alive:
+                response.ok = 1;
+                response.result = 1;
+                break;
+        }
+    }
+    WriteAll(fd, &response, sizeof(response));
+    ::close(fd);
+}
+
+void Listen(int listenFd) {
+    for (;;) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            return;  // closed by StopRemoteWindows
+        }
+        // A send may wait for its window's thread; serve each caller on its own thread.
+        std::thread(Serve, fd).detach();
+    }
+}
+
+// Called with g_publishMutex held.
+bool StartListenerLocked() {
+    if (g_listening) return true;
+    if (Folder().empty()) return false;
+    const fs::path path = SocketFile(GetCurrentProcessId());
+    sockaddr_un address;
+    if (!MakeAddress(path, &address)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    ::unlink(path.c_str());
+    const mode_t previous = ::umask(0177);  // the socket file is created 0600
+    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::umask(previous);
+    if (bound != 0 || ::listen(fd, 16) != 0) {
+        QX_LOG("Cannot listen on %s: %s", path.c_str(), std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    ::chmod(path.c_str(), 0600);
+    g_listenFd = fd;
+    g_listening = true;
+    std::thread(Listen, fd).detach();
+    if (!g_atExitRegistered) {
+        g_atExitRegistered = true;
+        std::atexit([] { StopRemoteWindows(); });
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsAcceptedPeerUid(unsigned int peerUid) { return peerUid == ::geteuid(); }
+
+DWORD ProcessIdOfHandle(HWND hwnd) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hwnd) >> 32); }
+
+bool IsRemoteHandle(HWND hwnd) {
+    const DWORD pid = ProcessIdOfHandle(hwnd);
+    // Special handles (HWND_TOPMOST, HWND_MESSAGE...) are all-ones in the high half.
+    return pid != 0 && pid != 0xFFFFFFFFu && pid != GetCurrentProcessId();
+}
+
+std::vector<RemoteWindowInfo> ListRemoteWindows() {
+    std::vector<std::pair<DWORD, fs::path>> files;
+    std::error_code ec;
+    const fs::path folder = Folder();
+    if (folder.empty()) return {};
+    for (auto& entry : fs::directory_iterator(folder, ec)) {
+        if (entry.path().extension() != ".windows") continue;
+        DWORD pid = 0;
+        try {
+            pid = static_cast<DWORD>(std::stoul(entry.path().stem().string()));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (pid == GetCurrentProcessId()) continue;
+        if (!ProcessAlive(pid)) {
+            fs::remove(entry.path(), ec);  // left behind by a process that died
+            fs::remove(SocketFile(pid), ec);
+            continue;
+        }
+        files.emplace_back(pid, entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<RemoteWindowInfo> result;
+    for (auto& [pid, path] : files)
+        for (auto& info : ReadFile(path, pid))
+            if (ProcessIdOfHandle(info.hwnd) == pid) result.push_back(info);
+    return result;
+}
+
+bool FindRemoteWindow(HWND hwnd, RemoteWindowInfo* info) {
+    const DWORD pid = ProcessIdOfHandle(hwnd);
+    if (!IsRemoteHandle(hwnd) || !ProcessAlive(pid)) return false;
+    for (auto& candidate : ReadFile(WindowsFile(pid), pid)) {
+        if (candidate.hwnd == hwnd) {
+            if (info) *info = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
+                LRESULT* result, bool* timedOut) {
+    *timedOut = false;
+    *result = 0;
+    const DWORD pid = ProcessIdOfHandle(hwnd);
+    if (!IsRemoteHandle(hwnd) || !ProcessAlive(pid)) return false;
+    Request request;
+    request.op = static_cast<std::int32_t>(op);
+    request.hwnd = reinterpret_cast<std::uint64_t>(hwnd);
+    request.message = message;
+    request.wParam = wParam;
+    request.lParam = lParam;
+    request.timeoutMs = timeoutMs;
+    const COPYDATASTRUCT* copy = nullptr;
+    if (op == RemoteOp::Send && message == WM_COPYDATA) {
+        copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!copy || copy->cbData > kMaxCopyData || (copy->cbData && !copy->lpData)) return false;
+        request.copyDataTag = copy->dwData;
+        request.dataLength = copy->cbData;
+        request.lParam = 0;
+        request.wParam = 0;  // the sender's window handle means nothing over there
+    }
+    sockaddr_un address;
+    if (!MakeAddress(SocketFile(pid), &address)) return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(fd);
+        return false;
+    }
+    if (timeoutMs != INFINITE) {
+        // The peer answers its own time-out; allow it a moment to say so.
+        const DWORD wait = timeoutMs + 1000;
+        timeval tv{static_cast<time_t>(wait / 1000), static_cast<suseconds_t>((wait % 1000) * 1000)};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    }
+    Response response;
+    bool ok = WriteAll(fd, &request, sizeof(request)) &&
+              (!copy || !copy->cbData || WriteAll(fd, copy->lpData, copy->cbData));
+    if (ok && !ReadAll(fd, &response, sizeof(response))) {
+        ok = false;
+        *timedOut = errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    ::close(fd);
+    if (!ok) return false;
+    *timedOut = response.timedOut != 0;
+    *result = static_cast<LRESULT>(response.result);
+    return response.ok != 0;
+}
+
+void PublishLocalWindows() {
+    std::lock_guard lock(g_publishMutex);
+    const auto windows = LocalTopLevelWindows();
+    if (Folder().empty()) return;  // RuntimeFolder() logged why
+    const fs::path path = WindowsFile(GetCurrentProcessId());
+    std::error_code ec;
+    if (windows.empty() && !fs::exists(path, ec)) return;
+    if (!StartListenerLocked()) return;
+    const fs::path temp = path.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        for (auto& w : windows) {
+            out << std::hex << reinterpret_cast<std::uint64_t>(w.hwnd) << std::dec << '\t' << w.threadId << '\t'
+                << (w.visible ? 1 : 0) << '\t' << (w.enabled ? 1 : 0) << '\t' << w.rect.left << '\t' << w.rect.top
+                << '\t' << w.rect.right << '\t' << w.rect.bottom << '\t' << Escape(w.className) << '\t'
+                << Escape(w.title) << '\n';
+        }
+    }
+    ::chmod(temp.c_str(), 0600);
+    fs::rename(temp, path, ec);
+    if (ec) QX_LOG("Cannot publish windows to %s: %s", path.c_str(), ec.message().c_str());
+}
+
+void StopRemoteWindows() {
+    {
+        std::unique_lock lock(Flight().mutex);
+        Flight().idle.wait_for(lock, std::chrono::seconds(1), [] { return Flight().count == 0; });
+    }
+    std::lock_guard lock(g_publishMutex);
+    std::error_code ec;
+    fs::remove(WindowsFile(GetCurrentProcessId()), ec);
+    if (g_listening) {
+        ::shutdown(g_listenFd, SHUT_RDWR);
+        ::close(g_listenFd);
+        g_listenFd = -1;
+        g_listening = false;
+        fs::remove(SocketFile(GetCurrentProcessId()), ec);
+    }
+}
+
+}  // namespace win32

@@ -1,0 +1,58 @@
+#pragma once
+// Windows of the product's other processes.
+//
+// A process that creates a top-level window publishes its top-level windows in
+// <RuntimeFolder()>/windows/<pid>.windows (one line per window: handle, thread id, visible,
+// enabled, rect, class and title; rewritten atomically on change) and listens on the Unix
+// socket <RuntimeFolder()>/windows/<pid>.sock. The folder is 0700 and the socket 0600, and a
+// listener answers only peers of its own user id (SO_PEERCRED).
+//
+// Another process finds those windows (FindWindowA, EnumWindows, IsWindow, GetWindowRect,
+// GetWindowThreadProcessId) from the files of processes that are still alive, and a
+// PostMessage / SendMessage(Timeout) to such a handle travels over the socket: the listener
+// posts or sends it to the window in its own process and answers with the result. Only
+// integers cross, except WM_COPYDATA, whose bytes are copied and handed to the receiver as a
+// COPYDATASTRUCT of its own. Pointer payloads must not be sent between processes.
+// ShowWindow/SetForegroundWindow/EnableWindow on a remote handle are forwarded the same way.
+
+#include <string>
+#include <vector>
+
+#include "win32/Types.h"
+
+namespace win32 {
+
+struct RemoteWindowInfo {
+    HWND hwnd = nullptr;
+    DWORD processId = 0;
+    DWORD threadId = 0;
+    bool visible = false;
+    bool enabled = true;
+    RECT rect;
+    std::string className;
+    std::string title;
+};
+
+// True when the handle belongs to another process.
+bool IsRemoteHandle(HWND hwnd);
+DWORD ProcessIdOfHandle(HWND hwnd);
+// Published windows of other live processes of this user, in process id order.
+std::vector<RemoteWindowInfo> ListRemoteWindows();
+bool FindRemoteWindow(HWND hwnd, RemoteWindowInfo* info);
+
+enum class RemoteOp : int { Post = 1, Send = 2, Show = 3, Enable = 4, Foreground = 5, Alive = 6 };
+// Performs `op` on a window of another process; false when the process cannot be reached,
+// the peer refused, or the time-out (real time) passed (then *timedOut is true).
+bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,
+                LRESULT* result, bool* timedOut);
+
+// Called by the window registry when this process's top-level windows change: rewrites the
+// published file and starts the listener on first use.
+void PublishLocalWindows();
+// Stops the listener and removes the published files (process exit or tests).
+void StopRemoteWindows();
+
+// The peer check of the listener: a peer is accepted only with our own user id.
+bool IsAcceptedPeerUid(unsigned int peerUid);
+
+}  // namespace win32

@@ -1,0 +1,38 @@
+#include "shared/portable/lib/RestAPI/RequestGate.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+}  // namespace
+
+std::string AllowedOriginForHost(const std::string& host) { return "https://" + Lower(host); }
+
+std::string OriginOfUrl(const std::string& url) {
+    const auto schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos || schemeEnd == 0) return {};
+    const auto hostStart = schemeEnd + 3;
+    const auto hostEnd = url.find_first_of("/?#", hostStart);
+    const std::string authority = url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    if (authority.empty() || authority.find('@') != std::string::npos) return {};
+    return Lower(url.substr(0, schemeEnd)) + "://" + Lower(authority);
+}
+
+std::string InitiatorUrl(const RequestInitiator& initiator) {
+    std::string url = initiator.frameUrl;
+    if (url.empty() || url == "about:blank") url = initiator.originHeader;
+    if (url.empty() || url == "null") url = initiator.referer;
+    return url;
+}
+
+bool IsRequestAllowed(const std::string& allowedOrigin, const RequestInitiator& initiator,
+                      bool routeMatched, bool isOauthRedirect) {
+    const std::string initiatorUrl = InitiatorUrl(initiator);
+    if (!initiatorUrl.empty() && OriginOfUrl(initiatorUrl) == Lower(allowedOrigin)) return true;
+    return initiator.topLevelNavigation && (!routeMatched || isOauthRedirect);
+}

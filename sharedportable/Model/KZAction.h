@@ -1,0 +1,17 @@
+#pragma once
+// A robot action: one request of the robot controller turned into exactly one robot text
+// line. An action copies the Blackboard values it needs when it is made (on the thread that
+// calls the controller) and formats and sends its line later, on the command queue's
+// consumer thread, from those copies alone.
+
+#include <string>
+
+class KZAction {
+public:
+    virtual ~KZAction() = default;
+    // Builds the line and sends it; false when nothing was sent or the link refused it.
+    virtual bool Act() = 0;
+
+    // Sends the line (up to its first NUL) through the SIP connection manager.
+    static bool SendCommand(const std::string& line);
+};

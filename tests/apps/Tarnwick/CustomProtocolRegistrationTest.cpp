@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/Tarnwick/CustomProtocolRegistration.h"
+#include "tests/support/TempProductRoot.h"
+#include "win32/Registry.h"
+
+namespace {
+
+std::vector<std::string> RunTool(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    EXPECT_EQ(RunTarnwick(arguments, out), 0);
+    std::vector<std::string> lines;
+    std::istringstream text(out.str());
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+bool KeyExists(const std::string& key) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    RegCloseKey(handle);
+    return true;
+}
+
+void CreateKey(const std::string& key) {
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(handle);
+}
+
+class TarnwickTest : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("WARDMERE_PROGRAMS", "/opt/quellin/programs", 1); }
+    void TearDown() override { ::unsetenv("WARDMERE_PROGRAMS"); }
+
+    TempProductRoot root;
+    const std::string pathLine = "Application Path: \"/opt/quellin/programs/Fenlow\"";
+    const std::string registered = "Registered custom protocol application.";
+    const std::string unregistered = "Unregistered custom protocol application.";
+    const std::string notUnregistered = "Non-Fatal Error: Failed to unregister custom protocol application.";
+};
+
+}  // namespace
+
+TEST_F(TarnwickTest, RemoveSwitchCountsAnywhereEvenAsTheProgramName) {
+    EXPECT_EQ(RunTool({"Tarnwick", "--verbose"}), (std::vector<std::string>{pathLine, notUnregistered, registered}));
+    EXPECT_EQ(RunTool({"-u"}), (std::vector<std::string>{pathLine, unregistered}));
+    EXPECT_FALSE(KeyExists("wardmere"));
+    EXPECT_EQ(RunTool({"Tarnwick", "x", "-u"}), (std::vector<std::string>{pathLine, notUnregistered}));
+    EXPECT_EQ(RunTool({"Tarnwick", "-U"}), (std::vector<std::string>{pathLine, notUnregistered, registered}));
+}
+
+TEST_F(TarnwickTest, DamagedRegistrationIsRemovedWholeAndWrittenAfresh) {
+    const struct {
+        const char* name;
+        const char* missing;  // a subkey deleted before the run
+        const char* extra;    // a key added below the registration
+    } cases[] = {
+        {"missing icon", "wardmere\\DefaultIcon", nullptr},
+        {"missing command", "wardmere\\Shell\\Open\\command", nullptr},
+        {"extra key below the command", nullptr, "wardmere\\Shell\\Open\\command\\extra"},
+        {"extra verb beside open", nullptr, "wardmere\\Shell\\Edit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(RunTool({"Tarnwick"}).back(), registered);
+        if (c.missing) {
+            ASSERT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, c.missing), ERROR_SUCCESS);
+        }
+        if (c.extra) CreateKey(c.extra);
+
+        EXPECT_EQ(RunTool({"Tarnwick"}), (std::vector<std::string>{pathLine, unregistered, registered}));
+        EXPECT_TRUE(KeyExists("wardmere\\DefaultIcon"));
+        EXPECT_TRUE(KeyExists("wardmere\\Shell\\Open\\command"));
+        if (c.extra) {
+            EXPECT_FALSE(KeyExists(c.extra));
+        }
+
+        EXPECT_EQ(RunTool({"-u"}), (std::vector<std::string>{pathLine, unregistered}));
+        EXPECT_FALSE(KeyExists("wardmere"));
+    }
+}
+
+TEST_F(TarnwickTest, PathIsPrintedQuotedAndTooLongAPathIsNeverCutShort) {
+    ::setenv("WARDMERE_PROGRAMS", "C:\\Program Files\\Quellin \"VIXA\"", 1);
+    EXPECT_EQ(RunTool({"Tarnwick"}).front(), "Application Path: \"C:\\\\Program Files\\\\Quellin \\\"VIXA\\\"/Fenlow\"");
+
+    ::setenv("WARDMERE_PROGRAMS", ("/opt/" + std::string(260, 'p')).c_str(), 1);
+    const auto lines = RunTool({"Tarnwick"});
+    EXPECT_EQ(lines.back(),
+              "Failed to register custom protocol application: Failed to register the application's custom protocol "
+              "handler: the handler path is too long.");
+    EXPECT_FALSE(KeyExists("wardmere\\Shell\\Open\\command"));
+}
+
+TEST(TarnwickFileName, HandlerFileNameIsTheTextAfterTheLastSeparator) {
+    EXPECT_EQ(HandlerFileName("C:\\Programs\\Fenlow.exe"), "Fenlow.exe");
+    EXPECT_EQ(HandlerFileName("/opt/programs/Fenlow"), "Fenlow");
+    EXPECT_EQ(HandlerFileName("C:\\Programs/x\\Fenlow"), "Fenlow");
+    EXPECT_EQ(HandlerFileName("Fenlow"), "Fenlow");
+}

@@ -1,0 +1,54 @@
+#include "apps/Wardmere/Globals.h"
+
+#include <gtest/gtest.h>
+
+#include "TestRoot.h"
+#include "apps/Wardmere/SessionEndApiKeys.h"
+#include "apps/Wardmere/SessionStartApiKeys.h"
+#include "apps/Wardmere/StethoscopeEventNames.h"
+#include "apps/Wardmere/SystemPreferences.h"
+#include "apps/Wardmere/UserPreferences.h"
+
+// Another source file's instances of the shared constants.
+const std::string& OtherFileLocationId();
+const std::map<std::string, int>& OtherFilePcpFrequencyModes();
+
+namespace {
+
+TEST(GlobalsTest, PathsAndIdentitiesBuiltBeforeMain) {
+    const auto root = testing_support::TestProductRoot();
+    EXPECT_EQ(g_loginCachePath, root / "userdata" / "ServerCache.dat");
+    EXPECT_EQ(g_timestampFilePath, root / "media" / "MediaControl.dat");
+    EXPECT_EQ(g_localContactsPath, root / "userdata" / "LocalSipContacts.xml");
+    EXPECT_EQ(g_clientId, "A0B1C2D3E4F5");
+    EXPECT_EQ(g_authTagLegacy, "LegacySN-TEST-1A0B1C2D3E4F5");
+    EXPECT_EQ(g_authTagFMS2, "FMS2SN-TEST-1A0B1C2D3E4F5");
+    EXPECT_EQ(g_authTagSIPV1, "SIPV1SN-TEST-1A0B1C2D3E4F5");
+    EXPECT_EQ(g_authTagSIPV2, "SIPV2SN-TEST-1A0B1C2D3E4F5");
+    EXPECT_TRUE(g_strokeImagesFolder.is_relative());
+    EXPECT_EQ(g_strokeImagesFolder, std::filesystem::path("system") / "StrokeImages");
+    EXPECT_EQ(g_strokeImagesFolderFeb2024, std::filesystem::path("system") / "StrokeImagesFeb2024");
+    EXPECT_TRUE(g_pcpWavFilePath.empty());
+    EXPECT_NE(g_sessionNotificationMessage, 0u);
+}
+
+TEST(GlobalsTest, PresetsAndPreferencesAreBuiltInOrder) {
+    EXPECT_EQ(g_expertRobotControlSettings, RobotControlSettings(0.815, 2.0, 1.2, 1.0, 0.772, 87.25, 73.25, true, true));
+    EXPECT_EQ(g_intermediateRobotControlSettings, RobotControlSettings(0.75, 1.5, 1.1, 0.75, 0.6, 87.25, 73.25, true, true));
+    EXPECT_EQ(g_trainingRobotControlSettings, RobotControlSettings(0.5, 1.164, 1.0, 0.5, 0.4, 87.25, 73.25, true, true));
+    EXPECT_EQ(g_systemPreferences.fmsCustomerGroup, "UNKNOWN");
+    EXPECT_TRUE(g_userPreferences.headTiltParity);
+    EXPECT_EQ(g_userPreferences.settingsLevel, SettingsLevel_Training);
+}
+
+TEST(SharedConstantsTest, EveryFileHoldsEqualInstances) {
+    EXPECT_EQ(SessionStartApiKeys::kLocationId, SessionEndApiKeys::kLocationId);
+    EXPECT_EQ(SessionStartApiKeys::kLocationId, OtherFileLocationId());
+    EXPECT_EQ(SessionEndApiKeys::kSerialNumber, "serial_number");
+    EXPECT_EQ(PcpFrequencyModes, OtherFilePcpFrequencyModes());
+    EXPECT_EQ(PcpFrequencyModes.size(), 6u);
+    EXPECT_EQ(PcpFrequencyModes.at("BELL"), PcpFrequencyModes.at("PCP_FREQ_MODE_BELL"));
+    EXPECT_EQ(PcpFrequencyModes.at("PCP_FREQ_MODE_DIAPHRAGM"), 2);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <stdexcept>
+
+#include "apps/Wardmere/UiDispatcher.h"
+#include "win32/Sync.h"
+#include "win32/Window.h"
+
+namespace {
+class UiDispatcherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win32::EnsureMessageQueue();
+        UiDispatcher::SetUiThread(GetCurrentThreadId());  // the test thread plays the UI thread
+    }
+    void TearDown() override { UiDispatcher::SetUiThread(0); }
+};
+}  // namespace
+
+TEST_F(UiDispatcherTest, OtherThreadsRunWorkOnTheUiThreadAndGetItsResult) {
+    const DWORD ui = GetCurrentThreadId();
+    EXPECT_EQ(UiDispatcher::Call<DWORD>([] { return GetCurrentThreadId(); }), ui);  // inline here
+
+    auto worker = std::async(std::launch::async, [] {
+        return UiDispatcher::Call<DWORD>([] { return GetCurrentThreadId(); });
+    });
+    ASSERT_TRUE(win32::PumpUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    EXPECT_EQ(worker.get(), ui);
+
+    auto throwing = std::async(std::launch::async, [] {
+        return UiDispatcher::Run([] { throw std::runtime_error("ui failure"); });
+    });
+    ASSERT_TRUE(win32::PumpUntil([&] { return throwing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    EXPECT_THROW(throwing.get(), std::runtime_error);
+}
+
+TEST_F(UiDispatcherTest, WorkNotStartedInTimeIsDroppedAndNeverRuns) {
+    std::atomic<bool> ran{false};
+    // The UI thread is busy (not pumping) while the worker waits.
+    const bool result = std::async(std::launch::async, [&] {
+        return UiDispatcher::Run([&] { ran = true; }, 50);
+    }).get();
+    EXPECT_FALSE(result);
+    win32::PumpPendingMessages();
+    EXPECT_FALSE(ran);
+
+    UiDispatcher::SetUiThread(0);
+    EXPECT_FALSE(std::async(std::launch::async, [] { return UiDispatcher::Run([] {}); }).get());
+}

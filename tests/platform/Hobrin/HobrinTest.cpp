@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include "Cindral/QxSAXXMLContentHandler.h"
+#include "Hobrin/Hobrin.h"
+#include "Hobrin/HobrinEventRecorder.h"
+#include "tests/platform/Hobrin/FleetTestServer.h"
+
+namespace {
+
+struct TextCollector : QxSAXXMLContentHandler {
+    std::vector<std::string> seen;
+    void startElement(const std::string& name, const std::map<std::string, std::string>&) override {
+        seen.push_back("<" + name);
+    }
+    void endElement(const std::string& name) override { seen.push_back(">" + name); }
+    void characters(const std::string& text) override { seen.push_back(text); }
+};
+
+class HobrinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root.WriteEnvironment("{\"services\": [" + server.HostEntry() + "]}");
+        HobrinEventRecorder::Inst().Clear();
+        Hobrin::SetAuthToken("");
+    }
+    fleettest::TempRoot root;
+    fleettest::FleetServer server;
+};
+
+}  // namespace
+
+TEST_F(HobrinTest, QueryPostsBodyWithTokenAndFeedsTheAnswerToTheHandler) {
+    server.Answer(200, "<R><Result>true</Result><Message>a &amp; b</Message></R>");
+    Hobrin::SetAuthToken("tok-123");
+    TextCollector handler;
+    HobrinResponseInfo info;
+    EXPECT_TRUE(Hobrin::monitor__query("<Q>1</Q>", "client/oauth/userdevice", &handler, false, nullptr, &info, 0, false));
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/client/oauth/userdevice");
+    EXPECT_EQ(requests[0].body, "<Q>1</Q>");
+    EXPECT_EQ(requests[0].contentType, "application/xml");
+    EXPECT_EQ(requests[0].authorization, "Bearer tok-123");
+    EXPECT_EQ(info.httpStatus, 200);
+    EXPECT_EQ(handler.seen, (std::vector<std::string>{"<R", "<Result", "true", ">Result", "<Message", "a & b",
+                                                       ">Message", ">R"}));
+    ASSERT_EQ(HobrinEventRecorder::Inst().Queries().size(), 1u);
+    EXPECT_TRUE(HobrinEventRecorder::Inst().Queries()[0].delivered);
+}
+
+TEST_F(HobrinTest, FailuresAreReportedAsFailures) {
+    TextCollector handler;
+    server.Answer(500, "<R/>");
+    EXPECT_FALSE(Hobrin::monitor__query("<Q/>", "p", &handler, false, nullptr, nullptr, 0, false));
+    server.Answer(200, "not xml <");
+    EXPECT_FALSE(Hobrin::monitor__query("<Q/>", "p", &handler, false, nullptr, nullptr, 0, false));
+    EXPECT_EQ(server.Requests()[0].authorization, "");  // no token set
+
+    root.WriteEnvironment(R"({"services": []})");  // no fleet host
+    EXPECT_FALSE(Hobrin::monitor__query("<Q/>", "p", nullptr, false, nullptr, nullptr, 0, false));
+    EXPECT_FALSE(Hobrin::ReportQuellinEvent(11, 2, "x", 0, 0, 4, 2));
+    EXPECT_EQ(server.Requests().size(), 2u);
+    ASSERT_EQ(HobrinEventRecorder::Inst().Events().size(), 1u);  // kept even when not delivered
+    EXPECT_FALSE(HobrinEventRecorder::Inst().Events()[0].delivered);
+}
+
+TEST_F(HobrinTest, EventIsPostedAsJsonAndRecorded) {
+    Fms2PostData::ConnectionFailureData record(FmsEnums::EventPostType_ConnectionFailure,
+                                               FmsEnums::EventPostSubType_AccountLockedOut);
+    record.SetSeverity(FmsEnums::EventPostSeverity_Warning);
+    record.SetLocalUserName("alice");
+    record.SetDetails("locked \"x\"");
+    EXPECT_TRUE(Hobrin::ReportQuellinEvent(record, ReportingType_ImmediateAndCached));
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, "/client/event");
+    Json::Value json;
+    std::istringstream in(requests[0].body);
+    ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &json, nullptr));
+    EXPECT_EQ(json["type"].asInt(), 11);
+    EXPECT_EQ(json["subType"].asInt(), 3);
+    EXPECT_EQ(json["severity"].asInt(), 4);
+    EXPECT_EQ(json["reportingType"].asInt(), 3);
+    EXPECT_EQ(json["details"].asString(), "locked \"x\"");
+    EXPECT_EQ(json["localUserName"].asString(), "alice");
+    const auto events = HobrinEventRecorder::Inst().Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].delivered);
+    EXPECT_EQ(events[0].subType, 3);
+}

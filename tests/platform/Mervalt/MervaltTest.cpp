@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Mervalt/Mervalt.h"
+
+namespace {
+std::vector<NetworkAdapter> Fixture() {
+    return {{"lo", NetworkAdapter::kWired, true, true},
+            {"eth0", NetworkAdapter::kWired, false, false},
+            {"wlan0", NetworkAdapter::kWireless, true, false}};
+}
+}  // namespace
+
+TEST(Mervalt, AdapterTypesAndTheActiveConnection) {
+    Mervalt m("", "");
+    m.SetAdapterSource(Fixture);
+    ASSERT_TRUE(m.Initialize(8, 1000));
+    EXPECT_EQ(m.GetNetworkType("wlan0"), NetworkAdapter::kWireless);
+    EXPECT_EQ(m.GetNetworkType("eth0"), NetworkAdapter::kWired);
+    EXPECT_EQ(m.GetNetworkType("missing"), -1);
+    EXPECT_EQ(m.GetActiveConnectionType(), "Wireless");  // eth0 is down, lo does not count
+
+    ASSERT_TRUE(m.Initialize(1, 1000));  // keeps only the first adapter
+    EXPECT_EQ(m.Adapters().size(), 1u);
+    EXPECT_EQ(m.GetActiveConnectionType(), "None");
+    EXPECT_FALSE(m.Initialize(8, 0));
+}
+
+TEST(Mervalt, MonitoringThreadRefreshesUntilShutdown) {
+    Mervalt m("", "");
+    EXPECT_FALSE(m.StartThread());  // not initialised
+    std::atomic<int> calls{0};
+    m.SetAdapterSource([&] { ++calls; return Fixture(); });
+    ASSERT_TRUE(m.Initialize(8, 5));
+    ASSERT_TRUE(m.StartThread());
+    EXPECT_FALSE(m.StartThread());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m.RefreshCount() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GE(m.RefreshCount(), 3);
+    m.Shutdown();
+    EXPECT_FALSE(m.IsThreadRunning());
+    const int after = calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(calls, after);
+    m.Shutdown();
+}
+
+TEST(MervaltFactory, OneInstancePerProcess) {
+    auto a = MervaltFactory::Instance("", "");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, MervaltFactory::Instance("", ""));
+    EXPECT_FALSE(Mervalt::ReadSystemAdapters().empty());  // at least the loopback
+}

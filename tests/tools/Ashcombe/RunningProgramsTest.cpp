@@ -1,0 +1,76 @@
+// What the close-all tool rests on: the running programs the product's programs register.
+// Closing a real program, and one that refuses, runs with real processes in
+// tests/apps/Wardmere/CommandPipe.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Brisolt/QxApps.h"
+#include "Brisolt/RunningPrograms.h"
+#include "tests/support/TempProductRoot.h"
+#include "win32/RuntimeFolder.h"
+
+extern char** environ;
+
+namespace {
+
+std::string StartTimeOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int index = 3; index <= 22; ++index) fields >> field;
+    return field;
+}
+
+void WriteRegistration(pid_t pid, int app, const std::string& startTime) {
+    const auto folder = win32::RuntimeFolder() / "programs";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / (std::to_string(pid) + ".program")) << app << ' ' << startTime << '\n';
+}
+
+}  // namespace
+
+TEST(RunningPrograms, OnlyLiveRegisteredProcessesCountAndStaleEntriesGo) {
+    TempProductRoot root;
+    ASSERT_TRUE(QxApps::RegisterRunningProgram(QxApps::APP_ASHCOMBE));  // this process: never listed
+
+    char sleepPath[] = "/bin/sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleepPath, seconds, nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
+    WriteRegistration(child, QxApps::APP_UPDATER, StartTimeOf(child));
+    WriteRegistration(::getppid(), QxApps::APP_WARDMERE, "1");  // a reused pid: start time differs
+    WriteRegistration(999999999, QxApps::APP_WARDMERE, "1");     // ended long ago
+
+    const auto programs = brisolt::ListRunningPrograms();
+    ASSERT_EQ(programs.size(), 1u);
+    EXPECT_EQ(programs[0].pid, child);
+    EXPECT_EQ(programs[0].app, QxApps::APP_UPDATER);
+    const auto folder = win32::RuntimeFolder() / "programs";
+    EXPECT_FALSE(std::filesystem::exists(folder / (std::to_string(::getppid()) + ".program")));
+    EXPECT_FALSE(std::filesystem::exists(folder / "999999999.program"));
+    EXPECT_TRUE(std::filesystem::exists(folder / (std::to_string(::getpid()) + ".program")));
+
+    // A program without a main window cannot be asked; nothing is killed.
+    std::string error;
+    EXPECT_FALSE(QxApps::Shutdown(error, false));
+    EXPECT_EQ(error, "Could not ask to close: Updater.");
+    EXPECT_EQ(::kill(child, 0), 0);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(brisolt::ListRunningPrograms().empty());
+    EXPECT_TRUE(QxApps::Shutdown(error, true));
+    EXPECT_TRUE(error.empty());
+}

@@ -1,0 +1,25 @@
+// The close-all tool: asks every running program of the product to close and waits for them;
+// when one does not close, shows "Close Failed" with the names and exits with -1.
+
+#include <string>
+
+#include "Brisolt/QxApps.h"
+#include "Cindral/LoggerWin32.h"
+#include "win32/MessageBox.h"
+
+namespace {
+
+int WinMain() {
+    std::string errorText;
+    if (QxApps::Shutdown(errorText, true)) return 0;
+    MessageBoxA(nullptr, errorText.c_str(), "Close Failed", MB_OK);
+    return -1;
+}
+
+}  // namespace
+
+int main() {
+    LoggerWin32 logger("Ashcombe");  // also records the message box of a failure
+    QxApps::RegisterRunningProgram(QxApps::APP_ASHCOMBE);
+    return WinMain();
+}
