@@ -5,10 +5,10 @@
 #include <mutex>
 #include <strings.h>
 
-#include "Anvelle/Logger.h"
 #include "Brisolt/QxPaths.h"
 #include "Brisolt/QxSerialNumUtils.h"
 #include "Cindral/QxUtil.h"
+#include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/Globals.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
@@ -30,10 +30,6 @@ std::mutex g_runnerMutex;
 SystemPreferences::PageScriptRunner& Runner() {
     static SystemPreferences::PageScriptRunner runner;
     return runner;
-}
-
-IniUtils::IniSection OpenSystemSection() {
-    return IniUtils::IniSection(IniUtils::IniFile::GetVIXAIniPath(), kSystemSection);
 }
 
 // Copies text into a fixed array, cut so the last character stays NUL.
@@ -69,6 +65,10 @@ void SystemPreferences::SetDefaults() {
     mostRecentUser[0] = '\0';
     systemName[0] = '\0';
     alternateImagingSite[0] = '\0';
+}
+
+IniUtils::IniSection SystemPreferences::OpenSystemSection() {
+    return IniUtils::IniSection(IniUtils::IniFile::GetVIXAIniPath(), kSystemSection);
 }
 
 std::filesystem::path SystemPreferences::GetGlobalPrefsPath() {
@@ -165,11 +165,7 @@ bool SystemPreferences::UpdatePageDefaultRole() {
         std::lock_guard<std::mutex> lock(g_runnerMutex);
         runner = Runner();
     }
-    if (!runner) {
-        QX_LOG("ERROR: no main browser to run %s", script.c_str());
-        return false;
-    }
-    return runner(script);
+    return runner ? runner(script) : ::ExecuteJavascript(script);
 }
 
 void SystemPreferences::SetPageScriptRunner(PageScriptRunner runner) {

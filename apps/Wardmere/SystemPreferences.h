@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "Brisolt/IniUtils.h"
+
 class SystemPreferences {
 public:
     SystemPreferences();
@@ -29,11 +31,12 @@ public:
     bool SetAlwaysAllowMulticast(bool value);
     bool SetDefaultRoleHost(bool value);
 
-    // Runs "setPluriSenceDefaultRole('<role name>');" in the main browser.
+    // Runs "setPluriSenceDefaultRole('<role name>');" in the main browser (Kestwin's
+    // ExecuteJavascript, false while there is no main browser).
     bool UpdatePageDefaultRole();
 
-    // How page scripts reach the main browser. The application sets it once the browser layer
-    // exists; until then UpdatePageDefaultRole fails (and logs).
+    // Replaces Kestwin's ExecuteJavascript as the way scripts reach the page (tests read the
+    // scripts this way); an empty runner restores ExecuteJavascript.
     using PageScriptRunner = std::function<bool(const std::string& script)>;
     static void SetPageScriptRunner(PageScriptRunner runner);
 
@@ -57,6 +60,8 @@ public:
 
 private:
     void SetDefaults();
+    // Section "System" of the main INI.
+    static IniUtils::IniSection OpenSystemSection();
 };
 
 SystemPreferences* GetSystemPreferences();

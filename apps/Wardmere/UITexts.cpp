@@ -6,6 +6,7 @@
 #include "Cindral/QxHelmsteadConfig.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/UIManager.h"
+#include "apps/Wardmere/WardmereApp.h"
 
 namespace {
 const UITextEntry kUITexts[] = {
@@ -98,3 +99,5 @@ bool LoadUITexts(UIManager& uiManager) {
     uiManager.SetTextPlaceholder("<KzFull>", QxHelmsteadConfig::GetLocalName(false));
     return loaded;
 }
+
+bool LoadUITexts(WardmereApp& app) { return LoadUITexts(app.GetUIManager()); }

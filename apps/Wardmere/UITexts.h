@@ -2,8 +2,11 @@
 // The station's table of user-visible texts.
 
 class UIManager;
+class WardmereApp;
 
-// Loads every text row into the manager, then sets the six placeholders from the station
-// configuration (robot and station names), the support contact and the suite's name. The
-// application calls it once at start-up with its own UIManager (WardmereApp::GetUIManager).
+// Loads every text row into the application's UIManager, then sets the six placeholders from
+// the station configuration (robot and station names), the support contact and the suite's
+// name. Called once at start-up in the browser process.
+bool LoadUITexts(WardmereApp& app);
+// The same for a given manager.
 bool LoadUITexts(UIManager& uiManager);

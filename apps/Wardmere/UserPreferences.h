@@ -46,6 +46,8 @@ public:
 
     std::string GetUserName() const { return userName; }
     void SetUserName(const std::string& name) { userName = name; }
+    // Handed to the SIP connection manager at its start; nothing sets it, so it is empty.
+    std::string GetSipStartupText() const { return sipStartupText; }
 
     void GetRobotControlSettings(int robotType, RobotControlSettings& out) const;
     void SetCustomRobotControlSettings(int robotType, const RobotControlSettings& settings);

@@ -102,7 +102,9 @@ bool VIXARouteHandler::GetSchemeDomainPairs(SchemeDomainPairs& pairs) const {
 bool VIXARouteHandler::ExecuteRoute(const std::string& url) {
     QX_LOG_ENTER();
     if (!m_impl) return false;
-    const auto match = m_impl->m_routeTable->match(url, "GET", PrefixOfUrl(url));
+    // A text without "scheme://" has no prefix to look the path up under.
+    const std::string prefix = PrefixOfUrl(url);
+    const auto match = prefix.empty() ? std::nullopt : m_impl->m_routeTable->match(url, "GET", prefix);
     if (!match) return false;
     // Waits until the UI thread has handled it; no main frame yet: no window, no effect.
     if (HWND mainWindow = UiDispatcher::MainWindow()) SendMessageA(mainWindow, kWmBringToFront, 0, 0);

@@ -31,6 +31,20 @@ bool NextWord(Char* cursor, Char*& begin, Char*& end) {
     return true;
 }
 
+// Reads the next word with convert(word, number), which is true only when the whole word is
+// a valid number; the value and the cursor change only then.
+template <typename Number, typename Convert>
+bool ParseNumberWord(char*& cursor, Number& value, Convert convert) {
+    char* begin = nullptr;
+    char* end = nullptr;
+    Number number{};
+    if (!NextWord(cursor, begin, end) || !convert(std::string(begin, end), number))
+        return false;
+    value = number;
+    cursor = end;
+    return true;
+}
+
 }  // namespace
 
 bool parseStringValue(char*& cursor, char* buffer, std::size_t size) {
@@ -54,34 +68,26 @@ bool parseStringValue(const char*& cursor, char* buffer, std::size_t size) {
 }
 
 bool parseIntValue(char*& cursor, int& value) {
-    char* begin = nullptr;
-    char* end = nullptr;
-    if (!NextWord(cursor, begin, end))
-        return false;
-    const std::string word(begin, end);
-    char* stop = nullptr;
-    errno = 0;
-    const long n = std::strtol(word.c_str(), &stop, 10);
-    if (stop != word.c_str() + word.size() || errno == ERANGE || n < INT_MIN || n > INT_MAX)
-        return false;
-    value = static_cast<int>(n);
-    cursor = end;
-    return true;
+    return ParseNumberWord(cursor, value, [](const std::string& word, int& out) {
+        char* stop = nullptr;
+        errno = 0;
+        const long n = std::strtol(word.c_str(), &stop, 10);
+        if (stop != word.c_str() + word.size() || errno == ERANGE || n < INT_MIN || n > INT_MAX)
+            return false;
+        out = static_cast<int>(n);
+        return true;
+    });
 }
 
 bool parseFloatValue(char*& cursor, double& value) {
-    char* begin = nullptr;
-    char* end = nullptr;
-    if (!NextWord(cursor, begin, end))
-        return false;
-    const std::string word(begin, end);
-    char* stop = nullptr;
-    const double d = std::strtod(word.c_str(), &stop);
-    if (stop != word.c_str() + word.size() || !std::isfinite(d))
-        return false;
-    value = d;
-    cursor = end;
-    return true;
+    return ParseNumberWord(cursor, value, [](const std::string& word, double& out) {
+        char* stop = nullptr;
+        const double d = std::strtod(word.c_str(), &stop);
+        if (stop != word.c_str() + word.size() || !std::isfinite(d))
+            return false;
+        out = d;
+        return true;
+    });
 }
 
 }  // namespace QxParse

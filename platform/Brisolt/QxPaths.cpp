@@ -4,6 +4,7 @@
 
 #include "Anvelle/Logger.h"
 #include "win32/ProductRoot.h"
+#include "win32/RegistryUrlHandlers.h"
 #include "win32/RuntimeFolder.h"
 
 std::filesystem::path QxPaths::PathStr(int pathId, bool /*flag*/) {
@@ -24,7 +25,12 @@ std::filesystem::path QxPaths::PathStr(int pathId, bool /*flag*/) {
         case QXHPath::QXHPATH_LOGS: return win32::ProductFolder("logs");
         case QXHPath::QXHPATH_REGISTRY: return win32::ProductFolder("registry");
         case QXHPath::QXHPATH_RUNTIME: return win32::RuntimeFolder();
-        case QXHPath::QXHPATH_APPLICATIONS: return win32::ProductFolder("applications");
+        case QXHPath::QXHPATH_APPLICATIONS: {
+            const auto folder = win32::UrlHandlerEntryFolder();
+            std::error_code ec;
+            std::filesystem::create_directories(folder, ec);
+            return folder;
+        }
         default:
             QX_LOG("ERROR: Unknown path id %d.", pathId);
             return {};

@@ -19,7 +19,7 @@ enum QXHPATH : int {
     QXHPATH_LOGS = 17,           // <root>/logs: log files
     QXHPATH_REGISTRY = 18,       // <root>/registry: the registry store
     QXHPATH_RUNTIME = 19,        // <root>/run (0700): lock files and sockets
-    QXHPATH_APPLICATIONS = 20,   // <root>/applications: desktop entries of URI handlers
+    QXHPATH_APPLICATIONS = 20,   // desktop entries of URI handlers (win32::UrlHandlerEntryFolder)
 };
 }  // namespace QXHPath
 

@@ -44,6 +44,10 @@ int WriteReply(PipeHandle* client, const void* data, unsigned size) {
     auto& channel = *client->channel;
     {
         std::lock_guard<std::mutex> lock(channel.mutex);
+        if (channel.closed) {
+            QX_LOG("ERROR: the reply on %s was refused: the caller no longer waits.", client->name.c_str());
+            return -1;
+        }
         if (channel.replied) {
             QX_LOG("ERROR: a second reply on %s was refused.", client->name.c_str());
             return -1;
@@ -58,6 +62,10 @@ int WriteReply(PipeHandle* client, const void* data, unsigned size) {
 void Close(PipeHandle* handle) {
     if (!handle) return;
     if (handle->server) {
+        {
+            std::lock_guard<std::mutex> lock(handle->channel->mutex);
+            handle->channel->closed = true;
+        }
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = g_channels.find(handle->name);
         if (it != g_channels.end() && it->second == handle->channel) g_channels.erase(it);

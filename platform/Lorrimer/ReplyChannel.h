@@ -16,6 +16,7 @@ struct ReplyChannel {
     std::mutex mutex;
     std::condition_variable cv;
     bool replied = false;
+    bool closed = false;  // the waiting end gave up; a reply now reaches nobody
     std::string bytes;
 };
 
@@ -31,7 +32,8 @@ PipeHandle* OpenServer(const std::string& name);
 PipeHandle* OpenClient(const std::string& name);
 // Waits for the reply; true when it came in time.
 bool WaitForReply(PipeHandle* server, std::chrono::milliseconds timeout);
-// Writes the reply once; -1 when the handle is not a writing end or a reply was written.
+// Writes the reply once; -1 when the handle is not a writing end, a reply was written or the
+// waiting end has closed.
 int WriteReply(PipeHandle* client, const void* data, unsigned size);
 // Closes a handle; closing the waiting end removes the channel.
 void Close(PipeHandle* handle);

@@ -8,6 +8,7 @@
 
 #include "Anvelle/Logger.h"
 #include "mfc/WinApp.h"
+#include "mfc/WndClass.h"
 
 namespace {
 std::mutex g_templatesMutex;
@@ -135,15 +136,6 @@ void DDV_MaxChars(CDataExchange* dx, const CString& value, int count) {
 // ---- CDialog ----
 namespace {
 const char* const kDialogClass = "AfxDialog";
-void RegisterDialogClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSA wc;
-        wc.lpfnWndProc = CWnd::AfxWndProc;
-        wc.lpszClassName = kDialogClass;
-        RegisterClassA(&wc);
-    });
-}
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
@@ -164,7 +156,7 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, HWND parent, DWORD extraStyle,
         QX_LOG("No dialog template %u.", templateId);
         return FALSE;
     }
-    RegisterDialogClass();
+    RegisterAfxWindowClass(kDialogClass);
     const DialogTemplate copy = *tpl;
     const DWORD style = (copy.style & ~removeStyle) | extraStyle;
     // Shown after WM_INITDIALOG, as Windows does with WS_VISIBLE dialogs.

@@ -1,20 +1,11 @@
 #include "mfc/FrameWnd.h"
 
-#include <mutex>
+#include "mfc/WndClass.h"
 
 const RECT rectDefault{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 
 namespace {
 const char* const kFrameClass = "AfxFrameOrView";
-void RegisterFrameClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSA wc;
-        wc.lpfnWndProc = CWnd::AfxWndProc;
-        wc.lpszClassName = kFrameClass;
-        RegisterClassA(&wc);
-    });
-}
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CFrameWnd, CWnd)
@@ -27,7 +18,7 @@ END_MESSAGE_MAP()
 
 BOOL CFrameWnd::Create(LPCTSTR className, LPCTSTR title, DWORD style, const RECT& rect, CWnd* parent, LPCTSTR, DWORD exStyle,
                        void*) {
-    RegisterFrameClass();
+    RegisterAfxWindowClass(kFrameClass);
     const bool useDefault = rect.left == CW_USEDEFAULT;
     return CreateEx(exStyle, className ? className : kFrameClass, title, style, useDefault ? CW_USEDEFAULT : rect.left,
                     useDefault ? CW_USEDEFAULT : rect.top, useDefault ? CW_USEDEFAULT : rect.right - rect.left,
@@ -62,7 +53,7 @@ BEGIN_MESSAGE_MAP(CView, CWnd)
 END_MESSAGE_MAP()
 
 BOOL CView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id, void*) {
-    RegisterFrameClass();
+    RegisterAfxWindowClass(kFrameClass);
     if (!CreateEx(0, className ? className : kFrameClass, windowName, style | WS_CHILD, rect, parent, id)) return FALSE;
     if (auto* frame = dynamic_cast<CFrameWnd*>(parent)) {
         if (!frame->GetActiveView()) frame->SetActiveView(this);

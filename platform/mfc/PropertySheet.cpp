@@ -1,9 +1,8 @@
 #include "mfc/PropertySheet.h"
 
-#include <mutex>
-
 #include "Anvelle/Logger.h"
 #include "mfc/WinApp.h"
+#include "mfc/WndClass.h"
 
 CPropertyPage::CPropertyPage(UINT templateId, UINT) : CDialog(templateId) {}
 
@@ -22,15 +21,6 @@ void CPropertyPage::SetModified(BOOL changed) {
 
 namespace {
 const char* const kSheetClass = "AfxPropertySheet";
-void RegisterSheetClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSA wc;
-        wc.lpfnWndProc = CWnd::AfxWndProc;
-        wc.lpszClassName = kSheetClass;
-        RegisterClassA(&wc);
-    });
-}
 constexpr int kSheetWidth = 400;
 constexpr int kSheetHeight = 320;
 constexpr int kButtonRow = 280;
@@ -91,7 +81,7 @@ BOOL CPropertySheet::SetActivePage(int index) {
 }
 
 BOOL CPropertySheet::MakeWindow(HWND parent, DWORD style) {
-    RegisterSheetClass();
+    RegisterAfxWindowClass(kSheetClass);
     if (m_pages.empty()) {
         QX_LOG("A property sheet needs at least one page.");
         return FALSE;

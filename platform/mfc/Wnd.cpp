@@ -2,13 +2,27 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <unordered_map>
 
 #include "Anvelle/Logger.h"
 #include "mfc/Dialog.h"
 #include "mfc/WinApp.h"
+#include "mfc/WndClass.h"
 
 const char* const AFX_WND_CLASS = "AfxWnd";
+
+void RegisterAfxWindowClass(const char* className) {
+    static std::mutex mutex;
+    static std::set<std::string> registered;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!registered.insert(className).second) return;
+    WNDCLASSA wc;
+    wc.lpfnWndProc = CWnd::AfxWndProc;
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+}
 
 namespace {
 
@@ -24,16 +38,6 @@ HandleMap& Map() {
 
 thread_local CWnd* t_creating = nullptr;  // the object whose window CreateWindowExA is making
 thread_local MSG t_current;                // the message being handled, for Default()
-
-void RegisterAfxClass() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSA wc;
-        wc.lpfnWndProc = CWnd::AfxWndProc;
-        wc.lpszClassName = AFX_WND_CLASS;
-        RegisterClassA(&wc);
-    });
-}
 
 const AFX_MSGMAP_ENTRY* FindEntry(const AFX_MSGMAP* map, UINT message, UINT code, UINT id) {
     for (; map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
@@ -160,7 +164,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         QX_LOG("The object already has a window.");
         return FALSE;
     }
-    RegisterAfxClass();
+    RegisterAfxWindowClass(AFX_WND_CLASS);
     CREATESTRUCT cs;
     cs.dwExStyle = exStyle;
     cs.lpszClass = className;

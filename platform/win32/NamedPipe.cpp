@@ -232,16 +232,24 @@ void Complete(LPOVERLAPPED overlapped, DWORD status, DWORD bytes) {
     if (overlapped->hEvent) SetEvent(overlapped->hEvent);
 }
 
+// The pipe of handle, with its connected socket in fd. Null when the handle is no pipe, or
+// with notConnected as the last error when no client is connected. Callers keep the returned
+// pipe while they use fd, so the socket stays open.
+std::shared_ptr<PipeObject> ConnectedPipe(HANDLE handle, DWORD notConnected, int& fd) {
+    auto pipe = LookupPipe(handle);
+    if (!pipe) return nullptr;
+    fd = pipe->ConnectedFd();
+    if (fd >= 0) return pipe;
+    SetLastError(notConnected);
+    return nullptr;
+}
+
 }  // namespace
 
 BOOL WaitForPipeServerDone(HANDLE handle, DWORD timeoutMs) {
-    auto pipe = LookupPipe(handle);
+    int fd = -1;
+    const auto pipe = ConnectedPipe(handle, ERROR_PIPE_NOT_CONNECTED, fd);
     if (!pipe) return FALSE;
-    const int fd = pipe->ConnectedFd();
-    if (fd < 0) {
-        SetLastError(ERROR_PIPE_NOT_CONNECTED);
-        return FALSE;
-    }
     pollfd watch{fd, POLLIN, 0};
     int ready;
     do {
@@ -442,13 +450,9 @@ BOOL WaitNamedPipeA(LPCSTR name, DWORD timeoutMs) {
 
 BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, LPOVERLAPPED overlapped) {
     if (bytesRead) *bytesRead = 0;
-    auto pipe = LookupPipe(handle);
+    int fd = -1;
+    const auto pipe = ConnectedPipe(handle, ERROR_PIPE_LISTENING, fd);
     if (!pipe) return FALSE;
-    const int fd = pipe->ConnectedFd();
-    if (fd < 0) {
-        SetLastError(ERROR_PIPE_LISTENING);
-        return FALSE;
-    }
     ssize_t received;
     do {
         received = ::recv(fd, buffer, bytesToRead, MSG_TRUNC);
@@ -475,13 +479,9 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead,
 
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWritten, LPOVERLAPPED overlapped) {
     if (bytesWritten) *bytesWritten = 0;
-    auto pipe = LookupPipe(handle);
+    int fd = -1;
+    const auto pipe = ConnectedPipe(handle, ERROR_PIPE_LISTENING, fd);
     if (!pipe) return FALSE;
-    const int fd = pipe->ConnectedFd();
-    if (fd < 0) {
-        SetLastError(ERROR_PIPE_LISTENING);
-        return FALSE;
-    }
     ssize_t sent;
     do {
         sent = ::send(fd, buffer, bytesToWrite, MSG_NOSIGNAL);

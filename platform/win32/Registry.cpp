@@ -193,7 +193,7 @@ LSTATUS Change(int hive, const std::function<LSTATUS(Json::Value&, bool& changed
         0600);
     if (result != ERROR_SUCCESS || !changed) return result;
     if (!written) return ERROR_ACCESS_DENIED;
-    if (hive == kClassesRoot) win32::SyncUrlHandlerEntries(win32::ProductFolder("applications"), handlers);
+    if (hive == kClassesRoot) win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(), handlers);
     return ERROR_SUCCESS;
 }
 

@@ -1,11 +1,16 @@
 #include "win32/RegistryUrlHandlers.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdlib>
 #include <vector>
 
 #include "Anvelle/Logger.h"
 #include "win32/LockedFile.h"
 #include "win32/Process.h"
+#include "win32/ProductRoot.h"
 
 namespace win32 {
 namespace {
@@ -45,6 +50,17 @@ std::string DesktopExecFromCommand(const std::string& command) {
         exec += (argument == "%1" || argument == "%L") ? std::string("%u") : DesktopArgument(argument);
     }
     return exec;
+}
+
+std::filesystem::path UrlHandlerEntryFolder() {
+    if (const char* root = std::getenv("WARDMERE_ROOT"); root && *root) return ProductRoot() / "applications";
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')  // relative: ignored
+        return std::filesystem::path(data) / "applications";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+    }
+    return std::filesystem::path(home ? home : "/tmp") / ".local" / "share" / "applications";
 }
 
 bool IsValidScheme(const std::string& scheme) {

@@ -20,6 +20,12 @@ std::string DesktopExecFromCommand(const std::string& command);
 // Whether a scheme name may name a handler (letter, then letters, digits, '+', '-', '.').
 bool IsValidScheme(const std::string& scheme);
 
+// Where the entries live: the user's applications folder ($XDG_DATA_HOME/applications, else
+// ~/.local/share/applications), where the desktop looks for handlers; <product root>/applications
+// when $WARDMERE_ROOT gives the product a root of its own (tests), so such a root never touches
+// the user's desktop.
+std::filesystem::path UrlHandlerEntryFolder();
+
 // Makes <folder> hold exactly one entry "wardmere-url-<scheme>.desktop" per handler (by scheme)
 // and removes the entries of schemes no longer registered.
 void SyncUrlHandlerEntries(const std::filesystem::path& folder,

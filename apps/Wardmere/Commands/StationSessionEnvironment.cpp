@@ -9,6 +9,7 @@
 #include "Kestwin/EventHandler.h"
 #include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/UiDispatcher.h"
 #include "mfc/WinApp.h"
 
@@ -46,11 +47,10 @@ bool StationSessionEnvironment::IsUserSignedIn(const FMS2UserAuthentication& use
 
 int StationSessionEnvironment::DefaultSessionRole() {
     const auto links = GetLinks();
-    if (!links.defaultSessionRole) {
-        LogMissing("default session role");
-        return 0;
-    }
-    return links.defaultSessionRole();
+    if (links.defaultSessionRole) return links.defaultSessionRole();
+    const SystemPreferences* prefs = GetSystemPreferences();
+    if (!prefs || !prefs->GetAlwaysAllowMulticast()) return 0;
+    return prefs->IsDefaultRoleHost() ? 1 : 2;
 }
 
 bool StationSessionEnvironment::HasContactList() {

@@ -1,7 +1,7 @@
 #pragma once
-// The station's SessionEnvironment. The SIP connection manager is asked directly; the parts
-// that belong to the application shell (contact-list window, last outbound connection,
-// ending a session, sign-in state, preferences) come through Links that the application sets
+// The station's SessionEnvironment. The SIP connection manager and the system preferences
+// are asked directly; the parts that belong to the application shell (contact-list window,
+// last outbound connection, ending a session) come through Links that the application sets
 // at start-up. A link that is not set fails loudly: logged, and the operation reports
 // failure (so a start shows "Failed to retrieve the "My Care Locations" list.").
 
@@ -23,9 +23,10 @@ public:
         // Any thread.
         std::function<OutboundConnectionResult()> lastOutboundConnection;
         std::function<void()> endRunningSession;  // connect-to-endpoint (false, false)
-        std::function<int()> defaultSessionRole;  // from the system preferences
-        // Optional: replaces the sign-in state (the user's SIP registration), message boxes,
-        // and the primary browser's page events and scripts (tests).
+        // Optional: replaces the default role of the system preferences, the sign-in state
+        // (the user's SIP registration), message boxes, and the primary browser's page events
+        // and scripts (tests).
+        std::function<int()> defaultSessionRole;
         std::function<bool(const FMS2UserAuthentication&)> isUserSignedIn;
         std::function<void(const std::string&, const Json::Value&)> raisePageEvent;
         std::function<void(const std::string&)> runPageScript;

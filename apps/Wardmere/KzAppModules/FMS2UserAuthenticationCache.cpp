@@ -94,6 +94,19 @@ std::vector<std::string> ChildTexts(const tinyxml2::XMLElement* element) {
     return texts;
 }
 
+// The child texts of the first cached user entry of that name (user name, password, display
+// name, dummy-password flag, ...); entries with fewer than three children are skipped.
+bool FindCachedUser(const tinyxml2::XMLElement* root, const std::string& userName, std::vector<std::string>& children) {
+    std::vector<const tinyxml2::XMLElement*> users;
+    CollectElements(root, "user", users);
+    for (const auto* user : users) {
+        children = ChildTexts(user);
+        if (children.size() >= 3 && children[0] == userName) return true;
+    }
+    children.clear();
+    return false;
+}
+
 std::string Open(const std::string& name) { return "<" + name + ">"; }
 std::string Close(const std::string& name) { return "</" + name + ">"; }
 std::string Empty(const std::string& name) { return "<" + name + "/>"; }
@@ -387,33 +400,23 @@ bool FMS2UserAuthentication::IsAutomaticLoginOnRestartDue(int64_t now) const {
 }
 
 bool FMS2UserAuthentication::CachedUserChild(const std::string& userName, size_t index, std::string& text) const {
-    if (!m_cacheLoaded) return false;
-    std::vector<const tinyxml2::XMLElement*> users;
-    CollectElements(m_cacheDocument->Document().RootElement(), "user", users);
-    for (const auto* user : users) {
-        const std::vector<std::string> children = ChildTexts(user);
-        if (children.size() < 3 || children[0] != userName) continue;
-        if (index >= children.size()) return false;
-        text = children[index];
-        return true;
-    }
-    return false;
+    std::vector<std::string> children;
+    if (!m_cacheLoaded || !FindCachedUser(m_cacheDocument->Document().RootElement(), userName, children) ||
+        index >= children.size())
+        return false;
+    text = children[index];
+    return true;
 }
 
 bool FMS2UserAuthentication::LookUpCachedUser(const std::string& userName, std::string& displayName,
                                               bool& useDummyPassword) const {
     useDummyPassword = false;
-    if (!m_cacheLoaded) return false;
-    std::vector<const tinyxml2::XMLElement*> users;
-    CollectElements(m_cacheDocument->Document().RootElement(), "user", users);
-    for (const auto* user : users) {
-        const std::vector<std::string> children = ChildTexts(user);
-        if (children.size() < 3 || children[0] != userName) continue;
-        displayName = children[2];
-        if (children.size() >= 4) useDummyPassword = children[3] == "true";
-        return true;
-    }
-    return false;
+    std::vector<std::string> children;
+    if (!m_cacheLoaded || !FindCachedUser(m_cacheDocument->Document().RootElement(), userName, children))
+        return false;
+    displayName = children[2];
+    if (children.size() >= 4) useDummyPassword = children[3] == "true";
+    return true;
 }
 
 bool FMS2UserAuthentication::GetCachedPassword(const std::string& userName, std::string& password) const {

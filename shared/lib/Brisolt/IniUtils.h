@@ -1,8 +1,8 @@
 #pragma once
 // Typed INI access: IniUtils::ReadValue, IniUtils::WriteValue and IniUtils::ParseValue, the member
 // templates that Brisolt's IniUtils declares. Include this header (not Brisolt/IniUtils.h) to
-// read or write keys. Values in use: bool ("1"/"0"), int, unsigned int, unsigned long,
-// long long (write), std::string and C strings (write).
+// read or write keys. Values in use: bool ("1"/"0"), int, unsigned int, unsigned long (32-bit
+// values), long long (write), std::string and C strings (write).
 //
 // Log lines and verify reports carry fixed line numbers so that they read the same whatever
 // this file looks like.
@@ -50,6 +50,10 @@ bool IniUtils::ParseValue(std::string_view text, T* value) {
     valueStream >> parsed;
     if constexpr (std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool>) {
         if (IniUtilsDetail::StartsWithMinus(text)) valueStream.setstate(std::ios::failbit);
+    }
+    if constexpr (std::is_same_v<T, unsigned long> && sizeof(unsigned long) > 4) {
+        // Settings read as unsigned long are 32-bit values: a larger number overflows.
+        if (parsed > 0xFFFFFFFFul) valueStream.setstate(std::ios::failbit);
     }
     if (valueStream.fail()) {
         QxhVerifyFail("!valueStream.fail()", __FILE__, IniUtilsDetail::kParseFailure, nullptr);

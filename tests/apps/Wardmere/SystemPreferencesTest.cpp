@@ -6,23 +6,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "Anvelle/LogCapture.h"
 #include "Brisolt/IniUtils.h"
+#include "TestFiles.h"
 #include "TestRoot.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testing_support::ReadAll;
+using testing_support::WriteAll;
 
 class SystemPreferencesTest : public ::testing::Test {
 protected:
@@ -170,8 +163,11 @@ TEST_F(SystemPreferencesTest, SettersPersistAndTellThePageOnChange) {
                                                  "setPluriSenceDefaultRole('');",
                                                  "setPluriSenceDefaultRole('');"}));
 
+    // Without a test runner the script goes to the main browser; there is none here.
     SystemPreferences::SetPageScriptRunner(nullptr);
+    LogCapture log;
     EXPECT_FALSE(prefs.UpdatePageDefaultRole());
+    EXPECT_TRUE(log.Contains("setPluriSenceDefaultRole('');"));  // Kestwin logs the script it could not run
 }
 
 }  // namespace

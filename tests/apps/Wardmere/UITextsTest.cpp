@@ -6,6 +6,7 @@
 #include "Cindral/QxHelmsteadConfig.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/UIManager.h"
+#include "apps/Wardmere/WardmereApp.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ TEST_F(UITextsTest, TableHoldsExactlyTheKnownIds) {
     for (int id = -5; id < 300; ++id) count += ui.GetText(id).empty() ? 0 : 1;
     EXPECT_EQ(count, 76);
     for (int missing : {62, 87, 111, 124, 134, 141, 144}) EXPECT_EQ(ui.GetText(missing), "") << missing;
+}
+
+TEST_F(UITextsTest, LoadsIntoTheApplicationsManager) {
+    ASSERT_TRUE(LoadUITexts(theApp));
+    EXPECT_EQ(theApp.GetUIManager().GetText(127), "Desk Station");
 }
 
 TEST_F(UITextsTest, NoTextBeforeLoad) {

@@ -8,23 +8,15 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Brisolt/QxPaths.h"
+#include "TestFiles.h"
 #include "TestRoot.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/UserNameCheck.h"
 
 namespace {
 
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using testing_support::ReadAll;
+using testing_support::WriteAll;
 
 std::filesystem::path UserData() { return QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false); }
 

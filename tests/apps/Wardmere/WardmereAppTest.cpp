@@ -90,9 +90,15 @@ TEST_F(WardmereStartTest, SubProcessesEndWithExitCodeOneWithoutTheInstanceMutex)
 TEST_F(WardmereStartTest, BrowserProcessStopsWhereItsOwnStartUpBegins) {
     EXPECT_EQ(ExitCode(Run({})), 0);
     const std::string log = Log();
-    EXPECT_NE(log.find("CEF Browser process process starting."), std::string::npos);
-    EXPECT_NE(log.find("Browser-process start-up is not part of this build; stopping here."),
-              std::string::npos);
+    // The every-process steps log in their order.
+    size_t at = 0;
+    for (const char* line : {"Enter. Begin (", "Requesting virtual camera creation from QXH Updater Service",
+                             "CEF Browser process process starting. Process ID = 0x",
+                             "Browser-process start-up is not part of this build; stopping here."}) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line;
+        at = found;
+    }
 }
 
 TEST_F(WardmereStartTest, CacheFolderIsDeletedInEveryProcessTypeWhenNotUsed) {

@@ -70,4 +70,41 @@ TEST(QxParseStringValue, BothCursorKindsAgree) {
     }
 }
 
+// A number word must be a number as a whole; a failed read leaves value and cursor alone.
+TEST(QxParseNumbers, WholeWordOrNothing) {
+    const struct {
+        const char* text;
+        bool intOk;
+        int intValue;
+        bool floatOk;
+        double floatValue;
+    } cases[] = {
+        {" 42 rest", true, 42, true, 42.0},
+        {"-7", true, -7, true, -7.0},
+        {"1.5", false, 0, true, 1.5},
+        {"12x", false, 0, false, 0},
+        {"99999999999", false, 0, true, 99999999999.0},
+        {"nan", false, 0, false, 0},
+        {"inf", false, 0, false, 0},
+        {"   ", false, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::string a = c.text, b = c.text;
+        char* intCursor = a.data();
+        char* floatCursor = b.data();
+        int i = 0;
+        double d = 0;
+        EXPECT_EQ(QxParse::parseIntValue(intCursor, i), c.intOk) << c.text;
+        EXPECT_EQ(QxParse::parseFloatValue(floatCursor, d), c.floatOk) << c.text;
+        EXPECT_EQ(i, c.intValue) << c.text;
+        EXPECT_EQ(d, c.floatValue) << c.text;
+        if (!c.intOk) {
+            EXPECT_EQ(intCursor, a.data()) << c.text;
+        }
+        if (!c.floatOk) {
+            EXPECT_EQ(floatCursor, b.data()) << c.text;
+        }
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,10 +19,13 @@ struct TempRoot {
     TempRoot() {
         char pattern[] = "/tmp/wm-fleet-XXXXXX";
         path = mkdtemp(pattern);
+        if (const char* old = getenv("WARDMERE_ROOT")) previous = old;
         setenv("WARDMERE_ROOT", path.c_str(), 1);
     }
     ~TempRoot() {
-        unsetenv("WARDMERE_ROOT");
+        // Back to the process's own root: objects that outlive the test (theApp) keep writing there.
+        if (previous) setenv("WARDMERE_ROOT", previous->c_str(), 1);
+        else unsetenv("WARDMERE_ROOT");
         std::error_code ec;
         std::filesystem::remove_all(path, ec);
     }
@@ -30,6 +34,7 @@ struct TempRoot {
         std::ofstream(path / "config" / "NetworkEnvironment.json") << json;
     }
     std::filesystem::path path;
+    std::optional<std::string> previous;
 };
 
 struct Received {

@@ -15,6 +15,7 @@
 #include "Lorrimer/ClientApp.h"
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "Lorrimer/QXH_EventSource.h"
+#include "Lorrimer/ReplyChannel.h"
 #include "cef/CefTask.h"
 #include "cef/EngineTestSurface.h"
 
@@ -308,4 +309,18 @@ TEST(LorrimerTest, BrowserBodyRunsWithoutAnEngineAndItsReplyIsRead) {
     EXPECT_EQ(outcome.reply, "echo:direct");
     EXPECT_FALSE(RunBrowserBody("QXH_unknown", nullptr).created);
     QXHFunctionFactory::map.clear();
+}
+
+TEST(LorrimerTest, ReplyWrittenAfterTheCallerGaveUpIsRefused) {
+    // The browser body opened the channel while the caller still waited; the caller then timed
+    // out. The write must fail rather than report a delivered reply.
+    LogCapture log;
+    lorrimer::PipeHandle* waiting = lorrimer::OpenServer("QXH_testEcho#late");
+    lorrimer::PipeHandle* writer = lorrimer::OpenClient("QXH_testEcho#late");
+    ASSERT_TRUE(waiting && writer);
+    lorrimer::Close(waiting);
+    EXPECT_EQ(lorrimer::WriteReply(writer, "r", 1), -1);
+    EXPECT_TRUE(log.Contains("the caller no longer waits"));
+    lorrimer::Close(writer);
+    EXPECT_EQ(lorrimer::OpenClient("QXH_testEcho#late"), nullptr);
 }

@@ -157,6 +157,17 @@ TEST_F(LoginCacheTest, AFailedSaveKeepsThePreviousCacheAndTimestamp) {
     EXPECT_EQ(ReadFile(TimestampPath()), timestampBefore);
     fs::remove(blocker);
 
+    // A folder the station may not write to (permissions do not hold back root).
+    if (geteuid() != 0) {
+        fs::permissions(CachePath().parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+        log.Clear();
+        EXPECT_FALSE(auth->SaveCache());
+        fs::permissions(CachePath().parent_path(), fs::perms::owner_all);
+        EXPECT_TRUE(log.Contains("ERROR: FMS2UA::SaveCache: Failed to open cache file."));
+        EXPECT_EQ(ReadFile(CachePath()), before);
+        EXPECT_EQ(ReadFile(TimestampPath()), timestampBefore);
+    }
+
     // Without a cache encryptor nothing is written either.
     auto loaded = Start(true);
     setenv("WARDMERE_ROOT", "/proc/no-such-root", 1);  // the encryptors cannot be made here
@@ -246,6 +257,24 @@ TEST_F(LoginCacheTest, InPlaceUpdateTouchesOnlyTheSignedInUsersEntry) {
                           "<dlkzSerialNumber>KZ-6402</dlkzSerialNumber>"),
               std::string::npos);
     EXPECT_NE(sparse.find("<badXmlTag-doesntClose><rememberMe>"), std::string::npos);
+}
+
+TEST_F(LoginCacheTest, ACacheWithoutUsersIsInvalidatedAndRejectedAtTheNextStart) {
+    // Accepted (plain type word, no timestamp file) but with no users element to add to.
+    WriteCacheXml("<ServerCache><general><timestamp>5</timestamp><authType>SIPv2</authType>"
+                  "<rememberMe/><enterpriseUser/></general></ServerCache>");
+    auto auth = Start(true);
+    SignIn(*auth, "alice", "rt");
+    ASSERT_TRUE(auth->SaveCache());
+    EXPECT_EQ(StoredXml().rfind("<justInvalidatingTheCache>", 0), 0u);
+
+    log.Clear();
+    auto next = Start(false);
+    EXPECT_TRUE(log.Contains("ERROR: FMS2UA::LoadCache: Failed to load cache file"));
+    // ... and the save after that start writes a sound new document again.
+    SignIn(*next, "alice", "rt");
+    ASSERT_TRUE(next->SaveCache());
+    EXPECT_TRUE(Start(true)->GetRememberMe());
 }
 
 TEST_F(LoginCacheTest, RememberMeClearedForgetsOnlyThisUser) {

@@ -2,6 +2,7 @@
 #include <json/json.h>
 
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
+#include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/VIXARouteHandler.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
@@ -89,6 +90,7 @@ TEST_F(RouteHandlerTest, ExecuteRouteRunsGetRoutesAfterBringingTheWindowToFront)
 
     EXPECT_FALSE(handler.ExecuteRoute("https://vixa/app/file/open"));  // not built: absent
     EXPECT_FALSE(handler.ExecuteRoute("https://vixa/app/unknown"));
+    EXPECT_FALSE(handler.ExecuteRoute("/app/session-info/get-sip-session-info"));  // no scheme://host
     EXPECT_EQ(g_frontMessages.size(), 2u);
 }
 
@@ -110,19 +112,36 @@ TEST_F(RouteHandlerTest, SessionControllersAnswerInTheirForms) {
     mgr->ClearPostAuthenticationStartCommand();
     EXPECT_TRUE(pending->Execute());
     ASSERT_TRUE(env->WaitForEvents(1, 2s));
+    EXPECT_FALSE(env->WaitForEvents(2, 200ms));  // raised once
+    EXPECT_EQ(env->Events()[0].first, "/smartlink/launchSession");
     EXPECT_EQ(env->Events()[0].second["endpointSipUri"].asString(), "sip:robot2@example.org");
+    EXPECT_EQ(mgr->GetPostAuthenticationStartCommand(), nullptr);
 
     EXPECT_EQ(Answer("app/endSession", "POST"), "200 application/json false");  // not connected
     EXPECT_EQ(Answer("app/endSession?location_id=1001", "GET"), "204 text/plain ");
     EXPECT_TRUE(log.Contains("End Session Command: failed"));
 }
 
-TEST_F(RouteHandlerTest, DefaultRoleWhenTheRequestNamesNone) {
+TEST_F(RouteHandlerTest, DefaultRoleFromTheSystemPreferencesWhenTheRequestNamesNone) {
     SetUserSettings(0, false);
-    defaultRole = 2;
-    EXPECT_EQ(Answer("app/startSession?serial_number=SN-1", "POST"), "200 application/json true");
-    ASSERT_TRUE(env->WaitForEvents(1, 2s));
-    EXPECT_EQ(env->Events()[0].second["sessionRole"].asInt(), 2);
+    auto links = StationSessionEnvironment::GetLinks();
+    links.defaultSessionRole = nullptr;  // the station's own default
+    StationSessionEnvironment::SetLinks(links);
+    SystemPreferences& prefs = *GetSystemPreferences();
+    const SystemPreferences saved = prefs;
+    const struct {
+        bool allowMulticast, defaultHost;
+        int expectedRole;
+    } cases[] = {{false, true, 0}, {true, false, 2}, {true, true, 1}};
+    for (const auto& c : cases) {
+        prefs.alwaysAllowMulticast = c.allowMulticast;
+        prefs.defaultRoleHost = c.defaultHost;
+        const auto before = env->Events().size();
+        EXPECT_EQ(Answer("app/startSession?serial_number=SN-1", "POST"), "200 application/json true");
+        ASSERT_TRUE(env->WaitForEvents(before + 1, 2s));
+        EXPECT_EQ(env->Events().back().second["sessionRole"].asInt(), c.expectedRole) << c.allowMulticast << c.defaultHost;
+    }
+    prefs = saved;
 }
 
 TEST_F(RouteHandlerTest, SessionInfoFromTheLastOutboundConnection) {

@@ -106,6 +106,11 @@ TEST_F(InboundHandlerKzTest, SensorMessagesKeepTheSensorSystemAndBatteryCharge) 
     Send("ss nobody 1 5");  // ignored
     Send("SS battUPS 1 5");  // names compare exactly
     EXPECT_DOUBLE_EQ(ups->GetChargePercent(), 87.5);
+
+    // The other battery kind feeds the charge through its own reader.
+    Send("sensorGroup batteryTavlow tav 2");
+    Send("ss tav 1 33.25 0 1");
+    EXPECT_DOUBLE_EQ(robot->GetBatteryStatus().chargeLevel, 33.25);
 }
 
 TEST_F(InboundHandlerKzTest, BatteryMessagesSetTheCriticalFlag) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -143,6 +145,56 @@ TEST(RegistryUrlHandlers, CommandLinesBecomeExecValues) {
     EXPECT_TRUE(win32::IsValidScheme("x-app.v2+ok"));
     EXPECT_FALSE(win32::IsValidScheme("../evil"));
     EXPECT_FALSE(win32::IsValidScheme("9abc"));
+}
+
+// Sets an environment variable (or unsets it for nullptr) for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = ::getenv(name)) m_old = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(RegistryUrlHandlers, EntriesGoWhereTheDesktopLooksUnlessTheRootIsOfItsOwn) {
+    TempProductRoot scratch;  // a home of our own: nothing reaches the real user's folders
+    const auto home = scratch.Path();
+    const std::string data = (home / "data").string();
+    ScopedEnv homeEnv("HOME", home.c_str());
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
+        EXPECT_EQ(win32::UrlHandlerEntryFolder(), home / "applications");  // $WARDMERE_ROOT set
+    }
+    ScopedEnv root("WARDMERE_ROOT", nullptr);
+    const struct { const char* xdgDataHome; std::filesystem::path folder; } cases[] = {
+        {data.c_str(), home / "data" / "applications"},
+        {nullptr, home / ".local" / "share" / "applications"},
+        {"relative/data", home / ".local" / "share" / "applications"},  // not absolute: ignored
+    };
+    for (const auto& c : cases) {
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
+        EXPECT_EQ(win32::UrlHandlerEntryFolder(), c.folder) << (c.xdgDataHome ? c.xdgDataHome : "unset");
+    }
+
+    // A registration under the default root reaches the desktop's folder.
+    ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
+    HKEY scheme = Create(HKEY_CLASSES_ROOT, "wardmere");
+    EXPECT_EQ(SetString(scheme, "URL Protocol", ""), ERROR_SUCCESS);
+    HKEY command = Create(scheme, "Shell\\Open\\command");
+    EXPECT_EQ(SetString(command, nullptr, "\"/opt/wardmere/Fenlow\" \"%1\""), ERROR_SUCCESS);
+    RegCloseKey(command);
+    const auto entry = home / "data" / "applications" / "wardmere-url-wardmere.desktop";
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_TRUE(std::filesystem::exists(home / ".local" / "share" / "wardmere" / "registry"));
+    EXPECT_FALSE(std::filesystem::exists(home / ".local" / "share" / "wardmere" / "applications"));
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "wardmere"), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    RegCloseKey(scheme);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "Anvelle/LogCapture.h"
 #include "Anvelle/Verify.h"
@@ -49,6 +51,7 @@ protected:
                                  "Letters=abc\n"
                                  "MinusOne=-1\n"
                                  "Big=4000000000\n"
+                                 "Huge=4294967296\n"
                                  "Hex=0x10\n"
                                  "Text=  hello world  \n";
     }
@@ -101,11 +104,14 @@ TEST_F(TypedIni, UnsignedReadsRefuseAMinusSign) {
     CheckReads<unsigned int>(m_file, {
         {"MinusOne", 9u, 9u, false, 1},
         {"Big", 9u, 4000000000u, true, 0},
+        {"Huge", 9u, 9u, false, 1},
         {"Letters", 9u, 9u, false, 1},
     });
     CheckReads<unsigned long>(m_file, {
         {"MinusOne", 9ul, 9ul, false, 1},
         {"Trailing", 9ul, 12ul, true, 0},
+        {"Big", 9ul, 4000000000ul, true, 0},
+        {"Huge", 9ul, 9ul, false, 1},  // a 32-bit value, as everywhere the settings are read
     });
 }
 
@@ -127,16 +133,66 @@ TEST_F(TypedIni, UnusableTextLeavesTheSharedVariableUnchanged) {
     EXPECT_EQ(name, "kept");
 }
 
-TEST_F(TypedIni, ZeroBufferGivesTheDefaultAndLogsLine77) {
+TEST_F(TypedIni, UnusableBufferSizesGiveTheDefaultAndOneLogLine) {
+    const struct {
+        size_t size;
+        int line;
+        std::string text;
+    } cases[] = {
+        {0, 77, "Zero size buffer request is unexpected."},
+        {SIZE_MAX, 71, "Failed to allocate the full buffer of " + std::to_string(SIZE_MAX) +
+                           " bytes. Only allocated 0 bytes."},
+    };
+    for (const auto& c : cases) {
+        LogCapture capture;
+        int value = 0;
+        EXPECT_FALSE(IniUtils::ReadValue<int>(m_file, "System", "Negative", &value, 3, c.size));
+        EXPECT_EQ(value, 3);
+        const auto records = capture.Records();
+        ASSERT_EQ(records.size(), 1u) << c.size;
+        EXPECT_EQ(records[0].text, c.text);
+        EXPECT_EQ(records[0].line, c.line);
+        EXPECT_EQ(records[0].function, "IniUtils::ReadValue");
+    }
+}
+
+// A value whose conversion throws, to reach the readers' and writers' exception branches.
+struct Throwing {
+    bool standard = true;
+    bool operator==(const Throwing&) const = default;
+};
+std::istream& operator>>(std::istream& in, Throwing&) {
+    if (in.peek() == '1') throw std::runtime_error("bad text");
+    throw 5;
+    return in;
+}
+std::ostream& operator<<(std::ostream& out, const Throwing& value) {
+    if (value.standard) throw std::runtime_error("bad value");
+    throw 5;
+    return out;
+}
+
+TEST_F(TypedIni, ExceptionsAreLoggedAndGiveTheDefaultOrFalse) {
     LogCapture capture;
-    int value = 0;
-    EXPECT_FALSE(IniUtils::ReadValue<int>(m_file, "System", "Negative", &value, 3, 0));
-    EXPECT_EQ(value, 3);
+    Throwing value{false};
+    EXPECT_FALSE(IniUtils::ReadValue<Throwing>(m_file, "System", "One", &value, Throwing{true}, 1024));
+    EXPECT_TRUE(value.standard);
+    EXPECT_FALSE(IniUtils::ReadValue<Throwing>(m_file, "System", "Zero", &value, Throwing{false}, 1024));
+    EXPECT_FALSE(value.standard);
+    EXPECT_FALSE(IniUtils::WriteValue(m_file, "System", "One", Throwing{true}));
+    EXPECT_FALSE(IniUtils::WriteValue(m_file, "System", "One", Throwing{false}));
     const auto records = capture.Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].text, "Zero size buffer request is unexpected.");
-    EXPECT_EQ(records[0].line, 77);
-    EXPECT_EQ(records[0].function, "IniUtils::ReadValue");
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0].text, "Failed with exception: bad text.");
+    EXPECT_EQ(records[0].line, 82);
+    EXPECT_EQ(records[1].text, "Failed with unkown exception.");
+    EXPECT_EQ(records[1].line, 86);
+    EXPECT_EQ(records[2].text, "Failed with exception: bad value.\n");
+    EXPECT_EQ(records[2].line, 122);
+    EXPECT_EQ(records[2].function, "IniUtils::WriteValue");
+    EXPECT_EQ(records[3].text, "Failed with unkown exception.\n");
+    EXPECT_EQ(records[3].line, 127);
+    EXPECT_NE(ReadFile(m_file).find("One=1\n"), std::string::npos);
 }
 
 TEST_F(TypedIni, ShortBufferCutsTheText) {

@@ -29,7 +29,10 @@ TEST(FromString, FailuresGiveNothingAndOneLogLine) {
     }
 }
 
-TEST(QxhVerify, ReportsOnlyAFalseCondition) {
+int g_handlerCalls = 0;
+void CountHandlerCall() { ++g_handlerCalls; }
+
+TEST(QxhVerify, ReportsOnlyAFalseConditionAndCallsItsHandler) {
     int reports = 0;
     auto previous = Anvelle::SetVerifyObserver([&](const Anvelle::VerifyReport& report) {
         ++reports;
@@ -40,6 +43,11 @@ TEST(QxhVerify, ReportsOnlyAFalseCondition) {
     EXPECT_EQ(reports, 0);
     EXPECT_FALSE(QXH_VERIFY(pointer != nullptr));
     EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(QxhVerify(true, "pointer != nullptr", __FILE__, __LINE__, CountHandlerCall));
+    EXPECT_EQ(g_handlerCalls, 0);
+    EXPECT_FALSE(QxhVerify(false, "pointer != nullptr", __FILE__, __LINE__, CountHandlerCall));
+    EXPECT_EQ(reports, 2);
+    EXPECT_EQ(g_handlerCalls, 1);
     Anvelle::SetVerifyObserver(previous);
 }
 

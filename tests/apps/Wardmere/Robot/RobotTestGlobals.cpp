@@ -1,4 +1,0 @@
-// The program defines its globals with the other globals; the robot tests define theirs here.
-#include "sharedportable/SensorSystemKZ.h"
-
-SensorSystemKZ g_sensorSystem;
