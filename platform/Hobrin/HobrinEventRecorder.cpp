@@ -1,5 +1,13 @@
 #include "Hobrin/HobrinEventRecorder.h"
 
+namespace {
+template <typename T>
+void KeepLatest(std::vector<T>& records, const T& record) {
+    if (records.size() >= HobrinEventRecorder::kMaxKept) records.erase(records.begin());
+    records.push_back(record);
+}
+}  // namespace
+
 HobrinEventRecorder& HobrinEventRecorder::Inst() {
     static HobrinEventRecorder instance;
     return instance;
@@ -7,12 +15,12 @@ HobrinEventRecorder& HobrinEventRecorder::Inst() {
 
 void HobrinEventRecorder::Record(const HobrinRecordedEvent& event) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_events.push_back(event);
+    KeepLatest(m_events, event);
 }
 
 void HobrinEventRecorder::Record(const HobrinRecordedQuery& query) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queries.push_back(query);
+    KeepLatest(m_queries, query);
 }
 
 std::vector<HobrinRecordedEvent> HobrinEventRecorder::Events() const {

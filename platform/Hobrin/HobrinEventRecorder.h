@@ -1,6 +1,8 @@
 #pragma once
-// Keeps, in memory, every event and query the fleet monitor was asked to post, whether or not
-// the post reached the service; tests and diagnostics read it back.
+// Keeps, in memory, the latest events and queries the fleet monitor was asked to post, whether
+// or not the post reached the service; tests and diagnostics read them back. Only the latest
+// kMaxKept of each are kept, so a long-running station does not grow (query bodies can hold a
+// token, which is one more reason not to keep them all).
 
 #include <cstdint>
 #include <mutex>
@@ -27,6 +29,8 @@ struct HobrinRecordedQuery {
 
 class HobrinEventRecorder {
 public:
+    static constexpr size_t kMaxKept = 256;
+
     static HobrinEventRecorder& Inst();
 
     void Record(const HobrinRecordedEvent& event);

@@ -89,3 +89,18 @@ TEST_F(HobrinTest, EventIsPostedAsJsonAndRecorded) {
     EXPECT_TRUE(events[0].delivered);
     EXPECT_EQ(events[0].subType, 3);
 }
+
+TEST(HobrinEventRecorderTest, KeepsOnlyTheLatestRecords) {
+    auto& recorder = HobrinEventRecorder::Inst();
+    recorder.Clear();
+    for (size_t i = 0; i < HobrinEventRecorder::kMaxKept + 10; ++i) {
+        HobrinRecordedQuery query;
+        query.path = "q" + std::to_string(i);
+        recorder.Record(query);
+    }
+    const auto queries = recorder.Queries();
+    ASSERT_EQ(queries.size(), HobrinEventRecorder::kMaxKept);
+    EXPECT_EQ(queries.front().path, "q10");
+    EXPECT_EQ(queries.back().path, "q" + std::to_string(HobrinEventRecorder::kMaxKept + 9));
+    recorder.Clear();
+}
