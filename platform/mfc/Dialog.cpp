@@ -9,6 +9,7 @@
 #include "Anvelle/Logger.h"
 #include "mfc/WinApp.h"
 #include "mfc/WndClass.h"
+#include "mfc/ModalLoop.h"
 
 namespace {
 std::mutex g_templatesMutex;
@@ -204,18 +205,7 @@ INT_PTR CDialog::DoModal() {
         if (disableParent) ::EnableWindow(parent, TRUE);
         return -1;
     }
-    MSG msg;
-    while (m_modalRunning && m_hWnd) {
-        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
-        if (got == 0) {
-            PostQuitMessage(static_cast<int>(msg.wParam));  // for the outer loop
-            m_modalResult = -1;
-            break;
-        }
-        if (got < 0) break;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    mfc_detail::RunModalLoop(m_modalRunning, m_hWnd, m_modalResult);
     m_modalRunning = false;
     if (disableParent) ::EnableWindow(parent, TRUE);
     if (m_hWnd) {
