@@ -8,7 +8,7 @@
 #include "win32/MessageBox.h"
 #include "win32/Monitor.h"
 #include "win32/Process.h"
-#include "win32/SpecialFolders.h"
+#include "win32/ShellFolders.h"
 #include "win32/Thread.h"
 #include "win32/Sync.h"
 #include "win32/Types.h"

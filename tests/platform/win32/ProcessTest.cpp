@@ -4,7 +4,7 @@
 
 #include "TempRoot.h"
 #include "win32/Process.h"
-#include "win32/SpecialFolders.h"
+#include "win32/ShellFolders.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "win32/SpecialFolders.h"
+#include "win32/ShellFolders.h"
 
 #include <cstring>
 #include <filesystem>
