@@ -194,20 +194,16 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
 }
 
 INT_PTR CDialog::DoModal() {
-    CWnd* parentWnd = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    HWND parent = parentWnd ? parentWnd->m_hWnd : nullptr;
-    const bool disableParent = parent && ::IsWindowEnabled(parent);
-    if (disableParent) ::EnableWindow(parent, FALSE);
+    mfc_detail::ModalOwner owner(m_pParentWnd);
     m_modalResult = -1;
     m_modalRunning = true;
-    if (!CreateFromTemplate(m_nIDTemplate, parent, WS_VISIBLE, WS_CHILD)) {
+    if (!CreateFromTemplate(m_nIDTemplate, owner.Handle(), WS_VISIBLE, WS_CHILD)) {
         m_modalRunning = false;
-        if (disableParent) ::EnableWindow(parent, TRUE);
         return -1;
     }
     mfc_detail::RunModalLoop(m_modalRunning, m_hWnd, m_modalResult);
     m_modalRunning = false;
-    if (disableParent) ::EnableWindow(parent, TRUE);
+    owner.Restore();
     if (m_hWnd) {
         ShowWindow(SW_HIDE);
         DestroyWindow();

@@ -111,20 +111,16 @@ BOOL CPropertySheet::Create(CWnd* parent, DWORD style) {
 }
 
 INT_PTR CPropertySheet::DoModal() {
-    CWnd* parentWnd = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    HWND parent = parentWnd ? parentWnd->m_hWnd : nullptr;
-    const bool disableParent = parent && ::IsWindowEnabled(parent);
-    if (disableParent) ::EnableWindow(parent, FALSE);
+    mfc_detail::ModalOwner owner(m_pParentWnd);
     m_modalResult = -1;
     m_modalRunning = true;
-    if (!MakeWindow(parent, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE)) {
+    if (!MakeWindow(owner.Handle(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE)) {
         m_modalRunning = false;
-        if (disableParent) ::EnableWindow(parent, TRUE);
         return -1;
     }
     mfc_detail::RunModalLoop(m_modalRunning, m_hWnd, m_modalResult);
     m_modalRunning = false;
-    if (disableParent) ::EnableWindow(parent, TRUE);
+    owner.Restore();
     if (m_hWnd) DestroyWindow();
     m_active = -1;
     return m_modalResult;

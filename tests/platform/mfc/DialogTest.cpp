@@ -4,6 +4,7 @@
 
 #include "mfc/AfxControls.h"
 #include "mfc/Dialog.h"
+#include "mfc/FrameWnd.h"
 #include "mfc/PropertySheet.h"
 #include "win32/Controls.h"
 #include "win32/MessageBox.h"
@@ -157,6 +158,38 @@ TEST_F(DialogTest, ModelessDialogControlsAreStateAndDisabledButtonsDoNothing) {
 TEST_F(DialogTest, MissingTemplateFails) {
     CDialog dialog(9999);
     EXPECT_EQ(dialog.DoModal(), -1);
+}
+
+TEST_F(DialogTest, OwnerIsDisabledWhileAModalWindowRunsAndEnabledAfterwards) {
+    CFrameWnd& owner = *new CFrameWnd;  // a frame frees itself when its window is destroyed
+    ASSERT_TRUE(owner.Create(nullptr, "Owner"));
+    bool disabledInDialog = false, disabledInSheet = false;
+
+    CDialog dialog(IDD_PROXY, &owner);
+    win32::PostTask(GetCurrentThreadId(), [&] {
+        disabledInDialog = !owner.IsWindowEnabled();
+        dialog.SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+
+    CPropertyPage page(401);
+    CPropertySheet sheet("Sheet", &owner);
+    sheet.AddPage(&page);
+    win32::PostTask(GetCurrentThreadId(), [&] {
+        disabledInSheet = !owner.IsWindowEnabled();
+        Click(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+
+    CDialog missing(9999, &owner);  // a failed start gives the owner back too
+    EXPECT_EQ(missing.DoModal(), -1);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+
+    EXPECT_TRUE(disabledInDialog);
+    EXPECT_TRUE(disabledInSheet);
+    owner.DestroyWindow();
 }
 
 class CountingPage : public CPropertyPage {
