@@ -1,0 +1,7 @@
+#pragma once
+// The name shown for a robot's hardware subtype code (contact list, page functions).
+
+#include <string>
+
+// Always fills name: unknown codes give the station's full remote-device name.
+void GetDeviceTypeDisplayName(int hwSubtype, std::string& name);

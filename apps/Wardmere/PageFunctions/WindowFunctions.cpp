@@ -1,0 +1,59 @@
+#include "apps/Wardmere/PageFunctions/WindowFunctions.h"
+
+#include <sstream>
+
+#include "Anvelle/Logger.h"
+#include "apps/Wardmere/DisplayUtils.h"
+#include "apps/Wardmere/DpiManager.h"
+#include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/ReplyConversion.h"
+#include "win32/Process.h"
+#include "win32/ProcessMemory.h"
+
+CefRefPtr<CefV8Value> QXH_getDefaultThemeId::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+    const std::string reply = WaitForReply(frame, nullptr, std::string());
+    return ObjectFromJsonReply(reply, JsonMemberType::Int,
+                               {{"themeId", "uiType"}, {"themeVariantId", "isAlternativeInterface"}});
+}
+
+CefRefPtr<CefV8Value> QXH_getMonitorDPIZoom::ExecuteInRendererProcess(CefRefPtr<CefFrame>) {
+    DpiManager& dpi = DpiManager::GetInstance();
+    dpi.RefreshDpi();
+    return CefV8Value::CreateInt(static_cast<int>(dpi.m_scale.Get() * 100));
+}
+
+CefRefPtr<CefV8Value> QXH_getNumberOfDisplays::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+    WaitForReply(frame, nullptr, std::string());
+    std::vector<DISPLAY_DEVICEA> others;
+    if (!DisplayUtils::EnumerateDisplays(nullptr, nullptr, &others, nullptr)) return CefV8Value::CreateInt(1);
+    return CefV8Value::CreateInt(1 + static_cast<int>(others.size()));
+}
+
+int RendererWorkingSetMB() {
+    PROCESS_MEMORY_COUNTERS counters;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) return 0;
+    return static_cast<int>(counters.WorkingSetSize / 1000000);
+}
+
+CefRefPtr<CefV8Value> QXH_measureBaseRendererMemoryUsage::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+    CefRefPtr<CefListValue> list = CefListValue::Create();
+    list->SetInt(0, RendererWorkingSetMB());
+    SendAsynchMessageToBrowserProcess(frame, list);
+    return nullptr;
+}
+
+CefRefPtr<CefV8Value> QXH_isRendererMemoryUsageTooHigh::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+    const int currentMB = RendererWorkingSetMB();
+    // Without an answer the reference counts as not measured ("-1"), so nothing is too high.
+    const std::string reply = WaitForReply(frame, nullptr, Row()->initialReply);
+    int baseMB = 0;
+    std::istringstream(reply) >> baseMB;  // an unreadable reply reads 0
+    if (baseMB < 0) return CefV8Value::CreateBool(false);
+    QX_LOG("Renderer memory usage: Base=%dMB, Current=%dMB", baseMB, currentMB);
+    const bool tooHigh = baseMB + kAllowedGrowthMB < currentMB;
+    if (tooHigh)
+        QX_LOG("Renderer memory usage is too high (usage is higher than base usage by > %dMB).", kAllowedGrowthMB);
+    return CefV8Value::CreateBool(tooHigh);
+}
+
+void AddWindowBrowserBodies() {}
