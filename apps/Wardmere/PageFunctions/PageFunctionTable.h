@@ -106,7 +106,7 @@
   X(QXH_dualDocumentationMode,                 AudioVideo,   Send,  "nb",             None,           "",   Gen) \
   X(QXH_dualVideoMode,                         AudioVideo,   Send,  "ni",             None,           "",   Gen) \
   X(QXH_enablePictureInPicture,                AudioVideo,   Send,  "tbtb",           None,           "",   Gen) \
-  X(QXH_farrowbyStartup,                       AudioVideo,   Send,  "nbnininininininind", None,       "",   Gen) \
+  X(QXH_farrowbyStartup,                       AudioVideo,   Send,  "nbninininininininind", None,   "",   Gen) \
   X(QXH_getAudioVideoOptions,                  AudioVideo,   Wait,  "",               TextUpToNul,    "",   Gen) \
   X(QXH_getDefaultMuteState,                   AudioVideo,   Wait,  "",               Own,            "",   Own) \
   X(QXH_getInitialRemotePIPState,              AudioVideo,   Wait,  "",               ExactOne,       "",   Gen) \
