@@ -18,6 +18,7 @@
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KZController.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "apps/Wardmere/ProcessApps.h"
 #include "apps/Wardmere/ProcessStartup.h"
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
@@ -139,7 +140,7 @@ BOOL WardmereApp::InitInstance() {
     }
     if (g_processType == ProcessStartup::kOtherProcess) CrashOtherProcessIfRequested();
 
-    // The page functions register here, in every process, once they exist.
+    RegisterQXHFunctions();  // every process: the renderer and the browser create them by name
     const int exitCode = CefExecuteProcess(*m_cefMainArgs, m_processApp, nullptr);
     if (exitCode >= 0) {
         g_isSubProcess = true;
