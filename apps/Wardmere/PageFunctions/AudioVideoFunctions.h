@@ -21,7 +21,7 @@ public:
         QXH_onVideoInput::ExecuteInRendererProcess(frame);
         return nullptr;
     }
-    CefRefPtr<CefV8Value> ExecuteInBrowserProcess() override { return QXH_onVideoInput::ExecuteInBrowserProcess(); }
+    CefRefPtr<CefV8Value> ExecuteInBrowserProcess() override { return RunRegisteredBrowserBody("QXH_onVideoInput"); }
 };
 
 // Video-window layout: at least 10 integers and a double (sent); a 12th argument is script

@@ -8,6 +8,9 @@
 //         AddBrowserBody("QXH_onSignout", &OnSignout);
 //     }
 //
+// The name-only subclasses (QXH_onVideoInputSecondary, QXH_strokeShowImagesFirst/Next/Prev)
+// run the body registered under their base's name; it tells them apart by call.GetName().
+//
 // A body runs on the UI thread with the call's function object: call.Items() for the typed
 // list, call.Reply(text) once for a waiting function. The registry is filled once by
 // RegisterQXHFunctions, before any call, and only read afterwards.

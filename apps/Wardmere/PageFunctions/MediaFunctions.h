@@ -30,7 +30,9 @@ public:
         QXH_strokeShowImages::ExecuteInRendererProcess(frame);
         return nullptr;
     }
-    CefRefPtr<CefV8Value> ExecuteInBrowserProcess() override { return QXH_strokeShowImages::ExecuteInBrowserProcess(); }
+    CefRefPtr<CefV8Value> ExecuteInBrowserProcess() override {
+        return RunRegisteredBrowserBody("QXH_strokeShowImages");
+    }
 };
 class QXH_strokeShowImagesFirst : public StrokeShowImagesVariant {};
 class QXH_strokeShowImagesNext : public StrokeShowImagesVariant {};

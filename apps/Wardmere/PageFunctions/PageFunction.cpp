@@ -72,9 +72,11 @@ void PageFunction::RunBrowserBody(const std::function<void()>& body) {
     }
 }
 
-CefRefPtr<CefV8Value> PageFunction::ExecuteInBrowserProcess() {
+CefRefPtr<CefV8Value> PageFunction::ExecuteInBrowserProcess() { return RunRegisteredBrowserBody(GetName()); }
+
+CefRefPtr<CefV8Value> PageFunction::RunRegisteredBrowserBody(const std::string& bodyName) {
     const std::string name = GetName();
-    BrowserBody body = FindBrowserBody(name);
+    BrowserBody body = FindBrowserBody(bodyName);
     const PageFunctionRow* row = Row();
     const bool waiting = row && row->mode == PageFunctionMode::Wait;
     if (!body) {

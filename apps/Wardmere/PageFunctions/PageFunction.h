@@ -39,6 +39,9 @@ protected:
     CefRefPtr<CefListValue> ArgumentList(const char* spec);
     // Sends and waits; the reply, or `initial` when none came within the bound.
     std::string WaitForReply(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValue> list, const std::string& initial);
+    // Runs the browser body registered under bodyName (a name-only subclass passes its base's
+    // name: one body serves the variants and tells them apart by GetName()).
+    CefRefPtr<CefV8Value> RunRegisteredBrowserBody(const std::string& bodyName);
     // Runs a browser body so that a waiting caller hears back even when the body throws: the
     // empty reply is written (if none was) before the exception goes on to the caller.
     void RunBrowserBody(const std::function<void()>& body);

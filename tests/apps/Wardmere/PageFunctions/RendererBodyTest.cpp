@@ -221,6 +221,20 @@ TEST_F(RendererBodies, ABrowserBodyThatThrowsStillAnswersTheWaitingCaller) {
     EXPECT_EQ(browserFailures[0], "no session record");
 }
 
+TEST_F(RendererBodies, NameOnlySubclassesRunTheirBasesBodyUnderTheirOwnName) {
+    static std::vector<std::string> seen;
+    seen.clear();
+    AddBrowserBody("QXH_strokeShowImages", [](PageFunction& call) { seen.push_back(call.GetName()); });
+    AddBrowserBody("QXH_onVideoInput", [](PageFunction& call) {
+        seen.push_back(call.GetName() + ":" + std::to_string(call.Items()->GetInt(0)));
+    });
+    EXPECT_TRUE(Call("QXH_strokeShowImagesNext").value->IsUndefined());
+    Call("QXH_strokeShowImages");
+    Call("QXH_onVideoInputSecondary", {Int(2)});
+    EXPECT_EQ(seen, (std::vector<std::string>{"QXH_strokeShowImagesNext", "QXH_strokeShowImages",
+                                               "QXH_onVideoInputSecondary:2"}));
+}
+
 TEST_F(RendererBodies, LocalFunctionsAnswerInTheRendererAndSendNothing) {
     for (auto [dpi, zoom] : {std::pair{96, 100}, {120, 125}, {144, 150}}) {
         win32::SetScreenDpi(dpi, dpi);
