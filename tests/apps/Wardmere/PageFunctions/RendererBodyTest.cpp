@@ -221,6 +221,34 @@ TEST_F(RendererBodies, ABrowserBodyThatThrowsStillAnswersTheWaitingCaller) {
     EXPECT_EQ(browserFailures[0], "no session record");
 }
 
+TEST_F(RendererBodies, TurnInformationTravelsInItsFixedBufferAndNeedsAllThreeTexts) {
+    LogCapture log;
+    GallwentTestControl::Reset();
+    GallwentTestControl::SetTurnServerInfo({"turn.example.org", "user", "secret"});
+    IniUtils::WriteValue(IniUtils::GetGenericIniPath(), "SIP", "TokBoxQxhTurnServerCountUdp", 3);
+    auto turn = Call("QXH_getTurnInfo").value;
+    ASSERT_TRUE(turn && turn->IsObject());
+    EXPECT_EQ(turn->GetValue("domain")->GetStringValue().ToString(), "turn.example.org");
+    EXPECT_EQ(turn->GetValue("password")->GetStringValue().ToString(), "secret");
+    EXPECT_TRUE(turn->GetValue("useSingleTurnServer")->GetBoolValue());
+    EXPECT_EQ(turn->GetValue("serverCountUdp")->GetIntValue(), 3);
+    EXPECT_EQ(turn->GetValue("serverCountTcp")->GetIntValue(), 5);
+    EXPECT_FALSE(turn->GetValue("forceRelay")->GetBoolValue());
+
+    // A text too long for its slot is not cut: the slot stays empty and the page gets null.
+    GallwentTestControl::SetTurnServerInfo({"turn.example.org", "user", std::string(1025, 'p')});
+    EXPECT_TRUE(Call("QXH_getTurnInfo").value->IsNull());
+    EXPECT_TRUE(log.Contains("str.length() <= MAX_STRING_LENGTH"));
+    EXPECT_TRUE(log.Contains("turnInfo.IsValid()"));
+
+    // Without a SIP object the caller is answered at once (no wait for the bound).
+    GallwentTestControl::SetSipSideAvailable(false);
+    EXPECT_TRUE(Call("QXH_getTurnInfo").value->IsNull());
+    EXPECT_TRUE(log.Contains("spSipGallwent.get()"));
+    EXPECT_FALSE(log.Contains("no reply to QXH_getTurnInfo"));
+    GallwentTestControl::Reset();
+}
+
 TEST_F(RendererBodies, NameOnlySubclassesRunTheirBasesBodyUnderTheirOwnName) {
     static std::vector<std::string> seen;
     seen.clear();
