@@ -2,9 +2,12 @@
 // the station's renderer body tests and sends (or answers locally), the browser side runs on
 // the UI thread and the reply comes back.
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "Anvelle/LogCapture.h"
+#include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/IniUtils.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "PageFunctionEngine.h"
@@ -298,6 +301,36 @@ TEST_F(RendererBodies, LocalFunctionsAnswerInTheRendererAndSendNothing) {
     EXPECT_TRUE(Call("QXH_logJavaScriptError", {Str("oops")}).value->IsUndefined());
 
     EXPECT_TRUE(arrived.empty()) << arrived.front().name;
+}
+
+TEST_F(RendererBodies, ServiceHostsAndProxiesComeFromTheirConfiguration) {
+    EXPECT_EQ(Call("QXH_getCefProxyUrls").value->GetArrayLength(), 0);
+    const auto generic = IniUtils::GetGenericIniPath();
+    IniUtils::WriteValue(generic, "CefProxy", "NumProxyServers", 2);
+    IniUtils::WriteValue(generic, "CefProxy", "ProxyServer1", std::string("p1.example.org"));
+    IniUtils::WriteValue(generic, "CefProxy", "ProxyServer2", std::string("p2.example.org"));
+    auto proxies = Call("QXH_getCefProxyUrls").value;
+    ASSERT_EQ(proxies->GetArrayLength(), 2);
+    EXPECT_EQ(proxies->GetValue(1)->GetStringValue().ToString(), "https://p2.example.org");
+
+    const std::filesystem::path config = NetworkEnvironment::ConfigFilePath();
+    std::filesystem::create_directories(config.parent_path());
+    std::ofstream(config) << R"({"services": [
+        {"service": 13, "platform": 1, "host": "", "apiKey": "segment-key"},
+        {"service": 14, "platform": 1, "host": "rtc-proxy.example.org"},
+        {"service": 15, "platform": 0, "host": "saas.example.org"},
+        {"service": 16, "platform": 0, "host": "chat.example.org"}]})";
+    EXPECT_EQ(Call("QXH_getSegmentKey").value->GetStringValue().ToString(), "segment-key");
+    EXPECT_EQ(Call("QXH_getWebRtcProxyHost").value->GetStringValue().ToString(), "rtc-proxy.example.org");
+    EXPECT_EQ(Call("QXH_getSaasHost").value->GetStringValue().ToString(), "saas.example.org");
+    EXPECT_TRUE(Call("QXH_getZendeskUrl").value->IsUndefined());  // host but no key
+    std::ofstream(config) << R"({"services": [
+        {"service": 16, "platform": 0, "host": "chat.example.org"},
+        {"service": 16, "platform": 1, "host": "", "apiKey": "k=1"}]})";
+    std::filesystem::last_write_time(config, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    EXPECT_EQ(Call("QXH_getZendeskUrl").value->GetStringValue().ToString(), "https://chat.example.org/?k=1");
+    std::filesystem::remove(config);
+    EXPECT_TRUE(arrived.empty());
 }
 
 TEST_F(RendererBodies, MemoryWatchComparesTheWorkingSetWithTheReference) {
