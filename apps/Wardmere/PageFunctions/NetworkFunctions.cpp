@@ -6,6 +6,7 @@
 #include "Kestwin/CefProxyUtils.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
+#include "apps/Wardmere/PageFunctions/PageFunction.h"
 
 namespace {
 // Network services of the environment configuration these functions read.
@@ -37,4 +38,23 @@ bool QXH_isCefProxyEnabled::GetBoolInBrowserProcess() {
     return false;
 }
 
-void AddNetworkBrowserBodies() {}
+namespace {
+// The page's choice of browser proxy (1..n; 0 = none). Observers (every browser handler)
+// hear of a change only; the caller is always answered.
+void SetPreferredCefProxyIndex(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (items->GetSize() == 1 && items->GetInt(0) >= 0) {
+        const auto index = static_cast<unsigned>(items->GetInt(0));
+        if (index != CefProxyUtils::s_preferredCefProxyIndex.Get()) {
+            CefProxyUtils::s_preferredCefProxyIndex.Set(index);
+            CefProxyUtils::s_preferredCefProxyIndex.Notify();
+        }
+    } else {
+        QX_LOG("ERROR: the preferred proxy index must be one number of 0 or more; it stays %u.",
+               CefProxyUtils::s_preferredCefProxyIndex.Get());
+    }
+    call.Reply(std::string());
+}
+}  // namespace
+
+void AddNetworkBrowserBodies() { AddBrowserBody("QXH_setPreferredCefProxyIndex", &SetPreferredCefProxyIndex); }

@@ -9,7 +9,9 @@
 #include "Anvelle/LogCapture.h"
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/IniUtils.h"
+#include "Gallwent/GallwentProxy.h"
 #include "Gallwent/GallwentTestControl.h"
+#include "Kestwin/CefProxyUtils.h"
 #include "PageFunctionEngine.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
 #include "apps/Wardmere/WardmereApp.h"
@@ -250,6 +252,33 @@ TEST_F(RendererBodies, TurnInformationTravelsInItsFixedBufferAndNeedsAllThreeTex
     EXPECT_TRUE(log.Contains("spSipGallwent.get()"));
     EXPECT_FALSE(log.Contains("no reply to QXH_getTurnInfo"));
     GallwentTestControl::Reset();
+}
+
+TEST_F(RendererBodies, PreferredProxyAndPreCallResultsReachTheirKeepers) {
+    struct Counter : Observer {
+        void Update(Subject*) override { ++updates; }
+        int updates = 0;
+    } counter;
+    CefProxyUtils::s_preferredCefProxyIndex.Set(0);
+    CefProxyUtils::s_preferredCefProxyIndex.Attach(&counter);
+    Call("QXH_setPreferredCefProxyIndex", {Int(2)});
+    Call("QXH_setPreferredCefProxyIndex", {Int(2)});  // unchanged: no news for the observers
+    EXPECT_EQ(CefProxyUtils::s_preferredCefProxyIndex.Get(), 2u);
+    EXPECT_EQ(counter.updates, 1);
+    LogCapture log;
+    Call("QXH_setPreferredCefProxyIndex", {Str("1")});  // refused in the renderer
+    EXPECT_TRUE(log.Contains("paramsValid"));
+    Call("QXH_setPreferredCefProxyIndex", {Int(-1)});   // refused in the browser
+    EXPECT_EQ(CefProxyUtils::s_preferredCefProxyIndex.Get(), 2u);
+    EXPECT_FALSE(log.Contains("no reply to"));
+    CefProxyUtils::s_preferredCefProxyIndex.Detach(&counter);
+    CefProxyUtils::s_preferredCefProxyIndex.Set(0);
+
+    Call("QXH_setPreCallTestResults", {Int(7), Int(1), Int(2), Int(3), Int(4)});
+    int values[5] = {};
+    ASSERT_TRUE(PreCallTestResult::Inst().GetTestResult(values));
+    EXPECT_EQ(values[0], 7);
+    EXPECT_EQ(values[4], 4);
 }
 
 TEST_F(RendererBodies, NameOnlySubclassesRunTheirBasesBodyUnderTheirOwnName) {
