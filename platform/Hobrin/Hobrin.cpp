@@ -8,6 +8,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/NetworkEnvironment.h"
+#include "Cindral/HttpUtils.h"
 #include "Cindral/QxSAXXMLContentHandler.h"
 #include "Hobrin/HobrinEventRecorder.h"
 #include "Hobrin/HobrinPendingPosts.h"
@@ -41,6 +42,7 @@ bool hobrin::Post(const std::string& path, const std::string& body, const std::s
     }
     const std::string url = config.GetScheme(NetworkServices::FleetMonitor, 0) + "://" + host + "/" + path;
     InitCurlOnce();
+    const HttpUtils::PendingRequest pending;  // the exit waits for it
     CURL* curl = curl_easy_init();
     if (!curl) {
         QX_LOG("%s", "ERROR: cannot make an HTTP request");
@@ -59,6 +61,8 @@ bool hobrin::Post(const std::string& path, const std::string& body, const std::s
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs > 0 ? timeoutMs : g_defaultTimeoutMs.load()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    const std::string proxy = HttpUtils::ProxyForRequests();
+    if (!proxy.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &info.body);
     const CURLcode code = curl_easy_perform(curl);
