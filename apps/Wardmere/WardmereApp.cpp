@@ -190,15 +190,21 @@ void WardmereApp::UnregisterSchemeFactories() {
 void WardmereApp::InstallCrashCallback() {
     CrashCallback callback;
     switch (g_processType) {
+        case ProcessStartup::kBrowserProcess:
+            callback = &WardmereApp::KZBrowserCefProcessCrashCallback;
+            break;
+        case ProcessStartup::kRendererProcess:
+            // A renderer's crash report is written inside the crash handler: it waits in the
+            // fleet monitor's store for the browser process to send it.
+            Hobrin::ForceCacheFailurePosts();
+            callback = &WardmereApp::KZRendererCefProcessCrashCallback;
+            break;
         case ProcessStartup::kZygoteProcess:
         case ProcessStartup::kOtherProcess:
             callback = &WardmereApp::KZOtherCefProcessCrashCallback;
             break;
         default:
-            // The browser and renderer callbacks (closing the session, the termination
-            // message, the crash notice to the browser process) come with the station's crash
-            // handling; until then the crash handler records and reports the crash by itself.
-            break;
+            break;  // before start-up knows the type: the crash handler reports by itself
     }
     InitIslecoteCB(std::move(callback), &Hobrin::ReportQuellinEvent);
 }

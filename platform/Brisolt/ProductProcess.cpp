@@ -1,5 +1,7 @@
 #include "Brisolt/ProductProcess.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "Anvelle/Logger.h"
@@ -27,4 +29,17 @@ bool brisolt::IsProductProgramProcess(pid_t pid, int app) {
         return false;
     }
     return true;
+}
+
+bool brisolt::IsAnyProductProgramProcess(pid_t pid) {
+    const fs::path exe = ProcessExecutable(pid);
+    if (exe.empty()) return false;
+    if (exe == ProcessExecutable(::getpid())) return true;
+    std::error_code ec;
+    const fs::path programs = fs::weakly_canonical(QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false), ec);
+    if (ec || exe.parent_path() != programs) return false;
+    for (const int app : {QxApps::APP_WARDMERE, QxApps::APP_TARNWICK, QxApps::APP_FENLOW, QxApps::APP_ASHCOMBE,
+                          QxApps::APP_VIDEO, QxApps::APP_UPDATER, QxApps::APP_LOG_MONITOR})
+        if (exe.filename() == QxApps::GetInfo(app).name) return true;
+    return false;
 }

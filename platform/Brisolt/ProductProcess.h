@@ -13,5 +13,8 @@ namespace brisolt {
 std::filesystem::path ProcessExecutable(pid_t pid);
 // True when the process runs <programs folder>/<file name of app> (QxApps::GetInfo).
 bool IsProductProgramProcess(pid_t pid, int app);
+// True when the process runs any of the product's programs from the programs folder, or the
+// same executable as this process (its own sub-processes, wherever it was started from).
+bool IsAnyProductProgramProcess(pid_t pid);
 
 }  // namespace brisolt
