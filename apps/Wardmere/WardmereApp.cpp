@@ -6,6 +6,7 @@
 #include "Brisolt/QxApps.h"
 #include "Brisolt/QxInfoUtil.h"
 #include "Brisolt/QxPaths.h"
+#include "Cindral/HttpUtils.h"
 #include "Cindral/QxHelmsteadConfig.h"
 #include "Cindral/UpdaterMessages.h"
 #include "Gallwent/Gallwent.h"
@@ -27,6 +28,8 @@
 #include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
 #include "cef/CefApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
+#include "win32/ErrorMode.h"
 #include "win32/Sync.h"
 
 int g_processType = -1;
@@ -72,6 +75,7 @@ bool WardmereApp::SetUserCredsCallback(const std::string& stationName, const std
 }
 
 WardmereApp::~WardmereApp() {
+    SetErrorMode(SEM_NOGPFAULTERRORBOX);  // no system crash dialog while the process ends
     if (m_preAllocationThread.joinable()) m_preAllocationThread.join();
     if (m_hangCheckStopEvent) SetEvent(m_hangCheckStopEvent);
     if (m_hangCheckThread.joinable()) m_hangCheckThread.join();
@@ -165,6 +169,13 @@ int WardmereApp::ExitInstance() {
         m_instanceMutex = nullptr;
     }
     m_norwend.Shutdown();
+    // Relaunch, fleet monitor and helper pipes (RestartRequest.cpp, Hobrin, Brisolt).
+    RelaunchOrForgetCookies();
+    HttpUtils::WaitForPendingRequests();
+    QX_LOG("%s", "Closing FMS");
+    Hobrin::Shutdown();
+    LogMonMessagingClient::Destroy();
+    MessagingClient<VixaToQxhUpdaterPipe>::Destroy();
     QX_LOG("%s", "Return. ");
     return QXHWinApp::ExitInstance();
 }

@@ -67,3 +67,49 @@ TEST(RestartRequestTest, FlagsAndStateBecomeTheRelaunchCommandLine) {
         }
     }
 }
+
+#include "apps/Wardmere/WardmereApp.h"
+#include "cef/CefApp.h"
+#include "cef/CefCookie.h"
+#include "tests/support/TempProductRoot.h"
+
+namespace {
+
+struct CookieCounter : CefCookieVisitor {
+    int count = 0;
+    bool Visit(const CefCookie&, int, int, bool&) override {
+        ++count;
+        return true;
+    }
+    IMPLEMENT_REFCOUNTING(CookieCounter);
+};
+
+int CookieCount() {
+    CefRefPtr<CookieCounter> counter = new CookieCounter();
+    CefCookieManager::GetGlobalManager(nullptr)->VisitAllCookies(counter);
+    return counter->count;
+}
+
+}  // namespace
+
+TEST(RestartRequestTest, WithoutARestartTheBrowserProcessDeletesItsCookiesAtExit) {
+    TempProductRoot root;
+    static char program[] = "shell_tests";
+    static char* argv[] = {program, nullptr};
+    CefMainArgs args(1, argv);
+    ASSERT_EQ(CefExecuteProcess(args, nullptr, nullptr), -1);
+    ASSERT_TRUE(CefInitialize(args, CefSettings(), nullptr, nullptr));
+    CefCookie cookie;
+    cookie.name = "session";
+    cookie.value = "1";
+    ASSERT_TRUE(CefCookieManager::GetGlobalManager(nullptr)->SetCookie("https://app.example/", cookie, nullptr));
+    ASSERT_EQ(CookieCount(), 1);
+
+    const int processType = g_processType;
+    g_processType = 0;
+    ASSERT_FALSE(theApp.GetRestartRequest().m_requested);
+    EXPECT_TRUE(theApp.RelaunchOrForgetCookies());
+    EXPECT_EQ(CookieCount(), 0);
+    g_processType = processType;
+    CefShutdown();
+}
