@@ -45,7 +45,7 @@ void WardmereApp::StartHangCheckThread() {
     IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly", "StartHangCheckThread", &start, true,
                         kIniBuffer);
     g_mainThreadId = GetCurrentThreadId();
-    if (!start) return;
+    if (!start || m_hangCheckThread.joinable()) return;  // one watchdog per process
     HANDLE mainThread = INVALID_HANDLE_VALUE;
     if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
