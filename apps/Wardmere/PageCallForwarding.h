@@ -27,3 +27,8 @@ bool ForwardPageCall(HWND frame, int handlerKind, const std::string& frameUrl, s
 // UI thread, in the handler: the call of a message's two tokens; either part is null when its
 // token is unknown (a value posted from outside), and then nothing should run.
 PageCall TakePageCall(WPARAM nameToken, LPARAM argumentsToken);
+
+// The main frame's handler body (MainFrame::OnProcessCEFMessage): runs the function's browser
+// body (QXHFunctionFactory) for a call whose two parts are both known; logs an unknown name or
+// a body that throws, and goes on. The payload is freed in every case. Returns 0.
+LRESULT RunPageCallMessage(WPARAM nameToken, LPARAM argumentsToken);

@@ -176,3 +176,57 @@ TEST(PageCallForwardingTest, CallsReachTheFrameInPostOrderRefusedOnesAndForgedTo
     EXPECT_EQ(g_ran, (std::vector<std::string>{"QXH_setVolume:1", "QXH_showBrowser:2", "QXH_setVolume:3"}));
     DestroyWindow(frame);
 }
+
+#include "Anvelle/LogCapture.h"
+#include "apps/Wardmere/MessagePayloads.h"
+
+namespace {
+
+std::vector<std::string> g_bodies;
+
+class QXH_testRecord : public QXH_Function {
+public:
+    CefRefPtr<CefV8Value> ExecuteInBrowserProcess() override {
+        g_bodies.push_back(GetName() + ":" + ConvertArgsToCEFListValue()->GetString(0).ToString());
+        return nullptr;
+    }
+};
+class QXH_testThrow : public QXH_Function {
+public:
+    CefRefPtr<CefV8Value> ExecuteInBrowserProcess() override { throw std::runtime_error("boom"); }
+};
+QXH_Function* MakeRecord() { return new QXH_testRecord(); }
+QXH_Function* MakeThrow() { return new QXH_testThrow(); }
+
+LRESULT DispatchingFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PROCESS_CEF_MESSAGE) return RunPageCallMessage(wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(PageCallDispatchTest, BodiesRunInPostOrderFailuresAreLoggedAndEveryPayloadIsFreed) {
+    TempProductRoot root;
+    std::filesystem::create_directories(root.Path() / "config");
+    std::ofstream(root.Path() / "config" / "NetworkEnvironment.json")
+        << R"({"services": [{"service": 6, "platform": 0, "scheme": "https", "host": "vixa"}]})";
+    QXHFunctionFactory::map = {{"QXH_testRecord", &MakeRecord}, {"QXH_testThrow", &MakeThrow}};
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DispatchingFrameProc;
+    wc.lpszClassName = "PageCallDispatchFrame";
+    RegisterClassA(&wc);
+    HWND frame = CreateWindowExA(0, "PageCallDispatchFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    LogCapture log;
+    const size_t before = MessagePayloads::Process().Count();
+    // Two items per call: the reply channel and one string, as the framework gives them.
+    for (const char* name : {"QXH_testRecord", "QXH_nope", "QXH_testThrow", "QXH_testRecord"})
+        ASSERT_TRUE(ForwardPageCall(frame, kMainBrowser, "https://vixa/index.html", std::make_unique<std::string>(name),
+                                    std::make_unique<std::vector<std::string>>(std::vector<std::string>{"@reply=", "s:x"})));
+    win32::PumpPendingMessages();
+    EXPECT_EQ(g_bodies, (std::vector<std::string>{"QXH_testRecord:x", "QXH_testRecord:x"}));
+    EXPECT_TRUE(log.Contains("Failed to process CEF message: unimplememted function: QXH_nope"));
+    EXPECT_TRUE(log.Contains("Failed to process CEF message: boom"));
+    EXPECT_EQ(MessagePayloads::Process().Count(), before);
+    DestroyWindow(frame);
+    QXHFunctionFactory::map.clear();
+}
