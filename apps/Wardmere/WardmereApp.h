@@ -132,6 +132,9 @@ public:
     // ExitInstance's relaunch step: starts the program again from the request, or deletes the
     // browser cookies when no restart was asked for. True when nothing failed.
     bool RelaunchOrForgetCookies();
+    // First-pass closing of the browser process (CloseApplication.cpp): media engine, SIP,
+    // settings and login cache saved. Runs once; UI thread (MainFrame::closeApplication).
+    void CloseApplication();
     // ---- end of hang check, crash handling and restart ----
 
 private:
