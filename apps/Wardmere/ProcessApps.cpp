@@ -2,6 +2,7 @@
 
 #include "Kestwin/EventHandler.h"
 #include "Kestwin/SimpleApp.h"
+#include "apps/Wardmere/PageFunctionBinder.h"
 #include "apps/Wardmere/ProcessStartup.h"
 #include "apps/Wardmere/RendererHooks.h"
 #include "apps/Wardmere/VixaSimpleAppBrowser.h"
@@ -10,11 +11,13 @@ CefRefPtr<CefApp> CreateProcessApp(int processType) {
     switch (processType) {
         case ProcessStartup::kBrowserProcess:
             return new VixaSimpleAppBrowser();
-        case ProcessStartup::kRendererProcess:
-            // The page-function binder becomes the bridge callback once the page functions
-            // exist; until then script contexts get no window functions of the station.
-            return new SimpleAppRenderer(&EventHandlerImpl::OnRendererMessageReceive,
-                                         &MarkMainBrowserRenderer, &SetCrashNoticeRequested);
+        case ProcessStartup::kRendererProcess: {
+            // Every registered page function is bound on the web application's own frames.
+            CefRefPtr<SimpleAppRenderer> app = new SimpleAppRenderer(
+                &EventHandlerImpl::OnRendererMessageReceive, &MarkMainBrowserRenderer, &SetCrashNoticeRequested);
+            app->SetBrowserBridgeCallback(&BindQXHWindowFunctions);
+            return app;
+        }
         case ProcessStartup::kZygoteProcess:
             return nullptr;
         default:

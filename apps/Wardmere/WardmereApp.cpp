@@ -6,6 +6,7 @@
 #include "Brisolt/QxApps.h"
 #include "Brisolt/QxInfoUtil.h"
 #include "Brisolt/QxPaths.h"
+#include "Cindral/HttpUtils.h"
 #include "Cindral/QxHelmsteadConfig.h"
 #include "Cindral/UpdaterMessages.h"
 #include "Gallwent/Gallwent.h"
@@ -28,6 +29,8 @@
 #include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
 #include "cef/CefApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
+#include "win32/ErrorMode.h"
 #include "win32/Sync.h"
 
 int g_processType = -1;
@@ -73,6 +76,7 @@ bool WardmereApp::SetUserCredsCallback(const std::string& stationName, const std
 }
 
 WardmereApp::~WardmereApp() {
+    SetErrorMode(SEM_NOGPFAULTERRORBOX);  // no system crash dialog while the process ends
     if (m_preAllocationThread.joinable()) m_preAllocationThread.join();
     if (m_hangCheckStopEvent) SetEvent(m_hangCheckStopEvent);
     if (m_hangCheckThread.joinable()) m_hangCheckThread.join();
@@ -166,6 +170,13 @@ int WardmereApp::ExitInstance() {
         m_instanceMutex = nullptr;
     }
     m_norwend.Shutdown();
+    // Relaunch, fleet monitor and helper pipes (RestartRequest.cpp, Hobrin, Brisolt).
+    RelaunchOrForgetCookies();
+    HttpUtils::WaitForPendingRequests();
+    QX_LOG("%s", "Closing FMS");
+    Hobrin::Shutdown();
+    LogMonMessagingClient::Destroy();
+    MessagingClient<VixaToQxhUpdaterPipe>::Destroy();
     QX_LOG("%s", "Return. ");
     return QXHWinApp::ExitInstance();
 }
@@ -191,15 +202,21 @@ void WardmereApp::UnregisterSchemeFactories() {
 void WardmereApp::InstallCrashCallback() {
     CrashCallback callback;
     switch (g_processType) {
+        case ProcessStartup::kBrowserProcess:
+            callback = &WardmereApp::KZBrowserCefProcessCrashCallback;
+            break;
+        case ProcessStartup::kRendererProcess:
+            // A renderer's crash report is written inside the crash handler: it waits in the
+            // fleet monitor's store for the browser process to send it.
+            Hobrin::ForceCacheFailurePosts();
+            callback = &WardmereApp::KZRendererCefProcessCrashCallback;
+            break;
         case ProcessStartup::kZygoteProcess:
         case ProcessStartup::kOtherProcess:
             callback = &WardmereApp::KZOtherCefProcessCrashCallback;
             break;
         default:
-            // The browser and renderer callbacks (closing the session, the termination
-            // message, the crash notice to the browser process) come with the station's crash
-            // handling; until then the crash handler records and reports the crash by itself.
-            break;
+            break;  // before start-up knows the type: the crash handler reports by itself
     }
     InitIslecoteCB(std::move(callback), &Hobrin::ReportQuellinEvent);
 }

@@ -9,6 +9,7 @@
 // Later threads read members without a lock; those members are written before they start.
 // Lifetime: from the global initialisers until process exit.
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/GallwentRecords.h"
 #include "apps/Wardmere/Property.h"
+#include "apps/Wardmere/RestartRequest.h"
 #include "apps/Wardmere/UIManager.h"
 #include "cef/CefBase.h"
 #include "win32/Types.h"
@@ -91,6 +93,50 @@ public:
     OutboundConnectionResult m_outboundConnectionResult;  // copied in by the SIP callbacks
     InboundConnectionResult m_inboundConnectionResult;
 
+    // ---- Hang check, crash handling and restart (HangCheck.cpp, CrashHandling.cpp,
+    // RestartRequest.cpp) ----
+    // Browser-process start-up calls it once on the UI thread after the main window exists.
+    void StartHangCheckThread();
+    // The watchdog's body (its own thread); ends the process through the crash handling when
+    // the UI thread stops answering.
+    void HangCheckThread(HANDLE mainThreadHandle, DWORD mainThreadId);
+    // Whether the streaming pre-allocation no longer holds the UI thread: finished, or never
+    // started. Any thread.
+    bool IsPreAllocationFinished() const { return !m_preAllocationStarted || m_preAllocationDone; }
+    // The pre-allocation's starter and its thread set these (any thread).
+    void SetPreAllocationStarted() { m_preAllocationStarted = true; }
+    void SetPreAllocationDone() { m_preAllocationDone = true; }
+    static bool IsMainThreadHung();
+    static void KZBrowserCefProcessCrashCallback(CrashCallbackParams& params);
+    static void KZRendererCefProcessCrashCallback(CrashCallbackParams& params);
+    // Browser process: closes the station after a crash; for another process's crash (type not
+    // 0) also reports it, shows the termination message and ends the process. Never returns
+    // then.
+    void CefProcessCrashPreDump(int processType);
+    // The pre-dump request of a renderer (WM_CEF_PROCESS_CRASH_PRE_DUMP): acted on only when the
+    // engine has reported a renderer of ours terminated and the sender is a product process.
+    // senderProcessId: the process that posted the message (this one for a local post).
+    void OnCefProcessCrashPreDumpMessage(WPARAM processType, DWORD senderProcessId);
+    // The crash request (WM_CRASH_APP): ends the process abnormally, only for a product
+    // process; ignored (0) otherwise.
+    LRESULT OnCrashAppMessage(DWORD senderProcessId);
+    // The engine's report that a renderer of this browser process has terminated.
+    static void NoteRendererTerminated();
+    static void SetCrashMessageToDisplay(CrashCallbackParams& params);
+    static void DisplayCrashMessage(int processType);
+    static void PostOtherProcessCrashToFMS(int processType);
+    static void BuildTerminationMessage(std::string& caption, std::string& text);
+    // Records a restart and asks the main frame to close (Restart), and the relaunch at exit.
+    void Restart(bool keepEndpoint, bool restartHelperPrograms, bool keepUserName, bool forgetUser);
+    const RestartRequest& GetRestartRequest() const { return m_restartRequest; }
+    // ExitInstance's relaunch step: starts the program again from the request, or deletes the
+    // browser cookies when no restart was asked for. True when nothing failed.
+    bool RelaunchOrForgetCookies();
+    // First-pass closing of the browser process (CloseApplication.cpp): media engine, SIP,
+    // settings and login cache saved. Runs once; UI thread (MainFrame::closeApplication).
+    void CloseApplication();
+    // ---- end of hang check, crash handling and restart ----
+
 private:
     void RegisterSchemeFactories();
     void UnregisterSchemeFactories();
@@ -103,8 +149,8 @@ private:
     Farrowby m_farrowby;
     Norwend& m_norwend;
     UIManager m_uiManager;
-    // m_restartRequest (RestartRequest): slot of the restart request.
-    bool m_closing = false;
+    RestartRequest m_restartRequest;  // UI thread
+    std::atomic<bool> m_closing{false};  // set on the UI thread, read by the hang check
     // m_fms2PostDataCallbacks (HelmsteadFms2PostDataCallbacks): slot of the fleet callbacks.
     bool m_remoteViewSizePreventingHD = false;
     std::string m_sharedText;
@@ -123,7 +169,8 @@ private:
     int m_autoLogoutMinutes = 15;
     std::set<int> m_allowedAutoLogoutMinutes;
     std::thread m_preAllocationThread;
-    bool m_preAllocationDone = false;
+    std::atomic<bool> m_preAllocationStarted{false};  // set before that thread starts
+    std::atomic<bool> m_preAllocationDone{false};     // set by that thread; read by the hang check
     std::thread m_hangCheckThread;
     HANDLE m_hangCheckStopEvent = nullptr;  // auto-reset; stops the hang check
 };

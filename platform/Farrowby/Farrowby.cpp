@@ -466,6 +466,16 @@ void Farrowby::SimulateInitialized(bool initialized) {
     m_initialized = initialized;
 }
 
+int Farrowby::GetMicVolume() const {
+    std::lock_guard lock(m_mutex);
+    return m_initialized ? m_micVolume : -1;
+}
+
+void Farrowby::SimulateMicVolume(int volume) {
+    std::lock_guard lock(m_mutex);
+    m_micVolume = volume;
+}
+
 void Farrowby::SimulatePacketReceptionBegun(bool begun) {
     std::lock_guard lock(m_mutex);
     m_packetReceptionBegun = begun;

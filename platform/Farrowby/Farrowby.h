@@ -58,6 +58,9 @@ public:
     void DisplayedFirstFrame(bool secondary);
     bool SetApplicationSpeakerVolumePercentage(int percent);  // false outside 0..100
     int GetApplicationSpeakerVolumePercentage() const;
+    // Level of the local microphone, 0..100 (what the page's microphone slider shows); -1 while
+    // the engine is not initialised.
+    int GetMicVolume() const;
 
     // Camera.
     int GetRemoteCameraIndex(bool secondary) const;
@@ -143,6 +146,7 @@ public:
     void SimulateMediaPermissions(bool canSave, bool encryptByDefault);
     void SetMediaFolder(const std::string& folder);  // default: the product's media folder
     std::uint64_t PlayedSampleCount() const;
+    void SimulateMicVolume(int volume);  // the level the microphone reports
     static constexpr int kSampleRate = 16000;
     static constexpr int kPlayerPeriodMs = 20;
 
@@ -161,6 +165,7 @@ private:
     int m_remoteVolume = 50;
     int m_defaultRemoteVolume = 50;
     int m_speakerVolumePercent = 100;
+    int m_micVolume = 0;
     int m_remoteCameraIndex[2] = {0, 1};
     bool m_boxZoomAllowed = true;
     bool m_mouseMoveDisabled = false;

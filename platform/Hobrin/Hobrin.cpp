@@ -8,8 +8,10 @@
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/NetworkEnvironment.h"
+#include "Cindral/HttpUtils.h"
 #include "Cindral/QxSAXXMLContentHandler.h"
 #include "Hobrin/HobrinEventRecorder.h"
+#include "Hobrin/HobrinPendingPosts.h"
 
 namespace {
 
@@ -27,8 +29,10 @@ size_t Collect(char* data, size_t size, size_t count, void* target) {
     return size * count;
 }
 
+}  // namespace
+
 // One POST; false (logged without the body or token) on any transport failure or non-2xx.
-bool Post(const std::string& path, const std::string& body, const std::string& contentType, int timeoutMs,
+bool hobrin::Post(const std::string& path, const std::string& body, const std::string& contentType, int timeoutMs,
           HobrinResponseInfo& info) {
     const NetworkEnvironmentConfig config = NetworkEnvironment::Inst().GetConfig();
     const std::string host = config.GetHost(NetworkServices::FleetMonitor, 0);
@@ -38,6 +42,7 @@ bool Post(const std::string& path, const std::string& body, const std::string& c
     }
     const std::string url = config.GetScheme(NetworkServices::FleetMonitor, 0) + "://" + host + "/" + path;
     InitCurlOnce();
+    const HttpUtils::PendingRequest pending;  // the exit waits for it
     CURL* curl = curl_easy_init();
     if (!curl) {
         QX_LOG("%s", "ERROR: cannot make an HTTP request");
@@ -56,6 +61,8 @@ bool Post(const std::string& path, const std::string& body, const std::string& c
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs > 0 ? timeoutMs : g_defaultTimeoutMs.load()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    const std::string proxy = HttpUtils::ProxyForRequests();
+    if (!proxy.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &info.body);
     const CURLcode code = curl_easy_perform(curl);
@@ -73,12 +80,20 @@ bool Post(const std::string& path, const std::string& body, const std::string& c
     return true;
 }
 
-}  // namespace
+using hobrin::Post;
 
 bool Hobrin::monitor__query(const std::string& body, const std::string& path, QxSAXXMLContentHandler* handler,
-                            bool, const char* contentType, HobrinResponseInfo* info, int timeoutMs, bool) {
+                            bool cacheOnFailure, const char* contentType, HobrinResponseInfo* info, int timeoutMs,
+                            bool) {
     HobrinResponseInfo response;
-    bool ok = Post(path, body, contentType ? contentType : "application/xml", timeoutMs, response);
+    const std::string type = contentType ? contentType : "application/xml";
+    if (cacheOnFailure && hobrin::PostsGoToStore()) {
+        hobrin::StorePendingPost({path, body, type});
+        HobrinEventRecorder::Inst().Record(HobrinRecordedQuery{path, body, false});
+        return false;
+    }
+    bool ok = Post(path, body, type, timeoutMs, response);
+    if (!ok && cacheOnFailure) hobrin::StorePendingPost({path, body, type});
     if (ok && handler && !QxSAXXMLContentHandler::Parse(response.body, *handler)) {
         QX_LOG("ERROR: the fleet service's answer to %s is not XML", path.c_str());
         ok = false;
@@ -111,7 +126,16 @@ bool Hobrin::ReportQuellinEvent(const Fms2PostData::EventData& record, Reporting
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     HobrinResponseInfo response;
-    event.delivered = Post("client/event", Json::writeString(writer, json), "application/json", 0, response);
+    const std::string body = Json::writeString(writer, json);
+    // Once posts are forced into the store (a process that may not post any more) every event
+    // waits there for the next flush; otherwise only a failed post of the cached reporting type.
+    const bool cached = reportingType == ReportingType_ImmediateAndCached;
+    if (hobrin::PostsGoToStore()) {
+        hobrin::StorePendingPost({"client/event", body, "application/json"});
+    } else {
+        event.delivered = Post("client/event", body, "application/json", 0, response);
+        if (!event.delivered && cached) hobrin::StorePendingPost({"client/event", body, "application/json"});
+    }
     HobrinEventRecorder::Inst().Record(event);
     return event.delivered;
 }

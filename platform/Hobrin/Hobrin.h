@@ -47,4 +47,23 @@ public:
 
     // Default time-out of one request (5,000 ms at start).
     static void SetDefaultTimeoutMs(int timeoutMs);
+
+    // Pending failure posts (HobrinPendingPosts.cpp). A query posted with cacheOnFailure, or an
+    // event of ReportingType_ImmediateAndCached, that fails is kept in a store under the
+    // monitor folder (one file per post, shared by the product's processes) until a flush
+    // delivers it.
+    //
+    // From now on every such query and every event goes straight to the store instead of the
+    // network: for a process that must not block on the network any more (a renderer whose
+    // crash report is written inside the crash handler). The browser process's flush sends them.
+    static void ForceCacheFailurePosts();
+    // Posts the stored posts, oldest first, and removes each delivered one; a post that fails
+    // again stays. background: on the process thread pool instead of the caller's thread.
+    // force: also while posts are forced into the store. Returns the posts delivered (0 when
+    // run in the background).
+    static int FlushPendingFailurePosts(bool background, bool force);
+    static size_t PendingFailurePostCount();
+    // Ends the monitor at exit: waits for background flushes, then keeps every later post in the
+    // store for the next run.
+    static void Shutdown();
 };

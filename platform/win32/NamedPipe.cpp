@@ -213,6 +213,7 @@ struct ServerPipe : PipeObject {
 
 struct ClientPipe : PipeObject {
     int fd = -1;
+    pid_t serverPid = 0;  // from the peer credentials at connection
     ~ClientPipe() override {
         if (fd >= 0) ::close(fd);
     }
@@ -264,6 +265,22 @@ BOOL WaitForPipeServerDone(HANDLE handle, DWORD timeoutMs) {
     if (received == 0) return TRUE;  // orderly close after reading everything
     SetLastError(received < 0 && errno == ECONNRESET ? ERROR_PIPE_NOT_CONNECTED : ERROR_INVALID_DATA);
     return FALSE;
+}
+
+BOOL WaitForPipeData(HANDLE handle, DWORD timeoutMs) {
+    int fd = -1;
+    const auto pipe = ConnectedPipe(handle, ERROR_PIPE_NOT_CONNECTED, fd);
+    if (!pipe) return FALSE;
+    pollfd watch{fd, POLLIN, 0};
+    int ready;
+    do {
+        ready = ::poll(&watch, 1, timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs));
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 0) {
+        SetLastError(ERROR_TIMEOUT);
+        return FALSE;
+    }
+    return TRUE;  // a message, or the end of the connection, which the read reports
 }
 
 std::filesystem::path PipeSocketPath(const std::string& pipeName) {
@@ -427,6 +444,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWOR
     }
     auto client = std::make_shared<ClientPipe>();
     client->fd = fd;
+    client->serverPid = server.pid;
     return RegisterHandle(client);
 }
 
@@ -492,6 +510,16 @@ BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWr
     }
     if (bytesWritten) *bytesWritten = static_cast<DWORD>(sent);
     Complete(overlapped, ERROR_SUCCESS, static_cast<DWORD>(sent));
+    return TRUE;
+}
+
+BOOL GetNamedPipeServerProcessId(HANDLE handle, ULONG* serverProcessId) {
+    auto client = std::dynamic_pointer_cast<ClientPipe>(LookupHandle(handle));
+    if (!client || !serverProcessId) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *serverProcessId = static_cast<ULONG>(client->serverPid);
     return TRUE;
 }
 

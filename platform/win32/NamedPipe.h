@@ -69,6 +69,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
 BOOL WaitNamedPipeA(LPCSTR name, DWORD timeoutMs);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWritten, LPOVERLAPPED overlapped);
+// Client side: the process id of the pipe's server, as the kernel gave it at connection.
+BOOL GetNamedPipeServerProcessId(HANDLE pipe, ULONG* serverProcessId);
 // The bytes of a finished overlapped read or write.
 BOOL GetOverlappedResult(HANDLE file, LPOVERLAPPED overlapped, DWORD* bytesTransferred, BOOL wait);
 
@@ -97,6 +99,10 @@ bool IsPeerAllowed(const PeerCredentials& peer, uid_t ownerUid);
 // connection with a message unread (send again), ERROR_TIMEOUT after the time-out, or
 // ERROR_INVALID_DATA when the server answered instead of closing.
 BOOL WaitForPipeServerDone(HANDLE pipe, DWORD timeoutMs);
+
+// Waits until a message (or the end of the connection) can be read: TRUE; FALSE with
+// ERROR_TIMEOUT after timeoutMs, so a reader never blocks on a peer that does not answer.
+BOOL WaitForPipeData(HANDLE pipe, DWORD timeoutMs);
 
 // The socket of a pipe name; empty when the name is not "\\.\pipe\<name>" or the runtime folder
 // cannot be used.

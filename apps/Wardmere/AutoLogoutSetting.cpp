@@ -1,0 +1,10 @@
+#include "apps/Wardmere/AutoLogoutSetting.h"
+
+#include "Brisolt/IniUtils.h"
+#include "apps/Wardmere/UserNameCheck.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+
+bool SaveAutoLogoutMinutes(const std::string& userName, unsigned int minutes) {
+    if (userName.empty() || !CheckUserName(userName, "auto-logout time")) return false;
+    return IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), userName, "AutoLogoutTimeInMinutes", minutes);
+}

@@ -1,0 +1,30 @@
+// WardmereApp::CloseApplication: what the station saves and stops when it closes.
+
+#include "Anvelle/Logger.h"
+#include "Gallwent/Gallwent.h"
+#include "apps/Wardmere/AutoLogoutSetting.h"
+#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/SystemPreferences.h"
+#include "apps/Wardmere/UserPreferences.h"
+#include "apps/Wardmere/WardmereApp.h"
+
+void WardmereApp::CloseApplication() {
+    QX_LOG("%s", "Closing helmstead application");
+    if (m_closing.exchange(true)) return;  // once per process
+    // WIRE (stethoscope): stop g_stethoscope's session when its status is 2, 4 or 5.
+    // WIRE (media start-up): StopFarrowby(false) replaces this shutdown once it exists.
+    m_farrowby.ShutDown(false);
+    m_farrowby.OneTimeFinalizeM5T();
+    Gallwent::Shutdown();
+    QX_LOG("Saving configuration data for %s", g_userPreferences.GetUserName().c_str());
+    if (m_pFMS2UserAuth && !m_pFMS2UserAuth->GetUserName().empty())
+        SaveAutoLogoutMinutes(m_pFMS2UserAuth->GetUserName(), static_cast<unsigned int>(m_autoLogoutMinutes));
+    g_userPreferences.save();
+    g_systemPreferences.Save();
+    if (m_pFMS2UserAuth) m_pFMS2UserAuth->SaveCacheAndLogout();
+    // WIRE (session history, unsaved media): g_userTaskLog->CloseEntry without a session
+    // result, then CheckUnsavedMedia().
+    // WIRE (browser handlers): for the identity-provider, header and main handlers that exist,
+    // CloseSecondaryBrowsers(true) and CloseAllBrowsers(true).
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The station's HTTP client settings and book-keeping (the requests themselves go out through
+// libcurl where they are made, e.g. the fleet monitor).
+//
+// Proxy: one HTTP proxy (host and port) for every request of the product, stored in the
+// [Proxy] section of Network.ini (keys Host and Port) so that all of the product's processes
+// use the same one. An empty host means no proxy.
+// Pending requests: every request in flight holds a PendingRequest; WaitForPendingRequests
+// lets the exit wait until the last one has ended.
+
+#include <cstdint>
+#include <string>
+
+#include "win32/Types.h"
+
+class HttpUtils {
+public:
+    static constexpr std::uint32_t MAX_PORT = 65535;
+
+    // ---- Proxy (HttpUtilsProxy.cpp) ----
+    // Reads the stored proxy; no proxy gives an empty host and port 0. The bypass flag and the
+    // last argument are accepted for callers and have no effect. False when the store cannot be
+    // read.
+    static bool GetProxySettings(std::string& host, std::uint32_t& port, int bypassFlag, bool flag);
+    // Stores the proxy. An empty host clears it (the port must then be 0). False, with nothing
+    // stored, for a host that is not a host name or address (letters, digits, '.', '-', '_',
+    // or a bracketed IPv6 address), a port above MAX_PORT, a host without a port, or when the
+    // store cannot be written.
+    static bool SetProxySettings(const std::string& host, std::uint32_t port);
+    // "host:port" for libcurl's CURLOPT_PROXY; empty when no proxy is set.
+    static std::string ProxyForRequests();
+
+    // ---- Pending requests (HttpUtilsPending.cpp) ----
+    // Held by a request for as long as it is in flight.
+    class PendingRequest {
+    public:
+        PendingRequest();
+        ~PendingRequest();
+        PendingRequest(const PendingRequest&) = delete;
+        PendingRequest& operator=(const PendingRequest&) = delete;
+    };
+    static int PendingRequestCount();
+    // Waits until no request is in flight, at most timeoutMs; false (logged) after the time-out.
+    static bool WaitForPendingRequests(DWORD timeoutMs = 30000);
+};
