@@ -45,6 +45,10 @@ public:
     static void SetAuthToken(const std::string& token);
     static bool HasAuthToken();
 
+    // The client identity under which this station reports to the fleet (from the network
+    // card, the same on every call).
+    static std::string GetClientId();
+
     // Default time-out of one request (5,000 ms at start).
     static void SetDefaultTimeoutMs(int timeoutMs);
 };
