@@ -1,7 +1,0 @@
-#include "Brisolt/HardwareInfoUtil.h"
-#include "Hobrin/Hobrin.h"
-
-std::string Hobrin::GetClientId() {
-    static const std::string clientId = HardwareInfoUtil::GenerateClientIdFromPciNic();
-    return clientId;
-}
