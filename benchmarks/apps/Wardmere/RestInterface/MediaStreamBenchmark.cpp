@@ -1,0 +1,99 @@
+// A 1 GiB local media file read in 1 MiB ranges: through the movie scheme's media handler
+// (the engine's IO thread, the file thread's staging buffer, a range request per MiB) against
+// plain reads of the same file in the same run. The file is written at the start of the run
+// (so both read it from the page cache) and removed at the end.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <vector>
+
+#include "Anvelle/NetworkEnvironment.h"
+#include "apps/Wardmere/MovieScheme.h"
+#include "apps/Wardmere/WardmereApp.h"
+#include "cef/Cef.h"
+#include "cef/EngineTestSurface.h"
+
+namespace {
+
+constexpr int64_t kFileSize = int64_t(1) << 30;
+constexpr int64_t kRange = int64_t(1) << 20;
+
+struct MediaFile {
+    std::filesystem::path path;
+    MediaFile() {
+        const auto media = theApp.GetFarrowby().GetMediaFolder();
+        std::filesystem::create_directories(media);
+        std::filesystem::create_directories(NetworkEnvironment::ConfigFilePath().substr(0, NetworkEnvironment::ConfigFilePath().rfind('/')));
+        std::ofstream(NetworkEnvironment::ConfigFilePath()) << R"({"services": [{"service": 6, "platform": 0, "host": "app.example.org"}]})";
+        path = media / "bench.webm";
+        std::ofstream out(path, std::ios::binary);
+        std::vector<char> block(kRange);
+        for (int64_t written = 0; written < kFileSize; written += kRange) {
+            for (size_t i = 0; i < block.size(); i += 4096) block[i] = static_cast<char>(written >> 20);
+            out.write(block.data(), kRange);
+        }
+    }
+    ~MediaFile() { std::filesystem::remove(path); }
+};
+
+MediaFile& File() {
+    static MediaFile file;
+    return file;
+}
+
+void BM_PlainReads1MiB(benchmark::State& state) {
+    const auto& path = File().path;
+    std::vector<char> buffer(kRange);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        int64_t total = 0;
+        for (int64_t offset = 0; offset < kFileSize; offset += kRange) total += ::pread(fd, buffer.data(), kRange, offset);
+        ::close(fd);
+        if (total != kFileSize) state.SkipWithError("short read");
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+}
+
+void MediaHandler(benchmark::State& state, int engineReadSize) {
+    const auto& path = File().path;
+    if (!CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr)) {
+        state.SkipWithError("engine did not start");
+        return;
+    }
+    CefRegisterSchemeHandlerFactory("https", "movie", new MovieSchemeResourceHandlerFactory());
+    cef_engine::FetchRequest request;
+    request.url = "https://movie/stream?file_stream_path=" + path.string() + "&mime_type=video/webm";
+    request.headers.emplace("Origin", "https://app.example.org");
+    request.resourceType = RT_MEDIA;
+    request.readChunkSize = engineReadSize;
+    for (auto _ : state) {
+        int64_t total = 0;
+        for (int64_t offset = 0; offset < kFileSize; offset += kRange) {
+            request.headers.erase("Range");
+            request.headers.emplace("Range", "bytes=" + std::to_string(offset) + "-" + std::to_string(offset + kRange - 1));
+            const cef_engine::FetchResult result = cef_engine::TestSurface::Fetch(request);
+            if (result.status != 206) {
+                state.SkipWithError("range not answered");
+                break;
+            }
+            total += static_cast<int64_t>(result.body.size());
+        }
+        if (total != kFileSize) state.SkipWithError("short stream");
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+    CefShutdown();
+}
+
+// The engine asks for 1 MiB per read (one staging fill per range) and for 64 KiB (a
+// browser's usual read size: sixteen fills per range).
+void BM_MediaHandlerRanges1MiB_Reads1MiB(benchmark::State& state) { MediaHandler(state, static_cast<int>(kRange)); }
+void BM_MediaHandlerRanges1MiB_Reads64KiB(benchmark::State& state) { MediaHandler(state, 64 * 1024); }
+
+}  // namespace
+
+BENCHMARK(BM_PlainReads1MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MediaHandlerRanges1MiB_Reads1MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MediaHandlerRanges1MiB_Reads64KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
