@@ -1,3 +1,4 @@
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -183,4 +184,47 @@ TEST_F(StationControllersTest, TelestrationAndWebRtcReachTheEngineAndTheRobot) {
     EXPECT_EQ(CallText("POST", "app/webrtc2qxrtp", R"({"sdp":"x"})"), "{\n\t\"success\" : true\n}");
     EXPECT_EQ(GallwentTestControl::SentCommands().back().text, R"(webrtc2qxrtp {"sdp":"x"})");
     EXPECT_EQ(GallwentTestControl::SentCommands().back().messageType, 2002);
+}
+
+TEST_F(StationControllersTest, MediaImageAndThumbnailComeFromTheEnginesShownPicture) {
+    const auto media = root.root / "viewer";
+    std::filesystem::create_directories(media);
+    // A 4 x 2 24-bit BMP: rows of 12 bytes, bottom row first.
+    std::vector<std::uint8_t> bmp(54 + 24, 0);
+    const auto put32 = [&](size_t at, std::uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 4);
+    put32(22, 2);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (size_t i = 54; i < bmp.size(); ++i) bmp[i] = static_cast<std::uint8_t>(i);
+    std::ofstream(media / "a.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    Farrowby& engine = theApp.GetFarrowby();
+    engine.SetMediaFolder(media.string());
+    engine.LoadMediaFiles();
+
+    const Response image = Call("GET", "app/imageDisplay");
+    EXPECT_EQ(image.contentType, "image/bmp");
+    EXPECT_EQ(image.body, bmp);
+    const Response thumbnail = Call("GET", "app/imageDisplay?th=2abc");
+    ASSERT_EQ(thumbnail.body.size(), 54u + 8u);
+    EXPECT_EQ(thumbnail.body[18], 2);  // width 2, height 1
+    EXPECT_EQ(thumbnail.body[22], 1);
+    EXPECT_TRUE(Call("GET", "app/imageDisplay?th=0").body.empty());
+    EXPECT_THROW(Call("GET", "app/imageDisplay?th=abc"), std::invalid_argument);
+    engine.DismissMediaFiles();
+    engine.SetMediaFolder("");
+}
+
+TEST_F(StationControllersTest, MicMuteAndSubscriptionsWithoutAContactList) {
+    EXPECT_EQ(CallText("PUT", "app/audio/set_os_mic_mute", R"({"mute": true})"), "{\n\t\"success\" : true\n}");
+    EXPECT_TRUE(theApp.GetFarrowby().GetOsMicrophoneMute());
+    EXPECT_EQ(CallText("PUT", "app/audio/set_os_mic_mute", "{}"), "{\n\t\"success\" : true\n}");
+    EXPECT_FALSE(theApp.GetFarrowby().GetOsMicrophoneMute());
+    EXPECT_EQ(CallText("POST", "app/contact_list/subscribe_to_contacts_status", R"({"endpoints": [{"sipUri": "sip:a@b"}]})"),
+              "false");
 }
