@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "Cindral/ChildProcessStandardInputWriter.h"
+#include "apps/Wardmere/CefStreamResourceHandlerFix.h"
 #include "apps/Wardmere/MovieScheme.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "cef/Cef.h"
@@ -238,4 +241,38 @@ TEST(MovieSchemeUrlTest, WriteUrlsParseLikeTheirNumbers) {
         EXPECT_EQ(MovieSchemeResourceHandlerPost::ParseUrl(c.url, id, offset), c.ok) << c.url;
         if (c.ok) EXPECT_EQ(id, c.id) << c.url;
     }
+}
+
+namespace {
+// A stream that cannot seek (a pipe or device): reads work, seeks fail.
+class UnseekableReader : public CefReadHandler {
+public:
+    explicit UnseekableReader(std::string data) : m_data(std::move(data)) {}
+    size_t Read(void* ptr, size_t size, size_t n) override {
+        const size_t count = std::min(size * n, m_data.size() - m_pos);
+        std::memcpy(ptr, m_data.data() + m_pos, count);
+        m_pos += count;
+        return count / size;
+    }
+    int Seek(int64_t, int) override { return -1; }
+    int64_t Tell() override { return static_cast<int64_t>(m_pos); }
+    int Eof() override { return m_pos == m_data.size(); }
+    bool MayBlock() override { return false; }
+
+private:
+    std::string m_data;
+    size_t m_pos = 0;
+    IMPLEMENT_REFCOUNTING(UnseekableReader);
+};
+}  // namespace
+
+TEST(StreamRangeTest, AStreamThatCannotSeekGetsTheWholeStreamAsPartialContentWithoutRangeHeaders) {
+    CefRefPtr<CefStreamReader> stream = CefStreamReader::CreateForHandler(new UnseekableReader("0123456789"));
+    CefResponse::HeaderMap headers;
+    int64_t length = -1, limit = -1;
+    EXPECT_TRUE(CefStreamResourceHandlerFix::ParseRangeHeader("bytes=2-5", stream, headers, length, limit));
+    EXPECT_TRUE(headers.empty());
+    EXPECT_EQ(length, -1);
+    EXPECT_EQ(limit, -1);
+    EXPECT_FALSE(CefStreamResourceHandlerFix::IsRangeSupportedMimeType("Video/WebM"));
 }
