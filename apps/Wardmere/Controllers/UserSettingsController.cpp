@@ -35,10 +35,11 @@ bool SystemSwitch(const char* key) {
     return value;
 }
 
-// The signed-in user's name as an INI section part; nullopt when there is none to use.
+// The signed-in user's name as an INI section part; nullopt before sign-in (an empty name
+// would make a "[]" section that every signed-out station shares) or for a refused name.
 std::optional<std::string> UserSection(const char* purpose) {
     const std::string user = theApp.m_pFMS2UserAuth ? theApp.m_pFMS2UserAuth->GetUserName() : std::string();
-    if (!CheckUserName(user, purpose)) return std::nullopt;
+    if (user.empty() || !CheckUserName(user, purpose)) return std::nullopt;
     return user;
 }
 

@@ -1,8 +1,11 @@
 #include <filesystem>
+#include <fstream>
 #include <json/json.h>
 
 #include "Anvelle/LogCapture.h"
 #include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "shared/lib/Brisolt/IniUtils.h"
 #include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "tests/apps/Wardmere/Controllers/ControllerTestFixture.h"
@@ -18,7 +21,13 @@ protected:
         g_stationConfig.SetSaveMediaDirectoryPath("");
         g_stationConfig.SetModernUiAlternativeVariant(false);
         GetUserPreferences()->headTiltParity = true;
+        SignIn("nurse.a");
     }
+    void TearDown() override {
+        SignIn("");
+        ControllerTest::TearDown();
+    }
+    static void SignIn(const std::string& user) { theApp.m_pFMS2UserAuth->SetUserCredentials(user, "", "", false, ""); }
 };
 
 }  // namespace
@@ -136,4 +145,22 @@ TEST_F(UserSettingsTest, SaveMediaSettingsRoundTripAndOnlyAValidFolderIsStored) 
     EXPECT_EQ(parsed["saveMediaPath"], folder.string());
     EXPECT_EQ(parsed["saveMediaEncryptedEnabled"], true);
     EXPECT_EQ(parsed.getMemberNames().size(), 8u);
+}
+
+TEST_F(UserSettingsTest, SessionSurveyIsPerUserAndNotWrittenBeforeSignIn) {
+    EXPECT_EQ(CallText("GET", "app/user-settings/get-session-survey-enabled"), "{\n\t\"isSessionSurveyEnabled\" : true\n}");
+    EXPECT_EQ(CallText("POST", "app/user-settings/set-session-survey-enabled", R"({"isSessionSurveyEnabled": false})"), "true");
+    EXPECT_EQ(CallText("GET", "app/user-settings/get-session-survey-enabled"), "{\n\t\"isSessionSurveyEnabled\" : false\n}");
+    SignIn("nurse.b");
+    EXPECT_EQ(CallText("GET", "app/user-settings/get-session-survey-enabled"), "{\n\t\"isSessionSurveyEnabled\" : true\n}");
+    SignIn("");
+    EXPECT_EQ(CallText("POST", "app/user-settings/set-session-survey-enabled", R"({"isSessionSurveyEnabled": false})"), "false");
+    EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-set-default-view",
+                       R"({"lastEndpointIdConnected": "ep-1", "newMode": "x"})"),
+              "false");
+    std::string sections;
+    std::ifstream in(IniUtils::IniFile::GetVIXAIniPath());
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] == '[') sections += line;
+    EXPECT_EQ(sections, "[nurse.a]");
 }
