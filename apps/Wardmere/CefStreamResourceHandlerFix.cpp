@@ -3,10 +3,42 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #include "cef/CefTask.h"
 
 namespace {
+
+// Staging arrays of finished handlers, kept for the next ones: a media element asks for one
+// range after another, and a fresh array per range costs more in page faults than the copy.
+// Handed-out bytes are always ones the fill wrote, so an array's old contents never leak.
+class StagingArrays {
+public:
+    static std::unique_ptr<char[]> Take(int wanted, int& capacity) {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        for (auto it = s_free.begin(); it != s_free.end(); ++it) {
+            if (it->second >= wanted) {
+                capacity = it->second;
+                std::unique_ptr<char[]> array = std::move(it->first);
+                s_free.erase(it);
+                return array;
+            }
+        }
+        capacity = wanted;
+        return std::unique_ptr<char[]>(new char[wanted]());
+    }
+    static void Give(std::unique_ptr<char[]> array, int capacity) {
+        if (!array) return;
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (s_free.size() < kKept) s_free.emplace_back(std::move(array), capacity);
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    static inline std::mutex s_mutex;
+    static inline std::vector<std::pair<std::unique_ptr<char[]>, int>> s_free;
+};
 
 void AddNoSniff(CefResponse::HeaderMap& headers) { headers.emplace("X-Content-Type-Options", "nosniff"); }
 
@@ -50,6 +82,10 @@ CefStreamResourceHandlerFix::CefStreamResourceHandlerFix(int statusCode, const s
       m_stream(std::move(stream)),
       m_readOnFileThread(m_stream && m_stream->MayBlock()),
       m_remaining(bodyLimit) {}
+
+CefStreamResourceHandlerFix::~CefStreamResourceHandlerFix() {
+    if (m_buffer) StagingArrays::Give(std::move(m_buffer->m_data), m_buffer->m_capacity);
+}
 
 bool CefStreamResourceHandlerFix::IsRangeSupportedMimeType(const std::string& mimeType) {
     static const char* const kTypes[] = {"audio/ogg", "video/ogg", "audio/webm", "video/webm", "video/x-matroska", "audio/wav"};
@@ -161,8 +197,8 @@ bool CefStreamResourceHandlerFix::ReadResponse(void* dataOut, int bytesToRead, i
 void CefStreamResourceHandlerFix::FillBufferOnFileThread(int bytesToRead, CefRefPtr<CefCallback> callback) {
     if (!m_buffer) m_buffer = std::make_unique<StreamReadBuffer>();
     if (m_buffer->m_capacity < bytesToRead) {
-        m_buffer->m_data.reset(new char[bytesToRead]());
-        m_buffer->m_capacity = bytesToRead;
+        StagingArrays::Give(std::move(m_buffer->m_data), m_buffer->m_capacity);
+        m_buffer->m_data = StagingArrays::Take(bytesToRead, m_buffer->m_capacity);
     }
     m_buffer->m_bytesRequested = bytesToRead;
     m_buffer->m_bytesWritten = 0;

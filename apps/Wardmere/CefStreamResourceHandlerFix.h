@@ -27,6 +27,7 @@ public:
     CefStreamResourceHandlerFix(int statusCode, const std::string& statusText, const std::string& mimeType,
                                 CefResponse::HeaderMap headerMap, CefRefPtr<CefStreamReader> stream,
                                 int64_t responseLength, int64_t bodyLimit = -1);
+    ~CefStreamResourceHandlerFix() override;
 
     bool ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override;
     void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength, CefString& redirectUrl) override;

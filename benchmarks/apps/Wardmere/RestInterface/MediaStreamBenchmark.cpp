@@ -4,13 +4,16 @@
 // (so both read it from the page cache) and removed at the end.
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #include <vector>
 
 #include "Anvelle/NetworkEnvironment.h"
+#include "apps/Wardmere/CefStreamResourceHandlerFix.h"
 #include "apps/Wardmere/MovieScheme.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "cef/Cef.h"
@@ -92,8 +95,66 @@ void MediaHandler(benchmark::State& state, int engineReadSize) {
 void BM_MediaHandlerRanges1MiB_Reads1MiB(benchmark::State& state) { MediaHandler(state, static_cast<int>(kRange)); }
 void BM_MediaHandlerRanges1MiB_Reads64KiB(benchmark::State& state) { MediaHandler(state, 64 * 1024); }
 
+// The engine's callback: Continue wakes the reader.
+class WakeCallback : public CefCallback {
+public:
+    void Continue() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_continued = true;
+        m_cv.notify_one();
+    }
+    void Cancel() override { Continue(); }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_continued; });
+        m_continued = false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_continued = false;
+    IMPLEMENT_REFCOUNTING(WakeCallback);
+};
+
+// The media handler driven as the engine drives it (range request, headers, reads with the
+// fill on the engine's file thread), without the engine's own request plumbing around it.
+void BM_MediaHandlerOnlyRanges1MiB(benchmark::State& state) {
+    const auto& path = File().path;
+    if (!CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr)) {
+        state.SkipWithError("engine did not start");
+        return;
+    }
+    std::vector<char> out(kRange);
+    CefRefPtr<WakeCallback> callback = new WakeCallback();
+    for (auto _ : state) {
+        int64_t total = 0;
+        for (int64_t offset = 0; offset < kFileSize; offset += kRange) {
+            CefRefPtr<CefRequest> request = CefRequest::Create();
+            request->SetHeaderByName("Range", "bytes=" + std::to_string(offset) + "-" + std::to_string(offset + kRange - 1), true);
+            CefRefPtr<CefStreamResourceHandlerFix> handler =
+                CefStreamResourceHandlerFix::Create("video/webm", request, CefStreamReader::CreateForFile(path.string()));
+            handler->ProcessRequest(request, callback);
+            callback->Wait();
+            CefRefPtr<CefResponse> response = CefResponse::Create();
+            int64_t length = 0;
+            CefString redirect;
+            handler->GetResponseHeaders(response, length, redirect);
+            int got = 0;
+            while (handler->ReadResponse(out.data(), static_cast<int>(kRange), got, callback)) {
+                if (got == 0) callback->Wait();
+                total += got;
+            }
+        }
+        if (total != kFileSize) state.SkipWithError("short stream");
+    }
+    state.SetBytesProcessed(state.iterations() * kFileSize);
+    CefShutdown();
+}
+
 }  // namespace
 
+BENCHMARK(BM_MediaHandlerOnlyRanges1MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainReads1MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MediaHandlerRanges1MiB_Reads1MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MediaHandlerRanges1MiB_Reads64KiB)->Unit(benchmark::kMillisecond)->UseRealTime();
