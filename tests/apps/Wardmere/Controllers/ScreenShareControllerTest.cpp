@@ -112,6 +112,20 @@ TEST_F(ScreenShareTest, WindowIconWithoutAlphaTakesItsMaskAndAHungWindowGivesNot
     EXPECT_TRUE(Call("GET", "app/screen-share/get-app-window-thumbail?id=0").body.empty());
     DestroyWindow(window);
 
+    // A window that does not answer WM_GETICON falls back to its class icon.
+    WNDCLASSA plain;
+    plain.lpfnWndProc = DefWindowProcA;
+    plain.lpszClassName = "ClassIconWindow";
+    RegisterClassA(&plain);
+    HWND classIconWindow = CreateWindowA("ClassIconWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const std::string classIconUrl =
+        "app/screen-share/get-app-window-thumbail?id=" + std::to_string(reinterpret_cast<std::uintptr_t>(classIconWindow));
+    EXPECT_TRUE(Call("GET", classIconUrl).body.empty());
+    win32::SetClassIcons("ClassIconWindow", g_icon, nullptr);
+    EXPECT_EQ(Call("GET", classIconUrl).body.size(), 54u + 8u);
+    win32::SetClassIcons("ClassIconWindow", nullptr, nullptr);
+    DestroyWindow(classIconWindow);
+
     // A window whose thread does not answer: the question is bounded, the body empty.
     std::mutex mutex;
     std::condition_variable cv;

@@ -129,6 +129,18 @@ TEST_F(MovieSchemeTest, RangesGetExactStatusHeadersAndBytes) {
         EXPECT_EQ(r.Header("X-Content-Type-Options"), "nosniff");
         EXPECT_EQ(r.body, bytes.substr(c.first, c.count)) << c.range;
     }
+    // A body that ends exactly where an engine read ends: one more fill finds the end.
+    const std::string exact(64 * 1024, 'x');
+    std::ofstream(media / "exact.webm", std::ios::binary) << exact;
+    FetchRequest whole;
+    whole.url = "https://movie/stream?file_stream_path=" + (media / "exact.webm").string() + "&mime_type=video/webm";
+    whole.headers.emplace("Origin", kApp);
+    whole.readChunkSize = 32 * 1024;
+    const FetchResult all = TestSurface::Fetch(whole);
+    ASSERT_TRUE(all.ok) << all.failure;
+    EXPECT_EQ(all.body, exact);
+    EXPECT_EQ(all.reads, 2);
+
     // A type outside the range table ignores the header.
     const FetchResult mp4 = Get("file_stream_path=" + (media / "clip.webm").string() + "&mime_type=video/mp4", "bytes=0-9");
     EXPECT_EQ(mp4.status, 200);
