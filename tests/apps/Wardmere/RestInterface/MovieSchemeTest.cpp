@@ -183,6 +183,7 @@ TEST_F(MovieSchemeTest, WithoutAnEncoderChunksLandUnchangedAndAForeignIdIsRefuse
     EXPECT_EQ(Post("id=8&offset=0", &foreign).status, 400);
     EXPECT_EQ(Post("id=x&offset=0", &foreign).status, 400);
     EXPECT_EQ(Post("id=7", &foreign).status, 400);
+    EXPECT_EQ(Post("id=8&offset=0", nullptr).status, 400);  // nor may another movie close it
     EXPECT_EQ(Post("id=7&offset=999", &second).status, 200);
     const FetchResult closed = Post("id=7&offset=0", nullptr);
     EXPECT_EQ(closed.status, 200);
