@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "Anvelle/LogCapture.h"
+#include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/WmiHelper.h"
 #include "apps/Wardmere/Controllers/StrokeImagesController.h"
 #include "apps/Wardmere/WardmereApp.h"
@@ -227,4 +228,18 @@ TEST_F(StationControllersTest, MicMuteAndSubscriptionsWithoutAContactList) {
     EXPECT_FALSE(theApp.GetFarrowby().GetOsMicrophoneMute());
     EXPECT_EQ(CallText("POST", "app/contact_list/subscribe_to_contacts_status", R"({"endpoints": [{"sipUri": "sip:a@b"}]})"),
               "false");
+}
+
+TEST_F(StationControllersTest, ServiceHostsComeFromTheNetworkEnvironment) {
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-network-environment"), "{\n\t\"environment\" : \"Production\"\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-ambry-web-hosts"), "{\n\t\"hosts\" : null\n}");
+    std::ofstream(NetworkEnvironment::ConfigFilePath())
+        << R"({"services": [{"service": 1, "platform": 0, "host": "devices.example.org"},)"
+        << R"( {"service": 22, "platform": 0, "host": "tga.example.org"}, {"service": 23, "platform": 0, "host": "mmgs.example.org"}],)"
+        << R"( "ambryWebHosts": {"production": "ambry.example.org", "staging": "ambry-staging.example.org"}})";
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-ambry-web-hosts"),
+              "{\n\t\"hosts\" : \n\t{\n\t\t\"production\" : \"ambry.example.org\",\n\t\t\"staging\" : \"ambry-staging.example.org\"\n\t}\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-devices-api-host"), "{\n\t\"devicesApiHost\" : \"devices.example.org\"\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-tga-host"), "{\n\t\"tgaHost\" : \"tga.example.org\"\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-mmgs-host"), "{\n\t\"mmgsHost\" : \"mmgs.example.org\"\n}");
 }
