@@ -6,11 +6,9 @@
 #include "Anvelle/Logger.h"
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/QxPaths.h"
-#include "apps/Wardmere/Controllers/SessionEndController.h"
-#include "apps/Wardmere/Controllers/SessionInfoController.h"
-#include "apps/Wardmere/Controllers/SessionStartController.h"
+#include "apps/Wardmere/Controllers/ControllerTable.h"
 #include "apps/Wardmere/UiDispatcher.h"
-#include "shared/portable/lib/RestAPI/ControllerRoute.h"
+#include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/Window.h"
 
 namespace {
@@ -32,25 +30,6 @@ std::string PrefixOfUrl(const std::string& url) {
     return url.substr(0, hostStart) + url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
 }
 
-// The station's table. Controllers appear in this order (each with Index, Create, then its
-// named routes); a controller that is not built yet is left out, so its URLs fall back:
-//   SessionStart, SessionEnd, MediaImage, StrokeImages, IdpOauthInfo, IdpOauthCloseLogin,
-//   WebRtcSignalEvents, VideoGetAutoRecordSetting, IdpOauthLoginNavigateBack, ShowHelp,
-//   WebRTC2QxRTP, SipUserSettings, Audio, AudioVideoSettings, AuxCamera, ConnectedRobot,
-//   ContactList, DebugSettings, HeadCommand, UserInfo, UserSettings, OsFile, Navigation,
-//   IdpOauthGetClaim, Telestration, ScreenShare, Stethoscope, NetworkEnvironment,
-//   SessionInfo, SystemInfo, App, Helmstead, AuthorizationAndCertificates, IdpOauth.
-std::shared_ptr<RouteTable> BuildRouteTable(FMS2UserAuthentication* userAuth,
-                                            std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr) {
-    ControllerRoute<SessionStartController> sessionStart("app/startSession", userAuth, std::move(postAuthCommandMgr));
-    ControllerRoute<SessionEndController> sessionEnd("app/endSession");
-    ControllerRoute<SessionInfoController> sessionInfo("app/session-info");
-    sessionInfo.CustomMethod("conference", "GET", &SessionInfoController::GetConference);
-    sessionInfo.CustomMethod("get-sip-plurisence-session-info", "GET", &SessionInfoController::GetSipPlurisenceSessionInfo);
-    sessionInfo.CustomMethod("get-sip-session-info", "GET", &SessionInfoController::GetSipSessionInfo);
-    return std::make_shared<RouteTable>(sessionStart, sessionEnd, sessionInfo);
-}
-
 }  // namespace
 
 struct VIXARouteHandlerIMPL {
@@ -63,7 +42,7 @@ struct VIXARouteHandlerIMPL {
 VIXARouteHandler::VIXARouteHandler(FMS2UserAuthentication* userAuth,
                                    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr)
     : m_impl(std::make_shared<VIXARouteHandlerIMPL>()) {
-    m_impl->m_routeTable = BuildRouteTable(userAuth, std::move(postAuthCommandMgr));
+    m_impl->m_routeTable = BuildControllerTable(userAuth, std::move(postAuthCommandMgr));
 
     // Hosts are lower-cased: the engine reports them so, and factories match the pair.
     m_impl->m_schemes.insert("https");

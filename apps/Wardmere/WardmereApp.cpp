@@ -25,6 +25,7 @@
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/VIXARestfulMessageHandler.h"
+#include "apps/Wardmere/MovieScheme.h"
 #include "apps/Wardmere/VIXARouteHandler.h"
 #include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
 #include "cef/CefApp.h"
@@ -182,7 +183,7 @@ int WardmereApp::ExitInstance() {
 }
 
 void WardmereApp::RegisterSchemeFactories() {
-    // The "https" + "movie" factory of local media uploads is registered here once it exists.
+    SimpleApp::RegisterSchemeResourceHandlerFactory("https", "movie", new MovieSchemeResourceHandlerFactory());
     VIXARouteHandler::SchemeDomainPairs pairs;
     if (m_routeHandler && m_routeHandler->GetSchemeDomainPairs(pairs)) {
         for (const auto& [scheme, domain] : pairs)
@@ -192,6 +193,7 @@ void WardmereApp::RegisterSchemeFactories() {
 }
 
 void WardmereApp::UnregisterSchemeFactories() {
+    SimpleApp::UnRegisterSchemeResourceHandlerFactory("https", "movie");
     VIXARouteHandler::SchemeDomainPairs pairs;
     if (m_routeHandler && m_routeHandler->GetSchemeDomainPairs(pairs)) {
         for (const auto& [scheme, domain] : pairs)

@@ -10,10 +10,12 @@
 // Lifetime: from the global initialisers until process exit.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Dovarin/QXHWinApp.h"
 #include "Farrowby/Farrowby.h"
@@ -40,6 +42,7 @@ class RobotState;
 class VIXAPostAuthenticationCommandMgr;
 class VIXARestfulMessageHandler;
 class VIXARouteHandler;
+class VixaReferenceHelpManager;
 struct CrashCallbackParams;
 
 class WardmereApp : public QXHWinApp {
@@ -67,8 +70,26 @@ public:
     // The engine settings and main arguments prepared by InitInstance (null before it).
     const CefSettings* GetCefSettings() const { return m_cefSettings.get(); }
     const CefMainArgs* GetCefMainArgs() const { return m_cefMainArgs.get(); }
-    // Always false: no operation of the station sets the theme override.
-    bool IsThemeOverrideSet() const { return false; }
+    // Services of the page's REST routes (WardmereAppPageServices.cpp).
+    // The configuration's alternative theme variant in user-interface type 0; false otherwise.
+    bool IsThemeOverrideSet() const;
+    // 1 selects the alternative variant, 0 the standard one; only in user-interface type 0.
+    void ChangeGlobalTheme(int variant);
+    // Keeps only an allowed number of minutes (15, 30, 60, 240); any other number gives 15.
+    void SetAutoLogoutMinutes(int minutes);
+    void LogSaveMediaEncryptedSetting() const;
+    // Logs and sends "ptz -cameraIndex <i> -command <c> <value>" to the robot.
+    bool SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& value);
+    // Marks the restart and closes the main frame (through the UI dispatcher); the program
+    // starts itself again when it ends (RelaunchIfRequested, from ExitInstance). The updater
+    // and log-monitor flags have nothing to act on in this build and are logged.
+    void Restart(bool stopUpdater, bool stopLogMonitor, bool startLogMonitor, bool startUpdater);
+    bool IsRestartRequested() const;
+    // Starts this program again with its arguments when a restart was requested; true when
+    // it started. Tests replace the starter.
+    bool RelaunchIfRequested();
+    static void SetRelauncher(std::function<bool(const std::vector<std::string>&)> relauncher);
+    std::shared_ptr<VixaReferenceHelpManager> GetReferenceHelpManager() const;
 
     // Credentials callback of the sign-in object: hands the SIP credentials to the SIP side.
     static bool SetUserCredsCallback(const std::string& stationName, const std::string& sipPassword,

@@ -49,6 +49,8 @@ void NetworkEnvironmentConfig::SetService(NetworkServiceId service, NetworkServi
     m_services[{service, platform}] = std::move(value);
 }
 
+std::map<std::string, std::string> NetworkEnvironmentConfig::GetAmbryWebHosts() const { return m_ambryWebHosts; }
+
 bool NetworkEnvironmentConfig::LoadFromJson(const std::string& text) {
     *this = NetworkEnvironmentConfig();
     Json::CharReaderBuilder builder;
@@ -76,6 +78,11 @@ bool NetworkEnvironmentConfig::LoadFromJson(const std::string& text) {
         };
         if (!readMap(root["dummyPasswords"], parsed.m_dummyPasswords) || !readMap(root["domains"], parsed.m_domains))
             return false;
+        const Json::Value& webHosts = root["ambryWebHosts"];
+        if (!webHosts.isNull() && !webHosts.isObject()) return false;
+        if (webHosts.isObject())
+            for (const auto& name : webHosts.getMemberNames())
+                parsed.m_ambryWebHosts[name] = webHosts[name].asString();
     } catch (const std::exception&) {
         return false;
     }

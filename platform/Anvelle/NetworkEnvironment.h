@@ -10,7 +10,8 @@
 //                     "scheme": "https", "clientId": "...", "clientSecret": "...",
 //                     "apiKey": "..." }, ... ],
 //     "dummyPasswords": { "9": "<Encryptor text, SIP credentials purpose>" },
-//     "domains": { "2": "example.org" } }
+//     "domains": { "2": "example.org" },
+//     "ambryWebHosts": { "images": "ambry.example.org" } }
 // "scheme" is optional ("https" when absent).
 
 #include <map>
@@ -44,6 +45,9 @@ public:
     // The encrypted dummy digest password of a service; empty when none is configured.
     std::string GetDummyPassword(NetworkServiceId service) const;
 
+    // The web hosts of the media archive, by name.
+    std::map<std::string, std::string> GetAmbryWebHosts() const;
+
     // Parses the file's JSON text; false (config left empty) when it is not valid.
     bool LoadFromJson(const std::string& text);
     void SetService(NetworkServiceId service, NetworkServicePlatformId platform, Service value);
@@ -54,6 +58,7 @@ private:
     std::map<std::pair<int, int>, Service> m_services;
     std::map<int, std::string> m_dummyPasswords;
     std::map<int, std::string> m_domains;
+    std::map<std::string, std::string> m_ambryWebHosts;
 };
 
 class NetworkEnvironment {

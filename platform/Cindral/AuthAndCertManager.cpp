@@ -1,5 +1,7 @@
 #include "Cindral/AuthAndCertManager.h"
 
+#include "Brisolt/QxInfoUtil.h"
+
 AuthAndCertManager& AuthAndCertManager::Instance() {
     static AuthAndCertManager instance;
     return instance;
@@ -29,4 +31,20 @@ std::string AuthAndCertManager::GetCertificate() const {
 std::optional<int64_t> AuthAndCertManager::GetExpiry() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_expiry;
+}
+
+std::string AuthAndCertManager::GetAuthToken(int) const { return GetAuthToken(); }
+
+void AuthAndCertManager::SetAuthType(const std::string& authType) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_authType = authType;
+}
+
+std::string AuthAndCertManager::GetAuthTypeString() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_authType;
+}
+
+std::string AuthAndCertManager::GetProductString() const {
+    return QxInfoUtil::IsCavrelDLKZ() ? "CavrelTelepresence" : "Helmstead";
 }

@@ -18,6 +18,14 @@ public:
                       const std::function<void()>& completion);
 
     std::string GetAuthToken() const;
+    // The token for a service class; every service class shares the one fleet token here.
+    std::string GetAuthToken(int serviceClass) const;
+
+    // The authentication type in words ("SIPv2", "Legacy", ...; "Unknown" until the sign-in
+    // sets it) and the product's name as the fleet's APIs know it.
+    void SetAuthType(const std::string& authType);
+    std::string GetAuthTypeString() const;
+    std::string GetProductString() const;
     std::string GetCertificate() const;
     std::optional<int64_t> GetExpiry() const;
 
@@ -26,4 +34,5 @@ private:
     std::string m_token;
     std::string m_certificate;
     std::optional<int64_t> m_expiry;
+    std::string m_authType = "Unknown";
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The station's HTTP client settings and book-keeping (the requests themselves go out through
+// The station's HTTP client settings, book-keeping and reachability questions (the requests themselves go out through
 // libcurl where they are made, e.g. the fleet monitor).
 //
 // Proxy: one HTTP proxy (host and port) for every request of the product, stored in the
@@ -42,4 +42,11 @@ public:
     static int PendingRequestCount();
     // Waits until no request is in flight, at most timeoutMs; false (logged) after the time-out.
     static bool WaitForPendingRequests(DWORD timeoutMs = 30000);
+    // ---- Reachability (HttpUtils.cpp) ----
+    // True when an HTTPS address answers within the time (any HTTP answer counts): the given
+    // one, or by default the well-known address set by SetInternetProbeUrl.
+    static bool HasInternet(int timeoutMs);
+    static bool Answers(const std::string& url, int timeoutMs);
+    // The address HasInternet asks ("https://www.debian.org/" at start).
+    static void SetInternetProbeUrl(const std::string& url);
 };

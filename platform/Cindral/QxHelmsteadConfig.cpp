@@ -37,3 +37,43 @@ void QxHelmsteadConfig::SetLocalName(const std::string& shortName, const std::st
     names.shortName = shortName;
     names.fullName = fullName;
 }
+
+bool QxHelmsteadConfig::LaunchCaredeckInSepBrowser() const {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    return m_launchCaredeckInSepBrowser;
+}
+
+void QxHelmsteadConfig::LaunchCaredeckInSepBrowser(bool separateBrowser) {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_launchCaredeckInSepBrowser = separateBrowser;
+}
+
+bool QxHelmsteadConfig::GetModernUiAlternativeVariant() const {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    return m_modernUiAlternativeVariant;
+}
+
+void QxHelmsteadConfig::SetModernUiAlternativeVariant(bool alternative) {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_modernUiAlternativeVariant = alternative;
+}
+
+bool QxHelmsteadConfig::GetSaveMediaAutomatically() const {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    return m_saveMediaAutomatically;
+}
+
+void QxHelmsteadConfig::SetSaveMediaAutomatically(bool automatically) {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_saveMediaAutomatically = automatically;
+}
+
+std::filesystem::path QxHelmsteadConfig::GetSaveMediaDirectoryPath() const {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    return m_saveMediaDirectoryPath;
+}
+
+void QxHelmsteadConfig::SetSaveMediaDirectoryPath(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    m_saveMediaDirectoryPath = path;
+}

@@ -2,6 +2,8 @@
 // The station's configuration object. One global instance (g_stationConfig) lives for the
 // whole process; code that needs further configuration values adds them here.
 
+#include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "Cindral/QxSystemConfig.h"
@@ -21,7 +23,22 @@ public:
     static std::string GetLocalName(bool shortForm);
     static void SetLocalName(const std::string& shortName, const std::string& fullName);
 
+    // Switches and save-media settings that the page changes (any thread; locked).
+    bool LaunchCaredeckInSepBrowser() const;
+    void LaunchCaredeckInSepBrowser(bool separateBrowser);
+    bool GetModernUiAlternativeVariant() const;
+    void SetModernUiAlternativeVariant(bool alternative);
+    bool GetSaveMediaAutomatically() const;
+    void SetSaveMediaAutomatically(bool automatically);
+    std::filesystem::path GetSaveMediaDirectoryPath() const;
+    void SetSaveMediaDirectoryPath(const std::string& path);
+
 private:
+    mutable std::mutex m_settingsMutex;  // guards the four settings below
+    bool m_launchCaredeckInSepBrowser = false;
+    bool m_modernUiAlternativeVariant = false;
+    bool m_saveMediaAutomatically = false;
+    std::filesystem::path m_saveMediaDirectoryPath;
     std::string m_remoteShortName;
     std::string m_remoteFullName;
 };

@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -118,6 +120,33 @@ public:
     std::string GetShownMediaFile() const;  // full path; empty without files
     bool IsMediaPlaying() const;
 
+    // Page media (FarrowbyPageMedia.cpp).
+    // A new movie (mediaFileType 2, ".webm") or snapshot (other types, ".bmp") path in the media
+    // folder that no file takes yet; empty when the folder cannot be made.
+    std::filesystem::path GetUniqueMediaSaveName(int mediaFileType) const;
+    std::filesystem::path GetMediaFolder() const;
+    // The picture shown in the media viewer (a BMP file's bytes); empty when none is shown or
+    // the file shown is not a BMP. The thumbnail is that picture scaled to `size` pixels wide
+    // (height in proportion, at least 1) as a 24-bit BMP; empty for a size outside 1..1024.
+    std::vector<std::uint8_t> GetMediaImage() const;
+    std::vector<std::uint8_t> GetMediaImageThumbnail(int size) const;
+    // The operating system's microphone mute; true when it was applied.
+    bool SetOsMicrophoneMute(bool mute);
+    bool GetOsMicrophoneMute() const;
+    void SetSaveMediaEncryptedByDefault(bool encrypt);
+    bool ShouldAutoRecordRemoteVideo() const;
+    // CBackwardCompatibility::eFeature values the connected robot supports.
+    bool SupportsFeature(int feature) const;
+    void ChildViewWheelZoomHander(int delta);
+    // Telestration of the main (true) or the other video: tool and brush size as text.
+    std::string GetTelestrationActiveTool(bool isMain) const;
+    void SetTelestrationActiveTool(bool isMain, const std::string& tool);
+    std::string GetTelestrationBrushSize(bool isMain) const;
+    void SetTelestrationBrushSize(bool isMain, const std::string& size);
+    void ChooseTelestrationColor(bool isMain);
+    void ShowInLargeView(bool isMain);
+    void ClearTelestration(bool isMain);
+
     // Secondary (stethoscope) audio.
     void StartSecondaryAudioRendering();
     void StopSecondaryAudioRendering();
@@ -145,6 +174,9 @@ public:
     void SimulateBoxZoomAllowed(bool allowed);
     void SimulateMediaPermissions(bool canSave, bool encryptByDefault);
     void SetMediaFolder(const std::string& folder);  // default: the product's media folder
+    void SimulateAutoRecordRemoteVideo(bool autoRecord);
+    void SimulateFeature(int feature, bool supported);
+    void SimulateOsMicrophoneMuteResult(bool applied);
     std::uint64_t PlayedSampleCount() const;
     void SimulateMicVolume(int volume);  // the level the microphone reports
     static constexpr int kSampleRate = 16000;
@@ -177,6 +209,16 @@ private:
     bool m_mediaPlaying = false;
     bool m_localRecording = false;
     std::int64_t m_localRecordingStartMs = 0;
+
+    bool m_osMicMute = false;
+    bool m_osMicMuteApplies = true;
+    bool m_autoRecordRemoteVideo = false;
+    std::map<int, bool> m_features;
+    struct Telestration {
+        std::string tool = "pen";
+        std::string brushSize = "2";
+    };
+    Telestration m_telestration[2];  // [1] main, [0] the other video
 
     std::deque<AudioFrame> m_audioQueue;
     std::uint64_t m_playedSamples = 0;

@@ -45,6 +45,13 @@ public:
     static void SetAuthToken(const std::string& token);
     static bool HasAuthToken();
 
+    // True when the fleet service answers (any HTTP answer from its host within 2 s).
+    static bool monitor__checkFms2Service();
+
+    // The client identity under which this station reports to the fleet (from the network
+    // card, the same on every call).
+    static std::string GetClientId();
+
     // Default time-out of one request (5,000 ms at start).
     static void SetDefaultTimeoutMs(int timeoutMs);
 

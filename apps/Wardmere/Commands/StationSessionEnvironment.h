@@ -20,6 +20,7 @@ public:
         std::function<bool(std::int64_t, std::string&)> getFriendlyNameFromLocationId;
         std::function<bool(const std::string&, std::string&)> createSipUriFromSerialNumber;
         std::function<bool(const std::string&, std::string&)> getFriendlyNameFromSerialNumber;
+        std::function<bool(const std::string&)> subscribeToContactStatus;
         // Any thread.
         std::function<OutboundConnectionResult()> lastOutboundConnection;
         std::function<void()> endRunningSession;  // connect-to-endpoint (false, false)

@@ -10,6 +10,8 @@ struct SessionEndControllerIMPL;
 
 class SessionEndController {
 public:
+    static constexpr const char* kBasePath = "app/endSession";
+
     SessionEndController();
     Response Index(const Request& request);
     Response Create(const Request& request);

@@ -1,11 +1,19 @@
 #pragma once
 // "app/session-info/...": identifiers of the last outbound connection.
 
+#include "shared/portable/lib/RestAPI/ControllerRoute.h"
 #include "shared/portable/lib/RestAPI/Request.h"
 #include "shared/portable/lib/RestAPI/Response.h"
 
 class SessionInfoController {
 public:
+    static constexpr const char* kBasePath = "app/session-info";
+    static void DeclareRoutes(ControllerRoute<SessionInfoController>& routes) {
+        routes.CustomMethod("conference", "GET", &SessionInfoController::GetConference);
+        routes.CustomMethod("get-sip-plurisence-session-info", "GET", &SessionInfoController::GetSipPlurisenceSessionInfo);
+        routes.CustomMethod("get-sip-session-info", "GET", &SessionInfoController::GetSipSessionInfo);
+    }
+
     // {"conferenceId", "attendeeToken"} of the multi-party information, or null.
     Response GetConference(const Request& request) const;
     // {"sipPlurisenceSessionId"} of the multi-party information, or null.

@@ -13,6 +13,8 @@ struct SessionStartControllerIMPL;
 
 class SessionStartController {
 public:
+    static constexpr const char* kBasePath = "app/startSession";
+
     SessionStartController(FMS2UserAuthentication* userAuth,
                            std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr);
     Response Index(const Request& request);

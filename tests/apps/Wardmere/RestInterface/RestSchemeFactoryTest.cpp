@@ -67,7 +67,7 @@ TEST_F(RestSchemeFactoryTest, ServesRoutesAndWebAssetsOnEveryPair) {
     EXPECT_EQ(r.mimeType, "application/javascript");
     EXPECT_EQ(r.body, "js();");
 
-    r = FromApp("https://vixa/app/file/open");  // a controller not built: falls back, runs nothing
+    r = FromApp("https://vixa/app/file/open");  // a POST-only route: a GET falls back, runs nothing
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.mimeType, "text/plain");
     EXPECT_EQ(r.body, "");

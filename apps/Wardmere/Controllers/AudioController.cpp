@@ -1,0 +1,19 @@
+#include "apps/Wardmere/Controllers/AudioController.h"
+
+#include <json/json.h>
+
+#include "apps/Wardmere/Controllers/JsonReads.h"
+#include "apps/Wardmere/WardmereApp.h"
+
+Response AudioController::GetSpeakerVolume(const Request&) const {
+    Json::Value reply(Json::objectValue);
+    reply["speakerVolume"] = theApp.GetFarrowby().GetApplicationSpeakerVolumePercentage();
+    return Response::FromJson(reply);
+}
+
+Response AudioController::SetOsMicMute(const Request& request) const {
+    const bool mute = JsonReads::Member(request.GetJsonBody(), "mute").asBool();
+    Json::Value reply(Json::objectValue);
+    reply["success"] = theApp.GetFarrowby().SetOsMicrophoneMute(mute);
+    return Response::FromJson(reply);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// "app/audio": the application's speaker volume and the operating system's microphone mute.
+
+#include "shared/portable/lib/RestAPI/ControllerRoute.h"
+
+class AudioController {
+public:
+    static constexpr const char* kBasePath = "app/audio";
+    static void DeclareRoutes(ControllerRoute<AudioController>& routes) {
+        routes.CustomMethod("get_speaker_volume", "GET", &AudioController::GetSpeakerVolume);
+        routes.CustomMethod("set_os_mic_mute", "PUT", &AudioController::SetOsMicMute);
+    }
+    Response GetSpeakerVolume(const Request& request) const;  // {"speakerVolume"}: percent
+    Response SetOsMicMute(const Request& request) const;      // body {"mute"}: {"success"}
+};

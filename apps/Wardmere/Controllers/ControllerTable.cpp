@@ -1,0 +1,70 @@
+#include "apps/Wardmere/Controllers/ControllerTable.h"
+
+#include "apps/Wardmere/Controllers/AppController.h"
+#include "apps/Wardmere/Controllers/AudioController.h"
+#include "apps/Wardmere/Controllers/AuthorizationAndCertificatesController.h"
+#include "apps/Wardmere/Controllers/AuxCameraController.h"
+#include "apps/Wardmere/Controllers/ConnectedRobotController.h"
+#include "apps/Wardmere/Controllers/ContactListController.h"
+#include "apps/Wardmere/Controllers/DebugSettingsController.h"
+#include "apps/Wardmere/Controllers/HeadCommandController.h"
+#include "apps/Wardmere/Controllers/HelmsteadController.h"
+#include "apps/Wardmere/Controllers/MediaImageController.h"
+#include "apps/Wardmere/Controllers/NetworkEnvironmentController.h"
+#include "apps/Wardmere/Controllers/OsFileController.h"
+#include "apps/Wardmere/Controllers/ScreenShareController.h"
+#include "apps/Wardmere/Controllers/SessionEndController.h"
+#include "apps/Wardmere/Controllers/SessionInfoController.h"
+#include "apps/Wardmere/Controllers/SessionStartController.h"
+#include "apps/Wardmere/Controllers/ShowHelpController.h"
+#include "apps/Wardmere/Controllers/SipUserSettingsController.h"
+#include "apps/Wardmere/Controllers/StrokeImagesController.h"
+#include "apps/Wardmere/Controllers/SystemInfoController.h"
+#include "apps/Wardmere/Controllers/TelestrationController.h"
+#include "apps/Wardmere/Controllers/UserSettingsController.h"
+#include "apps/Wardmere/Controllers/VideoGetAutoRecordSettingController.h"
+#include "apps/Wardmere/Controllers/WebRTC2QxRTPController.h"
+#include "apps/Wardmere/Controllers/WebRtcSignalEventsController.h"
+#include "shared/portable/lib/RestAPI/RouteTableBuilder.h"
+
+// One line per controller, in the page's order. Controllers not built yet keep their place
+// as a comment; their URLs fall back to the web assets until they are added here.
+std::shared_ptr<RouteTable> BuildControllerTable(FMS2UserAuthentication* userAuth,
+                                                 std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr) {
+    RouteTableBuilder table;
+    table.Add<SessionStartController>(userAuth, std::move(postAuthCommandMgr));
+    table.Add<SessionEndController>();
+    table.Add<MediaImageController>();
+    table.Add<StrokeImagesController>();
+    // IdpOauthInfoController
+    // IdpOauthCloseLoginController
+    table.Add<WebRtcSignalEventsController>();
+    table.Add<VideoGetAutoRecordSettingController>();
+    // IdpOauthLoginNavigateBackController
+    table.Add<ShowHelpController>();
+    table.Add<WebRTC2QxRTPController>();
+    table.Add<SipUserSettingsController>();
+    table.Add<AudioController>();
+    // AudioVideoSettingsController
+    table.Add<AuxCameraController>();
+    table.Add<ConnectedRobotController>();
+    table.Add<ContactListController>();
+    table.Add<DebugSettingsController>();
+    table.Add<HeadCommandController>();
+    // UserInfoController
+    table.Add<UserSettingsController>();
+    table.Add<OsFileController>();
+    // NavigationController
+    // IdpOauthGetClaimController
+    table.Add<TelestrationController>();
+    table.Add<ScreenShareController>();
+    // StethoscopeController
+    table.Add<NetworkEnvironmentController>();
+    table.Add<SessionInfoController>();
+    table.Add<SystemInfoController>();
+    table.Add<AppController>();
+    table.Add<HelmsteadController>();
+    table.Add<AuthorizationAndCertificatesController>();
+    // IdpOauthController
+    return table.Build();
+}

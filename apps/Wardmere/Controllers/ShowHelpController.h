@@ -1,0 +1,11 @@
+#pragma once
+// "app/show-reference-help": opens the reference manual.
+
+#include "shared/portable/lib/RestAPI/ControllerRoute.h"
+
+class ShowHelpController {
+public:
+    static constexpr const char* kBasePath = "app/show-reference-help";
+    // The application's reference-help manager opens the manual; always true.
+    Response Create(const Request& request) const;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// "app/video/get-should-autorecord": whether the media engine records the remote video itself.
+
+#include "shared/portable/lib/RestAPI/ControllerRoute.h"
+
+class VideoGetAutoRecordSettingController {
+public:
+    static constexpr const char* kBasePath = "app/video/get-should-autorecord";
+    Response Index(const Request& request) const;  // {"shouldAutoRecordRemoteVideo"}
+};
