@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
+#include "win32/Gdi.h"
 #include "win32/ScreenDc.h"
 
 DpiManager::DpiManager() { RefreshDpi(); }

@@ -80,15 +80,6 @@ public:
     void LogSaveMediaEncryptedSetting() const;
     // Logs and sends "ptz -cameraIndex <i> -command <c> <value>" to the robot.
     bool SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& value);
-    // Marks the restart and closes the main frame (through the UI dispatcher); the program
-    // starts itself again when it ends (RelaunchIfRequested, from ExitInstance). The updater
-    // and log-monitor flags have nothing to act on in this build and are logged.
-    void Restart(bool stopUpdater, bool stopLogMonitor, bool startLogMonitor, bool startUpdater);
-    bool IsRestartRequested() const;
-    // Starts this program again with its arguments when a restart was requested; true when
-    // it started. Tests replace the starter.
-    bool RelaunchIfRequested();
-    static void SetRelauncher(std::function<bool(const std::vector<std::string>&)> relauncher);
     std::shared_ptr<VixaReferenceHelpManager> GetReferenceHelpManager() const;
 
     // Credentials callback of the sign-in object: hands the SIP credentials to the SIP side.

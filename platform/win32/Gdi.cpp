@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "win32/Monitor.h"
+#include "win32/ScreenDc.h"
 #include "win32/Window.h"
 
 namespace {
@@ -103,6 +104,7 @@ std::uint32_t DefaultPixel(int x, int y) { return PatternPixel(MonitorRects(), x
 
 HDC GetDC(HWND hwnd) {
     if (hwnd && !IsWindow(hwnd)) return nullptr;
+    if (!hwnd && !win32::ScreenDcAvailable()) return nullptr;
     std::lock_guard<std::mutex> lock(Objects().mutex);
     auto* dc = new DeviceContext{true, nullptr};
     return static_cast<HDC>(Add(dc, Kind::DeviceContext));

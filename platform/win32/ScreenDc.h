@@ -1,5 +1,5 @@
 #pragma once
-// The screen's device context, for its logical resolution only (nothing is drawn headless).
+// The logical resolution of the screen's device contexts (the contexts themselves: Gdi.h).
 // The resolution is 96 DPI unless a test or the display settings set another.
 
 #include "win32/Types.h"
@@ -7,10 +7,8 @@
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 
-// GetDC(NULL) is the screen's context; a window's context is not available here (null).
-HDC GetDC(HWND hwnd);
-int ReleaseDC(HWND hwnd, HDC dc);
-// LOGPIXELSX / LOGPIXELSY of the screen's context; 0 for another index or context.
+// LOGPIXELSX / LOGPIXELSY of a device context (GetDC, Gdi.h); 0 for another index or a null
+// context.
 int GetDeviceCaps(HDC dc, int index);
 
 namespace win32 {
@@ -18,4 +16,5 @@ namespace win32 {
 void SetScreenDpi(int dpiX, int dpiY);
 // While unavailable, GetDC(NULL) fails (null).
 void SetScreenDcAvailable(bool available);
+bool ScreenDcAvailable();
 }  // namespace win32

@@ -32,6 +32,7 @@ protected:
         RegisterClassA(&wc);
         frame = CreateWindowA("ControllerTestFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         UiDispatcher::SetMainWindow(frame);
+        g_mainFrameHwnd = frame;
         g_frameMessages.clear();
     }
     bool FrameGot(UINT message) {
@@ -40,6 +41,7 @@ protected:
     }
     void TearDown() override {
         UiDispatcher::SetMainWindow(nullptr);
+        g_mainFrameHwnd = nullptr;
         if (frame) DestroyWindow(frame);
         ControllerTest::TearDown();
     }
@@ -95,18 +97,13 @@ TEST_F(StationControllersTest, OperatingSystemDetailsAreTrimmedAndEmptyWhenUnkno
 TEST_F(StationControllersTest, EnvironmentSwitchAsksThenWritesClosesAndRelaunches) {
     const auto ini = IniUtils::IniFile::GetVIXAIniPath();
     MakeFrame();
-    std::vector<std::vector<std::string>> relaunches;
-    WardmereApp::SetRelauncher([&](const std::vector<std::string>& args) {
-        relaunches.push_back(args);
-        return true;
-    });
     win32::MessageBoxScript boxes;
 
     boxes.QueueAnswer(IDCANCEL);
     EXPECT_EQ(CallText("POST", "app/network-environment/set-network-environment", R"({"environment": "Staging"})"),
               "{\n\t\"status\" : false\n}");
     EXPECT_FALSE(std::filesystem::exists(ini));
-    EXPECT_FALSE(theApp.IsRestartRequested());
+    EXPECT_FALSE(theApp.GetRestartRequest().m_requested);
 
     boxes.QueueAnswer(IDOK);
     EXPECT_EQ(CallText("POST", "app/network-environment/set-network-environment", R"({"environment": "Staging"})"),
@@ -116,9 +113,7 @@ TEST_F(StationControllersTest, EnvironmentSwitchAsksThenWritesClosesAndRelaunche
     EXPECT_EQ(boxes.Calls()[1].type, MB_OKCANCEL | MB_ICONWARNING);
     EXPECT_EQ(CallText("GET", "app/network-environment/get-network-environment"), "{\n\t\"environment\" : \"Staging\"\n}");
     EXPECT_TRUE(FrameGot(WM_CLOSE));
-    EXPECT_TRUE(theApp.RelaunchIfRequested());
-    ASSERT_EQ(relaunches.size(), 1u);
-    EXPECT_FALSE(relaunches[0].empty());
+    EXPECT_TRUE(theApp.GetRestartRequest().m_requested);
 
     // A name that would start a new INI line or section: no box, nothing written.
     for (const char* body : {R"({"environment": "Dev\nEnvironment=Evil"})", R"({"environment": "[System]"})"}) {
@@ -126,7 +121,6 @@ TEST_F(StationControllersTest, EnvironmentSwitchAsksThenWritesClosesAndRelaunche
     }
     EXPECT_EQ(boxes.Calls().size(), 2u);
     EXPECT_EQ(CallText("GET", "app/network-environment/get-network-environment"), "{\n\t\"environment\" : \"Staging\"\n}");
-    WardmereApp::SetRelauncher(nullptr);
 }
 
 TEST_F(StationControllersTest, FileOpenHandsOnlyMediaFilesOfTheMediaFoldersToTheShell) {
