@@ -28,7 +28,7 @@
 namespace fs = std::filesystem;
 
 namespace win32 {
-std::vector<RemoteWindowInfo> LocalTopLevelWindows();  // Window.cpp
+std::vector<RemoteWindowInfo> LocalTopLevelWindows();  // WindowRegistry.cpp
 
 namespace {
 
