@@ -18,6 +18,7 @@
 #include "cef/EngineBackend.h"
 #include "cef/EngineTestSurface.h"
 #include "cef/EngineThreads.h"
+#include "win32/Types.h"
 
 namespace cef_engine {
 
@@ -193,6 +194,8 @@ public:
     FetchJob(HeadlessEngine* engine, CefRefPtr<CefRequest> request, FetchOptions options);
     void Start();   // any thread: posts the first step to the IO thread
     void Cancel();  // any thread
+    // Waits for the end of the job; on the UI thread its loop keeps running meanwhile, and the
+    // job's end wakes it directly.
     bool Wait(std::chrono::milliseconds timeout);
     bool Done();
     FetchResult Result();
@@ -224,9 +227,10 @@ private:
     int m_step = 0;          // IO thread: the step waiting for a callback, 0 when none
     bool m_handlerOpen = false;  // IO thread: the handler was given the request and not finished
 
-    std::mutex m_mutex;
+    std::mutex m_mutex;  // guards the four below
     std::condition_variable m_cv;
     bool m_done = false;
+    DWORD m_pumpingWaiter = 0;  // a waiting UI thread to wake at the end (0: none)
     FetchResult m_result;
 };
 
@@ -266,7 +270,6 @@ public:
     std::vector<CefRefPtr<HeadlessBrowser>> Browsers();
     void TrackJob(const std::shared_ptr<FetchJob>& job);
     void UntrackJob(FetchJob* job);
-    void PumpUi(std::chrono::milliseconds slice);
     bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
     // A line for the engine's own log file (CefSettings::log_file) and the process logger.
     void Log(const std::string& text);

@@ -5,6 +5,8 @@
 
 #include "Anvelle/Logger.h"
 #include "cef/HeadlessEngine.h"
+#include "win32/MessageLoop.h"
+#include "win32/Sync.h"
 
 namespace cef_engine {
 namespace {
@@ -88,8 +90,19 @@ void FetchJob::Cancel() {
 }
 
 bool FetchJob::Wait(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, timeout, [this] { return m_done; });
+    if (!m_engine->OnUiThread()) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, timeout, [this] { return m_done; });
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_done) return true;
+        m_pumpingWaiter = GetCurrentThreadId();
+    }
+    const bool done = win32::PumpUntil([this] { return Done(); }, static_cast<DWORD>(std::max<int64_t>(0, timeout.count())));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pumpingWaiter = 0;
+    return done;
 }
 
 bool FetchJob::Done() {
@@ -330,12 +343,15 @@ void FetchJob::Finish(bool ok, cef_errorcode_t error, const std::string& why) {
                                                received);
     }
     FetchResult result;
+    DWORD pumpingWaiter = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_done = true;
         result = m_result;
+        pumpingWaiter = m_pumpingWaiter;
     }
     m_cv.notify_all();
+    if (pumpingWaiter) win32::WakeMessageQueue(pumpingWaiter);
     // Let the handler and the client go now; the result stays.
     m_handler = nullptr;
     m_requestHandler = nullptr;

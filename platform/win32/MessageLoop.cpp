@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "win32/Clock.h"
 #include "win32/WindowRegistry.h"
 
 namespace win32 {
@@ -59,14 +60,32 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     const auto deadline = SteadyTime::now() + std::chrono::milliseconds(timeoutMs);
     auto queue = CurrentQueue();
     for (;;) {
+        {
+            // A wake from here on is seen below: the checks that follow come after it.
+            std::lock_guard lock(R().mutex);
+            queue->woken = false;
+        }
         if (done()) return true;
         if (PumpPendingMessages() > 0) continue;
         if (done()) return true;
-        const auto now = SteadyTime::now();
-        if (now >= deadline) return false;
+        if (SteadyTime::now() >= deadline) return false;
+        const auto clock = GetClock();
         std::unique_lock lock(R().mutex);
-        if (queue->posted.empty() && queue->sends.empty())
-            queue->cv.wait_for(lock, std::min<SteadyTime::duration>(deadline - now, std::chrono::milliseconds(5)));
+        if (!queue->posted.empty() || !queue->sends.empty() || queue->woken) continue;
+        // Sleep until something arrives, the thread is woken, the next timer is due or the
+        // time is up. (A WM_QUIT put back for the outer loop does not end this wait.)
+        auto wakeAt = deadline;
+        const std::uint64_t now = clock->NowMs();
+        for (auto& timer : queue->timers) {
+            if (timer.due <= now) {
+                wakeAt = SteadyTime::now();
+                break;
+            }
+            const auto real = clock->RealTimeUntil(timer.due);
+            if (real == std::chrono::milliseconds::max()) continue;  // a manual clock wakes us itself
+            wakeAt = std::min<SteadyTime::time_point>(wakeAt, SteadyTime::now() + std::max(real, std::chrono::milliseconds(1)));
+        }
+        queue->cv.wait_until(lock, wakeAt);
     }
 }
 

@@ -35,7 +35,10 @@ void RunSentLocked(std::unique_lock<std::mutex>& lock, Queue& queue) {
     sent->result = result;
     sent->failed = !windowAlive;
     sent->state = SentMessage::State::Done;
-    if (sent->sender) sent->sender->cv.notify_all();
+    auto sender = sent->sender;
+    lock.unlock();
+    Notify(sender);
+    lock.lock();
 }
 
 bool Matches(HWND filter, UINT min, UINT max, HWND hwnd, UINT message) {
@@ -89,6 +92,10 @@ bool Fetch(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait) {
             nextDue = std::min(nextDue, timer.due);
         }
         if (!wait) return false;
+        if (queue->woken) {  // someone asked this thread to look again
+            queue->woken = false;
+            continue;
+        }
         if (nextDue == UINT64_MAX) {
             queue->cv.wait(lock);
         } else {
@@ -101,9 +108,11 @@ bool Fetch(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait) {
     }
 }
 
-bool PostLocal(const std::shared_ptr<WindowData>& w, UINT message, WPARAM wParam, LPARAM lParam) {
+// Queues the message (lock held); returns the queue to notify once the lock is released.
+std::shared_ptr<Queue> PostLocalLocked(const std::shared_ptr<WindowData>& w, UINT message, WPARAM wParam,
+                                       LPARAM lParam) {
     auto queue = w->queue.lock();
-    if (!queue || !queue->alive) return false;
+    if (!queue || !queue->alive) return nullptr;
     MSG msg;
     msg.hwnd = w->hwnd;
     msg.message = message;
@@ -111,8 +120,7 @@ bool PostLocal(const std::shared_ptr<WindowData>& w, UINT message, WPARAM wParam
     msg.lParam = lParam;
     msg.time = static_cast<DWORD>(GetClock()->NowMs());
     queue->posted.push_back(msg);
-    queue->cv.notify_all();
-    return true;
+    return queue;
 }
 
 // Cross-thread or same-thread send to a local window. *ok false on failure or time-out.
@@ -144,7 +152,9 @@ LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT fl
     sent->lParam = lParam;
     sent->sender = self;
     target->sends.push_back(sent);
-    target->cv.notify_all();
+    lock.unlock();
+    Notify(target);
+    lock.lock();
     const auto deadline = SteadyTime::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (sent->state == SentMessage::State::Done) {
@@ -195,30 +205,39 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    std::lock_guard lock(R().mutex);
-    auto w = FindLocked(hwnd);
-    if (!w || w->destroying || !PostLocal(w, message, wParam, lParam)) {
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard lock(R().mutex);
+        auto w = FindLocked(hwnd);
+        if (w && !w->destroying) queue = PostLocalLocked(w, message, wParam, lParam);
+    }
+    if (!queue) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
+    Notify(queue);
     return TRUE;
 }
 
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-    std::lock_guard lock(R().mutex);
-    if (threadId == GetCurrentThreadId()) CurrentQueueLocked();  // posting to ourselves makes the queue
-    auto it = R().queues.find(threadId);
-    if (it == R().queues.end() || !it->second->alive) {
-        SetLastError(ERROR_INVALID_THREAD_ID);
-        return FALSE;
-    }
     MSG msg;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = static_cast<DWORD>(GetClock()->NowMs());
-    it->second->posted.push_back(msg);
-    it->second->cv.notify_all();
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard lock(R().mutex);
+        if (threadId == GetCurrentThreadId()) CurrentQueueLocked();  // posting to ourselves makes the queue
+        auto it = R().queues.find(threadId);
+        if (it == R().queues.end() || !it->second->alive) {
+            SetLastError(ERROR_INVALID_THREAD_ID);
+            return FALSE;
+        }
+        queue = it->second;
+        queue->posted.push_back(msg);
+    }
+    Notify(queue);
     return TRUE;
 }
 
@@ -299,11 +318,14 @@ LRESULT DispatchMessageA(const MSG* msg) {
 }
 
 void PostQuitMessage(int exitCode) {
-    std::lock_guard lock(R().mutex);
-    auto queue = CurrentQueueLocked();
-    queue->quitPosted = true;
-    queue->quitCode = exitCode;
-    queue->cv.notify_all();
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard lock(R().mutex);
+        queue = CurrentQueueLocked();
+        queue->quitPosted = true;
+        queue->quitCode = exitCode;
+    }
+    Notify(queue);
 }
 
 BOOL InSendMessage() { return t_inSendDepth > 0 ? TRUE : FALSE; }

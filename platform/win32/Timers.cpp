@@ -11,7 +11,7 @@ using namespace win32::detail;
 // ---- Timers ----
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     const std::uint64_t now = GetClock()->NowMs();
-    std::lock_guard lock(R().mutex);
+    std::unique_lock lock(R().mutex);
     std::shared_ptr<Queue> queue;
     if (hwnd) {
         auto w = FindLocked(hwnd);
@@ -34,7 +34,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
     timer.proc = proc;
     timer.due = now + timer.elapse;
     timers.push_back(timer);
-    queue->cv.notify_all();
+    lock.unlock();
+    Notify(queue);  // a waiting loop sleeps until the earliest due timer: that may be this one
     return hwnd ? (id ? id : 1) : id;
 }
 

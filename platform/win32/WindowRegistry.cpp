@@ -25,6 +25,7 @@ struct QueueHolder {
     ~QueueHolder() {
         if (!queue) return;
         std::vector<std::shared_ptr<WindowData>> orphans;
+        std::vector<std::shared_ptr<Queue>> senders;
         bool hadTopLevel = false;
         {
             std::lock_guard lock(R().mutex);
@@ -42,13 +43,14 @@ struct QueueHolder {
             for (auto& sent : queue->sends) {
                 sent->state = SentMessage::State::Done;
                 sent->failed = true;
-                if (sent->sender) sent->sender->cv.notify_all();
+                if (sent->sender) senders.push_back(sent->sender);
             }
             queue->sends.clear();
             for (auto& msg : queue->posted) FreeTaskLocked(msg);
             queue->posted.clear();
             queue->timers.clear();
         }
+        for (auto& sender : senders) Notify(sender);
         if (hadTopLevel) PublishLocalWindows();
     }
 };
@@ -135,8 +137,28 @@ std::vector<RemoteWindowInfo> LocalTopLevelWindows() {
 }
 
 void WakeAllMessageQueues() {
-    std::lock_guard lock(R().mutex);
-    for (auto& [id, queue] : R().queues) queue->cv.notify_all();
+    std::vector<std::shared_ptr<Queue>> queues;
+    {
+        std::lock_guard lock(R().mutex);
+        for (auto& [id, queue] : R().queues) {
+            queue->woken = true;
+            queues.push_back(queue);
+        }
+    }
+    for (auto& queue : queues) Notify(queue);
+}
+
+bool WakeMessageQueue(DWORD threadId) {
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard lock(R().mutex);
+        auto it = R().queues.find(threadId);
+        if (it == R().queues.end() || !it->second->alive) return false;
+        queue = it->second;
+        queue->woken = true;
+    }
+    Notify(queue);
+    return true;
 }
 
 size_t LiveWindowCount() {

@@ -53,6 +53,11 @@ struct Queue {
     std::vector<Timer> timers;
     bool quitPosted = false;
     int quitCode = 0;
+    // Set by WakeMessageQueue (and clock changes): a waiter must look again before sleeping,
+    // even though nothing was queued (the thing it waits for may live outside the queue).
+    bool woken = false;
+    // Waited on with R().mutex. Notified after the mutex is released, so a woken thread does
+    // not block at once on the mutex its waker still holds.
     std::condition_variable cv;
 };
 
@@ -110,6 +115,10 @@ LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PublishIfTopLevel(const std::shared_ptr<WindowData>& w);
 // Finds a local window; ERROR_INVALID_WINDOW_HANDLE when there is none.
 bool CheckLocal(HWND hwnd, std::shared_ptr<WindowData>* out);
+// Wakes a queue's waiter; call without the lock, after the change it should see was made.
+inline void Notify(const std::shared_ptr<Queue>& queue) {
+    if (queue) queue->cv.notify_all();
+}
 
 }  // namespace win32::detail
 
