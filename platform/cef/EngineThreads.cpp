@@ -14,13 +14,15 @@
 
 namespace cef_engine {
 
-void TaskQueue::Post(Closure task, std::chrono::milliseconds delay) {
+bool TaskQueue::Post(Closure task, std::chrono::milliseconds delay) {
+    const auto due = Clock::now() + delay;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_closed) return;
-        m_tasks.emplace(std::make_pair(Clock::now() + delay, m_sequence++), std::move(task));
+        if (m_closed) return false;
+        m_tasks.emplace(std::make_pair(due, m_sequence++), std::move(task));
     }
     m_cv.notify_all();
+    return true;
 }
 
 bool TaskQueue::Take(Closure& task, std::chrono::milliseconds timeout) {
@@ -107,9 +109,8 @@ void TaskThread::Stop() {
 }
 
 bool TaskThread::Post(Closure task, std::chrono::milliseconds delay) {
-    if (!m_running || m_queue.IsClosed()) return false;
-    m_queue.Post(std::move(task), delay);
-    return true;
+    if (!m_running) return false;
+    return m_queue.Post(std::move(task), delay);
 }
 
 namespace {

@@ -20,7 +20,8 @@ using Closure = std::function<void()>;
 // Tasks ordered by due time, then by posting order.
 class TaskQueue {
 public:
-    void Post(Closure task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    // False when the queue is closed (the task is dropped).
+    bool Post(Closure task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     // Waits up to timeout for a due task; false when none was due in time or the queue closed.
     bool Take(Closure& task, std::chrono::milliseconds timeout);
     bool TakeDue(Closure& task) { return Take(task, std::chrono::milliseconds(0)); }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -200,6 +201,9 @@ public:
     bool Done();
     FetchResult Result();
 
+    // Runs a step of the job on the IO thread; one a callback continues while another step
+    // runs (the handler answered at once) waits until that step has returned.
+    void Drive(std::function<void()> step);
     // Steps resumed by callbacks (IO thread).
     void Resume(int step, int value);
     void Fail(int step, cef_errorcode_t error, const std::string& why);
@@ -225,6 +229,8 @@ private:
     std::vector<char> m_buffer;
     bool m_legacyRead = false;
     int m_step = 0;          // IO thread: the step waiting for a callback, 0 when none
+    bool m_driving = false;  // IO thread: inside Drive
+    std::deque<std::function<void()>> m_continuations;  // IO thread: continued during a step
     bool m_handlerOpen = false;  // IO thread: the handler was given the request and not finished
 
     std::mutex m_mutex;  // guards the four below
