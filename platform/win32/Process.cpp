@@ -174,6 +174,11 @@ std::string FindInPath(const char* program) {
     return "";
 }
 
+// The child the default shell started last on this thread, kept alive until ShellExecuteExA
+// made its handle: a program that ends at once is reaped and forgotten by the reaper, and
+// looking it up by pid afterwards would find nothing.
+thread_local std::shared_ptr<ProcessState> t_shellChild;
+
 DWORD DefaultShell(const ShellRequest& request) {
     std::string verb = request.verb;
     for (auto& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -195,6 +200,7 @@ DWORD DefaultShell(const ShellRequest& request) {
         args = {opener, request.file};
     }
     auto state = Spawn(args, request.directory);
+    t_shellChild = state;
     return state ? static_cast<DWORD>(state->pid) : 0;
 }
 
@@ -425,7 +431,9 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
     }
     ShellRequest request{info->lpVerb ? info->lpVerb : "", info->lpFile, info->lpParameters ? info->lpParameters : "",
                          info->lpDirectory ? info->lpDirectory : "", info->nShow};
+    t_shellChild = nullptr;
     const DWORD pid = RunShell(request);
+    auto child = std::move(t_shellChild);
     info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(pid ? 42 : SE_ERR_NOASSOC));
     info->hProcess = nullptr;
     if (!pid) {
@@ -433,6 +441,8 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
         return FALSE;
     }
     if ((info->fMask & SEE_MASK_NOCLOSEPROCESS) && pid > 1)
-        info->hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+        info->hProcess = child && static_cast<DWORD>(child->pid) == pid
+                             ? HandleFor(child)
+                             : OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
     return TRUE;
 }
