@@ -130,11 +130,18 @@ void FetchJob::Drive(std::function<void()> step) {
         return;
     }
     m_driving = true;
-    step();
-    while (!m_continuations.empty()) {
-        auto next = std::move(m_continuations.front());
-        m_continuations.pop_front();
-        next();
+    try {
+        step();
+        while (!m_continuations.empty()) {
+            auto next = std::move(m_continuations.front());
+            m_continuations.pop_front();
+            next();
+        }
+    } catch (...) {
+        // A handler threw: the IO thread logs it. Later steps (a Cancel) must still run.
+        m_driving = false;
+        m_continuations.clear();
+        throw;
     }
     m_driving = false;
 }
