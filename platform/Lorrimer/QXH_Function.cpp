@@ -115,17 +115,20 @@ bool QXH_Function::CreateConnectNamedPipe(void* serverHandle, void*, unsigned ti
     // A caller on the UI thread (a renderer body run there directly) keeps the UI loop going,
     // or the browser body that writes the reply could never run. Every caller gives up when
     // the engine shuts down, so CefShutdown is not held up by a call that will get no reply.
-    const bool onUi = CefCurrentlyOn(TID_UI);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (onUi) CefDoMessageLoopWork();
-        if (lorrimer::WaitForReply(server, std::chrono::milliseconds(onUi ? 2 : 20))) return true;
-        if (!cef_engine::ActiveBackend().Initialized()) {
-            QX_LOG("ERROR: the engine is shutting down; %s ends without a reply.", server ? server->name.c_str() : "");
-            return false;
-        }
+    if (!server) return false;
+    if (!cef_engine::ActiveBackend().Initialized()) {
+        QX_LOG("ERROR: the engine does not run; %s ends without a reply.", server->name.c_str());
+        return lorrimer::WaitForReply(server, std::chrono::milliseconds(0));
     }
-    return lorrimer::WaitForReply(server, std::chrono::milliseconds(0));
+    const bool onUi = CefCurrentlyOn(TID_UI);
+    switch (lorrimer::AwaitReply(server, std::chrono::milliseconds(timeoutMs), onUi)) {
+        case lorrimer::WaitEnd::Replied: return true;
+        case lorrimer::WaitEnd::EngineStopping:
+            QX_LOG("ERROR: the engine is shutting down; %s ends without a reply.", server->name.c_str());
+            return false;
+        case lorrimer::WaitEnd::TimedOut: break;
+    }
+    return false;
 }
 
 void* QXH_Function::CreateNamedPipeClient(const std::string& name) {

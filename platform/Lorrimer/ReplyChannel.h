@@ -13,10 +13,12 @@
 namespace lorrimer {
 
 struct ReplyChannel {
-    std::mutex mutex;
-    std::condition_variable cv;
+    std::mutex mutex;  // guards everything below
+    std::condition_variable cv;  // notified after the mutex is released
     bool replied = false;
-    bool closed = false;  // the waiting end gave up; a reply now reaches nobody
+    bool closed = false;     // the waiting end gave up; a reply now reaches nobody
+    bool abandoned = false;  // the engine shuts down: the waiting end stops waiting
+    unsigned long pumpingWaiter = 0;  // thread id of a waiter whose message loop runs, or 0
     std::string bytes;
 };
 
@@ -32,6 +34,12 @@ PipeHandle* OpenServer(const std::string& name);
 PipeHandle* OpenClient(const std::string& name);
 // Waits for the reply; true when it came in time.
 bool WaitForReply(PipeHandle* server, std::chrono::milliseconds timeout);
+
+enum class WaitEnd { Replied, TimedOut, EngineStopping };
+// Waits for the reply, woken by it or by the engine's shutdown (nothing polls). With pumpUi
+// the calling thread's message loop keeps running meanwhile (a caller on the UI thread, where
+// the body that replies runs).
+WaitEnd AwaitReply(PipeHandle* server, std::chrono::milliseconds timeout, bool pumpUi);
 // Writes the reply once; -1 when the handle is not a writing end, a reply was written or the
 // waiting end has closed.
 int WriteReply(PipeHandle* client, const void* data, unsigned size);

@@ -3,6 +3,7 @@
 #include "Anvelle/Logger.h"
 #include "cef/Cef.h"
 #include "cef/EngineBackend.h"
+#include "cef/EngineShutdown.h"
 
 namespace cef_engine {
 CefRefPtr<CefTask> MakeClosureTask(std::function<void()> closure);
@@ -14,12 +15,17 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, vo
     return ActiveBackend().ExecuteProcess(args, application);
 }
 bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application, void*) {
+    if (!ActiveBackend().Initialized()) cef_engine::NoticeEngineStarting();
     return ActiveBackend().Initialize(args, settings, application);
 }
 void CefRunMessageLoop() { ActiveBackend().RunMessageLoop(); }
 void CefQuitMessageLoop() { ActiveBackend().QuitMessageLoop(); }
 void CefDoMessageLoopWork() { ActiveBackend().DoMessageLoopWork(); }
-void CefShutdown() { ActiveBackend().Shutdown(); }
+void CefShutdown() {
+    // Waits that hold an engine thread end first, or the backend could not stop that thread.
+    if (ActiveBackend().Initialized()) cef_engine::NoticeShutdownStarting();
+    ActiveBackend().Shutdown();
+}
 void CefSetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
     ActiveBackend().SetRendererAppFactory(std::move(factory));
 }

@@ -40,10 +40,7 @@ bool RunOnUi(const std::function<void()>& work, std::chrono::milliseconds timeou
 class PendingFetchImpl : public PendingFetch {
 public:
     explicit PendingFetchImpl(std::shared_ptr<FetchJob> job) : m_job(std::move(job)) {}
-    bool Wait(std::chrono::milliseconds timeout) override {
-        auto job = m_job;
-        return TestSurface::PumpUntil([job] { return job->Done(); }, timeout);
-    }
+    bool Wait(std::chrono::milliseconds timeout) override { return m_job->Wait(timeout); }
     void Cancel() override { m_job->Cancel(); }
     bool Done() override { return m_job->Done(); }
     FetchResult Result() override { return m_job->Result(); }
@@ -304,15 +301,9 @@ std::string TestSurface::DocumentBody(CefRefPtr<CefFrame> frame) {
 }
 
 bool TestSurface::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
     HeadlessEngine* engine = ActiveHeadlessEngine();
     const bool onUi = engine && engine->OnUiThread();
-    if (onUi) return win32::PumpUntil(done, static_cast<DWORD>(timeout.count()));
-    while (!done()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return WaitForProgress(done, timeout, onUi);
 }
 
 bool TestSurface::Flush(std::chrono::milliseconds timeout) {
@@ -381,12 +372,16 @@ private:
 
 class BeforeDownloadCallback : public CefBeforeDownloadCallback {
 public:
+    // Any thread: the client may continue later, from a thread of its own.
     void Continue(const CefString& downloadPath, bool showDialog) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (continued) return;
-        continued = true;
-        path = downloadPath;
-        dialog = showDialog;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (continued) return;
+            continued = true;
+            path = downloadPath;
+            dialog = showDialog;
+        }
+        AnnounceProgress();
     }
     std::mutex mutex;
     bool continued = false;
@@ -417,9 +412,12 @@ public:
         m_result->username = username;
         m_result->password = password;
         m_done->store(true);
+        AnnounceProgress();  // the client may answer from a thread of its own
     }
     void Cancel() override {
-        if (!m_used.exchange(true)) m_done->store(true);
+        if (m_used.exchange(true)) return;
+        m_done->store(true);
+        AnnounceProgress();
     }
 
 private:

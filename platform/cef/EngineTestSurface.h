@@ -163,7 +163,10 @@ public:
     // The body of the frame's current document.
     static std::string DocumentBody(CefRefPtr<CefFrame> frame);
 
-    // Runs UI work until done() holds or the time is up; false on time-out.
+    // Runs UI work (on the UI thread) until done() holds or the time is up; false on time-out.
+    // done() is looked at again whenever an engine thread or the UI loop finished a task, so
+    // it must be made true by engine work (a handler, a callback, a task), not by a thread of
+    // the caller's own.
     static bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Waits until every engine thread has run what was posted to it so far (UI work runs too
     // when called on the UI thread).

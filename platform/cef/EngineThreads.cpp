@@ -2,8 +2,11 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <set>
+#include <vector>
 
 #include "Anvelle/Logger.h"
 #include "win32/Sync.h"
@@ -11,13 +14,15 @@
 
 namespace cef_engine {
 
-void TaskQueue::Post(Closure task, std::chrono::milliseconds delay) {
+bool TaskQueue::Post(Closure task, std::chrono::milliseconds delay) {
+    const auto due = Clock::now() + delay;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_closed) return;
-        m_tasks.emplace(std::make_pair(Clock::now() + delay, m_sequence++), std::move(task));
+        if (m_closed) return false;
+        m_tasks.emplace(std::make_pair(due, m_sequence++), std::move(task));
     }
     m_cv.notify_all();
+    return true;
 }
 
 bool TaskQueue::Take(Closure& task, std::chrono::milliseconds timeout) {
@@ -86,6 +91,7 @@ void TaskThread::Start(Closure onStart, Closure onStop) {
                 QX_LOG("ERROR: engine task on %s failed with an unknown exception.", m_name.c_str());
             }
             task = nullptr;
+            AnnounceProgress();
         }
         if (onStop) onStop();
     });
@@ -103,9 +109,8 @@ void TaskThread::Stop() {
 }
 
 bool TaskThread::Post(Closure task, std::chrono::milliseconds delay) {
-    if (!m_running || m_queue.IsClosed()) return false;
-    m_queue.Post(std::move(task), delay);
-    return true;
+    if (!m_running) return false;
+    return m_queue.Post(std::move(task), delay);
 }
 
 namespace {
@@ -143,9 +148,6 @@ public:
             win32::PostTask(m_thread, [] { PostQuitMessage(0); });
     }
     void RunPending() override { win32::PumpPendingMessages(); }
-    void RunFor(std::chrono::milliseconds timeout) override {
-        win32::PumpUntil([] { return false; }, static_cast<DWORD>(timeout.count()));
-    }
     // Shutdown: runs what is queued, drops delayed tasks not yet due and ends their thread.
     void DropPending() override {
         m_delay.Stop();
@@ -162,6 +164,7 @@ private:
             } catch (...) {
                 QX_LOG("ERROR: UI task failed with an unknown exception.");
             }
+            AnnounceProgress();
         };
     }
     std::atomic<DWORD> m_thread{0};
@@ -171,5 +174,70 @@ private:
 }  // namespace
 
 std::unique_ptr<UiLoop> MakeUiLoop() { return std::make_unique<Win32UiLoop>(); }
+
+namespace {
+struct ProgressWaits {
+    std::atomic<int> waiters{0};  // threads inside WaitForProgress
+    std::mutex mutex;             // guards the two below
+    uint64_t epoch = 0;           // bumped by every announcement while someone waits
+    std::multiset<DWORD> pumpingThreads;  // waiters whose message loop runs meanwhile
+    std::condition_variable cv;
+};
+ProgressWaits& Waits() {
+    static auto* waits = new ProgressWaits;  // never destroyed: engine threads may end late
+    return *waits;
+}
+}  // namespace
+
+void AnnounceProgress() {
+    auto& waits = Waits();
+    // Pairs with the fence in WaitForProgress: either the waiter sees what this task changed,
+    // or this sees the waiter and wakes it.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (waits.waiters.load(std::memory_order_relaxed) == 0) return;
+    std::vector<DWORD> pumping;
+    {
+        std::lock_guard<std::mutex> lock(waits.mutex);
+        ++waits.epoch;
+        pumping.assign(waits.pumpingThreads.begin(), waits.pumpingThreads.end());
+    }
+    waits.cv.notify_all();
+    for (DWORD thread : pumping) win32::WakeMessageQueue(thread);
+}
+
+bool WaitForProgress(const std::function<bool()>& done, std::chrono::milliseconds timeout, bool pumpUi) {
+    auto& waits = Waits();
+    waits.waiters.fetch_add(1);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    struct Leave {
+        ProgressWaits& waits;
+        ~Leave() { waits.waiters.fetch_sub(1); }
+    } leave{waits};
+    if (pumpUi) {
+        const DWORD self = GetCurrentThreadId();
+        {
+            std::lock_guard<std::mutex> lock(waits.mutex);
+            waits.pumpingThreads.insert(self);
+        }
+        const bool result = win32::PumpUntil(done, static_cast<DWORD>(std::max<int64_t>(0, timeout.count())));
+        std::lock_guard<std::mutex> lock(waits.mutex);
+        waits.pumpingThreads.erase(waits.pumpingThreads.find(self));
+        return result;
+    }
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        uint64_t seen;
+        {
+            std::lock_guard<std::mutex> lock(waits.mutex);
+            seen = waits.epoch;
+        }
+        if (done()) return true;  // without the lock: done() may take locks of its own
+        std::unique_lock<std::mutex> lock(waits.mutex);
+        if (!waits.cv.wait_until(lock, deadline, [&] { return waits.epoch != seen; })) {
+            lock.unlock();
+            return done();
+        }
+    }
+}
 
 }  // namespace cef_engine

@@ -20,7 +20,8 @@ using Closure = std::function<void()>;
 // Tasks ordered by due time, then by posting order.
 class TaskQueue {
 public:
-    void Post(Closure task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    // False when the queue is closed (the task is dropped).
+    bool Post(Closure task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     // Waits up to timeout for a due task; false when none was due in time or the queue closed.
     bool Take(Closure& task, std::chrono::milliseconds timeout);
     bool TakeDue(Closure& task) { return Take(task, std::chrono::milliseconds(0)); }
@@ -71,12 +72,20 @@ public:
     virtual void Quit() = 0;
     // Runs what is due now (and window messages waiting); returns without waiting.
     virtual void RunPending() = 0;
-    // Waits up to timeout for work and runs what is due.
-    virtual void RunFor(std::chrono::milliseconds timeout) = 0;
     // At shutdown: runs what is queued now and drops delayed work.
     virtual void DropPending() = 0;
 };
 
 std::unique_ptr<UiLoop> MakeUiLoop();
+
+// Waiting for engine work to make something true, woken by that work: every task an engine
+// thread or the UI loop runs announces its end, and a waiter then looks at its condition
+// again. Nobody polls. Announcing costs a fence and an atomic load while nobody waits, so it
+// sits on every task's path; targeted waits (a fetch, a page call's reply) wake their waiter
+// directly and do not use this.
+void AnnounceProgress();
+// Waits until done() holds or the time is up; returns done(). With pumpUi the calling
+// thread's message loop keeps running meanwhile (UI work, window messages).
+bool WaitForProgress(const std::function<bool()>& done, std::chrono::milliseconds timeout, bool pumpUi);
 
 }  // namespace cef_engine

@@ -159,8 +159,6 @@ void HeadlessEngine::QuitMessageLoop() { m_ui->Quit(); }
 
 void HeadlessEngine::DoMessageLoopWork() { m_ui->RunPending(); }
 
-void HeadlessEngine::PumpUi(std::chrono::milliseconds slice) { m_ui->RunFor(slice); }
-
 void HeadlessEngine::Shutdown() {
     // From here on the engine counts as stopped: no new browsers or posted tasks from outside,
     // and callers waiting on the renderer side see it and give up.
@@ -168,8 +166,8 @@ void HeadlessEngine::Shutdown() {
     if (!OnUiThread()) QX_LOG("WARNING: CefShutdown called off the UI thread.");
     // Close what is still open; their handlers see the usual close sequence.
     for (auto& browser : Browsers()) browser->DoCloseOnUi(true);
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (!Browsers().empty() && Clock::now() < deadline) PumpUi(std::chrono::milliseconds(5));
+    // Closing ends in UI tasks (the last unregisters the browser), each of which wakes this wait.
+    WaitForProgress([this] { return Browsers().empty(); }, std::chrono::seconds(5), true);
     if (!Browsers().empty()) QX_LOG("WARNING: browsers still open at shutdown are dropped.");
     std::vector<std::shared_ptr<FetchJob>> jobs;
     {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include "cef/EngineBackend.h"
 #include "cef/EngineTestSurface.h"
 #include "cef/EngineThreads.h"
+#include "win32/Types.h"
 
 namespace cef_engine {
 
@@ -193,10 +195,15 @@ public:
     FetchJob(HeadlessEngine* engine, CefRefPtr<CefRequest> request, FetchOptions options);
     void Start();   // any thread: posts the first step to the IO thread
     void Cancel();  // any thread
+    // Waits for the end of the job; on the UI thread its loop keeps running meanwhile, and the
+    // job's end wakes it directly.
     bool Wait(std::chrono::milliseconds timeout);
     bool Done();
     FetchResult Result();
 
+    // Runs a step of the job on the IO thread; one a callback continues while another step
+    // runs (the handler answered at once) waits until that step has returned.
+    void Drive(std::function<void()> step);
     // Steps resumed by callbacks (IO thread).
     void Resume(int step, int value);
     void Fail(int step, cef_errorcode_t error, const std::string& why);
@@ -222,11 +229,14 @@ private:
     std::vector<char> m_buffer;
     bool m_legacyRead = false;
     int m_step = 0;          // IO thread: the step waiting for a callback, 0 when none
+    bool m_driving = false;  // IO thread: inside Drive
+    std::deque<std::function<void()>> m_continuations;  // IO thread: continued during a step
     bool m_handlerOpen = false;  // IO thread: the handler was given the request and not finished
 
-    std::mutex m_mutex;
+    std::mutex m_mutex;  // guards the four below
     std::condition_variable m_cv;
     bool m_done = false;
+    DWORD m_pumpingWaiter = 0;  // a waiting UI thread to wake at the end (0: none)
     FetchResult m_result;
 };
 
@@ -266,7 +276,6 @@ public:
     std::vector<CefRefPtr<HeadlessBrowser>> Browsers();
     void TrackJob(const std::shared_ptr<FetchJob>& job);
     void UntrackJob(FetchJob* job);
-    void PumpUi(std::chrono::milliseconds slice);
     bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
     // A line for the engine's own log file (CefSettings::log_file) and the process logger.
     void Log(const std::string& text);

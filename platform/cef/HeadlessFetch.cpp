@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "Anvelle/Logger.h"
 #include "cef/HeadlessEngine.h"
+#include "win32/MessageLoop.h"
+#include "win32/Sync.h"
 
 namespace cef_engine {
 namespace {
@@ -25,12 +28,18 @@ private:
         auto job = m_job.lock();
         if (!job) return;
         const int step = m_step;
-        m_engine->Post(TID_IO, [job, step, proceed, value] {
+        auto next = [job, step, proceed, value] {
             if (proceed)
                 job->Resume(step, value);
             else
                 job->Fail(step, ERR_ABORTED, "the handler cancelled the request");
-        });
+        };
+        // Already on the IO thread (a handler that answers at once): the job goes on here,
+        // once the current step has returned, instead of a round through the IO queue.
+        if (m_engine->CurrentlyOn(TID_IO))
+            job->Drive(std::move(next));
+        else
+            m_engine->Post(TID_IO, [job, next = std::move(next)]() mutable { job->Drive(std::move(next)); });
     }
     std::weak_ptr<FetchJob> m_job;
     int m_step;
@@ -76,20 +85,33 @@ FetchJob::FetchJob(HeadlessEngine* engine, CefRefPtr<CefRequest> request, FetchO
 void FetchJob::Start() {
     auto self = shared_from_this();
     m_engine->TrackJob(self);
-    if (!m_engine->Post(TID_IO, [self] { self->RunBeforeLoad(); })) {
+    if (!m_engine->Post(TID_IO, [self] { self->Drive([self] { self->RunBeforeLoad(); }); })) {
         Finish(false, ERR_ABORTED, "the engine is not running");
     }
 }
 
 void FetchJob::Cancel() {
     auto self = shared_from_this();
-    if (!m_engine->Post(TID_IO, [self] { self->Fail(self->m_step, ERR_ABORTED, "the request was cancelled"); }))
+    if (!m_engine->Post(TID_IO, [self] {
+            self->Drive([self] { self->Fail(self->m_step, ERR_ABORTED, "the request was cancelled"); });
+        }))
         Finish(false, ERR_ABORTED, "the request was cancelled");
 }
 
 bool FetchJob::Wait(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    return m_cv.wait_for(lock, timeout, [this] { return m_done; });
+    if (!m_engine->OnUiThread()) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, timeout, [this] { return m_done; });
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_done) return true;
+        m_pumpingWaiter = GetCurrentThreadId();
+    }
+    const bool done = win32::PumpUntil([this] { return Done(); }, static_cast<DWORD>(std::max<int64_t>(0, timeout.count())));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pumpingWaiter = 0;
+    return done;
 }
 
 bool FetchJob::Done() {
@@ -100,6 +122,28 @@ bool FetchJob::Done() {
 FetchResult FetchJob::Result() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_result;
+}
+
+void FetchJob::Drive(std::function<void()> step) {
+    if (m_driving) {  // a callback continued inside a step: it goes on when that step returns
+        m_continuations.push_back(std::move(step));
+        return;
+    }
+    m_driving = true;
+    try {
+        step();
+        while (!m_continuations.empty()) {
+            auto next = std::move(m_continuations.front());
+            m_continuations.pop_front();
+            next();
+        }
+    } catch (...) {
+        // A handler threw: the IO thread logs it. Later steps (a Cancel) must still run.
+        m_driving = false;
+        m_continuations.clear();
+        throw;
+    }
+    m_driving = false;
 }
 
 CefRefPtr<CefCallback> FetchJob::MakeCallback(int step) {
@@ -329,18 +373,21 @@ void FetchJob::Finish(bool ok, cef_errorcode_t error, const std::string& why) {
         requestHandler->OnResourceLoadComplete(m_options.browser, m_options.frame, m_request, response, status,
                                                received);
     }
+    auto onDone = std::move(m_options.onDone);
+    m_options.onDone = nullptr;
     FetchResult result;
+    DWORD pumpingWaiter = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_done = true;
-        result = m_result;
+        if (onDone) result = m_result;
+        pumpingWaiter = m_pumpingWaiter;
     }
     m_cv.notify_all();
+    if (pumpingWaiter) win32::WakeMessageQueue(pumpingWaiter);
     // Let the handler and the client go now; the result stays.
     m_handler = nullptr;
     m_requestHandler = nullptr;
-    auto onDone = std::move(m_options.onDone);
-    m_options.onDone = nullptr;
     if (onDone) onDone(result);
     m_engine->UntrackJob(this);
 }

@@ -3,7 +3,7 @@
 #include <mutex>
 
 namespace win32 {
-void WakeAllMessageQueues();  // Window.cpp
+void WakeAllMessageQueues();  // WindowRegistry.cpp
 
 namespace {
 std::mutex g_clockMutex;

@@ -16,8 +16,9 @@ struct HandleObject {
     virtual bool IsSignaledLocked() { return false; }
     // The wait on this object succeeded: an auto-reset event resets here.
     virtual void OnWaitSatisfiedLocked() {}
-    // Objects whose state changes without a notification (another process ending) are
-    // re-checked every few milliseconds by waits.
+    // Objects whose state changes without a notification are re-checked every few
+    // milliseconds by waits. Only the fallback for another process when the kernel offers no
+    // pidfd to watch it.
     virtual bool NeedsPolling() const { return false; }
 };
 

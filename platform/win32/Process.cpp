@@ -1,7 +1,10 @@
 #include "win32/Process.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,23 +25,69 @@ namespace {
 
 struct ProcessState {
     pid_t pid = 0;
-    bool child = false;   // reaped by our waiter thread; otherwise polled
-    bool exited = false;  // guarded by WaitLock()
+    bool child = false;    // reaped by our waiter thread
+    bool watched = false;  // another process, watched through its pidfd; polled when neither
+    bool exited = false;   // guarded by WaitLock()
     DWORD exitCode = STILL_ACTIVE;
     bool terminated = false;
     DWORD terminateCode = 0;
+    int stopWatching = -1;  // eventfd that ends the watcher when the last handle goes
+    ~ProcessState() {
+        if (stopWatching < 0) return;
+        const std::uint64_t one = 1;
+        (void)!::write(stopWatching, &one, sizeof one);
+        ::close(stopWatching);  // the watcher holds its own duplicate
+    }
 };
+
+// Marks another process's end (lock held); its exit code is not ours to read.
+void MarkForeignExitLocked(ProcessState& state) {
+    state.exited = true;
+    state.exitCode = state.terminated ? state.terminateCode : 0;
+}
+
+// Watches another process (not our child) through a pidfd, so waits on it wake when it ends
+// instead of re-checking it. False when the kernel offers no pidfd: the handle is polled.
+bool WatchForeignProcess(const std::shared_ptr<ProcessState>& state) {
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, state->pid, 0));
+    if (pidfd < 0) return false;
+    const int stop = ::eventfd(0, EFD_CLOEXEC);
+    const int stopCopy = stop < 0 ? -1 : ::dup(stop);
+    if (stop < 0 || stopCopy < 0) {
+        if (stop >= 0) ::close(stop);
+        ::close(pidfd);
+        return false;
+    }
+    state->stopWatching = stop;
+    state->watched = true;
+    std::weak_ptr<ProcessState> weak = state;
+    std::thread([weak, pidfd, stopCopy] {
+        pollfd fds[2] = {{pidfd, POLLIN, 0}, {stopCopy, POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            if (auto state = weak.lock()) {
+                {
+                    std::lock_guard lock(WaitLock());
+                    MarkForeignExitLocked(*state);
+                }
+                NotifyWaiters();
+            }
+        }
+        ::close(pidfd);
+        ::close(stopCopy);
+    }).detach();
+    return true;
+}
 
 class ProcessHandle : public HandleObject {
 public:
     explicit ProcessHandle(std::shared_ptr<ProcessState> state) : m_state(std::move(state)) {}
     bool IsWaitable() const override { return true; }
-    bool NeedsPolling() const override { return !m_state->child; }
+    bool NeedsPolling() const override { return !m_state->child && !m_state->watched; }
     bool IsSignaledLocked() override {
-        if (!m_state->exited && !m_state->child && ::kill(m_state->pid, 0) != 0 && errno == ESRCH) {
-            m_state->exited = true;
-            m_state->exitCode = m_state->terminated ? m_state->terminateCode : 0;
-        }
+        if (!m_state->exited && !m_state->child && ::kill(m_state->pid, 0) != 0 && errno == ESRCH)
+            MarkForeignExitLocked(*m_state);
         return m_state->exited;
     }
     const std::shared_ptr<ProcessState>& State() const { return m_state; }
@@ -125,6 +174,11 @@ std::string FindInPath(const char* program) {
     return "";
 }
 
+// The child the default shell started last on this thread, kept alive until ShellExecuteExA
+// made its handle: a program that ends at once is reaped and forgotten by the reaper, and
+// looking it up by pid afterwards would find nothing.
+thread_local std::shared_ptr<ProcessState> t_shellChild;
+
 DWORD DefaultShell(const ShellRequest& request) {
     std::string verb = request.verb;
     for (auto& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -146,6 +200,7 @@ DWORD DefaultShell(const ShellRequest& request) {
         args = {opener, request.file};
     }
     auto state = Spawn(args, request.directory);
+    t_shellChild = state;
     return state ? static_cast<DWORD>(state->pid) : 0;
 }
 
@@ -292,6 +347,7 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
     }
     auto state = std::make_shared<ProcessState>();
     state->pid = pid;
+    if (!WatchForeignProcess(state)) QX_LOG("No pidfd for process %d; waits on it re-check it.", static_cast<int>(pid));
     return HandleFor(state);
 }
 
@@ -375,7 +431,9 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
     }
     ShellRequest request{info->lpVerb ? info->lpVerb : "", info->lpFile, info->lpParameters ? info->lpParameters : "",
                          info->lpDirectory ? info->lpDirectory : "", info->nShow};
+    t_shellChild = nullptr;
     const DWORD pid = RunShell(request);
+    auto child = std::move(t_shellChild);
     info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(pid ? 42 : SE_ERR_NOASSOC));
     info->hProcess = nullptr;
     if (!pid) {
@@ -383,6 +441,8 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
         return FALSE;
     }
     if ((info->fMask & SEE_MASK_NOCLOSEPROCESS) && pid > 1)
-        info->hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+        info->hProcess = child && static_cast<DWORD>(child->pid) == pid
+                             ? HandleFor(child)
+                             : OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
     return TRUE;
 }

@@ -28,7 +28,7 @@
 namespace fs = std::filesystem;
 
 namespace win32 {
-std::vector<RemoteWindowInfo> LocalTopLevelWindows();  // Window.cpp
+std::vector<RemoteWindowInfo> LocalTopLevelWindows();  // WindowRegistry.cpp
 
 namespace {
 
@@ -199,8 +199,12 @@ void Serve(int fd) {
         ++Flight().count;
     }
     ServeRequest(fd);
-    std::lock_guard lock(Flight().mutex);
-    if (--Flight().count == 0) Flight().idle.notify_all();
+    bool idle;
+    {
+        std::lock_guard lock(Flight().mutex);
+        idle = --Flight().count == 0;
+    }
+    if (idle) Flight().idle.notify_all();
 }
 
 void ServeRequest(int fd) {

@@ -19,10 +19,11 @@ namespace {
 // Answers with a fixed status, headers and body; how it continues is configurable.
 class FixedHandler : public CefResourceHandler {
 public:
-    enum class Mode { ContinueAtOnce, ContinueLaterFromThread, CancelFromThread, RefillLater };
+    enum class Mode { ContinueAtOnce, ContinueLaterFromThread, CancelFromThread, RefillLater, RefillAtOnce };
     FixedHandler(Mode mode, std::string body) : m_mode(mode), m_body(std::move(body)) {}
 
     bool ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override {
+        Inside guard(*this);
         CefRefPtr<CefPostData> post = request->GetPostData();
         if (post) {
             CefPostData::ElementVector elements;
@@ -46,11 +47,13 @@ public:
             case Mode::CancelFromThread:
                 std::thread([callback] { callback->Cancel(); }).detach();
                 break;
-            case Mode::ContinueAtOnce: callback->Continue(); break;
+            case Mode::ContinueAtOnce:
+            case Mode::RefillAtOnce: callback->Continue(); break;
         }
         return true;
     }
     void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length, CefString&) override {
+        Inside guard(*this);
         response->SetStatus(201);
         response->SetStatusText("Created");
         response->SetMimeType("application/json");
@@ -60,12 +63,16 @@ public:
         length = -1;
     }
     bool ReadResponse(void* out, int want, int& read, CefRefPtr<CefCallback> callback) override {
+        Inside guard(*this);
         read = 0;
         if (m_offset >= m_body.size()) return false;
-        if (m_mode == Mode::RefillLater && !m_refilled) {
+        if ((m_mode == Mode::RefillLater || m_mode == Mode::RefillAtOnce) && !m_refilled) {
             // Nothing ready yet: the engine waits for the callback and reads again.
             m_refilled = true;
-            std::thread([callback] { callback->Continue(); }).detach();
+            if (m_mode == Mode::RefillAtOnce)
+                callback->Continue();
+            else
+                std::thread([callback] { callback->Continue(); }).detach();
             return true;
         }
         m_refilled = false;
@@ -78,12 +85,21 @@ public:
 
     std::string receivedMethod, receivedHeader, receivedPost;
     std::atomic<int> cancelCalls{0};
+    std::atomic<bool> reentered{false};  // the engine called in while another call ran
 
 private:
+    struct Inside {
+        explicit Inside(FixedHandler& handler) : handler(handler) {
+            if (handler.m_inside++ > 0) handler.reentered = true;
+        }
+        ~Inside() { --handler.m_inside; }
+        FixedHandler& handler;
+    };
     Mode m_mode;
     std::string m_body;
     size_t m_offset = 0;
     bool m_refilled = false;
+    std::atomic<int> m_inside{0};
     IMPLEMENT_REFCOUNTING(FixedHandler);
 };
 
@@ -165,6 +181,21 @@ TEST_F(EngineFetchTest, HandlerThatContinuesLaterFromAnotherThreadCompletes) {
         auto result = TestSurface::Fetch(request);
         ASSERT_TRUE(result.ok) << result.failure;
         EXPECT_EQ(result.body, kBody);
+    }
+}
+
+TEST_F(EngineFetchTest, HandlerThatContinuesInsideItsOwnCallIsNotCalledAgainBeforeItReturns) {
+    StartEngine();
+    for (auto mode : {FixedHandler::Mode::ContinueAtOnce, FixedHandler::Mode::RefillAtOnce}) {
+        CefRefPtr<FixedFactory> factory = new FixedFactory(mode, kBody);
+        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", factory));
+        FetchRequest request;
+        request.url = "https://vixa/app/at-once";
+        request.readChunkSize = 16;
+        auto result = TestSurface::Fetch(request);
+        ASSERT_TRUE(result.ok) << result.failure;
+        EXPECT_EQ(result.body, kBody);
+        EXPECT_FALSE(factory->last->reentered);
     }
 }
 

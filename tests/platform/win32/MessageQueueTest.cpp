@@ -252,6 +252,33 @@ TEST_F(MessageQueueTest, PostTaskRunsOnTheTargetLoopAndFailsForUnknownThreads) {
     EXPECT_FALSE(ran);
 }
 
+TEST_F(MessageQueueTest, PumpUntilSleepsUntilWokenOrATimerIsDue) {
+    win32::EnsureMessageQueue();
+    const DWORD self = GetCurrentThreadId();
+    // Another thread makes the condition true and wakes the loop without posting anything.
+    std::atomic<bool> ready{false};
+    std::thread other([&] {
+        ready = true;
+        EXPECT_TRUE(win32::WakeMessageQueue(self));
+    });
+    EXPECT_TRUE(win32::PumpUntil([&] { return ready.load(); }, 5000));
+    other.join();
+    // A timer coming due ends the sleep: its WM_TIMER runs and makes the condition true.
+    static std::atomic<bool> fired;
+    fired = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { fired = true; });
+    EXPECT_TRUE(win32::PumpUntil([] { return fired.load(); }, 5000));
+    KillTimer(nullptr, timer);
+    // Nothing wakes it: the bound ends the wait.
+    EXPECT_FALSE(win32::PumpUntil([] { return false; }, 20));
+    DWORD ended = 0;
+    std::thread([&] {
+        win32::EnsureMessageQueue();
+        ended = GetCurrentThreadId();
+    }).join();
+    EXPECT_FALSE(win32::WakeMessageQueue(ended));
+}
+
 TEST_F(MessageQueueTest, QuitComesAfterPostedMessages) {
     HWND hwnd = MakeLocalWindow();
     PostQuitMessage(9);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
 #include "TempRoot.h"
 #include "win32/Process.h"
 #include "win32/ShellFolders.h"
+
+extern char** environ;
 
 namespace {
 
@@ -40,6 +45,30 @@ TEST(ProcessTest, TerminateGivesTheRequestedExitCode) {
     CloseHandle(opened);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
+}
+
+TEST(ProcessTest, WaitOnAnotherProgramsProcessWakesWhenItEnds) {
+    // Started around the stand-in, as another program's process would be: only its pid is
+    // known here, and it stays unreaped (a zombie still answers kill(pid, 0)) until the end.
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_addclose(&actions, input[1]);
+    char program[] = "cat";
+    char* argv[] = {program, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(input[0]);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(WaitForSingleObject(process, 0), WAIT_TIMEOUT);
+    ::close(input[1]);  // cat reads the end of its input and exits
+    EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0);
+    CloseHandle(process);
+    ::waitpid(pid, nullptr, 0);
 }
 
 TEST(ProcessTest, MissingProgramFails) {

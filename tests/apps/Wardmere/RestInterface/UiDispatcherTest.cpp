@@ -23,16 +23,25 @@ TEST_F(UiDispatcherTest, OtherThreadsRunWorkOnTheUiThreadAndGetItsResult) {
     const DWORD ui = GetCurrentThreadId();
     EXPECT_EQ(UiDispatcher::Call<DWORD>([] { return GetCurrentThreadId(); }), ui);  // inline here
 
-    auto worker = std::async(std::launch::async, [] {
-        return UiDispatcher::Call<DWORD>([] { return GetCurrentThreadId(); });
+    // The loop is woken by the posted work; once it ran here, the worker only returns.
+    std::atomic<bool> ran{false};
+    auto worker = std::async(std::launch::async, [&] {
+        return UiDispatcher::Call<DWORD>([&] {
+            ran = true;
+            return GetCurrentThreadId();
+        });
     });
-    ASSERT_TRUE(win32::PumpUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    ASSERT_TRUE(win32::PumpUntil([&] { return ran.load(); }, 5000));
     EXPECT_EQ(worker.get(), ui);
 
-    auto throwing = std::async(std::launch::async, [] {
-        return UiDispatcher::Run([] { throw std::runtime_error("ui failure"); });
+    ran = false;
+    auto throwing = std::async(std::launch::async, [&] {
+        return UiDispatcher::Run([&] {
+            ran = true;
+            throw std::runtime_error("ui failure");
+        });
     });
-    ASSERT_TRUE(win32::PumpUntil([&] { return throwing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    ASSERT_TRUE(win32::PumpUntil([&] { return ran.load(); }, 5000));
     EXPECT_THROW(throwing.get(), std::runtime_error);
 }
 

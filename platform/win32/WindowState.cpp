@@ -1,0 +1,435 @@
+// Window state: texts, visibility, geometry, focus, relations and window longs. There are
+// no pixels: geometry, texts and flags are data.
+#include <algorithm>
+#include <cstring>
+
+#include "Anvelle/Logger.h"
+#include "win32/RemoteWindows.h"
+#include "win32/WindowRegistry.h"
+
+using namespace win32;
+using namespace win32::detail;
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
+    if (IsRemoteHandle(hwnd)) {
+        QX_LOG("SetWindowTextA on another process's window is not supported.");
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return FALSE;
+    }
+    if (!IsWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+}
+
+namespace {
+bool ReadTitle(HWND hwnd, std::string* title) {
+    if (IsRemoteHandle(hwnd)) {
+        RemoteWindowInfo info;
+        if (!FindRemoteWindow(hwnd, &info)) return false;
+        *title = info.title;
+        return true;
+    }
+    std::lock_guard lock(R().mutex);
+    auto w = FindLocked(hwnd);
+    if (!w) return false;
+    *title = w->title;
+    return true;
+}
+}  // namespace
+
+int GetWindowTextA(HWND hwnd, LPSTR buffer, int bufferSize) {
+    std::string title;
+    if (!ReadTitle(hwnd, &title) || !buffer || bufferSize <= 0) {
+        if (buffer && bufferSize > 0) buffer[0] = 0;
+        return 0;
+    }
+    const size_t n = std::min<size_t>(title.size(), static_cast<size_t>(bufferSize - 1));
+    std::memcpy(buffer, title.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+int GetWindowTextLengthA(HWND hwnd) {
+    std::string title;
+    return ReadTitle(hwnd, &title) ? static_cast<int>(title.size()) : 0;
+}
+
+BOOL ShowWindow(HWND hwnd, int command) {
+    if (IsRemoteHandle(hwnd)) {
+        LRESULT result = 0;
+        bool timedOut = false;
+        return RemoteCall(hwnd, RemoteOp::Show, 0, static_cast<WPARAM>(command), 0, 5000, &result, &timedOut) && result
+                   ? TRUE
+                   : FALSE;
+    }
+    std::shared_ptr<WindowData> w;
+    bool wasVisible = false, nowVisible = false;
+    {
+        std::lock_guard lock(R().mutex);
+        w = FindLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        wasVisible = (w->style & WS_VISIBLE) != 0;
+        DWORD& s = w->style;
+        switch (command) {
+            case SW_HIDE: s &= ~WS_VISIBLE; break;
+            case SW_SHOWMINIMIZED:
+            case SW_MINIMIZE:
+            case SW_SHOWMINNOACTIVE: s = (s | WS_VISIBLE | WS_MINIMIZE) & ~WS_MAXIMIZE; break;
+            case SW_SHOWMAXIMIZED: s = (s | WS_VISIBLE | WS_MAXIMIZE) & ~WS_MINIMIZE; break;
+            case SW_SHOWNORMAL:
+            case SW_RESTORE: s = (s | WS_VISIBLE) & ~(WS_MINIMIZE | WS_MAXIMIZE); break;
+            default: s |= WS_VISIBLE; break;
+        }
+        nowVisible = (s & WS_VISIBLE) != 0;
+        if (nowVisible && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE &&
+            IsTopLevel(*w) && command != SW_HIDE)
+            R().foreground = hwnd;
+    }
+    if (wasVisible != nowVisible) SendMessageA(hwnd, WM_SHOWWINDOW, nowVisible ? TRUE : FALSE, 0);
+    PublishIfTopLevel(w);
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND hwnd) {
+    if (IsRemoteHandle(hwnd)) {
+        RemoteWindowInfo info;
+        return FindRemoteWindow(hwnd, &info) && info.visible ? TRUE : FALSE;
+    }
+    std::lock_guard lock(R().mutex);
+    for (auto w = FindLocked(hwnd); w; w = w->parent ? FindLocked(w->parent) : nullptr)
+        if (!(w->style & WS_VISIBLE)) return FALSE;
+    return FindLocked(hwnd) ? TRUE : FALSE;
+}
+
+namespace {
+DWORD StyleOf(HWND hwnd) {
+    std::lock_guard lock(R().mutex);
+    auto w = FindLocked(hwnd);
+    return w ? w->style : 0;
+}
+}  // namespace
+
+BOOL IsIconic(HWND hwnd) { return (StyleOf(hwnd) & WS_MINIMIZE) ? TRUE : FALSE; }
+BOOL IsZoomed(HWND hwnd) { return (StyleOf(hwnd) & WS_MAXIMIZE) ? TRUE : FALSE; }
+
+BOOL EnableWindow(HWND hwnd, BOOL enable) {
+    if (IsRemoteHandle(hwnd)) {
+        LRESULT result = 0;
+        bool timedOut = false;
+        RemoteCall(hwnd, RemoteOp::Enable, 0, enable ? 1 : 0, 0, 5000, &result, &timedOut);
+        return static_cast<BOOL>(result);
+    }
+    bool wasDisabled = false;
+    {
+        std::lock_guard lock(R().mutex);
+        auto w = FindLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        wasDisabled = (w->style & WS_DISABLED) != 0;
+        if (enable)
+            w->style &= ~WS_DISABLED;
+        else
+            w->style |= WS_DISABLED;
+    }
+    if (wasDisabled == (enable != FALSE)) {
+        SendMessageA(hwnd, WM_ENABLE, enable ? TRUE : FALSE, 0);
+        PublishIfTopLevel(Find(hwnd));
+    }
+    return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND hwnd) {
+    if (IsRemoteHandle(hwnd)) {
+        RemoteWindowInfo info;
+        return FindRemoteWindow(hwnd, &info) && info.enabled ? TRUE : FALSE;
+    }
+    auto w = Find(hwnd);
+    return w && !(w->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
+    if (!rect) return FALSE;
+    if (IsRemoteHandle(hwnd)) {
+        RemoteWindowInfo info;
+        if (!FindRemoteWindow(hwnd, &info)) return FALSE;
+        *rect = info.rect;
+        return TRUE;
+    }
+    std::lock_guard lock(R().mutex);
+    auto w = FindLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    *rect = w->rect;
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, LPRECT rect) {
+    RECT r;
+    if (!rect || !GetWindowRect(hwnd, &r)) return FALSE;
+    *rect = RECT{0, 0, RectWidth(r), RectHeight(r)};
+    return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    std::shared_ptr<WindowData> w;
+    RECT before, after;
+    {
+        std::lock_guard lock(R().mutex);
+        w = FindLocked(hwnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        before = w->rect;
+        after = before;
+        if (!(flags & SWP_NOMOVE)) {
+            after.left = x;
+            after.top = y;
+            after.right = x + RectWidth(before);
+            after.bottom = y + RectHeight(before);
+        }
+        if (!(flags & SWP_NOSIZE)) {
+            after.right = after.left + cx;
+            after.bottom = after.top + cy;
+        }
+        w->rect = after;
+        if (!(flags & SWP_NOZORDER)) {
+            if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+            if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+        }
+    }
+    if (after.left != before.left || after.top != before.top)
+        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(after.left), static_cast<WORD>(after.top)));
+    if (RectWidth(after) != RectWidth(before) || RectHeight(after) != RectHeight(before))
+        SendMessageA(hwnd, WM_SIZE, 0,
+                     MAKELPARAM(static_cast<WORD>(RectWidth(after)), static_cast<WORD>(RectHeight(after))));
+    if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
+    if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+    PublishIfTopLevel(w);
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
+    return SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    if (IsRemoteHandle(hwnd)) {
+        LRESULT result = 0;
+        bool timedOut = false;
+        return RemoteCall(hwnd, RemoteOp::Foreground, 0, 0, 0, 5000, &result, &timedOut) && result ? TRUE : FALSE;
+    }
+    std::lock_guard lock(R().mutex);
+    if (!FindLocked(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    R().foreground = hwnd;
+    return TRUE;
+}
+
+HWND GetForegroundWindow() {
+    std::lock_guard lock(R().mutex);
+    return R().foreground;
+}
+
+BOOL BringWindowToTop(HWND hwnd) { return SetForegroundWindow(hwnd); }
+
+BOOL AllowSetForegroundWindow(DWORD) { return TRUE; }
+
+HWND SetFocus(HWND hwnd) {
+    HWND previous;
+    {
+        std::lock_guard lock(R().mutex);
+        if (hwnd && !FindLocked(hwnd)) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        previous = R().focus;
+        R().focus = hwnd;
+    }
+    if (previous && previous != hwnd) SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd && previous != hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    return previous;
+}
+
+HWND GetFocus() {
+    std::lock_guard lock(R().mutex);
+    return R().focus;
+}
+
+// Painting has no pixels here; these only confirm the window exists.
+BOOL InvalidateRect(HWND hwnd, LPCRECT, BOOL) { return hwnd == nullptr || IsWindow(hwnd); }
+BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
+BOOL RedrawWindow(HWND hwnd, LPCRECT, void*, UINT) { return hwnd == nullptr || IsWindow(hwnd); }
+
+HWND GetParent(HWND hwnd) {
+    std::lock_guard lock(R().mutex);
+    auto w = FindLocked(hwnd);
+    if (!w) return nullptr;
+    return w->parent ? w->parent : w->owner;
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+    std::lock_guard lock(R().mutex);
+    auto w = FindLocked(child);
+    if (!w || (newParent && !FindLocked(newParent))) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    HWND previous = w->parent;
+    w->parent = newParent;
+    if (newParent) w->style |= WS_CHILD;
+    else w->style &= ~WS_CHILD;
+    return previous;
+}
+
+HWND GetWindow(HWND hwnd, UINT relation) {
+    std::lock_guard lock(R().mutex);
+    auto w = FindLocked(hwnd);
+    if (!w) return nullptr;
+    if (relation == GW_OWNER) return w->owner;
+    if (relation == GW_CHILD) {
+        std::shared_ptr<WindowData> first;
+        for (auto& [h, other] : R().windows)
+            if (other->parent == hwnd && (!first || other->seq < first->seq)) first = other;
+        return first ? first->hwnd : nullptr;
+    }
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    std::lock_guard lock(R().mutex);
+    for (auto& [h, other] : R().windows)
+        if (other->parent == dialog && other->id == id && !other->destroying) return h;
+    SetLastError(ERROR_NOT_FOUND);
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    auto w = Find(hwnd);
+    return w ? w->id : 0;
+}
+
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
+    std::lock_guard lock(R().mutex);
+    auto w = FindLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    switch (index) {
+        case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+        case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+        case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+        case GWLP_ID: return w->id;
+        case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
+        case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
+        case GWLP_USERDATA: return w->userData;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    }
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+    std::lock_guard lock(R().mutex);
+    auto w = FindLocked(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    LONG_PTR previous = 0;
+    switch (index) {
+        case GWLP_WNDPROC:
+            previous = reinterpret_cast<LONG_PTR>(w->proc);
+            w->proc = reinterpret_cast<WNDPROC>(value);
+            break;
+        case GWLP_HWNDPARENT:  // the owner of a top-level window
+            previous = reinterpret_cast<LONG_PTR>(w->owner);
+            w->owner = reinterpret_cast<HWND>(value);
+            break;
+        case GWLP_ID:
+            previous = w->id;
+            w->id = static_cast<int>(value);
+            break;
+        case GWL_STYLE:
+            previous = static_cast<LONG_PTR>(w->style);
+            w->style = static_cast<DWORD>(value);
+            break;
+        case GWL_EXSTYLE:
+            previous = static_cast<LONG_PTR>(w->exStyle);
+            w->exStyle = static_cast<DWORD>(value);
+            break;
+        case GWLP_USERDATA:
+            previous = w->userData;
+            w->userData = value;
+            break;
+        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return previous;
+}
+
+int GetClassNameA(HWND hwnd, LPSTR buffer, int bufferSize) {
+    std::string name;
+    if (IsRemoteHandle(hwnd)) {
+        RemoteWindowInfo info;
+        if (!FindRemoteWindow(hwnd, &info)) return 0;
+        name = info.className;
+    } else {
+        auto w = Find(hwnd);
+        if (!w) return 0;
+        name = w->className;
+    }
+    if (!buffer || bufferSize <= 0) return 0;
+    const size_t n = std::min<size_t>(name.size(), static_cast<size_t>(bufferSize - 1));
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = 0;
+    return static_cast<int>(n);
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
+    const std::string cls = Lower(className);
+    auto matches = [&](const RemoteWindowInfo& info) {
+        return (!className || Lower(info.className.c_str()) == cls) && (!windowName || info.title == windowName);
+    };
+    for (auto& info : LocalTopLevelWindows())
+        if (matches(info)) return info.hwnd;
+    for (auto& info : ListRemoteWindows())
+        if (matches(info)) return info.hwnd;
+    return nullptr;
+}
+
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam) {
+    if (!callback) return FALSE;
+    for (auto& info : LocalTopLevelWindows())
+        if (!callback(info.hwnd, lParam)) return TRUE;
+    for (auto& info : ListRemoteWindows())
+        if (!callback(info.hwnd, lParam)) return TRUE;
+    return TRUE;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
+    if (IsRemoteHandle(hwnd)) {
+        RemoteWindowInfo info;
+        if (!FindRemoteWindow(hwnd, &info)) return 0;
+        if (processId) *processId = info.processId;
+        return info.threadId;
+    }
+    auto w = Find(hwnd);
+    if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    if (processId) *processId = GetCurrentProcessId();
+    return w->threadId;
+}
