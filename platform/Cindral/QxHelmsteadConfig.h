@@ -21,7 +21,12 @@ public:
     static std::string GetLocalName(bool shortForm);
     static void SetLocalName(const std::string& shortName, const std::string& fullName);
 
+    // The alternative variant of the modern interface chosen by the user (0 none).
+    unsigned int GetModernUiAlternativeVariant() const { return m_modernUiAlternativeVariant; }
+    void SetModernUiAlternativeVariant(unsigned int variant) { m_modernUiAlternativeVariant = variant; }
+
 private:
+    unsigned int m_modernUiAlternativeVariant = 0;
     std::string m_remoteShortName;
     std::string m_remoteFullName;
 };

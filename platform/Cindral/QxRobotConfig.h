@@ -6,4 +6,14 @@ class QxRobotConfig {
 public:
     QxRobotConfig() = default;
     virtual ~QxRobotConfig() = default;
+
+    // The connected robot's type (4..13; 0 before a session) and whether it reports a battery.
+    int getRemoteType() const { return m_remoteType; }
+    void setRemoteType(int type) { m_remoteType = type; }
+    bool hasBattery() const { return m_hasBattery; }
+    void setHasBattery(bool has) { m_hasBattery = has; }
+
+private:
+    int m_remoteType = 0;
+    bool m_hasBattery = false;
 };
