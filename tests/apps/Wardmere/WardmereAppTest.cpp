@@ -173,7 +173,7 @@ void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines
     }
 }
 
-TEST_F(WardmereStartTest, SecondLaunchBringsTheRunningStationToTheFrontAndLeavesItsFilesAlone) {
+TEST_F(WardmereStartTest, SecondLaunchLeavesTheRunningOneAlone) {
     ASSERT_TRUE(IniUtils::WriteValue(Ini(), "System", "UseCefCache", false));
     RunningStation first;
     ASSERT_TRUE(WaitForLog(root, "Return. result=1"));
@@ -209,7 +209,7 @@ TEST_F(WardmereStartTest, SecondLaunchBringsTheRunningStationToTheFrontAndLeaves
                           "Releasing instance mutex.", "Engine shut down."});
 }
 
-TEST_F(WardmereStartTest, OnlyTheStationThatRunsClearsTheCacheAndTheMediaQueue) {
+TEST_F(WardmereStartTest, OnlyTheRunningStationClearsItsFiles) {
     ASSERT_TRUE(IniUtils::WriteValue(Ini(), "System", "UseCefCache", false));
     const fs::path media = root / "media";
     auto makeFiles = [&] {
