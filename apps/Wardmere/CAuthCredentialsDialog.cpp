@@ -1,5 +1,6 @@
 #include "apps/Wardmere/CAuthCredentialsDialog.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "win32/Controls.h"
@@ -56,9 +57,16 @@ CAuthCredentialsDialog::CAuthCredentialsDialog(UINT templateId, CWnd* parent) : 
 
 CAuthCredentialsDialog::~CAuthCredentialsDialog() { ClearPassword(); }
 
+namespace {
+std::atomic<HWND> g_openDialog{nullptr};
+}
+
+HWND CAuthCredentialsDialog::OpenDialogWindow() { return g_openDialog.load(); }
+
 BOOL CAuthCredentialsDialog::OnInitDialog() {
     const BOOL result = CDialog::OnInitDialog();
     ClearUserName();
+    g_openDialog = m_hWnd;
     return result;
 }
 
@@ -68,11 +76,13 @@ void CAuthCredentialsDialog::OnOK() {
     m_password = ReadItemText(m_hWnd, IDC_PASSWORD);
     // The edit box keeps no copy once the dialog has read it.
     if (HWND item = ::GetDlgItem(m_hWnd, IDC_PASSWORD)) SetWindowTextA(item, "");
+    g_openDialog = nullptr;
     CDialog::OnOK();
 }
 
 void CAuthCredentialsDialog::OnCancel() {
     ClearUserName();
+    g_openDialog = nullptr;
     CDialog::OnCancel();
 }
 

@@ -24,6 +24,8 @@ public:
     virtual void ClearUserName();
     // Overwrites the password's bytes, then empties it.
     void ClearPassword();
+    // The window of the dialog open now (at most one: it is modal on the UI thread), else null.
+    static HWND OpenDialogWindow();
 
     std::string m_userName;
     std::string m_password;
