@@ -58,7 +58,6 @@
 
 namespace {
 
-constexpr UINT WM_PROCESS_CEF_MESSAGE = 0x8002;
 constexpr DWORD kMainBrowserStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP;
 constexpr DWORD kMainFrameStyle = WS_CLIPCHILDREN | WS_DLGFRAME | WS_THICKFRAME;
 constexpr DWORD kTerminateWaitMs = 10000;

@@ -73,6 +73,7 @@ BEGIN_MESSAGE_MAP(MainFrame, QXHFrameWnd)
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_MESSAGE(WM_BRING_TO_FRONT, &MainFrame::OnBringToFront)
+    ON_MESSAGE(WM_PROCESS_CEF_MESSAGE, &MainFrame::OnProcessCEFMessage)
     ON_MESSAGE(WM_DEVICECHANGE, &MainFrame::OnDeviceChange)
 END_MESSAGE_MAP()
 

@@ -20,6 +20,7 @@
 class HelmsteadFms2PostDataCallbacks;
 
 constexpr UINT WM_BRING_TO_FRONT = 0x80D;
+constexpr UINT WM_PROCESS_CEF_MESSAGE = 0x8002;
 constexpr const char* kMainFrameWindowClass = "WardmereMainFrame";
 
 // Set while the application is minimized (read by the view and the session handlers).
@@ -69,6 +70,9 @@ public:
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg LRESULT OnBringToFront(WPARAM wParam, LPARAM lParam);
+    // A page-function call from a renderer (MainFramePageCalls.cpp): wParam the heap name,
+    // lParam the heap argument vector; both are freed here on every path.
+    afx_msg LRESULT OnProcessCEFMessage(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnDeviceChange(WPARAM event, LPARAM data);
 
     bool m_closeConfirmed = false;

@@ -125,6 +125,12 @@ void VixaCefSimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
     QX_LOG("%s", "Return. ");
 }
 
+void VixaCefSimpleHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) {
+    if (m_kind != kMainBrowser || m_firstLoadLogged || !frame || !frame->IsMain()) return;
+    m_firstLoadLogged = true;
+    QX_LOG("Main browser's first page loaded: %s (%d)", LoggableUrl(frame->GetURL().ToString()).c_str(), httpStatusCode);
+}
+
 bool VixaCefSimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
                                           bool, bool) {
     const std::string url = request ? request->GetURL().ToString() : std::string();

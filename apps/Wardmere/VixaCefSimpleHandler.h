@@ -60,6 +60,9 @@ public:
                        CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
                        CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
     void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+    // CefLoadHandler: the main browser's first finished page is logged once (start-up's end
+    // as a person sees it).
+    void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
 
     // CefRequestHandler
     bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
@@ -103,4 +106,5 @@ private:
     std::vector<std::string> m_openedElsewhereUrls;
     std::set<std::string> m_refusedFrameUrls;  // written by the resource callbacks
     CefRefPtr<CefBrowser> m_browser;  // UI thread
+    bool m_firstLoadLogged = false;   // UI thread
 };

@@ -22,6 +22,7 @@
 #include "TestRoot.h"
 #include "Anvelle/NetworkEnvironment.h"
 #include "apps/Wardmere/CAuthCredentialsDialog.h"
+#include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/RendererHooks.h"
 #include "apps/Wardmere/SignInHandler.h"
@@ -362,4 +363,26 @@ TEST(MainFrameSizing, SizingRuleKeepsTheMinimumWidthAndSixteenByNine) {
     EXPECT_TRUE(MainFrame::StartsMaximizedOn(1366, 768));
     EXPECT_TRUE(MainFrame::StartsMaximizedOn(1920, 768));
     EXPECT_FALSE(MainFrame::StartsMaximizedOn(1920, 1080));
+}
+
+TEST_F(StationTest, PageCallsReachTheMainFrameOnItsThread) {
+    Start();
+    LogCapture log;
+    // From another thread, as the engine's handler hands them over.
+    std::thread([] {
+        WardmereApp::ForwardPageCallToMainFrame(new std::string("QXH_noSuchFunction"),
+                                                new std::vector<std::string>{"1"});
+    }).join();
+    EXPECT_TRUE(TestSurface::PumpUntil(
+        [&] { return log.Contains("Failed to process CEF message: unimplememted function: QXH_noSuchFunction"); },
+        std::chrono::seconds(5)));
+
+    // The theme override reads the stored variant, with the standard interface only.
+    EXPECT_FALSE(theApp.IsThemeOverrideSet());
+    g_stationConfig.SetModernUiAlternativeVariant(1);
+    EXPECT_TRUE(theApp.IsThemeOverrideSet());
+    g_stationConfig.setUserInterfaceType(1);
+    EXPECT_FALSE(theApp.IsThemeOverrideSet());
+    g_stationConfig.setUserInterfaceType(0);
+    g_stationConfig.SetModernUiAlternativeVariant(0);
 }
