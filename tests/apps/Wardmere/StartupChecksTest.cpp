@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include "Anvelle/LogCapture.h"
+#include "Brisolt/RegKey.h"
+#include "TestRoot.h"
 #include "apps/Wardmere/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/StartupChecks.h"
 #include "apps/Wardmere/UITexts.h"
 #include "apps/Wardmere/UIManager.h"
+#include "apps/Wardmere/WardmereApp.h"
 #include "win32/MessageBox.h"
 #include "win32/Window.h"
 
@@ -86,4 +91,21 @@ TEST(CredentialsDialog, SignInReturnsBothTextsCancelForgetsTheName) {
         EXPECT_EQ(dialog.m_password, "");  // an empty password comes back as typed
         EXPECT_EQ(CAuthCredentialsDialog::OpenDialogWindow(), nullptr);
     }
+}
+
+TEST(StartupChecks, HangsOfARunningStationAreCountedInTheRegistry) {
+    testing_support::FreshProductRoot("hang-counter");
+    RegKey create;
+    ASSERT_TRUE(create.Reg(QXHReg::QXHREG_VIDEO, "", KEY_ALL_ACCESS, 0, true));
+    create.Close();
+    const DWORD before = static_cast<DWORD>(std::time(nullptr));
+    WardmereApp::LogErrorToRegistry("Hangs", "LastHangTime");
+    WardmereApp::LogErrorToRegistry("Hangs", "LastHangTime");
+    RegKey key;
+    ASSERT_TRUE(key.Reg(QXHReg::QXHREG_VIDEO, "", KEY_ALL_ACCESS));
+    DWORD hangs = 0, when = 0;
+    EXPECT_TRUE(key.GetDWORD("Hangs", hangs));
+    EXPECT_TRUE(key.GetDWORD("LastHangTime", when));
+    EXPECT_EQ(hangs, 2u);
+    EXPECT_GE(when, before);
 }
