@@ -354,6 +354,18 @@ CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetMainBrowserHandler() const { ret
 CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetIdpBrowserHandler() const { return m_idpBrowserHandler; }
 CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetIdpHeaderBrowserHandler() const { return m_idpHeaderBrowserHandler; }
 
+void WardmereApp::SetAutoLogoutMinutes(unsigned minutes) {
+    m_autoLogoutMinutes = m_allowedAutoLogoutMinutes.count(static_cast<int>(minutes)) ? static_cast<int>(minutes) : 15;
+    if (!g_pMainView || !g_pMainView->GetSafeHwnd()) return;
+    // REST routes call this from pool threads; the view's timers belong to the UI thread.
+    if (UiDispatcher::IsUiThread())
+        g_pMainView->RestartLogoutTimer();
+    else
+        win32::PostTask(UiDispatcher::UiThread(), [] {
+            if (g_pMainView && g_pMainView->GetSafeHwnd()) g_pMainView->RestartLogoutTimer();
+        });
+}
+
 bool WardmereApp::IsThemeOverrideSet() const {
     return g_stationConfig.getUserInterfaceType() == 0 && g_stationConfig.GetModernUiAlternativeVariant() != 0;
 }

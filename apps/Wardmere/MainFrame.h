@@ -14,13 +14,12 @@
 #include <memory>
 
 #include "Dovarin/QXHFrameWnd.h"
+#include "apps/Wardmere/MainFrameMessages.h"
 #include "apps/Wardmere/MainView.h"
 #include "win32/Types.h"
 
 class HelmsteadFms2PostDataCallbacks;
 
-constexpr UINT WM_BRING_TO_FRONT = 0x80D;
-constexpr UINT WM_PROCESS_CEF_MESSAGE = 0x8002;
 constexpr const char* kMainFrameWindowClass = "WardmereMainFrame";
 
 // Set while the application is minimized (read by the view and the session handlers).

@@ -1,6 +1,15 @@
 #include "apps/Wardmere/MainView.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
 #include "Anvelle/Logger.h"
+#include "Jandrel/Jandrel.h"
+#include "Kestwin/ExecuteJavascript.h"
+#include "apps/Wardmere/DpiManager.h"
+#include "win32/UserInput.h"
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/MainFrame.h"
@@ -17,7 +26,28 @@ BEGIN_MESSAGE_MAP(MainView, QXHWnd)
     ON_WM_SETFOCUS()
     ON_MESSAGE(WM_VIEW_LOGIN, &MainView::OnLogin)
     ON_MESSAGE(WM_VIEW_DISCONNECT, &MainView::OnDisconnect)
+    ON_MESSAGE(WM_VIEW_BATTERY_LEVEL, &MainView::OnBatteryLevel)
+    ON_WM_TIMER()
 END_MESSAGE_MAP()
+
+volatile bool g_robotMessageSeen = false;
+bool g_firstHeartbeatDone = false;
+
+namespace {
+constexpr DWORD kMsPerMinute = 60000;
+constexpr UINT kFirstHeartbeatResetMs = 10000;
+constexpr std::uint64_t kPacketSilenceMs = 10000;
+constexpr int kHeartbeatTimeoutCode = 23;
+constexpr int kSessionDurationCode = 201;
+constexpr int kAlternateInterfaceVideoMessage = 3;
+}  // namespace
+
+double ScaleByDpi(double value) {
+    DpiManager& dpi = DpiManager::GetInstance();
+    dpi.RefreshDpi();
+    if (dpi.m_dpi.Get() == 120) return value;
+    return value * dpi.m_scale.Get();
+}
 
 MainView::MainView() = default;
 
@@ -83,6 +113,96 @@ void MainView::SetVisibleControls(bool connected, int robotType) {
 }
 
 void MainView::NoteVideoCallHeartbeat() { m_lastVideoCallHeartbeat = GetTickCount(); }
+
+void MainView::SetAlternateInterface(bool on) {
+    if (on == m_altInterface || (on && m_dualVideo)) return;
+    Jandrel::PostMessage(kAlternateInterfaceVideoMessage, on ? 1 : 0);
+    theApp.GetUIManager().SetLayout(on ? 2 : 1);
+    m_altInterface = on;
+}
+
+void MainView::sendVideoSizes(BYTE mode) {
+    if (mode == m_videoSizeMode) return;
+    theApp.GetUIManager().SetLayout(mode * 2 + 1);
+    m_videoSizeMode = mode;
+    ExecuteJavascript(std::string("sendVideoSizes();"));
+    Invalidate(FALSE);
+}
+
+void MainView::SetDualVideo(bool on) {
+    if (on == m_dualVideo) return;
+    m_dualVideo = on;
+    // The auxiliary-video tab's selection is cleared here once the advanced controls exist.
+}
+
+void MainView::startLogoutTimer() {
+    QX_LOG("%s", "Starting logout timer.");
+    SetTimer(kLogoutTimer, static_cast<UINT>(theApp.GetAutoLogoutMinutes() * kMsPerMinute), nullptr);
+}
+
+void MainView::RestartLogoutTimer() {
+    KillTimer(kLogoutTimer);
+    startLogoutTimer();
+}
+
+void MainView::OnTimer(UINT_PTR id) {
+    switch (id) {
+        case kHeartbeatTimer: {
+            if (!g_firstHeartbeatDone) {
+                QX_LOG("Got first heartbeat message, resetting for %u seconds", kFirstHeartbeatResetMs / 1000);
+                SetTimer(kHeartbeatTimer, kFirstHeartbeatResetMs, nullptr);
+                // The transport-audio routing of robot type 5 is sent here once that tab exists.
+                g_firstHeartbeatDone = true;
+            }
+            if (!g_robotMessageSeen &&
+                theApp.GetFarrowby().GetTimeSinceLastAudioVideoPacketReceived() > kPacketSilenceMs &&
+                Gallwent::Inst().IsConnected()) {
+                QX_LOG("%s", "ERROR: Heartbeat timeout!  No message arrived since last heartbeat timer. Disconnecting.\n");
+                Gallwent::Inst().Disconnect(kHeartbeatTimeoutCode, nullptr);
+            }
+            g_robotMessageSeen = false;
+            break;
+        }
+        case kSessionDurationTimer:
+            QX_LOG("%s", "Session duration timeout!  Reached maximum session duration. Disconnecting.\n");
+            Gallwent::Inst().Disconnect(kSessionDurationCode, nullptr);
+            break;
+        case kLogoutTimer: {
+            LASTINPUTINFO input;
+            GetLastInputInfo(&input);
+            const DWORD now = GetTickCount();
+            DWORD idleSeconds = (now - input.dwTime) / 1000;
+            if (m_lastVideoCallHeartbeat != 0) idleSeconds = std::min(idleSeconds, (now - m_lastVideoCallHeartbeat) / 1000);
+            const DWORD minutes = static_cast<DWORD>(theApp.GetAutoLogoutMinutes());
+            if (Gallwent::Inst().IsConnected()) {
+                QX_LOG("%s", "New session in progress, stopping logout timer.");
+                KillTimer(kLogoutTimer);
+            } else if (idleSeconds < minutes * 60) {
+                SetTimer(kLogoutTimer, minutes * kMsPerMinute - idleSeconds * 1000, nullptr);
+            } else {
+                QX_LOG("%s", "Logout timer elapsed and security enabled, signing the user out.");
+                KillTimer(kLogoutTimer);
+                ::PostMessageA(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_SIGNOUT, 0);
+            }
+            break;
+        }
+        default: CWnd::OnTimer(id); break;
+    }
+}
+
+LRESULT MainView::OnBatteryLevel(WPARAM wParam, LPARAM) {
+    std::unique_ptr<double> level(reinterpret_cast<double*>(wParam));
+    if (level) SendBatteryLevel(*level);
+    return 0;
+}
+
+void MainView::SendBatteryLevel(double level) {
+    if (!g_robotConfig.hasBattery()) return;
+    const char* status = level <= g_robotConfig.getCriticalBatteryLevel()  ? "critical"
+                         : level <= g_robotConfig.getWarningBatteryLevel() ? "warning"
+                                                                           : "";
+    ThrottledExecuteJavascript(1000, "setBatteryLevel(%f);setBatteryStatus(\"%s\");", level, status);
+}
 
 LRESULT MainView::OnLogin(WPARAM, LPARAM lParam) {
     QX_LOG("OnLogin() robotType=%d, robotConfig.getRemoteType()=%d", static_cast<int>(lParam),

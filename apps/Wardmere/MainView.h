@@ -5,11 +5,17 @@
 // UI thread only. Lifetime: the frame's.
 
 #include "Dovarin/QXHFrameWnd.h"
+#include "apps/Wardmere/MainFrameMessages.h"
 #include "win32/Types.h"
 
-constexpr UINT WM_VIEW_LOGIN = 0x900;
-constexpr UINT WM_VIEW_DISCONNECT = 0x901;
-constexpr UINT WM_VIEW_BATTERY_LEVEL = 0x902;
+// Set by every robot-message handler (SIP threads); read and cleared by the heartbeat tick
+// without a lock: a missed flag only shifts the decision by one tick.
+extern volatile bool g_robotMessageSeen;
+// Cleared by the session start-up; set by the first heartbeat tick of a session.
+extern bool g_firstHeartbeatDone;
+
+// Scales a size of the media engine's start request by the screen's DPI (unchanged at 120).
+double ScaleByDpi(double value);
 
 class MainView : public QXHWnd {
 public:
@@ -24,6 +30,20 @@ public:
     bool GetDualVideo() const { return m_dualVideo; }
     bool GetAlternateInterface() const { return m_altInterface; }
     void NoteVideoCallHeartbeat();
+    void SetAlternateInterface(bool on);
+    void sendVideoSizes(BYTE mode);
+    void SetDualVideo(bool on);
+    // Timer 12: the automatic sign-out after the user's idle minutes.
+    void startLogoutTimer();
+    void RestartLogoutTimer();
+
+    // View timers.
+    static constexpr UINT_PTR kKeepAliveTimer = 1;
+    static constexpr UINT_PTR kLogoutTimer = 12;
+    static constexpr UINT_PTR kHeartbeatTimer = 13;
+    static constexpr UINT_PTR kSessionDurationTimer = 26;
+    // Sends the battery level and its status to the page (at most once a second).
+    void SendBatteryLevel(double level);
     int GetSavedScreenSaverTimeout() const { return m_savedScreenSaverTimeout; }
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -31,6 +51,8 @@ public:
     afx_msg void OnSetFocus(CWnd* old);
     afx_msg LRESULT OnLogin(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDisconnect(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnBatteryLevel(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnTimer(UINT_PTR id);
 
 private:
     int m_savedScreenSaverTimeout = 0;

@@ -86,6 +86,8 @@ public:
     UIManager& GetUIManager() { return m_uiManager; }
     bool IsClosing() const { return m_closing; }
     int GetAutoLogoutMinutes() const { return m_autoLogoutMinutes; }
+    // One of 15, 30, 60, 240 (anything else counts as 15); restarts the view's logout timer.
+    void SetAutoLogoutMinutes(unsigned minutes);
     const std::set<int>& GetAllowedAutoLogoutMinutes() const { return m_allowedAutoLogoutMinutes; }
     // The application object handed to the engine in this process (null in a zygote).
     CefRefPtr<CefApp> GetProcessApp() const;

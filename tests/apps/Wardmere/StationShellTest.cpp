@@ -17,6 +17,7 @@
 #include "Anvelle/LogCapture.h"
 #include "Brisolt/IniUtils.h"
 #include "Farrowby/Farrowby.h"
+#include "Gallwent/GallwentTestControl.h"
 #include "Kestwin/PageEventRecorder.h"
 #include "Norwend/Norwend.h"
 #include "TestRoot.h"
@@ -31,12 +32,14 @@
 #include "apps/Wardmere/WardmereApp.h"
 #include "cef/EngineTestSurface.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "win32/Clock.h"
 #include "win32/DeviceNotification.h"
 #include "win32/Display.h"
 #include "win32/MessageBox.h"
 #include "win32/Process.h"
 #include "win32/SystemInfo.h"
 #include "win32/SystemMenu.h"
+#include "win32/UserInput.h"
 #include "win32/Window.h"
 #include "win32/WindowLayout.h"
 
@@ -213,12 +216,16 @@ TEST_F(StationTest, CredentialsDialogRunsOnTheUiThreadWhileRequestsGoOn) {
     LogCapture log;
     for (const bool signIn : {true, false}) {
         std::atomic<bool> restAnswered{false};
-        std::atomic<int> attempts{0};
+        // Waits (bounded) for the dialog by re-posting itself to the UI thread.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         std::function<void()> actOnDialog;
         actOnDialog = [&] {
             HWND dialog = CAuthCredentialsDialog::OpenDialogWindow();
             if (!dialog) {
-                if (++attempts < 2000) win32::PostTask(GetCurrentThreadId(), actOnDialog);
+                if (std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::yield();
+                    win32::PostTask(GetCurrentThreadId(), actOnDialog);
+                }
                 return;
             }
             // The IO thread is free: a REST request of the page is answered meanwhile.
@@ -385,4 +392,54 @@ TEST_F(StationTest, PageCallsReachTheMainFrameOnItsThread) {
     EXPECT_FALSE(theApp.IsThemeOverrideSet());
     g_stationConfig.setUserInterfaceType(0);
     g_stationConfig.SetModernUiAlternativeVariant(0);
+}
+
+TEST_F(StationTest, LogoutTimerSignsOutOnceAfterTheIdleMinutes) {
+    Start();
+    LogCapture log;
+    auto clock = std::make_shared<win32::ManualClock>(5'000'000);
+    win32::ScopedClock scoped(clock);
+    win32::NoteUserInputAt(GetTickCount());
+    theApp.SetAutoLogoutMinutes(7);  // not offered: counts as 15
+    EXPECT_EQ(theApp.GetAutoLogoutMinutes(), 15);
+    clock->Advance(5 * 60000);
+    win32::NoteUserInputAt(GetTickCount());  // the user works 5 minutes in
+    clock->Advance(10 * 60000);              // the timer's first tick: 10 minutes idle
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("Logout timer elapsed"), 0u);
+    clock->Advance(300000 - 1);  // re-armed for the remaining 5 minutes
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("Logout timer elapsed"), 0u);
+    clock->Advance(1);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("Logout timer elapsed and security enabled, signing the user out."), 1u);
+    clock->Advance(60 * 60000);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("Logout timer elapsed"), 1u);  // once
+}
+
+TEST_F(StationTest, HeartbeatDisconnectsOnlyAfterTenSecondsOfSilence) {
+    Start();
+    auto clock = std::make_shared<win32::ManualClock>(5'000'000);
+    win32::ScopedClock scoped(clock);
+    GallwentTestControl::SetConnected(true);
+    g_firstHeartbeatDone = true;
+    struct Case {
+        std::uint64_t silenceMs;
+        bool robotMessage;
+        size_t disconnects;
+    };
+    size_t expected = GallwentTestControl::Disconnections().size();
+    for (const Case c : {Case{9999, false, 0}, Case{10001, true, 0}, Case{10001, false, 1}}) {
+        theApp.GetFarrowby().SimulatePacketReceived();
+        clock->Advance(c.silenceMs);
+        g_robotMessageSeen = c.robotMessage;
+        SendMessageA(g_pMainView->GetSafeHwnd(), WM_TIMER, MainView::kHeartbeatTimer, 0);
+        expected += c.disconnects;
+        const auto disconnections = GallwentTestControl::Disconnections();
+        ASSERT_EQ(disconnections.size(), expected) << c.silenceMs;
+        if (c.disconnects) EXPECT_EQ(disconnections.back().resultCode, 23);
+        EXPECT_FALSE(g_robotMessageSeen);
+    }
+    GallwentTestControl::SetConnected(false);
 }
