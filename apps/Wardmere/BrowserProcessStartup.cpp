@@ -112,6 +112,7 @@ bool WardmereApp::ExistingWardmereRunning() {
         // gives up; a station that is merely busy (start-up, a long page call) must not be
         // killed by a second start sooner than that.
         const DWORD waitMs = StartupChecks::SecondStartWaitMs(StartupChecks::ReadHangCheckTimeoutMs());
+        QX_LOG("Waiting up to %u ms for the running station to answer.", static_cast<unsigned>(waitMs));
         DWORD_PTR answer = 0;
         if (SendMessageTimeoutA(hwnd, WM_BRING_TO_FRONT, 0, GetCurrentThreadId(), SMTO_NORMAL, waitMs, &answer)) {
             QX_LOG("%s", "SendMessageTimeout success, done.");

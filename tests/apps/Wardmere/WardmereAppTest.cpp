@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Brisolt/IniUtils.h"
+#include "Brisolt/RegKey.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
 namespace fs = std::filesystem;
@@ -249,4 +250,42 @@ TEST_F(WardmereStartTest, CrashTestOfAnOtherProcessFiresOnceAndResetsTheKey) {
     EXPECT_FALSE(fs::is_empty(root / "logs" / "crashes"));
 
     EXPECT_EQ(ExitCode(Run({"--type=gpu-process"})), 1);  // once only
+}
+
+// The running station hangs: the second start waits the hang check's allowance (here the
+// minimum of 10 s), counts the hang, ends the hung station and starts in its place.
+TEST_F(WardmereStartTest, SecondLaunchReplacesAHungStationAfterItsAllowance) {
+    ASSERT_TRUE(IniUtils::WriteValue(Ini(), "System", "HangCheckTimeoutMs", 5000));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t hung = fork();
+    if (hung == 0) {
+        dup2(ready[1], STDOUT_FILENO);
+        execl(HUNG_STATION_EXE, HUNG_STATION_EXE, nullptr);
+        _exit(127);
+    }
+    close(ready[1]);
+    char line[8] = {};
+    ASSERT_GT(read(ready[0], line, sizeof(line) - 1), 0);
+    close(ready[0]);
+    // Reaped as soon as it ends: an unreaped child would still look alive to the station.
+    int status = 0;
+    std::thread reaper([&] { waitpid(hung, &status, 0); });
+
+    RunningStation second;
+    const bool started = WaitForLog(root, "Return. result=1", 1, std::chrono::seconds(60));
+    if (!started) kill(hung, SIGKILL);
+    reaper.join();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ExpectInOrder(Log(), {"Mutex wait timeout", "Waiting up to 10000 ms for the running station to answer.",
+                          "Send message failure.", "Terminating existing KZ (pid: " + std::to_string(hung) + ").",
+                          "Process handle signalled.", "No existing KZ, proceeding with startup..."});
+    RegKey key;
+    ASSERT_TRUE(key.Reg(QXHReg::QXHREG_VIDEO, "", KEY_ALL_ACCESS));
+    DWORD hangs = 0;
+    EXPECT_TRUE(key.GetDWORD("Hangs", hangs));
+    EXPECT_EQ(hangs, 1u);
+    EXPECT_EQ(ExitCode(RunAshcombe()), 0);
+    EXPECT_EQ(ExitCode(second.Wait()), 0);
 }
