@@ -48,6 +48,7 @@
 #include "apps/Wardmere/WebAssetServer.h"
 #include "cef/CefApp.h"
 #include "cef/CefBrowser.h"
+#include "cef/CefCookie.h"
 #include "cef/CefValues.h"
 #include "sharedportable/Model/KZCameraActions.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -405,6 +406,12 @@ void WardmereApp::ReleaseBrowserHandlers() {
 }
 
 void WardmereApp::FinishBrowserProcessExit() {
+    // Sign-in cookies do not outlive the station (a restart, which keeps them, comes with the
+    // restart handling).
+    if (m_cefInitialized) {
+        if (CefRefPtr<CefCookieManager> cookies = CefCookieManager::GetGlobalManager(nullptr))
+            cookies->DeleteCookies("", "", nullptr);
+    }
     HttpUtils::WaitForPendingRequests();
     delete m_signInHandler;
     m_signInHandler = nullptr;
