@@ -312,6 +312,16 @@ void MainFrame::CentreView() {
     m_view.SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void MainFrame::AddVideoMessageCounter(int delta) {
+    if (delta == 0) return;
+    const long long value = static_cast<long long>(m_videoMessageCounter.Get()) + delta;
+    m_videoMessageCounter.SetByOwner(static_cast<unsigned int>(std::max(0LL, value)));
+}
+
+void MainFrame::ResetVideoMessageCounter() {
+    if (m_videoMessageCounter.Get() != 0) m_videoMessageCounter.SetByOwner(0);
+}
+
 RECT MainFrame::ApplySizingRule(const RECT& proposed, POINT windowPos, bool thumbnail, SIZE thumbnailSize) {
     RECT rect = proposed;
     if (thumbnail) {

@@ -13,7 +13,9 @@
 
 #include <memory>
 
+#include "Anvelle/Subject.h"
 #include "Dovarin/QXHFrameWnd.h"
+#include "apps/Wardmere/Property.h"
 #include "apps/Wardmere/MainFrameMessages.h"
 #include "apps/Wardmere/MainView.h"
 #include "win32/Types.h"
@@ -47,6 +49,11 @@ public:
     RECT GetMonitorRect(bool primary);
     SIZE GetThumbnailSize() const;
     void CentreView();
+    // The counter that the video program's message 62 raises and lowers (never below 0);
+    // the end of a session resets it. Each change notifies the counter's observers.
+    void AddVideoMessageCounter(int delta);
+    void ResetVideoMessageCounter();
+    ObservableProperty<unsigned int, MT_SYNCH, Subject> m_videoMessageCounter{0u};
 
     // The sizing rule of a drag (WM_SIZING): in thumbnail mode the thumbnail size; otherwise
     // at least 1366 wide (a narrower proposal keeps that width at the last window position)

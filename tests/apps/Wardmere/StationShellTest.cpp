@@ -443,3 +443,22 @@ TEST_F(StationTest, HeartbeatDisconnectsOnlyAfterTenSecondsOfSilence) {
     }
     GallwentTestControl::SetConnected(false);
 }
+
+TEST(MainFrameState, VideoMessageCounterNeverGoesBelowZero) {
+    MainFrame frame(nullptr);  // no window: the counter alone
+    struct Counting : Observer {
+        int updates = 0;
+        void Update(Subject*) override { ++updates; }
+    } observer;
+    frame.m_videoMessageCounter.Attach(&observer);
+    frame.AddVideoMessageCounter(2);
+    frame.AddVideoMessageCounter(-5);
+    EXPECT_EQ(frame.m_videoMessageCounter.Get(), 0u);
+    frame.AddVideoMessageCounter(0);  // no change, no notice
+    frame.AddVideoMessageCounter(1);
+    frame.ResetVideoMessageCounter();
+    frame.ResetVideoMessageCounter();  // already 0: no notice
+    EXPECT_EQ(frame.m_videoMessageCounter.Get(), 0u);
+    EXPECT_EQ(observer.updates, 4);
+    frame.m_videoMessageCounter.Detach(&observer);
+}
