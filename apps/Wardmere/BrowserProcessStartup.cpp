@@ -278,15 +278,7 @@ bool WardmereApp::DoLoginAndFinishInitialization() {
         m_signInHandler = nullptr;
         return false;
     }
-    if (MainFrame* frame = GetMainFrame()) {
-        // Fully onto its monitor's work area.
-        RECT window;
-        frame->GetWindowRect(&window);
-        const RECT work = MonitorUtils::GetNearestMonitorRect(window, true);
-        LONG x = std::max(work.left, std::min(window.left, work.right - (window.right - window.left)));
-        LONG y = std::max(work.top, std::min(window.top, work.bottom - (window.bottom - window.top)));
-        if (x != window.left || y != window.top) frame->SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    }
+    if (MainFrame* frame = GetMainFrame()) MainFrame::KeepOnMonitor(frame->GetSafeHwnd());
     QX_LOG("%s", "CEF case thread completion\n");
     return true;
 }

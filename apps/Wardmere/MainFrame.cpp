@@ -11,6 +11,7 @@
 #include "Cindral/UpdaterLauncher.h"
 #include "Cindral/UpdaterMessages.h"
 #include "Gallwent/Gallwent.h"
+#include "Jandrel/Jandrel.h"
 #include "Kestwin/EventHandler.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/UiDispatcher.h"
@@ -268,6 +269,90 @@ void MainFrame::MaximizeWindow(bool force, bool fullScreen, bool thumbnail) {
     ResizeBrowserWindow();
     if (viewVisible) m_view.ShowWindow(SW_SHOW);
     m_maximized = true;
+}
+
+void MainFrame::RestoreWindow(bool force, bool fullScreen, bool thumbnail) {
+    if (!m_maximized && !force) return;
+    const bool viewVisible = m_view.GetSafeHwnd() && m_view.IsWindowVisible();
+    if (viewVisible) m_view.ShowWindow(SW_HIDE);
+    bool placed = false;
+    if (fullScreen || thumbnail) {
+        ModifyStyle(0, WS_CAPTION | WS_THICKFRAME, SWP_FRAMECHANGED);
+        if (m_wasMaximizedBeforeMode) {
+            const RECT monitor = MonitorUtils::GetNearestMonitorRect(m_hWnd, false);
+            SetWindowPos(nullptr, monitor.left, monitor.top, Width(monitor), Height(monitor),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            placed = true;
+        }
+    } else {
+        ModifyStyle(0, WS_THICKFRAME, SWP_FRAMECHANGED);
+    }
+    if (!placed) {
+        const SIZE element = theApp.GetUIManager().GetElementSize(kMainAreaElement, 0, false);
+        RECT rect{0, 0, element.cx, element.cy};
+        AdjustWindowRect(&rect, GetStyle(), FALSE);
+        LONG width = Width(rect), height = Height(rect);
+        if (element.cx < m_restoreSize.cx && element.cy < m_restoreSize.cy) {
+            width = m_restoreSize.cx;
+            height = m_restoreSize.cy;
+        }
+        const RECT target{m_restorePos.x, m_restorePos.y, m_restorePos.x + width, m_restorePos.y + height};
+        ShowWindow(SW_RESTORE);
+        m_view.SetWindowPos(nullptr, target.left, target.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        if (thumbnail) SetWindowPos(nullptr, target.left, target.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        m_maximized = false;
+        CentreView();
+    }
+    if (viewVisible) m_view.ShowWindow(SW_SHOW);
+}
+
+void MainFrame::SetFullScreenMode(bool on, bool alternate) {
+    if (on == m_fullScreen) return;
+    const int videoMessage = alternate ? 8 : 6;
+    if (on) {
+        if (m_view.GetDualVideo()) return;
+        if (m_view.GetAlternateInterface()) m_view.SetAlternateInterface(false);
+        MaximizeWindow(false, true, false);
+        Jandrel::PostMessage(videoMessage, 1);
+        m_fullScreen = true;
+    } else {
+        RestoreWindow(false, true, false);
+        m_view.ShowWindow(SW_SHOW);
+        Jandrel::PostMessage(videoMessage, 0);
+        m_fullScreen = false;
+    }
+}
+
+void MainFrame::SetThumbnailMode(bool on) {
+    if (on == m_thumbnail) return;
+    if (!on) {
+        m_thumbnail = false;
+        RestoreWindow(true, false, true);
+        if (m_wasMaximizedBeforeMode) MaximizeWindow(true, false, false);
+        ModifyStyle(0, WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, SWP_FRAMECHANGED);
+        ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        m_view.ShowWindow(SW_SHOW);
+        Jandrel::PostMessage(7, 0);
+        ResizeBrowserWindow();
+        return;
+    }
+    if (m_view.GetDualVideo()) return;
+    if (m_view.GetAlternateInterface()) m_view.SetAlternateInterface(false);
+    MaximizeWindow(false, false, true);
+    Jandrel::PostMessage(7, 1);
+    m_thumbnail = true;
+}
+
+void MainFrame::KeepOnMonitor(HWND window) {
+    RECT rect;
+    if (!::GetWindowRect(window, &rect)) return;
+    const RECT work = MonitorUtils::GetNearestMonitorRect(rect, true);
+    const RECT inside{std::max(rect.left, work.left), std::max(rect.top, work.top), std::min(rect.right, work.right),
+                      std::min(rect.bottom, work.bottom)};
+    const long long insideArea =
+        inside.right > inside.left && inside.bottom > inside.top ? 1LL * Width(inside) * Height(inside) : 0;
+    if (insideArea < 1LL * Width(rect) * Height(rect))
+        ::MoveWindow(window, work.left, work.top, Width(rect), Height(rect), TRUE);
 }
 
 SIZE MainFrame::GetThumbnailSize() const {

@@ -44,6 +44,17 @@ public:
     void SaveWindowState();
     void DisableMaximizeRestoreIfNecessary();
     void MaximizeWindow(bool force, bool fullScreen, bool thumbnail);
+    // The inverse of MaximizeWindow (leaving full-screen with fullScreen, thumbnail with
+    // thumbnail set).
+    void RestoreWindow(bool force, bool fullScreen, bool thumbnail);
+    // Full-screen video (refused in dual-video mode); the video program hears of it as
+    // message 8 (alternate) or 6 with 1 / 0.
+    void SetFullScreenMode(bool on, bool alternate);
+    // A small topmost window of fixed size in the monitor's corner; video message 7.
+    void SetThumbnailMode(bool on);
+    bool IsFullScreen() const { return m_fullScreen; }
+    // Moves the window to its monitor's work-area corner when part of it lies outside.
+    static void KeepOnMonitor(HWND window);
     // Fits the view and the main browser to the client area.
     void ResizeBrowserWindow();
     RECT GetMonitorRect(bool primary);

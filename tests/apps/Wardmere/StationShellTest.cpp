@@ -18,6 +18,7 @@
 #include "Brisolt/IniUtils.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/GallwentTestControl.h"
+#include "Jandrel/Jandrel.h"
 #include "Kestwin/PageEventRecorder.h"
 #include "Norwend/Norwend.h"
 #include "TestRoot.h"
@@ -461,4 +462,35 @@ TEST(MainFrameState, VideoMessageCounterNeverGoesBelowZero) {
     EXPECT_EQ(frame.m_videoMessageCounter.Get(), 0u);
     EXPECT_EQ(observer.updates, 4);
     frame.m_videoMessageCounter.Detach(&observer);
+}
+
+TEST_F(StationTest, ThumbnailAndFullScreenModes) {
+    Start();
+    Jandrel::ClearPostedMessages();
+    frame->SetThumbnailMode(true);
+    RECT r = FrameRect();
+    const LONG height = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION) + 45 + 288;
+    EXPECT_EQ(r.right - r.left, 384);
+    EXPECT_EQ(r.bottom - r.top, height);
+    EXPECT_EQ(r.top, GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION));
+    EXPECT_TRUE(GetWindowLongA(g_mainFrameHwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    MINMAXINFO limits{};
+    SendMessageA(g_mainFrameHwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, 384);
+    EXPECT_EQ(limits.ptMaxTrackSize.y, height);  // no resizing
+    frame->SetThumbnailMode(false);
+    EXPECT_FALSE(GetWindowLongA(g_mainFrameHwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    frame->GetView().SetDualVideo(true);
+    frame->SetFullScreenMode(true, false);  // refused with two videos
+    EXPECT_FALSE(frame->IsFullScreen());
+    frame->GetView().SetDualVideo(false);
+    frame->SetFullScreenMode(true, true);
+    EXPECT_TRUE(frame->IsFullScreen());
+    r = FrameRect();
+    EXPECT_EQ(r.right - r.left, 1920);
+    EXPECT_EQ(r.bottom - r.top, 1080);
+    frame->SetFullScreenMode(false, true);
+    EXPECT_EQ(Jandrel::PostedMessages(),
+              (std::vector<JandrelMessage>{{7, 1}, {7, 0}, {8, 1}, {8, 0}}));
 }
