@@ -494,3 +494,24 @@ TEST_F(StationTest, ThumbnailAndFullScreenModes) {
     EXPECT_EQ(Jandrel::PostedMessages(),
               (std::vector<JandrelMessage>{{7, 1}, {7, 0}, {8, 1}, {8, 0}}));
 }
+
+TEST_F(StationTest, OneProcessorVirtualMachineAsksFirstAndCancelEndsStartUp) {
+    const fs::path dmi = root / "dmi";
+    fs::create_directories(dmi);
+    std::ofstream(dmi / "sys_vendor") << "Parallels Software International Inc.\n";
+    std::ofstream(dmi / "bios_vendor") << "Parallels International GmbH.\n";
+    setenv("WARDMERE_DMI_DIR", dmi.c_str(), 1);
+    win32::SetProcessorCountForTests(1);
+    {
+        win32::MessageBoxScript boxes;
+        boxes.QueueAnswer(IDCANCEL);
+        EXPECT_FALSE(theApp.InitInstance());
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_NE(boxes.Calls()[0].text.find("with only one CPU configured"), std::string::npos);
+        EXPECT_EQ(boxes.Calls()[0].type & MB_OKCANCEL, static_cast<UINT>(MB_OKCANCEL));
+    }
+    if (theApp.m_pMainWnd) theApp.m_pMainWnd->DestroyWindow();  // as MFC does after a failed start
+    theApp.ExitInstance();
+    unsetenv("WARDMERE_DMI_DIR");
+    win32::SetProcessorCountForTests(0);
+}
