@@ -515,3 +515,18 @@ TEST_F(StationTest, OneProcessorVirtualMachineAsksFirstAndCancelEndsStartUp) {
     unsetenv("WARDMERE_DMI_DIR");
     win32::SetProcessorCountForTests(0);
 }
+
+TEST_F(StationTest, CommandLineUserNamesTheSignInOnlyWhenSafe) {
+    struct Case {
+        std::string commandLine;
+        std::string userName;
+    };
+    for (const Case& c : {Case{"-user nurse.one", "nurse.one"}, Case{"-user ../../etc", ""}, Case{"-user \"a=b\"", ""}}) {
+        std::string commandLine = c.commandLine;
+        theApp.m_lpCmdLine = commandLine.data();
+        ASSERT_TRUE(theApp.DoLoginAndFinishInitialization()) << c.commandLine;
+        ASSERT_NE(theApp.GetSignInHandler(), nullptr);
+        EXPECT_EQ(theApp.GetSignInHandler()->GetInitialUserName(), c.userName) << c.commandLine;
+    }
+    theApp.m_lpCmdLine = nullptr;
+}
