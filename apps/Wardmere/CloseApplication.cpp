@@ -7,6 +7,7 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/UserPreferences.h"
+#include "apps/Wardmere/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WardmereApp.h"
 
 void WardmereApp::CloseApplication() {
@@ -25,6 +26,9 @@ void WardmereApp::CloseApplication() {
     if (m_pFMS2UserAuth) m_pFMS2UserAuth->SaveCacheAndLogout();
     // WIRE (session history, unsaved media): g_userTaskLog->CloseEntry without a session
     // result, then CheckUnsavedMedia().
-    // WIRE (browser handlers): for the identity-provider, header and main handlers that exist,
-    // CloseSecondaryBrowsers(true) and CloseAllBrowsers(true).
+    for (const CefRefPtr<VixaCefSimpleHandler>& handler : {m_idpBrowserHandler, m_idpHeaderBrowserHandler, m_mainBrowserHandler}) {
+        if (!handler) continue;
+        handler->CloseSecondaryBrowsers(true);
+        handler->CloseAllBrowsers(true);
+    }
 }

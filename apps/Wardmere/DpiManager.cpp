@@ -2,23 +2,23 @@
 
 #include <cmath>
 
-#include "shared/portable/lib/Anvelle/QxhVerify.h"
+#include "Anvelle/Verify.h"
 #include "win32/Gdi.h"
 #include "win32/ScreenDc.h"
 
-DpiManager::DpiManager() { RefreshDpi(); }
+DpiManager::DpiManager() : m_dpi(96u), m_scale(1.0) { RefreshDpi(); }
 
-DpiManager& DpiManager::GetInstance() {
-    static DpiManager instance;
-    return instance;
-}
+DpiManager& DpiManager::GetInstance() { return g_dpiManager; }
 
 bool DpiManager::RefreshDpi() {
     HDC screenDc = GetDC(nullptr);
-    if (!QXH_VERIFY(screenDc != NULL)) return false;
+    if (!screenDc) {
+        QxhVerifyFail("screenDc != NULL", __FILE__, __LINE__, nullptr);
+        return false;
+    }
     const int dpiX = GetDeviceCaps(screenDc, LOGPIXELSX);
-    QXH_VERIFY(dpiX > 0);
-    QXH_VERIFY(dpiX == GetDeviceCaps(screenDc, LOGPIXELSY));
+    if (dpiX <= 0) QxhVerifyFail("dpiX > 0", __FILE__, __LINE__, nullptr);
+    if (dpiX != GetDeviceCaps(screenDc, LOGPIXELSY)) QxhVerifyFail("dpiX == dpiY", __FILE__, __LINE__, nullptr);
     ReleaseDC(nullptr, screenDc);
     if (dpiX <= 0) return false;
     m_dpi.SetByOwner(static_cast<unsigned int>(dpiX));

@@ -1,22 +1,27 @@
 #pragma once
-// The screen's logical resolution and its scale relative to 96 DPI, both observable. One
-// instance per process (GetInstance); the constructor reads the screen once, and users call
-// RefreshDpi before they read, since the resolution can change while the program runs.
+// The screen's logical resolution and its scale relative to 96 DPI, both observable.
+// One instance, g_dpiManager, is built before main in every process; each refresh reads
+// the screen anew and notifies the observers of both values (also when nothing changed).
+// Threads: any; each value has its own lock, so a reader may see a new DPI with the old scale
+// for a moment.
 
 #include "Anvelle/Subject.h"
 #include "apps/Wardmere/Property.h"
 
 class DpiManager {
 public:
-    DpiManager();
+    DpiManager();  // 96 and 1.0, then one RefreshDpi
+
     static DpiManager& GetInstance();
 
-    // Reads the screen's DPI and stores it and its scale (each store notifies); true when
-    // both were stored. Failures are reported and leave the previous values.
+    // Reads the screen's DPI; true when both values were updated. A missing screen context
+    // or a non-positive DPI changes nothing (reported through QxhVerifyFail).
     bool RefreshDpi();
-    // The ceiling of scale x value.
+    // The ceiling of scale × value.
     int Scale(int value) const;
 
-    ObservableGetOnlyProperty<unsigned int, DpiManager, MT_SYNCH, Subject> m_dpi{96u};
-    ObservableGetOnlyProperty<double, DpiManager, MT_SYNCH, Subject> m_scale{1.0};
+    ObservableGetOnlyProperty<unsigned int, DpiManager, MT_SYNCH, Subject> m_dpi;
+    ObservableGetOnlyProperty<double, DpiManager, MT_SYNCH, Subject> m_scale;
 };
+
+extern DpiManager g_dpiManager;

@@ -11,6 +11,7 @@
 #include "Brisolt/QxPaths.h"
 #include "Brisolt/QxSerialNumUtils.h"
 #include "Gallwent/Gallwent.h"
+#include "apps/Wardmere/DpiManager.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/WardmereApp.h"
@@ -32,7 +33,7 @@ WardmereApp theApp;
 // -- g_pendingConnection (PendingConnectionRequest) slots in here.
 const std::filesystem::path g_localContactsPath =
     QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false) / "LocalSipContacts.xml";
-// -- g_dpiManager (DpiManager) slots in here.
+DpiManager g_dpiManager;  // declared in DpiManager.h
 const unsigned int g_sessionNotificationMessage = SessionNotificationInternals::getNotificationMessage();
 // -- g_userTaskLog (UserTaskLog) slots in here.
 QxRobotConfig g_robotConfig;

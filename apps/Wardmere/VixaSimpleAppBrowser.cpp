@@ -8,6 +8,11 @@ namespace {
 constexpr UINT WM_BRING_TO_FRONT = 0x80D;
 }
 
+void VixaSimpleAppBrowser::OnContextInitialized() {
+    SimpleAppBrowser::OnContextInitialized();
+    theApp.OnCefContextInitialized();
+}
+
 bool VixaSimpleAppBrowser::OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine>, const CefString&) {
     QX_LOG("%s", "OnAlreadyRunningAppRelaunch: bringing existing KZ window to the foreground.");
     CWnd* frame = theApp.m_pMainWnd;

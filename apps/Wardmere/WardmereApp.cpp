@@ -28,6 +28,7 @@
 #include "apps/Wardmere/MovieScheme.h"
 #include "apps/Wardmere/VIXARouteHandler.h"
 #include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
+#include "apps/Wardmere/VixaCefSimpleHandler.h"
 #include "cef/CefApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
@@ -122,12 +123,12 @@ BOOL WardmereApp::InitInstance() {
         ProcessStartup::BuildUserAgentProduct(ProcessStartup::kEngineChromeVersion, version);
 
     const std::filesystem::path programData = QxPaths::PathStr(QXHPath::QXHPATH_PROGRAM_DATA, false);
-    settings.cache_path = ProcessStartup::PrepareCacheFolder(
-                              ReadIniBool(kSystemSection, "UseCefCache", true), programData / "cache")
-                              .string();
+    // The folder itself is emptied (when not used) and the media queue deleted only in the
+    // browser process once it is the one station running (PrepareBrowserProcessFiles):
+    // sub-processes and a second start must not touch the running station's files.
+    m_useCefCache = ReadIniBool(kSystemSection, "UseCefCache", true);
+    settings.cache_path = m_useCefCache ? (programData / "cache").string() : std::string();
     settings.log_file = (programData / "Logs" / "debug.log").string();
-    ProcessStartup::RemoveFileIfPresent(QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) /
-                                        "MediaQueue.dat");
 
     CefRefPtr<CefCommandLine> commandLine = CefCommandLine::GetGlobalCommandLine();
     g_processType = client::ClientApp::GetProcessType(commandLine);
@@ -139,10 +140,8 @@ BOOL WardmereApp::InitInstance() {
     InstallCrashCallback();
 
     m_processApp = CreateProcessApp(g_processType);
-    if (g_processType == ProcessStartup::kBrowserProcess) {
-        m_restfulMessageHandler->Initialize();
-        QxApps::RegisterRunningProgram(QxApps::APP_WARDMERE);  // found by the close-all tool
-    }
+    // The command pipe starts in the browser process after the single-instance check
+    // (RunBrowserProcessStartup), so a second start never takes the running one's pipe.
     if (g_processType == ProcessStartup::kOtherProcess) CrashOtherProcessIfRequested();
 
     RegisterQXHFunctions();  // every process: the renderer and the browser create them by name
@@ -151,12 +150,12 @@ BOOL WardmereApp::InitInstance() {
         g_isSubProcess = true;
         return FALSE;
     }
-    QX_LOG("%s", "Return. Browser-process start-up is not part of this build; stopping here.");
-    return FALSE;
+    return RunBrowserProcessStartup();
 }
 
 int WardmereApp::ExitInstance() {
     QX_LOG("%s", "Enter. ");
+    ReleaseBrowserHandlers();
     if (m_restfulMessageHandler) m_restfulMessageHandler->Shutdown();
     UnregisterSchemeFactories();
     if (g_isSubProcess) {
@@ -170,14 +169,10 @@ int WardmereApp::ExitInstance() {
         delete m_instanceMutex;
         m_instanceMutex = nullptr;
     }
+    QX_LOG("%s", "Restoring display resolution.");
+    m_uiManager.RestoreDisplayMode();
     m_norwend.Shutdown();
-    // Relaunch, fleet monitor and helper pipes (RestartRequest.cpp, Hobrin, Brisolt).
-    RelaunchOrForgetCookies();
-    HttpUtils::WaitForPendingRequests();
-    QX_LOG("%s", "Closing FMS");
-    Hobrin::Shutdown();
-    LogMonMessagingClient::Destroy();
-    MessagingClient<VixaToQxhUpdaterPipe>::Destroy();
+    FinishBrowserProcessExit();
     QX_LOG("%s", "Return. ");
     return QXHWinApp::ExitInstance();
 }

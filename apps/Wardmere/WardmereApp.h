@@ -39,6 +39,8 @@ class Norwend;
 class QxRtpInboundMessageHandlerKz;
 class ReachabilityMonitor;
 class RobotState;
+class SignInHandler;
+class VixaCefSimpleHandler;
 class VIXAPostAuthenticationCommandMgr;
 class VIXARestfulMessageHandler;
 class VIXARouteHandler;
@@ -57,6 +59,27 @@ public:
     BOOL InitInstance() override;
     // In a sub-process: undoes the process-wide registrations and returns 1.
     int ExitInstance() override;
+    // Runs the engine's message loop (which pumps every window of the UI thread) until it
+    // ends; then the main window goes, and MFC calls ExitInstance.
+    BOOL PumpMessage() override;
+
+    // Browser-process start-up (BrowserProcessStartup.cpp), in the order InitInstance runs it.
+    // True when another station runs and this one must end; the running one was brought to
+    // the front (or, when it did not answer within its own hang allowance, ended).
+    bool ExistingWardmereRunning();
+    // Called by the engine inside CefInitialize: the main handler, frame, view and browser.
+    void OnCefContextInitialized();
+    // Null when the frame cannot be made (logged); also stored in m_pMainWnd.
+    MainFrame* CreateMainFrame();
+    // Makes the hidden sign-in window with the command line's user name.
+    bool DoLoginAndFinishInitialization();
+    // "https://" + the web-application host + "/index.html#!/signinIdp".
+    std::string GetSignInPageUrl() const;
+    // Posts WM_PROCESS_CEF_MESSAGE with the call to the main frame; both objects belong to the
+    // message from then on (freed here when there is no frame or the post fails).
+    static void ForwardPageCallToMainFrame(const std::string* name, const std::vector<std::string>* args);
+    // Counts a hang of the running station in the product's video registry key.
+    static void LogErrorToRegistry(const char* counterName, const char* timeName);
 
     // Accessors (none locks anything).
     MainFrame* GetMainFrame() const;
@@ -64,6 +87,8 @@ public:
     UIManager& GetUIManager() { return m_uiManager; }
     bool IsClosing() const { return m_closing; }
     int GetAutoLogoutMinutes() const { return m_autoLogoutMinutes; }
+    // One of 15, 30, 60, 240 (anything else counts as 15); restarts the view's logout timer.
+    void SetAutoLogoutMinutes(unsigned minutes);
     const std::set<int>& GetAllowedAutoLogoutMinutes() const { return m_allowedAutoLogoutMinutes; }
     // The application object handed to the engine in this process (null in a zygote).
     CefRefPtr<CefApp> GetProcessApp() const;
@@ -75,12 +100,15 @@ public:
     bool IsThemeOverrideSet() const;
     // 1 selects the alternative variant, 0 the standard one; only in user-interface type 0.
     void ChangeGlobalTheme(int variant);
-    // Keeps only an allowed number of minutes (15, 30, 60, 240); any other number gives 15.
-    void SetAutoLogoutMinutes(int minutes);
     void LogSaveMediaEncryptedSetting() const;
     // Logs and sends "ptz -cameraIndex <i> -command <c> <value>" to the robot.
     bool SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& value);
     std::shared_ptr<VixaReferenceHelpManager> GetReferenceHelpManager() const;
+    CefRefPtr<VixaCefSimpleHandler> GetMainBrowserHandler() const;
+    // Null when identity-provider login is not available in this run.
+    CefRefPtr<VixaCefSimpleHandler> GetIdpBrowserHandler() const;
+    CefRefPtr<VixaCefSimpleHandler> GetIdpHeaderBrowserHandler() const;
+    SignInHandler* GetSignInHandler() const { return m_signInHandler; }
 
     // Credentials callback of the sign-in object: hands the SIP credentials to the SIP side.
     static bool SetUserCredsCallback(const std::string& stationName, const std::string& sipPassword,
@@ -99,7 +127,7 @@ public:
 
     // Members that other parts of the station read and write directly.
     FMS2UserAuthentication* m_pFMS2UserAuth = nullptr;  // deleted with the object
-    // m_signInHandler (SignInHandler*): slot of the hidden sign-in window.
+    SignInHandler* m_signInHandler = nullptr;  // the hidden sign-in window; deleted by ExitInstance
     // m_networkTest (NetworkTest): slot of the pre-call network test.
     std::string m_networkTestsFromPage;  // argument of the page's last network-test request
     OutboundConnectionResult m_outboundConnectionResult;  // copied in by the SIP callbacks
@@ -154,6 +182,12 @@ private:
     void UnregisterSchemeFactories();
     void InstallCrashCallback();
     void CrashOtherProcessIfRequested();
+    BOOL RunBrowserProcessStartup();
+    void ReleaseBrowserHandlers();
+    void FinishBrowserProcessExit();
+    // The cache folder (deleted when not used) and the media queue file: only once this is
+    // known to be the one station running, so no other start touches the running one's files.
+    void PrepareBrowserProcessFiles();
 
     std::shared_ptr<SipUserSettings> m_sipUserSettings;
     NamedMutex* m_instanceMutex = nullptr;  // single-instance check (browser process only)
@@ -169,8 +203,11 @@ private:
     CefRefPtr<CefApp> m_processApp;
     std::unique_ptr<CefSettings> m_cefSettings;  // made by InitInstance
     std::unique_ptr<CefMainArgs> m_cefMainArgs;
-    // m_mainBrowserHandler, m_idpBrowserHandler, m_idpHeaderBrowserHandler
-    // (CefRefPtr<VixaCefSimpleHandler>): slots of the browser client handlers.
+    CefRefPtr<VixaCefSimpleHandler> m_mainBrowserHandler;
+    CefRefPtr<VixaCefSimpleHandler> m_idpBrowserHandler;
+    CefRefPtr<VixaCefSimpleHandler> m_idpHeaderBrowserHandler;
+    bool m_useCefCache = true;  // [System] UseCefCache, read in every process
+    bool m_cefInitialized = false;  // CefInitialize succeeded; CefShutdown is due
     std::shared_ptr<ReachabilityMonitor> m_reachabilityMonitor;
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> m_postAuthCommandMgr;
     std::shared_ptr<VIXARestfulMessageHandler> m_restfulMessageHandler;  // the command pipe

@@ -35,11 +35,6 @@ void WardmereApp::ChangeGlobalTheme(int variant) {
     QX_LOG("Theme variant set to %d.", variant);
 }
 
-void WardmereApp::SetAutoLogoutMinutes(int minutes) {
-    m_autoLogoutMinutes = m_allowedAutoLogoutMinutes.count(minutes) ? minutes : 15;
-    QX_LOG("Auto-logout time set to %d minutes.", m_autoLogoutMinutes);
-}
-
 void WardmereApp::LogSaveMediaEncryptedSetting() const {
     QX_LOG("Save media encrypted by default: %s.", GetUserPreferences()->saveMediaEncryptedByDefault ? "on" : "off");
 }

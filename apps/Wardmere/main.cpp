@@ -2,11 +2,47 @@
 // (InitInstance, the main loop when it succeeds, ExitInstance's result as the exit code).
 // Every process of the browser engine starts here too.
 
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "Anvelle/Logger.h"
 #include "Cindral/LoggerWin32.h"
 #include "apps/Wardmere/WardmereApp.h"
+#include "win32/MessageBox.h"
+
+namespace {
+
+const char* AnswerName(int answer) {
+    switch (answer) {
+        case IDOK: return "OK";
+        case IDCANCEL: return "Cancel";
+        case IDYES: return "Yes";
+        case IDNO: return "No";
+        case IDABORT: return "Abort";
+        case IDRETRY: return "Retry";
+        case IDIGNORE: return "Ignore";
+        default: return "another button";
+    }
+}
+
+// No person can press a button on this desktop: each box is answered with its default
+// button. A person who started the station from a terminal still has to see why it stops,
+// so each box also goes to standard error with the answer it got.
+int AnswerAndEchoToTerminal(const win32::MessageBoxCall& call) {
+    const int answer = win32::DefaultButtonAnswer(call.type);
+    QX_LOG("MessageBox caption=\"%s\" text=\"%s\" type=0x%x answered %d", call.caption.c_str(), call.text.c_str(),
+           call.type, answer);
+    std::fprintf(stderr, "[%s] %s\n(answered: %s)\n", call.caption.c_str(), call.text.c_str(), AnswerName(answer));
+    std::fflush(stderr);
+    return answer;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     LoggerWin32 logger("Wardmere");
     if (AfxGetApp() != &theApp) return -1;  // also keeps the global objects linked in
+    if (isatty(STDERR_FILENO)) win32::SetMessageBoxPolicy(&AnswerAndEchoToTerminal);
     return AfxWinMain(argc, argv);
 }

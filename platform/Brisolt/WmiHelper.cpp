@@ -1,5 +1,7 @@
 #include "Brisolt/WmiHelper.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -78,3 +80,19 @@ void WmiHelper::SetOsReleasePath(const std::filesystem::path& path) {
     std::lock_guard<std::mutex> lock(g_pathMutex);
     g_osReleasePath = path;
 }
+
+std::string WmiHelper::ReadDmi(const char* name) const {
+    const char* dir = std::getenv("WARDMERE_DMI_DIR");
+    const std::string path = std::string(dir && *dir ? dir : "/sys/class/dmi/id") + "/" + name;
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) {
+        if (m_log) m_log("Cannot read " + path);
+        return {};
+    }
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    return line;
+}
+
+std::string WmiHelper::GetSystemManufacturer() const { return ReadDmi("sys_vendor"); }
+std::string WmiHelper::GetBiosManufacturer() const { return ReadDmi("bios_vendor"); }

@@ -1,22 +1,32 @@
 #include "Cindral/HttpUtils.h"
 
 #include <curl/curl.h>
+
+#include <cstdlib>
 #include <mutex>
+
+#include "Anvelle/Logger.h"
 
 namespace {
 std::mutex g_mutex;
-std::string g_probeUrl = "https://www.debian.org/";
+std::string g_probeUrl;  // empty: the configured one
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 }  // namespace
 
 bool HttpUtils::Answers(const std::string& url, int timeoutMs) {
     if (url.empty()) return false;
+    PendingRequest pending;
     CURL* curl = curl_easy_init();
-    if (!curl) return false;
+    if (!curl) {
+        QX_LOG("%s", "ERROR: cannot make an HTTP request for the internet check.");
+        return false;
+    }
+    const long limit = static_cast<long>(timeoutMs > 0 ? timeoutMs : 1);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limit);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limit);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
     const CURLcode result = curl_easy_perform(curl);
@@ -26,13 +36,15 @@ bool HttpUtils::Answers(const std::string& url, int timeoutMs) {
     return result == CURLE_OK && status > 0;
 }
 
-bool HttpUtils::HasInternet(int timeoutMs) {
-    std::string url;
+bool HttpUtils::HasInternet(int timeoutMs) { return Answers(ProbeUrl(), timeoutMs); }
+
+std::string HttpUtils::ProbeUrl() {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        url = g_probeUrl;
+        if (!g_probeUrl.empty()) return g_probeUrl;
     }
-    return Answers(url, timeoutMs);
+    const char* url = std::getenv("WARDMERE_INTERNET_PROBE_URL");
+    return url && *url ? url : "http://connectivity-check.ubuntu.com/";
 }
 
 void HttpUtils::SetInternetProbeUrl(const std::string& url) {

@@ -1,6 +1,6 @@
 #pragma once
-// The station's HTTP client settings, book-keeping and reachability questions (the requests themselves go out through
-// libcurl where they are made, e.g. the fleet monitor).
+// The station's HTTP client settings, book-keeping and reachability questions (the requests
+// themselves go out through libcurl where they are made, e.g. the fleet monitor).
 //
 // Proxy: one HTTP proxy (host and port) for every request of the product, stored in the
 // [Proxy] section of Network.ini (keys Host and Port) so that all of the product's processes
@@ -47,6 +47,8 @@ public:
     // one, or by default the well-known address set by SetInternetProbeUrl.
     static bool HasInternet(int timeoutMs);
     static bool Answers(const std::string& url, int timeoutMs);
-    // The address HasInternet asks ("https://www.debian.org/" at start).
+    // The address HasInternet asks: the one set here, else $WARDMERE_INTERNET_PROBE_URL, else
+    // http://connectivity-check.ubuntu.com/.
     static void SetInternetProbeUrl(const std::string& url);
+    static std::string ProbeUrl();
 };

@@ -5,6 +5,9 @@
 
 class QxUtil {
 public:
+    // Makes the product's shared data record (Cindral/ShareData.h) once; true when it exists.
+    static bool initShareData();
+
     // The next blank-separated word, read as QxParse::parseStringValue reads it (cut to
     // size - 1 characters, cursor past the word; unmoved when there is none). out is emptied
     // first, so a failed read never leaves an earlier word in it. False when there is no word.

@@ -96,6 +96,18 @@ public:
     void RemoteTelestrationControl(bool on, const char* snapshotName);
     bool CanSaveMedia() const;
     bool ShouldEncryptMediaByDefault() const;
+    // Snapshots the page saves as downloads (FarrowbySnapshots.cpp). A free path in the media
+    // folder for a new file of mediaType (0 snapshot ".jpg", 1 recording ".mp4") named after
+    // suggestedName's stem; empty when the folder cannot be made.
+    std::string GetUniqueMediaSaveName(int mediaType, const std::string& suggestedName);
+    // True when name is a snapshot shared in the session (telestration runs on it); with
+    // remove the name is taken off the list.
+    bool FindSharedSnapshots(const std::string& name, bool remove);
+    // Adds a saved file to the media list (recorded; the viewer lists the folder anew).
+    void InsertMediaFile(const std::string& fullPath, const std::string& suggestedName);
+    // Milliseconds since the last audio or video packet of the session arrived; very large
+    // when none arrived.
+    std::uint64_t GetTimeSinceLastAudioVideoPacketReceived() const;
 
     // Media viewer: the station's media files (snapshots and recordings) in the media folder,
     // one shown at a time.
@@ -177,6 +189,8 @@ public:
     void SimulateAutoRecordRemoteVideo(bool autoRecord);
     void SimulateFeature(int feature, bool supported);
     void SimulateOsMicrophoneMuteResult(bool applied);
+    void SimulateSharedSnapshot(const std::string& name);
+    void SimulatePacketReceived();  // a packet arrives now
     std::uint64_t PlayedSampleCount() const;
     void SimulateMicVolume(int volume);  // the level the microphone reports
     static constexpr int kSampleRate = 16000;
@@ -226,4 +240,6 @@ private:
     bool m_playerStop = false;
     std::condition_variable m_playerWake;
     std::thread m_player;  // runs while secondary rendering is started
+    std::vector<std::string> m_sharedSnapshots;
+    std::int64_t m_lastPacketMs = -1;  // GetTickCount64 of the last packet; -1: none
 };

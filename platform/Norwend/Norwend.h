@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "win32/Types.h"
 
@@ -26,6 +28,15 @@ public:
     // Runs the go-home callback; false (and logged) when not started.
     bool HomeHead(int positionIndex, int view);
 
+    // Controllers (joysticks) by device path (NorwendDevices.cpp). Arrival adds a path that
+    // is not listed yet, removal takes it off; Refresh counts a full re-scan. Paths compare
+    // without regard to case, as device paths do.
+    void ControllerArrival(const std::string& devicePath);
+    void ControllerRemoval(const std::string& devicePath);
+    void Refresh();
+    std::vector<std::string> GetControllerPaths() const;
+    int GetRefreshCount() const;
+
     Norwend(const Norwend&) = delete;
     Norwend& operator=(const Norwend&) = delete;
 
@@ -37,4 +48,6 @@ private:
     HINSTANCE m_module = nullptr;
     HWND m_notifyWindow = nullptr;
     GoHomeCallback m_goHome;
+    std::vector<std::string> m_controllerPaths;
+    int m_refreshCount = 0;
 };

@@ -1,18 +1,21 @@
 #pragma once
 // The logical resolution of the screen's device contexts (the contexts themselves: Gdi.h).
-// The resolution is 96 DPI unless a test or the display settings set another.
+// Headless nothing is drawn; the resolution comes from the display configuration: 96 DPI by
+// default, $WARDMERE_DPI ("120" or "120x96") or win32::SetScreenDpi.
 
 #include "win32/Types.h"
 
+constexpr int HORZRES = 8;
+constexpr int VERTRES = 10;
 constexpr int LOGPIXELSX = 88;
 constexpr int LOGPIXELSY = 90;
 
-// LOGPIXELSX / LOGPIXELSY of a device context (GetDC, Gdi.h); 0 for another index or a null
-// context.
+// Every context (GetDC, Gdi.h) reports the screen's resolution; 0 for an unknown index or a
+// null context.
 int GetDeviceCaps(HDC dc, int index);
 
 namespace win32 {
-// The screen's logical DPI (horizontal, vertical); 0 or less makes GetDeviceCaps report it so.
+// 0 for either restores the configured value.
 void SetScreenDpi(int dpiX, int dpiY);
 // While unavailable, GetDC(NULL) fails (null).
 void SetScreenDcAvailable(bool available);

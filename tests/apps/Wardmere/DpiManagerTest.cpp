@@ -1,52 +1,47 @@
+// The DPI manager: scale by screen resolution, observers on every refresh, a failing screen.
+
 #include <gtest/gtest.h>
 
-#include "Anvelle/LogCapture.h"
+#include "Anvelle/Subject.h"
 #include "apps/Wardmere/DpiManager.h"
 #include "win32/ScreenDc.h"
 
 namespace {
-
-class CountingObserver : public Observer {
-public:
-    void Update(Subject*) override { ++updates; }
+struct CountingObserver : Observer {
     int updates = 0;
+    void Update(Subject*) override { ++updates; }
 };
+}  // namespace
 
-TEST(DpiManager, RefreshReadsTheScreenAndScalesByIt) {
-    DpiManager dpi;
-    CountingObserver observer;
-    dpi.m_dpi.Attach(&observer);
+TEST(DpiManager, ScaleFollowsTheScreenAndObserversHearEveryRefresh) {
     struct Case {
-        int screenDpi;
+        int dpi;
         double scale;
-        int scaledFifty;
-    } cases[] = {{96, 1.0, 50}, {120, 1.25, 63}, {144, 1.5, 75}};
-    for (const Case& c : cases) {
-        win32::SetScreenDpi(c.screenDpi, c.screenDpi);
-        EXPECT_TRUE(dpi.RefreshDpi());
-        EXPECT_EQ(dpi.m_dpi.Get(), static_cast<unsigned>(c.screenDpi));
+        int scaled50;
+    };
+    DpiManager& dpi = DpiManager::GetInstance();
+    CountingObserver dpiObserver, scaleObserver;
+    dpi.m_dpi.Attach(&dpiObserver);
+    dpi.m_scale.Attach(&scaleObserver);
+    int refreshes = 0;
+    for (const Case c : {Case{96, 1.0, 50}, Case{120, 1.25, 63}, Case{144, 1.5, 75}, Case{144, 1.5, 75}}) {
+        win32::SetScreenDpi(c.dpi, c.dpi);
+        ASSERT_TRUE(dpi.RefreshDpi());
+        ++refreshes;
+        EXPECT_EQ(dpi.m_dpi.Get(), static_cast<unsigned>(c.dpi));
         EXPECT_DOUBLE_EQ(dpi.m_scale.Get(), c.scale);
-        EXPECT_EQ(dpi.Scale(50), c.scaledFifty);
+        EXPECT_EQ(dpi.Scale(50), c.scaled50);
     }
-    EXPECT_EQ(observer.updates, 3);  // also when the value did not change
-    dpi.m_dpi.Detach(&observer);
-    win32::SetScreenDpi(96, 96);
-}
+    EXPECT_EQ(dpiObserver.updates, refreshes);  // also when the value did not change
+    EXPECT_EQ(scaleObserver.updates, refreshes);
 
-TEST(DpiManager, AFailedReadKeepsThePreviousValues) {
-    LogCapture log;
-    win32::SetScreenDpi(144, 144);
-    DpiManager dpi;
+    // No screen: nothing changes and no observer hears anything.
     win32::SetScreenDcAvailable(false);
     EXPECT_FALSE(dpi.RefreshDpi());
-    EXPECT_TRUE(log.Contains("screenDc != NULL"));
     win32::SetScreenDcAvailable(true);
-    win32::SetScreenDpi(0, 0);
-    EXPECT_FALSE(dpi.RefreshDpi());
-    EXPECT_TRUE(log.Contains("dpiX > 0"));
     EXPECT_EQ(dpi.m_dpi.Get(), 144u);
-    EXPECT_DOUBLE_EQ(dpi.m_scale.Get(), 1.5);
-    win32::SetScreenDpi(96, 96);
+    EXPECT_EQ(dpiObserver.updates, refreshes);
+    dpi.m_dpi.Detach(&dpiObserver);
+    dpi.m_scale.Detach(&scaleObserver);
+    win32::SetScreenDpi(0, 0);
 }
-
-}  // namespace

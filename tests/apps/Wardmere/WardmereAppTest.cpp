@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "Brisolt/IniUtils.h"
+#include "Brisolt/RegKey.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
 namespace fs = std::filesystem;
@@ -87,33 +92,144 @@ TEST_F(WardmereStartTest, SubProcessesEndWithExitCodeOneWithoutTheInstanceMutex)
     EXPECT_NE(Log().find("Scheme handler factory for https://vixa registered: 1."), std::string::npos);
 }
 
-TEST_F(WardmereStartTest, BrowserProcessStopsWhereItsOwnStartUpBegins) {
-    EXPECT_EQ(ExitCode(Run({})), 0);
-    const std::string log = Log();
-    // The every-process steps log in their order.
+// A station started from this test: runs until Ashcombe closes it.
+class RunningStation {
+public:
+    RunningStation() {
+        pid = fork();
+        if (pid == 0) {
+            std::string exe = WARDMERE_EXE;
+            char* argv[] = {exe.data(), nullptr};
+            execv(exe.c_str(), argv);
+            _exit(127);
+        }
+    }
+    ~RunningStation() {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    int Wait() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        reaped = true;
+        return status;
+    }
+    pid_t pid = -1;
+    bool reaped = false;
+};
+
+std::string LogOf(const fs::path& root) {
+    std::ifstream in(root / "logs" / "Wardmere.log");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Waits (bounded) until the log holds the text `count` times.
+bool WaitForLog(const fs::path& root, const std::string& text, int count = 1,
+                std::chrono::seconds bound = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string log = LogOf(root);
+        int found = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+        if (found >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+int RunAshcombe() {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::string exe = ASHCOMBE_EXE;
+        char* argv[] = {exe.data(), nullptr};
+        execv(exe.c_str(), argv);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+// Inode of the command pipe's socket (0 when there is none).
+ino_t PipeInode(const fs::path& root) {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(root / "run", ec)) {
+        if (e.path().filename().string().rfind("pipe-", 0) != 0) continue;
+        struct stat st {};
+        if (lstat(e.path().c_str(), &st) == 0) return st.st_ino;
+    }
+    return 0;
+}
+
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
     size_t at = 0;
-    for (const char* line : {"Enter. Begin (", "Requesting virtual camera creation from QXH Updater Service",
-                             "CEF Browser process process starting. Process ID = 0x",
-                             "Browser-process start-up is not part of this build; stopping here."}) {
+    for (const auto& line : lines) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << line;
         at = found;
     }
 }
 
-TEST_F(WardmereStartTest, CacheFolderIsDeletedInEveryProcessTypeWhenNotUsed) {
-    for (const char* type : {"--type=renderer", ""}) {
+TEST_F(WardmereStartTest, SecondLaunchLeavesTheRunningOneAlone) {
+    ASSERT_TRUE(IniUtils::WriteValue(Ini(), "System", "UseCefCache", false));
+    RunningStation first;
+    ASSERT_TRUE(WaitForLog(root, "Return. result=1"));
+    const std::string firstLog = Log();
+    ExpectInOrder(firstLog, {"CEF Browser process process starting.", "No existing KZ, proceeding with startup...",
+                             "Creating main frame...", "Main frame created.", "Setting up main view...",
+                             "Helmstead software version 9.0.0, build number 1 (64-bit)", "Number of processors: ",
+                             "Start monitor evaluation...", "Main view setup.", "Calling DoLoginAndFinishInitialization()",
+                             "CEF case thread completion", "Return. result=1"});
+
+    // Files of the running station, made after it started.
+    fs::create_directories(CacheFolder() / "Default");
+    std::ofstream(CacheFolder() / "Default" / "Cookies") << "c";
+    const fs::path media = root / "media";
+    fs::create_directories(media);
+    std::ofstream(media / "MediaQueue.dat") << "queued";
+    ASSERT_TRUE(WaitForLog(root, "CreateNamedPipe succussful."));  // the pipe thread made its pipe
+    const ino_t pipe = PipeInode(root);
+    ASSERT_NE(pipe, 0u);
+
+    EXPECT_EQ(ExitCode(Run({})), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Return. End due to existing KZ."), std::string::npos);
+    EXPECT_NE(log.find("SendMessageTimeout success, done."), std::string::npos);
+    EXPECT_NE(log.find("WM_BRING_TO_FRONT: bringing the main window to the front."), std::string::npos);
+    EXPECT_TRUE(fs::exists(CacheFolder() / "Default" / "Cookies"));
+    EXPECT_TRUE(fs::exists(media / "MediaQueue.dat"));
+    EXPECT_EQ(PipeInode(root), pipe);
+
+    EXPECT_EQ(ExitCode(RunAshcombe()), 0);
+    EXPECT_EQ(ExitCode(first.Wait()), 0);
+    ExpectInOrder(Log(), {"Closing the main window.", "Closing helmstead application", "Last browser closed",
+                          "Releasing instance mutex.", "Engine shut down."});
+}
+
+TEST_F(WardmereStartTest, OnlyTheRunningStationClearsItsFiles) {
+    ASSERT_TRUE(IniUtils::WriteValue(Ini(), "System", "UseCefCache", false));
+    const fs::path media = root / "media";
+    auto makeFiles = [&] {
         fs::create_directories(CacheFolder() / "Default");
         std::ofstream(CacheFolder() / "Default" / "Cookies") << "c";
+        fs::create_directories(media);
+        std::ofstream(media / "MediaQueue.dat") << "queued";
+    };
+    makeFiles();
+    EXPECT_EQ(ExitCode(Run({"--type=renderer"})), 1);
+    EXPECT_TRUE(fs::exists(CacheFolder() / "Default" / "Cookies"));
+    EXPECT_TRUE(fs::exists(media / "MediaQueue.dat"));
 
-        ASSERT_TRUE(IniUtils::WriteValue(Ini(), "System", "UseCefCache", true));
-        Run(*type ? std::vector<std::string>{type} : std::vector<std::string>{});
-        EXPECT_TRUE(fs::exists(CacheFolder() / "Default" / "Cookies")) << type;
-
-        ASSERT_TRUE(IniUtils::WriteValue(Ini(), "System", "UseCefCache", false));
-        Run(*type ? std::vector<std::string>{type} : std::vector<std::string>{});
-        EXPECT_FALSE(fs::exists(CacheFolder())) << type;
-    }
+    RunningStation station;
+    ASSERT_TRUE(WaitForLog(root, "Return. result=1"));
+    EXPECT_FALSE(fs::exists(CacheFolder()));
+    EXPECT_FALSE(fs::exists(media / "MediaQueue.dat"));
+    EXPECT_EQ(ExitCode(RunAshcombe()), 0);
+    EXPECT_EQ(ExitCode(station.Wait()), 0);
 }
 
 TEST_F(WardmereStartTest, CrashTestOfAnOtherProcessFiresOnceAndResetsTheKey) {
@@ -134,4 +250,42 @@ TEST_F(WardmereStartTest, CrashTestOfAnOtherProcessFiresOnceAndResetsTheKey) {
     EXPECT_FALSE(fs::is_empty(root / "logs" / "crashes"));
 
     EXPECT_EQ(ExitCode(Run({"--type=gpu-process"})), 1);  // once only
+}
+
+// The running station hangs: the second start waits the hang check's allowance (here the
+// minimum of 10 s), counts the hang, ends the hung station and starts in its place.
+TEST_F(WardmereStartTest, SecondLaunchReplacesAHungStationAfterItsAllowance) {
+    ASSERT_TRUE(IniUtils::WriteValue(Ini(), "System", "HangCheckTimeoutMs", 5000));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t hung = fork();
+    if (hung == 0) {
+        dup2(ready[1], STDOUT_FILENO);
+        execl(HUNG_STATION_EXE, HUNG_STATION_EXE, nullptr);
+        _exit(127);
+    }
+    close(ready[1]);
+    char line[8] = {};
+    ASSERT_GT(read(ready[0], line, sizeof(line) - 1), 0);
+    close(ready[0]);
+    // Reaped as soon as it ends: an unreaped child would still look alive to the station.
+    int status = 0;
+    std::thread reaper([&] { waitpid(hung, &status, 0); });
+
+    RunningStation second;
+    const bool started = WaitForLog(root, "Return. result=1", 1, std::chrono::seconds(60));
+    if (!started) kill(hung, SIGKILL);
+    reaper.join();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    ExpectInOrder(Log(), {"Mutex wait timeout", "Waiting up to 10000 ms for the running station to answer.",
+                          "Send message failure.", "Terminating existing KZ (pid: " + std::to_string(hung) + ").",
+                          "Process handle signalled.", "No existing KZ, proceeding with startup..."});
+    RegKey key;
+    ASSERT_TRUE(key.Reg(QXHReg::QXHREG_VIDEO, "", KEY_ALL_ACCESS));
+    DWORD hangs = 0;
+    EXPECT_TRUE(key.GetDWORD("Hangs", hangs));
+    EXPECT_EQ(hangs, 1u);
+    EXPECT_EQ(ExitCode(RunAshcombe()), 0);
+    EXPECT_EQ(ExitCode(second.Wait()), 0);
 }

@@ -1,0 +1,122 @@
+#pragma once
+// The station's only top-level window. Created once by WardmereApp::CreateMainFrame with the
+// window class "WardmereMainFrame" (the product's other programs and the close-all tool find
+// it by that); its handle is g_mainFrameHwnd, the target of every cross-thread window
+// message. It embeds the MainView, the parent of the main browser, and keeps the window
+// placement (saved in [System] of the main INI), the maximize rule for small screens and the
+// sizing rule (at least 1366 wide, 16:9).
+//
+// The message map is meant to grow: further handlers (the station's own WM_ messages) are
+// added in their own source files as members of this class.
+// UI thread only. Lifetime: from CreateMainFrame until its window is destroyed (it deletes
+// itself then, as MFC frames do).
+
+#include <memory>
+
+#include "Anvelle/Subject.h"
+#include "Dovarin/QXHFrameWnd.h"
+#include "apps/Wardmere/Property.h"
+#include "apps/Wardmere/MainFrameMessages.h"
+#include "apps/Wardmere/MainView.h"
+#include "win32/Types.h"
+
+class HelmsteadFms2PostDataCallbacks;
+
+constexpr const char* kMainFrameWindowClass = "WardmereMainFrame";
+
+// Set while the application is minimized (read by the view and the session handlers).
+extern bool g_appMinimized;
+
+class MainFrame : public QXHFrameWnd {
+public:
+    explicit MainFrame(HelmsteadFms2PostDataCallbacks* callbacks);
+    ~MainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+
+    MainView& GetView() { return m_view; }
+    bool IsClosing() const { return m_closing; }
+    bool IsMaximized() const { return m_maximized; }
+    bool IsThumbnail() const { return m_thumbnail; }
+
+    void LoadWindowState();
+    void SaveWindowState();
+    void DisableMaximizeRestoreIfNecessary();
+    void MaximizeWindow(bool force, bool fullScreen, bool thumbnail);
+    // The inverse of MaximizeWindow (leaving full-screen with fullScreen, thumbnail with
+    // thumbnail set).
+    void RestoreWindow(bool force, bool fullScreen, bool thumbnail);
+    // Full-screen video (refused in dual-video mode); the video program hears of it as
+    // message 8 (alternate) or 6 with 1 / 0.
+    void SetFullScreenMode(bool on, bool alternate);
+    // A small topmost window of fixed size in the monitor's corner; video message 7.
+    void SetThumbnailMode(bool on);
+    bool IsFullScreen() const { return m_fullScreen; }
+    // Moves the window to its monitor's work-area corner when part of it lies outside.
+    static void KeepOnMonitor(HWND window);
+    // Fits the view and the main browser to the client area.
+    void ResizeBrowserWindow();
+    RECT GetMonitorRect(bool primary);
+    SIZE GetThumbnailSize() const;
+    void CentreView();
+    // The counter that the video program's message 62 raises and lowers (never below 0);
+    // the end of a session resets it. Each change notifies the counter's observers.
+    void AddVideoMessageCounter(int delta);
+    void ResetVideoMessageCounter();
+    ObservableProperty<unsigned int, MT_SYNCH, Subject> m_videoMessageCounter{0u};
+
+    // The sizing rule of a drag (WM_SIZING): in thumbnail mode the thumbnail size; otherwise
+    // at least 1366 wide (a narrower proposal keeps that width at the last window position)
+    // and 16:9 (the height follows the width) unless the proposal was 16:9 already.
+    static RECT ApplySizingRule(const RECT& proposed, POINT windowPos, bool thumbnail, SIZE thumbnailSize);
+    // The first start without saved placement is maximized on small screens.
+    static bool StartsMaximizedOn(int monitorWidth, int monitorHeight);
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnEnable(BOOL enable);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+    afx_msg void OnSizing(UINT edge, LPRECT rect);
+    afx_msg void OnMove(int x, int y);
+    afx_msg void OnExitSizeMove();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnSettingChange(UINT flags, LPCTSTR section);
+    afx_msg void OnClose();
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnBringToFront(WPARAM wParam, LPARAM lParam);
+    // A page-function call from a renderer (MainFramePageCalls.cpp): wParam the heap name,
+    // lParam the heap argument vector; both are freed here on every path.
+    afx_msg LRESULT OnProcessCEFMessage(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnDeviceChange(WPARAM event, LPARAM data);
+
+    bool m_closeConfirmed = false;
+
+private:
+    MainView m_view;
+    int m_remoteCameraIndex = 0;
+    int m_resizeTrackCount = 0;
+    int m_moveTrackCount = 0;
+    bool m_usbNotificationsRegistered = false;
+    void* m_usbNotification = nullptr;
+    bool m_closing = false;
+    HelmsteadFms2PostDataCallbacks* m_pFms2PostDataCallbacks;  // not owned
+    COLORREF m_backgroundColor = 0;
+    bool m_fullScreen = false;
+    bool m_maximized = false;
+    bool m_thumbnail = false;
+    bool m_ignoreNextMove = false;
+    POINT m_restorePos{0, 0};
+    POINT m_windowPos{0, 0};
+    SIZE m_restoreSize{0, 0};
+    bool m_wasMaximizedBeforeMode = false;
+    bool m_maximizeRestoreAllowed = true;
+    int m_baseRendererMemoryMB = -1;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The fallback main-window position reported while no frame exists (set by OnCreate).
+POINT GetMainWindowFallbackPosition();

@@ -1,0 +1,110 @@
+#pragma once
+// The browser client of the station's three browsers: kind 0 the main browser, 1 the
+// identity-provider login browser, 2 its header browser. Sets the station's policies for
+// popups, navigation (mailto links go to the desktop's mail program), downloads (page
+// snapshots are saved to the media folder without a dialog), HTTP authentication (the
+// "Sign In" dialog on the UI thread), client certificates, keys, context menus and drags.
+// Page-function calls leave through the callback given at construction (Kestwin base).
+//
+// Threads: life-span, navigation, key, menu, drag and download callbacks on the UI thread;
+// GetAuthCredentials on the IO thread, which never waits for the dialog. m_browser is
+// written on the UI thread only. Lifetime: reference counted; the application and each of
+// its browsers hold it.
+
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Kestwin/CefSimpleHandler.h"
+
+class VixaCefSimpleHandler : public CefSimpleHandler, public CefDownloadHandler, public CefContextMenuHandler {
+public:
+    enum Kind : int { kMainBrowser = 0, kIdpBrowser = 1, kIdpHeaderBrowser = 2 };
+
+    VixaCefSimpleHandler(int kind, PageCallCallback pageCallCallback);
+    ~VixaCefSimpleHandler() override;
+
+    int GetKind() const { return m_kind; }
+    // The owner sets the browser right after creating it.
+    void SetBrowser(CefRefPtr<CefBrowser> browser);
+    CefRefPtr<CefBrowser> GetBrowser();
+    // The main frame of the handler's own browser; null without one.
+    CefRefPtr<CefFrame> GetMainFrame();
+    // The window of the handler's browser; null without one.
+    CefWindowHandle GetBrowserWindowHandle();
+    // Closes every browser of the handler but the oldest; from any thread.
+    void CloseSecondaryBrowsers(bool forceClose);
+    bool UsesNewEnvironmentConfig() const { return m_useNewEnvironmentConfig; }
+
+    // Hands the URL to a registered healthcare application with the same domain; no
+    // healthcare applications exist in this build, so nothing is taken (false).
+    virtual bool OpenUrlInVuradicareApplication(const std::string& url);
+
+    // True for the browser-plug-in installer download pattern (vendor domain: pluginDomain).
+    static bool IsPluginInstallerUrl(const std::string& url, const std::string& pluginDomain = kPluginVendorDomain);
+    // True when the URL's scheme is "mailto" (case-insensitive), not when the text merely
+    // contains "mailto:" somewhere.
+    static bool IsMailtoUrl(const std::string& url);
+    static constexpr const char* kPluginVendorDomain = "adobe.com";
+
+    // CefClient
+    CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
+    CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+
+    // CefLifeSpanHandler
+    bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int popupId, const CefString& targetUrl,
+                       const CefString& targetFrameName, cef_window_open_disposition_t targetDisposition,
+                       bool userGesture, const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+                       CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
+                       CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+    // CefLoadHandler: the main browser's first finished page is logged once (start-up's end
+    // as a person sees it).
+    void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
+
+    // CefRequestHandler
+    bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
+                        bool userGesture, bool isRedirect) override;
+    bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
+                          cef_window_open_disposition_t targetDisposition, bool userGesture) override;
+    bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, const CefString& originUrl, bool isProxy,
+                            const CefString& host, int port, const CefString& realm, const CefString& scheme,
+                            CefRefPtr<CefAuthCallback> callback) override;
+    bool OnCertificateError(CefRefPtr<CefBrowser> browser, cef_errorcode_t certError, const CefString& requestUrl,
+                            CefRefPtr<CefSSLInfo> sslInfo, CefRefPtr<CefCallback> callback) override;
+    bool OnSelectClientCertificate(CefRefPtr<CefBrowser> browser, bool isProxy, const CefString& host, int port,
+                                   const X509CertificateList& certificates,
+                                   CefRefPtr<CefSelectClientCertificateCallback> callback) override;
+
+    // CefDragHandler
+    bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
+                     cef_drag_operations_mask_t mask) override;
+    // CefKeyboardHandler
+    bool OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, CefEventHandle osEvent) override;
+    // CefContextMenuHandler
+    void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                             CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model) override;
+    // CefDownloadHandler
+    bool CanDownload(CefRefPtr<CefBrowser> browser, const CefString& url, const CefString& requestMethod) override;
+    bool OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
+                          const CefString& suggestedName, CefRefPtr<CefBeforeDownloadCallback> callback) override;
+    void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
+                           CefRefPtr<CefDownloadItemCallback> callback) override;
+
+    // Shows the credentials dialog on the UI thread and continues or cancels the callback
+    // there. Replaceable for tests that answer without a dialog.
+    using CredentialsPrompt = std::function<void(const std::string& host, CefRefPtr<CefAuthCallback> callback)>;
+    static void SetCredentialsPromptForTests(CredentialsPrompt prompt);
+    static void PromptForCredentials(const std::string& host, CefRefPtr<CefAuthCallback> callback);
+
+private:
+    const int m_kind;
+    bool m_useNewEnvironmentConfig = true;
+    std::mutex m_urlMutex;  // guards the two URL lists (UI and IO threads)
+    std::vector<std::string> m_openedElsewhereUrls;
+    std::set<std::string> m_refusedFrameUrls;  // written by the resource callbacks
+    CefRefPtr<CefBrowser> m_browser;  // UI thread
+    bool m_firstLoadLogged = false;   // UI thread
+};

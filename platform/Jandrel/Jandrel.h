@@ -1,0 +1,32 @@
+#pragma once
+// The video program (a separate program of the product) as the station reaches it: numbered
+// messages with one value, and its main window. The program itself is simulated: every
+// message is recorded in order (tests read them), and when a window of the video program
+// runs among the product's programs the message is also posted to it as WM_TO_VIDEO_MESSAGE.
+// Thread-safe.
+
+#include <mutex>
+#include <vector>
+
+#include "win32/Types.h"
+
+// Our number for messages to the video program (its replies come as 0x8701).
+constexpr UINT WM_TO_VIDEO_MESSAGE = 0x8702;
+
+struct JandrelMessage {
+    int message = 0;
+    LPARAM value = 0;
+    bool operator==(const JandrelMessage&) const = default;
+};
+
+class Jandrel {
+public:
+    // Records the message; true once recorded (a running video program also gets it posted).
+    static bool PostMessage(int message, LPARAM value);
+    // The video program's main window, or null when it does not run.
+    static HWND FindWindow();
+
+    // Test-control surface.
+    static std::vector<JandrelMessage> PostedMessages();
+    static void ClearPostedMessages();
+};

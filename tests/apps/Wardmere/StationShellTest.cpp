@@ -1,0 +1,532 @@
+// The station as it comes up in this process: start-up through the main loop's end, the main
+// window and browser, the client handler's policies through the engine's test surface, the
+// credentials dialog, window placement and device notices. Each test starts its own station
+// (ctest runs every test in a process of its own).
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Anvelle/LogCapture.h"
+#include "Brisolt/IniUtils.h"
+#include "Farrowby/Farrowby.h"
+#include "Gallwent/GallwentTestControl.h"
+#include "Jandrel/Jandrel.h"
+#include "Kestwin/PageEventRecorder.h"
+#include "Norwend/Norwend.h"
+#include "TestRoot.h"
+#include "Anvelle/NetworkEnvironment.h"
+#include "apps/Wardmere/CAuthCredentialsDialog.h"
+#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/MainFrame.h"
+#include "apps/Wardmere/RendererHooks.h"
+#include "apps/Wardmere/SignInHandler.h"
+#include "apps/Wardmere/UiDispatcher.h"
+#include "apps/Wardmere/VixaCefSimpleHandler.h"
+#include "apps/Wardmere/WardmereApp.h"
+#include "cef/EngineTestSurface.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "win32/Clock.h"
+#include "win32/DeviceNotification.h"
+#include "win32/Display.h"
+#include "win32/MessageBox.h"
+#include "win32/Process.h"
+#include "win32/SystemInfo.h"
+#include "win32/SystemMenu.h"
+#include "win32/UserInput.h"
+#include "win32/Window.h"
+#include "win32/WindowLayout.h"
+
+namespace fs = std::filesystem;
+using cef_engine::TestSurface;
+
+namespace {
+
+constexpr const char* kSignInUrl = "https://app.example.org/index.html#!/signinIdp";
+
+win32::DisplayConfig Monitor(LONG width, LONG height) {
+    win32::DisplayConfig d;
+    d.width = static_cast<DWORD>(width);
+    d.height = static_cast<DWORD>(height);
+    d.stateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE;
+    return d;
+}
+
+class StationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = testing_support::FreshProductRoot(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(root / "config");
+        std::ofstream(NetworkEnvironment::ConfigFilePath())
+            << R"({"services": [{"service": 6, "platform": 0, "host": "App.Example.org"}]})";
+        const fs::path app = root / "programs" / "WebAssets" / "app";
+        fs::create_directories(app);
+        std::ofstream(app / "index.html") << "<html>sign in</html>";
+        win32::SetDisplays({Monitor(1920, 1080)});
+        win32::EnsureMessageQueue();
+    }
+    void TearDown() override {
+        if (started) Close();
+        win32::SetShellHandler(nullptr);
+        win32::ResetDisplays();
+    }
+
+    void Start() {
+        ASSERT_TRUE(theApp.InitInstance());
+        started = true;
+        frame = theApp.GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+        browser = theApp.GetMainBrowserHandler()->GetBrowser();
+        ASSERT_TRUE(browser);
+        ASSERT_TRUE(TestSurface::WaitForLoad(browser, std::chrono::seconds(10)));
+    }
+    // Closes the window as the close-all tool would and runs the loop to its end.
+    int Close() {
+        started = false;
+        PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+        theApp.PumpMessage();
+        return theApp.ExitInstance();
+    }
+    RECT FrameRect() {
+        RECT r{};
+        GetWindowRect(g_mainFrameHwnd, &r);
+        return r;
+    }
+
+    fs::path root;
+    bool started = false;
+    MainFrame* frame = nullptr;
+    CefRefPtr<CefBrowser> browser;
+};
+
+}  // namespace
+
+TEST_F(StationTest, ContextInitialisedBuildsTheMainWindowBrowserAndSignInWindow) {
+    Start();
+    EXPECT_EQ(browser->GetMainFrame()->GetURL().ToString(), kSignInUrl);
+    EXPECT_EQ(theApp.GetSignInPageUrl(), kSignInUrl);
+    // A child of the view, and created with the main-browser mark the renderer reads.
+    EXPECT_EQ(GetParent(browser->GetHost()->GetWindowHandle()), g_pMainView->GetSafeHwnd());
+    EXPECT_TRUE(g_isMainBrowserRenderer);
+    EXPECT_EQ(g_pMainView, &frame->GetView());
+
+    char text[256] = {};
+    GetWindowTextA(g_mainFrameHwnd, text, sizeof(text));
+    EXPECT_EQ(std::string(text), theApp.GetUIManager().GetText(127));
+    EXPECT_FALSE(std::string(text).empty());
+    GetClassNameA(g_mainFrameHwnd, text, sizeof(text));
+    EXPECT_STREQ(text, "WardmereMainFrame");
+
+    // Work from another thread runs on the frame's thread.
+    const DWORD frameThread = GetWindowThreadProcessId(g_mainFrameHwnd, nullptr);
+    auto ranOn = std::async(std::launch::async, [] {
+        DWORD thread = 0;
+        UiDispatcher::Run([&] { thread = GetCurrentThreadId(); });
+        return thread;
+    });
+    ASSERT_TRUE(win32::PumpUntil([&] { return ranOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+    EXPECT_EQ(ranOn.get(), frameThread);
+
+    ASSERT_NE(theApp.GetSignInHandler(), nullptr);
+    EXPECT_TRUE(IsWindow(theApp.GetSignInHandler()->GetSafeHwnd()));
+    EXPECT_FALSE(IsWindowVisible(theApp.GetSignInHandler()->GetSafeHwnd()));
+    EXPECT_FALSE(theApp.GetIdpBrowserHandler());
+    EXPECT_FALSE(theApp.GetIdpHeaderBrowserHandler());
+
+    // The view keeps the system and display awake and the screen saver off while it exists.
+    EXPECT_EQ(win32::CurrentExecutionState(), ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
+    int screenSaver = -1;
+    SystemParametersInfoA(SPI_GETSCREENSAVETIMEOUT, 0, &screenSaver, 0);
+    EXPECT_EQ(screenSaver, 0);
+    // The system menu offers neither moving, sizing nor maximizing.
+    for (UINT command : {SC_MOVE, SC_SIZE, SC_MAXIMIZE}) EXPECT_EQ(win32::SystemMenuItemState(g_mainFrameHwnd, command), -1);
+
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(win32::CurrentExecutionState(), 0u);
+    SystemParametersInfoA(SPI_GETSCREENSAVETIMEOUT, 0, &screenSaver, 0);
+    EXPECT_EQ(screenSaver, 600);
+    EXPECT_FALSE(IsWindow(g_mainFrameHwnd));
+}
+
+TEST_F(StationTest, ClientHandlerPoliciesOfTheMainBrowser) {
+    Start();
+    std::vector<std::string> shell;
+    win32::SetShellHandler([&](const win32::ShellRequest& r) {
+        shell.push_back(r.verb + " " + r.file);
+        return DWORD{1};
+    });
+
+    // Popups become secondary browsers of the handler; closing secondaries keeps the main one.
+    EXPECT_TRUE(TestSurface::OpenPopup(browser, "https://app.example.org/help.html"));
+    EXPECT_EQ(theApp.GetMainBrowserHandler()->GetBrowserCount(), 2u);
+    theApp.GetMainBrowserHandler()->CloseSecondaryBrowsers(true);
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return theApp.GetMainBrowserHandler()->GetBrowserCount() == 1; },
+                                       std::chrono::seconds(10)));
+
+    // Only a mailto link goes to the mail program; a look-alike is an ordinary navigation.
+    EXPECT_TRUE(TestSurface::ClickLink(browser, "MAILTO:care@example.org"));
+    EXPECT_FALSE(TestSurface::ClickLink(browser, "https://app.example.org/index.html?next=mailto:x@example.org"));
+    ASSERT_EQ(shell.size(), 1u);
+    EXPECT_EQ(shell[0], "Open MAILTO:care@example.org");
+
+    struct Key {
+        int code;
+        bool swallowed;
+    };
+    for (const Key k : {Key{121, true}, Key{18, true}, Key{120, false}, Key{65, false}}) {
+        CefKeyEvent event;
+        event.windows_key_code = k.code;
+        EXPECT_EQ(TestSurface::SendKeyEvent(browser, event), k.swallowed) << k.code;
+    }
+    const std::vector<int> menu = TestSurface::ShowContextMenu(browser);
+    EXPECT_EQ(std::count(menu.begin(), menu.end(), 100), 0);
+    EXPECT_EQ(std::count(menu.begin(), menu.end(), 101), 0);
+    EXPECT_EQ(std::count(menu.begin(), menu.end(), 102), 1);
+    EXPECT_TRUE(TestSurface::DragEnter(browser, "https://elsewhere.example.org/"));
+
+    // A snapshot the page saves goes to the media folder, without a dialog, under a name the
+    // page cannot steer out of the folder.
+    Farrowby& farrowby = theApp.GetFarrowby();
+    const auto saved = TestSurface::Download(browser, "data:image/jpeg;base64,/9j/4AAQSkZJRg==", "../../Snap 1.jpg",
+                                             "JPEGBYTES");
+    EXPECT_TRUE(saved.continued);
+    EXPECT_FALSE(saved.showDialog);
+    EXPECT_TRUE(saved.saved);
+    EXPECT_EQ(fs::path(saved.path).parent_path(), fs::path(farrowby.GetMediaFolder()));
+    EXPECT_EQ(fs::path(saved.path).filename(), "Snap 1.jpg");
+    EXPECT_EQ(farrowby.CallsNamed("InsertMediaFile").size(), 1u);
+    // A snapshot shared in the session starts telestration instead of being saved.
+    farrowby.SimulateSharedSnapshot("shared.jpg");
+    const auto shared = TestSurface::Download(browser, "data:image/jpeg;base64,/9j/4AAQSkZJRg==", "shared.jpg", "J");
+    EXPECT_FALSE(shared.continued);
+    const auto telestration = farrowby.CallsNamed("RemoteTelestrationControl");
+    ASSERT_GE(telestration.size(), 2u);
+    EXPECT_EQ(telestration.back().args, (std::vector<std::string>{"true", "shared.jpg"}));
+}
+
+TEST_F(StationTest, CredentialsDialogRunsOnTheUiThreadWhileRequestsGoOn) {
+    Start();
+    LogCapture log;
+    for (const bool signIn : {true, false}) {
+        std::atomic<bool> restAnswered{false};
+        // Waits (bounded) for the dialog by re-posting itself to the UI thread.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        std::function<void()> actOnDialog;
+        actOnDialog = [&] {
+            HWND dialog = CAuthCredentialsDialog::OpenDialogWindow();
+            if (!dialog) {
+                if (std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::yield();
+                    win32::PostTask(GetCurrentThreadId(), actOnDialog);
+                }
+                return;
+            }
+            // The IO thread is free: a REST request of the page is answered meanwhile.
+            cef_engine::FetchRequest request;
+            request.url = "https://app.example.org/app/session-info/get-sip-plurisence-session-info";
+            request.headers.emplace("Origin", "https://app.example.org");
+            restAnswered = TestSurface::Fetch(request).ok;
+            SetWindowTextA(GetDlgItem(dialog, CAuthCredentialsDialog::IDC_USERNAME), "nurse");
+            SetWindowTextA(GetDlgItem(dialog, CAuthCredentialsDialog::IDC_PASSWORD), "s3cret");
+            SendMessageA(GetDlgItem(dialog, signIn ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
+        };
+        win32::PostTask(GetCurrentThreadId(), actOnDialog);
+        const auto result = TestSurface::RequestCredentials(browser, "https://intranet.example.org/?token=abc", false,
+                                                            "intranet.example.org", 443, "staff", "basic",
+                                                            std::chrono::seconds(20));
+        EXPECT_TRUE(result.asked);
+        EXPECT_TRUE(restAnswered) << signIn;
+        EXPECT_EQ(result.answered, signIn);
+        if (signIn) {
+            EXPECT_EQ(result.username, "nurse");
+            EXPECT_EQ(result.password, "s3cret");
+        }
+    }
+    EXPECT_FALSE(log.Contains("s3cret"));
+    EXPECT_FALSE(log.Contains("token=abc"));
+    EXPECT_TRUE(log.Contains("origin_url=https://intranet.example.org/,"));
+}
+
+TEST_F(StationTest, FirstStartPlacementByScreenSize) {
+    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
+    win32::SetDisplays({Monitor(1366, 768)});
+    Start();
+    const RECT r = FrameRect();
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 1366);
+    EXPECT_EQ(r.bottom, 768);
+}
+
+TEST_F(StationTest, FirstStartOnALargeScreenIsWindowedAndCentred) {
+    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
+    Start();
+    const RECT r = FrameRect();
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    EXPECT_LT(w, 1920);
+    EXPECT_EQ(r.left, (1920 - w) / 2);
+    EXPECT_EQ(r.top, (1080 - h) / 2);
+    EXPECT_FALSE(frame->IsMaximized());
+}
+
+TEST_F(StationTest, SavedPlacementIsRestoredAndSavedAgainAtClose) {
+    const fs::path ini = IniUtils::IniFile::GetVIXAIniPath();
+    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
+    for (auto [key, value] : {std::pair{"WindowX", 100}, {"WindowY", 50}, {"WindowCX", 1400}, {"WindowCY", 800}})
+        ASSERT_TRUE(IniUtils::WriteValue(ini, "System", key, value));
+    ASSERT_TRUE(IniUtils::WriteValue(ini, "System", "WindowMaximized", false));
+    Start();
+    RECT r = FrameRect();
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 50);
+    EXPECT_EQ(r.right - r.left, 1400);
+    EXPECT_EQ(r.bottom - r.top, 800);
+
+    MoveWindow(g_mainFrameHwnd, 200, 60, 1500, 844, TRUE);
+    EXPECT_EQ(Close(), 0);
+    int x = 0, cx = 0;
+    bool maximized = true;
+    EXPECT_TRUE(IniUtils::ReadValue(ini, "System", "WindowX", &x, 0, 64));
+    EXPECT_TRUE(IniUtils::ReadValue(ini, "System", "WindowCX", &cx, 0, 64));
+    EXPECT_TRUE(IniUtils::ReadValue(ini, "System", "WindowMaximized", &maximized, true, 64));
+    EXPECT_EQ(x, 200);
+    EXPECT_EQ(cx, 1500);
+    EXPECT_FALSE(maximized);
+}
+
+TEST_F(StationTest, PlacementOffEveryMonitorIsCentredOnThePrimary) {
+    const fs::path ini = IniUtils::IniFile::GetVIXAIniPath();
+    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
+    for (auto [key, value] : {std::pair{"WindowX", 5000}, {"WindowY", 3000}, {"WindowCX", 1400}, {"WindowCY", 800}})
+        ASSERT_TRUE(IniUtils::WriteValue(ini, "System", key, value));
+    ASSERT_TRUE(IniUtils::WriteValue(ini, "System", "WindowMaximized", false));
+    Start();
+    const RECT r = FrameRect();
+    EXPECT_EQ(r.left, (1920 - 1400) / 2);
+    EXPECT_EQ(r.top, (1080 - 800) / 2);
+}
+
+TEST_F(StationTest, OneResizeAndOneMoveEventPerDragAndUsbNotices) {
+    Start();
+    PageEventRecorder recorder(browser->GetMainFrame());
+    ASSERT_TRUE(recorder.Listening());
+    SendMessageA(g_mainFrameHwnd, WM_EXITSIZEMOVE, 0, 0);  // any placement moves of start-up end here
+    for (int drag = 0; drag < 2; ++drag) {
+        for (int i = 0; i < 3; ++i) {
+            RECT proposal{0, 0, 1500 + i, 900};
+            SendMessageA(g_mainFrameHwnd, WM_SIZING, 0, reinterpret_cast<LPARAM>(&proposal));
+        }
+        SendMessageA(g_mainFrameHwnd, WM_MOVE, 0, MAKELPARAM(10, 10));  // follows the resize: skipped
+        for (int i = 0; i < 3; ++i) SendMessageA(g_mainFrameHwnd, WM_MOVE, 0, MAKELPARAM(20 + i, 10));
+        SendMessageA(g_mainFrameHwnd, WM_EXITSIZEMOVE, 0, 0);
+    }
+    ASSERT_TRUE(recorder.WaitFor(4));
+
+    // A USB device plugged and pulled: the controller list follows and the page hears of it.
+    const std::string path = R"(\\?\USB#VID_046D&PID_C52B#6&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed})";
+    EXPECT_EQ(win32::NotifyDeviceInterfaceChange(DBT_DEVICEARRIVAL, GUID_DEVINTERFACE_USB_DEVICE, path), 1);
+    EXPECT_EQ(Norwend::Inst().GetControllerPaths(), std::vector<std::string>{path});
+    EXPECT_EQ(win32::NotifyDeviceInterfaceChange(DBT_DEVICEREMOVECOMPLETE, GUID_DEVINTERFACE_USB_DEVICE, path), 1);
+    EXPECT_TRUE(Norwend::Inst().GetControllerPaths().empty());
+    ASSERT_TRUE(recorder.WaitFor(6));
+
+    std::vector<std::string> seen;
+    for (const auto& e : recorder.Events()) seen.push_back(e.path + " " + e.json);
+    const std::string resize = R"(/segment/track {"eventTag":"FEATURE_BUTTON_RESIZE_WINDOW","isFeature":true})";
+    const std::string move = R"(/segment/track {"eventTag":"FEATURE_BUTTON_MOVE_WINDOW","isFeature":true})";
+    EXPECT_EQ(seen, (std::vector<std::string>{resize, move, resize, move, "/local_devices/update_devices true",
+                                              "/local_devices/update_devices false"}));
+}
+
+TEST(MainFrameSizing, SizingRuleKeepsTheMinimumWidthAndSixteenByNine) {
+    struct Case {
+        RECT proposed;
+        RECT expected;
+    };
+    const POINT windowPos{40, 30};
+    const Case cases[] = {
+        {{0, 0, 1600, 800}, {0, 0, 1600, 900}},        // height follows the width
+        {{5, 5, 1285, 725}, {40, 30, 1406, 750}},      // 1280x720: 1366 wide at the last position, 16:9 kept
+        {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}},      // already 16:9
+        {{0, 0, 1000, 900}, {40, 30, 1406, 798}},      // narrower and not 16:9: both rules
+    };
+    for (const auto& c : cases) {
+        const RECT r = MainFrame::ApplySizingRule(c.proposed, windowPos, false, SIZE{});
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+    const RECT thumb = MainFrame::ApplySizingRule({10, 10, 900, 900}, windowPos, true, SIZE{384, 356});
+    EXPECT_EQ(thumb.right - thumb.left, 384);
+    EXPECT_EQ(thumb.bottom - thumb.top, 356);
+    EXPECT_TRUE(MainFrame::StartsMaximizedOn(1366, 768));
+    EXPECT_TRUE(MainFrame::StartsMaximizedOn(1920, 768));
+    EXPECT_FALSE(MainFrame::StartsMaximizedOn(1920, 1080));
+}
+
+TEST_F(StationTest, PageCallsReachTheMainFrameOnItsThread) {
+    Start();
+    LogCapture log;
+    // From another thread, as the engine's handler hands them over.
+    std::thread([] {
+        WardmereApp::ForwardPageCallToMainFrame(new std::string("QXH_noSuchFunction"),
+                                                new std::vector<std::string>{"1"});
+    }).join();
+    EXPECT_TRUE(TestSurface::PumpUntil(
+        [&] { return log.Contains("Failed to process CEF message: unimplememted function: QXH_noSuchFunction"); },
+        std::chrono::seconds(5)));
+
+    // The theme override reads the stored variant, with the standard interface only.
+    EXPECT_FALSE(theApp.IsThemeOverrideSet());
+    g_stationConfig.SetModernUiAlternativeVariant(1);
+    EXPECT_TRUE(theApp.IsThemeOverrideSet());
+    g_stationConfig.setUserInterfaceType(1);
+    EXPECT_FALSE(theApp.IsThemeOverrideSet());
+    g_stationConfig.setUserInterfaceType(0);
+    g_stationConfig.SetModernUiAlternativeVariant(0);
+}
+
+TEST_F(StationTest, LogoutTimerSignsOutOnceAfterTheIdleMinutes) {
+    Start();
+    LogCapture log;
+    auto clock = std::make_shared<win32::ManualClock>(5'000'000);
+    win32::ScopedClock scoped(clock);
+    win32::NoteUserInputAt(GetTickCount());
+    theApp.SetAutoLogoutMinutes(7);  // not offered: counts as 15
+    EXPECT_EQ(theApp.GetAutoLogoutMinutes(), 15);
+    clock->Advance(5 * 60000);
+    win32::NoteUserInputAt(GetTickCount());  // the user works 5 minutes in
+    clock->Advance(10 * 60000);              // the timer's first tick: 10 minutes idle
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("Logout timer elapsed"), 0u);
+    clock->Advance(300000 - 1);  // re-armed for the remaining 5 minutes
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("Logout timer elapsed"), 0u);
+    clock->Advance(1);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("Logout timer elapsed and security enabled, signing the user out."), 1u);
+    clock->Advance(60 * 60000);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("Logout timer elapsed"), 1u);  // once
+}
+
+TEST_F(StationTest, HeartbeatDisconnectsOnlyAfterTenSecondsOfSilence) {
+    Start();
+    auto clock = std::make_shared<win32::ManualClock>(5'000'000);
+    win32::ScopedClock scoped(clock);
+    GallwentTestControl::SetConnected(true);
+    g_firstHeartbeatDone = true;
+    struct Case {
+        std::uint64_t silenceMs;
+        bool robotMessage;
+        size_t disconnects;
+    };
+    size_t expected = GallwentTestControl::Disconnections().size();
+    for (const Case c : {Case{9999, false, 0}, Case{10001, true, 0}, Case{10001, false, 1}}) {
+        theApp.GetFarrowby().SimulatePacketReceived();
+        clock->Advance(c.silenceMs);
+        g_robotMessageSeen = c.robotMessage;
+        SendMessageA(g_pMainView->GetSafeHwnd(), WM_TIMER, MainView::kHeartbeatTimer, 0);
+        expected += c.disconnects;
+        const auto disconnections = GallwentTestControl::Disconnections();
+        ASSERT_EQ(disconnections.size(), expected) << c.silenceMs;
+        if (c.disconnects) EXPECT_EQ(disconnections.back().resultCode, 23);
+        EXPECT_FALSE(g_robotMessageSeen);
+    }
+    GallwentTestControl::SetConnected(false);
+}
+
+TEST(MainFrameState, VideoMessageCounterNeverGoesBelowZero) {
+    MainFrame frame(nullptr);  // no window: the counter alone
+    struct Counting : Observer {
+        int updates = 0;
+        void Update(Subject*) override { ++updates; }
+    } observer;
+    frame.m_videoMessageCounter.Attach(&observer);
+    frame.AddVideoMessageCounter(2);
+    frame.AddVideoMessageCounter(-5);
+    EXPECT_EQ(frame.m_videoMessageCounter.Get(), 0u);
+    frame.AddVideoMessageCounter(0);  // no change, no notice
+    frame.AddVideoMessageCounter(1);
+    frame.ResetVideoMessageCounter();
+    frame.ResetVideoMessageCounter();  // already 0: no notice
+    EXPECT_EQ(frame.m_videoMessageCounter.Get(), 0u);
+    EXPECT_EQ(observer.updates, 4);
+    frame.m_videoMessageCounter.Detach(&observer);
+}
+
+TEST_F(StationTest, ThumbnailAndFullScreenModes) {
+    Start();
+    Jandrel::ClearPostedMessages();
+    frame->SetThumbnailMode(true);
+    RECT r = FrameRect();
+    const LONG height = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION) + 45 + 288;
+    EXPECT_EQ(r.right - r.left, 384);
+    EXPECT_EQ(r.bottom - r.top, height);
+    EXPECT_EQ(r.top, GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION));
+    EXPECT_TRUE(GetWindowLongA(g_mainFrameHwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    MINMAXINFO limits{};
+    SendMessageA(g_mainFrameHwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, 384);
+    EXPECT_EQ(limits.ptMaxTrackSize.y, height);  // no resizing
+    frame->SetThumbnailMode(false);
+    EXPECT_FALSE(GetWindowLongA(g_mainFrameHwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+
+    frame->GetView().SetDualVideo(true);
+    frame->SetFullScreenMode(true, false);  // refused with two videos
+    EXPECT_FALSE(frame->IsFullScreen());
+    frame->GetView().SetDualVideo(false);
+    frame->SetFullScreenMode(true, true);
+    EXPECT_TRUE(frame->IsFullScreen());
+    r = FrameRect();
+    EXPECT_EQ(r.right - r.left, 1920);
+    EXPECT_EQ(r.bottom - r.top, 1080);
+    frame->SetFullScreenMode(false, true);
+    EXPECT_EQ(Jandrel::PostedMessages(),
+              (std::vector<JandrelMessage>{{7, 1}, {7, 0}, {8, 1}, {8, 0}}));
+}
+
+TEST_F(StationTest, OneProcessorVirtualMachineAsksFirstAndCancelEndsStartUp) {
+    const fs::path dmi = root / "dmi";
+    fs::create_directories(dmi);
+    std::ofstream(dmi / "sys_vendor") << "Parallels Software International Inc.\n";
+    std::ofstream(dmi / "bios_vendor") << "Parallels International GmbH.\n";
+    setenv("WARDMERE_DMI_DIR", dmi.c_str(), 1);
+    win32::SetProcessorCountForTests(1);
+    {
+        win32::MessageBoxScript boxes;
+        boxes.QueueAnswer(IDCANCEL);
+        EXPECT_FALSE(theApp.InitInstance());
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_NE(boxes.Calls()[0].text.find("with only one CPU configured"), std::string::npos);
+        EXPECT_EQ(boxes.Calls()[0].type & MB_OKCANCEL, static_cast<UINT>(MB_OKCANCEL));
+    }
+    if (theApp.m_pMainWnd) theApp.m_pMainWnd->DestroyWindow();  // as MFC does after a failed start
+    theApp.ExitInstance();
+    unsetenv("WARDMERE_DMI_DIR");
+    win32::SetProcessorCountForTests(0);
+}
+
+TEST_F(StationTest, CommandLineUserNamesTheSignInOnlyWhenSafe) {
+    struct Case {
+        std::string commandLine;
+        std::string userName;
+    };
+    for (const Case& c : {Case{"-user nurse.one", "nurse.one"}, Case{"-user ../../etc", ""}, Case{"-user \"a=b\"", ""}}) {
+        std::string commandLine = c.commandLine;
+        theApp.m_lpCmdLine = commandLine.data();
+        ASSERT_TRUE(theApp.DoLoginAndFinishInitialization()) << c.commandLine;
+        ASSERT_NE(theApp.GetSignInHandler(), nullptr);
+        EXPECT_EQ(theApp.GetSignInHandler()->GetInitialUserName(), c.userName) << c.commandLine;
+    }
+    theApp.m_lpCmdLine = nullptr;
+}
