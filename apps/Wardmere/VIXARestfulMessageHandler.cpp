@@ -15,18 +15,9 @@
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/NamedPipe.h"
 #include "win32/Sync.h"
+#include "os/Text.h"
 
 namespace {
-
-// Scheme "://" host, the host ending at "/", "?", "#" or a port's ":" -- the prefix the route
-// handler matches a pipe URL against, so both see the same path.
-std::string PrefixOfUrl(const std::string& url) {
-    const auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) return {};
-    const auto hostStart = schemeEnd + 3;
-    const auto hostEnd = url.find_first_of("/?#:", hostStart);
-    return url.substr(0, hostEnd == std::string::npos ? std::string::npos : hostEnd);
-}
 
 // The routes a link of the product's URI protocol exists to reach.
 const std::vector<std::vector<std::string>> kPipeRoutes = {{"app", "startSession"}, {"app", "endSession"}};
@@ -34,7 +25,7 @@ const std::vector<std::vector<std::string>> kPipeRoutes = {{"app", "startSession
 }  // namespace
 
 bool IsPipeRouteAllowed(const std::string& url) {
-    const UrlParts parts = SplitRouteUrl(url, PrefixOfUrl(url));
+    const UrlParts parts = SplitRouteUrl(url, os::UrlPrefix(url));
     std::vector<std::string> segments = SplitUrlPath(parts.path);
     for (auto& segment : segments) segment = PercentDecode(segment);
     for (const auto& route : kPipeRoutes)
@@ -45,7 +36,7 @@ bool IsPipeRouteAllowed(const std::string& url) {
 bool RunPipeRoute(VIXARouteHandler& routeHandler, const std::string& url) {
     if (!IsPipeRouteAllowed(url)) {
         // The query may carry patient and encounter ids: only the path is logged.
-        std::string path = SplitRouteUrl(url, PrefixOfUrl(url)).path;
+        std::string path = SplitRouteUrl(url, os::UrlPrefix(url)).path;
         if (path.size() > 200) path.resize(200);
         QX_LOG("WARNING: Refused a URL from the command pipe: only app/startSession and app/endSession run "
                "from here (path \"%s\").",

@@ -12,25 +12,13 @@
 #include "apps/Wardmere/UiDispatcher.h"
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 #include "win32/Window.h"
+#include "os/Text.h"
 
 namespace {
 
 constexpr UINT kWmBringToFront = 0x80D;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// Scheme "://" host of a URL, the host ending at "/", "?", "#" or a port's ":".
-std::string PrefixOfUrl(const std::string& url) {
-    const auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) return {};
-    const auto hostStart = schemeEnd + 3;
-    const auto hostEnd = url.find_first_of("/?#:", hostStart);
-    return url.substr(0, hostStart) + url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
-}
+std::string Lower(const std::string& text) { return os::ToLower(text); }
 
 // The station's table. Controllers appear in this order (each with Index, Create, then its
 // named routes); a controller that is not built yet is left out, so its URLs fall back:
@@ -103,7 +91,7 @@ bool VIXARouteHandler::ExecuteRoute(const std::string& url) {
     QX_LOG_ENTER();
     if (!m_impl) return false;
     // A text without "scheme://" has no prefix to look the path up under.
-    const std::string prefix = PrefixOfUrl(url);
+    const std::string prefix = os::UrlPrefix(url);
     const auto match = prefix.empty() ? std::nullopt : m_impl->m_routeTable->match(url, "GET", prefix);
     if (!match) return false;
     // Waits until the UI thread has handled it; no main frame yet: no window, no effect.

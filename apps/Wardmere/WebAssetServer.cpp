@@ -8,6 +8,7 @@
 
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/QxPaths.h"
+#include "os/Text.h"
 
 namespace WebAssetServer {
 namespace {
@@ -83,10 +84,7 @@ Response Serve(const Request& request, const std::string& host,
 }
 
 std::string WebApplicationHost() {
-    std::string host = NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0);
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return host;
+    return os::ToLower(NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0));
 }
 
 std::filesystem::path AppFolder() { return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / "WebAssets" / "app"; }

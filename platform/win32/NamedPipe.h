@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <string>
 
+#include "os/LocalSocket.h"
 #include "win32/LastError.h"
 #include "win32/Sync.h"
 #include "win32/Types.h"
@@ -83,14 +84,14 @@ inline BOOL WaitNamedPipe(LPCSTR n, DWORD t) { return WaitNamedPipeA(n, t); }
 
 namespace win32 {
 
-struct PeerCredentials {
-    pid_t pid = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
+// The peer check both ends make (os/LocalSocket.h): only the same user may use a pipe.
+using os::IsPeerAllowed;
+using os::PeerCredentials;
 
-// Whether a peer may use a pipe of the given user: only that same user may.
-bool IsPeerAllowed(const PeerCredentials& peer, uid_t ownerUid);
+// Waits until a message (or the client's close) is ready to read on a connected instance.
+// FALSE with ERROR_TIMEOUT when nothing came within timeoutMs: the server drops a client that
+// connects and stays silent instead of waiting on it.
+BOOL WaitPipeReadable(HANDLE pipe, DWORD timeoutMs);
 
 // Client side, after writing: waits until the server has closed the connection. TRUE when it
 // closed having read every message; FALSE with ERROR_PIPE_NOT_CONNECTED when it dropped the

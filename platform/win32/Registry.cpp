@@ -17,6 +17,7 @@
 #include "win32/LockedFile.h"
 #include "win32/ProductRoot.h"
 #include "win32/RegistryUrlHandlers.h"
+#include "os/Text.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ struct KeyObject {
 std::mutex g_handlesMutex;
 std::set<KeyObject*> g_handles;  // live handles from RegCreateKeyEx/RegOpenKeyEx
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
+std::string Lower(const std::string& text) { return os::ToLower(text); }
 
 std::optional<std::string> Normalise(const char* subKey) {
     std::string path;

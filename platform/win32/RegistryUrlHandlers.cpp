@@ -11,6 +11,7 @@
 #include "win32/LockedFile.h"
 #include "win32/Process.h"
 #include "win32/ProductRoot.h"
+#include "os/Text.h"
 
 namespace win32 {
 namespace {
@@ -79,8 +80,7 @@ void SyncUrlHandlerEntries(const std::filesystem::path& folder,
             QX_LOG("WARNING: No desktop entry for the URL protocol \"%s\": not a valid scheme.", scheme.c_str());
             continue;
         }
-        std::string lower = scheme;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = os::ToLower(scheme);
         wanted[kPrefix + lower + kSuffix] =
             "[Desktop Entry]\nType=Application\nName=" +
             OneLine(handler.description.empty() ? scheme + " URL handler" : handler.description) +

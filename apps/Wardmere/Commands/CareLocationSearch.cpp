@@ -8,6 +8,7 @@
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
 #include "shared/portable/lib/Anvelle/FromString.h"
 #include "win32/Constants.h"
+#include "os/Text.h"
 
 namespace {
 
@@ -52,8 +53,5 @@ void ReportCareLocationFailure(SessionEnvironment& env, const char* commandName,
 }
 
 bool SameSipUri(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+    return os::EqualsNoCase(a, b);
 }

@@ -11,6 +11,7 @@
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Commands/CareLocationSearch.h"
 #include "win32/Constants.h"
+#include "os/Text.h"
 
 struct SessionStartCommandPIMPL {
     std::shared_ptr<SessionStartCommandParams> params;
@@ -41,11 +42,7 @@ int ReadDecimal(const std::string& text) {
     return value;
 }
 
-bool ReadTrue(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text == "true";
-}
+bool ReadTrue(const std::string& text) { return os::EqualsNoCase(text, "true"); }
 
 }  // namespace
 
