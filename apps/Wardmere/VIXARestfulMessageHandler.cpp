@@ -230,10 +230,22 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(std::shared_ptr<Restful
         char buffer[VIXARestfulMessageHandler::kMessageSize];
         std::memset(buffer, 0, sizeof buffer);
         DWORD bytesRead = 0;
-        const BOOL readOk = ReadFile(state.m_hPipe, buffer, sizeof buffer, &bytesRead, nullptr);
+        // A client that connects and stays silent would hold the only instance for ever; it
+        // gets a short time to write its message and is dropped after it, so the clients
+        // waiting behind it are served.
+        BOOL readOk = FALSE;
+        if (!win32::WaitPipeReadable(state.m_hPipe, VIXARestfulMessageHandler::kMessageWaitMs)) {
+            QX_LOG("WARNING: VIXA RESTful Message Handler: a client sent nothing within %u ms; dropped.",
+                   VIXARestfulMessageHandler::kMessageWaitMs);
+            SetLastError(ERROR_TIMEOUT);
+        } else {
+            readOk = ReadFile(state.m_hPipe, buffer, sizeof buffer, &bytesRead, nullptr);
+        }
         if (!readOk || bytesRead == 0) {
             const DWORD error = GetLastError();
-            if (error == ERROR_BROKEN_PIPE)
+            if (error == ERROR_TIMEOUT) {
+                // logged above
+            } else if (error == ERROR_BROKEN_PIPE)
                 QX_LOG("VIXA RESTful Message Handler: ServerPipeLoopThread: client disconnected, GLE=%d.",
                        static_cast<int>(error));
             else
