@@ -9,6 +9,7 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/QxPaths.h"
 #include "os/Text.h"
+#include "os/File.h"
 
 namespace WebAssetServer {
 namespace {
@@ -74,9 +75,9 @@ Response Serve(const Request& request, const std::string& host,
     if (ec || !IsWithin(file, folder) || !std::filesystem::is_regular_file(file, ec))
         return TextAnswer("Couldn't find file");
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return TextAnswer("Couldn't find file");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (os::ReadRegularFile(file, &text) != os::ReadResult::Ok) return TextAnswer("Couldn't find file");
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
 
     const auto dot = relative.rfind('.');
     const std::string extension = dot == std::string::npos ? relative : relative.substr(dot + 1);
