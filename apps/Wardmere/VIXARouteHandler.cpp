@@ -1,6 +1,7 @@
 #include "apps/Wardmere/VIXARouteHandler.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 
 #include "Anvelle/Logger.h"
@@ -56,10 +57,19 @@ VIXARouteHandler::VIXARouteHandler(FMS2UserAuthentication* userAuth,
     // Hosts are lower-cased: the engine reports them so, and factories match the pair.
     m_impl->m_schemes.insert("https");
     m_impl->m_schemes.insert(Lower(QxPaths::PathStr(QXHPath::QXHPATH_URI_SCHEME, false).string()));
-    const std::string webAppHost = Lower(NetworkEnvironment::Inst().GetConfig().GetHost(6, 0));
-    m_impl->m_domains.insert(webAppHost);
-    const std::string secondHost = Lower(NetworkEnvironment::Inst().GetConfig().GetHost(17, 1));
-    if (secondHost != webAppHost) m_impl->m_domains.insert(secondHost);
+    // A host the network environment does not configure is skipped: an empty domain would make
+    // the pair ("https", "") match every https URL of every browser.
+    const auto config = NetworkEnvironment::Inst().GetConfig();
+    for (const auto& [service, platform] : {std::pair{6, 0}, std::pair{17, 1}}) {
+        const std::string host = Lower(config.GetHost(service, platform));
+        if (!host.empty()) {
+            m_impl->m_domains.insert(host);
+        } else {
+            QX_LOG("WARNING: The network environment configures no host for service %d; its routes are served "
+                   "under vixa only.",
+                   service);
+        }
+    }
     m_impl->m_domains.insert("vixa");
     for (const auto& scheme : m_impl->m_schemes)
         for (const auto& domain : m_impl->m_domains) m_impl->m_schemeDomainPairs.emplace(scheme, domain);

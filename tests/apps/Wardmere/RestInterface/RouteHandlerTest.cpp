@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "Anvelle/LogCapture.h"
+#include "Anvelle/NetworkEnvironment.h"
+
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
@@ -162,4 +168,23 @@ TEST_F(RouteHandlerTest, SessionInfoFromTheLastOutboundConnection) {
               "200 application/json {\n\t\"sipPlurisenceSessionId\" : \"ps-9\"\n}");
     EXPECT_EQ(Answer("app/session-info/get-sip-session-info", "GET"),
               "200 application/json {\n\t\"sipSessionId\" : \"s-1\"\n}");
+}
+
+// Without a configured host for services 6 and 17, no empty domain is paired: an https URL
+// of any other site is never taken for a route.
+TEST_F(RouteHandlerTest, UnconfiguredHostsAddNoCatchAllPair) {
+    const auto file = NetworkEnvironment::ConfigFilePath();
+    std::ofstream(file, std::ios::trunc) << R"({"services": [{"service": 6, "platform": 0, "host": ""}]})";
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + 1h);
+    LogCapture log;
+    VIXARouteHandler unconfigured(nullptr, nullptr);
+    VIXARouteHandler::SchemeDomainPairs pairs;
+    ASSERT_TRUE(unconfigured.GetSchemeDomainPairs(pairs));
+    const VIXARouteHandler::SchemeDomainPairs expected = {{"https", "vixa"}, {"wardmere", "vixa"}};
+    EXPECT_EQ(pairs, expected);
+    EXPECT_FALSE(unconfigured.IsRouteUrl("https://login.identity.example.com/authorize"));
+    EXPECT_FALSE(unconfigured.IsRouteUrl("https://records.hospital.example/patient/1"));
+    EXPECT_TRUE(unconfigured.IsRouteUrl("https://vixa/app/startSession"));
+    EXPECT_TRUE(log.Contains("configures no host for service 6"));
+    EXPECT_TRUE(log.Contains("configures no host for service 17"));
 }
