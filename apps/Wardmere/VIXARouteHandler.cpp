@@ -104,8 +104,14 @@ bool VIXARouteHandler::ExecuteRoute(const std::string& url) {
     const std::string prefix = os::UrlPrefix(url);
     const auto match = prefix.empty() ? std::nullopt : m_impl->m_routeTable->match(url, "GET", prefix);
     if (!match) return false;
-    // Waits until the UI thread has handled it; no main frame yet: no window, no effect.
-    if (HWND mainWindow = UiDispatcher::MainWindow()) SendMessageA(mainWindow, kWmBringToFront, 0, 0);
+    // Waits until the UI thread has handled it, at most the UI dispatcher's bound; no main
+    // frame yet: no window, no effect.
+    if (HWND mainWindow = UiDispatcher::MainWindow()) {
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutA(mainWindow, kWmBringToFront, 0, 0, SMTO_NORMAL, UiDispatcher::kDefaultTimeoutMs,
+                                 &ignored))
+            QX_LOG("%s", "WARNING: The main window did not come to the front in time; the route runs anyway.");
+    }
     match->handler(Request{match->params, {}, url});
     QX_LOG_RETURN();
     return true;
