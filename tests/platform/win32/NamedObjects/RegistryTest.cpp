@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -285,5 +287,16 @@ TEST(Registry, DamagedStoresAreRefusedWithoutAbort) {
         EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "v", nullptr, nullptr, nullptr, &size), ERROR_INVALID_DATA)
             << label;
         EXPECT_EQ(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_INVALID_DATA) << label;
+    }
+    // A folder or a FIFO at the store's path: refused at once, never read or waited on.
+    for (const bool fifo : {false, true}) {
+        TempProductRoot root;
+        const std::filesystem::path store = win32::RegistryStoreFile(HKEY_CURRENT_USER);
+        std::filesystem::create_directories(store.parent_path());
+        if (fifo) ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+        else std::filesystem::create_directory(store);
+        HKEY key = nullptr;
+        EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_SUCCESS) << fifo;
+        EXPECT_NE(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_SUCCESS) << fifo;
     }
 }
