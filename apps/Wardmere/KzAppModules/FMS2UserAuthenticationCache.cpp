@@ -302,7 +302,16 @@ bool FMS2UserAuthentication::SaveCache() {
             return false;
         }
     }
-    if (!timestampTemp.empty() && (!KeepPrevious(cacheFile) || !KeepPrevious(timestampFile))) {
+    // Both previous files present means a save was cut after making them: they are the last
+    // pair known to match (the current pair may not), so they stay. Otherwise the current pair
+    // matches and becomes the previous one (any half-made previous pair goes first).
+    const bool previousPairKept =
+        os::IsRegularFile(PreviousOf(cacheFile)) && os::IsRegularFile(PreviousOf(timestampFile));
+    if (!timestampTemp.empty() && !previousPairKept) {
+        DropPrevious(cacheFile);
+        DropPrevious(timestampFile);
+    }
+    if (!timestampTemp.empty() && !previousPairKept && (!KeepPrevious(cacheFile) || !KeepPrevious(timestampFile))) {
         QX_LOG("%s", "ERROR: FMS2UA::SaveCache: Failed to write cache file.");
         ::unlink(cacheTemp.c_str());
         ::unlink(timestampTemp.c_str());

@@ -188,44 +188,48 @@ TEST_F(LoginCacheTest, AFailedSaveKeepsThePreviousCacheAndTimestamp) {
 TEST_F(LoginCacheTest, ASaveKilledBetweenTheTwoRenamesLeavesACacheWithEveryUser) {
     SaveSignedIn("alice", "rt-a");
     SaveSignedIn("bob", "rt-b");
-    sleep(1);  // the cut save carries a new time, so its cache does not match the old timestamp
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const fs::path cache = CachePath();
-        os::testing::SetSaveStepHook([cache](const char* step, const fs::path& file) {
-            if (std::string(step) == "renamed" && file == cache) _exit(0);  // killed right here
-            return true;
-        });
-        auto auth = Make();
-        auth->LoadCache();
-        auth->QueryAuthType();
-        SignIn(*auth, "carol", "rt-c");
-        auth->SaveCache();
-        _exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    auto restarted = Start(true);
-    EXPECT_FALSE(log.Contains("Unable to verify timestamp data") && !log.Contains("The last save was interrupted"));
+    // A station signs in the user and is killed right after its save replaced the cache file.
+    const auto killedSave = [this](const std::string& user) {
+        sleep(1);  // the cut save carries a new time, so its cache does not match the old timestamp
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const fs::path cache = CachePath();
+            os::testing::SetSaveStepHook([cache](const char* step, const fs::path& file) {
+                if (std::string(step) == "renamed" && file == cache) _exit(0);  // killed right here
+                return true;
+            });
+            auto auth = Make();
+            auth->LoadCache();
+            auth->QueryAuthType();
+            SignIn(*auth, user, "rt-" + user);
+            auth->SaveCache();
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
     std::string name;
     bool dummy = false;
-    EXPECT_TRUE(restarted->LookUpCachedUser("alice", name, dummy));
-    EXPECT_TRUE(restarted->LookUpCachedUser("bob", name, dummy));
+    // Cut twice in a row: each start still loads a cache with every user saved before.
+    for (const char* user : {"carol", "erin"}) {
+        killedSave(user);
+        auto restarted = Start(true);
+        for (const char* saved : {"alice", "bob"})
+            EXPECT_TRUE(restarted->LookUpCachedUser(saved, name, dummy)) << saved << " after " << user;
+    }
+    EXPECT_TRUE(log.Contains("The last save was interrupted"));
 
-    // The next save leaves one matching pair and no leftovers.
+    // The next complete save leaves one matching pair and no leftovers.
+    auto restarted = Start(true);
     SignIn(*restarted, "dave", "rt-d");
     ASSERT_TRUE(restarted->SaveCache());
     auto again = Start(true);
     for (const char* user : {"alice", "bob", "dave"}) EXPECT_TRUE(again->LookUpCachedUser(user, name, dummy)) << user;
     for (const auto& folder : {CachePath().parent_path(), TimestampPath().parent_path()})
         for (const auto& entry : fs::directory_iterator(folder))
-            EXPECT_EQ(entry.path().filename().string().find('.', 1) == std::string::npos ||
-                          entry.path().extension() == ".dat",
-                      true)
-                << entry.path();
+            EXPECT_EQ(entry.path().extension(), ".dat") << entry.path();
 }
 
 // A folder or a FIFO where the cache should be is refused at once: no abort, no hang.
