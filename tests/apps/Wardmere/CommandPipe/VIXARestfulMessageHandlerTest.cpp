@@ -53,10 +53,10 @@ public:
         m_block = text;
     }
     void Release() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_block.clear();
-        }
+        // Notified under the lock: the released route may drop the last reference to this
+        // object as soon as it runs again.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_block.clear();
         m_released.notify_all();
     }
 
