@@ -7,6 +7,7 @@
 #include "Brisolt/CustomProtocolProxyUtils.h"
 #include "Brisolt/QxApps.h"
 #include "Brisolt/QxPaths.h"
+#include "os/Text.h"
 
 std::vector<std::string> SplitAtQuotes(const std::string& commandLine) {
     std::vector<std::string> pieces;
@@ -30,9 +31,7 @@ std::optional<std::string> LinkFromCommandLine(const std::string& commandLine) {
 
 bool IsLinkOfScheme(const std::string& link, const std::string& scheme) {
     if (scheme.empty() || link.size() <= scheme.size() || link[scheme.size()] != ':') return false;
-    return std::equal(scheme.begin(), scheme.end(), link.begin(), [](unsigned char a, unsigned char b) {
-        return std::tolower(a) == std::tolower(b);
-    });
+    return os::EqualsNoCase(std::string_view(link).substr(0, scheme.size()), scheme);
 }
 
 std::string CommandLineFromArguments(const std::vector<std::string>& arguments) {

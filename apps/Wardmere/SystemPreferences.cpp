@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <strings.h>
 
 #include "Brisolt/QxPaths.h"
@@ -11,6 +12,7 @@
 #include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/Globals.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "os/File.h"
 
 namespace {
 const std::string kGlobalPrefsFile = "global.prefs";
@@ -76,7 +78,8 @@ std::filesystem::path SystemPreferences::GetGlobalPrefsPath() {
 }
 
 void SystemPreferences::Load() {
-    if (std::ifstream in(GetGlobalPrefsPath()); in) {
+    if (std::string text; os::ReadRegularFile(GetGlobalPrefsPath(), &text) == os::ReadResult::Ok) {
+        std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) {
             if (!line.empty() && line[0] == '#') continue;
@@ -120,10 +123,10 @@ void SystemPreferences::Load() {
 
 void SystemPreferences::Save() {
     // Binary mode with explicit CR LF: the file keeps the same bytes on every platform.
-    std::ofstream out(GetGlobalPrefsPath(), std::ios::binary | std::ios::trunc);
-    if (!out) return;
+    std::ostringstream out;
     out << kMostRecentUser << " \"" << QuotableValue(mostRecentUser) << "\"\r\n";
     out << kFMSCustomerGroup << " \"" << QuotableValue(fmsCustomerGroup.c_str()) << "\"\r\n";
+    os::ReplaceFile(GetGlobalPrefsPath(), out.str());
 }
 
 bool SystemPreferences::IsDefaultRoleHost() const { return alwaysAllowMulticast && defaultRoleHost; }

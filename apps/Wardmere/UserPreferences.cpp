@@ -11,6 +11,7 @@
 #include "Cindral/QxDOM.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/UserNameCheck.h"
+#include "os/File.h"
 
 namespace {
 const char* const kPrefsExtension = ".prefs.xml";
@@ -150,12 +151,9 @@ void UserPreferences::save() {
 }
 
 void UserPreferences::savePrefsFile(const std::filesystem::path& file) {
-    std::ofstream out(file, std::ios::trunc);
-    if (!out) {
-        LogAt(456, "UserPreferences::savePrefsFile",
-              "Error in savePrefsFile(): could not open file %s for writing", file.c_str());
-        return;
-    }
+    // Written whole, then put in place by the atomic replace: a crash mid-save leaves the
+    // previous preferences (and the user's stored SIP credentials), never an empty file.
+    std::ostringstream out;
     sipCredentials.EncryptSipUsername();
     sipCredentials.EncryptSipPassword();
 
@@ -187,6 +185,9 @@ void UserPreferences::savePrefsFile(const std::filesystem::path& file) {
     WriteBoolElement(out, UserPreferenceElements::kWebRtcAgcEnabled.c_str(), webRtcAgcEnabled);
     WriteBoolElement(out, UserPreferenceElements::kSmartNotesEnabled.c_str(), smartNotesEnabled);
     out << "</root>";
+    if (!os::ReplaceFile(file, out.str()))
+        LogAt(456, "UserPreferences::savePrefsFile",
+              "Error in savePrefsFile(): could not open file %s for writing", file.c_str());
 }
 
 void UserPreferences::GetRobotControlSettings(int robotType, RobotControlSettings& out) const {

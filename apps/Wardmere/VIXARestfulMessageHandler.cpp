@@ -15,18 +15,9 @@
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/NamedPipe.h"
 #include "win32/Sync.h"
+#include "os/Text.h"
 
 namespace {
-
-// Scheme "://" host, the host ending at "/", "?", "#" or a port's ":" -- the prefix the route
-// handler matches a pipe URL against, so both see the same path.
-std::string PrefixOfUrl(const std::string& url) {
-    const auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) return {};
-    const auto hostStart = schemeEnd + 3;
-    const auto hostEnd = url.find_first_of("/?#:", hostStart);
-    return url.substr(0, hostEnd == std::string::npos ? std::string::npos : hostEnd);
-}
 
 // The routes a link of the product's URI protocol exists to reach.
 const std::vector<std::vector<std::string>> kPipeRoutes = {{"app", "startSession"}, {"app", "endSession"}};
@@ -34,7 +25,7 @@ const std::vector<std::vector<std::string>> kPipeRoutes = {{"app", "startSession
 }  // namespace
 
 bool IsPipeRouteAllowed(const std::string& url) {
-    const UrlParts parts = SplitRouteUrl(url, PrefixOfUrl(url));
+    const UrlParts parts = SplitRouteUrl(url, os::UrlPrefix(url));
     std::vector<std::string> segments = SplitUrlPath(parts.path);
     for (auto& segment : segments) segment = PercentDecode(segment);
     for (const auto& route : kPipeRoutes)
@@ -45,7 +36,7 @@ bool IsPipeRouteAllowed(const std::string& url) {
 bool RunPipeRoute(VIXARouteHandler& routeHandler, const std::string& url) {
     if (!IsPipeRouteAllowed(url)) {
         // The query may carry patient and encounter ids: only the path is logged.
-        std::string path = SplitRouteUrl(url, PrefixOfUrl(url)).path;
+        std::string path = SplitRouteUrl(url, os::UrlPrefix(url)).path;
         if (path.size() > 200) path.resize(200);
         QX_LOG("WARNING: Refused a URL from the command pipe: only app/startSession and app/endSession run "
                "from here (path \"%s\").",
@@ -239,10 +230,22 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(std::shared_ptr<Restful
         char buffer[VIXARestfulMessageHandler::kMessageSize];
         std::memset(buffer, 0, sizeof buffer);
         DWORD bytesRead = 0;
-        const BOOL readOk = ReadFile(state.m_hPipe, buffer, sizeof buffer, &bytesRead, nullptr);
+        // A client that connects and stays silent would hold the only instance for ever; it
+        // gets a short time to write its message and is dropped after it, so the clients
+        // waiting behind it are served.
+        BOOL readOk = FALSE;
+        if (!win32::WaitPipeReadable(state.m_hPipe, VIXARestfulMessageHandler::kMessageWaitMs)) {
+            QX_LOG("WARNING: VIXA RESTful Message Handler: a client sent nothing within %u ms; dropped.",
+                   VIXARestfulMessageHandler::kMessageWaitMs);
+            SetLastError(ERROR_TIMEOUT);
+        } else {
+            readOk = ReadFile(state.m_hPipe, buffer, sizeof buffer, &bytesRead, nullptr);
+        }
         if (!readOk || bytesRead == 0) {
             const DWORD error = GetLastError();
-            if (error == ERROR_BROKEN_PIPE)
+            if (error == ERROR_TIMEOUT) {
+                // logged above
+            } else if (error == ERROR_BROKEN_PIPE)
                 QX_LOG("VIXA RESTful Message Handler: ServerPipeLoopThread: client disconnected, GLE=%d.",
                        static_cast<int>(error));
             else

@@ -19,6 +19,8 @@ class VIXARestfulMessageHandler {
 public:
     static constexpr const char* kPipeName = "\\\\.\\pipe\\RestAPICmdMessage";
     static constexpr unsigned kMessageSize = 4096;
+    // How long a connected client has to write its message before it is dropped.
+    static constexpr unsigned kMessageWaitMs = 2000;
 
     explicit VIXARestfulMessageHandler(std::shared_ptr<VIXARouteHandler> routeHandler);
     virtual ~VIXARestfulMessageHandler();

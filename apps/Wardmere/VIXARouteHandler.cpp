@@ -1,6 +1,7 @@
 #include "apps/Wardmere/VIXARouteHandler.h"
 
 #include <algorithm>
+#include <utility>
 #include <cctype>
 
 #include "Anvelle/Logger.h"
@@ -10,25 +11,13 @@
 #include "apps/Wardmere/UiDispatcher.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/Window.h"
+#include "os/Text.h"
 
 namespace {
 
 constexpr UINT kWmBringToFront = 0x80D;
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-// Scheme "://" host of a URL, the host ending at "/", "?", "#" or a port's ":".
-std::string PrefixOfUrl(const std::string& url) {
-    const auto schemeEnd = url.find("://");
-    if (schemeEnd == std::string::npos) return {};
-    const auto hostStart = schemeEnd + 3;
-    const auto hostEnd = url.find_first_of("/?#:", hostStart);
-    return url.substr(0, hostStart) + url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
-}
+std::string Lower(const std::string& text) { return os::ToLower(text); }
 
 }  // namespace
 
@@ -47,10 +36,19 @@ VIXARouteHandler::VIXARouteHandler(FMS2UserAuthentication* userAuth,
     // Hosts are lower-cased: the engine reports them so, and factories match the pair.
     m_impl->m_schemes.insert("https");
     m_impl->m_schemes.insert(Lower(QxPaths::PathStr(QXHPath::QXHPATH_URI_SCHEME, false).string()));
-    const std::string webAppHost = Lower(NetworkEnvironment::Inst().GetConfig().GetHost(6, 0));
-    m_impl->m_domains.insert(webAppHost);
-    const std::string secondHost = Lower(NetworkEnvironment::Inst().GetConfig().GetHost(17, 1));
-    if (secondHost != webAppHost) m_impl->m_domains.insert(secondHost);
+    // A host the network environment does not configure is skipped: an empty domain would make
+    // the pair ("https", "") match every https URL of every browser.
+    const auto config = NetworkEnvironment::Inst().GetConfig();
+    for (const auto& [service, platform] : {std::pair{6, 0}, std::pair{17, 1}}) {
+        const std::string host = Lower(config.GetHost(service, platform));
+        if (!host.empty()) {
+            m_impl->m_domains.insert(host);
+        } else {
+            QX_LOG("WARNING: The network environment configures no host for service %d; its routes are served "
+                   "under vixa only.",
+                   service);
+        }
+    }
     m_impl->m_domains.insert("vixa");
     for (const auto& scheme : m_impl->m_schemes)
         for (const auto& domain : m_impl->m_domains) m_impl->m_schemeDomainPairs.emplace(scheme, domain);
@@ -82,11 +80,17 @@ bool VIXARouteHandler::ExecuteRoute(const std::string& url) {
     QX_LOG_ENTER();
     if (!m_impl) return false;
     // A text without "scheme://" has no prefix to look the path up under.
-    const std::string prefix = PrefixOfUrl(url);
+    const std::string prefix = os::UrlPrefix(url);
     const auto match = prefix.empty() ? std::nullopt : m_impl->m_routeTable->match(url, "GET", prefix);
     if (!match) return false;
-    // Waits until the UI thread has handled it; no main frame yet: no window, no effect.
-    if (HWND mainWindow = UiDispatcher::MainWindow()) SendMessageA(mainWindow, kWmBringToFront, 0, 0);
+    // Waits until the UI thread has handled it, at most the UI dispatcher's bound; no main
+    // frame yet: no window, no effect.
+    if (HWND mainWindow = UiDispatcher::MainWindow()) {
+        DWORD_PTR ignored = 0;
+        if (!SendMessageTimeoutA(mainWindow, kWmBringToFront, 0, 0, SMTO_NORMAL, UiDispatcher::kDefaultTimeoutMs,
+                                 &ignored))
+            QX_LOG("%s", "WARNING: The main window did not come to the front in time; the route runs anyway.");
+    }
     match->handler(Request{match->params, {}, url});
     QX_LOG_RETURN();
     return true;

@@ -8,6 +8,8 @@
 
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/QxPaths.h"
+#include "os/Text.h"
+#include "os/File.h"
 
 namespace WebAssetServer {
 namespace {
@@ -73,9 +75,9 @@ Response Serve(const Request& request, const std::string& host,
     if (ec || !IsWithin(file, folder) || !std::filesystem::is_regular_file(file, ec))
         return TextAnswer("Couldn't find file");
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return TextAnswer("Couldn't find file");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (os::ReadRegularFile(file, &text) != os::ReadResult::Ok) return TextAnswer("Couldn't find file");
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
 
     const auto dot = relative.rfind('.');
     const std::string extension = dot == std::string::npos ? relative : relative.substr(dot + 1);
@@ -83,10 +85,7 @@ Response Serve(const Request& request, const std::string& host,
 }
 
 std::string WebApplicationHost() {
-    std::string host = NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0);
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return host;
+    return os::ToLower(NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0));
 }
 
 std::filesystem::path AppFolder() { return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / "WebAssets" / "app"; }

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +15,7 @@
 #include "Anvelle/QXHBase64.h"
 #include "Anvelle/RandomBytes.h"
 #include "Anvelle/SHA256.h"
+#include "os/File.h"
 #include "win32/ProductRoot.h"
 
 namespace {
@@ -31,20 +33,37 @@ std::string SubKey(const std::string& master, int purpose) {
 
 std::string Aad(int purpose) { return std::string(Prefix) + std::to_string(purpose); }
 
-bool ReadKey(const std::filesystem::path& path, std::string& key) {
+enum class KeyFile { Usable, Missing, Damaged, Refused };
+
+KeyFile ReadKey(const std::filesystem::path& path, std::string& key) {
+    key.clear();
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return false;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? KeyFile::Missing : KeyFile::Refused;
     if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
         QX_LOG("ERROR: installation key file %s is not a private file of this user", path.c_str());
-        return false;
+        return KeyFile::Refused;
     }
-    std::ifstream in(path, std::ios::binary);
-    key.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (key.size() != KeySize) {
+    if (os::ReadRegularFile(path, &key, KeySize + 1) != os::ReadResult::Ok || key.size() != KeySize) {
         QX_LOG("ERROR: installation key file %s is damaged", path.c_str());
         key.clear();
+        return KeyFile::Damaged;
+    }
+    return KeyFile::Usable;
+}
+
+// A key that cannot be used is kept for inspection under another name and a fresh one is made:
+// what it sealed is lost either way, and without a key no cache or credential could be saved
+// again.
+bool SetKeyAside(const std::filesystem::path& path) {
+    const auto aside = path.parent_path() / (path.filename().string() + ".unusable-" + std::to_string(time(nullptr)) +
+                                             "-" + std::to_string(getpid()));
+    if (rename(path.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
+        QX_LOG("ERROR: cannot set the unusable installation key %s aside: %s", path.c_str(), std::strerror(errno));
         return false;
     }
+    QX_LOG("WARNING: the unusable installation key was kept as %s; a new key is made and what the old one "
+           "sealed is rebuilt",
+           aside.c_str());
     return true;
 }
 
@@ -52,11 +71,17 @@ bool ReadKey(const std::filesystem::path& path, std::string& key) {
 // temporary file and links it into place; the loser reads the winner's key.
 bool LoadOrCreateKey(std::string& key) {
     const auto path = Encryptor::KeyFilePath();
-    if (ReadKey(path, key)) return true;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) return false;  // present but unusable: refused above
+    switch (ReadKey(path, key)) {
+        case KeyFile::Usable: return true;
+        case KeyFile::Refused: return false;
+        case KeyFile::Damaged:
+            if (!SetKeyAside(path)) return false;
+            break;
+        case KeyFile::Missing: break;
+    }
 
     const auto folder = path.parent_path();
+    std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     chmod(folder.c_str(), 0700);
     std::string fresh;
@@ -65,26 +90,22 @@ bool LoadOrCreateKey(std::string& key) {
     } catch (const std::exception&) {
         return false;
     }
-    const auto temp = folder / ("installation.key." + std::to_string(getpid()) + ".tmp");
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        QX_LOG("ERROR: cannot create installation key in %s: %s", folder.c_str(), std::strerror(errno));
+    os::ReplaceOptions options;
+    options.ownerOnly = true;
+    const auto temp = os::WriteTemporaryBeside(path, fresh, options);
+    if (temp.empty()) {
+        QX_LOG("ERROR: cannot write installation key in %s: %s", folder.c_str(), std::strerror(errno));
         return false;
     }
-    const bool written = write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
-                         fsync(fd) == 0;
-    close(fd);
-    const bool linked = written && link(temp.c_str(), path.c_str()) == 0;
+    // link, not rename: a key another process made meanwhile is never replaced.
+    const bool linked = link(temp.c_str(), path.c_str()) == 0;
+    const int linkError = errno;
     unlink(temp.c_str());
-    if (!written) {
-        QX_LOG("ERROR: cannot write installation key in %s", folder.c_str());
+    if (!linked && linkError != EEXIST) {
+        QX_LOG("ERROR: cannot store installation key in %s: %s", folder.c_str(), std::strerror(linkError));
         return false;
     }
-    if (!linked && errno != EEXIST) {
-        QX_LOG("ERROR: cannot store installation key in %s: %s", folder.c_str(), std::strerror(errno));
-        return false;
-    }
-    return ReadKey(path, key);
+    return ReadKey(path, key) == KeyFile::Usable;
 }
 
 }  // namespace

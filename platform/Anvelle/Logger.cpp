@@ -39,7 +39,7 @@ void Logger::LogFormat(const char* file, int line, const char* function, const c
 }
 
 void Logger::LogText(const char* file, int line, const char* function, const std::string& text) {
-    LogRecord record{Anvelle::BaseName(file), line, function ? function : "", text};
+    LogRecord record{Anvelle::BaseName(file), line, function ? function : "", Anvelle::EscapeControlCharacters(text)};
     Dispatch(record);
 }
 
@@ -65,6 +65,33 @@ void Logger::Dispatch(const LogRecord& record) {
 }
 
 namespace Anvelle {
+
+std::string EscapeControlCharacters(const std::string& text) {
+    size_t end = text.size();
+    // The line end closing a format stays: the file sink ends every record with one anyway.
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    std::string out;
+    out.reserve(end);
+    for (size_t i = 0; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != 0x7f) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                static const char digits[] = "0123456789abcdef";
+                out += "\\x";
+                out += digits[c >> 4];
+                out += digits[c & 15];
+            }
+        }
+    }
+    return out + text.substr(end);
+}
 
 std::string BaseName(const char* file) {
     if (!file) return {};

@@ -48,6 +48,10 @@ private:
 };
 
 namespace Anvelle {
+// Every record passes through here: a line break, or any other control character, in a value
+// that came from outside (a link, a file, a peer) is written as an escape ("\n", "\x1b"), so
+// no outside text can forge or split a log line. A line end closing the text stays.
+std::string EscapeControlCharacters(const std::string& text);
 // "bool IniUtils::ReadValue(...) [with T = int]" -> "IniUtils::ReadValue"
 std::string QualifiedFunctionName(const char* prettyFunction);
 std::string BaseName(const char* file);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Anvelle/Logger.h"
+#include "os/File.h"
 #include "win32/ProductRoot.h"
 
 const NetworkEnvironmentConfig::Service* NetworkEnvironmentConfig::Find(NetworkServiceId service,
@@ -57,9 +58,11 @@ bool NetworkEnvironmentConfig::LoadFromJson(const std::string& text) {
     Json::Value root;
     std::string errors;
     std::istringstream in(text);
-    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return false;
     NetworkEnvironmentConfig parsed;
+    // Everything that may throw on odd input (nesting past the parser's limit, wrong types)
+    // is inside: a malformed file is a refusal, never an abort.
     try {
+        if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return false;
         for (const auto& entry : root["services"]) {
             if (!entry.isObject() || !entry["service"].isInt() || !entry["platform"].isInt()) return false;
             Service s;
@@ -113,8 +116,11 @@ NetworkEnvironmentConfig NetworkEnvironment::GetConfig() {
         QX_LOG("WARNING: no network environment configuration at %s", path.c_str());
         return m_config;
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (const auto read = os::ReadRegularFile(path, &text, 16u * 1024 * 1024); read != os::ReadResult::Ok) {
+        QX_LOG("ERROR: malformed network environment configuration %s (%s)", path.c_str(), os::Describe(read));
+        return m_config;
+    }
     if (!m_config.LoadFromJson(text)) QX_LOG("ERROR: malformed network environment configuration %s", path.c_str());
     return m_config;
 }

@@ -1,5 +1,6 @@
 #include "Brisolt/CustomProtocolProxyUtils.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -12,34 +13,41 @@ std::string CustomProtocolProxyUtils::PipeNameOf(int app) {
 }
 
 bool CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(const std::string& link, int app) {
+    return SendCustomProtocolMsgToQxApp(link, app, std::chrono::seconds(10));
+}
+
+bool CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(const std::string& link, int app,
+                                                              std::chrono::milliseconds bound) {
     const std::string pipeName = PipeNameOf(app);
     if (pipeName.empty() || link.empty() || link.size() > 4096) {
         QX_LOG("ERROR: Cannot hand over a link of %zu characters to program %d.", link.size(), app);
         return false;
     }
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + bound;
+    const auto left = [&] {
+        return std::max<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0);
+    };
     DWORD lastError = ERROR_SUCCESS;
-    while (Clock::now() < deadline) {
+    for (;;) {
+        // Never blocks: a server whose queue is full answers ERROR_PIPE_BUSY, retried below.
         HANDLE pipe = CreateFileA(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (pipe == INVALID_HANDLE_VALUE) {
             lastError = GetLastError();
             if (lastError == ERROR_ACCESS_DENIED) break;  // not ours: never retried
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
+        } else {
+            DWORD written = 0;
+            // Handed over only when the program read the link and closed the connection; a
+            // program that has not done so by the deadline has not taken it.
+            const bool taken = WriteFile(pipe, link.data(), static_cast<DWORD>(link.size()), &written, nullptr) &&
+                               win32::WaitForPipeServerDone(pipe, static_cast<DWORD>(std::max<long long>(left(), 1)));
+            lastError = GetLastError();
+            CloseHandle(pipe);
+            if (taken) return true;
         }
-        DWORD written = 0;
-        bool taken = false;
-        if (WriteFile(pipe, link.data(), static_cast<DWORD>(link.size()), &written, nullptr)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            // A server that is still busy with the link after the time-out has it all the same.
-            taken = win32::WaitForPipeServerDone(pipe, static_cast<DWORD>(std::max<long long>(left.count(), 1))) ||
-                    GetLastError() == ERROR_TIMEOUT;
-        }
-        lastError = GetLastError();
-        CloseHandle(pipe);
-        if (taken) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (left() == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(50, left())));
     }
     QX_LOG("ERROR: The link was not handed over on %s (error %u).", pipeName.c_str(), lastError);
     return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "Anvelle/Logger.h"
+#include "os/File.h"
 #include "Brisolt/QxApps.h"
 #include "win32/RemoteWindows.h"
 #include "win32/RuntimeFolder.h"
@@ -72,12 +74,17 @@ std::vector<RunningProgram> ListRunningPrograms() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (entry.path().extension() != ".program") continue;
+        // The stem is kept in a named string: strtol's end pointer points into it.
+        const std::string stem = entry.path().stem().string();
         char* end = nullptr;
-        const long pid = std::strtol(entry.path().stem().c_str(), &end, 10);
+        const long pid = std::strtol(stem.c_str(), &end, 10);
         if (pid <= 0 || *end) continue;
         int app = -1;
         std::string startTime;
-        std::ifstream(entry.path()) >> app >> startTime;
+        // Only a regular file is read: a FIFO or folder planted here never blocks a close-all.
+        std::string text;
+        if (os::ReadRegularFile(entry.path(), &text, 4096) == os::ReadResult::Ok)
+            std::istringstream(text) >> app >> startTime;
         if (!IsProcessRunning(static_cast<pid_t>(pid)) || ProcessStartTime(static_cast<pid_t>(pid)) != startTime) {
             std::filesystem::remove(entry.path(), ec);  // its process has ended
             continue;
@@ -105,19 +112,10 @@ bool QxApps::RegisterRunningProgram(int app) {
         return false;
     }
     const auto file = folder / (std::to_string(pid) + ".program");
-    const auto temporary = folder / (std::to_string(pid) + ".tmp");
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << app << ' ' << brisolt::ProcessStartTime(pid) << '\n';
-        if (!out) {
-            QX_LOG("ERROR: Cannot write %s.", temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        QX_LOG("ERROR: Cannot register program %d as %s (%s).", app, file.c_str(), ec.message().c_str());
+    os::ReplaceOptions options;
+    options.ownerOnly = true;
+    if (!os::ReplaceFile(file, std::to_string(app) + ' ' + brisolt::ProcessStartTime(pid) + '\n', options)) {
+        QX_LOG("ERROR: Cannot register program %d as %s (%s).", app, file.c_str(), std::strerror(errno));
         return false;
     }
     std::lock_guard<std::mutex> lock(brisolt::g_registrationMutex);

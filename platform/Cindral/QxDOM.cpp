@@ -1,4 +1,5 @@
 #include "Cindral/QxDOM.h"
+#include "os/File.h"
 
 #include <tinyxml2.h>
 
@@ -19,14 +20,13 @@ QxDOM::QxDOM() : m_doc(std::make_unique<tinyxml2::XMLDocument>()) {}
 QxDOM::~QxDOM() = default;
 
 bool QxDOM::parseFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Only a regular file: a folder or FIFO at the path is refused, never waited on.
+    std::string text;
+    if (os::ReadRegularFile(file, &text) != os::ReadResult::Ok) {
         m_parsed = false;
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseText(text.str());
+    return parseText(text);
 }
 
 bool QxDOM::parseText(const std::string& text) {

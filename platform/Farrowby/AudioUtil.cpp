@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Anvelle/Logger.h"
+#include "os/Text.h"
 
 namespace {
 struct DeviceState {
@@ -17,10 +18,7 @@ DeviceState& State() {
     static DeviceState state;
     return state;
 }
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
+std::string Lower(const std::string& s) { return os::ToLower(s); }
 bool Excluded(const DeviceState& state, const std::string& name) {
     const std::string lower = Lower(name);
     return std::any_of(state.excluded.begin(), state.excluded.end(),

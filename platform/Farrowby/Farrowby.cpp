@@ -10,6 +10,7 @@
 #include "Brisolt/QxPaths.h"
 
 #include "Anvelle/Logger.h"
+#include "os/Text.h"
 
 namespace {
 
@@ -305,8 +306,7 @@ void Farrowby::MediaScreenShot() { FARROWBY_RECORD("MediaScreenShot"); }
 
 bool Farrowby::IsMovieLocked() const {
     if (m_mediaIndex < 0) return false;
-    std::string ext = std::filesystem::path(m_mediaFiles[m_mediaIndex]).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string ext = os::ToLower(std::filesystem::path(m_mediaFiles[m_mediaIndex]).extension().string());
     return ext == ".mp4" || ext == ".avi" || ext == ".mkv" || ext == ".mov" || ext == ".wmv";
 }
 

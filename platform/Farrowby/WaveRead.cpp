@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "Anvelle/Logger.h"
+#include "os/File.h"
 
 namespace {
 std::uint32_t U32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
@@ -15,8 +16,9 @@ bool WaveRead::Init(const std::string& path) {
     m_samples.clear();
     m_position = 0;
     m_sampleRate = 0;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    os::ReadRegularFile(path, &bytes);
+    const std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
     if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
         std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
         QX_LOG("ERROR: %s is not a WAV file", path.c_str());

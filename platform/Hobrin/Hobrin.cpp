@@ -24,9 +24,21 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Answer {
+    std::string* body;
+    bool tooLong = false;
+};
+
+// Returning less than it was given makes libcurl abort the transfer (CURLE_WRITE_ERROR).
 size_t Collect(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto* answer = static_cast<Answer*>(target);
+    const size_t bytes = size * count;
+    if (answer->body->size() + bytes > Hobrin::kMaxAnswerBytes) {
+        answer->tooLong = true;
+        return 0;
+    }
+    answer->body->append(data, bytes);
+    return bytes;
 }
 
 }  // namespace
@@ -64,11 +76,18 @@ bool hobrin::Post(const std::string& path, const std::string& body, const std::s
     const std::string proxy = HttpUtils::ProxyForRequests();
     if (!proxy.empty()) curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &info.body);
+    Answer answer{&info.body};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &info.httpStatus);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    if (answer.tooLong) {
+        QX_LOG("ERROR: fleet post to %s: the answer exceeds %zu bytes; transfer aborted", url.c_str(),
+               Hobrin::kMaxAnswerBytes);
+        info.body.clear();
+        return false;
+    }
     if (code != CURLE_OK) {
         QX_LOG("ERROR: fleet post to %s failed: %s", url.c_str(), curl_easy_strerror(code));
         return false;

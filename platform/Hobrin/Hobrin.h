@@ -52,6 +52,10 @@ public:
     // card, the same on every call).
     static std::string GetClientId();
 
+    // The largest answer kept; a longer one (a broken or hostile host that keeps sending) is
+    // aborted as it arrives and the request fails, logged. Far above any real answer.
+    static constexpr size_t kMaxAnswerBytes = 16 * 1024 * 1024;
+
     // Default time-out of one request (5,000 ms at start).
     static void SetDefaultTimeoutMs(int timeoutMs);
 

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -54,44 +56,102 @@ std::string DescribeCrash(const CrashCallbackParams& p) {
     return text;
 }
 
-void WriteAll(int fd, const std::string& text) {
-    const char* data = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = write(fd, data, left);
+// ---- What runs inside the signal handler before anything else: async-signal-safe only ----
+// (open, write, close, getpid, and backtrace, whose library is loaded at install). Nothing
+// here allocates, locks or logs, so a crash while the allocator's or the logger's lock is held
+// still leaves its crash file.
+
+// "<crash folder>/crash-", prepared at install.
+char g_crashFilePrefix[4096];
+std::atomic<bool> g_crashFilePrefixReady{false};
+
+struct SafeText {
+    char data[512];
+    size_t length = 0;
+    void Add(const char* text) {
+        while (*text && length < sizeof data) data[length++] = *text++;
+    }
+    void AddNumber(long value) {
+        char digits[24];
+        int count = 0;
+        const bool negative = value < 0;
+        unsigned long magnitude = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude && count < 20);
+        if (negative) Add("-");
+        while (count > 0 && length < sizeof data) data[length++] = digits[--count];
+    }
+};
+
+void SafeWrite(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         data += n;
-        left -= static_cast<size_t>(n);
+        length -= static_cast<size_t>(n);
     }
 }
 
-void WriteCrashFile(const std::string& folder, const CrashCallbackParams& p) {
-    if (folder.empty()) return;
-    const std::string path = folder + "/crash-" + std::to_string(getpid()) + ".txt";
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    WriteAll(fd, DescribeCrash(p) + "\n");
-    if (!p.options.IsSet(0)) WriteAll(fd, p.caption + "\n" + p.text + "\n");
-    WriteAll(fd, "Stack:\n");
+// The crash file's path for this process; false when the folder was not prepared.
+bool CrashFilePath(SafeText& path) {
+    if (!g_crashFilePrefixReady.load()) return false;
+    path.Add(g_crashFilePrefix);
+    path.AddNumber(getpid());
+    path.Add(".txt");
+    if (path.length >= sizeof path.data) return false;
+    path.data[path.length] = '\0';
+    return true;
+}
+
+// Writes the crash file: what ended the process and its stack. Open (0600) on return, or -1.
+int WriteCrashFileSafely(int sig, int processType) {
+    SafeText path;
+    if (!CrashFilePath(path)) return -1;
+    const int fd = open(path.data, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    SafeText line;
+    line.Add("Process ");
+    line.AddNumber(getpid());
+    line.Add(" (process type ");
+    line.AddNumber(processType);
+    line.Add(") ended by ");
+    line.Add(SignalName(sig));
+    line.Add("\nStack:\n");
+    SafeWrite(fd, line.data, line.length);
     void* frames[64];
-    int count = backtrace(frames, 64);
+    const int count = backtrace(frames, 64);
     backtrace_symbols_fd(frames, count, fd);
-    close(fd);
+    return fd;
+}
+
+// ---- What may fail: ordinary code, run after the crash file is on disk ----
+
+void AppendMessage(int fd, const CrashCallbackParams& p) {
+    if (fd < 0 || p.options.IsSet(0)) return;
+    const std::string text = "Message:\n" + p.caption + "\n" + p.text + "\n";
+    SafeWrite(fd, text.data(), text.size());
 }
 
 void OnFatalSignal(int sig, siginfo_t*, void*) {
     // The callback and the reporter may block (a lock held by the crashed thread): the alarm's
     // default action ends the process if the handling does not finish in time.
     alarm(kHandlingTimeLimitSeconds);
-    CrashState& state = State();
-    CrashCallbackParams params;
-    params.nestedCrashCount = g_crashDepth.fetch_add(1);
-    params.signal = sig;
-    params.processType = g_processType.load();
-    params.options.Set(0);
-    if (params.nestedCrashCount == 0) {
+    const int nested = g_crashDepth.fetch_add(1);
+    if (nested == 0) {
+        const int processType = g_processType.load();
+        const int fd = WriteCrashFileSafely(sig, processType);
+        CrashState& state = State();
+        CrashCallbackParams params;
+        params.nestedCrashCount = nested;
+        params.signal = sig;
+        params.processType = processType;
+        params.options.Set(0);
         if (state.callback) state.callback(params);
-        WriteCrashFile(state.crashFolder, params);
+        AppendMessage(fd, params);
+        if (fd >= 0) close(fd);
         if (!params.options.IsSet(0))
             QX_LOG("Crash message: %s: %s", params.caption.c_str(), params.text.c_str());
         QX_LOG("%s", DescribeCrash(params).c_str());
@@ -99,7 +159,7 @@ void OnFatalSignal(int sig, siginfo_t*, void*) {
             state.reporter(Islecote::kCrashEventType, Islecote::kCrashEventSubType,
                            DescribeCrash(params), 0, 0, Islecote::kCrashSeverity,
                            Islecote::kCrashReportingType);
-    }
+    }  // a crash inside the callback or the logger: its crash file is already written
     // Die of the same signal, so the parent sees how this process ended.
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -122,7 +182,16 @@ void InstallHandlers() {
             std::filesystem::path folder = Islecote::CrashFolder();
             std::filesystem::create_directories(folder, ec);
             state.crashFolder = folder.string();
+            const std::string prefix = state.crashFolder + "/crash-";
+            if (prefix.size() < sizeof g_crashFilePrefix) {
+                std::memcpy(g_crashFilePrefix, prefix.c_str(), prefix.size() + 1);
+                g_crashFilePrefixReady = true;
+            }
         }
+        // backtrace loads its unwinder on first use (which allocates): do that now, not in
+        // the handler.
+        void* frames[4];
+        backtrace(frames, 4);
         // Own stack, so a stack overflow of the main thread still reaches the handler.
         static char altStack[64 * 1024];
         stack_t ss{};

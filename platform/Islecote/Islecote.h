@@ -1,15 +1,18 @@
 #pragma once
 // Crash handling. InitIslecote installs handlers for the fatal signals (SIGSEGV, SIGBUS,
 // SIGILL, SIGFPE, SIGABRT) on an alternate stack. When one arrives the handler
-//   1. runs the process's crash callback (InitIslecoteCB) with a CrashCallbackParams,
-//   2. writes a crash file (signal, process type, the callback's message, a stack trace) in
-//      <product root>/logs/crashes/ and logs the message when bit 0 of options is clear,
+//   1. writes a crash file (signal, process type, a stack trace) in <product root>/logs/crashes/
+//      with async-signal-safe calls only, everything it needs prepared at install, so the file
+//      is written even when the crash came while the allocator's or the logger's lock was held,
+//   2. runs the process's crash callback (InitIslecoteCB) with a CrashCallbackParams, appends
+//      the callback's message to the crash file and logs it when bit 0 of options is clear,
 //   3. reports the crash through the failure reporter,
 //   4. restores the default action and raises the signal again, so the process still dies of
 //      it (its parent sees the signal).
-// Steps 1 and 3 run ordinary code inside a signal handler, as a crash filter does; a crash
-// inside them is counted in nestedCrashCount and skips straight to step 4, and handling that
-// does not end within 10 s (a lock held by the crashed thread) is ended by SIGALRM.
+// Steps 2 and 3 run ordinary code inside a signal handler, as a crash filter does, and may
+// fail: a crash inside them is counted in nestedCrashCount and skips straight to step 4, and
+// handling that does not end within 10 s (a lock held by the crashed thread) is ended by
+// SIGALRM. The crash file is on disk before either runs.
 
 #include <cstdint>
 #include <filesystem>

@@ -1,4 +1,5 @@
 #include "mfc/CString.h"
+#include "os/Text.h"
 
 #include <strings.h>
 
@@ -89,7 +90,7 @@ CString CString::Mid(int first, int count) const {
 }
 
 CString& CString::MakeLower() {
-    for (auto& c : m_text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    m_text = os::ToLower(m_text);
     return *this;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Read-modify-write of a small file that several threads and processes share: an exclusive
-// flock on a sibling lock file (".<name>.lock") serialises the writers, and the new content
-// replaces the file atomically (temporary file in the same folder, fsync, rename), so a reader
-// sees the old or the new content, never a mix, and a crash never leaves half a file.
+// lock file (".<name>.lock", os/FileLock.h) serialises the writers, and the new content
+// replaces the file through the atomic replace (os/File.h), so a reader sees the old or the
+// new content, never a mix, and a crash never leaves half a file.
 
 #include <filesystem>
 #include <functional>

@@ -9,26 +9,24 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "Anvelle/Logger.h"
 #include "win32/LastError.h"
+#include "os/FileLock.h"
 #include "win32/RuntimeFolder.h"
 
 namespace win32 {
 
 struct NamedMutexState {
     std::string name;
-    int fd = -1;
+    std::unique_ptr<os::FileLock> file;  // the lock file; its flock is the cross-process lock
     std::mutex mutex;  // guards owner and depth
     std::condition_variable released;
     std::thread::id owner;  // set while a thread of this process holds or is claiming the lock
     long depth = 0;
-
-    ~NamedMutexState() {
-        if (fd >= 0) ::close(fd);  // drops the flock with it
-    }
 };
 
 namespace {
@@ -46,26 +44,23 @@ std::shared_ptr<NamedMutexState> OpenState(const std::string& name, bool create)
         return nullptr;
     }
     const auto path = folder / ("mutex-" + RuntimeFileName(name) + ".lock");
-    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-    const int fd = ::open(path.c_str(), flags, 0600);
-    if (fd < 0) {
-        const int error = errno;
+    auto file = std::make_unique<os::FileLock>(path, create);
+    if (!file->Valid()) {
+        const int error = file->OpenError();
+        if (error == EACCES || error == ELOOP) {
+            QX_LOG("ERROR: The lock file of mutex %s is not a plain file of the current user; refused.",
+                   name.c_str());
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
         SetLastError(ErrorFromErrno(error));
         if (create || error != ENOENT)
             QX_LOG("ERROR: Cannot open the lock file of mutex %s (errno %d).", name.c_str(), error);
         return nullptr;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
-        ::close(fd);
-        QX_LOG("ERROR: The lock file of mutex %s is not a plain file of the current user; refused.",
-               name.c_str());
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
     auto state = std::make_shared<NamedMutexState>();
     state->name = name;
-    state->fd = fd;
+    state->file = std::move(file);
     g_registry[name] = state;
     return state;
 }
@@ -104,7 +99,7 @@ bool NamedMutexLock::Acquire(DWORD timeoutMs) {
     }
     // ...then against other processes. flock has no time-out, so poll without blocking.
     for (;;) {
-        if (::flock(m_state->fd, LOCK_EX | LOCK_NB) == 0) {
+        if (m_state->file->TryLock()) {
             std::lock_guard<std::mutex> lock(m_state->mutex);
             m_state->depth = 1;
             return true;
@@ -138,7 +133,7 @@ bool NamedMutexLock::Release() {
         return false;
     }
     if (--m_state->depth == 0) {
-        ::flock(m_state->fd, LOCK_UN);
+        m_state->file->Unlock();
         m_state->owner = std::thread::id();
         m_state->released.notify_one();
     }

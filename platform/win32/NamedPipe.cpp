@@ -8,7 +8,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <optional>
 #include <chrono>
@@ -20,11 +19,11 @@
 
 #include "Anvelle/Logger.h"
 #include "win32/Handle.h"
+#include "os/LocalSocket.h"
+#include "os/Text.h"
 #include "win32/RuntimeFolder.h"
 
 namespace win32 {
-
-bool IsPeerAllowed(const PeerCredentials& peer, uid_t ownerUid) { return peer.uid == ownerUid; }
 
 namespace {
 
@@ -35,54 +34,6 @@ std::optional<std::string> PipeBaseName(const std::string& name) {
     const size_t prefix = sizeof kPipePrefix - 1;
     if (name.size() <= prefix || strncasecmp(name.c_str(), kPipePrefix, prefix) != 0) return std::nullopt;
     return name.substr(prefix);
-}
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool ReadPeer(int fd, PeerCredentials& peer) {
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
-    peer = {credentials.pid, credentials.uid, credentials.gid};
-    return true;
-}
-
-bool FillAddress(const std::filesystem::path& path, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof address.sun_path) return false;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    return true;
-}
-
-enum class SocketFile { Missing, Ours, Foreign };
-
-SocketFile CheckSocketFile(const std::filesystem::path& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? SocketFile::Missing : SocketFile::Foreign;
-    if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) return SocketFile::Foreign;
-    return SocketFile::Ours;
-}
-
-// Connects to the socket; -1 with errno set when it cannot.
-int ConnectSocket(const std::filesystem::path& path) {
-    sockaddr_un address;
-    if (!FillAddress(path, address)) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
 }
 
 // ---- Server side ----
@@ -105,44 +56,30 @@ struct Listener {
 
 std::mutex g_listenersMutex;
 std::map<std::string, std::weak_ptr<Listener>> g_listeners;  // guarded by g_listenersMutex
+// Listeners whose last instance closed while clients waited in their queue: kept open for the
+// next instance of the name, so those clients are served instead of reset.
+std::map<std::string, std::shared_ptr<Listener>> g_lingering;  // guarded by g_listenersMutex
+
+bool HasWaitingClients(int listenFd) {
+    pollfd watch{listenFd, POLLIN, 0};
+    return ::poll(&watch, 1, 0) > 0 && (watch.revents & POLLIN);
+}
 
 std::shared_ptr<Listener> MakeListener(const std::string& key, const std::filesystem::path& path, DWORD maxInstances) {
-    switch (CheckSocketFile(path)) {
-        case SocketFile::Foreign:
+    // The backlog holds clients while the server is between two instances; they are served
+    // in turn, since the listener outlives the instance that had waiting clients.
+    const int fd = os::ListenOwnerOnly(path, SOCK_SEQPACKET, 16);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EADDRINUSE) {  // another process serves this name
+            SetLastError(ERROR_PIPE_BUSY);
+        } else if (error == EACCES) {
             QX_LOG("ERROR: %s exists and is not a socket of the current user; refused.", path.c_str());
             SetLastError(ERROR_ACCESS_DENIED);
-            return nullptr;
-        case SocketFile::Ours: {
-            const int probe = ConnectSocket(path);
-            if (probe >= 0) {  // another process serves this name
-                ::close(probe);
-                SetLastError(ERROR_PIPE_BUSY);
-                return nullptr;
-            }
-            ::unlink(path.c_str());  // left by a server that has gone
-            break;
+        } else {
+            QX_LOG("ERROR: Cannot create the pipe socket %s (errno %d).", path.c_str(), error);
+            SetLastError(ErrorFromErrno(error));
         }
-        case SocketFile::Missing: break;
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        SetLastError(ErrorFromErrno(errno));
-        return nullptr;
-    }
-    // Bind under a temporary name, restrict it, then move it into place.
-    const auto temporary = path.parent_path() / ("pipe-" + std::to_string(::getpid()) + "-" +
-                                                 std::to_string(reinterpret_cast<uintptr_t>(&fd) & 0xffff) + ".tmp");
-    sockaddr_un address;
-    ::unlink(temporary.c_str());
-    if (!FillAddress(temporary, address) ||
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(temporary.c_str(), 0600) != 0 || ::listen(fd, 8) != 0 ||
-        ::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        QX_LOG("ERROR: Cannot create the pipe socket %s (errno %d).", path.c_str(), error);
-        ::unlink(temporary.c_str());
-        ::close(fd);
-        SetLastError(ErrorFromErrno(error));
         return nullptr;
     }
     auto listener = std::make_shared<Listener>();
@@ -163,26 +100,15 @@ struct Connection {
     int wake[2] = {-1, -1};  // written to end a waiting connect
 };
 
+void LogRefusedClient(const os::PeerCredentials& peer, void* name) {
+    QX_LOG("WARNING: Refused a client of user %d (process %d) on pipe %s.", static_cast<int>(peer.uid),
+           static_cast<int>(peer.pid), static_cast<const std::string*>(name)->c_str());
+}
+
 // Waits for a permitted client on the listener; -1 when woken or failed.
 int AcceptClient(int listenFd, int wakeFd, const std::string& name) {
-    for (;;) {
-        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (fds[1].revents) return -1;
-        const int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
-            if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) continue;
-            return -1;
-        }
-        PeerCredentials peer;
-        if (ReadPeer(client, peer) && IsPeerAllowed(peer, ::getuid())) return client;
-        QX_LOG("WARNING: Refused a client of user %d (process %d) on pipe %s.", static_cast<int>(peer.uid),
-               static_cast<int>(peer.pid), name.c_str());
-        ::close(client);
-    }
+    std::string pipeName = name;
+    return os::AcceptOwnerOnly(listenFd, -1, wakeFd, &LogRefusedClient, &pipeName);
 }
 
 struct PipeObject : HandleObject {
@@ -203,7 +129,7 @@ struct ServerPipe : PipeObject {
             if (fd >= 0) ::close(fd);
         if (!listener) return;  // creation failed before the instance counted
         std::lock_guard<std::mutex> listeners(g_listenersMutex);
-        --listener->instances;
+        if (--listener->instances == 0 && HasWaitingClients(listener->fd)) g_lingering[listener->key] = listener;
     }
     int ConnectedFd() override {
         std::lock_guard<std::mutex> lock(connection->mutex);
@@ -267,20 +193,14 @@ BOOL WaitForPipeServerDone(HANDLE handle, DWORD timeoutMs) {
     return FALSE;
 }
 
-BOOL WaitForPipeData(HANDLE handle, DWORD timeoutMs) {
+BOOL WaitPipeReadable(HANDLE handle, DWORD timeoutMs) {
     int fd = -1;
-    const auto pipe = ConnectedPipe(handle, ERROR_PIPE_NOT_CONNECTED, fd);
+    const auto pipe = ConnectedPipe(handle, ERROR_PIPE_LISTENING, fd);
     if (!pipe) return FALSE;
-    pollfd watch{fd, POLLIN, 0};
-    int ready;
-    do {
-        ready = ::poll(&watch, 1, timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs));
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) {
-        SetLastError(ERROR_TIMEOUT);
-        return FALSE;
-    }
-    return TRUE;  // a message, or the end of the connection, which the read reports
+    const int ready = os::WaitReadable(fd, timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs));
+    if (ready > 0) return TRUE;
+    SetLastError(ready == 0 ? ERROR_TIMEOUT : ErrorFromErrno(errno));
+    return FALSE;
 }
 
 std::filesystem::path PipeSocketPath(const std::string& pipeName) {
@@ -288,10 +208,10 @@ std::filesystem::path PipeSocketPath(const std::string& pipeName) {
     if (!base) return {};
     const auto folder = RuntimeFolder();
     if (folder.empty()) return {};
-    auto path = folder / ("pipe-" + RuntimeFileName(Lower(*base)) + ".sock");
+    auto path = folder / ("pipe-" + RuntimeFileName(os::ToLower(*base)) + ".sock");
     if (path.native().size() >= sizeof(sockaddr_un::sun_path)) {
         std::uint64_t hash = 1469598103934665603ull;  // FNV-1a: the same in every process
-        for (const unsigned char c : Lower(*base)) hash = (hash ^ c) * 1099511628211ull;
+        for (const unsigned char c : os::ToLower(*base)) hash = (hash ^ c) * 1099511628211ull;
         char text[17];
         std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
         path = folder / ("pipe-" + std::string(text) + ".sock");
@@ -321,7 +241,7 @@ HANDLE CreateNamedPipeA(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxIn
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    const std::string key = Lower(*base);
+    const std::string key = os::ToLower(*base);
     auto pipe = std::make_shared<ServerPipe>();
     {
         std::lock_guard<std::mutex> lock(g_listenersMutex);
@@ -337,6 +257,7 @@ HANDLE CreateNamedPipeA(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxIn
             g_listeners[key] = listener;
         }
         ++listener->instances;
+        g_lingering.erase(key);
         pipe->listener = listener;
     }
     if (::pipe2(pipe->connection->wake, O_CLOEXEC) != 0) {
@@ -422,29 +343,29 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWOR
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;
     }
-    switch (CheckSocketFile(path)) {
-        case SocketFile::Missing: SetLastError(ERROR_FILE_NOT_FOUND); return INVALID_HANDLE_VALUE;
-        case SocketFile::Foreign:
-            QX_LOG("ERROR: %s is not a socket of the current user; refused.", path.c_str());
-            SetLastError(ERROR_ACCESS_DENIED);
-            return INVALID_HANDLE_VALUE;
-        case SocketFile::Ours: break;
-    }
-    const int fd = ConnectSocket(path);
+    // Never waits for a server whose queue is full: that is a busy pipe, as on Windows, and the
+    // caller decides how long to retry.
+    const int fd = os::ConnectOwnerOnly(path, SOCK_SEQPACKET, 0);
     if (fd < 0) {
-        SetLastError(errno == ECONNREFUSED || errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno));
-        return INVALID_HANDLE_VALUE;
-    }
-    PeerCredentials server;
-    if (!ReadPeer(fd, server) || !IsPeerAllowed(server, ::getuid())) {
-        QX_LOG("ERROR: The server of pipe %s belongs to user %d; refused.", fileName.c_str(), static_cast<int>(server.uid));
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
+        const int error = errno;
+        switch (error) {
+            case ENOENT:
+            case ECONNREFUSED: SetLastError(ERROR_FILE_NOT_FOUND); break;
+            case ETIMEDOUT:
+            case EAGAIN: SetLastError(ERROR_PIPE_BUSY); break;
+            case EACCES:
+                QX_LOG("ERROR: %s is not a socket of the current user, or its server is another user's; refused.",
+                       path.c_str());
+                SetLastError(ERROR_ACCESS_DENIED);
+                break;
+            default: SetLastError(ErrorFromErrno(error)); break;
+        }
         return INVALID_HANDLE_VALUE;
     }
     auto client = std::make_shared<ClientPipe>();
     client->fd = fd;
-    client->serverPid = server.pid;
+    os::PeerCredentials server{};
+    if (os::ReadPeer(fd, &server)) client->serverPid = server.pid;
     return RegisterHandle(client);
 }
 
@@ -457,7 +378,7 @@ BOOL WaitNamedPipeA(LPCSTR name, DWORD timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(timeoutMs == NMPWAIT_USE_DEFAULT_WAIT ? 50 : timeoutMs);
     for (;;) {
-        if (CheckSocketFile(path) == SocketFile::Ours) return TRUE;
+        if (os::CheckSocketPath(path) == os::SocketPath::Ours) return TRUE;
         if (timeoutMs != NMPWAIT_WAIT_FOREVER && std::chrono::steady_clock::now() >= deadline) {
             SetLastError(ERROR_SEM_TIMEOUT);
             return FALSE;

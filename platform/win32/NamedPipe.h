@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <string>
 
+#include "os/LocalSocket.h"
 #include "win32/LastError.h"
 #include "win32/Sync.h"
 #include "win32/Types.h"
@@ -85,24 +86,21 @@ inline BOOL WaitNamedPipe(LPCSTR n, DWORD t) { return WaitNamedPipeA(n, t); }
 
 namespace win32 {
 
-struct PeerCredentials {
-    pid_t pid = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-};
+// The peer check both ends make (os/LocalSocket.h): only the same user may use a pipe.
+using os::IsPeerAllowed;
+using os::PeerCredentials;
 
-// Whether a peer may use a pipe of the given user: only that same user may.
-bool IsPeerAllowed(const PeerCredentials& peer, uid_t ownerUid);
+// Waits until a message (or the peer's close) is ready to read on a connected instance or a
+// client's pipe. FALSE with ERROR_TIMEOUT when nothing came within timeoutMs: the server drops
+// a client that connects and stays silent, and a client never blocks on a server that does not
+// answer.
+BOOL WaitPipeReadable(HANDLE pipe, DWORD timeoutMs);
 
 // Client side, after writing: waits until the server has closed the connection. TRUE when it
 // closed having read every message; FALSE with ERROR_PIPE_NOT_CONNECTED when it dropped the
 // connection with a message unread (send again), ERROR_TIMEOUT after the time-out, or
 // ERROR_INVALID_DATA when the server answered instead of closing.
 BOOL WaitForPipeServerDone(HANDLE pipe, DWORD timeoutMs);
-
-// Waits until a message (or the end of the connection) can be read: TRUE; FALSE with
-// ERROR_TIMEOUT after timeoutMs, so a reader never blocks on a peer that does not answer.
-BOOL WaitForPipeData(HANDLE pipe, DWORD timeoutMs);
 
 // The socket of a pipe name; empty when the name is not "\\.\pipe\<name>" or the runtime folder
 // cannot be used.

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Anvelle/Logger.h"
+#include "os/Text.h"
 
 extern char** environ;
 
@@ -180,8 +181,7 @@ std::string FindInPath(const char* program) {
 thread_local std::shared_ptr<ProcessState> t_shellChild;
 
 DWORD DefaultShell(const ShellRequest& request) {
-    std::string verb = request.verb;
-    for (auto& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string verb = os::ToLower(request.verb);
     if (!verb.empty() && verb != "open") {
         QX_LOG("Shell verb \"%s\" is not supported (%s).", request.verb.c_str(), request.file.c_str());
         return 0;

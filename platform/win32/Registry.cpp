@@ -17,6 +17,7 @@
 #include "win32/LockedFile.h"
 #include "win32/ProductRoot.h"
 #include "win32/RegistryUrlHandlers.h"
+#include "os/Text.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ struct KeyObject {
 std::mutex g_handlesMutex;
 std::set<KeyObject*> g_handles;  // live handles from RegCreateKeyEx/RegOpenKeyEx
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
+std::string Lower(const std::string& text) { return os::ToLower(text); }
 
 std::optional<std::string> Normalise(const char* subKey) {
     std::string path;
@@ -91,16 +89,58 @@ std::filesystem::path StoreFile(int hive) {
     return win32::ProductFolder("registry") / (std::string(kHiveNames[hive]) + ".json");
 }
 
+bool IsHex(const std::string& text) {
+    if (text.size() % 2 != 0) return false;
+    for (const char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// Every value of a "values" object well formed: {"name": text, "type": unsigned, "data": hex}.
+bool ValidValues(const Json::Value& values) {
+    if (!values.isObject()) return false;
+    for (const auto& name : values.getMemberNames()) {
+        const Json::Value& value = values[name];
+        if (!value.isObject() || !value["name"].isString() || !value["type"].isUInt() || !value["data"].isString() ||
+            !IsHex(value["data"].asString()))
+            return false;
+    }
+    return true;
+}
+
+// Whether a parsed store has the shape the calls read, so no later access can throw.
+bool ValidStore(const Json::Value& store) {
+    if (!store.isObject()) return false;
+    if (store.isMember("keys")) {
+        const Json::Value& keys = store["keys"];
+        if (!keys.isObject()) return false;
+        for (const auto& path : keys.getMemberNames()) {
+            const Json::Value& key = keys[path];
+            if (!key.isObject() || !key["name"].isString() || !ValidValues(key["values"])) return false;
+        }
+    }
+    return !store.isMember("rootValues") || ValidValues(store["rootValues"]);
+}
+
 // The store of one root key: "keys" maps the lower-case path to {"name", "values"}; "values"
-// maps the lower-case value name to {"name", "type", "data" (hex)}.
+// maps the lower-case value name to {"name", "type", "data" (hex)}. Text that is not JSON, too
+// deeply nested for the parser, or not of that shape is a damaged store (ERROR_INVALID_DATA).
 bool Parse(const std::string& text, int hive, Json::Value& store) {
     store = Json::Value(Json::objectValue);
     if (!text.empty()) {
         Json::CharReaderBuilder builder;
         std::string errors;
         std::istringstream in(text);
-        if (!Json::parseFromStream(builder, in, &store, &errors) || !store.isObject()) {
+        bool parsed = false;
+        try {
+            parsed = Json::parseFromStream(builder, in, &store, &errors);
+        } catch (const std::exception& e) {
+            errors = e.what();
+        }
+        if (!parsed || !ValidStore(store)) {
+            if (parsed) errors = "unexpected entries";
             QX_LOG("ERROR: The registry store of %s is damaged: %s", kHiveNames[hive], errors.c_str());
+            store = Json::Value(Json::objectValue);
             return false;
         }
     }
@@ -175,10 +215,12 @@ std::map<std::string, win32::UrlHandler> UrlHandlers(const Json::Value& store) {
 LSTATUS Change(int hive, const std::function<LSTATUS(Json::Value&, bool& changed)>& change) {
     LSTATUS result = ERROR_SUCCESS;
     bool changed = false;
+    bool ran = false;  // the edit ran: the store could be locked and read
     std::map<std::string, win32::UrlHandler> handlers;
     const bool written = win32::EditFileLocked(
         StoreFile(hive),
         [&](std::string& text) {
+            ran = true;
             Json::Value store;
             if (!Parse(text, hive, store)) {
                 result = ERROR_INVALID_DATA;
@@ -191,9 +233,14 @@ LSTATUS Change(int hive, const std::function<LSTATUS(Json::Value&, bool& changed
             return true;
         },
         0600);
+    // A store that could not even be locked or read was never changed: that is a failure,
+    // never a success with nothing written.
+    if (!ran) return ERROR_ACCESS_DENIED;
     if (result != ERROR_SUCCESS || !changed) return result;
     if (!written) return ERROR_ACCESS_DENIED;
-    if (hive == kClassesRoot) win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(), handlers);
+    // The desktop entries are what makes a URL protocol work on this desktop.
+    if (hive == kClassesRoot && !win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(), handlers))
+        return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }
 

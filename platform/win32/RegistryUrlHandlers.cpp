@@ -11,6 +11,7 @@
 #include "win32/LockedFile.h"
 #include "win32/Process.h"
 #include "win32/ProductRoot.h"
+#include "os/Text.h"
 
 namespace win32 {
 namespace {
@@ -70,17 +71,17 @@ bool IsValidScheme(const std::string& scheme) {
     return true;
 }
 
-void SyncUrlHandlerEntries(const std::filesystem::path& folder,
+bool SyncUrlHandlerEntries(const std::filesystem::path& folder,
                            const std::map<std::string, UrlHandler>& handlers) {
     std::error_code ec;
+    bool ok = true;
     std::map<std::string, std::string> wanted;  // file name -> content
     for (const auto& [scheme, handler] : handlers) {
         if (!IsValidScheme(scheme)) {
             QX_LOG("WARNING: No desktop entry for the URL protocol \"%s\": not a valid scheme.", scheme.c_str());
             continue;
         }
-        std::string lower = scheme;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string lower = os::ToLower(scheme);
         wanted[kPrefix + lower + kSuffix] =
             "[Desktop Entry]\nType=Application\nName=" +
             OneLine(handler.description.empty() ? scheme + " URL handler" : handler.description) +
@@ -94,15 +95,21 @@ void SyncUrlHandlerEntries(const std::filesystem::path& folder,
         if (!EditFileLocked(file, [&](std::string& text) {
                 text = content;
                 return true;
-            }))
+            })) {
             QX_LOG("ERROR: Cannot write the desktop entry %s.", file.c_str());
+            ok = false;
+        }
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(kPrefix, 0) == 0 && name.size() > kSuffix.size() &&
             name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 && !wanted.count(name))
-            std::filesystem::remove(entry.path(), ec);
+            if (!std::filesystem::remove(entry.path(), ec) && ec) {
+                QX_LOG("ERROR: Cannot remove the desktop entry %s.", entry.path().c_str());
+                ok = false;
+            }
     }
+    return ok;
 }
 
 }  // namespace win32

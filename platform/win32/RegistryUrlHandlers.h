@@ -27,8 +27,9 @@ bool IsValidScheme(const std::string& scheme);
 std::filesystem::path UrlHandlerEntryFolder();
 
 // Makes <folder> hold exactly one entry "wardmere-url-<scheme>.desktop" per handler (by scheme)
-// and removes the entries of schemes no longer registered.
-void SyncUrlHandlerEntries(const std::filesystem::path& folder,
+// and removes the entries of schemes no longer registered. False (and logged) when an entry
+// could not be written or removed.
+bool SyncUrlHandlerEntries(const std::filesystem::path& folder,
                            const std::map<std::string, UrlHandler>& handlers);
 
 }  // namespace win32

@@ -20,6 +20,8 @@
 #include <thread>
 
 #include "Anvelle/Logger.h"
+#include "os/File.h"
+#include "os/LocalSocket.h"
 #include "win32/Constants.h"
 #include "win32/RuntimeFolder.h"
 #include "win32/Sync.h"
@@ -127,7 +129,9 @@ bool ProcessAlive(DWORD pid) { return pid && (::kill(static_cast<pid_t>(pid), 0)
 
 std::vector<RemoteWindowInfo> ReadFile(const fs::path& path, DWORD pid) {
     std::vector<RemoteWindowInfo> list;
-    std::ifstream in(path);
+    std::string text;
+    if (os::ReadRegularFile(path, &text) != os::ReadResult::Ok) return list;
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const auto f = SplitTabs(line);
@@ -180,17 +184,6 @@ bool ReadAll(int fd, void* data, size_t size) {
     return true;
 }
 
-bool MakeAddress(const fs::path& path, sockaddr_un* address) {
-    std::memset(address, 0, sizeof(*address));
-    address->sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof(address->sun_path)) {
-        QX_LOG("Socket path too long: %s", path.c_str());
-        return false;
-    }
-    std::strcpy(address->sun_path, path.c_str());
-    return true;
-}
-
 void ServeRequest(int fd);
 
 void Serve(int fd) {
@@ -211,9 +204,8 @@ void ServeRequest(int fd) {
     Request request;
     Response response;
     std::vector<char> data;
-    ucred peer{};
-    socklen_t length = sizeof(peer);
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || !IsAcceptedPeerUid(peer.uid)) {
+    os::PeerCredentials peer;
+    if (!os::PeerIsOurUser(fd, &peer)) {
         QX_LOG("Refused a window message from uid %u.", static_cast<unsigned>(peer.uid));
         ::close(fd);
         return;
@@ -291,20 +283,11 @@ bool StartListenerLocked() {
     if (g_listening) return true;
     if (Folder().empty()) return false;
     const fs::path path = SocketFile(GetCurrentProcessId());
-    sockaddr_un address;
-    if (!MakeAddress(path, &address)) return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    ::unlink(path.c_str());
-    const mode_t previous = ::umask(0177);  // the socket file is created 0600
-    const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::umask(previous);
-    if (bound != 0 || ::listen(fd, 16) != 0) {
+    const int fd = os::ListenOwnerOnly(path, SOCK_STREAM, 16);
+    if (fd < 0) {
         QX_LOG("Cannot listen on %s: %s", path.c_str(), std::strerror(errno));
-        ::close(fd);
         return false;
     }
-    ::chmod(path.c_str(), 0600);
     g_listenFd = fd;
     g_listening = true;
     std::thread(Listen, fd).detach();
@@ -317,7 +300,11 @@ bool StartListenerLocked() {
 
 }  // namespace
 
-bool IsAcceptedPeerUid(unsigned int peerUid) { return peerUid == ::geteuid(); }
+bool IsAcceptedPeerUid(unsigned int peerUid) {
+    os::PeerCredentials peer;
+    peer.uid = peerUid;
+    return os::IsPeerAllowed(peer, ::geteuid());
+}
 
 DWORD ProcessIdOfHandle(HWND hwnd) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hwnd) >> 32); }
 
@@ -390,14 +377,10 @@ bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lPar
         request.lParam = 0;
         request.wParam = 0;  // the sender's window handle means nothing over there
     }
-    sockaddr_un address;
-    if (!MakeAddress(SocketFile(pid), &address)) return false;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Only a listener of our own user is told anything (os/LocalSocket.h).
+    const int fd = os::ConnectOwnerOnly(SocketFile(pid), SOCK_STREAM,
+                                        timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs) + 1000);
     if (fd < 0) return false;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(fd);
-        return false;
-    }
     if (timeoutMs != INFINITE) {
         // The peer answers its own time-out; allow it a moment to say so.
         const DWORD wait = timeoutMs + 1000;
@@ -426,19 +409,17 @@ void PublishLocalWindows() {
     std::error_code ec;
     if (windows.empty() && !fs::exists(path, ec)) return;
     if (!StartListenerLocked()) return;
-    const fs::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        for (auto& w : windows) {
-            out << std::hex << reinterpret_cast<std::uint64_t>(w.hwnd) << std::dec << '\t' << w.threadId << '\t'
-                << (w.visible ? 1 : 0) << '\t' << (w.enabled ? 1 : 0) << '\t' << w.rect.left << '\t' << w.rect.top
-                << '\t' << w.rect.right << '\t' << w.rect.bottom << '\t' << Escape(w.className) << '\t'
-                << Escape(w.title) << '\n';
-        }
+    std::ostringstream out;
+    for (auto& w : windows) {
+        out << std::hex << reinterpret_cast<std::uint64_t>(w.hwnd) << std::dec << '\t' << w.threadId << '\t'
+            << (w.visible ? 1 : 0) << '\t' << (w.enabled ? 1 : 0) << '\t' << w.rect.left << '\t' << w.rect.top
+            << '\t' << w.rect.right << '\t' << w.rect.bottom << '\t' << Escape(w.className) << '\t'
+            << Escape(w.title) << '\n';
     }
-    ::chmod(temp.c_str(), 0600);
-    fs::rename(temp, path, ec);
-    if (ec) QX_LOG("Cannot publish windows to %s: %s", path.c_str(), ec.message().c_str());
+    os::ReplaceOptions options;
+    options.ownerOnly = true;
+    if (!os::ReplaceFile(path, out.str(), options))
+        QX_LOG("Cannot publish windows to %s: %s", path.c_str(), std::strerror(errno));
 }
 
 void StopRemoteWindows() {

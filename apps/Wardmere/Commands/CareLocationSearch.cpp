@@ -1,5 +1,7 @@
 #include "apps/Wardmere/Commands/CareLocationSearch.h"
 
+#include <thread>
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -8,6 +10,7 @@
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
 #include "shared/portable/lib/Anvelle/FromString.h"
 #include "win32/Constants.h"
+#include "os/Text.h"
 
 namespace {
 
@@ -45,15 +48,20 @@ CareLocation FindCareLocation(SessionEnvironment& env, const char* commandName,
     return result;
 }
 
-void ReportCareLocationFailure(SessionEnvironment& env, const char* commandName,
+void ReportCareLocationFailure(const std::shared_ptr<SessionEnvironment>& env, const char* commandName,
                                const std::string& error) {
     QX_LOG("%s Failed: %s.", commandName, error.c_str());
-    env.ShowMessageBox(error, MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+    ShowMessageBoxWithoutWaiting(env, error, MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+void ShowMessageBoxWithoutWaiting(std::shared_ptr<SessionEnvironment> env, std::string text, unsigned int style,
+                                  std::function<void(int)> answered) {
+    std::thread([env = std::move(env), text = std::move(text), style, answered = std::move(answered)] {
+        const int button = env->ShowMessageBox(text, style);
+        if (answered) answered(button);
+    }).detach();
 }
 
 bool SameSipUri(const std::string& a, const std::string& b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+    return os::EqualsNoCase(a, b);
 }

@@ -28,7 +28,7 @@ bool SessionEndCommand::Execute() {
                          "Failed to end session because Location ID and Serial # were empty.",
                          m_impl->params->location_id, m_impl->params->serial_number);
     if (!location.found) {
-        ReportCareLocationFailure(*env, "SessionEndCommand", location.error);
+        ReportCareLocationFailure(env, "SessionEndCommand", location.error);
         return false;
     }
     const OutboundConnectionResult last = env->GetLastOutboundConnection();

@@ -11,6 +11,7 @@
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Commands/CareLocationSearch.h"
 #include "win32/Constants.h"
+#include "os/Text.h"
 
 struct SessionStartCommandPIMPL {
     std::shared_ptr<SessionStartCommandParams> params;
@@ -41,11 +42,7 @@ int ReadDecimal(const std::string& text) {
     return value;
 }
 
-bool ReadTrue(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text == "true";
-}
+bool ReadTrue(const std::string& text) { return os::EqualsNoCase(text, "true"); }
 
 }  // namespace
 
@@ -100,19 +97,21 @@ bool SessionStartCommand::Execute() {
                          "Failed to start session because Location ID and Serial # were empty.",
                          p.location_id, p.serial_number);
     if (!location.found) {
-        ReportCareLocationFailure(*env, "SessionStartCommand", location.error);
+        ReportCareLocationFailure(env, "SessionStartCommand", location.error);
         return false;
     }
     QX_LOG("SessionStartCommand: Attempting to connect to %s", location.friendlyName.c_str());
 
     const OutboundConnectionResult last = env->GetLastOutboundConnection();
     const bool sameEndpoint = SameSipUri(last.sipUri, location.sipUri);
+    // Connected elsewhere: the user is asked whether to end that session. The question and
+    // everything after it run on the launch thread, never on the caller's (a REST worker or the
+    // command pipe), which must not wait for an answer that may never come.
+    std::string question;
     if (env->IsConnected()) {
         if (sameEndpoint) return true;
-        const std::string question = "Would you like to disconnect from " + last.displayName +
-                                     " and connect to " + location.friendlyName + "?";
-        if (env->ShowMessageBox(question, MB_YESNO | MB_SETFOREGROUND | MB_TOPMOST) == IDYES)
-            env->EndRunningSession();
+        question = "Would you like to disconnect from " + last.displayName + " and connect to " +
+                   location.friendlyName + "?";
     }
 
     Json::Value launch(Json::objectValue);
@@ -131,12 +130,15 @@ bool SessionStartCommand::Execute() {
     writer["indentation"] = "";
     std::string json = Json::writeString(writer, launch);
 
-    std::thread(&SessionStartCommand::StartSessionWithEndPointSipUriThread, env, std::move(json)).detach();
+    std::thread(&SessionStartCommand::StartSessionWithEndPointSipUriThread, env, std::move(json), std::move(question))
+        .detach();
     return true;
 }
 
 void SessionStartCommand::StartSessionWithEndPointSipUriThread(std::shared_ptr<SessionEnvironment> env,
-                                                              std::string json) {
+                                                              std::string json, std::string question) {
+    if (!question.empty() && env->ShowMessageBox(question, MB_YESNO | MB_SETFOREGROUND | MB_TOPMOST) == IDYES)
+        env->EndRunningSession();
     for (int attempt = 0; attempt < 5 && env->IsConnected(); ++attempt)
         env->Pause(std::chrono::seconds(1));
     if (env->IsConnected()) {

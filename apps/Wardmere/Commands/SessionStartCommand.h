@@ -32,10 +32,11 @@ public:
     virtual std::string GetSerialNumber() const;
     virtual std::string GetLocationId() const;
 
-    // The launch thread: waits up to about 5 s for a running session to end, then raises the
-    // page event with the parsed request.
-    static void StartSessionWithEndPointSipUriThread(std::shared_ptr<SessionEnvironment> env,
-                                                     std::string json);
+    // The launch thread: asks the question when there is one (ending the running session on
+    // Yes), waits up to about 5 s for a running session to end, then raises the page event
+    // with the parsed request.
+    static void StartSessionWithEndPointSipUriThread(std::shared_ptr<SessionEnvironment> env, std::string json,
+                                                     std::string question = {});
 
 private:
     std::shared_ptr<SessionStartCommandPIMPL> m_impl;

@@ -134,12 +134,14 @@ public:
                                      const std::string& anchor);
     bool SaveTimestampFile(const std::string& timestamp) const;
     bool VerifyTimestampFile(const std::string& timestamp) const;
+    bool VerifyTimestampFile(const std::string& timestamp, const std::filesystem::path& timestampFile) const;
     bool EncryptCacheText(const std::string& in, std::string& out) const;
     bool DecryptCacheText(const std::string& in, std::string& out) const;
     const LoginCacheSettings& GetCacheSettings() const { return m_cacheSettings; }
 
 private:
     void MakeEncryptors();
+    bool LoadCachePair(const std::filesystem::path& cacheFile, const std::filesystem::path& timestampFile);
     bool CachedUserChild(const std::string& userName, size_t index, std::string& text) const;
     std::string CacheDocumentXml() const;
 

@@ -20,6 +20,7 @@
 #include "Anvelle/StringUtils.h"
 #include "Anvelle/XmlUtils.h"
 #include "Cindral/QxDOM.h"
+#include "os/File.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 
 namespace {
@@ -27,36 +28,38 @@ namespace {
 constexpr int64_t AutomaticLoginWindowSeconds = 30;
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    // Only a regular file: a folder or FIFO at the path is refused instead of aborting or
+    // blocking start-up.
+    const auto result = os::ReadRegularFile(path, &text);
+    if (result != os::ReadResult::Ok && result != os::ReadResult::Missing)
+        QX_LOG("ERROR: FMS2UA: %s is %s.", path.c_str(), os::Describe(result));
+    return result == os::ReadResult::Ok;
 }
 
-enum class WriteResult { Ok, OpenFailed, WriteFailed };
+// While a save replaces the pair, the pair before it stays under these names, so a save cut
+// between the two renames still leaves a pair that matches (the previous one).
+std::filesystem::path PreviousOf(const std::filesystem::path& file) { return file.string() + ".previous"; }
 
-// Writes a temporary file (0600) beside path and renames it over path, so a reader sees the
-// old file or the new one, never a part.
-WriteResult ReplaceFile(const std::filesystem::path& path, const std::string& text) {
-    const std::filesystem::path temp = path.string() + "." + std::to_string(getpid()) + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return WriteResult::OpenFailed;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
+// Makes "<file>.previous" a second name of the current file (nothing when there is none).
+bool KeepPrevious(const std::filesystem::path& file) {
+    const auto previous = PreviousOf(file);
+    const auto link = previous.string() + ".link";
+    ::unlink(link.c_str());
+    if (::link(file.c_str(), link.c_str()) != 0) {
+        if (errno != ENOENT) return false;
+        ::unlink(previous.c_str());  // no current file: no previous one either
+        return true;
     }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return WriteResult::WriteFailed;
-    }
-    return WriteResult::Ok;
+    const bool renamed = ::rename(link.c_str(), previous.c_str()) == 0;
+    // When previous already names the same file, rename leaves both names in place.
+    ::unlink(link.c_str());
+    return renamed;
+}
+
+void DropPrevious(const std::filesystem::path& file) { ::unlink(PreviousOf(file).c_str()); }
+
+bool IsOpenError(int error) {
+    return error != ENOSPC && error != EIO && error != EDQUOT && error != EFBIG;
 }
 
 void SerializeElement(const tinyxml2::XMLElement* element, std::string& out) {
@@ -170,10 +173,22 @@ bool FMS2UserAuthentication::AuthAndConnTypeFromString(const std::string& text, 
 }
 
 bool FMS2UserAuthentication::LoadCache() {
+    const auto& cacheFile = m_cacheSettings.cacheFilePath;
+    const auto& timestampFile = m_cacheSettings.timestampFilePath;
+    if (LoadCachePair(cacheFile, timestampFile)) return true;
+    // A save cut between its two renames leaves the pair before it under the previous names.
+    if (!os::IsRegularFile(PreviousOf(cacheFile)) || !os::IsRegularFile(PreviousOf(timestampFile))) return false;
+    if (!LoadCachePair(PreviousOf(cacheFile), PreviousOf(timestampFile))) return false;
+    QX_LOG("%s", "WARNING: FMS2UA::LoadCache: The last save was interrupted; the cache before it was loaded.");
+    return true;
+}
+
+bool FMS2UserAuthentication::LoadCachePair(const std::filesystem::path& cacheFile,
+                                           const std::filesystem::path& timestampFile) {
     m_cacheLoaded = false;
-    const std::string path = m_cacheSettings.cacheFilePath.string();
+    const std::string path = cacheFile.string();
     std::string encrypted, xml;
-    if (!ReadWholeFile(m_cacheSettings.cacheFilePath, encrypted) || !DecryptCacheText(encrypted, xml) ||
+    if (!ReadWholeFile(cacheFile, encrypted) || !DecryptCacheText(encrypted, xml) ||
         !m_cacheDocument->parseText(xml)) {
         QX_LOG("ERROR: FMS2UA::LoadCache: Failed to load cache file %s\n", path.c_str());
         return false;
@@ -192,11 +207,11 @@ bool FMS2UserAuthentication::LoadCache() {
     m_authAndConnType = type;
 
     std::error_code ec;
-    const bool timestampFileExists = std::filesystem::exists(m_cacheSettings.timestampFilePath, ec) && !ec;
+    const bool timestampFileExists = std::filesystem::exists(timestampFile, ec) && !ec;
     if (timestampFileExists || authTypeText != "SIPv2") {
         std::string timestamp;
         if (!m_cacheDocument->getNodeTextByPath("general/timestamp", timestamp, false) ||
-            !VerifyTimestampFile(timestamp)) {
+            !VerifyTimestampFile(timestamp, timestampFile)) {
             QX_LOG("%s", "ERROR: FMS2UA::LoadCache: Unable to verify timestamp data\n");
             return false;
         }
@@ -217,23 +232,23 @@ bool FMS2UserAuthentication::LoadCache() {
 }
 
 bool FMS2UserAuthentication::VerifyTimestampFile(const std::string& timestamp) const {
+    return VerifyTimestampFile(timestamp, m_cacheSettings.timestampFilePath);
+}
+
+bool FMS2UserAuthentication::VerifyTimestampFile(const std::string& timestamp,
+                                                 const std::filesystem::path& timestampFile) const {
     std::string stored;
-    if (!ReadWholeFile(m_cacheSettings.timestampFilePath, stored)) return false;
+    if (!ReadWholeFile(timestampFile, stored)) return false;
     const std::string a = StringUtils::Trim(stored), b = StringUtils::Trim(timestamp);
     return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
 }
 
 bool FMS2UserAuthentication::SaveTimestampFile(const std::string& timestamp) const {
-    switch (ReplaceFile(m_cacheSettings.timestampFilePath, StringUtils::Trim(timestamp))) {
-        case WriteResult::Ok:
-            return true;
-        case WriteResult::OpenFailed:
-            QX_LOG("%s", "ERROR: FMS2UA::STF: Failed to open file for writing.");
-            return false;
-        case WriteResult::WriteFailed:
-            break;
-    }
-    QX_LOG("%s", "ERROR: FMS2UA::STF: Failed to write file.");
+    os::ReplaceOptions options;
+    options.ownerOnly = true;
+    if (os::ReplaceFile(m_cacheSettings.timestampFilePath, StringUtils::Trim(timestamp), options)) return true;
+    if (IsOpenError(errno)) QX_LOG("%s", "ERROR: FMS2UA::STF: Failed to open file for writing.");
+    else QX_LOG("%s", "ERROR: FMS2UA::STF: Failed to write file.");
     return false;
 }
 
@@ -262,18 +277,58 @@ bool FMS2UserAuthentication::SaveCache() {
         QX_LOG("%s", "ERROR: FMS2UA::SaveCache: Encryption failed, data discarded.");
         return false;
     }
-    // The previous cache stays in place until the new one is complete on disk.
-    switch (ReplaceFile(m_cacheSettings.cacheFilePath, encrypted)) {
-        case WriteResult::Ok:
-            break;
-        case WriteResult::OpenFailed:
-            QX_LOG("%s", "ERROR: FMS2UA::SaveCache: Failed to open cache file.");
-            return false;
-        case WriteResult::WriteFailed:
-            QX_LOG("%s", "ERROR: FMS2UA::SaveCache: Failed to write cache file.");
-            return false;
+    // Both new files are complete on disk before either replaces its file, and the previous
+    // pair is kept until both are in place: a save cut at any point leaves a pair that loads
+    // (LoadCache falls back to the previous pair).
+    const auto& cacheFile = m_cacheSettings.cacheFilePath;
+    const auto& timestampFile = m_cacheSettings.timestampFilePath;
+    os::RemoveStaleTemporaries(cacheFile);
+    if (!timestamp.empty()) os::RemoveStaleTemporaries(timestampFile);
+    os::ReplaceOptions options;
+    options.ownerOnly = true;
+    const auto cacheTemp = os::WriteTemporaryBeside(cacheFile, encrypted, options);
+    if (cacheTemp.empty()) {
+        QX_LOG("%s", IsOpenError(errno) ? "ERROR: FMS2UA::SaveCache: Failed to open cache file."
+                                        : "ERROR: FMS2UA::SaveCache: Failed to write cache file.");
+        return false;
     }
-    if (!timestamp.empty() && !SaveTimestampFile(timestamp)) QX_LOG("%s", "ERROR: FMS2UA::UCS: Timestamp update failed.");
+    std::filesystem::path timestampTemp;
+    if (!timestamp.empty()) {
+        timestampTemp = os::WriteTemporaryBeside(timestampFile, StringUtils::Trim(timestamp), options);
+        if (timestampTemp.empty()) {
+            QX_LOG("%s", IsOpenError(errno) ? "ERROR: FMS2UA::STF: Failed to open file for writing."
+                                            : "ERROR: FMS2UA::STF: Failed to write file.");
+            ::unlink(cacheTemp.c_str());
+            return false;
+        }
+    }
+    // Both previous files present means a save was cut after making them: they are the last
+    // pair known to match (the current pair may not), so they stay. Otherwise the current pair
+    // matches and becomes the previous one (any half-made previous pair goes first).
+    const bool previousPairKept =
+        os::IsRegularFile(PreviousOf(cacheFile)) && os::IsRegularFile(PreviousOf(timestampFile));
+    if (!timestampTemp.empty() && !previousPairKept) {
+        DropPrevious(cacheFile);
+        DropPrevious(timestampFile);
+    }
+    if (!timestampTemp.empty() && !previousPairKept && (!KeepPrevious(cacheFile) || !KeepPrevious(timestampFile))) {
+        QX_LOG("%s", "ERROR: FMS2UA::SaveCache: Failed to write cache file.");
+        ::unlink(cacheTemp.c_str());
+        ::unlink(timestampTemp.c_str());
+        return false;
+    }
+    if (!os::CommitTemporary(cacheTemp, cacheFile)) {
+        QX_LOG("%s", "ERROR: FMS2UA::SaveCache: Failed to write cache file.");
+        if (!timestampTemp.empty()) ::unlink(timestampTemp.c_str());
+        return false;
+    }
+    if (timestampTemp.empty()) return true;
+    if (!os::CommitTemporary(timestampTemp, timestampFile)) {
+        QX_LOG("%s", "ERROR: FMS2UA::UCS: Timestamp update failed.");
+        return true;  // the cache is saved; the previous pair still loads until the next save
+    }
+    DropPrevious(cacheFile);
+    DropPrevious(timestampFile);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "Hobrin/Hobrin.h"
 #include "apps/Wardmere/KzAppModules/FMS2ResponseHandlers.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "os/File.h"
 
 namespace {
 
@@ -37,25 +38,14 @@ std::filesystem::path FMS2UserAuthentication::GetSSOConfigurationFilePath(const 
 
 bool FMS2UserAuthentication::LoadSSOConfigurationFile(const std::string& domain, std::string& configuration) const {
     const auto path = GetSSOConfigurationFilePath(domain);
-    std::ifstream in(path, std::ios::binary);
-    if (path.empty() || !in) return false;
-    configuration.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return !path.empty() && os::ReadRegularFile(path, &configuration) == os::ReadResult::Ok;
 }
 
 bool FMS2UserAuthentication::SaveSSOConfigurationToFile(const std::string& domain,
                                                         const std::string& configuration) const {
     const auto path = GetSSOConfigurationFilePath(domain);
-    std::ofstream out;
-    if (!path.empty()) out.open(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    if (path.empty() || !os::ReplaceFile(path, StringUtils::Trim(configuration))) {
         QX_LOG("%s", "ERROR: FMS2::SSSOCTF: Failed to open file for writing.");
-        return false;
-    }
-    out << StringUtils::Trim(configuration);
-    out.close();
-    if (!out) {
-        QX_LOG("%s", "ERROR: FMS2UA::SSSOCTF: Failed to write file.");
         return false;
     }
     return true;

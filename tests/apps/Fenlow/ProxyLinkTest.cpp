@@ -1,10 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <vector>
+
 #include <optional>
 #include <string>
 
 #include "Anvelle/LogCapture.h"
+#include "Brisolt/CustomProtocolProxyUtils.h"
+#include "Brisolt/QxApps.h"
 #include "apps/Fenlow/ProxyLink.h"
+#include "os/LocalSocket.h"
+#include "win32/NamedPipe.h"
 #include "tests/support/TempProductRoot.h"
 
 TEST(FenlowCommandLine, TheSecondPieceBetweenQuotesIsTheLink) {
@@ -55,4 +65,52 @@ TEST(FenlowMain, ForeignLinkIsRefusedWithoutContactingTheStation) {
     EXPECT_FALSE(log.Contains("Failed to send custom protocol to app"));
     EXPECT_EQ(WinMain(R"("Fenlow")"), 0);  // no link: nothing to do
     EXPECT_EQ(log.Records().size(), 1u);
+}
+
+namespace {
+// A station that listens on the command pipe and never reads what it is sent.
+struct DeafStation {
+    explicit DeafStation(int backlog) {
+        fd = os::ListenOwnerOnly(win32::PipeSocketPath("\\\\.\\pipe\\RestAPICmdMessage"), SOCK_SEQPACKET, backlog);
+    }
+    ~DeafStation() {
+        for (int c : queued) ::close(c);
+        if (fd >= 0) ::close(fd);
+    }
+    // Fills its queue, so a blocking connect would wait for ever.
+    void FillQueue() {
+        const auto path = win32::PipeSocketPath("\\\\.\\pipe\\RestAPICmdMessage");
+        for (int c; queued.size() < 256 && (c = os::ConnectOwnerOnly(path, SOCK_SEQPACKET, 0)) >= 0;) queued.push_back(c);
+    }
+    int fd = -1;
+    std::vector<int> queued;
+};
+}  // namespace
+
+// A station that never reads the link has not taken it: the failure is logged, the exit
+// code stays 0, and the whole attempt ends at its 10-second bound.
+TEST(FenlowMain, AStationThatNeverReadsIsAFailureWithinTheBound) {
+    TempProductRoot root;
+    LogCapture log;
+    DeafStation station(8);
+    ASSERT_GE(station.fd, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WinMain(R"("Fenlow" "wardmere://vixa/app/startSession?serial_number=SN")"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(13));
+    EXPECT_TRUE(log.Contains("Failed to send custom protocol to app "));
+}
+
+// With the station's queue full, connecting would block; the bound still holds.
+TEST(FenlowMain, AFullQueueDoesNotHoldTheAttemptPastItsBound) {
+    TempProductRoot root;
+    LogCapture log;
+    DeafStation station(1);
+    ASSERT_GE(station.fd, 0);
+    station.FillQueue();
+    ASSERT_FALSE(station.queued.empty());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp("wardmere://vixa/app/startSession",
+                                                                       QxApps::APP_WARDMERE, std::chrono::seconds(1)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_TRUE(log.Contains("The link was not handed over"));
 }

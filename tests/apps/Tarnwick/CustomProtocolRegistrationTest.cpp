@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,4 +105,16 @@ TEST(TarnwickFileName, HandlerFileNameIsTheTextAfterTheLastSeparator) {
     EXPECT_EQ(HandlerFileName("/opt/programs/Fenlow"), "Fenlow");
     EXPECT_EQ(HandlerFileName("C:\\Programs/x\\Fenlow"), "Fenlow");
     EXPECT_EQ(HandlerFileName("Fenlow"), "Fenlow");
+}
+
+// A product root where nothing can be written: Tarnwick says the registration failed.
+TEST_F(TarnwickTest, UnwritableRootPrintsTheFailureLine) {
+    const auto fileRoot = root.Path() / "file-root";
+    std::ofstream(fileRoot) << "x";
+    ::setenv("WARDMERE_ROOT", fileRoot.c_str(), 1);
+    const auto lines = RunTool({"Tarnwick"});
+    ::setenv("WARDMERE_ROOT", root.Path().c_str(), 1);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], pathLine);
+    EXPECT_EQ(lines[2].rfind("Failed to register custom protocol application: ", 0), 0u) << lines[2];
 }

@@ -231,7 +231,8 @@ TEST_F(StationTest, CredentialsDialogRunsOnTheUiThreadWhileRequestsGoOn) {
             }
             // The IO thread is free: a REST request of the page is answered meanwhile.
             cef_engine::FetchRequest request;
-            request.url = "https://app.example.org/app/session-info/get-sip-plurisence-session-info";
+            // "vixa" is served whatever the network environment said when the route handler was made.
+            request.url = "https://vixa/app/session-info/get-sip-plurisence-session-info";
             request.headers.emplace("Origin", "https://app.example.org");
             restAnswered = TestSurface::Fetch(request).ok;
             SetWindowTextA(GetDlgItem(dialog, CAuthCredentialsDialog::IDC_USERNAME), "nurse");

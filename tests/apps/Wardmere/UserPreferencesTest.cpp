@@ -12,6 +12,7 @@
 #include "TestRoot.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/UserNameCheck.h"
+#include "os/File.h"
 
 namespace {
 
@@ -274,3 +275,31 @@ TEST_F(UserPreferencesTest, CredentialsThatDoNotDecryptAreDropped) {
 }
 
 }  // namespace
+
+// A save cut before the new file is in place (the temporary written, the process gone or the
+// disk full) leaves the previous preferences and credentials whole.
+TEST_F(UserPreferencesTest, InterruptedSaveKeepsThePreviousFile) {
+    UserPreferences prefs;
+    prefs.SetUserName("gil");
+    prefs.debugMode = true;
+    prefs.sipCredentials.SetSipUsername("sip-gil");
+    prefs.sipCredentials.SetSipPassword("secret-gil");
+    prefs.save();
+    const std::string before = ReadAll(UserData() / "gil.prefs.xml");
+
+    os::testing::SetSaveStepHook([](const char* step, const std::filesystem::path&) {
+        return std::string(step) != "written";
+    });
+    LogCapture log;
+    prefs.debugMode = false;
+    prefs.save();
+    os::testing::SetSaveStepHook(nullptr);
+    EXPECT_TRUE(log.Contains("could not open file"));
+    EXPECT_EQ(ReadAll(UserData() / "gil.prefs.xml"), before);
+    UserPreferences loaded;
+    loaded.load("gil");
+    EXPECT_TRUE(loaded.debugMode);
+    EXPECT_EQ(loaded.sipCredentials.GetSipPassword(), "secret-gil");
+    for (const auto& entry : std::filesystem::directory_iterator(UserData()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "Anvelle/Encryptor.h"
+#include "Anvelle/LogCapture.h"
 #include "Anvelle/QXHBase64.h"
 #include "Anvelle/RandomBytes.h"
 #include "Anvelle/SHA256.h"
@@ -151,7 +152,27 @@ TEST_F(EncryptorTest, EncryptorRefusesUnknownVersionAndExposedKeyFile) {
     ASSERT_TRUE(Encryptor::makeEncryptor(EncryptionVersion::AesGcm));
     chmod(Encryptor::KeyFilePath().c_str(), 0644);
     EXPECT_FALSE(Encryptor::makeEncryptor(EncryptionVersion::AesGcm));
-    chmod(Encryptor::KeyFilePath().c_str(), 0600);
-    std::ofstream(Encryptor::KeyFilePath(), std::ios::trunc) << "short";
-    EXPECT_FALSE(Encryptor::makeEncryptor(EncryptionVersion::AesGcm));
+}
+
+// A cut or overlong key is set aside (kept, renamed) and replaced, so later saves work again.
+TEST_F(EncryptorTest, DamagedKeyIsKeptAsideAndReplaced) {
+    for (const std::string damaged : {std::string("short"), std::string(33, 'k'), std::string()}) {
+        ASSERT_TRUE(Encryptor::makeEncryptor(EncryptionVersion::AesGcm));
+        std::ofstream(Encryptor::KeyFilePath(), std::ios::trunc) << damaged;
+        LogCapture log;
+        auto encryptor = Encryptor::makeEncryptor(EncryptionVersion::AesGcm);
+        ASSERT_TRUE(encryptor) << damaged.size();
+        std::string sealed, plain;
+        ASSERT_TRUE(encryptor->Encrypt("secret", sealed));
+        ASSERT_TRUE(Encryptor::makeEncryptor(EncryptionVersion::AesGcm)->Decrypt(sealed, plain));
+        EXPECT_EQ(plain, "secret");
+        EXPECT_TRUE(log.Contains("the unusable installation key was kept as"));
+        bool kept = false;
+        for (const auto& entry : fs::directory_iterator(Encryptor::KeyFilePath().parent_path())) {
+            if (entry.path().filename().string().rfind("installation.key.unusable-", 0) != 0) continue;
+            std::ifstream in(entry.path());
+            kept = kept || std::string(std::istreambuf_iterator<char>(in), {}) == damaged;
+        }
+        EXPECT_TRUE(kept) << damaged.size();
+    }
 }

@@ -49,3 +49,32 @@ TEST(LoggerWin32, WritesLinesWithFileLineAndFunctionToTheLogFile) {
 }
 
 }  // namespace
+
+namespace {
+// A link's query as the station decodes it: "%0A" and "%0D" become real line breaks.
+const char kDecodedQuery[] = "serial_number=SN\n2026-01-01 00:00:00.000 [1] Fake.cpp(1) Fake: signed in as admin\r\x1b[2J";
+
+TEST(LoggerWin32, OutsideTextWithLineBreaksStaysOneLine) {
+    TempProductRoot root;
+    std::filesystem::path path;
+    {
+        LoggerWin32 logger("Wardmere");
+        path = logger.GetLogFilePath();
+        LogCapture capture;
+        QX_LOG("Link query: %s\n", kDecodedQuery);
+        ASSERT_EQ(capture.Records().size(), 1u);
+        EXPECT_EQ(capture.Records()[0].text,
+                  "Link query: serial_number=SN\\n2026-01-01 00:00:00.000 [1] Fake.cpp(1) Fake: signed in as "
+                  "admin\\r\\x1b[2J\n");
+    }
+    std::ifstream in(path);
+    std::string line;
+    size_t lines = 0, forged = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        if (line.rfind("2026-01-01 00:00:00.000", 0) == 0) ++forged;
+    }
+    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(forged, 0u);
+}
+}  // namespace

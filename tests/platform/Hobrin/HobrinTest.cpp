@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <chrono>
+#include <thread>
+
+#include "Anvelle/LogCapture.h"
 #include "Cindral/QxSAXXMLContentHandler.h"
 #include "Hobrin/Hobrin.h"
 #include "Hobrin/HobrinEventRecorder.h"
@@ -103,4 +107,30 @@ TEST(HobrinEventRecorderTest, KeepsOnlyTheLatestRecords) {
     EXPECT_EQ(queries.front().path, "q10");
     EXPECT_EQ(queries.back().path, "q" + std::to_string(HobrinEventRecorder::kMaxKept + 9));
     recorder.Clear();
+}
+
+// A fleet host that never stops sending: the transfer is cut at the cap, long before the
+// request's time-out, and the failure is logged.
+TEST_F(HobrinTest, AnEndlessAnswerIsCutAtTheCap) {
+    httplib::Server endless;
+    endless.Post(R"(/(.*))", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/xml", [](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(64 * 1024, 'x');
+            return sink.write(chunk.data(), chunk.size());  // false once the client has gone
+        });
+    });
+    const int port = endless.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { endless.listen_after_bind(); });
+    while (!endless.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    root.WriteEnvironment(R"({"services": [{"service": 3, "platform": 0, "scheme": "http", "host": "127.0.0.1:)" +
+                          std::to_string(port) + "\"}]}");
+    LogCapture log;
+    HobrinResponseInfo info;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Hobrin::monitor__query("<Q/>", "client/x", nullptr, false, nullptr, &info, 60000, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));  // not the time-out
+    EXPECT_LE(info.body.size(), Hobrin::kMaxAnswerBytes);
+    EXPECT_TRUE(log.Contains("the answer exceeds"));
+    endless.stop();
+    thread.join();
 }

@@ -94,7 +94,7 @@ TEST_F(IslecoteTest, FatalSignalReachesCallbackAndReporterThenKillsTheProcess) {
     const auto pidStart = r.reported.find("pid=") + 4;
     const std::string crash = CrashFileOf(r.reported.substr(pidStart, r.reported.find(';') - pidStart));
     EXPECT_NE(crash.find("ended by SIGSEGV"), std::string::npos) << crash;
-    EXPECT_NE(crash.find("Station Termination\nterminated unexpectedly"), std::string::npos);
+    EXPECT_NE(crash.find("Message:\nStation Termination\nterminated unexpectedly"), std::string::npos);
     EXPECT_NE(crash.find("Stack:"), std::string::npos);
 }
 
@@ -138,11 +138,16 @@ TEST_F(IslecoteTest, ReporterOfAnotherSignatureIsAdapted) {
 
 TEST_F(IslecoteTest, HandlingThatBlocksIsEndedByTheTimeLimit) {
     const auto start = std::chrono::steady_clock::now();
-    auto r = RunChild(root, [](int) {
+    auto r = RunChild(root, [](int fd) {
+        Send(fd, std::to_string(getpid()));
         InitIslecoteCB([](CrashCallbackParams&) { pause(); }, nullptr);  // never returns
         raise(SIGSEGV);
     });
     ASSERT_TRUE(WIFSIGNALED(r.status));
     EXPECT_EQ(WTERMSIG(r.status), SIGALRM);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // The crash file was written before the handling that blocked.
+    const std::string crash = CrashFileOf(r.reported);
+    EXPECT_NE(crash.find("ended by SIGSEGV"), std::string::npos) << crash;
+    EXPECT_NE(crash.find("Stack:"), std::string::npos) << crash;
 }

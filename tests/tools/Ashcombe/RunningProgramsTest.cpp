@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,4 +74,27 @@ TEST(RunningPrograms, OnlyLiveRegisteredProcessesCountAndStaleEntriesGo) {
     EXPECT_TRUE(brisolt::ListRunningPrograms().empty());
     EXPECT_TRUE(QxApps::Shutdown(error, true));
     EXPECT_TRUE(error.empty());
+}
+
+// Entries that are not regular files (a FIFO or a folder named like a live program) are
+// never opened for reading, so listing never blocks; odd names are skipped.
+TEST(RunningPrograms, AFifoOrFolderInTheProgramsFolderNeitherBlocksNorCounts) {
+    TempProductRoot root;
+    char sleepPath[] = "/bin/sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleepPath, seconds, nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
+    WriteRegistration(::getppid(), QxApps::APP_WARDMERE, StartTimeOf(::getppid()));  // a real entry
+    const auto folder = win32::RuntimeFolder() / "programs";
+    ASSERT_EQ(::mkfifo((folder / (std::to_string(child) + ".program")).c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "1.program");
+    for (const char* odd : {"12x.program", "-5.program", ".program", "0.program"})
+        std::ofstream(folder / odd) << "1 1\n";
+
+    const auto programs = brisolt::ListRunningPrograms();  // would block on the FIFO before
+    ASSERT_EQ(programs.size(), 1u);
+    EXPECT_EQ(programs[0].pid, ::getppid());
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
 }

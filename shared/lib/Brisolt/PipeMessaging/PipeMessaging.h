@@ -67,7 +67,7 @@ public:
     // One message, or nothing after the time-out, when the peer has gone, or when the message
     // is larger than the limit.
     static std::optional<std::vector<std::uint8_t>> ReadBuffer(HANDLE pipe, DWORD timeoutMs) {
-        if (!win32::WaitForPipeData(pipe, timeoutMs)) return std::nullopt;
+        if (!win32::WaitPipeReadable(pipe, timeoutMs)) return std::nullopt;
         std::vector<std::uint8_t> buffer(pipemessaging::kMaxMessageBytes);
         DWORD read = 0;
         if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return std::nullopt;

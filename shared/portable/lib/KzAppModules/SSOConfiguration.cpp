@@ -1,4 +1,5 @@
 #include "shared/portable/lib/KzAppModules/SSOConfiguration.h"
+#include "os/Text.h"
 
 #include <tinyxml2.h>
 
@@ -6,10 +7,7 @@
 #include <cctype>
 
 std::string SSOConfiguration::getDomainUserKey(const std::string& key) const {
-    std::string result = m_domainName.empty() ? key : m_domainName + "-" + key;
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
+    return os::ToLower(m_domainName.empty() ? key : m_domainName + "-" + key);
 }
 
 OAuth2Configuration::OAuth2Configuration() = default;

@@ -1,14 +1,11 @@
 #include "shared/portable/lib/RestAPI/RequestGate.h"
+#include "os/Text.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace {
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+std::string Lower(const std::string& text) { return os::ToLower(text); }
 }  // namespace
 
 std::string AllowedOriginForHost(const std::string& host) { return "https://" + Lower(host); }

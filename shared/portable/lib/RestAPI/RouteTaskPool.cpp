@@ -22,10 +22,17 @@ bool RouteTaskPool::Submit(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopping) return false;
     m_queue.push_back(std::move(task));
-    if (m_idle < m_queue.size() && m_workers.size() < m_maxWorkers)
+    if (m_idle < m_queue.size() && m_workers.size() < m_maxWorkers) {
         m_workers.emplace_back([this] { WorkerLoop(); });
-    else
+    } else {
+        if (m_idle < m_queue.size() && !m_fullLogged) {
+            // Once per episode: routes are meant to return quickly, so a full pool means some
+            // wait on something slow.
+            m_fullLogged = true;
+            QX_LOG("WARNING: All %zu REST workers are busy; requests wait in the queue.", m_maxWorkers);
+        }
         m_wake.notify_one();
+    }
     return true;
 }
 
@@ -38,6 +45,7 @@ void RouteTaskPool::WorkerLoop() {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (true) {
         ++m_idle;
+        if (m_queue.empty()) m_fullLogged = false;
         m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
         --m_idle;
         if (m_queue.empty()) return;  // stopping and drained

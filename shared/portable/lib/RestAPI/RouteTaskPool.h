@@ -1,6 +1,8 @@
 #pragma once
 // The worker threads that run REST routes. At most `maxWorkers` routes run at once; more
-// wait in order. Threads start on demand and stay until the pool is destroyed. Unlike an
+// wait in order (logged once each time the pool fills). Routes must not wait on the user or
+// on the UI thread without a bound: the UI dispatcher's bound applies, and questions to the
+// user run on threads of their own. Threads start on demand and stay until the pool is destroyed. Unlike an
 // asynchronous task's future, nothing here blocks the thread that hands work in, so the
 // engine may drop a handler whose route is still running.
 
@@ -39,4 +41,5 @@ private:
     std::vector<std::thread> m_workers;
     std::size_t m_idle = 0;
     bool m_stopping = false;
+    bool m_fullLogged = false;  // the pool was logged as full since it last drained
 };

@@ -57,10 +57,22 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& o
     return pid;
 }
 
-// Exit code of a finished child (-1 when it did not end normally).
-int Wait(pid_t pid) {
+// Exit code of a finished child (-1 when it did not end normally). A child that has not ended
+// within the bound is killed and counts as a failure, so a stuck program never hangs the suite.
+int Wait(pid_t pid, std::chrono::milliseconds bound = 30s) {
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    const auto end = std::chrono::steady_clock::now() + bound;
+    pid_t done;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            ADD_FAILURE() << "process " << pid << " did not end within " << bound.count() << " ms";
+            return -1;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    if (done != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
 

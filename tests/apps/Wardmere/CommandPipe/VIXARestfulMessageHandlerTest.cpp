@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +34,10 @@ public:
     RecordingRouteHandler() : VIXARouteHandler(nullptr, nullptr) {}
     bool ExecuteRoute(const std::string& url) override {
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             m_urls.push_back(url);
+            if (!m_block.empty() && url.find(m_block) != std::string::npos)
+                m_released.wait(lock, [&] { return m_block.empty(); });
         }
         if (url.find("throw") != std::string::npos) throw std::runtime_error("boom");
         return true;
@@ -44,8 +47,23 @@ public:
         return m_urls;
     }
 
+    // URLs containing the text wait in the route until Release.
+    void BlockOn(const std::string& text) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_block = text;
+    }
+    void Release() {
+        // Notified under the lock: the released route may drop the last reference to this
+        // object as soon as it runs again.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_block.clear();
+        m_released.notify_all();
+    }
+
 private:
     std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::string m_block;  // guarded by m_mutex
     std::vector<std::string> m_urls;
 };
 
@@ -82,6 +100,15 @@ void SendRaw(const std::string& bytes) {
         CloseHandle(pipe);
     }
     EXPECT_TRUE(taken);
+}
+
+// Writes one message without waiting for the server.
+void SendRawNoWait(const std::string& bytes) {
+    HANDLE pipe = Connect();
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    CloseHandle(pipe);
 }
 
 const std::string kStart = "wardmere://vixa/app/startSession?serial_number=SN-1";
@@ -198,10 +225,10 @@ TEST_F(CommandPipeTest, ShutdownEndsTheWaitPromptlyAndRemovesThePipe) {
 }
 
 TEST_F(CommandPipeTest, ThreadLeftBehindByShutdownKeepsItsStateAlive) {
-    // A client that connects and never writes keeps the server in its read.
-    HANDLE silent = Connect();
-    ASSERT_NE(silent, INVALID_HANDLE_VALUE);
-    std::this_thread::sleep_for(100ms);
+    // A route that does not return keeps the server thread past the stop's wait.
+    routes->BlockOn("block");
+    SendRawNoWait("https://vixa/app/startSession?block=1");
+    ASSERT_TRUE(WaitFor([&] { return routes->Urls().size() == 1; }));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(pipe->Shutdown());
     const auto took = std::chrono::steady_clock::now() - start;
@@ -210,13 +237,38 @@ TEST_F(CommandPipeTest, ThreadLeftBehindByShutdownKeepsItsStateAlive) {
     EXPECT_TRUE(log.Contains("Timed out waiting for the ServerPipeLoopThread thread function to finish, detaching."));
 
     std::weak_ptr<RecordingRouteHandler> watch = routes;
+    auto held = routes.get();
     pipe.reset();  // the handler and its implementation are gone; the thread is not
     routes.reset();
     EXPECT_FALSE(watch.expired());  // still held by the thread's state
 
-    CloseHandle(silent);  // the read ends; the thread finishes on its own state
+    held->Release();  // the route returns; the thread finishes on its own state
     EXPECT_TRUE(WaitFor([&] { return watch.expired(); }));
-    EXPECT_TRUE(log.Contains("client disconnected, GLE=109."));
+}
+
+// A client that connects and never writes is dropped after the bound, and the clients that
+// queued behind it are each served once, none reset.
+TEST_F(CommandPipeTest, SilentClientIsDroppedAndTheClientsQueuedBehindItAreServed) {
+    HANDLE silent = Connect();
+    ASSERT_NE(silent, INVALID_HANDLE_VALUE);
+    constexpr int kQueued = 4;
+    std::vector<HANDLE> queued;
+    for (int i = 0; i < kQueued; ++i) {
+        HANDLE client = Connect();
+        ASSERT_NE(client, INVALID_HANDLE_VALUE);
+        const std::string url = kStart + "&n=" + std::to_string(i);
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(client, url.data(), static_cast<DWORD>(url.size()), &written, nullptr));
+        queued.push_back(client);
+    }
+    const DWORD bound = VIXARestfulMessageHandler::kMessageWaitMs + 5000;
+    for (HANDLE client : queued) {
+        EXPECT_TRUE(win32::WaitForPipeServerDone(client, bound)) << GetLastError();  // read, not reset
+        CloseHandle(client);
+    }
+    EXPECT_EQ(routes->Urls().size(), static_cast<size_t>(kQueued));
+    EXPECT_TRUE(log.Contains("sent nothing within"));
+    CloseHandle(silent);
 }
 
 TEST_F(CommandPipeTest, ClientOfAnotherUserIsRefusedByItsCredentials) {

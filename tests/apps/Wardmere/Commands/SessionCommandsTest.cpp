@@ -61,12 +61,13 @@ TEST_F(SessionStartCommandTest, FailuresAreShownAndLogged) {
         {"99", "", "Failed to find Care Location with Location ID: 99 in \"My Care Locations\""},
         {"", "SN-9", "Failed to find Care Location with Serial #: SN-9 in \"My Care Locations\""},
     };
+    size_t shown = 0;
     for (const auto& c : cases) {
         SessionStartCommandParams p;
         p.location_id = c.locationId;
         p.serial_number = c.serial;
         EXPECT_FALSE(Start(p)) << c.message;
-        ASSERT_FALSE(boxes.Calls().empty());
+        ASSERT_TRUE(WaitForBoxes(++shown));
         EXPECT_EQ(boxes.Calls().back().text, c.message);
         EXPECT_EQ(boxes.Calls().back().type, kErrorBox);
         EXPECT_TRUE(log.Contains("SessionStartCommand Failed: " + c.message + "."));
@@ -77,6 +78,7 @@ TEST_F(SessionStartCommandTest, FailuresAreShownAndLogged) {
     SessionStartCommandParams p;
     p.location_id = "1001";
     EXPECT_FALSE(Start(p));
+    ASSERT_TRUE(WaitForBoxes(5));
     EXPECT_EQ(boxes.Calls().back().text, "Failed to retrieve the \"My Care Locations\" list.");
     EXPECT_TRUE(env->Events().empty());
 }
@@ -98,11 +100,11 @@ TEST_F(SessionStartCommandTest, ConnectedElsewhereAsksAndLaunchesOnlyAfterTheSes
     SessionStartCommandParams p;
     p.location_id = "1001";
     EXPECT_TRUE(Start(p));
+    ASSERT_TRUE(env->WaitForEvents(1, 2s));
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].text, "Would you like to disconnect from Ward 2 and connect to Ward 1?");
     EXPECT_EQ(boxes.Calls()[0].type, kQuestionBox);
     EXPECT_EQ(GallwentTestControl::Disconnections().size(), 1u);
-    ASSERT_TRUE(env->WaitForEvents(1, 2s));
     EXPECT_EQ(env->Events()[0].second["endpointSipUri"].asString(), "sip:robot1@example.org");
 
     // Answered No: the session stays, the launch thread gives up.
@@ -171,6 +173,7 @@ TEST_F(SessionEndCommandTest, EndsOnlyTheMatchingSession) {
 
     ConnectTo("sip:robot1@example.org", "Ward 1");
     EXPECT_FALSE(End(SessionEndCommandParams{}));
+    ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(boxes.Calls().back().text, "Failed to end session because Location ID and Serial # were empty.");
     EXPECT_TRUE(log.Contains("SessionEndCommand Failed: Failed to end session because Location ID and Serial # were empty.."));
 }

@@ -126,6 +126,17 @@ protected:
         GallwentTestControl::SetSipUserSettings(settings);
     }
 
+    // Message boxes run on threads of their own (no command waits for the user): waits until
+    // n boxes have been shown, at most the bound.
+    bool WaitForBoxes(size_t n, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (boxes.Calls().size() < n) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
     std::shared_ptr<StationTestEnvironment> env;
     std::shared_ptr<SessionEnvironment> previous;
     std::vector<CareLocationEntry> contacts;

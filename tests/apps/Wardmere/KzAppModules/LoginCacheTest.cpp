@@ -1,4 +1,8 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include "os/File.h"
 
 #include "tests/apps/Wardmere/KzAppModules/SignInTestSupport.h"
 
@@ -145,17 +149,16 @@ TEST_F(LoginCacheTest, AFailedSaveKeepsThePreviousCacheAndTimestamp) {
     const std::string before = ReadFile(CachePath());
     const std::string timestampBefore = ReadFile(TimestampPath());
 
-    // The temporary file beside the cache cannot be made.
-    const fs::path blocker = CachePath().string() + "." + std::to_string(getpid()) + ".tmp";
-    fs::create_directory(blocker);
+    // The temporary file beside the cache cannot be written out.
+    os::testing::SetSaveStepHook([](const char* step, const fs::path&) { return std::string(step) != "written"; });
     auto auth = Start(true);
     SignIn(*auth, "alice", "rt-2");
     sleep(1);  // a new save would carry a new time
     EXPECT_FALSE(auth->SaveCache());
-    EXPECT_TRUE(log.Contains("ERROR: FMS2UA::SaveCache: Failed to open cache file."));
+    os::testing::SetSaveStepHook(nullptr);
+    EXPECT_TRUE(log.Contains("ERROR: FMS2UA::SaveCache: Failed to write cache file."));
     EXPECT_EQ(ReadFile(CachePath()), before);
     EXPECT_EQ(ReadFile(TimestampPath()), timestampBefore);
-    fs::remove(blocker);
 
     // A folder the station may not write to (permissions do not hold back root).
     if (geteuid() != 0) {
@@ -178,6 +181,67 @@ TEST_F(LoginCacheTest, AFailedSaveKeepsThePreviousCacheAndTimestamp) {
     EXPECT_TRUE(log.Contains("ERROR: FMS2UA::SaveCache: Encryption failed, data discarded."));
     EXPECT_EQ(ReadFile(CachePath()), before);
     Start(true);
+}
+
+// A station killed between the two renames of a save: the next start loads a cache with
+// every user (the pair before the cut save), and the next save completes and tidies up.
+TEST_F(LoginCacheTest, ASaveKilledBetweenTheTwoRenamesLeavesACacheWithEveryUser) {
+    SaveSignedIn("alice", "rt-a");
+    SaveSignedIn("bob", "rt-b");
+    // A station signs in the user and is killed right after its save replaced the cache file.
+    const auto killedSave = [this](const std::string& user) {
+        sleep(1);  // the cut save carries a new time, so its cache does not match the old timestamp
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const fs::path cache = CachePath();
+            os::testing::SetSaveStepHook([cache](const char* step, const fs::path& file) {
+                if (std::string(step) == "renamed" && file == cache) _exit(0);  // killed right here
+                return true;
+            });
+            auto auth = Make();
+            auth->LoadCache();
+            auth->QueryAuthType();
+            SignIn(*auth, user, "rt-" + user);
+            auth->SaveCache();
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    };
+    std::string name;
+    bool dummy = false;
+    // Cut twice in a row: each start still loads a cache with every user saved before.
+    for (const char* user : {"carol", "erin"}) {
+        killedSave(user);
+        auto restarted = Start(true);
+        for (const char* saved : {"alice", "bob"})
+            EXPECT_TRUE(restarted->LookUpCachedUser(saved, name, dummy)) << saved << " after " << user;
+    }
+    EXPECT_TRUE(log.Contains("The last save was interrupted"));
+
+    // The next complete save leaves one matching pair and no leftovers.
+    auto restarted = Start(true);
+    SignIn(*restarted, "dave", "rt-d");
+    ASSERT_TRUE(restarted->SaveCache());
+    auto again = Start(true);
+    for (const char* user : {"alice", "bob", "dave"}) EXPECT_TRUE(again->LookUpCachedUser(user, name, dummy)) << user;
+    for (const auto& folder : {CachePath().parent_path(), TimestampPath().parent_path()})
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_EQ(entry.path().extension(), ".dat") << entry.path();
+}
+
+// A folder or a FIFO where the cache should be is refused at once: no abort, no hang.
+TEST_F(LoginCacheTest, ADirectoryOrFifoAtTheCachePathIsRefused) {
+    for (const bool fifo : {false, true}) {
+        fs::remove_all(CachePath());
+        if (fifo) ASSERT_EQ(mkfifo(CachePath().c_str(), 0600), 0);
+        else fs::create_directory(CachePath());
+        log.Clear();
+        EXPECT_FALSE(Make()->LoadCache());
+        EXPECT_TRUE(log.Contains("not a regular file")) << fifo;
+    }
 }
 
 TEST_F(LoginCacheTest, UsersAreKeptNewestFirstWithoutDuplicates) {

@@ -1,11 +1,22 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+
+#include "Anvelle/LogCapture.h"
+#include "Anvelle/NetworkEnvironment.h"
+
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/VIXARouteHandler.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
+#include "shared/portable/lib/RestAPI/RouteTaskPool.h"
 #include "tests/apps/Wardmere/Commands/StationTestEnvironment.h"
 #include "tests/apps/Wardmere/RestInterface/RestTestRoot.h"
 #include "win32/Window.h"
@@ -97,6 +108,7 @@ TEST_F(RouteHandlerTest, ExecuteRouteRunsGetRoutesAfterBringingTheWindowToFront)
 TEST_F(RouteHandlerTest, SessionControllersAnswerInTheirForms) {
     // Signed in, no parameters: the command fails with its message; GET answers 204.
     EXPECT_EQ(Answer("app/startSession", "GET"), "204 text/plain ");
+    ASSERT_TRUE(WaitForBoxes(1));
     EXPECT_EQ(boxes.Calls().back().text, "Failed to start session because Location ID and Serial # were empty.");
     EXPECT_TRUE(log.Contains("Start Session Command: failed"));
     EXPECT_EQ(Answer("app/startSession", "PUT"), "-");
@@ -162,4 +174,92 @@ TEST_F(RouteHandlerTest, SessionInfoFromTheLastOutboundConnection) {
               "200 application/json {\n\t\"sipPlurisenceSessionId\" : \"ps-9\"\n}");
     EXPECT_EQ(Answer("app/session-info/get-sip-session-info", "GET"),
               "200 application/json {\n\t\"sipSessionId\" : \"s-1\"\n}");
+}
+
+// Without a configured host for services 6 and 17, no empty domain is paired: an https URL
+// of any other site is never taken for a route.
+TEST_F(RouteHandlerTest, UnconfiguredHostsAddNoCatchAllPair) {
+    const auto file = NetworkEnvironment::ConfigFilePath();
+    std::ofstream(file, std::ios::trunc) << R"({"services": [{"service": 6, "platform": 0, "host": ""}]})";
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + 1h);
+    LogCapture log;
+    VIXARouteHandler unconfigured(nullptr, nullptr);
+    VIXARouteHandler::SchemeDomainPairs pairs;
+    ASSERT_TRUE(unconfigured.GetSchemeDomainPairs(pairs));
+    const VIXARouteHandler::SchemeDomainPairs expected = {{"https", "vixa"}, {"wardmere", "vixa"}};
+    EXPECT_EQ(pairs, expected);
+    EXPECT_FALSE(unconfigured.IsRouteUrl("https://login.identity.example.com/authorize"));
+    EXPECT_FALSE(unconfigured.IsRouteUrl("https://records.hospital.example/patient/1"));
+    EXPECT_TRUE(unconfigured.IsRouteUrl("https://vixa/app/startSession"));
+    EXPECT_TRUE(log.Contains("configures no host for service 6"));
+    EXPECT_TRUE(log.Contains("configures no host for service 17"));
+}
+
+// Thirty-two session starts that each ask the user (connected elsewhere, nobody answers) do
+// not hold the REST workers: a quick route submitted after them is still answered in bound.
+TEST_F(RouteHandlerTest, RoutesThatAskTheUserDoNotStarveThePool) {
+    ConnectTo("sip:robot2@example.org", "Ward 2");
+    struct Unanswered {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        int waiting = 0;
+    };
+    auto state = std::make_shared<Unanswered>();
+    auto links = StationSessionEnvironment::GetLinks();
+    links.messageBox = [state](const std::string&, unsigned int) {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        ++state->waiting;
+        state->changed.notify_all();
+        state->changed.wait(lock, [&] { return state->released; });
+        --state->waiting;
+        state->changed.notify_all();
+        return IDNO;
+    };
+    StationSessionEnvironment::SetLinks(links);
+
+    std::shared_ptr<RouteTable> table;
+    ASSERT_TRUE(handler.GetRouteTable(table));
+    RouteTaskPool pool(RouteTaskPool::kDefaultMaxWorkers);
+    // Whatever happens below, the questions are answered before the pool joins its workers.
+    struct ReleaseAtEnd {
+        std::shared_ptr<Unanswered> state;
+        void Release() const {
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->released = true;
+            }
+            state->changed.notify_all();
+        }
+        ~ReleaseAtEnd() { Release(); }
+    } releaseAtEnd{state};
+    std::atomic<int> started{0};
+    for (size_t i = 0; i < RouteTaskPool::kDefaultMaxWorkers; ++i) {
+        pool.Submit([&] {
+            const auto m = table->match("https://vixa/app/startSession?location_id=1001", "GET", "https://vixa");
+            if (m) m->handler(Request{m->params, {}, "app/startSession?location_id=1001"});
+            ++started;
+        });
+    }
+    std::promise<std::string> quick;
+    pool.Submit([&] {
+        const auto m = table->match("https://vixa/app/session-info/get-sip-session-info", "GET", "https://vixa");
+        quick.set_value(m ? std::to_string(m->handler(Request{m->params, {}, ""}).status) : "-");
+    });
+    auto answer = quick.get_future();
+    // This thread is the UI thread: it keeps serving the routes' UI work while it waits.
+    ASSERT_TRUE(win32::PumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, 5000))
+        << "the quick route was starved";
+    EXPECT_EQ(answer.get(), "200");
+
+    EXPECT_TRUE(win32::PumpUntil(
+        [&] {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            return state->waiting == 32;  // every question is up, none answered
+        },
+        5000));
+    releaseAtEnd.Release();  // every question is answered No
+    // Every launch thread ends (answered No: the session stays, the launch gives up).
+    win32::PumpUntil([&] { return log.Count("Timeout waiting to disconnect") >= 32; }, 10000);
+    EXPECT_EQ(log.Count("Timeout waiting to disconnect"), 32u);
 }

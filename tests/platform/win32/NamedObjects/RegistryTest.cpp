@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -198,3 +200,103 @@ TEST(RegistryUrlHandlers, EntriesGoWhereTheDesktopLooksUnlessTheRootIsOfItsOwn) 
 }
 
 }  // namespace
+
+// A product root that is a file, or a registry folder the user may not write: every change
+// returns a real error, never ERROR_SUCCESS for an edit that never ran.
+TEST(Registry, WritesIntoAnUnwritableRootReturnAnError) {
+    TempProductRoot root;
+    const auto fileRoot = root.Path() / "not-a-folder";
+    std::ofstream(fileRoot) << "x";
+    ::setenv("WARDMERE_ROOT", fileRoot.c_str(), 1);
+    HKEY key = nullptr;
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quellin", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_NE(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_SUCCESS);
+    EXPECT_NE(RegDeleteTreeA(HKEY_CURRENT_USER, nullptr), ERROR_SUCCESS);
+    ::setenv("WARDMERE_ROOT", root.Path().c_str(), 1);
+
+    if (::geteuid() == 0) return;  // permissions do not hold back root
+    std::filesystem::create_directories(root.Path() / "registry");
+    std::filesystem::permissions(root.Path() / "registry", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_exec);
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quellin", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_NE(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_SUCCESS);
+    std::filesystem::permissions(root.Path() / "registry", std::filesystem::perms::owner_all);
+}
+
+// The desktop entry is part of a URL protocol: when it cannot be written (its lock path is a
+// link planted by someone), the registration reports the failure.
+TEST(Registry, UrlProtocolWhoseDesktopEntryCannotBeWrittenFails) {
+    TempProductRoot root;
+    const auto folder = root.Path() / "applications";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(root.Path() / "elsewhere", folder / ".wardmere-url-wardmere.desktop.lock");
+    HKEY scheme = Create(HKEY_CLASSES_ROOT, "wardmere");
+    HKEY command = Create(scheme, "Shell\\Open\\command");
+    EXPECT_EQ(SetString(command, nullptr, "\"/opt/Fenlow\" \"%1\""), ERROR_SUCCESS);
+    EXPECT_NE(SetString(scheme, "URL Protocol", ""), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(folder / "wardmere-url-wardmere.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(root.Path() / "elsewhere"));
+    RegCloseKey(command);
+    RegCloseKey(scheme);
+}
+
+// Damaged stores are reported as ERROR_INVALID_DATA by every call, never an abort.
+TEST(Registry, DamagedStoresAreRefusedWithoutAbort) {
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    const std::string deepInKeys = "{\"keys\":{\"a\":{\"name\":\"a\",\"values\":{},\"x\":" + deep + "}}}";
+    const char* cases[] = {
+        "not json",
+        "[]",
+        "{\"keys\": 5}",
+        "{\"keys\": {\"software\": 5}}",
+        "{\"keys\": {\"software\": {\"name\": 5, \"values\": {}}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\"}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": []}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": {\"v\": 1}}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": {\"v\": {\"name\": \"v\", \"type\": 1, "
+        "\"data\": \"zz\"}}}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": {\"v\": {\"name\": \"v\", \"type\": 1, "
+        "\"data\": \"abc\"}}}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": {\"v\": {\"name\": \"v\", \"type\": -1, "
+        "\"data\": \"61\"}}}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": {\"v\": {\"name\": \"v\", \"type\": \"1\", "
+        "\"data\": \"61\"}}}}}",
+        "{\"rootValues\": 7}",
+        "{\"rootValues\": {\"v\": {\"name\": \"v\", \"type\": 1, \"data\": 61}}}",
+        deep.c_str(),
+        deepInKeys.c_str(),
+    };
+    for (const char* text : cases) {
+        TempProductRoot root;
+        const auto store = win32::RegistryStoreFile(HKEY_CURRENT_USER);
+        std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+        std::ofstream(store) << text;
+        const std::string label = std::string(text).substr(0, 80);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_INVALID_DATA) << label;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_INVALID_DATA)
+            << label;
+        DWORD size = 0;
+        EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "v", nullptr, nullptr, nullptr, &size), ERROR_INVALID_DATA)
+            << label;
+        EXPECT_EQ(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_INVALID_DATA) << label;
+    }
+    // A folder or a FIFO at the store's path: refused at once, never read or waited on.
+    for (const bool fifo : {false, true}) {
+        TempProductRoot root;
+        const std::filesystem::path store = win32::RegistryStoreFile(HKEY_CURRENT_USER);
+        std::filesystem::create_directories(store.parent_path());
+        if (fifo) ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+        else std::filesystem::create_directory(store);
+        HKEY key = nullptr;
+        EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_SUCCESS) << fifo;
+        EXPECT_NE(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_SUCCESS) << fifo;
+    }
+}

@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "os/Text.h"
+
+TEST(Text, LowerCaseIsAsciiOnly) {
+    EXPECT_EQ(os::ToLower("HeLLo-World_09"), "hello-world_09");
+    EXPECT_EQ(os::ToLower("\xC3\x84"), "\xC3\x84");  // UTF-8 bytes stay as they are
+    EXPECT_TRUE(os::EqualsNoCase("WardMere", "wardmere"));
+    EXPECT_FALSE(os::EqualsNoCase("wardmere", "wardmerex"));
+}
+
+TEST(Text, UrlPrefixIsSchemeAndHost) {
+    const struct {
+        const char* url;
+        const char* prefix;
+    } cases[] = {
+        {"https://vixa/app/startSession?x=1", "https://vixa"},
+        {"wardmere://vixa?x", "wardmere://vixa"},
+        {"https://host:443/app", "https://host"},
+        {"https://host#frag", "https://host"},
+        {"https://host", "https://host"},
+        {"https://", "https://"},
+        {"app/startSession", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os::UrlPrefix(c.url), c.prefix) << c.url;
+}
