@@ -21,7 +21,16 @@ public:
     static std::string GetLocalName(bool shortForm);
     static void SetLocalName(const std::string& shortName, const std::string& fullName);
 
+    // Whether this installation allows multi-party sessions and the live-help chat; both false
+    // until the installation's configuration turns them on.
+    bool AllowPluriSence() const { return m_allowPluriSence; }
+    void SetAllowPluriSence(bool allow) { m_allowPluriSence = allow; }
+    bool AllowLiveHelp() const { return m_allowLiveHelp; }
+    void SetAllowLiveHelp(bool allow) { m_allowLiveHelp = allow; }
+
 private:
+    bool m_allowPluriSence = false;
+    bool m_allowLiveHelp = false;
     std::string m_remoteShortName;
     std::string m_remoteFullName;
 };

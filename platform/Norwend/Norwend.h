@@ -4,9 +4,12 @@
 // go-home path; the joystick side is a simulation that later code extends.
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "win32/Types.h"
+
+class RobotState;
 
 class Norwend {
 public:
@@ -26,6 +29,11 @@ public:
     // Runs the go-home callback; false (and logged) when not started.
     bool HomeHead(int positionIndex, int view);
 
+    // The connected robot's state, handed over at session start and taken back (empty) at its
+    // end; drive control reads the battery from it. Any thread.
+    void SetRobotState(std::shared_ptr<RobotState> robotState);
+    std::shared_ptr<RobotState> GetRobotState() const;
+
     Norwend(const Norwend&) = delete;
     Norwend& operator=(const Norwend&) = delete;
 
@@ -37,4 +45,5 @@ private:
     HINSTANCE m_module = nullptr;
     HWND m_notifyWindow = nullptr;
     GoHomeCallback m_goHome;
+    std::shared_ptr<RobotState> m_robotState;
 };
