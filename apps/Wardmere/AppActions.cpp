@@ -11,6 +11,9 @@
 #include "Cindral/QXHMsg.h"
 #include "Gallwent/Gallwent.h"
 #include "Kestwin/EventHandler.h"
+#include "Kestwin/ExecuteJavascript.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/UserPreferences.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/LastOutboundConnection.h"
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
@@ -97,6 +100,24 @@ void SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string&
     const std::string line = PtzCommandText(cameraIndex, command, extraText);
     QX_LOG("%s", line.c_str());
     Gallwent::Inst().SendCommand(line, 0);
+}
+
+void SetAltInterfaceAllowed(bool& member, bool allowed, bool quiet) {
+    member = allowed;
+    if (quiet) return;
+    ExecuteJavascript("setAltInterfaceAllowed(%s);\n", allowed && IsStandardUserInterface() ? "true" : "false");
+}
+
+void RemoteViewSizePreventingHD(bool& member, bool value) {
+    member = value;
+    ExecuteJavascript("remoteViewSizePreventingHD(%s);", value ? "true" : "false");
+}
+
+void LogSaveMediaEncryptedSetting() {
+    const std::string user = theApp.m_pFMS2UserAuth ? theApp.m_pFMS2UserAuth->GetUserName() : std::string();
+    const UserPreferences* prefs = GetUserPreferences();
+    QX_LOG("User %s has chosen to save media %sencrypted by default", user.c_str(),
+           prefs && prefs->saveMediaEncryptedByDefault ? "" : "un");
 }
 
 std::shared_ptr<RobotState> HandOutRobotState(QxRtpInboundMessageHandlerKz* handler, Norwend& norwend) {

@@ -42,6 +42,14 @@ bool SendDisconnectWithResultCode(unsigned resultCode, const std::string& text);
 void SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& extraText);
 std::string PtzCommandText(int cameraIndex, int command, const std::string& extraText);
 
+// The page notices of the alternative interface and of high-definition video; the
+// application keeps the members and passes them in. "true" for the alternative interface
+// only on a standard user interface.
+void SetAltInterfaceAllowed(bool& member, bool allowed, bool quiet);
+void RemoteViewSizePreventingHD(bool& member, bool value);
+// "User <name> has chosen to save media [un]encrypted by default".
+void LogSaveMediaEncryptedSetting();
+
 // Session start: a new robot state handed to the inbound handler and to drive control; the
 // application stores the returned state. Session end: both let go of it.
 std::shared_ptr<RobotState> HandOutRobotState(QxRtpInboundMessageHandlerKz* handler, Norwend& norwend);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <limits>
 #include <sstream>
 
@@ -28,6 +30,12 @@
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
 #include "apps/Wardmere/RobotConnectWindow.h"
 #include "win32/DesktopFolder.h"
+#include "win32/Sync.h"
+#include "win32/Window.h"
+#include "apps/Wardmere/ContactListSessionLinks.h"
+#include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/UiDispatcher.h"
+#include "apps/Wardmere/WardmereApp.h"
 #include "win32/ProductRoot.h"
 
 TEST(JsStringLiteralTest, OutsideTextCannotLeaveItsLiteral) {
@@ -211,4 +219,94 @@ TEST(HelmsteadCallbackObjectTest, HostInformationRingingAndPresenceWithoutAWindo
     callbacks.OnSipPresenceStatusChange(presence);
     EXPECT_TRUE(log.Contains("HelmsteadCallbackObject::OnSipPresenceStatusChange() failed."));
     EXPECT_TRUE(log.Contains("no handler for robot message ss"));
+}
+
+namespace {
+struct ConnectButtonLinks {
+    int wizardSteps = 0;
+    int listsCreated = 0;
+    int flagsCleared = 0;
+    AppActionLinks Make() {
+        AppActionLinks links;
+        links.hasMainFrame = [] { return true; };
+        links.isFrameClosing = [] { return false; };
+        links.hasMainView = [] { return true; };
+        links.runConnectionWizardStep = [this] { ++wizardSteps; };
+        links.createContactListWindow = [this] {
+            ++listsCreated;
+            return true;
+        };
+        links.clearSessionFlags = [this] { ++flagsCleared; };
+        return links;
+    }
+};
+}  // namespace
+
+TEST(AppActionsTest, TheConnectButtonEndsASessionOrBringsUpTheList) {
+    GallwentTestControl::Reset();
+    ConnectButtonLinks seen;
+    AppActions::SetLinks(seen.Make());
+
+    GallwentTestControl::SetConnected(true);
+    AppActions::OnConnectToEndpoint(false, false);
+    ASSERT_EQ(GallwentTestControl::Disconnections().size(), 1u);
+    EXPECT_EQ(GallwentTestControl::Disconnections()[0].resultCode, 1);
+    EXPECT_EQ(seen.flagsCleared, 1);
+    EXPECT_EQ(seen.listsCreated + seen.wizardSteps, 0);
+
+    GallwentTestControl::SetConnectionPending(true);
+    AppActions::OnConnectToEndpoint(false, false);
+    EXPECT_EQ(seen.listsCreated, 0);
+
+    GallwentTestControl::SetConnectionPending(false);
+    AppActions::OnConnectToEndpoint(true, false);  // the frame's pending connection skips the wizard
+    EXPECT_EQ(seen.listsCreated, 1);
+    EXPECT_EQ(seen.wizardSteps, 0);
+
+    // No main view: the failed check, nothing made.
+    LogCapture log;
+    AppActionLinks noView = seen.Make();
+    noView.hasMainView = [] { return false; };
+    AppActions::SetLinks(noView);
+    AppActions::OnConnectToEndpoint(true, false);
+    EXPECT_TRUE(log.Contains("g_pMainView"));
+    EXPECT_EQ(seen.listsCreated, 1);
+    AppActions::SetLinks({});
+    GallwentTestControl::Reset();
+}
+
+TEST(AppActionsTest, EndingASessionFromASessionCommandRunsOnTheUiThread) {
+    GallwentTestControl::Reset();
+    GallwentTestControl::SetConnected(true);
+    UiDispatcher::SetUiThread(GetCurrentThreadId());
+    std::atomic<DWORD> actionThread{0};
+    ConnectButtonLinks seen;
+    AppActionLinks links = seen.Make();
+    links.clearSessionFlags = [&] { actionThread = GetCurrentThreadId(); };
+    AppActions::SetLinks(links);
+
+    std::atomic<bool> done{false};
+    std::thread restTask([&] {
+        MakeStationSessionLinks().endRunningSession();
+        done = true;
+    });
+    EXPECT_TRUE(win32::PumpUntil([&] { return done.load(); }, 5000));
+    restTask.join();
+    EXPECT_EQ(actionThread.load(), GetCurrentThreadId());
+    EXPECT_EQ(GallwentTestControl::Disconnections().size(), 1u);
+    AppActions::SetLinks({});
+    UiDispatcher::SetUiThread(0);
+    GallwentTestControl::Reset();
+}
+
+TEST(HelmsteadCallbackObjectTest, ASessionResultThatCannotBePostedIsFreed) {
+    const HWND frame = g_mainFrameHwnd;
+    g_mainFrameHwnd = nullptr;  // no main frame to take it
+    HelmsteadCallbackObject callbacks({}, std::make_shared<CountingPage>());
+    const size_t before = MessagePayloads::Process().Count();
+    SessionResult result;
+    result.resultCode = 23;
+    callbacks.onSessionDone(result);
+    EXPECT_EQ(MessagePayloads::Process().Count(), before);
+    g_mainFrameHwnd = frame;
 }
