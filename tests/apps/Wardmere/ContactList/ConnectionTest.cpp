@@ -7,6 +7,7 @@
 #include "Anvelle/LogCapture.h"
 #include "ContactListFixture.h"
 #include "Lorrimer/BrowserCallHarness.h"
+#include "apps/Wardmere/ContactListUtils.h"
 #include "apps/Wardmere/LastOutboundConnection.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "apps/Wardmere/RobotConnectWindow.h"
@@ -239,4 +240,42 @@ TEST_F(ConnectionTest, UnreadableLoginDataClosesTheConnectionWithItsLogLine) {
     EXPECT_TRUE(m_page->HasScript(
         "getRootScope().setChatParameters(\"sip:robot4@example.org\", 3, \"session\\'1\")"));
     EXPECT_FALSE(m_page->HasScript("showMainUI(true);"));
+}
+
+TEST_F(ConnectionTest, ARobotSerialNumberFromAnotherProgramConnectsOnceTheListIsReady) {
+    DeliverContacts({Contact("Ward 4 Robot", "sip:robot4@example.org")});
+    ASSERT_TRUE(ConnectionMessages::OnConnectToSerialNumber(1234, 2, m_frame.links));
+    Pump();
+    EXPECT_TRUE(m_page->HasScript("scriptedConnect();"));
+    const auto requests = GallwentTestControl::ConnectRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].officialName, "ROBOT-1234");
+    EXPECT_EQ(requests[0].sessionKind, 2);  // option bit 1: multi-party
+    EXPECT_FALSE(ContactListUtils::GetPendingConnection().valid);
+
+    // While a session runs the request is dropped.
+    GallwentTestControl::SetConnected(true);
+    ASSERT_TRUE(ConnectionMessages::OnConnectToSerialNumber(99, 0, m_frame.links));
+    Pump();
+    EXPECT_EQ(GallwentTestControl::ConnectRequests().size(), 1u);
+    EXPECT_FALSE(ContactListUtils::GetPendingConnection().valid);
+}
+
+TEST_F(ConnectionTest, TheEndOfASessionRunsItsStepsInOrder) {
+    std::vector<std::string> steps;
+    auto step = [&](const char* name) { return [&steps, name] { steps.push_back(name); }; };
+    m_frame.links.resetRobotState = step("robot state");
+    m_frame.links.stopStethoscopeSession = step("stethoscope");
+    m_frame.links.leaveAltInterfaceQuietly = step("alt interface");
+    m_frame.links.leaveViewModes = step("view modes");
+    m_frame.links.leaveFullScreenAndThumbnail = step("full screen");
+    m_frame.links.onDisconnect = [&](const SessionResult& r) { steps.push_back("disconnect " + std::to_string(r.resultCode)); };
+    m_frame.links.closeNetworkSession = step("network session");
+    ContactListUtils::GetPendingConnection().valid = true;
+    auto result = std::make_unique<SessionResult>();
+    result->resultCode = 23;
+    ConnectionMessages::OnSessionDone(std::move(result), m_frame.links);
+    EXPECT_EQ(steps, (std::vector<std::string>{"robot state", "stethoscope", "alt interface", "view modes",
+                                               "full screen", "disconnect 23", "network session"}));
+    EXPECT_FALSE(ContactListUtils::GetPendingConnection().valid);
 }

@@ -23,6 +23,8 @@
 #include "apps/Wardmere/AppActions.h"
 #include "apps/Wardmere/ConnectionMessages.h"
 #include "apps/Wardmere/ContactListJs.h"
+#include "apps/Wardmere/ContactListUtils.h"
+#include "Cindral/QxHelmsteadConfig.h"
 #include "apps/Wardmere/ContactListPage.h"
 #include "apps/Wardmere/DeviceTypeDisplayName.h"
 #include "apps/Wardmere/Globals.h"
@@ -309,4 +311,63 @@ TEST(HelmsteadCallbackObjectTest, ASessionResultThatCannotBePostedIsFreed) {
     callbacks.onSessionDone(result);
     EXPECT_EQ(MessagePayloads::Process().Count(), before);
     g_mainFrameHwnd = frame;
+}
+
+TEST(ContactListUtilsTest, PendingRequestsAndMultiPartyRules) {
+    GallwentTestControl::Reset();
+    GallwentTestControl::SetSipDomain("example.org");
+    ContactListUtils::ClearPendingConnection();
+    ConnectionRequest request;
+    request.target = "ROBOT-77";
+    request.flagged = true;
+    ContactListUtils::SetPendingConnection(request);
+    EXPECT_EQ(ContactListUtils::GetPendingConnection().target, "ROBOT-77");  // a robot name, unchanged
+    EXPECT_TRUE(ContactListUtils::IsPendingConnectionFlagged());
+
+    request.target = "not a uri!";
+    ContactListUtils::SetPendingConnection(request);
+    EXPECT_EQ(ContactListUtils::GetPendingConnection().target, "ROBOT-77");  // refused: stays as it was
+    request.target = "cart7";
+    ContactListUtils::SetPendingConnection(request);
+    EXPECT_EQ(ContactListUtils::GetPendingConnection().target, "sip:cart7@example.org");  // completed
+    ContactListUtils::ClearPendingConnection();
+    EXPECT_FALSE(ContactListUtils::IsPendingConnectionFlagged());
+
+    g_stationConfig.SetAllowPluriSence(true);
+    EXPECT_FALSE(ContactListUtils::AllowsPluriSence(0x40));
+    EXPECT_TRUE(ContactListUtils::AllowsPluriSence(2));
+    EXPECT_TRUE(ContactListUtils::AllowsPluriSence(4));
+    g_stationConfig.SetAllowPluriSence(false);
+    EXPECT_FALSE(ContactListUtils::AllowsPluriSence(6));
+
+    EXPECT_TRUE(ContactListUtils::IsRobotVersion40OrLater("Quellin YV Endpoint (Rev 40.0 Build 1)"));
+    EXPECT_FALSE(ContactListUtils::IsRobotVersion40OrLater("Quellin YV Endpoint (Rev 39.9 Build 1)"));
+    EXPECT_FALSE(ContactListUtils::IsRobotContactWithWebRtc("", 0x40));
+    EXPECT_TRUE(ContactListUtils::IsRobotContactWithWebRtc("Quellin YV Endpoint (Rev 10.1.2 Build 9)", 0x40));
+    EXPECT_FALSE(ContactListUtils::IsRobotContactWithWebRtc("Quellin YV Endpoint (Rev 10.1.2 Build 9)", 0x02));
+    GallwentTestControl::Reset();
+}
+
+TEST(RobotConnectTextsTest, LongTextsAreCutTo1023Characters) {
+    struct Page : ContactListPage {
+        bool RunScript(const std::string& script) override {
+            scripts.push_back(script);
+            return true;
+        }
+        std::vector<std::string> scripts;
+    };
+    auto page = std::make_shared<Page>();
+    RobotConnectBackgroundWnd window(page, nullptr);
+    OutboundConnectionResult result;
+    result.resultCode = 4;
+    const std::string shortName = g_stationConfig.getRemoteName(true), fullName = g_stationConfig.getRemoteName(false);
+    g_stationConfig.setRemoteName(std::string(2000, 'r'), fullName);
+    window.OnConnectionFailed(result, "Back");
+    g_stationConfig.setRemoteName(shortName, fullName);
+    EXPECT_EQ(std::string(window.GetTitle()), "");  // sent with connectingToRobotError, then emptied
+    ASSERT_FALSE(page->scripts.empty());
+    EXPECT_EQ(page->scripts.back().size(), std::string("connectingToRobotError(\"\", 4);").size() + 1023);
+    EXPECT_EQ(std::string(window.GetMessage()).size(), 1023u);
+    EXPECT_EQ(window.GetButtonText(), "Back");
+    EXPECT_FALSE(window.IsCancelEnabled());
 }
