@@ -125,3 +125,20 @@ TEST_F(ContactListWindowTest, StatusMessagesEscapeBackslashesAndQuotes) {
     EXPECT_EQ(m_page->scripts[0],
               "setContactListStatusMessage(\"C:\\\\path \\\"quoted\\\"\\x3Cbr /\\x3Enext\\x3Cbr /\\x3E\\x3C/script\\x3E\");");
 }
+
+TEST_F(ContactListWindowTest, OneWindowAtATimeAndNoneWithoutASipSide) {
+    EXPECT_FALSE(CreateContactListWindow(&m_view, m_ui, nullptr, {}));  // exists already
+    EXPECT_EQ(GetContactListWindow(), m_window);
+    DestroyContactListWindow();
+    EXPECT_EQ(GetContactListWindow(), nullptr);
+    EXPECT_EQ(GetContactListWindowHandle(), nullptr);
+
+    GallwentTestControl::SetSipSideAvailable(false);
+    EXPECT_FALSE(CreateContactListWindow(&m_view, m_ui, nullptr, {}));
+    GallwentTestControl::SetSipSideAvailable(true);
+    ContactListWindow::Dependencies deps;
+    deps.page = m_page;
+    deps.localContactsFile = m_folder / "LocalSipContacts.xml";
+    EXPECT_TRUE(CreateContactListWindow(&m_view, m_ui, nullptr, deps));
+    EXPECT_NE(GetContactListWindowHandle(), nullptr);
+}
