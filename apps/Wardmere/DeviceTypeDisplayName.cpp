@@ -44,3 +44,16 @@ void GetDeviceTypeDisplayName(int hwSubtype, std::string& name) {
     if (name == std::string(kMaker) + " Device" || name == std::string(kMaker) + " Selwick Device") name = "GENERIC";
     if (QxInfoUtil::IsCavrelDLKZ()) ReplaceAll(name, "Morvessa", "Cavrel");
 }
+
+void GetConnectedDeviceDisplayName(std::string& name) {
+    const QxRobotConfig& robot = g_robotConfig;
+    const std::string m = kMaker;
+    name = robot.GetYvTypeString();
+    if (robot.IsBrenlowCart()) name = m + " Kordel";
+    else if (robot.IsV5HeadBased()) name = m + " Lumry V5";
+    else if (robot.IsV4HeadBased()) name = robot.IsV4HeadBasedWithHalvard() ? m + " Lumry V4 Halvard" : m + " Lumry V4";
+    else if (robot.IsYvPipwellWallMounted()) name = m + " Pipwell Wall Mounted";
+    else if (robot.IsYvPipwellTabletop()) name = m + " Pipwell Tabletop";
+    else if (name.empty()) name = "GENERIC";
+    if (QxInfoUtil::IsCavrelDLKZ()) ReplaceAll(name, m, "Cavrel");
+}

@@ -12,6 +12,7 @@
 #include "Brisolt/QxSerialNumUtils.h"
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/DpiManager.h"
+#include "apps/Wardmere/ContactListUtils.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/WardmereApp.h"
@@ -30,7 +31,7 @@ SensorSystemKZ g_sensorSystem;  // declared in sharedportable/SensorSystemKZ.h
 // -- g_handsetState (std::shared_ptr<HandsetState>, a new HandsetState) slots in here.
 QxHelmsteadConfig g_stationConfig;
 WardmereApp theApp;
-// -- g_pendingConnection (PendingConnectionRequest) slots in here.
+PendingConnectionRequest g_pendingConnection;  // declared in ContactListUtils.h
 const std::filesystem::path g_localContactsPath =
     QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false) / "LocalSipContacts.xml";
 DpiManager g_dpiManager;  // declared in DpiManager.h

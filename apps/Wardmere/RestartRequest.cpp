@@ -2,6 +2,8 @@
 
 #include "apps/Wardmere/RestartRequest.h"
 
+#include "apps/Wardmere/LastOutboundConnection.h"
+
 #include <chrono>
 
 #include "Anvelle/Logger.h"
@@ -67,7 +69,7 @@ void WardmereApp::Restart(bool keepEndpoint, bool restartHelperPrograms, bool ke
     if (state.connected) {
         state.endpointName = gallwent.GetConnectedEndpointName();
         if (GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip()) sip->GetRemoteUserAgentInfo(state.remoteUserAgent);
-        state.multiPartyMode = m_outboundConnectionResult.pluriSenceKind;
+        state.multiPartyMode = LastOutboundConnection::Copy().pluriSenceKind;
         state.sessionRole = gallwent.GetSessionRole();
     }
     const bool automaticLogin = FillRestartRequest(m_restartRequest, state, keepEndpoint, keepUserName, forgetUser);

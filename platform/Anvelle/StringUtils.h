@@ -19,4 +19,11 @@ size_t GlobalReplace(std::string& text, std::string_view from, std::string_view 
 
 // text without leading and trailing blanks (space, tab, CR, LF).
 std::string Trim(std::string_view text);
+
+// text with its ASCII letters upper-cased (upper set) or lower-cased; other bytes unchanged.
+std::string ConvertCase(const std::string& text, bool upper);
+inline std::string ConvertCaseLower(const std::string& text) { return ConvertCase(text, false); }
+
+// True when text is not empty and holds only the digits 0-9.
+bool IsAllDigits(const std::string& text);
 }  // namespace StringUtils

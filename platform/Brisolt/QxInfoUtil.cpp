@@ -69,3 +69,8 @@ bool QxInfoUtil::GetVersionString(std::string& version, std::string& build, cons
     build = kProductBuild;
     return true;
 }
+
+std::string QxInfoUtil::getCompanyName(bool shortForm) {
+    if (IsCavrelDLKZ()) return "Cavrel";
+    return shortForm ? "Morvessa" : "Morvessa Vuradi";
+}

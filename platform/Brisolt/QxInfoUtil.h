@@ -15,6 +15,10 @@ public:
     static std::string getTechSupportPhoneNumber();
     static void setTechSupportPhoneNumber(const std::string& number);
 
+    // The maker's name: "Morvessa Vuradi" (short form "Morvessa"); "Cavrel" on the partner
+    // edition.
+    static std::string getCompanyName(bool shortForm);
+
     // The partner edition and its fixed enterprise domain (false and empty unless set).
     static bool IsCavrelDLKZ();
     static std::string GetCavrelEnterpriseDomain();

@@ -14,7 +14,25 @@ const tinyxml2::XMLElement* FindByName(const tinyxml2::XMLElement* element, cons
     }
     return nullptr;
 }
+void CollectByName(const tinyxml2::XMLElement* element, const char* name, std::vector<QxDOM::ChildTexts>& out) {
+    for (; element; element = element->NextSiblingElement()) {
+        if (std::string(element->Name()) == name) {
+            QxDOM::ChildTexts children;
+            for (const auto* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+                children.emplace_back(child->Name(), child->GetText() ? child->GetText() : "");
+            out.push_back(std::move(children));
+        }
+        CollectByName(element->FirstChildElement(), name, out);
+    }
+}
 }  // namespace
+
+bool QxDOM::getChildNodeTexts(const std::string& name, std::vector<ChildTexts>& elements) const {
+    elements.clear();
+    if (!m_parsed) return false;
+    CollectByName(m_doc->RootElement(), name.c_str(), elements);
+    return true;
+}
 
 QxDOM::QxDOM() : m_doc(std::make_unique<tinyxml2::XMLDocument>()) {}
 QxDOM::~QxDOM() = default;

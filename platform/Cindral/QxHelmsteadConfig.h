@@ -33,12 +33,21 @@ public:
     std::filesystem::path GetSaveMediaDirectoryPath() const;
     void SetSaveMediaDirectoryPath(const std::string& path);
 
+    // Whether this installation allows multi-party sessions and the live-help chat; both false
+    // until the installation's configuration turns them on.
+    bool AllowPluriSence() const { return m_allowPluriSence; }
+    void SetAllowPluriSence(bool allow) { m_allowPluriSence = allow; }
+    bool AllowLiveHelp() const { return m_allowLiveHelp; }
+    void SetAllowLiveHelp(bool allow) { m_allowLiveHelp = allow; }
+
 private:
     mutable std::mutex m_settingsMutex;  // guards the four settings below
     bool m_launchCaredeckInSepBrowser = false;
     bool m_modernUiAlternativeVariant = false;
     bool m_saveMediaAutomatically = false;
     std::filesystem::path m_saveMediaDirectoryPath;
+    bool m_allowPluriSence = false;
+    bool m_allowLiveHelp = false;
     std::string m_remoteShortName;
     std::string m_remoteFullName;
 };

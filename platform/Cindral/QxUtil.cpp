@@ -42,3 +42,72 @@ bool QxUtil::parseQuotedStringValue(const char*& cursor, char* out, size_t size)
     if (*cursor == '"') ++cursor;
     return true;
 }
+
+// ---- desktop shortcuts ----
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "Anvelle/Logger.h"
+#include "win32/LockedFile.h"
+#include "win32/RegistryUrlHandlers.h"
+
+namespace {
+std::string SafeFileName(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) out += (c == '/' || c < 0x20 || c == 0x7f) ? '_' : static_cast<char>(c);
+    while (!out.empty() && out.front() == '.') out.erase(0, 1);
+    return out;
+}
+
+// A desktop-entry value on one line; backslashes escaped as the entry format asks.
+std::string EntryValue(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') out += ' ';
+        else if (c == '\\') out += "\\\\";
+        else out += c;
+    }
+    return out;
+}
+
+// One argument of Exec: always quoted, with the characters the format reserves escaped.
+std::string ExecArgument(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        if (c == '%') out += '%';
+        out += (c == '\n' || c == '\r') ? ' ' : c;
+    }
+    return out + "\"";
+}
+}  // namespace
+
+bool QxUtil::createShortcut(const std::string& folder, const std::string& targetProgram, const std::string& name,
+                            const std::string& workingFolder, const std::string& arguments, bool runAsAdministrator) {
+    const std::string fileName = SafeFileName(name);
+    std::error_code ec;
+    if (folder.empty() || targetProgram.empty() || fileName.empty() || runAsAdministrator ||
+        !std::filesystem::is_directory(folder, ec)) {
+        QX_LOG("ERROR: cannot create the shortcut \"%s\" in \"%s\".", name.c_str(), folder.c_str());
+        return false;
+    }
+    // Exec holds the program and the Windows command line's arguments, each quoted for the
+    // desktop (DesktopExecFromCommand splits by Windows rules).
+    std::string exec = ExecArgument(targetProgram);
+    const std::string rest = win32::DesktopExecFromCommand(arguments);
+    if (!rest.empty()) exec += " " + rest;
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryValue(name) + "\nExec=" + exec +
+                              "\nPath=" + EntryValue(workingFolder) + "\nTerminal=false\n";
+    const std::filesystem::path file = std::filesystem::path(folder) / (fileName + ".desktop");
+    if (!win32::EditFileLocked(file, [&](std::string& text) {
+            text = entry;
+            return true;
+        }, 0755)) {
+        QX_LOG("ERROR: cannot write the shortcut %s.", file.c_str());
+        return false;
+    }
+    ::chmod(file.c_str(), 0755);  // an existing entry keeps its mode otherwise
+    return true;
+}

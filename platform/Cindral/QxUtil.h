@@ -2,6 +2,7 @@
 // Small text parsers over a moving cursor, for line-based settings files.
 
 #include <cstddef>
+#include <string>
 
 class QxUtil {
 public:
@@ -17,4 +18,14 @@ public:
     // cursor moves past the closing quote. False when no opening quote follows (out is then
     // empty).
     static bool parseQuotedStringValue(const char*& cursor, char* out, size_t size);
+
+    // A shortcut on the desktop: the desktop entry "<folder>/<name>.desktop" that starts
+    // targetProgram with arguments (a Windows command line) in workingFolder. The name is made
+    // safe for a file name ('/' and control characters become '_', a leading '.' is dropped).
+    // The entry is written atomically and marked executable, so desktops offer to launch it.
+    // The flag (a Windows "run as administrator" bit) is not available and must be false.
+    // False when a text is empty, the folder does not exist, or the write fails (logged).
+    static bool createShortcut(const std::string& folder, const std::string& targetProgram,
+                               const std::string& name, const std::string& workingFolder,
+                               const std::string& arguments, bool runAsAdministrator);
 };

@@ -143,6 +143,7 @@ bool Gallwent::Connect(const GallwentConnectRequest& request) {
     m_state->connectRequests.push_back(request);
     m_state->pending = true;
     m_state->endpointName = request.officialName;
+    m_state->requesterWindow = request.ownerWindow;
     return true;
 }
 
@@ -158,6 +159,7 @@ void Gallwent::CancelConnectionAttempt(int reason) {
         callbacks = m_state->callbacks;
         result.resultCode = reason;
         result.remoteName = m_state->endpointName;
+        result.requesterWindow = m_state->requesterWindow;
     }
     // The attempt ends as cancelled: its outcome arrives like any other.
     if (callbacks)

@@ -53,6 +53,7 @@ struct OutboundConnectionResult : ConnectionResultBase {
     int bandwidthLimit = 0;
     int p2pBandwidthLimit = 0;  // applies in a peer-to-peer session
     std::shared_ptr<const SipPluriSenceInfo> spPluriSenceInfo;  // empty: none
+    std::string busyReason;   // why a busy endpoint refused ("" when not busy or not said)
 };
 
 struct InboundConnectionResult : ConnectionResultBase {

@@ -37,6 +37,7 @@ struct Gallwent::State {
     bool pending = false;
     int sessionRole = 0;
     std::string endpointName;
+    HWND requesterWindow = nullptr;  // owner window of the pending attempt
     std::string connectionDescription = "SIP";
     bool autoReconnectAllowed = true;
     std::vector<GallwentConnectRequest> connectRequests;

@@ -1,5 +1,7 @@
 #include "Mervalt/Mervalt.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -75,8 +77,34 @@ void Mervalt::Refresh() {
     std::lock_guard lock(m_mutex);
     if (m_maxAdapters > 0 && adapters.size() > static_cast<size_t>(m_maxAdapters))
         adapters.resize(m_maxAdapters);
+    const auto same = [](const NetworkAdapter& a, const NetworkAdapter& b) {
+        return a.name == b.name && a.type == b.type && a.up == b.up;
+    };
+    if (m_refreshCount > 0 && !std::equal(m_adapters.begin(), m_adapters.end(), adapters.begin(), adapters.end(), same))
+        ++m_adapterChangesThisSession;
     m_adapters = std::move(adapters);
     ++m_refreshCount;
+}
+
+std::string Mervalt::CommandString(int index) {
+    // The library's own message name for its network report to the robot.
+    return index == 0 ? "networkStatus" : "";
+}
+
+void Mervalt::CloseSession() {
+    std::lock_guard lock(m_mutex);
+    ++m_closedSessions;
+    m_adapterChangesThisSession = 0;
+}
+
+int Mervalt::ClosedSessionCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_closedSessions;
+}
+
+int Mervalt::AdapterChangesThisSession() const {
+    std::lock_guard lock(m_mutex);
+    return m_adapterChangesThisSession;
 }
 
 std::vector<NetworkAdapter> Mervalt::Adapters() const {

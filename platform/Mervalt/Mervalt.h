@@ -45,6 +45,15 @@ public:
     // Number of refreshes so far (Initialize's included).
     int RefreshCount() const;
 
+    // Names of the robot messages the library handles; index 0 is its network report.
+    // "" for an unknown index.
+    static std::string CommandString(int index);
+    // The end of a robot session: the per-session record of adapter changes starts afresh.
+    void CloseSession();
+    // Sessions closed so far, and the adapter changes seen since the last close.
+    int ClosedSessionCount() const;
+    int AdapterChangesThisSession() const;
+
     // Test-control surface: replaces where adapters come from.
     void SetAdapterSource(AdapterSource source);
 
@@ -64,6 +73,8 @@ private:
     int m_maxAdapters = 0;
     int m_intervalMs = 0;
     int m_refreshCount = 0;
+    int m_closedSessions = 0;
+    int m_adapterChangesThisSession = 0;
     bool m_initialized = false;
     bool m_stop = false;
     std::thread m_thread;  // joined by Shutdown

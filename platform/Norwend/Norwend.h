@@ -4,11 +4,14 @@
 // go-home path; the joystick side is a simulation that later code extends.
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "win32/Types.h"
+
+class RobotState;
 
 class Norwend {
 public:
@@ -37,6 +40,11 @@ public:
     std::vector<std::string> GetControllerPaths() const;
     int GetRefreshCount() const;
 
+    // The connected robot's state, handed over at session start and taken back (empty) at its
+    // end; drive control reads the battery from it. Any thread.
+    void SetRobotState(std::shared_ptr<RobotState> robotState);
+    std::shared_ptr<RobotState> GetRobotState() const;
+
     Norwend(const Norwend&) = delete;
     Norwend& operator=(const Norwend&) = delete;
 
@@ -50,4 +58,5 @@ private:
     GoHomeCallback m_goHome;
     std::vector<std::string> m_controllerPaths;
     int m_refreshCount = 0;
+    std::shared_ptr<RobotState> m_robotState;
 };

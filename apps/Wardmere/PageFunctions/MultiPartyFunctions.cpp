@@ -1,5 +1,7 @@
 #include "apps/Wardmere/PageFunctions/MultiPartyFunctions.h"
 
+#include "apps/Wardmere/LastOutboundConnection.h"
+
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/SystemPreferences.h"
@@ -12,8 +14,8 @@ constexpr int kPluriSenceRoleGuestOnly = 4;
 }  // namespace
 
 std::shared_ptr<const PluriSenceSessionInfo> QXH_getSipPluriSenceInfo::GetSessionPluriSenceInfo() {
-    // The information of the last outbound connection; the UI thread owns that record.
-    return theApp.m_outboundConnectionResult.spPluriSenceInfo;
+    // The information of the last outbound connection (a locked copy: the SIP thread writes it).
+    return LastOutboundConnection::Copy().spPluriSenceInfo;
 }
 
 bool QXH_getUserExternalGuestSetting::GetBoolInBrowserProcess() {

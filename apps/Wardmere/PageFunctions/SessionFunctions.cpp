@@ -10,6 +10,16 @@
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/SystemPreferences.h"
+#include "Cindral/QXHMsg.h"
+#include "apps/Wardmere/AppActions.h"
+#include "apps/Wardmere/ConnectionMessageIds.h"
+#include "apps/Wardmere/ContactListPage.h"
+#include "apps/Wardmere/ContactListWindowSlot.h"
+#include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/RobotConnectWindow.h"
+#include "apps/Wardmere/WardmereApp.h"
+#include <json/json.h>
 #include "shared/portable/lib/Anvelle/CharArray.h"
 
 using namespace page_functions;
@@ -113,9 +123,67 @@ void GetTurnInfo(PageFunction& call) {
     }
     call.ReplyBytes(reply, sizeof(reply));
 }
+
+// The contact list's page functions act on the main view's contact-list window; without one
+// they do nothing.
+void ConnectToEndPoint(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (items->GetSize() != 4) return;
+    auto request = std::make_unique<ConnectToEndpointRequest>();
+    request->endpoint = items->GetString(0).ToString();
+    request->firstFlag = items->GetBool(1);
+    request->secondFlag = items->GetBool(2);
+    request->text = items->GetString(3).ToString();
+    auto& payloads = MessagePayloads::Process();
+    const auto token = payloads.Register(WM_DEFERRED_PAGE_ACTION, std::move(request));
+    if (!QXHMsg::Post(g_mainFrameHwnd, WM_DEFERRED_PAGE_ACTION, DEFERRED_CONNECT_TO_ENDPOINT, token))
+        payloads.Take<ConnectToEndpointRequest>(WM_DEFERRED_PAGE_ACTION, token);
+}
+
+void ConnectDisconnect(PageFunction&) { AppActions::OnConnectToEndpoint(false, false); }
+
+void CloseRobotConnection(PageFunction&) {
+    ContactListWindow* window = GetContactListWindow();
+    if (window && window->GetConnectDialog()) window->GetConnectDialog()->ExitHandler();
+}
+
+void AddEndPointToList(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    ContactListWindow* window = GetContactListWindow();
+    if (items->GetSize() != 5 || !window) return;
+    const std::string displayName = items->GetString(0).ToString();
+    const std::string endpointSipUri = items->GetString(1).ToString();
+    if (displayName.empty() && endpointSipUri.empty()) return;
+    std::string sipUri = endpointSipUri;
+    std::string errorText;
+    const bool added = window->AddOrUpdateEndpoint(displayName, sipUri, items->GetString(2).ToString(),
+                                                   items->GetString(3).ToString(), items->GetBool(4), errorText);
+    Json::Value update(Json::objectValue);
+    update["added"] = added;
+    update["endpointSipUri"] = endpointSipUri;
+    update["errorStr"] = errorText;
+    window->Page().RaiseEvent("/connections/addLocalEndpointUpdate", update);
+}
+
+void RemoveEndPointFromList(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    ContactListWindow* window = GetContactListWindow();
+    if (items->GetSize() != 1 || !window) return;
+    window->RemoveEndpoint(items->GetString(0).ToString());
+}
+
+void RepopulateContactList(PageFunction&) {
+    if (ContactListWindow* window = GetContactListWindow()) window->JavaScriptInitContactList();
+}
 }  // namespace
 
 void AddSessionBrowserBodies() {
+    AddBrowserBody("QXH_connectToEndPoint", &ConnectToEndPoint);
+    AddBrowserBody("QXH_connectDisconnect", &ConnectDisconnect);
+    AddBrowserBody("QXH_closeRobotConnection", &CloseRobotConnection);
+    AddBrowserBody("QXH_addEndPointToList", &AddEndPointToList);
+    AddBrowserBody("QXH_removeEndPointFromList", &RemoveEndPointFromList);
+    AddBrowserBody("QXH_repopulateContactList", &RepopulateContactList);
     AddBrowserBody("QXH_getContactHdrUriDomain", &GetContactHdrUriDomain);
     AddBrowserBody("QXH_getTurnInfo", &GetTurnInfo);
 }

@@ -13,6 +13,7 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Kestwin/CefProxyUtils.h"
 #include "PageFunctionEngine.h"
+#include "apps/Wardmere/LastOutboundConnection.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -166,7 +167,7 @@ TEST_F(RendererBodies, MultiPartyInformationComesFromTheLastOutboundConnection) 
     info->key = "k";
     info->mediaTransport = 2;
     info->mediaMode = 3;
-    theApp.m_outboundConnectionResult.spPluriSenceInfo = info;
+    LastOutboundConnection::Update([&](OutboundConnectionResult& r) { r.spPluriSenceInfo = info; });
     auto object = Call("QXH_getSipPluriSenceInfo", {Bool(true)}).value;
     ASSERT_TRUE(object && object->IsObject());
     EXPECT_EQ(object->GetValue("sessionId")->GetStringValue().ToString(), "s");
@@ -178,7 +179,7 @@ TEST_F(RendererBodies, MultiPartyInformationComesFromTheLastOutboundConnection) 
 
     info->token = "a,b";
     EXPECT_FALSE(Call("QXH_getSipPluriSenceInfo").value->HasValue("role"));
-    theApp.m_outboundConnectionResult.spPluriSenceInfo.reset();
+    LastOutboundConnection::Update([](OutboundConnectionResult& r) { r.spPluriSenceInfo.reset(); });
 }
 
 TEST_F(RendererBodies, TwoWaitingCallersOfOneFunctionEachGetTheirOwnReply) {
