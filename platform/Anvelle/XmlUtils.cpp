@@ -28,3 +28,7 @@ std::string XmlUtils::MakeSafeXML(const std::string& text) {
     }
     return out;
 }
+
+std::string XmlUtils::TagOpen(const std::string& name) { return "<" + name + ">"; }
+
+std::string XmlUtils::TagClose(const std::string& name) { return "</" + name + ">"; }

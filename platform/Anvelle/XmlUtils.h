@@ -13,5 +13,8 @@ public:
     static std::string MakeSafeXML(const std::string& text);
     // A whole document around body: the declaration of GetXmlHeader(encoding, standalone),
     // then body inside one outer element "Body", so a body of several elements still parses.
+    // "<name>" and "</name>", for reports written element by element.
+    static std::string TagOpen(const std::string& name);
+    static std::string TagClose(const std::string& name);
     static std::string WrapXmlBody(const std::string& body, const std::string& encoding, bool standalone);
 };

@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "Anvelle/IpAddressNameMapping.h"
+#include "Anvelle/XmlUtils.h"
+
+namespace {
+
+TEST(IpAddressNameMapping, NarrowestRangeNamesTheAddress) {
+    IpAddressNameMapping::Clear();
+    ASSERT_TRUE(IpAddressNameMapping::AddRange("192.0.2.0/24", "East"));
+    ASSERT_TRUE(IpAddressNameMapping::AddRange("192.0.2.128/25", "East-B"));
+    ASSERT_TRUE(IpAddressNameMapping::AddRange("2001:db8::/32", "West"));
+    ASSERT_TRUE(IpAddressNameMapping::AddRange("198.51.100.7", "Single"));
+    EXPECT_FALSE(IpAddressNameMapping::AddRange("192.0.2.0/33", "x"));
+    EXPECT_FALSE(IpAddressNameMapping::AddRange("not-an-address/8", "x"));
+    EXPECT_FALSE(IpAddressNameMapping::AddRange("10.0.0.0/", "x"));
+
+    EXPECT_EQ(IpAddressNameMapping::GetDataCenterName("192.0.2.1", 0), "East");
+    EXPECT_EQ(IpAddressNameMapping::GetDataCenterName("192.0.2.200", 0), "East-B");
+    EXPECT_EQ(IpAddressNameMapping::GetDataCenterName("2001:db8:1::5", 0), "West");
+    EXPECT_EQ(IpAddressNameMapping::GetDataCenterName("198.51.100.7", 0), "Single");
+    EXPECT_EQ(IpAddressNameMapping::GetDataCenterName("198.51.100.8", 0), "");
+    EXPECT_EQ(IpAddressNameMapping::GetDataCenterName("sip.example", 0), "");
+    IpAddressNameMapping::Clear();
+    EXPECT_EQ(IpAddressNameMapping::GetDataCenterName("192.0.2.1", 0), "");
+}
+
+TEST(IpAddressNameMapping, LinkLocalAddresses) {
+    const std::pair<const char*, bool> cases[] = {
+        {"169.254.0.1", true},   {"169.254.255.255", true}, {"169.253.1.1", false}, {"10.0.0.1", false},
+        {"fe80::1", true},       {"febf::1", true},         {"fec0::1", false},     {"2001:db8::1", false},
+        {"", false},             {"garbage", false},
+    };
+    for (const auto& [address, linkLocal] : cases) EXPECT_EQ(IpAddressNameMapping::IsLinkLocal(address), linkLocal) << address;
+}
+
+TEST(XmlUtils, TagsWrapAName) {
+    EXPECT_EQ(XmlUtils::TagOpen("Port") + "5060" + XmlUtils::TagClose("Port"), "<Port>5060</Port>");
+}
+
+}  // namespace
