@@ -1,4 +1,5 @@
 #pragma once
+#include "win32/Types.h"
 // Small text parsers over a moving cursor, for line-based settings files.
 
 #include <cstddef>
@@ -14,4 +15,11 @@ public:
     // cursor moves past the closing quote. False when no opening quote follows (out is then
     // empty).
     static bool parseQuotedStringValue(const char*& cursor, char* out, size_t size);
+
+    // Starts a program: commandLine is the program and its arguments separated by blanks
+    // (no shell, so nothing in it is interpreted), directory the working folder (null: the
+    // current one). flags and show are kept for callers (no console, window state). When
+    // process is given it receives the child's handle (win32/Process.h), else the child runs on
+    // unwatched. False (logged) when the program cannot be started.
+    static bool runProcess(const char* commandLine, const char* directory, unsigned flags, int show, HANDLE* process);
 };

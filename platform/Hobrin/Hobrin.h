@@ -45,6 +45,10 @@ public:
     static void SetAuthToken(const std::string& token);
     static bool HasAuthToken();
 
+    // Whether the fleet service answers at all: 1 when it gave any HTTP answer to a check
+    // request within 3 s, 0 when it could not be reached (or no host is configured).
+    static int monitor__checkFms2Service();
+
     // Default time-out of one request (5,000 ms at start).
     static void SetDefaultTimeoutMs(int timeoutMs);
 };
