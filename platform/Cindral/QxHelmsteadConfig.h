@@ -2,6 +2,7 @@
 // The station's configuration object. One global instance (g_stationConfig) lives for the
 // whole process; code that needs further configuration values adds them here.
 
+#include <mutex>
 #include <string>
 
 #include "Cindral/QxSystemConfig.h"
@@ -21,7 +22,17 @@ public:
     static std::string GetLocalName(bool shortForm);
     static void SetLocalName(const std::string& shortName, const std::string& fullName);
 
+    // The signed-in user as the station shows and reports them; set after each sign-in (UI
+    // thread), read by the fleet monitor's threads, hence the lock.
+    void SetUserDisplayName(const std::string& name);
+    std::string GetUserDisplayName() const;
+    void SetFMS2Username(const std::string& name);
+    std::string GetFMS2Username() const;
+
 private:
+    mutable std::mutex m_userMutex;  // guards the two user names
+    std::string m_userDisplayName;
+    std::string m_fms2Username;
     std::string m_remoteShortName;
     std::string m_remoteFullName;
 };

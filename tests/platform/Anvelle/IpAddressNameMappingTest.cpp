@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Anvelle/IpAddressNameMapping.h"
+#include "Anvelle/StringUtils.h"
 #include "Anvelle/XmlUtils.h"
 
 namespace {
@@ -38,4 +39,24 @@ TEST(XmlUtils, TagsWrapAName) {
     EXPECT_EQ(XmlUtils::TagOpen("Port") + "5060" + XmlUtils::TagClose("Port"), "<Port>5060</Port>");
 }
 
+}  // namespace
+
+namespace {
+using namespace std::string_literals;
+TEST(StringUtilsSerialize, RecordsConcatenateAndSplit) {
+    const std::string a = "tok\0en"s, b = "", c(300, 'x');
+    const std::string data = StringUtils::Serialize(a) + StringUtils::Serialize(b) + StringUtils::Serialize(c);
+    EXPECT_EQ(data.substr(0, 4), std::string("\x06\x00\x00\x00", 4));
+    size_t offset = 0;
+    std::string out;
+    for (const std::string& expected : {a, b, c}) {
+        ASSERT_TRUE(StringUtils::Deserialize(data, offset, out));
+        EXPECT_EQ(out, expected);
+    }
+    EXPECT_EQ(offset, data.size());
+    EXPECT_FALSE(StringUtils::Deserialize(data, offset, out));
+    size_t shortOffset = 0;
+    EXPECT_FALSE(StringUtils::Deserialize(data.substr(0, 8), shortOffset, out));
+    EXPECT_EQ(shortOffset, 0u);
+}
 }  // namespace

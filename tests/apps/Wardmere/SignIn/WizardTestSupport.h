@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "apps/Wardmere/LoginFlow.h"
 #include "apps/Wardmere/LoginFlowCodes.h"
+#include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "win32/Window.h"
 
@@ -20,9 +22,17 @@ inline std::vector<LoginFlowMessage>& ReceivedLoginFlow() {
     return received;
 }
 
+// When set, the frame also runs the step as the main frame does.
+inline LoginFlow::Host*& FrameLoginFlowHost() {
+    static LoginFlow::Host* host = nullptr;
+    return host;
+}
+
 inline LRESULT RecordingFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_LOGIN_FLOW) {
         ReceivedLoginFlow().push_back({wParam, lParam});
+        if (LoginFlow::Host* host = FrameLoginFlowHost()) return LoginFlow::Handle(*host, wParam, lParam);
+        if (wParam == LOGIN_FLOW_PERFORM_FMS2_LOGIN) delete reinterpret_cast<FMS2LoginRequest*>(lParam);
         return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -45,6 +55,7 @@ public:
         g_mainFrameHwnd = hwnd;
     }
     ~RecordingMainFrame() {
+        FrameLoginFlowHost() = nullptr;
         g_mainFrameHwnd = nullptr;
         DestroyWindow(hwnd);
     }
