@@ -75,6 +75,8 @@ bool Post(const std::string& path, const std::string& body, const std::string& c
 
 }  // namespace
 
+void QueueFailedReport(const Fms2PostData::EventData& record, ReportingType reportingType);  // HobrinMonitor.cpp
+
 bool Hobrin::monitor__query(const std::string& body, const std::string& path, QxSAXXMLContentHandler* handler,
                             bool, const char* contentType, HobrinResponseInfo* info, int timeoutMs, bool) {
     HobrinResponseInfo response;
@@ -113,6 +115,7 @@ bool Hobrin::ReportQuellinEvent(const Fms2PostData::EventData& record, Reporting
     HobrinResponseInfo response;
     event.delivered = Post("client/event", Json::writeString(writer, json), "application/json", 0, response);
     HobrinEventRecorder::Inst().Record(event);
+    if (!event.delivered) QueueFailedReport(record, reportingType);
     return event.delivered;
 }
 
