@@ -60,3 +60,22 @@ TEST(StringUtilsSerialize, RecordsConcatenateAndSplit) {
     EXPECT_EQ(shortOffset, 0u);
 }
 }  // namespace
+
+#include "Anvelle/JwtDecoder.h"
+#include "Anvelle/QXHBase64.h"
+
+namespace {
+TEST(JwtDecoder, ReadsTheSubjectAndUserNameClaims) {
+    const std::string payload = QXHBase64::Base64URLEncode(R"({"sub":"4f1c-77","preferred_username":"bob@ward.example","n":3})");
+    const std::string token = "eyJhbGciOiJSUzI1NiJ9." + payload + ".c2lnbmF0dXJl";
+    JwtDecoder decoder(token);
+    EXPECT_EQ(decoder.GetSubClaim(), "4f1c-77");
+    EXPECT_EQ(decoder.GetPreferredUsernameClaim(), "bob@ward.example");
+    EXPECT_EQ(decoder.GetClaim("n"), std::nullopt);  // not a text
+    EXPECT_EQ(decoder.GetClaim("missing"), std::nullopt);
+
+    for (const std::string& bad : {std::string(""), std::string("12345"), std::string("a.b"), std::string("a.!!.c"),
+                                   std::string("a.b.c.d"), "x." + QXHBase64::Base64URLEncode("[1,2]") + ".y"})
+        EXPECT_EQ(JwtDecoder(bad).GetSubClaim(), std::nullopt) << bad;
+}
+}  // namespace
