@@ -2,6 +2,7 @@
 // The station's configuration object. One global instance (g_stationConfig) lives for the
 // whole process; code that needs further configuration values adds them here.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -29,7 +30,12 @@ public:
     void SetFMS2Username(const std::string& name);
     std::string GetFMS2Username() const;
 
+    // The standard interface's alternative look (chosen by the user from the page).
+    void SetModernUiAlternativeVariant(bool alternative) { m_alternativeVariant = alternative; }
+    bool IsModernUiAlternativeVariant() const { return m_alternativeVariant; }
+
 private:
+    std::atomic<bool> m_alternativeVariant{false};
     mutable std::mutex m_userMutex;  // guards the two user names
     std::string m_userDisplayName;
     std::string m_fms2Username;

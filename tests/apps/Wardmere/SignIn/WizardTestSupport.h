@@ -28,7 +28,22 @@ inline LoginFlow::Host*& FrameLoginFlowHost() {
     return host;
 }
 
+// Other station messages (0x800..0x8FF) the frame received: message, wParam, lParam.
+struct FrameMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+inline std::vector<FrameMessage>& ReceivedFrameMessages() {
+    static std::vector<FrameMessage> received;
+    return received;
+}
+
 inline LRESULT RecordingFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message >= 0x800 && message <= 0x8FF) {
+        ReceivedFrameMessages().push_back({message, wParam, lParam});
+        return 0;
+    }
     if (message == WM_LOGIN_FLOW) {
         ReceivedLoginFlow().push_back({wParam, lParam});
         if (LoginFlow::Host* host = FrameLoginFlowHost()) return LoginFlow::Handle(*host, wParam, lParam);
@@ -50,6 +65,7 @@ public:
         }();
         (void)registered;
         ReceivedLoginFlow().clear();
+        ReceivedFrameMessages().clear();
         hwnd = CreateWindowExA(0, "WmSignInTestFrame", "main", WS_VISIBLE, 0, 0, 1000, 700, nullptr, nullptr, nullptr,
                                nullptr);
         g_mainFrameHwnd = hwnd;
