@@ -64,6 +64,7 @@ void SignOut(Host& host) {
             GallwentProxy::Reallocate();
             host.AttachFleetCallbacks();
             host.ResetSignIn();
+            host.ClearPendingSessionStart();
             EventHandler::InvokeEvent("/app/signout");
             host.StopScreenShare();
             host.NavigateToSignedOutPage();

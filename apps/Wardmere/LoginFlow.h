@@ -34,6 +34,9 @@ public:
     virtual void AttachFleetCallbacks() = 0;                 // ... ::Attach(config, Mervalt, Gallwent::Inst())
     virtual void DeleteContactList() = 0;
     virtual void ResetSignIn() = 0;                          // WardmereApp::ResetSignIn
+    // VIXAPostAuthenticationCommandMgr::OnSignOut: a session start the page asked for before
+    // the sign-out must not run for the next user.
+    virtual void ClearPendingSessionStart() = 0;
     virtual void StopScreenShare() = 0;                      // ShareScreen(false, false, none, false)
     virtual void NavigateToSignedOutPage() = 0;
     virtual bool ClearHttpAuthCredentials() = 0;             // false: a link of the chain is missing

@@ -73,6 +73,7 @@ public:
         SignInComponents::SetSignInHandler(handler.get());
         calls.push_back("reset");
     }
+    void ClearPendingSessionStart() override { calls.push_back("pendingSession"); }
     void StopScreenShare() override { calls.push_back("screenshare"); }
     void NavigateToSignedOutPage() override { calls.push_back("signedOut"); }
     bool ClearHttpAuthCredentials() override {
@@ -175,7 +176,7 @@ TEST_F(LoginFlowTest, SignOutUnregistersAndASecondSignInWorksOnTheNewManager) {
     EXPECT_FALSE(firstSip->IsRegistered());
     EXPECT_NE(GallwentProxy::Inst().GetConnMgrSip(), firstSip);
     EXPECT_NE(host->handler.get(), firstHandler);
-    EXPECT_EQ(host->calls, (std::vector<std::string>{"detach", "contacts", "attach", "reset", "screenshare",
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"detach", "contacts", "attach", "reset", "pendingSession", "screenshare",
                                                      "signedOut", "credentials"}));
     EXPECT_FALSE(host->signOutInProgress);
 
