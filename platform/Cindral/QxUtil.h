@@ -1,8 +1,10 @@
 #pragma once
-#include "win32/Types.h"
-// Small text parsers over a moving cursor, for line-based settings files.
+// Small text parsers over a moving cursor, for line-based settings files, and the start of a
+// program.
 
 #include <cstddef>
+
+#include "win32/Types.h"
 
 class QxUtil {
 public:
