@@ -207,6 +207,14 @@ TEST_F(ConnectionWizardTest, CancellingTheCheckAndSayingNoStartsAgain) {
     EXPECT_TRUE(ReceivedLoginFlow().empty());
 }
 
+TEST_F(ConnectionWizardTest, AForcedExitEndsTheWizardAsUnsuccessful) {
+    StartWizard();
+    wizard->ForcedExit();
+    ASSERT_TRUE(WaitForExit());
+    EXPECT_EQ(ReceivedLoginFlow()[0].code, static_cast<WPARAM>(LOGIN_FLOW_CW_COMPLETED_FROM_FMS2));
+    EXPECT_EQ(Scripts().back(), "$('#errorsection').hide();");
+}
+
 TEST(ConnectionWizardAddresses, LinkLocalAndEmptyAddressesAreNotUsable) {
     struct Probe : ConnectionWizardBase {
         using ConnectionWizardBase::ClassifyIp;
