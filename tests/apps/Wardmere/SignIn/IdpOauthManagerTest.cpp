@@ -13,6 +13,7 @@
 #include "Kestwin/PageEventRecorder.h"
 #include "apps/Wardmere/AppPageUrls.h"
 #include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/IdpBrowserClient.h"
 #include "apps/Wardmere/IdpOauthHost.h"
 #include "apps/Wardmere/IdpOauthManager.h"
 #include "apps/Wardmere/UiDispatcher.h"
@@ -63,7 +64,7 @@ protected:
         UiDispatcher::SetUiThread(GetCurrentThreadId());
         host.frame = CreateWindowExA(0, "#32770", "main", WS_VISIBLE, 0, 0, 1000, 700, nullptr, nullptr, nullptr, nullptr);
         g_stationConfig.setUserInterfaceType(0);
-        manager = std::make_unique<IdpOauthManager>(&host);
+        manager = std::make_shared<IdpOauthManager>(&host);
         ASSERT_TRUE(manager->Initialize());
     }
     void TearDown() override {
@@ -94,7 +95,7 @@ protected:
     }
 
     TestHost host;
-    std::unique_ptr<IdpOauthManager> manager;
+    std::shared_ptr<IdpOauthManager> manager;
 };
 
 TEST_F(IdpFlowTest, TheProviderPageCarriesTheThemeOrTheEncodedDomain) {
@@ -232,6 +233,21 @@ TEST_F(IdpFlowTest, FiveFailedProviderPagesShowTheRetriesPage) {
     ASSERT_EQ(host.errorPages.size(), 1u);
     EXPECT_EQ(host.errorPages[0], "https://vixa/index.html#!/signInError?error=vixa_idp_login_retries");
     EXPECT_TRUE(log.Contains("Attempts to load enterprise login page exhausted"));
+}
+
+TEST_F(IdpFlowTest, TheProviderBrowsersOwnLoadShrinksTheHeader) {
+    // The identity-provider browser's handler reports its loads to the manager.
+    host.idpHandler = new IdpBrowserClient(nullptr, manager);
+    ASSERT_TRUE(manager->ShowLoginPage(""));
+    ASSERT_TRUE(TestSurface::WaitForLoad(host.header, std::chrono::seconds(5)));
+    PageEventRecorder status(host.header->GetMainFrame());
+    ASSERT_TRUE(status.Listening());
+    ASSERT_TRUE(manager->ShowIdpBrowserWithTimer(true, true));
+    ASSERT_TRUE(status.WaitFor(1));
+    EXPECT_EQ(status.Events()[0].path, "/idp/show-idp-page-load-status");
+    EXPECT_EQ(status.Events()[0].json, "false");
+    EXPECT_FALSE(manager->ShouldShowPageLoadStatus());
+    EXPECT_NE(IdpUrl().find("/connect/authorize?"), std::string::npos);
 }
 
 TEST_F(IdpFlowTest, WithoutAConfigurationNoLoginPageIsShown) {
