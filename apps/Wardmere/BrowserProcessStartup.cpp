@@ -36,7 +36,9 @@
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/ProcessApps.h"
 #include "apps/Wardmere/ProcessStartup.h"
+#include "apps/Wardmere/SignInComponents.h"
 #include "apps/Wardmere/SignInHandler.h"
+#include "apps/Wardmere/SignInWindow.h"
 #include "apps/Wardmere/StartupChecks.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/UITexts.h"
@@ -272,12 +274,9 @@ bool WardmereApp::DoLoginAndFinishInitialization() {
     std::string user = CommandLineOptions(m_lpCmdLine ? m_lpCmdLine : "").GetUser();
     // The name becomes a file and an INI section name later on.
     if (!CheckUserName(user, "command-line user")) user.clear();
-    delete m_signInHandler;
-    m_signInHandler = new SignInHandler(user);
-    if (!m_signInHandler->CreateHidden()) {
+    // The identity-provider manager joins here once the application makes one.
+    if (!SignInWindow::Create(m_signInHandler, m_pFMS2UserAuth, user, nullptr, GetMainFrame())) {
         QX_LOG("%s", "ERROR: The sign-in window could not be made.");
-        delete m_signInHandler;
-        m_signInHandler = nullptr;
         return false;
     }
     if (MainFrame* frame = GetMainFrame()) MainFrame::KeepOnMonitor(frame->GetSafeHwnd());
@@ -387,8 +386,8 @@ void WardmereApp::FinishBrowserProcessExit() {
     Hobrin::Shutdown();
     LogMonMessagingClient::Destroy();
     MessagingClient<VixaToQxhUpdaterPipe>::Destroy();
-    delete m_signInHandler;
-    m_signInHandler = nullptr;
+    SignInComponents::SetSignInHandler(nullptr);
+    m_signInHandler.reset();
     // The engine's threads end before the process does (the built-in engine runs the
     // renderer in this process).
     if (m_cefInitialized) CefShutdown();

@@ -6,11 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "apps/Wardmere/MainFrameMessages.h"
 #include "win32/Types.h"
 
-constexpr UINT WM_CEF_PROCESS_CRASH_PRE_DUMP = 0x817;  // wParam: type of the crashing process
-constexpr UINT WM_RELOAD_ALL_VURADICARE_APPS = 0x81C;
-constexpr UINT WM_CRASH_APP = 0x8001;
 
 // Exit code of the browser process ended by another process's crash; a crash is never a
 // success (0).

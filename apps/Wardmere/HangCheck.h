@@ -10,9 +10,9 @@
 
 #include <atomic>
 
+#include "apps/Wardmere/MainFrameMessages.h"
 #include "win32/Types.h"
 
-constexpr UINT WM_MAIN_THREAD_HANG_CHECK = 0x818;  // no parameters; the frame returns 0 at once
 
 extern std::atomic<DWORD> g_mainThreadId;   // the UI thread
 extern std::atomic<DWORD> g_hungThreadId;   // (DWORD)-1 until a hang is found

@@ -1,15 +1,44 @@
 #pragma once
-// Window messages of the main frame and its view that several parts of the station send.
-// The full table of the main frame's messages grows here.
+// The main frame's and main view's window messages: the one table of their numbers, and the
+// codes some of them carry. Pointer payloads travel as tokens of MessagePayloads.h.
 
 #include "win32/Types.h"
 
+// ---- main frame ----
+constexpr UINT WM_CONNECT_TO_OFFICIAL_NAME = 0x800;   // wParam: token of a PendingConnectionRequest
+constexpr UINT WM_CONNECT_TO_SERIAL_NUMBER = 0x801;
+constexpr UINT WM_CONNECTION_DONE = 0x802;
+constexpr UINT WM_SESSION_DONE = 0x80B;               // lParam: token of a SessionResult
 constexpr UINT WM_BRING_TO_FRONT = 0x80D;
-constexpr UINT WM_PROCESS_CEF_MESSAGE = 0x8002;
-constexpr UINT WM_LOGIN_FLOW = 0x8105;
-constexpr WPARAM LOGIN_FLOW_PERFORM_FMS2_LOGIN = 3;
-constexpr WPARAM LOGIN_FLOW_PERFORM_FMS2_SIGNOUT = 7;
+constexpr UINT WM_SHOW_MY_ROBOTS_DIALOG = 0x811;
+constexpr UINT WM_SHOW_ELSMERE_WIZARD = 0x813;
+constexpr UINT WM_DIGEST_CREDENTIALS_SWITCHED = 0x816;
+constexpr UINT WM_CEF_PROCESS_CRASH_PRE_DUMP = 0x817;  // wParam: type of the crashing process
+constexpr UINT WM_MAIN_THREAD_HANG_CHECK = 0x818;      // no parameters; the frame returns 0 at once
+constexpr UINT WM_SHOW_RECENT_SESSIONS = 0x819;
+constexpr UINT WM_SHOW_PROXY_SERVER_DIALOG = 0x81A;
+constexpr UINT WM_RELOAD_ALL_VURADICARE_APPS = 0x81C;
+constexpr UINT WM_CRASH_APP = 0x8001;
+constexpr UINT WM_PROCESS_CEF_MESSAGE = 0x8002;       // wParam, lParam: tokens of the name and arguments
+constexpr UINT WM_LOGIN_FLOW = 0x8105;                // wParam: a LOGIN_FLOW_ code
+constexpr UINT WM_DEFERRED_PAGE_ACTION = 0x8106;      // wParam: a DEFERRED_ code
 
+// WM_LOGIN_FLOW codes.
+enum LoginFlowCode : WPARAM {
+    LOGIN_FLOW_PERFORM_FMS2_LOGIN = 3,       // lParam: token of an FMS2LoginRequest
+    LOGIN_FLOW_FMS2_AUTH_COMPLETED = 4,
+    LOGIN_FLOW_CW_COMPLETED_FROM_FMS2 = 5,
+    LOGIN_FLOW_CONNECT_FAILED = 6,
+    LOGIN_FLOW_PERFORM_FMS2_SIGNOUT = 7,
+    LOGIN_FLOW_RUN_NETWORK_TESTS = 8,
+};
+
+// WM_DEFERRED_PAGE_ACTION codes.
+constexpr WPARAM DEFERRED_FARROWBY_STARTUP = 9;        // lParam: token of a FarrowbyStartupRequest
+constexpr WPARAM DEFERRED_CONNECT_TO_ENDPOINT = 10;    // lParam: token of a ConnectToEndpointRequest
+constexpr WPARAM DEFERRED_PLURISENCE_ALREADY_REQUESTED = 12;
+
+// ---- main view ----
 constexpr UINT WM_VIEW_LOGIN = 0x900;
 constexpr UINT WM_VIEW_DISCONNECT = 0x901;
-constexpr UINT WM_VIEW_BATTERY_LEVEL = 0x902;
+constexpr UINT WM_VIEW_BATTERY_LEVEL = 0x902;          // wParam: token of the level (double)

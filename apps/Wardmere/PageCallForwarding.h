@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "apps/Wardmere/MainFrameMessages.h"
 #include "win32/Types.h"
 
-constexpr UINT WM_PROCESS_CEF_MESSAGE = 0x8002;
 
 struct PageCall {
     std::unique_ptr<std::string> name;

@@ -88,3 +88,12 @@ bool UiDispatcher::Run(const std::function<void()>& work, DWORD timeoutMs) {
     if (handoff->error) std::rethrow_exception(handoff->error);
     return true;
 }
+
+bool UiDispatcher::Post(std::function<void()> work) {
+    const DWORD ui = s_uiThread;
+    if (ui == 0 || !win32::PostTask(ui, std::move(work))) {
+        QX_LOG("%s", "Failed to post work to the UI thread");
+        return false;
+    }
+    return true;
+}

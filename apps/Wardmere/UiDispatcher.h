@@ -32,6 +32,12 @@ public:
     // dropped). Exceptions from `work` reach the caller.
     static bool Run(const std::function<void()>& work, DWORD timeoutMs = kDefaultTimeoutMs);
 
+    // Queues `work` on the UI thread and returns at once (also when called there: it runs
+    // later, from the message loop). For callers that must not wait for the UI thread, such
+    // as timer callbacks the UI thread may be waiting for. False when there is no UI thread
+    // or the post failed (the work is then dropped).
+    static bool Post(std::function<void()> work);
+
     // As Run, with the work's result; empty when the work did not run.
     template <typename T>
     static std::optional<T> Call(const std::function<T()>& work, DWORD timeoutMs = kDefaultTimeoutMs) {

@@ -26,6 +26,7 @@
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/VIXARestfulMessageHandler.h"
 #include "apps/Wardmere/MovieScheme.h"
+#include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/VIXARouteHandler.h"
 #include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"

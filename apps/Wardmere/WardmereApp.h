@@ -108,7 +108,7 @@ public:
     // Null when identity-provider login is not available in this run.
     CefRefPtr<VixaCefSimpleHandler> GetIdpBrowserHandler() const;
     CefRefPtr<VixaCefSimpleHandler> GetIdpHeaderBrowserHandler() const;
-    SignInHandler* GetSignInHandler() const { return m_signInHandler; }
+    SignInHandler* GetSignInHandler() const { return m_signInHandler.get(); }
 
     // Credentials callback of the sign-in object: hands the SIP credentials to the SIP side.
     static bool SetUserCredsCallback(const std::string& stationName, const std::string& sipPassword,
@@ -127,7 +127,7 @@ public:
 
     // Members that other parts of the station read and write directly.
     FMS2UserAuthentication* m_pFMS2UserAuth = nullptr;  // deleted with the object
-    SignInHandler* m_signInHandler = nullptr;  // the hidden sign-in window; deleted by ExitInstance
+    std::unique_ptr<SignInHandler> m_signInHandler;  // the hidden sign-in window; released by ExitInstance
     // m_networkTest (NetworkTest): slot of the pre-call network test.
     std::string m_networkTestsFromPage;  // argument of the page's last network-test request
     OutboundConnectionResult m_outboundConnectionResult;  // copied in by the SIP callbacks

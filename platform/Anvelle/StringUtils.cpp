@@ -1,5 +1,7 @@
 #include "Anvelle/StringUtils.h"
 
+#include <cstdint>
+
 namespace StringUtils {
 
 size_t Split(const std::string& text, std::string_view separator,
@@ -52,6 +54,24 @@ bool IsAllDigits(const std::string& text) {
     if (text.empty()) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
+    return true;
+}
+
+std::string Serialize(const std::string& text) {
+    const auto size = static_cast<std::uint32_t>(text.size());
+    std::string out;
+    out.reserve(4 + text.size());
+    for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((size >> shift) & 0xFF);
+    return out + text;
+}
+
+bool Deserialize(const std::string& data, size_t& offset, std::string& text) {
+    if (offset > data.size() || data.size() - offset < 4) return false;
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[offset + i])) << (8 * i);
+    if (data.size() - offset - 4 < size) return false;
+    text = data.substr(offset + 4, size);
+    offset += 4 + size;
     return true;
 }
 

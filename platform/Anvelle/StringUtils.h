@@ -17,6 +17,12 @@ size_t Split(const std::string& text, std::string_view separator,
 // not scanned again. Returns the number of replacements.
 size_t GlobalReplace(std::string& text, std::string_view from, std::string_view to);
 
+// text as a length-prefixed record: its byte count as 4 bytes, least significant first, then
+// the bytes. Records concatenate and split unambiguously (texts may hold any byte).
+std::string Serialize(const std::string& text);
+// Reads one record at offset and moves offset past it; false (offset unchanged) when the
+// data is too short.
+bool Deserialize(const std::string& data, size_t& offset, std::string& text);
 // text without leading and trailing blanks (space, tab, CR, LF).
 std::string Trim(std::string_view text);
 

@@ -28,3 +28,4 @@ std::string XmlUtils::MakeSafeXML(const std::string& text) {
     }
     return out;
 }
+

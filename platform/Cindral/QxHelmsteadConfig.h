@@ -3,6 +3,7 @@
 // whole process; code that needs further configuration values adds them here.
 
 #include <filesystem>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -40,6 +41,13 @@ public:
     bool AllowLiveHelp() const { return m_allowLiveHelp; }
     void SetAllowLiveHelp(bool allow) { m_allowLiveHelp = allow; }
 
+    // The signed-in user as the station shows and reports them; set after each sign-in (UI
+    // thread), read by the fleet monitor's threads, hence the lock.
+    void SetUserDisplayName(const std::string& name);
+    std::string GetUserDisplayName() const;
+    void SetFMS2Username(const std::string& name);
+    std::string GetFMS2Username() const;
+
 private:
     mutable std::mutex m_settingsMutex;  // guards the four settings below
     bool m_launchCaredeckInSepBrowser = false;
@@ -48,6 +56,9 @@ private:
     std::filesystem::path m_saveMediaDirectoryPath;
     bool m_allowPluriSence = false;
     bool m_allowLiveHelp = false;
+    mutable std::mutex m_userMutex;  // guards the two user names
+    std::string m_userDisplayName;
+    std::string m_fms2Username;
     std::string m_remoteShortName;
     std::string m_remoteFullName;
 };

@@ -1,8 +1,11 @@
 #pragma once
-// Small text parsers over a moving cursor, for line-based settings files.
+// Small text parsers over a moving cursor, for line-based settings files, and the start of a
+// program.
 
 #include <cstddef>
 #include <string>
+
+#include "win32/Types.h"
 
 class QxUtil {
 public:
@@ -28,4 +31,11 @@ public:
     static bool createShortcut(const std::string& folder, const std::string& targetProgram,
                                const std::string& name, const std::string& workingFolder,
                                const std::string& arguments, bool runAsAdministrator);
+
+    // Starts a program: commandLine is the program and its arguments separated by blanks
+    // (no shell, so nothing in it is interpreted), directory the working folder (null: the
+    // current one). flags and show are kept for callers (no console, window state). When
+    // process is given it receives the child's handle (win32/Process.h), else the child runs on
+    // unwatched. False (logged) when the program cannot be started.
+    static bool runProcess(const char* commandLine, const char* directory, unsigned flags, int show, HANDLE* process);
 };

@@ -101,6 +101,8 @@ bool hobrin::Post(const std::string& path, const std::string& body, const std::s
 
 using hobrin::Post;
 
+void QueueFailedReport(const Fms2PostData::EventData& record, ReportingType reportingType);  // HobrinMonitor.cpp
+
 bool Hobrin::monitor__query(const std::string& body, const std::string& path, QxSAXXMLContentHandler* handler,
                             bool cacheOnFailure, const char* contentType, HobrinResponseInfo* info, int timeoutMs,
                             bool) {
@@ -156,6 +158,7 @@ bool Hobrin::ReportQuellinEvent(const Fms2PostData::EventData& record, Reporting
         if (!event.delivered && cached) hobrin::StorePendingPost({"client/event", body, "application/json"});
     }
     HobrinEventRecorder::Inst().Record(event);
+    if (!event.delivered) QueueFailedReport(record, reportingType);
     return event.delivered;
 }
 

@@ -11,12 +11,16 @@
 // "reportingType", "details", "localUserName", "number", "wideNumber".
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Hobrin/Fms2PostData.h"
 #include "Hobrin/FmsEnums.h"
 
 class QxSAXXMLContentHandler;
+namespace Json {
+class Value;
+}
 
 struct HobrinResponseInfo {
     long httpStatus = 0;
@@ -45,9 +49,6 @@ public:
     static void SetAuthToken(const std::string& token);
     static bool HasAuthToken();
 
-    // True when the fleet service answers (any HTTP answer from its host within 2 s).
-    static bool monitor__checkFms2Service();
-
     // The client identity under which this station reports to the fleet (from the network
     // card, the same on every call).
     static std::string GetClientId();
@@ -55,6 +56,32 @@ public:
     // The largest answer kept; a longer one (a broken or hostile host that keeps sending) is
     // aborted as it arrives and the request fails, logged. Far above any real answer.
     static constexpr size_t kMaxAnswerBytes = 16 * 1024 * 1024;
+
+    // Start of the monitor: its working folder, the decryption of stored SIP credentials and the
+    // station's callback object (kept, not owned; it outlives the monitor). The numbered flags
+    // are kept for callers. Reports that failed before this call stay queued for
+    // RetryPreInitFailureReports.
+    using DecryptFunction = std::function<bool(const std::string& encryptedUser, const std::string& encryptedPassword,
+                                               std::string& user, std::string& password)>;
+    static void monitor__initialize(const std::string& folder, int level, bool flag1, DecryptFunction decrypt,
+                                    Fms2PostDataCallbacks* callbacks, bool flag2, bool flag3, bool flag4, bool flag5);
+    static bool IsInitialized();
+    static Fms2PostDataCallbacks* GetPostDataCallbacks();
+    // Posts again every event report that failed so far (kept in order); those delivered now
+    // are dropped from the queue. Returns how many were delivered.
+    static int RetryPreInitFailureReports();
+    static size_t PendingFailureReports();
+    // The station's way to raise page events for the monitor (events from the fleet service).
+    using PageEventCallback = std::function<void(const std::string& path, const Json::Value& body)>;
+    static void SetCEFInvokeEventCallback(PageEventCallback callback);
+    // Raises a page event through that callback; false when none is set.
+    static bool RaisePageEvent(const std::string& path, const Json::Value& body);
+    // Test-control surface: forgets the initialisation, the queue and the callback.
+    static void ResetMonitorForTesting();
+
+    // Whether the fleet service answers at all: 1 when it gave any HTTP answer to a check
+    // request within 3 s, 0 when it could not be reached (or no host is configured).
+    static int monitor__checkFms2Service();
 
     // Default time-out of one request (5,000 ms at start).
     static void SetDefaultTimeoutMs(int timeoutMs);

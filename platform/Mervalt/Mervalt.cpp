@@ -1,6 +1,13 @@
 #include "Mervalt/Mervalt.h"
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <algorithm>
+#include <sstream>
+
+#include "Anvelle/StringUtils.h"
 
 #include <filesystem>
 #include <fstream>
@@ -152,8 +159,45 @@ std::vector<NetworkAdapter> Mervalt::ReadSystemAdapters() {
         a.loopback = a.name == "lo";
         result.push_back(std::move(a));
     }
+    // Addresses: the first IPv4 address of each interface.
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (const ifaddrs* item = list; item; item = item->ifa_next) {
+            if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET) continue;
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr, text, sizeof text);
+            for (auto& a : result)
+                if (a.name == item->ifa_name && a.address.empty()) a.address = text;
+        }
+        freeifaddrs(list);
+    }
+    // Wireless link quality from /proc/net/wireless ("wlan0: 0000   54.  -56.  -256 ...", the
+    // quality out of 70). The network's name needs the wireless driver's netlink interface,
+    // which this layer does not speak; it stays empty.
+    std::ifstream wireless("/proc/net/wireless");
+    std::string line;
+    while (std::getline(wireless, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string name = StringUtils::Trim(line.substr(0, colon));
+        std::istringstream fields(line.substr(colon + 1));
+        std::string status;
+        double quality = 0;
+        if (!(fields >> status >> quality)) continue;
+        for (auto& a : result)
+            if (a.name == name) a.signal = std::clamp(static_cast<int>(quality * 100 / 70 + 0.5), 0, 100);
+    }
     return result;
 }
+
+std::optional<NetworkAdapter> Mervalt::GetActiveAdapter() const {
+    std::lock_guard lock(m_mutex);
+    for (const auto& a : m_adapters)
+        if (a.up && !a.loopback) return a;
+    return std::nullopt;
+}
+
+void Mervalt::Update() { Refresh(); }
 
 std::shared_ptr<Mervalt> MervaltFactory::Instance(const std::string& configName,
                                                   const std::string& configPath) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,9 @@ struct NetworkAdapter {
     int type = kWired;
     bool up = false;
     bool loopback = false;
+    std::string address;      // first IPv4 address as text; "" when it has none
+    std::string networkName;  // the wireless network's name; "" when unknown or wired
+    int signal = 0;           // wireless link quality in percent (0 when unknown or wired)
 };
 
 class Mervalt {
@@ -42,6 +46,10 @@ public:
     int GetNetworkType(const std::string& adapterName) const;
     // "Wired" or "Wireless" for the first adapter that is up (loopback aside), else "None".
     std::string GetActiveConnectionType() const;
+    // The adapter that carries the traffic: the first one that is up (loopback aside).
+    std::optional<NetworkAdapter> GetActiveAdapter() const;
+    // Reads the adapters again at once (besides the monitoring thread's period).
+    void Update();
     // Number of refreshes so far (Initialize's included).
     int RefreshCount() const;
 

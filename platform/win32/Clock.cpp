@@ -4,6 +4,7 @@
 
 namespace win32 {
 void WakeAllMessageQueues();  // WindowRegistry.cpp
+void WakeTimerQueues();       // TimerQueue.cpp
 
 namespace {
 std::mutex g_clockMutex;
@@ -27,6 +28,7 @@ std::chrono::milliseconds SteadyClock::RealTimeUntil(std::uint64_t clockMs) cons
 void ManualClock::Advance(std::uint64_t ms) {
     m_now += ms;
     WakeAllMessageQueues();
+    WakeTimerQueues();
 }
 
 void SetClock(std::shared_ptr<Clock> clock) {
@@ -35,6 +37,7 @@ void SetClock(std::shared_ptr<Clock> clock) {
         CurrentClock() = clock ? std::move(clock) : std::make_shared<SteadyClock>();
     }
     WakeAllMessageQueues();
+    WakeTimerQueues();
 }
 
 std::shared_ptr<Clock> GetClock() {

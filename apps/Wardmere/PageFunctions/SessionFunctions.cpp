@@ -10,14 +10,21 @@
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/SystemPreferences.h"
+#include "Anvelle/Logger.h"
 #include "Cindral/QXHMsg.h"
 #include "apps/Wardmere/AppActions.h"
 #include "apps/Wardmere/ConnectionMessageIds.h"
+#include "apps/Wardmere/ConnectionWizardBackgroundWnd.h"
 #include "apps/Wardmere/ContactListPage.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
+#include "apps/Wardmere/IdpOauthManager.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/LoginFlowCodes.h"
 #include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/RobotConnectWindow.h"
+#include "apps/Wardmere/SignInComponents.h"
+#include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include <json/json.h>
 #include "shared/portable/lib/Anvelle/CharArray.h"
@@ -175,6 +182,55 @@ void RemoveEndPointFromList(PageFunction& call) {
 void RepopulateContactList(PageFunction&) {
     if (ContactListWindow* window = GetContactListWindow()) window->JavaScriptInitContactList();
 }
+
+// ---- sign-in ----
+
+// Out-of-range items read as false or empty, as the page's list may be short.
+bool BoolAt(CefRefPtr<CefListValue> items, size_t index) { return index < items->GetSize() && items->GetBool(index); }
+std::string TextAt(CefRefPtr<CefListValue> items, size_t index) {
+    return index < items->GetSize() ? items->GetString(index).ToString() : std::string();
+}
+
+void DoFMSLogin(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    auto* request = new FMS2LoginRequest;
+    request->rememberMe = BoolAt(items, 2);
+    request->userName = TextAt(items, 0);
+    request->secondText = TextAt(items, 1);
+    request->enterpriseDomain = TextAt(items, 3);
+    request->authToken = TextAt(items, 4);
+    request->refreshToken = TextAt(items, 5);
+    request->thirdToken = TextAt(items, 6);
+    // The main frame owns the request once posted; a failed post leaves it here.
+    if (!QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_LOGIN, reinterpret_cast<LPARAM>(request)))
+        delete request;
+}
+
+void OnSignout(PageFunction&) {
+    QX_LOG("%s", "User clicked to sign out");
+    if (g_mainFrameHwnd) SignInComponents::StopAutoLogoutTimer();
+    QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_SIGNOUT, 0);
+}
+
+void ConnectionWizardB1(PageFunction&) {
+    if (SignInHandler* handler = SignInComponents::GetSignInHandler())
+        if (ConnectionWizardBackgroundWnd* wizard = handler->GetConnectionWizard()) wizard->OnButton1();
+}
+
+void ConnectionWizardB3(PageFunction&) {
+    if (SignInHandler* handler = SignInComponents::GetSignInHandler())
+        if (ConnectionWizardBackgroundWnd* wizard = handler->GetConnectionWizard()) wizard->OnButton3();
+}
+
+void ResetErrorCode(PageFunction&) {
+    // Held for the call: a sign-out may replace the application's manager meanwhile.
+    if (std::shared_ptr<IdpOauthManager> idp = SignInComponents::GetIdpOauthManager()) idp->ResetErrorCode();
+}
+
+void GetDisplayName(PageFunction& call) {
+    FMS2UserAuthentication* auth = theApp.m_pFMS2UserAuth;
+    call.Reply(auth ? auth->GetDisplayName() : std::string());
+}
 }  // namespace
 
 void AddSessionBrowserBodies() {
@@ -184,6 +240,12 @@ void AddSessionBrowserBodies() {
     AddBrowserBody("QXH_addEndPointToList", &AddEndPointToList);
     AddBrowserBody("QXH_removeEndPointFromList", &RemoveEndPointFromList);
     AddBrowserBody("QXH_repopulateContactList", &RepopulateContactList);
+    AddBrowserBody("QXH_doFMSLogin", &DoFMSLogin);
+    AddBrowserBody("QXH_onSignout", &OnSignout);
+    AddBrowserBody("QXH_connectionWizardB1", &ConnectionWizardB1);
+    AddBrowserBody("QXH_connectionWizardB3", &ConnectionWizardB3);
+    AddBrowserBody("QXH_ResetErrorCode", &ResetErrorCode);
+    AddBrowserBody("QXH_getDisplayName", &GetDisplayName);
     AddBrowserBody("QXH_getContactHdrUriDomain", &GetContactHdrUriDomain);
     AddBrowserBody("QXH_getTurnInfo", &GetTurnInfo);
 }

@@ -518,6 +518,7 @@ TEST_F(StationTest, OneProcessorVirtualMachineAsksFirstAndCancelEndsStartUp) {
 }
 
 TEST_F(StationTest, CommandLineUserNamesTheSignInOnlyWhenSafe) {
+    Start();  // the sign-in window is a child of the main frame
     struct Case {
         std::string commandLine;
         std::string userName;
@@ -527,7 +528,7 @@ TEST_F(StationTest, CommandLineUserNamesTheSignInOnlyWhenSafe) {
         theApp.m_lpCmdLine = commandLine.data();
         ASSERT_TRUE(theApp.DoLoginAndFinishInitialization()) << c.commandLine;
         ASSERT_NE(theApp.GetSignInHandler(), nullptr);
-        EXPECT_EQ(theApp.GetSignInHandler()->GetInitialUserName(), c.userName) << c.commandLine;
+        EXPECT_EQ(theApp.GetSignInHandler()->GetOfficialName(), c.userName) << c.commandLine;
     }
     theApp.m_lpCmdLine = nullptr;
 }

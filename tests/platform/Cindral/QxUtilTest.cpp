@@ -43,3 +43,31 @@ TEST(QxUtil, CutsToTheBuffer) {
 }
 
 }  // namespace
+
+#include "Cindral/QxHelmsteadConfig.h"
+#include "win32/Process.h"
+
+namespace {
+
+TEST(QxUtilRunProcess, StartsTheNamedProgram) {
+    HANDLE process = nullptr;
+    ASSERT_TRUE(QxUtil::runProcess("sh -c \"exit 3\"", nullptr, 0, 1, &process));
+    ASSERT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(process, &code));
+    EXPECT_EQ(code, 3u);
+    CloseHandle(process);
+    // A Windows tool does not exist here: refused, not pretended.
+    EXPECT_FALSE(QxUtil::runProcess("control.exe netconnections", nullptr, 0, 1, nullptr));
+    EXPECT_FALSE(QxUtil::runProcess("", nullptr, 0, 1, nullptr));
+}
+
+TEST(QxHelmsteadConfigUser, NamesOfTheSignedInUser) {
+    QxHelmsteadConfig config;
+    config.SetFMS2Username("bob");
+    config.SetUserDisplayName("Dr. Bob");
+    EXPECT_EQ(config.GetFMS2Username(), "bob");
+    EXPECT_EQ(config.GetUserDisplayName(), "Dr. Bob");
+}
+
+}  // namespace

@@ -55,3 +55,27 @@ TEST(MervaltFactory, OneInstancePerProcess) {
     EXPECT_EQ(a, MervaltFactory::Instance("", ""));
     EXPECT_FALSE(Mervalt::ReadSystemAdapters().empty());  // at least the loopback
 }
+
+TEST(Mervalt, TheActiveAdapterCarriesItsAddressAndSignal) {
+    Mervalt m("", "");
+    std::vector<NetworkAdapter> adapters(3);
+    adapters[0] = {"lo", NetworkAdapter::kWired, true, true, "127.0.0.1", "", 0};
+    adapters[1] = {"eth0", NetworkAdapter::kWired, false, false, "", "", 0};
+    adapters[2] = {"wlan0", NetworkAdapter::kWireless, true, false, "192.0.2.5", "Ward-3", 80};
+    m.SetAdapterSource([&] { return adapters; });
+    ASSERT_TRUE(m.Initialize(0, 1000));
+    auto active = m.GetActiveAdapter();
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->name, "wlan0");
+    EXPECT_EQ(active->address, "192.0.2.5");
+    EXPECT_EQ(active->networkName, "Ward-3");
+    EXPECT_EQ(active->signal, 80);
+
+    adapters[2].up = false;
+    m.Update();
+    EXPECT_FALSE(m.GetActiveAdapter());
+
+    // The system's own list: the loopback adapter has its address.
+    for (const NetworkAdapter& a : Mervalt::ReadSystemAdapters())
+        if (a.loopback) EXPECT_EQ(a.address, "127.0.0.1");
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The page's identity-provider routes: they forward to the application's IdpOauthManager
+// (SignInComponents) and its fleet login object. Made once by the route table; they run on
+// the REST tasks' threads, and the manager moves its work to the UI thread itself.
+//
+// Route table lines (prefix, then the routes):
+//   IdpOauthController            "app/oauth":  "" GET Index, "" POST Create,
+//                                               "auth-token-request-fail" POST AuthTokenRequestFail
+//   IdpOauthCloseLoginController  "app/oauth/close-login": "" POST Create
+//   IdpOauthInfoController        "app/oauth/info": "" GET Index
+//   IdpOauthGetClaimController    "app/oauth/get-claim-from-token": "uuid" GET GetUUID, "username" POST GetUsername
+//   IdpOauthLoginNavigateBackController "app/idp/navback": "" POST Create
+
+#include <functional>
+
+#include "cef/CefBrowser.h"
+#include "shared/portable/lib/RestAPI/Request.h"
+#include "shared/portable/lib/RestAPI/Response.h"
+
+class FMS2UserAuthentication;
+
+class IdpOauthController {
+public:
+    explicit IdpOauthController(FMS2UserAuthentication* userAuth) : m_userAuth(userAuth) {}
+    // The provider's redirect: its query goes to the manager; an empty text page answers.
+    Response Index(const Request& request) const;
+    // Shows the login page for the stored enterprise domain.
+    Response Create(const Request& request) const;
+    // The page's token request failed: reported to the fleet service.
+    Response AuthTokenRequestFail(const Request& request) const;
+
+private:
+    FMS2UserAuthentication* m_userAuth;  // the application's; outlives the routes
+};
+
+class IdpOauthCloseLoginController {
+public:
+    Response Create(const Request& request) const;
+};
+
+class IdpOauthInfoController {
+public:
+    Response Index(const Request& request) const;
+};
+
+class IdpOauthGetClaimController {
+public:
+    explicit IdpOauthGetClaimController(FMS2UserAuthentication* userAuth) : m_userAuth(userAuth) {}
+    Response GetUUID(const Request& request) const;
+    Response GetUsername(const Request& request) const;
+
+private:
+    FMS2UserAuthentication* m_userAuth;
+};
+
+class IdpOauthLoginNavigateBackController {
+public:
+    // idpMainFrame: the identity-provider browser's main frame (null without one).
+    explicit IdpOauthLoginNavigateBackController(std::function<CefRefPtr<CefFrame>()> idpMainFrame)
+        : m_idpMainFrame(std::move(idpMainFrame)) {}
+    Response Create(const Request& request) const;
+
+private:
+    std::function<CefRefPtr<CefFrame>()> m_idpMainFrame;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// "app/navigate/...": back to a sign-in page, or a reload of the identity-provider page.
+// Route table lines: NavigationController "app/navigate": "to-login" POST NavigateToLogin,
+//   "to-enterprise-login" POST NavigateToEnterpriseLogin, "to-idp-login" POST NavigateToIdpLogin
+//   UserInfoController "app/user-info": "get-display-name" GET GetDisplayName
+
+#include <functional>
+
+#include "shared/portable/lib/RestAPI/Request.h"
+#include "shared/portable/lib/RestAPI/Response.h"
+
+class FMS2UserAuthentication;
+
+class NavigationController {
+public:
+    // setEnterpriseDomainAndSignIn: WardmereApp::SetEnterpriseDomainAndSignIn (keep-domain flag).
+    explicit NavigationController(std::function<void(bool keepDomain)> setEnterpriseDomainAndSignIn)
+        : m_setEnterpriseDomainAndSignIn(std::move(setEnterpriseDomainAndSignIn)) {}
+    Response NavigateToLogin(const Request& request) const;
+    Response NavigateToEnterpriseLogin(const Request& request) const;
+    Response NavigateToIdpLogin(const Request& request) const;
+
+private:
+    std::function<void(bool)> m_setEnterpriseDomainAndSignIn;
+};
+
+class UserInfoController {
+public:
+    explicit UserInfoController(FMS2UserAuthentication* userAuth) : m_userAuth(userAuth) {}
+    Response GetDisplayName(const Request& request) const;
+
+private:
+    FMS2UserAuthentication* m_userAuth;
+};

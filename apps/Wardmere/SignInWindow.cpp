@@ -1,0 +1,48 @@
+#include "apps/Wardmere/SignInWindow.h"
+
+#include "Anvelle/Verify.h"
+#include "Brisolt/IniUtils.h"
+#include "apps/Wardmere/IdpOauthManager.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/SignInComponents.h"
+#include "apps/Wardmere/SignInHandler.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+
+namespace SignInWindow {
+
+bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth, std::string userName,
+            std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame) {
+    SignInComponents::SetSignInHandler(nullptr);
+    slot.reset();
+    auto handler = std::make_unique<SignInHandler>(auth, std::move(userName), std::move(idp));
+    if (!handler->CreateHidden(mainFrame)) {
+        QxhVerifyFail("m_signInHandler->Create(AfxRegisterWndClass(0), \"FMS2 Login Window\", WS_CHILD, rect, "
+                      "m_pMainWnd, IDD_FMS2_LOGIN_DIALOG)",
+                      __FILE__, __LINE__, nullptr);
+        return false;
+    }
+    slot = std::move(handler);
+    SignInComponents::SetSignInHandler(slot.get());
+    return true;
+}
+
+void Reset(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth, int autoLogoutMinutes,
+           std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame) {
+    if (auth) {
+        const std::string user = auth->GetUserName();  // before the sign-in state is cleared
+        IniUtils::WriteValue<int>(IniUtils::IniFile::GetVIXAIniPath(), user, "AutoLogoutTimeInMinutes",
+                                  autoLogoutMinutes);
+        auth->Logout();
+        auth->LoadCache();
+        auth->QueryAuthType();
+    }
+    Create(slot, auth, "", std::move(idp), mainFrame);
+}
+
+bool NavigateMainBrowser(CefRefPtr<CefFrame> mainFrame, const std::string& url) {
+    if (!mainFrame || mainFrame->GetURL().ToString() == url) return false;
+    mainFrame->LoadURL(url);
+    return true;
+}
+
+}  // namespace SignInWindow

@@ -1,0 +1,129 @@
+#pragma once
+// A loopback peer for the sign-in tests that plays the identity provider and the fleet
+// service over real HTTP (cpp-httplib, plain HTTP on 127.0.0.1):
+//   GET  /connect/authorize  -> 302 to redirect_uri with code, scope, state, session_state
+//                               (or error=<value> when told to refuse)
+//   POST /connect/token      -> tokens, only for the issued code with the matching PKCE verifier
+//   GET  /connect/userinfo   -> the user's claims, for the issued access token
+//   POST /<anything else>    -> the fleet service: recorded, answered with a set status/body
+// Tokens are unsigned JWTs carrying "sub" and "preferred_username".
+
+#include <httplib.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Anvelle/QXHBase64.h"
+#include "shared/portable/lib/KzAppModules/OAuth2AuthorizationRequest.h"
+
+namespace loopback {
+
+struct FleetRequest {
+    std::string path, body, authorization;
+};
+
+class IdentityAndFleetPeer {
+public:
+    IdentityAndFleetPeer(std::string subject = "4f1c-77", std::string userName = "bob")
+        : m_subject(std::move(subject)), m_userName(std::move(userName)) {
+        m_server.Get("/connect/authorize", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            const std::string redirect = req.get_param_value("redirect_uri");
+            std::string location = redirect + "?";
+            if (!m_refusal.empty()) {
+                location += "error=" + m_refusal;
+            } else {
+                m_code = "code-" + std::to_string(++m_issued);
+                m_challenge = req.get_param_value("code_challenge");
+                location += "code=" + m_code + "&scope=openid&state=" + httplib::detail::encode_query_param(req.get_param_value("state")) +
+                            "&session_state=ss-" + std::to_string(m_issued);
+            }
+            res.status = 302;
+            res.set_header("Location", location);
+        });
+        m_server.Post("/connect/token", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            const bool ok = !m_code.empty() && req.get_param_value("code") == m_code &&
+                            req.get_param_value("grant_type") == "authorization_code" &&
+                            OAuth2PkcePair::ChallengeFor(req.get_param_value("code_verifier")) == m_challenge;
+            m_code.clear();  // a code is good for one exchange
+            if (!ok) {
+                res.status = 400;
+                res.set_content(R"({"error":"invalid_grant"})", "application/json");
+                return;
+            }
+            m_accessToken = Jwt();
+            res.set_content(R"({"access_token":")" + m_accessToken + R"(","id_token":")" + Jwt() +
+                                R"(","refresh_token":"refresh-)" + std::to_string(m_issued) + R"(","token_type":"Bearer"})",
+                            "application/json");
+        });
+        m_server.Get("/connect/userinfo", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            if (m_accessToken.empty() || req.get_header_value("Authorization") != "Bearer " + m_accessToken) {
+                res.status = 401;
+                return;
+            }
+            res.set_content(Claims(), "application/json");
+        });
+        m_server.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            m_fleet.push_back({req.path, req.body, req.get_header_value("Authorization")});
+            res.status = m_fleetStatus;
+            res.set_content(m_fleetAnswer, "application/xml");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::yield();
+    }
+    ~IdentityAndFleetPeer() {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string Origin() const { return "http://" + Host(); }
+    // Network-environment entries: the identity provider (service 5, platform 1) and the fleet
+    // service (service 3); the station's own web host (service 6) is given by the test.
+    std::string EnvironmentEntries() const {
+        return R"({"service": 5, "platform": 1, "host": ")" + Host() + R"(", "clientId": "station"},)" +
+               R"({"service": 3, "platform": 0, "scheme": "http", "host": ")" + Host() + "\"}";
+    }
+    void RefuseWith(const std::string& error) {
+        std::lock_guard lock(m_mutex);
+        m_refusal = error;
+    }
+    void AnswerFleet(int status, const std::string& body) {
+        std::lock_guard lock(m_mutex);
+        m_fleetStatus = status;
+        m_fleetAnswer = body;
+    }
+    std::vector<FleetRequest> FleetRequests() const {
+        std::lock_guard lock(m_mutex);
+        return m_fleet;
+    }
+
+private:
+    std::string Claims() const {
+        return R"({"sub":")" + m_subject + R"(","preferred_username":")" + m_userName + "\"}";
+    }
+    std::string Jwt() const {
+        return QXHBase64::Base64URLEncode(R"({"alg":"none"})") + "." + QXHBase64::Base64URLEncode(Claims()) + ".";
+    }
+
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;  // server threads write, the test thread reads
+    std::string m_subject, m_userName;
+    std::string m_refusal;
+    std::string m_code, m_challenge, m_accessToken;
+    int m_issued = 0;
+    std::vector<FleetRequest> m_fleet;
+    int m_fleetStatus = 200;
+    std::string m_fleetAnswer = "<Ok/>";
+};
+
+}  // namespace loopback
