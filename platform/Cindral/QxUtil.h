@@ -2,6 +2,11 @@
 // Small text parsers over a moving cursor, for line-based settings files.
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "win32/Types.h"
 
 class QxUtil {
 public:
@@ -14,4 +19,19 @@ public:
     // cursor moves past the closing quote. False when no opening quote follows (out is then
     // empty).
     static bool parseQuotedStringValue(const char*& cursor, char* out, size_t size);
+
+    // ---- station utilities (QxUtilStation.cpp) ----
+    // A whole decimal int (optional sign, digits only); false for anything else or overflow.
+    static bool parseIntValue(const std::string& text, int& value);
+    // Whether the window has the keyboard focus; a window that exists counts as focused here
+    // (there is no desktop focus), a test may say otherwise.
+    static bool HasFocus(HWND hwnd);
+    static void SetFocusTestResult(std::function<bool(HWND)> test);  // empty: the default
+    // The folder dialog, answered by a policy (no person): true with the chosen folder.
+    // The default policy chooses nothing (false), as a cancelled dialog.
+    using FolderChoice = std::function<bool(std::filesystem::path& chosen, HWND owner,
+                                            const std::filesystem::path& startFolder, const std::string& title)>;
+    static bool browseForFolder(std::filesystem::path& chosen, HWND owner, const std::filesystem::path& startFolder,
+                                const std::string& title);
+    static FolderChoice SetFolderChoicePolicy(FolderChoice policy);  // returns the previous one
 };

@@ -4,7 +4,12 @@
 // go-home path; the joystick side is a simulation that later code extends.
 
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
+
+#include "Norwend/RobotController.h"
+#include "Norwend/RobotControlSettings.h"
 
 #include "win32/Types.h"
 
@@ -26,6 +31,22 @@ public:
     // Runs the go-home callback; false (and logged) when not started.
     bool HomeHead(int positionIndex, int view);
 
+    // ---- joystick side (NorwendControllers.cpp) ----
+    // Refreshes the attached controllers for the robot type (recorded); the first attached
+    // controller becomes the active one.
+    void UpdateControllers(int robotType);
+    // Sends the active controller's drive and head controls with the user's settings; the
+    // camera-control flag says whether the head keys steer the camera (recorded).
+    void SendRobotControls(const RobotControlSettings& settings, bool& cameraControl);
+    std::shared_ptr<RobotController> GetActiveController() const;
+    void SetRobotState(std::shared_ptr<class RobotState> state);
+    std::shared_ptr<class RobotState> GetRobotState() const;
+    // Test-control surface: controllers plugged in, and what the station asked.
+    void SimulateAttachedControllers(std::vector<std::shared_ptr<RobotController>> controllers);
+    std::vector<int> UpdateRequests() const;
+    int SendRobotControlsCount() const;
+    void ResetJoystickSide();
+
     Norwend(const Norwend&) = delete;
     Norwend& operator=(const Norwend&) = delete;
 
@@ -37,4 +58,9 @@ private:
     HINSTANCE m_module = nullptr;
     HWND m_notifyWindow = nullptr;
     GoHomeCallback m_goHome;
+    std::vector<std::shared_ptr<RobotController>> m_attached;
+    std::shared_ptr<RobotController> m_active;
+    std::shared_ptr<class RobotState> m_robotState;
+    std::vector<int> m_updateRequests;
+    int m_sendRobotControls = 0;
 };

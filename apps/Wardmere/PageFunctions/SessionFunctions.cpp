@@ -3,6 +3,10 @@
 #include "Anvelle/QuellinResultCodeUtils.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "Brisolt/IniUtils.h"
+#include "Cindral/QXHMsg.h"
+#include "apps/Wardmere/SessionMessageIds.h"
+#include "apps/Wardmere/VideoCallHeartbeat.h"
+#include "apps/Wardmere/WardmereApp.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/SipGallwent.h"
@@ -113,9 +117,19 @@ void GetTurnInfo(PageFunction& call) {
     }
     call.ReplyBytes(reply, sizeof(reply));
 }
+// The web video call is alive: counts as activity for the logout timer while a main frame
+// exists.
+void AmbryVideoCallHeartbeat(PageFunction&) {
+    if (g_mainFrameHwnd) video_call_heartbeat::Note();
+}
+
+// The page's recent-sessions list: the main frame reads the task log (WM_SHOW_SESSION_HISTORY).
+void ShowRecentSessions(PageFunction&) { QXHMsg::Post(g_mainFrameHwnd, session_messages::kShowSessionHistory, 0, 0); }
 }  // namespace
 
 void AddSessionBrowserBodies() {
+    AddBrowserBody("QXH_ambryVideoCallHeartbeat", &AmbryVideoCallHeartbeat);
+    AddBrowserBody("QXH_showRecentSessions", &ShowRecentSessions);
     AddBrowserBody("QXH_getContactHdrUriDomain", &GetContactHdrUriDomain);
     AddBrowserBody("QXH_getTurnInfo", &GetTurnInfo);
 }

@@ -1,0 +1,63 @@
+#include "apps/Wardmere/MediaEngineStart.h"
+
+#include <json/json.h>
+
+#include "Anvelle/Logger.h"
+#include "Anvelle/RobotState.h"
+#include "Farrowby/Farrowby.h"
+#include "Norwend/Norwend.h"
+#include "apps/Wardmere/KZController.h"
+#include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
+
+void WardmereFarrowbyCallbacks::OnMicVolumeUpdate(float volume, bool muted) {
+    Json::Value value(Json::objectValue);
+    value["volume"] = static_cast<double>(volume);
+    value["muted"] = muted;
+    m_outputs.Event("/audio/mic_volume_update", value);
+}
+
+namespace media_engine {
+
+bool StartFarrowby(Parts& parts, const FarrowbyInit::CommonInitParams& common,
+                   const FarrowbyInit::HelmsteadInitParams& station) {
+    QX_LOG("%s", "Enter. ");
+    QX_LOG("%s", "Stopping media engine\n");
+    StopFarrowby(parts, false);
+    bool controllerSuccess = true;
+    if (!parts.controller || !parts.controller->Start()) {
+        QX_LOG("%s", "Unable to start KZ Controller");
+        controllerSuccess = false;
+    }
+    if (parts.redrawMainView) parts.redrawMainView();
+    QX_LOG("%s", "Starting media engine\n");
+    const bool farrowbySuccess = parts.engine.Initialize(common, station);
+    if (!farrowbySuccess) QX_LOG("%s", "Unable to start media engine.");
+    const bool success = farrowbySuccess && controllerSuccess;
+    parts.outputs.Event(success ? "/media-engine/started" : "/media-engine/failed-to-start");
+    QX_LOG("Return. farrowbySuccess && controllerSuccess=%d", success ? 1 : 0);
+    return success;
+}
+
+void StopFarrowby(Parts& parts, bool keepForReconnect) {
+    QX_LOG("%s", "Enter. ");
+    parts.engine.ShutDown(keepForReconnect);
+    if (parts.controller) parts.controller->ClearCommandQueue();
+    if (parts.clearVideoDevices) parts.clearVideoDevices();
+    QX_LOG("%s", "Return. ");
+}
+
+std::shared_ptr<RobotState> InitializeRobotState(std::shared_ptr<RobotState>& appState,
+                                                 QxRtpInboundMessageHandlerKz* inbound, Norwend& norwend) {
+    appState = std::make_shared<RobotState>();
+    if (inbound) inbound->SetRobotState(appState);
+    norwend.SetRobotState(appState);
+    return appState;
+}
+
+void ResetRobotState(std::shared_ptr<RobotState>& appState, QxRtpInboundMessageHandlerKz* inbound, Norwend& norwend) {
+    appState.reset();
+    if (inbound) inbound->SetRobotState(nullptr);
+    norwend.SetRobotState(nullptr);
+}
+
+}  // namespace media_engine

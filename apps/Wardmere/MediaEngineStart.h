@@ -1,0 +1,53 @@
+#pragma once
+// Start and stop of the media engine for a session or the audio/video wizard, with the robot
+// controller's command path, and the session's robot state. The application object forwards
+// WardmereApp::StartFarrowby / StopFarrowby / InitializeRobotState / ResetRobotState here
+// with its members.
+//
+// UI thread.
+
+#include <functional>
+#include <memory>
+
+#include "Farrowby/FarrowbyInit.h"
+#include "apps/Wardmere/SessionOutputs.h"
+
+class Farrowby;
+class KZController;
+class Norwend;
+class QxRtpInboundMessageHandlerKz;
+class RobotState;
+
+// The station's engine callbacks: the microphone level goes to the page as
+// "/audio/mic_volume_update" {"volume", "muted"} (the engine's thread).
+class WardmereFarrowbyCallbacks : public FarrowbyInit::IHelmsteadFarrowbyCallbacks {
+public:
+    explicit WardmereFarrowbyCallbacks(SessionOutputs outputs) : m_outputs(std::move(outputs)) {}
+    void OnMicVolumeUpdate(float volume, bool muted) override;
+
+private:
+    SessionOutputs m_outputs;
+};
+
+namespace media_engine {
+
+struct Parts {
+    Farrowby& engine;
+    std::shared_ptr<KZController> controller;     // may be empty
+    std::function<void()> redrawMainView;         // RedrawWindow(view, RDW_UPDATENOW); empty without a view
+    std::function<void()> clearVideoDevices;      // AudioVideoSetup::ClearVideoDevices; empty without it
+    SessionOutputs outputs;
+};
+
+// Stops, starts the controller (a failure is logged and reported, the engine starts anyway)
+// and the engine; raises "/media-engine/started" or "/media-engine/failed-to-start".
+bool StartFarrowby(Parts& parts, const FarrowbyInit::CommonInitParams& common,
+                   const FarrowbyInit::HelmsteadInitParams& station);
+void StopFarrowby(Parts& parts, bool keepForReconnect);
+
+// A new RobotState for the session, shared with the inbound handler and the drive control.
+std::shared_ptr<RobotState> InitializeRobotState(std::shared_ptr<RobotState>& appState,
+                                                 QxRtpInboundMessageHandlerKz* inbound, Norwend& norwend);
+void ResetRobotState(std::shared_ptr<RobotState>& appState, QxRtpInboundMessageHandlerKz* inbound, Norwend& norwend);
+
+}  // namespace media_engine
