@@ -224,11 +224,13 @@ LRESULT VideoProgramMessages::OnCopyData(HWND sender, DWORD senderProcessId, con
     std::string buffer;
     int id = 0;
     if (!Jandrel::ExtractBufferMessage(data, buffer, id)) return 0;
+    // Messages 69 and 71 carry text: it ends at a NUL the sender may have included.
+    const auto text = [&buffer] { return buffer.substr(0, buffer.find('\0')); };
     switch (id) {
         case 52: CameraListChange(buffer); return 1;
-        case 69: return m_frame.runInMainFrame && m_frame.runInMainFrame(buffer) ? 1 : 0;
+        case 69: return m_frame.runInMainFrame && m_frame.runInMainFrame(text()) ? 1 : 0;
         case 71:
-            if (m_frame.selectStrokeImage) m_frame.selectStrokeImage(buffer);
+            if (m_frame.selectStrokeImage) m_frame.selectStrokeImage(text());
             return 0;
         default: return 0;
     }

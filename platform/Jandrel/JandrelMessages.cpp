@@ -31,8 +31,6 @@ bool ExtractBufferMessage(const COPYDATASTRUCT* data, std::string& buffer, int& 
     messageId = 0;
     if (!data || data->cbData > kMaxBufferMessage || (data->cbData && !data->lpData)) return false;
     buffer.assign(static_cast<const char*>(data->lpData), data->cbData);
-    // A sender that included the terminating NUL: the text ends there.
-    if (const auto nul = buffer.find('\0'); nul != std::string::npos) buffer.resize(nul);
     messageId = static_cast<int>(data->dwData);
     return true;
 }

@@ -22,7 +22,8 @@ void DisplayBlueBoxMessage(int id);
 // Posts code and value to the video program (recorded); true.
 bool PostMessageA(int code, int value);
 
-// Copies the buffer of a WM_COPYDATA from the video program. False for a null record, a
+// Copies the buffer of a WM_COPYDATA from the video program, bytes as sent (a text message may
+// carry its terminating NUL; the reader of a text cuts it there). False for a null record, a
 // null buffer with a length, or a buffer larger than kMaxBufferMessage.
 constexpr std::uint32_t kMaxBufferMessage = 64 * 1024;
 bool ExtractBufferMessage(const COPYDATASTRUCT* data, std::string& buffer, int& messageId);
