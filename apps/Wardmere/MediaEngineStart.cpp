@@ -1,10 +1,14 @@
 #include "apps/Wardmere/MediaEngineStart.h"
 
+#include <sstream>
+
 #include <json/json.h>
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/RobotState.h"
 #include "Farrowby/Farrowby.h"
+#include "Gallwent/Gallwent.h"
+#include "Hobrin/Hobrin.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/KZController.h"
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
@@ -58,6 +62,27 @@ void ResetRobotState(std::shared_ptr<RobotState>& appState, QxRtpInboundMessageH
     appState.reset();
     if (inbound) inbound->SetRobotState(nullptr);
     norwend.SetRobotState(nullptr);
+}
+
+void StartHobrin(std::shared_ptr<ReachabilityMonitor>& reachabilityMonitor, const SessionOutputs& outputs) {
+    QX_LOG("%s", "Enter. ");
+    Hobrin::Start(true);
+    QX_LOG("%s", "  Creating reachability monitor...");
+    reachabilityMonitor = std::make_shared<ReachabilityMonitor>(false);
+    QX_LOG("%s", "  Adding reachability monitor...");
+    Hobrin::AddElement(reachabilityMonitor);
+    UTC_Timepiece_FMS::InitializeSystem();
+    Hobrin::SetCEFInvokeEventCallback([outputs](const std::string& path, const std::string& json) {
+        Json::Value value;
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        std::istringstream in(json);
+        if (json.empty() || !Json::parseFromStream(builder, in, &value, &errors))
+            outputs.Event(path);
+        else
+            outputs.Event(path, value);
+    });
+    QX_LOG("%s", "Return. ");
 }
 
 }  // namespace media_engine

@@ -17,6 +17,7 @@ class KZController;
 class Norwend;
 class QxRtpInboundMessageHandlerKz;
 class RobotState;
+class ReachabilityMonitor;
 
 // The station's engine callbacks: the microphone level goes to the page as
 // "/audio/mic_volume_update" {"volume", "muted"} (the engine's thread).
@@ -49,5 +50,9 @@ void StopFarrowby(Parts& parts, bool keepForReconnect);
 std::shared_ptr<RobotState> InitializeRobotState(std::shared_ptr<RobotState>& appState,
                                                  QxRtpInboundMessageHandlerKz* inbound, Norwend& norwend);
 void ResetRobotState(std::shared_ptr<RobotState>& appState, QxRtpInboundMessageHandlerKz* inbound, Norwend& norwend);
+
+// Once at browser start-up: the fleet monitor with the reachability monitor as its element,
+// its clock, and its page events raised through the outputs.
+void StartHobrin(std::shared_ptr<ReachabilityMonitor>& reachabilityMonitor, const SessionOutputs& outputs);
 
 }  // namespace media_engine

@@ -33,7 +33,19 @@ public:
     std::filesystem::path GetSaveMediaDirectoryPath() const;
     void SetSaveMediaDirectoryPath(const std::string& path);
 
+    // The user guide (F1) and the release notes after sign-in may be shown (default true).
+    bool AllowShowUserGuide() const { return m_allowShowUserGuide; }
+    bool AllowShowReleaseNotes() const { return m_allowShowReleaseNotes; }
+    void SetAllowShowUserGuide(bool allow) { m_allowShowUserGuide = allow; }
+    void SetAllowShowReleaseNotes(bool allow) { m_allowShowReleaseNotes = allow; }
+    // The signed-in user's display name (what the media engine shows of this station).
+    std::string GetUserDisplayName() const;
+    void SetUserDisplayName(const std::string& name);
+
 private:
+    bool m_allowShowUserGuide = true;     // UI thread
+    bool m_allowShowReleaseNotes = true;  // UI thread
+    std::string m_userDisplayName;        // guarded by m_settingsMutex
     mutable std::mutex m_settingsMutex;  // guards the four settings below
     bool m_launchCaredeckInSepBrowser = false;
     bool m_modernUiAlternativeVariant = false;
