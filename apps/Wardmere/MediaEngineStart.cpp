@@ -1,11 +1,13 @@
 #include "apps/Wardmere/MediaEngineStart.h"
 
 #include <sstream>
+#include <thread>
 
 #include <json/json.h>
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/RobotState.h"
+#include "Cindral/ProductInfoCache.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Hobrin/Hobrin.h"
@@ -48,6 +50,33 @@ void StopFarrowby(Parts& parts, bool keepForReconnect) {
     if (parts.controller) parts.controller->ClearCommandQueue();
     if (parts.clearVideoDevices) parts.clearVideoDevices();
     QX_LOG("%s", "Return. ");
+}
+
+bool StartFarrowbyForBrowser(Parts& parts, const WizardStart& start) {
+    if (parts.engine.IsInitialized()) return true;
+    FarrowbyInit::CommonInitParams common = FarrowbyInit::CommonInitParams::CreateSessionLessConnectionResult(false, nullptr);
+    common.videoParent = start.videoParent;
+    common.elementWidth = 0;
+    common.robotConfig = start.robotConfig;
+    common.displayName = start.displayName;
+    common.robotState = start.robotState;
+    common.mainFrame = start.mainFrame;
+    FarrowbyInit::HelmsteadInitParams station;
+    station.lastSelectedRobot = start.lastSelectedRobot;
+    station.flag1 = station.flag2 = station.flag3 = true;
+    station.firstVideoRect = RECT{0, 0, 1, 1};
+    station.secondVideoRect = RECT{0, 0, 1, 1};
+    station.callbacks = std::make_shared<WardmereFarrowbyCallbacks>(parts.outputs);
+    return StartFarrowby(parts, common, station);
+}
+
+void StartStartupWorker() {
+    std::thread([] { ProductInfoCache::Instance().GatherProductInfoData(); }).detach();
+}
+
+void PreAllocateStreaming(Farrowby& engine, const QxRobotConfig& robotConfig, std::atomic<bool>& done) {
+    engine.PreAllocateStreamingResources(robotConfig);
+    done = true;
 }
 
 std::shared_ptr<RobotState> InitializeRobotState(std::shared_ptr<RobotState>& appState,

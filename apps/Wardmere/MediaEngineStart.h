@@ -6,7 +6,9 @@
 //
 // UI thread.
 
+#include <atomic>
 #include <functional>
+#include <string>
 #include <memory>
 
 #include "Farrowby/FarrowbyInit.h"
@@ -15,6 +17,7 @@
 class Farrowby;
 class KZController;
 class Norwend;
+class QxRobotConfig;
 class QxRtpInboundMessageHandlerKz;
 class RobotState;
 class ReachabilityMonitor;
@@ -45,6 +48,23 @@ struct Parts {
 bool StartFarrowby(Parts& parts, const FarrowbyInit::CommonInitParams& common,
                    const FarrowbyInit::HelmsteadInitParams& station);
 void StopFarrowby(Parts& parts, bool keepForReconnect);
+
+// The audio/video wizard's start: nothing when the engine already runs (true); otherwise a
+// session-less start with the wizard's window as the video parent.
+struct WizardStart {
+    HWND videoParent = nullptr;
+    const QxRobotConfig* robotConfig = nullptr;
+    std::string displayName;
+    std::shared_ptr<RobotState> robotState;
+    std::string lastSelectedRobot;
+    HWND mainFrame = nullptr;
+};
+bool StartFarrowbyForBrowser(Parts& parts, const WizardStart& start);
+
+// Start-up worker: gathers the product information once (detached thread).
+void StartStartupWorker();
+// The streaming pre-allocation thread's body: prepares the engine, then sets done.
+void PreAllocateStreaming(Farrowby& engine, const QxRobotConfig& robotConfig, std::atomic<bool>& done);
 
 // A new RobotState for the session, shared with the inbound handler and the drive control.
 std::shared_ptr<RobotState> InitializeRobotState(std::shared_ptr<RobotState>& appState,

@@ -4,7 +4,9 @@
 
 #include "Anvelle/RobotState.h"
 #include "Brisolt/RegKey.h"
+#include "Cindral/ProductInfoCache.h"
 #include "Cindral/QxDOM.h"
+#include "Cindral/QxUtil.h"
 #include "Cindral/QxRobotConfig.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
@@ -36,6 +38,26 @@ TEST(MediaEngineStart, WithoutAControllerTheEngineStartsButTheStartFails) {
     engine.SimulateInitializeResult(false);
     EXPECT_FALSE(media_engine::StartFarrowby(parts, {}, {}));
     EXPECT_EQ(recorded.events.back().first, "/media-engine/failed-to-start");
+}
+
+TEST(MediaEngineStart, TheWizardStartsTheEngineOnlyWhenItIsNotRunning) {
+    Farrowby engine;
+    RecordingOutputs recorded;
+    media_engine::Parts parts{engine, std::make_shared<KZController>(), nullptr, nullptr, recorded.Outputs()};
+    media_engine::WizardStart start;
+    start.lastSelectedRobot = "ROBOT-1";
+    EXPECT_TRUE(media_engine::StartFarrowbyForBrowser(parts, start));
+    EXPECT_TRUE(engine.LastCommonInit().sessionLess);
+    EXPECT_EQ(engine.LastStationInit().firstVideoRect.right, 1);
+    EXPECT_TRUE(media_engine::StartFarrowbyForBrowser(parts, start));
+    EXPECT_EQ(engine.CallsNamed("Initialize").size(), 1u);
+
+    std::atomic<bool> done{false};
+    media_engine::PreAllocateStreaming(engine, QxRobotConfig(), done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(engine.CallsNamed("PreAllocateStreamingResources").size(), 1u);
+    EXPECT_GT(ProductInfoCache::Instance().GatherProductInfoData(), 0u);
+    EXPECT_FALSE(ProductInfoCache::Instance().Get("hostName").empty());
 }
 
 TEST(MediaEngineStart, RobotStateIsSharedForTheSessionAndDroppedAfter) {
@@ -82,6 +104,10 @@ TEST(RobotConfiguration, ParseReadsCapabilitiesAndKeepsWhatIsMissing) {
     EXPECT_EQ(config.getRemoteType(), 0);
     EXPECT_FALSE(config.hasBattery());
     EXPECT_EQ(RobotTypeUtils::RobotTypeToIniString(4), "Type4");
+    int value = 0;
+    EXPECT_TRUE(QxUtil::parseIntValue("-42", value));
+    EXPECT_EQ(value, -42);
+    for (const char* bad : {"", "-", "4x", "1 2", "99999999999"}) EXPECT_FALSE(QxUtil::parseIntValue(bad, value)) << bad;
 }
 
 TEST(StationUtilities, ReleaseNotesOncePerVersionAndHangCounter) {
