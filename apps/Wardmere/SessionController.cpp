@@ -10,6 +10,7 @@
 #include "Cindral/QxDOM.h"
 #include "Cindral/QxRobotConfig.h"
 #include "Farrowby/Farrowby.h"
+#include "Gallwent/FarrowbySipInitParams.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/GallwentRecords.h"
@@ -156,6 +157,7 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     common.robotConfig = &m_robotConfig;
     common.displayName = m_frame.userDisplayName ? m_frame.userDisplayName() : std::string();
     if (m_frame.auxVideoSourceNames) common.videoSourceNames = m_frame.auxVideoSourceNames();
+    common.sipInitParams = GetFarrowbySipInitParams(result.sipSessionId);
     common.pluriSenceInfo = std::const_pointer_cast<SipPluriSenceInfo>(result.spPluriSenceInfo);
     common.robotState = m_frame.robotState ? m_frame.robotState() : nullptr;
     common.flag = false;

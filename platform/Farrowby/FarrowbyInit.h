@@ -13,6 +13,7 @@ class QxRobotConfig;
 class QxHelmsteadConfig;
 class RobotState;
 struct OutboundConnectionResult;
+struct FarrowbySipInitParams;
 
 namespace FarrowbyInit {
 
@@ -29,7 +30,7 @@ struct CommonInitParams {
     const QxRobotConfig* robotConfig = nullptr;
     std::string displayName;
     std::vector<std::string> videoSourceNames;
-    std::shared_ptr<void> sipInitParams;       // FarrowbySipInitParams of the SIP side; may be empty
+    std::shared_ptr<FarrowbySipInitParams> sipInitParams;  // of the SIP side; may be empty
     std::shared_ptr<void> pluriSenceInfo;      // SipPluriSenceInfo of a multi-party session; may be empty
     std::shared_ptr<RobotState> robotState;
     bool flag = false;

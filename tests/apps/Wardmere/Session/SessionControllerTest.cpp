@@ -7,6 +7,7 @@
 #include "Cindral/QxRobotConfig.h"
 #include "Farrowby/Farrowby.h"
 #include "FakeStethoscope.h"
+#include "Gallwent/FarrowbySipInitParams.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "RecordingOutputs.h"
 #include "apps/Wardmere/KZController.h"
@@ -157,6 +158,7 @@ TEST_F(SessionControllerTest, StartOfATypeFourSession) {
     EXPECT_EQ(station.secondVideoRect.left, 640);
     EXPECT_TRUE(station.callbacks);
     EXPECT_EQ(engine.LastCommonInit().robotState, robotState);
+    EXPECT_FALSE(engine.LastCommonInit().sipInitParams) << "no SIP side";
     const auto& log = recorded.log;
     auto has = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
     EXPECT_TRUE(has("setTimer 13 30000"));
@@ -169,6 +171,19 @@ TEST_F(SessionControllerTest, StartOfATypeFourSession) {
     station.callbacks->OnMicVolumeUpdate(0.5f, true);
     EXPECT_EQ(recorded.events.back(),
               (std::pair<std::string, std::string>{"/audio/mic_volume_update", "{\"muted\":true,\"volume\":0.5}"}));
+}
+
+TEST_F(SessionControllerTest, TheMediaEngineGetsTheSipSidesRelay) {
+    GallwentTestControl::SetSipSideAvailable(true);
+    TurnServerInfo turn;
+    turn.domain = "turn.example";
+    turn.userName = "u";
+    GallwentTestControl::SetTurnServerInfo(turn);
+    Make().FarrowbyStartup(nullptr, nullptr);
+    const auto sip = engine.LastCommonInit().sipInitParams;
+    ASSERT_TRUE(sip);
+    EXPECT_EQ(sip->turnDomain, "turn.example");
+    EXPECT_EQ(sip->sipSessionId, "sess-1");
 }
 
 TEST_F(SessionControllerTest, HeartbeatSwitchAndRobotTypesWithoutIt) {
