@@ -73,6 +73,32 @@ TEST_F(RobotMessageHandlersTest, BatteryStateReachesTheMainViewAsARegisteredDoub
     EXPECT_EQ(recorded.posts.size(), 1u) << "no battery post outside a session";
 }
 
+TEST_F(RobotMessageHandlersTest, SignalAndPanTiltStates) {
+    handlers->SensorGroup("signal sig 1");
+    handlers->SensorState("sig 0 42.9");
+    ASSERT_EQ(recorded.posts.size(), 1u);
+    EXPECT_TRUE(recorded.posts[0].toFrame);
+    EXPECT_EQ(recorded.posts[0].message, session_messages::kSignalStrength);
+    EXPECT_EQ(recorded.posts[0].lParam, 42);
+
+    std::vector<SharedHeadValues> written;
+    RobotMessageHandlers::Dependencies deps;
+    deps.sensorSystem = &sensors;
+    deps.robotConfig = &config;
+    deps.writeSharedHead = [&written](const SharedHeadValues& v) { written.push_back(v); };
+    RobotMessageHandlers panTilt(std::move(deps));
+    panTilt.Install();
+    panTilt.SensorGroup("panTilt head 2 0 0 0 0 0 0 0 0 0 0 panDegreeRange 340 tiltDegreeRange 120");
+    panTilt.SensorState("head 0 0.5 1 0.5");  // the first state always writes (remembered 99999)
+    panTilt.SensorState("head 0 0.5 1 0.5");
+    panTilt.SensorState("head 0 1 1 0");
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].pan, 0);
+    EXPECT_EQ(written[1].pan, 170);
+    EXPECT_EQ(written[1].tilt, -60);
+    handlers->Install();
+}
+
 TEST_F(RobotMessageHandlersTest, LaserParametersOnlyNumbersReachTheVideoIni) {
     handlers->LaserPointer("-params xOffset 12 lPanMaxDeflect -3.5 fovTiltAngle abc yOffset 7,5 lTiltMaxDeflectUp 4 "
                            "lTiltMaxDeflectDown");

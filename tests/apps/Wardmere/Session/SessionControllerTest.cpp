@@ -9,6 +9,8 @@
 #include "FakeStethoscope.h"
 #include "Gallwent/FarrowbySipInitParams.h"
 #include "Gallwent/GallwentTestControl.h"
+#include "Cindral/QxDOM.h"
+#include "Mervalt/Mervalt.h"
 #include "RecordingOutputs.h"
 #include "apps/Wardmere/KZController.h"
 #include "apps/Wardmere/RobotMessageHandlers.h"
@@ -171,6 +173,44 @@ TEST_F(SessionControllerTest, StartOfATypeFourSession) {
     station.callbacks->OnMicVolumeUpdate(0.5f, true);
     EXPECT_EQ(recorded.events.back(),
               (std::pair<std::string, std::string>{"/audio/mic_volume_update", "{\"muted\":true,\"volume\":0.5}"}));
+}
+
+TEST_F(SessionControllerTest, VideoIniKeysAndTheEkoGainAtStartAndEnd) {
+    auto network = std::make_shared<Mervalt>("net", "");
+    network->SetAdapterSource([] { return std::vector<NetworkAdapter>{{"wlan0", NetworkAdapter::kWireless, true, false}}; });
+    ASSERT_TRUE(network->Initialize(0, 1000));
+    frame.networkManagement = [network] { return network; };
+    frame.mainBrowserWindowHandle = [] { return std::optional<long long>(-5); };
+    stethoscope.current = std::make_shared<FakeStethoscope>(SessionStethoscope::kEko);
+    config.setEkoDefaultGain(7);
+    result.loginData = "<login><ekoDefaultGain>9</ekoDefaultGain></login>";
+    frame.takeConnectionDom = [this] {
+        auto dom = std::make_unique<QxDOM>();
+        dom->parseText(result.loginData);
+        return dom;
+    };
+    SessionController session = Make();
+    session.FarrowbyStartup(nullptr, nullptr);
+    const auto video = IniUtils::IniFile::GetVideoIniPath();
+    auto read = [&video](const std::string& key) {
+        std::string value;
+        IniUtils::ReadValue<std::string>(video, "Setup", key, &value, "<missing>", 1024);
+        return value;
+    };
+    EXPECT_EQ(read("KZNetworkType"), "Wireless");
+    EXPECT_EQ(read("CefWindowHandler"), "-5");
+    EXPECT_TRUE(network->IsSessionOpen());
+    EXPECT_EQ(stethoscope.current->calls, std::vector<std::string>{"SetGain 9"});
+    EXPECT_NE(std::find(recorded.events.begin(), recorded.events.end(),
+                        std::pair<std::string, std::string>{"/stethoscope/gain_supported_update",
+                                                            "{\"defaultGain\":9,\"gainSupported\":false}"}),
+              recorded.events.end());
+    SessionResult ended;
+    ended.resultCode = 1;
+    session.OnDisconnect(ended);
+    EXPECT_EQ(read("KZNetworkType"), "?");
+    EXPECT_EQ(read("RobotNetworkType"), "?");
+    EXPECT_EQ(stethoscope.releases, 1);
 }
 
 TEST_F(SessionControllerTest, TheMediaEngineGetsTheSipSidesRelay) {
