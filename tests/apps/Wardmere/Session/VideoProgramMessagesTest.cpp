@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Brisolt/IniUtils.h"
+#include "Elsmere/ElsmereWizardOps.h"
 #include "FakeStethoscope.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/support/TempProductRoot.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/JandrelMessages.h"
 #include "RecordingOutputs.h"
@@ -87,6 +91,28 @@ TEST_F(VideoProgramMessagesTest, CameraListAndStrokeImageStillWork) {
     EXPECT_EQ(strokes, std::vector<std::string>{"stroke3.png"});
     EXPECT_EQ(CopyData(Handle(1, 1), 1, 52, added), 0);
     EXPECT_EQ(devices.size(), 2u);
+}
+
+TEST_F(VideoProgramMessagesTest, AnOpenWizardGetsTheCamerasAndTheErrorOtherwiseTheSessionEnds) {
+    ElsmereWizardOps wizard;
+    frame.wizardShowing = [&wizard] { return wizard.IsShowing(); };
+    frame.wizardActive = [&wizard] { return wizard.IsActive(); };
+    frame.wizardError = [&wizard](const std::string& text) { wizard.ShowError(text, 1, 8, 0); };
+    frame.wizardAddCamera = [&wizard](int i, const std::string& n) { wizard.AddCamera(i, n); };
+    frame.wizardRemoveCamera = [&wizard](int i) { wizard.RemoveCamera(i); };
+    TempProductRoot root;
+    IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "ErrorText", std::string("No camera"));
+    wizard.SimulateShowing(true, true);
+    messages().OnFromVideoMessage(16, 0);
+    EXPECT_EQ(CopyData(videoWindow, kVideoPid, 52, std::string("\x01\x03", 2) + "Cam"), 1);
+    EXPECT_EQ(wizard.Calls(), (std::vector<std::string>{"ShowError No camera 1 8 0", "AddCamera 3 Cam"}));
+    EXPECT_TRUE(devices.empty());
+    wizard.SimulateShowing(false, false);
+    messages().OnFromVideoMessage(16, 0);
+    const auto disconnections = GallwentTestControl::Disconnections();
+    ASSERT_EQ(disconnections.size(), 1u);
+    EXPECT_EQ(disconnections[0].resultCode, 8);
+    EXPECT_EQ(disconnections[0].text, "No camera");
 }
 
 TEST_F(VideoProgramMessagesTest, ZoomAndLaserCodesBecomeRobotControllerLines) {
