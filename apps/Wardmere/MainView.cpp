@@ -1,5 +1,7 @@
 #include "apps/Wardmere/MainView.h"
 
+#include "apps/Wardmere/RobotMessageHandlers.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -30,7 +32,6 @@ BEGIN_MESSAGE_MAP(MainView, QXHWnd)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-volatile bool g_robotMessageSeen = false;
 bool g_firstHeartbeatDone = false;
 
 namespace {

@@ -10,7 +10,6 @@
 
 // Set by every robot-message handler (SIP threads); read and cleared by the heartbeat tick
 // without a lock: a missed flag only shifts the decision by one tick.
-extern volatile bool g_robotMessageSeen;
 // Cleared by the session start-up; set by the first heartbeat tick of a session.
 extern bool g_firstHeartbeatDone;
 

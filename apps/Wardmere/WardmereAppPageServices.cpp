@@ -40,7 +40,9 @@ void WardmereApp::LogSaveMediaEncryptedSetting() const {
 }
 
 bool WardmereApp::SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& value) {
-    const std::string line = "ptz -cameraIndex " + std::to_string(cameraIndex) + " -command " + std::to_string(command) + " " + value;
+    // The extra text goes after a blank only when there is one: "... -command 21" exactly.
+    const std::string line = "ptz -cameraIndex " + std::to_string(cameraIndex) + " -command " + std::to_string(command) +
+                             (value.empty() ? std::string() : " " + value);
     QX_LOG("Sending robot PTZ command: %s", line.c_str());
     return Gallwent::Inst().SendCommand(line, kRobotTextMessageType);
 }

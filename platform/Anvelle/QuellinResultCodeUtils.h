@@ -17,6 +17,11 @@ public:
     // True only for a connection that came up; every failure, refusal and cancellation code
     // is false.
     static bool IsResultCodeSuccessForQuellin(int resultCode) { return resultCode == kConnected; }
+
+    // The short English reason of a result code, for logs and the session history; null for
+    // a code without a text (QuellinResultCodeText.cpp).
+    static const char* ResultCodeToString(int resultCode);
+
     // True for the outcome of an attempt the station cancelled.
     static bool IsCancelledResultCode(int resultCode) { return resultCode == kCancelled; }
 

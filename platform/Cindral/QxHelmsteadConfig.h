@@ -48,7 +48,15 @@ public:
     void SetFMS2Username(const std::string& name);
     std::string GetFMS2Username() const;
 
+    // The user guide (F1) and the release notes after sign-in may be shown (default true).
+    bool AllowShowUserGuide() const { return m_allowShowUserGuide; }
+    bool AllowShowReleaseNotes() const { return m_allowShowReleaseNotes; }
+    void SetAllowShowUserGuide(bool allow) { m_allowShowUserGuide = allow; }
+    void SetAllowShowReleaseNotes(bool allow) { m_allowShowReleaseNotes = allow; }
+
 private:
+    bool m_allowShowUserGuide = true;     // UI thread
+    bool m_allowShowReleaseNotes = true;  // UI thread
     mutable std::mutex m_settingsMutex;  // guards the four settings below
     bool m_launchCaredeckInSepBrowser = false;
     bool m_modernUiAlternativeVariant = false;

@@ -1,10 +1,11 @@
 #pragma once
 // The robot's configuration object. One global instance (g_robotConfig) lives for the whole
-// process; the code that reads robot configuration adds its values here. The connected
-// robot's model is set when a session starts (from the robot's configuration) and read by
-// the display-name and device code.
+// process; a session start resets it, sets the robot type and reads the robot's capabilities
+// from its login data (parse). UI thread; the SIP handlers only read it.
 
 #include <string>
+
+class QxDOM;
 
 class QxRobotConfig {
 public:
@@ -22,15 +23,58 @@ public:
     QxRobotConfig() = default;
     virtual ~QxRobotConfig() = default;
 
-    // The connected robot's type (4..13; 0 before a session) and whether it reports a battery.
-    int getRemoteType() const { return m_remoteType; }
-    void setRemoteType(int type) { m_remoteType = type; }
+    // Back to the values of a robot that told nothing (type 0, no battery, no head).
+    void reset();
+    void setRobotType(int type);
+    int getRemoteType() const { return m_robotType; }
+
+    // Reads the capabilities of the robot's login data: elements "hasBattery",
+    // "steerableHead", "homing", "camera1", "camera2", "qxhCamera", "videoBrightness",
+    // "volumeControl", "sharedMainCamera" (text "1"/"true" set them), "ekoDefaultGain",
+    // "criticalBatteryLevel", "warningBatteryLevel" (integers). Missing elements keep the
+    // values. False for a null DOM.
+    bool parse(const QxDOM* dom);
+    // One log text each, for the session start's log.
+    std::string printCapabilities() const;
+    std::string printHeadGeom() const;
+    std::string printAudioInfo() const;
+
     bool hasBattery() const { return m_hasBattery; }
-    void setHasBattery(bool has) { m_hasBattery = has; }
-    // Battery levels (percent) at and below which the page shows "critical" / "warning".
-    double getCriticalBatteryLevel() const { return m_criticalBatteryLevel; }
-    double getWarningBatteryLevel() const { return m_warningBatteryLevel; }
-    void setBatteryLevels(double critical, double warning) {
+    bool hasSteerableHead() const { return m_steerableHead; }
+    bool homingEnabled() const { return m_homing; }
+    // The two camera capability flags the preset keys and the remote camera rules test.
+    bool cameraCapability1() const { return m_camera1; }
+    bool cameraCapability2() const { return m_camera2; }
+    bool HasQxhCamera() const { return m_qxhCamera; }
+    bool HasVideoBrightness() const { return m_videoBrightness; }
+    bool HasVolumeControl() const { return m_volumeControl; }
+    bool HasSharedMainCamera() const { return m_sharedMainCamera; }
+    // Robot types of the Tavlow kind: 7 and 8.
+    bool IsTavlow() const { return m_robotType == 7 || m_robotType == 8; }
+    unsigned int getEkoDefaultGain() const { return m_ekoDefaultGain; }
+    int getCriticalBatteryLevel() const { return m_criticalBatteryLevel; }
+    int getWarningBatteryLevel() const { return m_warningBatteryLevel; }
+    // The integer setting a privileged session forces to 0 (privileges bit 0).
+    int getRestrictedSetting() const { return m_restrictedSetting; }
+    void setRestrictedSetting(int value) { m_restrictedSetting = value; }
+
+    // Setters for the session start's tests and for robots described elsewhere.
+    void setHasBattery(bool v) { m_hasBattery = v; }
+    void setSteerableHead(bool v) { m_steerableHead = v; }
+    void setHoming(bool v) { m_homing = v; }
+    void setCameraCapabilities(bool first, bool second) {
+        m_camera1 = first;
+        m_camera2 = second;
+    }
+    void setHasQxhCamera(bool v) { m_qxhCamera = v; }
+    void setVideoBrightness(bool v) { m_videoBrightness = v; }
+    void setVolumeControl(bool v) { m_volumeControl = v; }
+    void setSharedMainCamera(bool v) { m_sharedMainCamera = v; }
+    void setEkoDefaultGain(unsigned v) { m_ekoDefaultGain = v; }
+
+    // Older callers' names for the type and the two battery levels.
+    void setRemoteType(int type) { setRobotType(type); }
+    void setBatteryLevels(int critical, int warning) {
         m_criticalBatteryLevel = critical;
         m_warningBatteryLevel = warning;
     }
@@ -52,10 +96,25 @@ public:
     bool IsYvPipwellTabletop() const { return m_model == Model::kPipwellTabletop; }
 
 private:
-    int m_remoteType = 0;
+    int m_robotType = 0;
     bool m_hasBattery = false;
-    double m_criticalBatteryLevel = 10.0;
-    double m_warningBatteryLevel = 20.0;
+    bool m_steerableHead = false;
+    bool m_homing = false;
+    bool m_camera1 = false;
+    bool m_camera2 = false;
+    bool m_qxhCamera = false;
+    bool m_videoBrightness = true;
+    bool m_volumeControl = true;
+    bool m_sharedMainCamera = false;
+    unsigned int m_ekoDefaultGain = 0;
+    int m_criticalBatteryLevel = 10;
+    int m_warningBatteryLevel = 20;
+    int m_restrictedSetting = 0;
     std::string m_yvType;
     Model m_model = Model::kUnknown;
 };
+
+namespace RobotTypeUtils {
+// The robot type's name in INI files ("Type4"...); "Unknown" for a negative type.
+std::string RobotTypeToIniString(int robotType);
+}  // namespace RobotTypeUtils

@@ -3,6 +3,8 @@
 // program.
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "win32/Types.h"
@@ -38,4 +40,19 @@ public:
     // process is given it receives the child's handle (win32/Process.h), else the child runs on
     // unwatched. False (logged) when the program cannot be started.
     static bool runProcess(const char* commandLine, const char* directory, unsigned flags, int show, HANDLE* process);
+
+    // ---- station utilities (QxUtilStation.cpp) ----
+    // A whole decimal int (optional sign, digits only); false for anything else or overflow.
+    static bool parseIntValue(const std::string& text, int& value);
+    // Whether the window has the keyboard focus; a window that exists counts as focused here
+    // (there is no desktop focus), a test may say otherwise.
+    static bool HasFocus(HWND hwnd);
+    static void SetFocusTestResult(std::function<bool(HWND)> test);  // empty: the default
+    // The folder dialog, answered by a policy (no person): true with the chosen folder.
+    // The default policy chooses nothing (false), as a cancelled dialog.
+    using FolderChoice = std::function<bool(std::filesystem::path& chosen, HWND owner,
+                                            const std::filesystem::path& startFolder, const std::string& title)>;
+    static bool browseForFolder(std::filesystem::path& chosen, HWND owner, const std::filesystem::path& startFolder,
+                                const std::string& title);
+    static FolderChoice SetFolderChoicePolicy(FolderChoice policy);  // returns the previous one
 };

@@ -8,6 +8,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "Farrowby/AuxVideoCommand.h"
 
 class AuxVideoCommandQueue {
 public:
@@ -31,6 +34,12 @@ public:
     void QueueShowHideVideoSource(int index, std::string name, std::string usb, bool show,
                                   int selectIndex, std::string selectUsb);
     void QueueUpdateVideoSourceIdentifier(int index, std::string usb);
+
+    // The engine's process-wide record of the robot's camera commands (AuxVideoCommand.h):
+    // queued by the robot-message handler, taken by the tab (ProcessCommandQueue).
+    static void AddToCommandQueue(const AuxVideoCommand& command);
+    static std::vector<AuxVideoCommand> TakeCommandQueue();
+    static std::size_t CommandQueueSize();
 
     // Owner's thread: runs every queued command (also those queued meanwhile); returns how many.
     int RunQueuedCommands();

@@ -5,8 +5,8 @@
 // reads back (volumes, mutes, camera index, zoom and mouse permissions, ...) are held here.
 // The secondary audio path is a real queue: while rendering is started a player thread takes
 // 20 ms (320 samples at 16 kHz) from it every 20 ms.
-// The media viewer lists the real files of the media folder. Not simulated yet: the session
-// start (Initialize with its parameter records); that call does not exist.
+// The media viewer lists the real files of the media folder. A session start (Initialize)
+// keeps copies of its parameter records for tests.
 // Beside it: AuxVideoCommandQueue.h, AudioUtil.h, StethoscopeAudio.h, WaveRead.h.
 
 #include <atomic>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Farrowby/AudioFrame.h"
+#include "Farrowby/FarrowbyInit.h"
 #include "win32/Types.h"
 
 struct FarrowbyCall {
@@ -176,6 +177,33 @@ public:
     void SetAudioVideoDelayMs(int ms);
     void StartRenderingDelayedVideo(int ms);
 
+    // Session (FarrowbySession.cpp).
+    // Starts the engine for a session (or the wizard) with copies of both records; false
+    // while SimulateInitializeResult(false) is in force. Shutdown ends it.
+    bool Initialize(const FarrowbyInit::CommonInitParams& common,
+                    const FarrowbyInit::HelmsteadInitParams& station);
+    // Prepares the streaming resources ahead of the first session (recorded).
+    void PreAllocateStreamingResources(const QxRobotConfig& robotConfig);
+    bool IsRemoteCameraPTZ(int camera) const;
+    bool IsRemoteCameraPTZWithMemorySupport(int camera) const;
+    double GetCameraZoom(int remote, int camera) const;
+    bool AllowZoomScroll(bool secondary) const;
+    void ToggleHardwareAudioMute();
+    void ToggleHardwareVideoMute();
+    bool GetHardwareAudioMute() const;
+    bool GetHardwareVideoMute() const;
+    bool SupportsEkoSetGain() const;
+    HWND GetRemoteViewWindowHandle() const;
+    // The records of the last Initialize (default records before any).
+    FarrowbyInit::CommonInitParams LastCommonInit() const;
+    FarrowbyInit::HelmsteadInitParams LastStationInit() const;
+    void SimulateInitializeResult(bool succeeds);
+    void SimulateRemoteCamera(int camera, bool ptz, bool ptzWithMemory, double zoom);
+    void SimulateZoomScrollAllowed(bool allowed);
+    void SimulateEkoSetGainSupported(bool supported);
+    void SimulateRemoteViewWindow(HWND hwnd);
+    void SimulateLastPacketAgeMs(std::uint64_t ageMs);
+
     // Test-control surface.
     std::vector<FarrowbyCall> Calls() const;
     std::vector<FarrowbyCall> CallsNamed(const std::string& name) const;
@@ -233,6 +261,22 @@ private:
         std::string brushSize = "2";
     };
     Telestration m_telestration[2];  // [1] main, [0] the other video
+
+    // Session records and remote camera (FarrowbySession.cpp).
+    bool m_initializeSucceeds = true;
+    FarrowbyInit::CommonInitParams m_lastCommon;
+    FarrowbyInit::HelmsteadInitParams m_lastStation;
+    struct RemoteCamera {
+        bool ptz = false;
+        bool ptzWithMemory = false;
+        double zoom = 0;
+    };
+    RemoteCamera m_remoteCameras[2];
+    bool m_zoomScrollAllowed = true;
+    bool m_hardwareAudioMute = false;
+    bool m_hardwareVideoMute = false;
+    bool m_ekoSetGainSupported = false;
+    HWND m_remoteViewWindow = nullptr;
 
     std::deque<AudioFrame> m_audioQueue;
     std::uint64_t m_playedSamples = 0;

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "Hobrin/Fms2PostData.h"
 #include "Hobrin/FmsEnums.h"
@@ -104,4 +106,22 @@ public:
     // Ends the monitor at exit: waits for background flushes, then keeps every later post in the
     // store for the next run.
     static void Shutdown();
+
+    // ---- start and elements (HobrinStart.cpp) ----
+    // Starts the monitor (once; a second start is refused, false). The flag is recorded.
+    static bool Start(bool withStation);
+    static bool IsStarted();
+    // Elements the monitor watches and reports on (the reachability monitor).
+    static void AddElement(std::shared_ptr<void> element);
+    static size_t ElementCount();
+    // Page events of the monitor: SetCEFInvokeEventCallback / RaisePageEvent above.
+    static void ResetStartForTests();
+};
+
+// The fleet monitor's clock: UTC seconds for its reports, set up once per process.
+class UTC_Timepiece_FMS {
+public:
+    static void InitializeSystem();
+    static bool IsInitialized();
+    static std::int64_t NowUtcSeconds();  // 0 before InitializeSystem
 };

@@ -5,7 +5,9 @@
 // runs among the product's programs the message is also posted to it as WM_TO_VIDEO_MESSAGE.
 // Thread-safe.
 
+#include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "win32/Types.h"
@@ -26,7 +28,20 @@ public:
     // The video program's main window, or null when it does not run.
     static HWND FindWindow();
 
+    // ---- blue boxes and buffers (JandrelMessages.cpp) ----
+    // Shows blue-box message `id` over the video (recorded).
+    static void DisplayBlueBoxMessage(int id);
+    // Copies the buffer of a WM_COPYDATA from the video program, bytes as sent (a text message
+    // may carry its terminating NUL; the reader of a text cuts it there). False for a null
+    // record, a null buffer with a length, or a buffer larger than kMaxBufferMessage.
+    static constexpr std::uint32_t kMaxBufferMessage = 64 * 1024;
+    static bool ExtractBufferMessage(const COPYDATASTRUCT* data, std::string& buffer, int& messageId);
+    // The record a sender passes: id in dwData, the text's bytes (no NUL) as the buffer.
+    static COPYDATASTRUCT MakeBufferMessage(int messageId, const std::string& text);
+
     // Test-control surface.
     static std::vector<JandrelMessage> PostedMessages();
     static void ClearPostedMessages();
+    static std::vector<int> BlueBoxMessages();
+    static void ClearRecorded();  // blue boxes and posted messages
 };

@@ -93,17 +93,6 @@ void Mervalt::Refresh() {
     ++m_refreshCount;
 }
 
-std::string Mervalt::CommandString(int index) {
-    // The library's own message name for its network report to the robot.
-    return index == 0 ? "networkStatus" : "";
-}
-
-void Mervalt::CloseSession() {
-    std::lock_guard lock(m_mutex);
-    ++m_closedSessions;
-    m_adapterChangesThisSession = 0;
-}
-
 int Mervalt::ClosedSessionCount() const {
     std::lock_guard lock(m_mutex);
     return m_closedSessions;

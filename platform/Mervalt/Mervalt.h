@@ -53,11 +53,23 @@ public:
     // Number of refreshes so far (Initialize's included).
     int RefreshCount() const;
 
-    // Names of the robot messages the library handles; index 0 is its network report.
-    // "" for an unknown index.
-    static std::string CommandString(int index);
-    // The end of a robot session: the per-session record of adapter changes starts afresh.
+    // ---- session and commands (MervaltSession.cpp) ----
+    // Command words of the robot's network-management messages: 0 is the message name the
+    // station registers ("netMgmt"), 1 "status", 2 "info", 3 "roam", 4 "query", 5 "warn",
+    // 6 "restart", 7 "type". FindCommand gives the number of a word, -1 for another word.
+    static const char* CommandString(int command);
+    static int FindCommand(const std::string& word);
+    struct SentCommand {
+        int command = 0;
+        std::string text;
+        int value = 0;
+    };
+    // A command to the robot's network manager (recorded; true while a session is open).
+    bool SendCommand(int command, const char* text, int value);
+    void StartSession();
     void CloseSession();
+    bool IsSessionOpen() const;
+    std::vector<SentCommand> SentCommands() const;
     // Sessions closed so far, and the adapter changes seen since the last close.
     int ClosedSessionCount() const;
     int AdapterChangesThisSession() const;
@@ -86,6 +98,8 @@ private:
     bool m_initialized = false;
     bool m_stop = false;
     std::thread m_thread;  // joined by Shutdown
+    bool m_sessionOpen = false;
+    std::vector<SentCommand> m_sentCommands;
 };
 
 class MervaltFactory {

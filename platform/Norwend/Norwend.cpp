@@ -55,12 +55,3 @@ bool Norwend::HomeHead(int positionIndex, int view) {
     return goHome(positionIndex, view);  // outside the lock: the callback queues robot work
 }
 
-void Norwend::SetRobotState(std::shared_ptr<RobotState> robotState) {
-    std::lock_guard lock(m_mutex);
-    m_robotState = std::move(robotState);
-}
-
-std::shared_ptr<RobotState> Norwend::GetRobotState() const {
-    std::lock_guard lock(m_mutex);
-    return m_robotState;
-}

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Norwend/RobotController.h"
+#include "Norwend/RobotControlSettings.h"
+
 #include "win32/Types.h"
 
 class RobotState;
@@ -40,10 +43,21 @@ public:
     std::vector<std::string> GetControllerPaths() const;
     int GetRefreshCount() const;
 
-    // The connected robot's state, handed over at session start and taken back (empty) at its
-    // end; drive control reads the battery from it. Any thread.
-    void SetRobotState(std::shared_ptr<RobotState> robotState);
-    std::shared_ptr<RobotState> GetRobotState() const;
+    // ---- joystick side (NorwendControllers.cpp) ----
+    // Refreshes the attached controllers for the robot type (recorded); the first attached
+    // controller becomes the active one.
+    void UpdateControllers(int robotType);
+    // Sends the active controller's drive and head controls with the user's settings; the
+    // camera-control flag says whether the head keys steer the camera (recorded).
+    void SendRobotControls(const RobotControlSettings& settings, bool& cameraControl);
+    std::shared_ptr<RobotController> GetActiveController() const;
+    void SetRobotState(std::shared_ptr<class RobotState> state);
+    std::shared_ptr<class RobotState> GetRobotState() const;
+    // Test-control surface: controllers plugged in, and what the station asked.
+    void SimulateAttachedControllers(std::vector<std::shared_ptr<RobotController>> controllers);
+    std::vector<int> UpdateRequests() const;
+    int SendRobotControlsCount() const;
+    void ResetJoystickSide();
 
     Norwend(const Norwend&) = delete;
     Norwend& operator=(const Norwend&) = delete;
@@ -58,5 +72,9 @@ private:
     GoHomeCallback m_goHome;
     std::vector<std::string> m_controllerPaths;
     int m_refreshCount = 0;
-    std::shared_ptr<RobotState> m_robotState;
+    std::vector<std::shared_ptr<RobotController>> m_attached;
+    std::shared_ptr<RobotController> m_active;
+    std::shared_ptr<class RobotState> m_robotState;
+    std::vector<int> m_updateRequests;
+    int m_sendRobotControls = 0;
 };

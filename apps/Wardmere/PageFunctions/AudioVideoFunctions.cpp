@@ -2,8 +2,13 @@
 
 #include "Anvelle/Logger.h"
 #include "Brisolt/IniUtils.h"
+#include "Cindral/QXHMsg.h"
 #include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/SessionMessageIds.h"
+#include "apps/Wardmere/WardmereApp.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 
@@ -32,4 +37,28 @@ CefRefPtr<CefV8Value> QXH_updateVideoPosition::ExecuteInRendererProcess(CefRefPt
     return nullptr;
 }
 
-void AddAudioVideoBrowserBodies() {}
+// ---- browser bodies ----
+
+namespace {
+// The page's media-engine start-up: ten items (flag, two rectangles, zoom factor) become a
+// FarrowbyStartupRequest for the main frame (deferred page action 9).
+void FarrowbyStartup(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (!items || items->GetSize() != 10) return;
+    auto request = std::make_unique<FarrowbyStartupRequest>();
+    request->flag = items->GetBool(0) ? 1 : 0;
+    std::int32_t* values[] = {&request->firstLeft,  &request->firstTop,  &request->firstRight,  &request->firstBottom,
+                              &request->secondLeft, &request->secondTop, &request->secondRight, &request->secondBottom};
+    for (size_t i = 0; i < 8; ++i) *values[i] = items->GetInt(i + 1);
+    request->zoomFactor = items->GetDouble(9);
+    auto& payloads = MessagePayloads::Process();
+    const auto token = payloads.Register(session_messages::kDeferredPageAction, std::move(request));
+    if (!QXHMsg::Post(g_mainFrameHwnd, session_messages::kDeferredPageAction, session_messages::kDeferredFarrowbyStartup,
+                      static_cast<LPARAM>(token)))
+        payloads.Take<FarrowbyStartupRequest>(session_messages::kDeferredPageAction, token);
+}
+}  // namespace
+
+void AddAudioVideoBrowserBodies() {
+    AddBrowserBody("QXH_farrowbyStartup", &FarrowbyStartup);
+}

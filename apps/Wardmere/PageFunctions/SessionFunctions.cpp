@@ -3,6 +3,10 @@
 #include "Anvelle/QuellinResultCodeUtils.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "Brisolt/IniUtils.h"
+#include "Cindral/QXHMsg.h"
+#include "apps/Wardmere/SessionMessageIds.h"
+#include "apps/Wardmere/VideoCallHeartbeat.h"
+#include "apps/Wardmere/WardmereApp.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/SipGallwent.h"
@@ -231,9 +235,19 @@ void GetDisplayName(PageFunction& call) {
     FMS2UserAuthentication* auth = theApp.m_pFMS2UserAuth;
     call.Reply(auth ? auth->GetDisplayName() : std::string());
 }
+// The web video call is alive: counts as activity for the logout timer while a main frame
+// exists.
+void AmbryVideoCallHeartbeat(PageFunction&) {
+    if (g_mainFrameHwnd) video_call_heartbeat::Note();
+}
+
+// The page's recent-sessions list: the main frame reads the task log (WM_SHOW_SESSION_HISTORY).
+void ShowRecentSessions(PageFunction&) { QXHMsg::Post(g_mainFrameHwnd, session_messages::kShowSessionHistory, 0, 0); }
 }  // namespace
 
 void AddSessionBrowserBodies() {
+    AddBrowserBody("QXH_ambryVideoCallHeartbeat", &AmbryVideoCallHeartbeat);
+    AddBrowserBody("QXH_showRecentSessions", &ShowRecentSessions);
     AddBrowserBody("QXH_connectToEndPoint", &ConnectToEndPoint);
     AddBrowserBody("QXH_connectDisconnect", &ConnectDisconnect);
     AddBrowserBody("QXH_closeRobotConnection", &CloseRobotConnection);

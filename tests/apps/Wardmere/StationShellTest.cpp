@@ -26,6 +26,7 @@
 #include "apps/Wardmere/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/MainFrame.h"
+#include "apps/Wardmere/RobotMessageHandlers.h"
 #include "apps/Wardmere/RendererHooks.h"
 #include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/UiDispatcher.h"

@@ -144,8 +144,8 @@ TEST(StandInsTest, AShortcutIsADesktopEntryOnTheDesktop) {
 }
 
 TEST(StandInsTest, NetworkSessionsCloseAndTheLibraryNamesItsMessage) {
-    EXPECT_EQ(Mervalt::CommandString(0), "networkStatus");
-    EXPECT_EQ(Mervalt::CommandString(1), "");
+    EXPECT_STREQ(Mervalt::CommandString(0), "netMgmt");
+    EXPECT_STREQ(Mervalt::CommandString(8), "");
     Mervalt mervalt("test", "");
     std::vector<NetworkAdapter> adapters{{"eth0", NetworkAdapter::kWired, true, false}};
     mervalt.SetAdapterSource([&] { return adapters; });
