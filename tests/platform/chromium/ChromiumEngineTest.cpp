@@ -1,0 +1,155 @@
+// The engine layer over the real Chromium: the test page served through interception and
+// every step it takes, popups, a renderer crash and the browser's end. Skipped only when
+// Chromium is not installed (scripts/deps.sh installs it).
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+
+#include "ChromiumHarness.h"
+
+using namespace chromium_harness;
+
+namespace {
+
+class ChromiumEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Harness::ChromiumInstalled())
+            GTEST_SKIP() << "Chromium is not installed (" << chromium_engine::kChromiumBinary
+                         << "); scripts/deps.sh installs it.";
+        ASSERT_TRUE(m_harness.Start());
+    }
+    void TearDown() override { m_harness.Stop(); }
+
+    bool WaitForReport(const std::string& name, int count = 1) {
+        return m_harness.PumpUntil([&] { return Shared().Count(name) >= count; });
+    }
+    Report ReportOf(const std::string& name) {
+        std::lock_guard<std::mutex> lock(Shared().mutex);
+        for (auto& r : Shared().reports)
+            if (r.name == name) return r;
+        return {};
+    }
+    std::vector<Recorded> RequestsTo(const std::string& path) {
+        std::lock_guard<std::mutex> lock(Shared().mutex);
+        std::vector<Recorded> out;
+        for (auto& r : Shared().requests)
+            if (r.url.find(path) != std::string::npos) out.push_back(r);
+        return out;
+    }
+    std::string SessionOf(CefRefPtr<CefBrowser> browser) {
+        return static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->SessionId();
+    }
+
+    Harness m_harness;
+};
+
+TEST_F(ChromiumEngineTest, TestPageRunsEveryStepThroughInterceptionAndTurnsGreen) {
+    auto browser = m_harness.Open("https://app.test/app.html");
+    ASSERT_TRUE(browser);
+    const bool done = WaitForReport("done");
+    {
+        std::lock_guard<std::mutex> lock(Shared().mutex);
+        for (auto& r : Shared().reports) EXPECT_TRUE(r.ok) << r.name << ": " << r.detail;
+    }
+    for (const char* step : {"calls", "wait", "rest", "event", "media", "upload", "gate"})
+        EXPECT_TRUE(ReportOf(step).ok) << step << " did not succeed: " << ReportOf(step).detail;
+    ASSERT_TRUE(done);
+
+    // REST route: the JSON POST and its preflight both reached the host.
+    auto api = RequestsTo("https://api.test/app/echo");
+    ASSERT_EQ(api.size(), 2u);
+    EXPECT_EQ(api[0].method, "OPTIONS");
+    EXPECT_EQ(api[1].method, "POST");
+    EXPECT_EQ(api[1].body, "{\"n\":7}");
+
+    // Upload: the exact bytes.
+    auto uploads = RequestsTo("/app/upload");
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].body.size(), 200000u);
+    bool same = true;
+    for (size_t i = 0; i < uploads[0].body.size(); ++i)
+        same = same && static_cast<unsigned char>(uploads[0].body[i]) == ((i * 7) & 255);
+    EXPECT_TRUE(same);
+
+    // Media: ranges, one of them past the first parts (the seek near the end).
+    auto media = RequestsTo("/media/tone.wav");
+    ASSERT_GE(media.size(), 2u);
+    bool seekedFar = false;
+    for (auto& r : media) {
+        EXPECT_EQ(r.Header("Range").rfind("bytes=", 0), 0u) << r.Header("Range");
+        seekedFar = seekedFar || std::atoll(r.Header("Range").c_str() + 6) > 2 * 1024 * 1024;
+    }
+    EXPECT_TRUE(seekedFar);
+
+    // The page's colour on success, read from a screenshot.
+    Json::Value params, shot;
+    params["format"] = "png";
+    std::string error;
+    ASSERT_TRUE(m_harness.Engine()->Pipe().Call("Page.captureScreenshot", params, SessionOf(browser), &shot, &error))
+        << error;
+    std::string png;
+    ASSERT_TRUE(QXHBase64::Base64Decode(shot["data"].asString(), png));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    for (auto [x, y] : {std::pair{10u, 10u}, std::pair{image.width / 2, image.height / 2}}) {
+        const unsigned char* p = &pixels[(y * image.width + x) * 3];
+        EXPECT_EQ(p[0], 0);
+        EXPECT_EQ(p[1], 200);
+        EXPECT_EQ(p[2], 0);
+    }
+}
+
+TEST_F(ChromiumEngineTest, PopupsAreDecidedByTheClientHandlerBeforeTheirFirstRequest) {
+    ASSERT_TRUE(m_harness.Open("https://app.test/simple.html?popups"));
+    ASSERT_TRUE(m_harness.PumpUntil([] {
+        std::lock_guard<std::mutex> lock(Shared().mutex);
+        return Shared().popupsAsked.size() >= 2 && Shared().browsers.size() >= 2;
+    }));
+    ASSERT_TRUE(WaitForReport("ready", 2));
+    {
+        std::lock_guard<std::mutex> lock(Shared().mutex);
+        EXPECT_EQ(Shared().popupsAsked[0], "https://app.test/popup.html?allowed");
+        EXPECT_EQ(Shared().popupsAsked[1], "https://app.test/popup.html?refused");
+        ASSERT_EQ(Shared().browsers.size(), 2u);
+        EXPECT_TRUE(Shared().browsers[1]->IsPopup());
+    }
+    EXPECT_EQ(RequestsTo("popup.html?allowed").size(), 1u);
+    EXPECT_TRUE(RequestsTo("popup.html?refused").empty());
+}
+
+TEST_F(ChromiumEngineTest, RendererCrashReachesTheTerminationCallbackAndReloadRecovers) {
+    auto browser = m_harness.Open("https://app.test/simple.html");
+    ASSERT_TRUE(WaitForReport("ready"));
+    m_harness.Engine()->Pipe().Send("Page.crash", Json::Value(), SessionOf(browser));
+    ASSERT_TRUE(m_harness.PumpUntil([] {
+        std::lock_guard<std::mutex> lock(Shared().mutex);
+        return Shared().terminations == 1;
+    }));
+    browser->Reload();
+    // The reloaded document has its page functions again.
+    EXPECT_TRUE(WaitForReport("ready", 2));
+}
+
+TEST_F(ChromiumEngineTest, StoppingTheEngineEndsTheBrowserAndItsProcesses) {
+    auto browser = m_harness.Open("https://app.test/simple.html");
+    ASSERT_TRUE(WaitForReport("ready"));
+    const pid_t pid = m_harness.Engine()->BrowserPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, 0), 0);
+    m_harness.Stop();
+    EXPECT_EQ(Shared().closed, 1);
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    errno = 0;
+    EXPECT_EQ(::kill(-pid, 0), -1) << "a process of Chromium's group is still running";
+    EXPECT_EQ(errno, ESRCH);
+}
+
+}  // namespace
