@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "Anvelle/Logger.h"
 
@@ -63,6 +66,27 @@ bool ReapWithin(pid_t pid, std::chrono::milliseconds timeout) {
     return false;
 }
 }  // namespace
+
+int DevToolsPipe::LiveProcessesInGroup(pid_t group) {
+    int live = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        // pid (comm) state ppid pgrp ...: comm may hold blanks, so read after its last ')'.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        char state = 0;
+        long ppid = 0, pgrp = 0;
+        rest >> state >> ppid >> pgrp;
+        if (pgrp == group && state != 'Z' && state != 'X') ++live;
+    }
+    return live;
+}
 
 DevToolsPipe::~DevToolsPipe() { Stop(std::chrono::milliseconds(2000)); }
 
@@ -258,8 +282,12 @@ void DevToolsPipe::Stop(std::chrono::milliseconds grace) {
             ::kill(-m_pid, SIGKILL);
             ReapWithin(m_pid, std::chrono::seconds(5));
         }
-        // Helpers left behind in the group (zygotes, utilities) go with the browser.
+        // Helpers left behind in the group (zygotes, utilities) go with the browser; the stop
+        // returns once they have ended.
         ::kill(-m_pid, SIGKILL);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (LiveProcessesInGroup(m_pid) > 0 && std::chrono::steady_clock::now() < deadline)
+            ::poll(nullptr, 0, 5);
         m_pid = -1;
     }
     if (m_reader.joinable()) {

@@ -47,6 +47,8 @@ public:
     void Stop(std::chrono::milliseconds grace = std::chrono::seconds(5));
 
     pid_t Pid() const { return m_pid; }
+    // Processes of the group still running (zombies waiting for their reaper do not count).
+    static int LiveProcessesInGroup(pid_t group);
     bool Open() const { return m_open; }
     bool OnReaderThread() const { return std::this_thread::get_id() == m_reader.get_id(); }
 

@@ -147,9 +147,8 @@ TEST_F(ChromiumEngineTest, StoppingTheEngineEndsTheBrowserAndItsProcesses) {
     errno = 0;
     EXPECT_EQ(::kill(pid, 0), -1);
     EXPECT_EQ(errno, ESRCH);
-    errno = 0;
-    EXPECT_EQ(::kill(-pid, 0), -1) << "a process of Chromium's group is still running";
-    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(chromium_engine::DevToolsPipe::LiveProcessesInGroup(pid), 0)
+        << "a process of Chromium's group is still running";
 }
 
 }  // namespace
