@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config ccache
           libgtest-dev libgmock-dev libbenchmark-dev
           libjsoncpp-dev libboost-dev libboost-program-options-dev libtinyxml2-dev
-          libssl-dev libcurl4-openssl-dev libcpp-httplib-dev)
+          libssl-dev libcurl4-openssl-dev libcpp-httplib-dev
+          chromium libpng-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

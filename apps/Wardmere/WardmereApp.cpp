@@ -26,6 +26,7 @@
 #include "apps/Wardmere/VIXARouteHandler.h"
 #include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
 #include "cef/CefApp.h"
+#include "chromium/EngineChoice.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/Sync.h"
 
@@ -138,6 +139,11 @@ BOOL WardmereApp::InitInstance() {
         QxApps::RegisterRunningProgram(QxApps::APP_WARDMERE);  // found by the close-all tool
     }
     if (g_processType == ProcessStartup::kOtherProcess) CrashOtherProcessIfRequested();
+
+    // The engine CefInitialize starts: Chromium when it is installed, unless the setting or
+    // WARDMERE_ENGINE=builtin chooses the built-in engine.
+    if (g_processType == ProcessStartup::kBrowserProcess)
+        chromium_engine::UseChosenEngine(ReadIniBool(kEngineeringSection, "UseBuiltInEngine", false));
 
     // The page functions register here, in every process, once they exist.
     const int exitCode = CefExecuteProcess(*m_cefMainArgs, m_processApp, nullptr);

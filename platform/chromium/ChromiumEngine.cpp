@@ -67,7 +67,12 @@ int ChromiumEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp>) {
 }
 
 bool ChromiumEngine::StartChromium() {
+    // The profile lives in the engine's cache folder when the station names one (so turning
+    // the cache off clears it too), else in a folder of its own under the product root.
     std::filesystem::path profile = m_options.userDataDir;
+    const CefSettings settings = ActiveSettings();
+    const std::string cache = !settings.cache_path.empty() ? settings.cache_path.ToString() : settings.root_cache_path.ToString();
+    if (profile.empty() && !cache.empty()) profile = std::filesystem::path(cache) / "chromium-profile";
     if (profile.empty()) profile = win32::ProductRoot() / "engine" / "chromium-profile";
     std::error_code ec;
     std::filesystem::create_directories(profile, ec);
@@ -509,6 +514,11 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
         return;
     }
     if (pending && method != "Fetch.requestPaused") return;  // not the station's page yet
+    if (method == "Fetch.requestPaused" && PageCall::IsCall(params["request"]["url"].asString())) {
+        // A page function call goes straight to the renderer thread: the page waits on it.
+        InterceptRequest(this, browser, params, sessionId);
+        return;
+    }
     if (method == "Fetch.requestPaused") {
         Json::Value copy = params;
         if (!Post(TID_IO, [this, browser, copy, sessionId] { InterceptRequest(this, browser, copy, sessionId); })) {
