@@ -369,14 +369,65 @@ void ChromiumBrowser::SendScript(const std::string& sessionId, int contextId, co
     Json::Value params;
     params["expression"] = code;
     if (contextId) params["contextId"] = contextId;
-    // Nothing waits for the page: a reply only reports a script that threw.
-    m_engine->Pipe().Send("Runtime.evaluate", params, sessionId, [](const Json::Value& r, const std::string& e) {
+    // Nothing waits for the page: a reply only reports a script that threw. A script that has
+    // not come back in the hang limit has hung the page (an endless loop): its run is ended.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    m_engine->Pipe().Send("Runtime.evaluate", params, sessionId, [answered](const Json::Value& r, const std::string& e) {
+        *answered = true;
         if (!e.empty())
             QX_LOG("WARNING: page script not run: %s", e.c_str());
         else if (r.isMember("exceptionDetails"))
             QX_LOG("WARNING: page script threw: %s",
                    r["exceptionDetails"].get("exception", Json::Value()).get("description", "").asString().c_str());
     });
+    CefRefPtr<ChromiumBrowser> self = this;
+    m_engine->Post(
+        TID_IO,
+        [self, answered, sessionId] {
+            if (*answered || self->Closed() || self->ServingSyncCall()) return;
+            QX_LOG("ERROR: the page of browser %d has not finished a script in %d s: its script is ended.",
+                   self->GetIdentifier(), static_cast<int>(self->Engine()->Options().hangLimit.count() / 1000));
+            self->Engine()->Pipe().Send("Runtime.terminateExecution", Json::Value(), sessionId);
+        },
+        m_engine->Options().hangLimit);
+}
+
+bool ChromiumBrowser::ServingSyncCall() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_syncCalls > 0;
+}
+
+void ChromiumBrowser::SetWindowBounds(const CefRect& bounds, WindowState state) {
+    static const char* kStates[] = {"normal", "minimized", "maximized", "fullscreen"};
+    Json::Value target;
+    target["targetId"] = m_targetId;
+    ChromiumEngine* engine = m_engine;
+    engine->Pipe().Send("Browser.getWindowForTarget", target, {},
+                        [engine, bounds, state](const Json::Value& r, const std::string& e) {
+                            if (!e.empty()) {
+                                QX_LOG("WARNING: the browser's window cannot be placed: %s", e.c_str());
+                                return;
+                            }
+                            Json::Value params;
+                            params["windowId"] = r["windowId"];
+                            // Chromium takes a position only in the normal state.
+                            if (state != WindowState::kNormal && r["bounds"]["windowState"].asString() != "normal") {
+                                Json::Value normal;
+                                normal["windowState"] = "normal";
+                                params["bounds"] = normal;
+                                engine->Pipe().Send("Browser.setWindowBounds", params);
+                            }
+                            Json::Value b;
+                            b["windowState"] = kStates[static_cast<int>(state)];
+                            if (state == WindowState::kNormal) {
+                                b["left"] = bounds.x;
+                                b["top"] = bounds.y;
+                                if (bounds.width > 0) b["width"] = bounds.width;
+                                if (bounds.height > 0) b["height"] = bounds.height;
+                            }
+                            params["bounds"] = b;
+                            engine->Pipe().Send("Browser.setWindowBounds", params);
+                        });
 }
 
 void ChromiumBrowser::BeginSyncCall() {

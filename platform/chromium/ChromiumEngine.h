@@ -41,6 +41,8 @@ struct LaunchOptions {
     bool headless = true;
     std::string userDataDir;  // empty: <product root>/engine/chromium-profile
     std::vector<std::string> extraArgs;
+    // A script run in a page that has not come back in this time has hung the page.
+    std::chrono::milliseconds hangLimit{15000};
 };
 
 // The script context of one document of a web-application frame (renderer thread).
@@ -187,6 +189,12 @@ public:
     void RunScript(CefRefPtr<ChromiumFrame> frame, const std::string& code);
     void BeginSyncCall();
     void EndSyncCall();  // sends what was queued meanwhile
+    bool ServingSyncCall();
+    // Places the browser's own window (with windows only): the main frame's position, size,
+    // maximised and full-screen states drive the main browser's window through this.
+    enum class WindowState { kNormal, kMinimized, kMaximized, kFullScreen };
+    void SetWindowBounds(const CefRect& bounds, WindowState state);
+
     // The HTTP status the frame's document came with (reported at the end of its load).
     void SetDocumentStatus(const std::string& frameId, int status, int error, const std::string& errorText);
     void TakeDocumentStatus(const std::string& frameId, int& status, int& error, std::string& errorText);
@@ -255,6 +263,7 @@ public:
     // Internal use.
     bool Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     DevToolsPipe& Pipe() { return m_pipe; }
+    const LaunchOptions& Options() const { return m_options; }
     pid_t BrowserPid() const { return m_pipe.Pid(); }
     CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme, const std::string& host);
     // A host the station serves over https: its frames get the page functions.
@@ -313,7 +322,7 @@ private:
     CefRefPtr<CefRequestContext> m_requestContext;
 };
 
-// Handles one Fetch.requestPaused event (IO thread).
+// Handles one Fetch.requestPaused event (IO thread; page-function calls on the reader thread).
 void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const Json::Value& params,
                       const std::string& sessionId);
 

@@ -18,9 +18,10 @@ protected:
         if (!Harness::ChromiumInstalled())
             GTEST_SKIP() << "Chromium is not installed (" << chromium_engine::kChromiumBinary
                          << "); scripts/deps.sh installs it.";
-        ASSERT_TRUE(m_harness.Start());
+        ASSERT_TRUE(m_harness.Start(HangLimit()));
     }
     void TearDown() override { m_harness.Stop(); }
+    virtual std::chrono::milliseconds HangLimit() { return std::chrono::seconds(15); }
 
     bool WaitForReport(const std::string& name, int count = 1) {
         return m_harness.PumpUntil([&] { return Shared().Count(name) >= count; });
@@ -134,6 +135,20 @@ TEST_F(ChromiumEngineTest, RendererCrashReachesTheTerminationCallbackAndReloadRe
     browser->Reload();
     // The reloaded document has its page functions again.
     EXPECT_TRUE(WaitForReport("ready", 2));
+}
+
+class ChromiumHangTest : public ChromiumEngineTest {
+protected:
+    std::chrono::milliseconds HangLimit() override { return std::chrono::milliseconds(1500); }
+};
+
+TEST_F(ChromiumHangTest, HungPageScriptIsEndedAndThePageGoesOn) {
+    auto browser = m_harness.Open("https://app.test/simple.html");
+    ASSERT_TRUE(WaitForReport("ready"));
+    browser->GetMainFrame()->ExecuteJavaScript("for (;;) {}", "", 0);
+    // Sent behind the endless loop: it runs only once the loop was ended.
+    browser->GetMainFrame()->ExecuteJavaScript("QXH_Report('alive', true, '')", "", 0);
+    EXPECT_TRUE(WaitForReport("alive"));
 }
 
 TEST_F(ChromiumEngineTest, StoppingTheEngineEndsTheBrowserAndItsProcesses) {

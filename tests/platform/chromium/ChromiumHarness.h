@@ -304,7 +304,7 @@ class Harness {
 public:
     static bool ChromiumInstalled() { return ::access(chromium_engine::kChromiumBinary, X_OK) == 0; }
 
-    bool Start() {
+    bool Start(std::chrono::milliseconds hangLimit = std::chrono::seconds(15)) {
         {
             auto& state = Shared();
             std::lock_guard<std::mutex> lock(state.mutex);
@@ -326,6 +326,7 @@ public:
         options.binary = chromium_engine::kChromiumBinary;
         options.headless = true;
         options.userDataDir = m_profile + "/profile";
+        options.hangLimit = hangLimit;
         auto engine = std::make_unique<chromium_engine::ChromiumEngine>(options);
         m_engine = engine.get();
         cef_engine::SetBackend(std::move(engine));
