@@ -370,26 +370,48 @@ void ChromiumBrowser::SendScript(const std::string& sessionId, int contextId, co
     params["expression"] = code;
     if (contextId) params["contextId"] = contextId;
     // Nothing waits for the page: a reply only reports a script that threw. A script that has
-    // not come back in the hang limit has hung the page (an endless loop): its run is ended.
+    // not come back while the page answered nothing for the hang limit has hung the page (an
+    // endless loop): its run is ended.
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    m_engine->Pipe().Send("Runtime.evaluate", params, sessionId, [answered](const Json::Value& r, const std::string& e) {
-        *answered = true;
-        if (!e.empty())
-            QX_LOG("WARNING: page script not run: %s", e.c_str());
-        else if (r.isMember("exceptionDetails"))
-            QX_LOG("WARNING: page script threw: %s",
-                   r["exceptionDetails"].get("exception", Json::Value()).get("description", "").asString().c_str());
-    });
     CefRefPtr<ChromiumBrowser> self = this;
+    m_engine->Pipe().Send("Runtime.evaluate", params, sessionId,
+                          [self, answered](const Json::Value& r, const std::string& e) {
+                              *answered = true;
+                              self->m_lastProgress = cef_engine::Clock::now().time_since_epoch().count();
+                              if (!e.empty())
+                                  QX_LOG("WARNING: page script not run: %s", e.c_str());
+                              else if (r.isMember("exceptionDetails"))
+                                  QX_LOG("WARNING: page script threw: %s", r["exceptionDetails"]
+                                                                               .get("exception", Json::Value())
+                                                                               .get("description", "")
+                                                                               .asString()
+                                                                               .c_str());
+                          });
+    WatchScript(answered, sessionId, cef_engine::Clock::now());
+}
+
+void ChromiumBrowser::WatchScript(std::shared_ptr<std::atomic<bool>> answered, const std::string& sessionId,
+                                  cef_engine::Clock::time_point sent) {
+    CefRefPtr<ChromiumBrowser> self = this;
+    const auto limit = m_engine->Options().hangLimit;
     m_engine->Post(
         TID_IO,
-        [self, answered, sessionId] {
-            if (*answered || self->Closed() || self->ServingSyncCall()) return;
+        [self, answered, sessionId, sent, limit] {
+            if (*answered || self->Closed()) return;
+            const auto progress = cef_engine::Clock::time_point(cef_engine::Clock::duration(self->m_lastProgress.load()));
+            const auto since = std::max(sent, progress);
+            if (self->ServingSyncCall() || cef_engine::Clock::now() - since < limit) {
+                self->WatchScript(answered, sessionId, since);  // the page is busy, not hung
+                return;
+            }
             QX_LOG("ERROR: the page of browser %d has not finished a script in %d s: its script is ended.",
-                   self->GetIdentifier(), static_cast<int>(self->Engine()->Options().hangLimit.count() / 1000));
+                   self->GetIdentifier(), static_cast<int>(limit.count() / 1000));
             self->Engine()->Pipe().Send("Runtime.terminateExecution", Json::Value(), sessionId);
+            self->m_lastProgress = cef_engine::Clock::now().time_since_epoch().count();
+            self->WatchScript(answered, sessionId, cef_engine::Clock::now());
         },
-        m_engine->Options().hangLimit);
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::max<cef_engine::Clock::duration>(
+            sent + limit - cef_engine::Clock::now(), std::chrono::milliseconds(10))));
 }
 
 bool ChromiumBrowser::ServingSyncCall() {

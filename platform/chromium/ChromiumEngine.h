@@ -201,6 +201,8 @@ public:
 
 private:
     void SendScript(const std::string& sessionId, int contextId, const std::string& code);
+    void WatchScript(std::shared_ptr<std::atomic<bool>> answered, const std::string& sessionId,
+                     cef_engine::Clock::time_point sent);
 
     ChromiumEngine* m_engine;
     std::atomic<int> m_id;  // 0 for a popup not yet decided
@@ -214,6 +216,7 @@ private:
     std::atomic<bool> m_hasDocument{false};
     std::atomic<bool> m_canGoBack{false};
     std::atomic<bool> m_canGoForward{false};
+    std::atomic<cef_engine::Clock::rep> m_lastProgress{0};  // when the page last answered a script
     double m_zoom = 0;
 
     std::mutex m_mutex;  // guards the frames, the queued scripts, the statuses and the opener
