@@ -105,7 +105,9 @@ bool ChromiumEngine::StartChromium() {
     if (m_options.headless) {
         args.insert(args.end(), {"--headless", "--disable-gpu", "--hide-scrollbars", "--mute-audio"});
     } else {
-        args.push_back("--no-startup-window");
+        // One app-style window (no tabs, no address bar) for the first browser; the station's
+        // main browser takes it over.
+        args.push_back("--app=data:text/html,");
     }
     args.insert(args.end(), m_options.extraArgs.begin(), m_options.extraArgs.end());
     const std::string logPath = (profile.parent_path() / "chromium.log").string();
@@ -133,6 +135,12 @@ bool ChromiumEngine::StartChromium() {
         Log("ERROR: Chromium refused to attach to new pages: " + error);
         m_pipe.Stop();
         return false;
+    }
+    if (!m_options.headless) {
+        Json::Value targets;
+        if (m_pipe.Call("Target.getTargets", Json::Value(), {}, &targets, &error))
+            for (const auto& target : targets["targetInfos"])
+                if (target["type"].asString() == "page") m_initialTarget = target["targetId"].asString();
     }
     Log("Engine starting (Chromium " + version["product"].asString() + ", " +
         (m_options.headless ? "headless" : "with windows") + ", pid " + std::to_string(m_pipe.Pid()) +
@@ -221,6 +229,7 @@ void ChromiumEngine::Shutdown() {
         contexts.swap(m_contexts);
         m_sessions.clear();
         m_attachedPages.clear();
+        m_initialTarget.clear();
         app = std::move(m_app);
         m_cookies = nullptr;
         m_requestContext = nullptr;
@@ -409,6 +418,21 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page) {
 CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo& windowInfo,
                                                              CefRefPtr<CefClient> client, const std::string& url,
                                                              CefRefPtr<CefDictionaryValue> extraInfo) {
+    std::string initial;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        initial.swap(m_initialTarget);
+    }
+    if (!initial.empty()) {
+        // The app window Chromium opened at start: the first browser's own window.
+        Log("The first browser takes over Chromium's app window.");
+        CefRefPtr<ChromiumBrowser> browser = AdoptTarget(initial, client, extraInfo, url);
+        if (browser) {
+            if (windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0)
+                browser->SetWindowBounds(windowInfo.bounds, ChromiumBrowser::WindowState::kNormal);
+            return browser;
+        }
+    }
     Json::Value params;
     params["url"] = "about:blank";
     params["newWindow"] = true;
@@ -422,7 +446,12 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo
         Log("ERROR: Chromium could not open a page: " + error);
         return nullptr;
     }
-    const std::string targetId = result["targetId"].asString();
+    return AdoptTarget(result["targetId"].asString(), client, extraInfo, url);
+}
+
+CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
+                                                       CefRefPtr<CefDictionaryValue> extraInfo,
+                                                       const std::string& url) {
     std::string sessionId;
     {
         std::unique_lock<std::mutex> lock(m_mutex);

@@ -287,6 +287,8 @@ private:
     friend class ChromiumBrowser;
     CefRefPtr<ChromiumBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
                                                  const std::string& url, CefRefPtr<CefDictionaryValue> extraInfo);
+    CefRefPtr<ChromiumBrowser> AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
+                                           CefRefPtr<CefDictionaryValue> extraInfo, const std::string& url);
     void AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo);
     void SetUpSession(const std::string& sessionId, bool page);
     Json::Value FetchPatterns();
@@ -317,7 +319,8 @@ private:
     std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> m_factories;
     std::map<int, CefRefPtr<ChromiumBrowser>> m_browsers;
     std::map<std::string, CefRefPtr<ChromiumBrowser>> m_sessions;  // every session of a browser's targets
-    std::map<std::string, std::string> m_attachedPages;  // target id -> session, until a browser claims it
+    std::map<std::string, std::string> m_attachedPages;
+    std::string m_initialTarget;  // the app window Chromium opened at start, until a browser takes it  // target id -> session, until a browser claims it
     std::condition_variable m_attachedCv;
     std::map<std::string, CefRefPtr<ChromiumContext>> m_contexts;  // by token
     int m_nextBrowserId = 1;
