@@ -135,6 +135,51 @@ TEST_F(ChromiumEngineTest, RendererCrashReachesTheTerminationCallbackAndReloadRe
     browser->Reload();
     // The reloaded document has its page functions again.
     EXPECT_TRUE(WaitForReport("ready", 2));
+
+    // The browser process itself dying is reported too.
+    ::kill(m_harness.Engine()->BrowserPid(), SIGKILL);
+    EXPECT_TRUE(m_harness.PumpUntil([] {
+        std::lock_guard<std::mutex> lock(Shared().mutex);
+        return Shared().terminations == 2;
+    }));
+}
+
+class CookieCollector : public CefCookieVisitor {
+public:
+    bool Visit(const CefCookie& cookie, int, int, bool& deleteCookie) override {
+        names.push_back(cookie.name.ToString() + "=" + cookie.value.ToString());
+        deleteCookie = false;
+        return true;
+    }
+    std::vector<std::string> names;
+    IMPLEMENT_REFCOUNTING(CookieCollector);
+};
+
+TEST_F(ChromiumEngineTest, CookiesGoThroughTheCookieManagerIntoChromiumsStore) {
+    auto browser = m_harness.Open("https://app.test/simple.html");
+    ASSERT_TRUE(WaitForReport("ready"));
+    auto manager = CefCookieManager::GetGlobalManager(nullptr);
+    ASSERT_TRUE(manager);
+    CefCookie cookie;
+    cookie.name = "station";
+    cookie.value = "on";
+    cookie.secure = true;
+    ASSERT_TRUE(manager->SetCookie("https://app.test/", cookie, nullptr));
+    // The page sees it...
+    browser->GetMainFrame()->ExecuteJavaScript("QXH_Report('cookie', true, document.cookie)", "", 0);
+    ASSERT_TRUE(WaitForReport("cookie"));
+    EXPECT_EQ(ReportOf("cookie").detail, "station=on");
+    // ...the manager lists it for its host only, and deletes it.
+    CefRefPtr<CookieCollector> seen = new CookieCollector();
+    ASSERT_TRUE(manager->VisitUrlCookies("https://app.test/x", true, seen));
+    EXPECT_EQ(seen->names, std::vector<std::string>{"station=on"});
+    CefRefPtr<CookieCollector> other = new CookieCollector();
+    ASSERT_TRUE(manager->VisitUrlCookies("https://api.test/", true, other));
+    EXPECT_TRUE(other->names.empty());
+    ASSERT_TRUE(manager->DeleteCookies("https://app.test/", "station", nullptr));
+    CefRefPtr<CookieCollector> after = new CookieCollector();
+    ASSERT_TRUE(manager->VisitAllCookies(after));
+    EXPECT_TRUE(after->names.empty());
 }
 
 class ChromiumHangTest : public ChromiumEngineTest {
