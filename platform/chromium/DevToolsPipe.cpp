@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,7 @@ std::string Compact(const Json::Value& value) {
 
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -92,9 +93,11 @@ DevToolsPipe::~DevToolsPipe() { Stop(std::chrono::milliseconds(2000)); }
 
 bool DevToolsPipe::Start(const std::string& binary, const std::vector<std::string>& args, const std::string& logPath,
                          EventHandler onEvent, std::function<void()> onClosed) {
+    // Socket pairs rather than pipes: a write after Chromium died then fails with EPIPE
+    // (MSG_NOSIGNAL) instead of raising SIGPIPE, which would end the station.
     int toBrowser[2], fromBrowser[2];
-    if (::pipe2(toBrowser, O_CLOEXEC) != 0) return false;
-    if (::pipe2(fromBrowser, O_CLOEXEC) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, toBrowser) != 0) return false;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fromBrowser) != 0) {
         ::close(toBrowser[0]);
         ::close(toBrowser[1]);
         return false;

@@ -1,6 +1,6 @@
 #pragma once
 // The control channel to one Chromium browser process: the process itself (started with
-// --remote-debugging-pipe, our end of file descriptors 3 and 4) and the DevTools messages on
+// --remote-debugging-pipe, our ends of its file descriptors 3 and 4, socket pairs) and the DevTools messages on
 // it, one JSON text per NUL-terminated record. Commands get an id and their reply comes back
 // on the reader thread; events go to one handler on the reader thread, in arrival order.
 // Lifetime: Start..Stop; the destructor stops.
