@@ -692,6 +692,12 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
         const std::string url = info["url"].asString() + info.get("urlFragment", "").asString();
         frame->SetUrl(url);
         frame->SetName(info.get("name", "").asString());
+        std::string scheme, host;
+        if (!cef_engine::SplitUrl(url, scheme, host) || scheme != "https" || !IsAppHost(host)) {
+            // A document the station did not serve (another site, data:, about:blank): the
+            // frame's page functions end with the document that had them.
+            Post(TID_RENDERER, [this, browser, frame] { ReleaseContext(browser, frame); });
+        }
         if (frame->IsMain()) browser->SetHasDocument();
         Post(TID_UI, [browser, frame, client, url] {
             if (!client || browser->Closed()) return;

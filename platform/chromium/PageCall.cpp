@@ -14,6 +14,7 @@ namespace chromium_engine::PageCall {
 
 const char kPath[] = "/__wardmere__/call/";
 const char kTokenHeader[] = "X-Wardmere-Context";
+const char kCallbackName[] = "__wardmereCallback";
 
 namespace {
 constexpr int kMaxDepth = 64;
@@ -68,15 +69,20 @@ std::string Script(const std::vector<std::string>& names, const std::string& tok
         if (IsIdentifier(name)) list.append(name);
     if (list.empty()) return {};
     // Each function is a synchronous request: the page gets the value as a function's return.
-    return "(function(){var t=" + Compact(token) + ",n=" + Compact(list) +
+    return "(function(){var b=[],t=" + Compact(token) + ",n=" + Compact(list) +
            ";function c(f,a){var x=new XMLHttpRequest();x.open('POST','" + std::string(kPath) +
            "'+f,false);x.setRequestHeader('" + kTokenHeader +
            "',t);x.setRequestHeader('Content-Type','application/json');var l=[];"
-           "for(var i=0;i<a.length;i++)l.push(a[i]===undefined?null:a[i]);x.send(JSON.stringify(l));"
+           "for(var i=0;i<a.length;i++)l.push(a[i]===undefined?null:a[i]);"
+           // A function passed to the station stays here; the station calls it back by number.
+           "x.send(JSON.stringify(l,function(k,v){return typeof v==='function'?{$wmFunction:b.push(v)-1}:v;}));"
            "if(x.status!==200)throw new Error(f+': the station did not answer ('+x.status+')');"
            "var r=JSON.parse(x.responseText);if('exception' in r)throw new Error(r.exception);return r.value;}"
            "n.forEach(function(f){Object.defineProperty(window,f,{value:function(){return c(f,arguments);},"
            "configurable:false,writable:false,enumerable:false});});"
+           "Object.defineProperty(window,'" + std::string(kCallbackName) +
+           "',{value:function(i,a){var f=b[i];if(f)f.apply(null,a);},configurable:false,writable:false,"
+           "enumerable:false});"
            "if(document.currentScript)document.currentScript.remove();})();";
 }
 
@@ -103,7 +109,32 @@ Json::Value ToJson(CefRefPtr<CefV8Value> value, int depth) {
     return out;
 }
 
-CefRefPtr<CefV8Value> FromJson(const Json::Value& value) {
+namespace {
+// A page function the page passed to the station: calling it runs it in its page, without
+// waiting (queued while a call of the page is being served).
+class PageCallback : public CefV8Handler {
+public:
+    PageCallback(CefRefPtr<ChromiumFrame> frame, int id) : m_frame(frame), m_id(id) {}
+    bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
+                 CefString&) override {
+        Json::Value list(Json::arrayValue);
+        for (auto& argument : arguments) list.append(ToJson(argument));
+        m_frame->ExecuteJavaScript(std::string(kCallbackName) + "(" + std::to_string(m_id) + "," + Compact(list) + ")",
+                                   "", 0);
+        retval = CefV8Value::CreateUndefined();
+        return true;
+    }
+
+private:
+    CefRefPtr<ChromiumFrame> m_frame;
+    const int m_id;
+    IMPLEMENT_REFCOUNTING(PageCallback);
+};
+}  // namespace
+
+CefRefPtr<CefV8Value> FromJson(const Json::Value& value, CefRefPtr<ChromiumFrame> frame) {
+    if (frame && value.isObject() && value.size() == 1 && value.isMember("$wmFunction") && value["$wmFunction"].isInt())
+        return CefV8Value::CreateFunction("pageCallback", new PageCallback(frame, value["$wmFunction"].asInt()));
     switch (value.type()) {
         case Json::nullValue: return CefV8Value::CreateNull();
         case Json::booleanValue: return CefV8Value::CreateBool(value.asBool());
@@ -120,12 +151,14 @@ CefRefPtr<CefV8Value> FromJson(const Json::Value& value) {
         case Json::stringValue: return CefV8Value::CreateString(value.asString());
         case Json::arrayValue: {
             auto out = CefV8Value::CreateArray(static_cast<int>(value.size()));
-            for (Json::ArrayIndex i = 0; i < value.size(); ++i) out->SetValue(static_cast<int>(i), FromJson(value[i]));
+            for (Json::ArrayIndex i = 0; i < value.size(); ++i)
+                out->SetValue(static_cast<int>(i), FromJson(value[i], frame));
             return out;
         }
         case Json::objectValue: {
             auto out = CefV8Value::CreateObject(nullptr, nullptr);
-            for (const auto& key : value.getMemberNames()) out->SetValue(key, FromJson(value[key]), V8_PROPERTY_ATTRIBUTE_NONE);
+            for (const auto& key : value.getMemberNames())
+                out->SetValue(key, FromJson(value[key], frame), V8_PROPERTY_ATTRIBUTE_NONE);
             return out;
         }
     }
@@ -184,7 +217,7 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, CefRefPtr
     }
     std::shared_ptr<Responder> answer(std::move(responder));
     browser->BeginSyncCall();
-    const bool posted = engine->Post(TID_RENDERER, [browser, context, name, arguments, answer] {
+    const bool posted = engine->Post(TID_RENDERER, [browser, frame, context, name, arguments, answer] {
         Json::Value body(Json::objectValue);
         if (!context->Enter()) {
             body["exception"] = name + ": the document has gone";
@@ -194,7 +227,7 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, CefRefPtr
                 body["exception"] = name + " is not a page function";
             } else {
                 CefV8ValueList list;
-                for (const auto& argument : arguments) list.push_back(FromJson(argument));
+                for (const auto& argument : arguments) list.push_back(FromJson(argument, frame));
                 CefRefPtr<CefV8Value> result = function->ExecuteFunction(context->GetGlobal(), list);
                 if (!result) {
                     auto exception = function->GetException();

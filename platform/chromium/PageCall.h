@@ -24,13 +24,16 @@ class Responder;
 namespace PageCall {
 extern const char kPath[];        // "/__wardmere__/call/"
 extern const char kTokenHeader[]; // the header carrying the context token
+extern const char kCallbackName[]; // the page's entry for calling back a function it passed
 
 bool IsCall(const std::string& url);
 // The binding script for these function names (names that are not plain identifiers are left out).
 std::string Script(const std::vector<std::string>& names, const std::string& token);
-// Script values to JSON and back; functions and undefined become null inside containers.
+// Script values to JSON and back; functions and undefined become null inside containers. A
+// function the page passed ({"$wmFunction": n}) becomes a function that calls it back in
+// frame (without a frame it stays an object).
 Json::Value ToJson(CefRefPtr<CefV8Value> value, int depth = 0);
-CefRefPtr<CefV8Value> FromJson(const Json::Value& value);
+CefRefPtr<CefV8Value> FromJson(const Json::Value& value, CefRefPtr<ChromiumFrame> frame = nullptr);
 }  // namespace PageCall
 
 }  // namespace chromium_engine

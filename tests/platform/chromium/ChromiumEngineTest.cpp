@@ -54,7 +54,7 @@ TEST_F(ChromiumEngineTest, TestPageRunsEveryStepThroughInterceptionAndTurnsGreen
         std::lock_guard<std::mutex> lock(Shared().mutex);
         for (auto& r : Shared().reports) EXPECT_TRUE(r.ok) << r.name << ": " << r.detail;
     }
-    for (const char* step : {"calls", "wait", "rest", "event", "media", "upload", "gate"})
+    for (const char* step : {"calls", "wait", "rest", "event", "listener", "media", "upload", "gate"})
         EXPECT_TRUE(ReportOf(step).ok) << step << " did not succeed: " << ReportOf(step).detail;
     ASSERT_TRUE(done);
 

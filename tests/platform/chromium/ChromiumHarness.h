@@ -227,6 +227,19 @@ public:
             CefPostTask(TID_UI, CefCreateClosureTask([browser] {
                 browser->GetMainFrame()->ExecuteJavaScript("stationEvent('hello', 5)", "", 0);
             }));
+        } else if (n == "QXH_Subscribe") {
+            // As the station's event source does: the listener is called later, from here.
+            auto listener = args.at(0);
+            auto context = CefV8Context::GetCurrentContext();
+            if (!listener->IsFunction()) {
+                exception = "not a function";
+                return true;
+            }
+            CefPostTask(TID_RENDERER, CefCreateClosureTask([listener, context] {
+                if (!context->Enter()) return;
+                listener->ExecuteFunction(nullptr, {CefV8Value::CreateString("/app/event"), CefV8Value::CreateInt(5)});
+                context->Exit();
+            }));
         } else {
             return false;
         }
@@ -240,7 +253,8 @@ public:
     CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
     void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context) override {
         CefRefPtr<CefV8Handler> handler = new PageFunctions();
-        for (const char* name : {"QXH_Add", "QXH_Echo", "QXH_Throw", "QXH_Report", "QXH_WaitForBrowser", "QXH_RequestEvent"})
+        for (const char* name : {"QXH_Add", "QXH_Echo", "QXH_Throw", "QXH_Report", "QXH_WaitForBrowser", "QXH_RequestEvent",
+                                 "QXH_Subscribe"})
             context->GetGlobal()->SetValue(name, CefV8Value::CreateFunction(name, handler), V8_PROPERTY_ATTRIBUTE_READONLY);
     }
     IMPLEMENT_REFCOUNTING(RendererApp);
