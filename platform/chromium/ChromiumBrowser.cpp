@@ -303,6 +303,11 @@ void ChromiumBrowser::WasHidden(bool) {
     // Chromium follows its own window's visibility; nothing needs telling.
 }
 
+CefRefPtr<CefClient> ChromiumBrowser::GetClient() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_client;
+}
+
 CefRefPtr<CefRequestContext> ChromiumBrowser::GetRequestContext() { return m_engine->GlobalRequestContext(); }
 
 void ChromiumBrowser::CloseBrowser(bool forceClose) {
@@ -318,7 +323,8 @@ bool ChromiumBrowser::TryCloseBrowser() {
 
 void ChromiumBrowser::DoCloseOnUi(bool force) {
     if (m_closed || m_closing) return;
-    auto lifeSpan = m_client ? m_client->GetLifeSpanHandler() : nullptr;
+    auto client = GetClient();
+    auto lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
     if (!force && lifeSpan && lifeSpan->DoClose(this)) {
         QX_LOG("Browser %d stays open: the client handles its close.", m_id.load());
         return;
@@ -333,7 +339,7 @@ void ChromiumBrowser::DoCloseOnUi(bool force) {
     auto finish = [self, frames] {
         if (self->m_closed) return;
         self->m_closed = true;
-        auto client = self->m_client;
+        auto client = self->GetClient();
         if (auto life = client ? client->GetLifeSpanHandler() : nullptr) life->OnBeforeClose(self);
         if (auto handler = client ? client->GetFrameHandler() : nullptr)
             for (auto& frame : frames) handler->OnFrameDetached(self, frame);

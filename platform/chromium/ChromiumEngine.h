@@ -152,7 +152,7 @@ public:
     void SetFocus(bool focus) override;
     CefWindowHandle GetWindowHandle() override { return nullptr; }
     CefWindowHandle GetOpenerWindowHandle() override { return nullptr; }
-    CefRefPtr<CefClient> GetClient() override { return m_client; }
+    CefRefPtr<CefClient> GetClient() override;
     CefRefPtr<CefRequestContext> GetRequestContext() override;
     double GetZoomLevel() override { return m_zoom; }
     void SetZoomLevel(double zoomLevel) override;

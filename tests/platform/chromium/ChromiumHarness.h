@@ -222,11 +222,9 @@ public:
             retval = CefV8Value::CreateString(state.browserReply);
             state.browserReplied = false;
         } else if (n == "QXH_RequestEvent") {
-            // Raised while this call is being served: it reaches the page after the answer.
-            auto browser = CefV8Context::GetCurrentContext()->GetBrowser();
-            CefPostTask(TID_UI, CefCreateClosureTask([browser] {
-                browser->GetMainFrame()->ExecuteJavaScript("stationEvent('hello', 5)", "", 0);
-            }));
+            // Raised while this call is being served (the page waits for the answer): it
+            // reaches the page after the answer.
+            CefV8Context::GetCurrentContext()->GetFrame()->ExecuteJavaScript("stationEvent('hello', 5)", "", 0);
         } else if (n == "QXH_Subscribe") {
             // As the station's event source does: the listener is called later, from here.
             auto listener = args.at(0);
