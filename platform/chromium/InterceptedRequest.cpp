@@ -488,14 +488,16 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
     const Json::Value& request = params["request"];
     const std::string url = request["url"].asString();
     std::string scheme, host;
-    if (!cef_engine::SplitUrl(url, scheme, host) || scheme == "file") {
-        engine->Log("WARNING: " + url.substr(0, 200) + " refused: the engine loads no local files.");
-        responder->Fail("AccessDenied");
-        return;
-    }
     const std::string frameId = params.get("frameId", "").asString();
     CefRefPtr<ChromiumFrame> frame = browser->FindFrame(frameId);
     const std::string type = params["resourceType"].asString();
+    if (!cef_engine::SplitUrl(url, scheme, host) || scheme == "file") {
+        engine->Log("WARNING: " + url.substr(0, 200) + " refused: the engine loads no local files.");
+        if (type == "Document" && frame)
+            browser->SetDocumentStatus(frame->Id(), 0, ERR_ACCESS_DENIED, "local files are not loaded");
+        responder->Fail("AccessDenied");
+        return;
+    }
     const bool isNavigation = type == "Document";
     if (PageCall::IsCall(url)) {
         PageCall::Serve(engine, browser, frame, request, std::move(responder));

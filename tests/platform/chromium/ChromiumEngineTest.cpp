@@ -155,6 +155,27 @@ public:
     IMPLEMENT_REFCOUNTING(CookieCollector);
 };
 
+TEST_F(ChromiumEngineTest, LocalFilesAreRefused) {
+    char path[] = "/tmp/wm-local-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "local secret", 12), 12);
+    close(fd);
+    auto browser = m_harness.Open(std::string("file://") + path);
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(m_harness.PumpUntil([] {
+        std::lock_guard<std::mutex> lock(Shared().mutex);
+        return Shared().loadErrors >= 1;
+    }));
+    EXPECT_EQ(Shared().loadEnds, 0);
+    Json::Value params, result;
+    params["expression"] = "document.documentElement ? document.documentElement.innerText : ''";
+    params["returnByValue"] = true;
+    ASSERT_TRUE(m_harness.Engine()->Pipe().Call("Runtime.evaluate", params, SessionOf(browser), &result));
+    EXPECT_EQ(result["result"]["value"].asString().find("local secret"), std::string::npos);
+    unlink(path);
+}
+
 TEST_F(ChromiumEngineTest, CookiesGoThroughTheCookieManagerIntoChromiumsStore) {
     auto browser = m_harness.Open("https://app.test/simple.html");
     ASSERT_TRUE(WaitForReport("ready"));

@@ -50,6 +50,7 @@ struct State {
     int closed = 0;
     int terminations = 0;
     int loadEnds = 0;
+    int loadErrors = 0;
     // The reply a waiting page-function body gets from the browser side.
     std::string browserReply;
     bool browserReplied = false;
@@ -292,6 +293,14 @@ public:
         ++state.loadEnds;
         state.Notify();
     }
+    void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, ErrorCode, const CefString&,
+                     const CefString&) override {
+        if (!frame->IsMain()) return;
+        auto& state = Shared();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        ++state.loadErrors;
+        state.Notify();
+    }
     void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus, int, const CefString&) override {
         auto& state = Shared();
         std::lock_guard<std::mutex> lock(state.mutex);
@@ -324,7 +333,7 @@ public:
             state.reports.clear();
             state.popupsAsked.clear();
             state.browsers.clear();
-            state.closed = state.terminations = state.loadEnds = 0;
+            state.closed = state.terminations = state.loadEnds = state.loadErrors = 0;
             state.browserReplied = false;
         }
         // The engine's log goes with the test's output (shown when a test fails).
