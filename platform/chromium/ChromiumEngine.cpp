@@ -136,11 +136,13 @@ bool ChromiumEngine::StartChromium() {
         m_pipe.Stop();
         return false;
     }
-    if (!m_options.headless) {
-        Json::Value targets;
-        if (m_pipe.Call("Target.getTargets", Json::Value(), {}, &targets, &error))
-            for (const auto& target : targets["targetInfos"])
-                if (target["type"].asString() == "page") m_initialTarget = target["targetId"].asString();
+    // The page Chromium opened at start (the app window, or headless its blank page) becomes
+    // the first browser's, rather than idling beside it with a renderer of its own.
+    Json::Value targets;
+    if (m_pipe.Call("Target.getTargets", Json::Value(), {}, &targets, &error)) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& target : targets["targetInfos"])
+            if (target["type"].asString() == "page") m_initialTarget = target["targetId"].asString();
     }
     Log("Engine starting (Chromium " + version["product"].asString() + ", " +
         (m_options.headless ? "headless" : "with windows") + ", pid " + std::to_string(m_pipe.Pid()) +
@@ -424,8 +426,7 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo
         initial.swap(m_initialTarget);
     }
     if (!initial.empty()) {
-        // The app window Chromium opened at start: the first browser's own window.
-        Log("The first browser takes over Chromium's app window.");
+        // The page Chromium opened at start: the first browser's own window.
         CefRefPtr<ChromiumBrowser> browser = AdoptTarget(initial, client, extraInfo, url);
         if (browser) {
             if (windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0)
