@@ -96,7 +96,8 @@ bool ChromiumEngine::StartChromium() {
         "--autoplay-policy=no-user-gesture-required",
         // Popups are the client handler's to decide (OnBeforePopup), not Chromium's blocker's.
         "--disable-popup-blocking",
-        "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider",
+        // No spare renderer idling for the next site: the station runs a few known pages.
+        "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess",
     };
     if (::geteuid() == 0) {
         args.push_back("--no-sandbox");
