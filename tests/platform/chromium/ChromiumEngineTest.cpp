@@ -124,6 +124,26 @@ TEST_F(ChromiumEngineTest, PopupsAreDecidedByTheClientHandlerBeforeTheirFirstReq
     EXPECT_TRUE(RequestsTo("popup.html?refused").empty());
 }
 
+TEST_F(ChromiumEngineTest, FrameOfAnotherServedSiteHasItsOwnPageFunctionsAndScript) {
+    auto browser = m_harness.Open("https://app.test/simple.html?frames");
+    ASSERT_TRUE(WaitForReport("ready", 2));
+    EXPECT_EQ(ReportOf("ready").detail, "/simple.html?frames");
+    CefRefPtr<CefFrame> inner;
+    ASSERT_TRUE(m_harness.PumpUntil([&] {
+        std::vector<CefString> ids;
+        browser->GetFrameIdentifiers(ids);
+        for (auto& id : ids)
+            if (auto frame = browser->GetFrameByIdentifier(id); frame && !frame->IsMain() &&
+                                                              frame->GetURL().ToString().find("api.test") != std::string::npos)
+                inner = frame;
+        return inner != nullptr;
+    }));
+    // Script for that frame runs in that frame.
+    inner->ExecuteJavaScript("QXH_Report('inner', true, location.host)", "", 0);
+    ASSERT_TRUE(WaitForReport("inner"));
+    EXPECT_EQ(ReportOf("inner").detail, "api.test");
+}
+
 TEST_F(ChromiumEngineTest, RendererCrashReachesTheTerminationCallbackAndReloadRecovers) {
     auto browser = m_harness.Open("https://app.test/simple.html");
     ASSERT_TRUE(WaitForReport("ready"));

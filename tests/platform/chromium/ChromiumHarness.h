@@ -138,7 +138,7 @@ public:
 private:
     void Answer(const Recorded& r) {
         const std::string path = r.url.substr(r.url.find('/', 8));
-        const bool api = r.url.rfind("https://api.test/", 0) == 0;
+        const bool api = r.url.rfind("https://api.test/app/echo", 0) == 0;
         if (api) {
             // Another origin's REST route: its preflight and its answer carry CORS headers.
             m_headers = {{"Access-Control-Allow-Origin", "https://app.test"},
