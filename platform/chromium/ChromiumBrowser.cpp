@@ -5,6 +5,7 @@
 #include "Anvelle/Logger.h"
 #include "cef/V8ContextStack.h"
 #include "chromium/ChromiumEngine.h"
+#include "win32/Window.h"
 
 namespace chromium_engine {
 
@@ -418,6 +419,17 @@ void ChromiumBrowser::WatchScript(std::shared_ptr<std::atomic<bool>> answered, c
         },
         std::chrono::duration_cast<std::chrono::milliseconds>(std::max<cef_engine::Clock::duration>(
             sent + limit - cef_engine::Clock::now(), std::chrono::milliseconds(10))));
+}
+
+void ChromiumBrowser::FollowParent() {
+    const CefWindowHandle parent = m_parent;
+    if (!parent || !IsWindow(parent)) return;
+    RECT rect{};
+    if (!GetWindowRect(parent, &rect)) return;
+    const WindowState state = IsIconic(parent)   ? WindowState::kMinimized
+                              : IsZoomed(parent) ? WindowState::kMaximized
+                                                 : WindowState::kNormal;
+    SetWindowBounds(CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), state);
 }
 
 bool ChromiumBrowser::ServingSyncCall() {

@@ -10,6 +10,7 @@
 #include "Anvelle/Logger.h"
 #include "chromium/PageCall.h"
 #include "win32/ProductRoot.h"
+#include "win32/Window.h"
 
 namespace chromium_engine {
 namespace {
@@ -430,8 +431,7 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo
         // The page Chromium opened at start: the first browser's own window.
         CefRefPtr<ChromiumBrowser> browser = AdoptTarget(initial, client, extraInfo, url);
         if (browser) {
-            if (windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0)
-                browser->SetWindowBounds(windowInfo.bounds, ChromiumBrowser::WindowState::kNormal);
+            PlaceWindow(browser, windowInfo);
             return browser;
         }
     }
@@ -448,7 +448,18 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo
         Log("ERROR: Chromium could not open a page: " + error);
         return nullptr;
     }
-    return AdoptTarget(result["targetId"].asString(), client, extraInfo, url);
+    CefRefPtr<ChromiumBrowser> browser = AdoptTarget(result["targetId"].asString(), client, extraInfo, url);
+    if (browser) PlaceWindow(browser, windowInfo);
+    return browser;
+}
+
+void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWindowInfo& windowInfo) {
+    // A browser in a station window takes that window's place; otherwise the bounds asked for.
+    browser->SetParentWindow(windowInfo.parent_window);
+    if (windowInfo.parent_window)
+        browser->FollowParent();
+    else if (windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0)
+        browser->SetWindowBounds(windowInfo.bounds, ChromiumBrowser::WindowState::kNormal);
 }
 
 CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
@@ -531,8 +542,13 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
         const std::string detached = params["sessionId"].asString();
         CefRefPtr<ChromiumBrowser> browser = BrowserBySession(detached);
         if (browser && detached == browser->SessionId() && !browser->Closed()) {
-            // The page went away on Chromium's side (its window was closed there).
-            Post(TID_UI, [browser] { browser->DoCloseOnUi(true); });
+            // The page went away on Chromium's side: its window was closed there. The station
+            // window it belongs to gets the close request, as closing it would have made.
+            Post(TID_UI, [browser] {
+                if (!browser->Closing() && browser->ParentWindow() && IsWindow(browser->ParentWindow()))
+                    PostMessageA(browser->ParentWindow(), WM_CLOSE, 0, 0);
+                browser->DoCloseOnUi(true);
+            });
         }
         return;
     }

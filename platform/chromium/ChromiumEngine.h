@@ -156,9 +156,11 @@ public:
     CefRefPtr<CefRequestContext> GetRequestContext() override;
     double GetZoomLevel() override { return m_zoom; }
     void SetZoomLevel(double zoomLevel) override;
-    void WasResized() override {}
+    // The station's frame window holding the browser moved, was resized, maximised or
+    // minimised: Chromium's window follows it.
+    void WasResized() override { FollowParent(); }
     void WasHidden(bool hidden) override;
-    void NotifyMoveOrResizeStarted() override {}
+    void NotifyMoveOrResizeStarted() override { FollowParent(); }
 
     // Engine side.
     ChromiumEngine* Engine() { return m_engine; }
@@ -194,6 +196,11 @@ public:
     // maximised and full-screen states drive the main browser's window through this.
     enum class WindowState { kNormal, kMinimized, kMaximized, kFullScreen };
     void SetWindowBounds(const CefRect& bounds, WindowState state);
+    // The station's window the browser belongs to (CefWindowInfo::parent_window), or null.
+    void SetParentWindow(CefWindowHandle parent) { m_parent = parent; }
+    CefWindowHandle ParentWindow() const { return m_parent; }
+    bool Closing() const { return m_closing; }
+    void FollowParent();
 
     // The HTTP status the frame's document came with (reported at the end of its load).
     void SetDocumentStatus(const std::string& frameId, int status, int error, const std::string& errorText);
@@ -216,7 +223,8 @@ private:
     std::atomic<bool> m_hasDocument{false};
     std::atomic<bool> m_canGoBack{false};
     std::atomic<bool> m_canGoForward{false};
-    std::atomic<cef_engine::Clock::rep> m_lastProgress{0};  // when the page last answered a script
+    std::atomic<cef_engine::Clock::rep> m_lastProgress{0};
+    std::atomic<CefWindowHandle> m_parent{nullptr};  // when the page last answered a script
     double m_zoom = 0;
 
     std::mutex m_mutex;  // guards the frames, the queued scripts, the statuses and the opener
@@ -289,6 +297,7 @@ private:
                                                  const std::string& url, CefRefPtr<CefDictionaryValue> extraInfo);
     CefRefPtr<ChromiumBrowser> AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
                                            CefRefPtr<CefDictionaryValue> extraInfo, const std::string& url);
+    void PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWindowInfo& windowInfo);
     void AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo);
     void SetUpSession(const std::string& sessionId, bool page);
     Json::Value FetchPatterns();

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include "ChromiumHarness.h"
+#include "win32/Window.h"
 
 using namespace chromium_harness;
 
@@ -142,6 +143,53 @@ TEST_F(ChromiumEngineTest, FrameOfAnotherServedSiteHasItsOwnPageFunctionsAndScri
     inner->ExecuteJavaScript("QXH_Report('inner', true, location.host)", "", 0);
     ASSERT_TRUE(WaitForReport("inner"));
     EXPECT_EQ(ReportOf("inner").detail, "api.test");
+}
+
+int g_closeRequests = 0;
+LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        ++g_closeRequests;
+        return 0;
+    }
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(ChromiumEngineTest, BrowserWindowFollowsTheStationWindowItBelongsTo) {
+    static const bool registered = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = FrameProc;
+        wc.lpszClassName = "WmChromiumTestFrame";
+        return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND frame = CreateWindowExA(0, "WmChromiumTestFrame", "Station", 0, 100, 50, 640, 480, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_TRUE(frame);
+    CefWindowInfo info;
+    info.SetAsChild(frame, CefRect(0, 0, 640, 480));
+    auto browser = CefBrowserHost::CreateBrowserSync(info, m_harness.ClientOf(), "https://app.test/simple.html",
+                                                     CefBrowserSettings(), nullptr, nullptr);
+    ASSERT_TRUE(browser);
+    auto windowIs = [&](int x, int y, int w, int h) {
+        return m_harness.PumpUntil([&] {
+            Json::Value params, result;
+            params["targetId"] = static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->TargetId();
+            if (!m_harness.Engine()->Pipe().Call("Browser.getWindowForTarget", params, {}, &result)) return false;
+            const Json::Value& b = result["bounds"];
+            return b["left"].asInt() == x && b["top"].asInt() == y && b["width"].asInt() == w && b["height"].asInt() == h;
+        }, std::chrono::seconds(10));
+    };
+    EXPECT_TRUE(windowIs(100, 50, 640, 480));
+    MoveWindow(frame, 20, 30, 700, 500, TRUE);
+    browser->GetHost()->WasResized();
+    EXPECT_TRUE(windowIs(20, 30, 700, 500));
+
+    // Closing Chromium's window is the station window's close request.
+    Json::Value close;
+    close["targetId"] = static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->TargetId();
+    m_harness.Engine()->Pipe().Send("Target.closeTarget", close);
+    EXPECT_TRUE(m_harness.PumpUntil([] { return g_closeRequests == 1 && Shared().closed == 1; }));
+    DestroyWindow(frame);
 }
 
 TEST_F(ChromiumEngineTest, RendererCrashReachesTheTerminationCallbackAndReloadRecovers) {
