@@ -549,6 +549,9 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
                     PostMessageA(browser->ParentWindow(), WM_CLOSE, 0, 0);
                 browser->DoCloseOnUi(true);
             });
+        } else if (browser && detached != browser->SessionId()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sessions.erase(detached);  // a frame of another site went with its document
         }
         return;
     }
