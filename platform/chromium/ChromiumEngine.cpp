@@ -607,7 +607,8 @@ void ChromiumEngine::OnAttached(const Json::Value& params, const std::string& pa
             std::lock_guard<std::mutex> lock(m_mutex);
             m_sessions[sessionId] = browser;
         }
-        if (auto frame = browser->FindFrame(targetId)) frame->SetSession(sessionId, true);
+        // The frame's id is its target's; it may be reported by its parent only later.
+        browser->AddFrame(targetId, browser->TargetId(), sessionId)->SetSession(sessionId, true);
         SetUpSession(sessionId, false);
         return;
     }

@@ -491,6 +491,10 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
     const std::string frameId = params.get("frameId", "").asString();
     CefRefPtr<ChromiumFrame> frame = browser->FindFrame(frameId);
     const std::string type = params["resourceType"].asString();
+    if (!frame && type == "Document" && !frameId.empty()) {
+        // A new frame's first document can be asked for before Chromium reports the frame.
+        frame = browser->AddFrame(frameId, browser->TargetId(), sessionId);
+    }
     if (!cef_engine::SplitUrl(url, scheme, host) || scheme == "file") {
         engine->Log("WARNING: " + url.substr(0, 200) + " refused: the engine loads no local files.");
         if (type == "Document" && frame)
