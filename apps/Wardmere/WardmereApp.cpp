@@ -31,6 +31,7 @@
 #include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
 #include "cef/CefApp.h"
+#include "chromium/EngineChoice.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "win32/ErrorMode.h"
@@ -144,6 +145,11 @@ BOOL WardmereApp::InitInstance() {
     // The command pipe starts in the browser process after the single-instance check
     // (RunBrowserProcessStartup), so a second start never takes the running one's pipe.
     if (g_processType == ProcessStartup::kOtherProcess) CrashOtherProcessIfRequested();
+
+    // The engine CefInitialize starts: Chromium when it is installed, unless the setting or
+    // WARDMERE_ENGINE=builtin chooses the built-in engine.
+    if (g_processType == ProcessStartup::kBrowserProcess)
+        chromium_engine::UseChosenEngine(ReadIniBool(kEngineeringSection, "UseBuiltInEngine", false));
 
     RegisterQXHFunctions();  // every process: the renderer and the browser create them by name
     const int exitCode = CefExecuteProcess(*m_cefMainArgs, m_processApp, nullptr);

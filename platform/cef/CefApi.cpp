@@ -14,7 +14,18 @@ using cef_engine::ActiveBackend;
 int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, void*) {
     return ActiveBackend().ExecuteProcess(args, application);
 }
+namespace {
+cef_engine::BackendChooser& Chooser() {
+    static cef_engine::BackendChooser chooser;
+    return chooser;
+}
+}  // namespace
+
+void cef_engine::SetBackendChooser(BackendChooser chooser) { Chooser() = std::move(chooser); }
+
 bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application, void*) {
+    if (Chooser() && !ActiveBackend().Initialized())
+        if (auto chosen = Chooser()(settings)) cef_engine::SetBackend(std::move(chosen));
     if (!ActiveBackend().Initialized()) cef_engine::NoticeEngineStarting();
     return ActiveBackend().Initialize(args, settings, application);
 }

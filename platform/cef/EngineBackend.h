@@ -49,4 +49,9 @@ Backend& ActiveBackend();
 // Installs another backend; only while no engine context exists.
 void SetBackend(std::unique_ptr<Backend> backend);
 
+// Asked by CefInitialize, while the active backend is not initialised, for the backend to run
+// (for instance a real browser when one is installed); a null answer keeps the active one.
+using BackendChooser = std::function<std::unique_ptr<Backend>(const CefSettings& settings)>;
+void SetBackendChooser(BackendChooser chooser);
+
 }  // namespace cef_engine

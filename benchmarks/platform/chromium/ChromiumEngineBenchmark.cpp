@@ -1,0 +1,186 @@
+// The Chromium engine beside the built-in engine: a synchronous page call's round trip, a small
+// JSON route, start-up to the first page load, and the browser processes' memory at idle.
+// Times of page work are measured in the page (performance.now) and reported as manual time.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "ChromiumHarness.h"
+#include "cef/EngineTestSurface.h"
+#include "cef/HeadlessEngine.h"
+
+using namespace chromium_harness;
+
+namespace {
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs an expression in the page and returns its number (awaiting a promise).
+double PageNumber(Harness& harness, CefRefPtr<CefBrowser> browser, const std::string& expression) {
+    Json::Value params, result;
+    params["expression"] = expression;
+    params["returnByValue"] = true;
+    params["awaitPromise"] = true;
+    std::string error;
+    const std::string session = static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->SessionId();
+    if (!harness.Engine()->Pipe().Call("Runtime.evaluate", params, session, &result, &error)) return -1;
+    return result["result"].get("value", -1).asDouble();
+}
+
+struct ChromiumPage {
+    Harness harness;
+    CefRefPtr<CefBrowser> browser;
+    bool Open() {
+        if (!Harness::ChromiumInstalled() || !harness.Start()) return false;
+        browser = harness.Open("https://app.test/simple.html");
+        return browser && harness.PumpUntil([] { return Shared().Count("ready") >= 1; });
+    }
+};
+
+void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
+    ChromiumPage page;
+    if (!page.Open()) {
+        state.SkipWithError("Chromium is not installed or did not start");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double ms = PageNumber(page.harness, page.browser,
+                                     "(()=>{const t=performance.now(); QXH_Add(1,2); return performance.now()-t;})()");
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["median_ms"] = Median(times);
+}
+BENCHMARK(BM_Chromium_PageCallRoundTrip)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+void BM_Chromium_SmallJsonRoute(benchmark::State& state) {
+    ChromiumPage page;
+    if (!page.Open()) {
+        state.SkipWithError("Chromium is not installed or did not start");
+        return;
+    }
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double ms = PageNumber(page.harness, page.browser,
+                                     "(async()=>{const t=performance.now(); const r=await fetch('/app/ping',"
+                                     "{method:'POST',headers:{'Content-Type':'application/json'},body:'{}'});"
+                                     "await r.json(); return performance.now()-t;})()");
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["median_ms"] = Median(times);
+}
+BENCHMARK(BM_Chromium_SmallJsonRoute)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+void BM_Chromium_StartUpToFirstPageLoad(benchmark::State& state) {
+    if (!Harness::ChromiumInstalled()) {
+        state.SkipWithError("Chromium is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        Harness harness;
+        const auto start = std::chrono::steady_clock::now();
+        if (!harness.Start()) {
+            state.SkipWithError("Chromium did not start");
+            return;
+        }
+        harness.Open("https://app.test/simple.html");
+        harness.PumpUntil([] { return Shared().Count("ready") >= 1; });
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        harness.Stop();
+    }
+}
+BENCHMARK(BM_Chromium_StartUpToFirstPageLoad)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Proportional set size (shared pages split among their users) and RSS of a group's processes.
+void GroupMemory(pid_t group, double& pssMb, double& rssMb, int& processes) {
+    pssMb = rssMb = 0;
+    processes = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        if (::getpgid(std::stoi(name)) != group) continue;
+        ++processes;
+        std::ifstream in(entry.path() / "smaps_rollup");
+        std::string line;
+        while (std::getline(in, line)) {
+            long kb = 0;
+            if (std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) rssMb += kb / 1024.0;
+            if (std::sscanf(line.c_str(), "Pss: %ld kB", &kb) == 1) pssMb += kb / 1024.0;
+        }
+    }
+}
+
+void BM_Chromium_IdleMemory(benchmark::State& state) {
+    ChromiumPage page;
+    if (!page.Open()) {
+        state.SkipWithError("Chromium is not installed or did not start");
+        return;
+    }
+    double pss = 0, rss = 0;
+    int processes = 0;
+    for (auto _ : state) GroupMemory(page.harness.Engine()->BrowserPid(), pss, rss, processes);
+    state.counters["pss_MB"] = pss;
+    state.counters["rss_MB"] = rss;
+    state.counters["processes"] = processes;
+}
+BENCHMARK(BM_Chromium_IdleMemory)->Iterations(1);
+
+// ---- The built-in engine, for comparison ---------------------------------------------------
+struct BuiltInPage {
+    CefRefPtr<CefBrowser> browser;
+    bool Open() {
+        cef_engine::SetBackend(std::make_unique<cef_engine::HeadlessEngine>());
+        CefSetRendererAppFactory([] { return CefRefPtr<CefApp>(new RendererApp()); });
+        static char program[] = "builtin_bench";
+        static char* argv[] = {program, nullptr};
+        CefMainArgs args(1, argv);
+        CefExecuteProcess(args, nullptr, nullptr);
+        if (!CefInitialize(args, CefSettings(), nullptr, nullptr)) return false;
+        CefRegisterSchemeHandlerFactory("https", "app.test", new Factory());
+        browser = cef_engine::TestSurface::CreateBrowser(new Client(), "https://app.test/simple.html");
+        return browser != nullptr;
+    }
+    ~BuiltInPage() {
+        browser = nullptr;
+        CefShutdown();
+        CefSetRendererAppFactory({});
+    }
+};
+
+void BM_BuiltIn_PageCallRoundTrip(benchmark::State& state) {
+    BuiltInPage page;
+    if (!page.Open()) {
+        state.SkipWithError("the built-in engine did not start");
+        return;
+    }
+    const CefV8ValueList arguments{CefV8Value::CreateInt(1), CefV8Value::CreateInt(2)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            cef_engine::TestSurface::CallWindowFunction(page.browser->GetMainFrame(), "QXH_Add", arguments));
+}
+BENCHMARK(BM_BuiltIn_PageCallRoundTrip)->Unit(benchmark::kMicrosecond);
+
+void BM_BuiltIn_SmallJsonRoute(benchmark::State& state) {
+    BuiltInPage page;
+    if (!page.Open()) {
+        state.SkipWithError("the built-in engine did not start");
+        return;
+    }
+    cef_engine::FetchRequest request;
+    request.url = "https://app.test/app/ping";
+    request.method = "POST";
+    request.browser = page.browser;
+    for (auto _ : state) benchmark::DoNotOptimize(cef_engine::TestSurface::Fetch(request));
+}
+BENCHMARK(BM_BuiltIn_SmallJsonRoute)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

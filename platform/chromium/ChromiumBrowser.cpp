@@ -1,0 +1,521 @@
+// Browsers, frames and script contexts of the Chromium engine.
+
+#include <cmath>
+
+#include "Anvelle/Logger.h"
+#include "cef/V8ContextStack.h"
+#include "chromium/ChromiumEngine.h"
+#include "win32/Window.h"
+
+namespace chromium_engine {
+
+// ---- ChromiumContext ------------------------------------------------------------------------
+ChromiumContext::ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame, std::string token)
+    : m_browser(browser), m_frame(frame), m_global(CefV8Value::CreateObject(nullptr, nullptr)),
+      m_token(std::move(token)) {}
+
+CefRefPtr<CefBrowser> ChromiumContext::GetBrowser() { return m_browser; }
+CefRefPtr<CefFrame> ChromiumContext::GetFrame() { return m_frame; }
+
+bool ChromiumContext::Enter() {
+    if (!m_valid) return false;
+    cef_engine::PushV8Context(this);
+    return true;
+}
+
+bool ChromiumContext::Exit() { return cef_engine::PopV8Context(this); }
+
+bool ChromiumContext::Eval(const CefString& code, const CefString&, int, CefRefPtr<CefV8Value>& retval,
+                           CefRefPtr<CefV8Exception>& exception) {
+    // The page's script runs in Chromium; the values bound here are the station's side of the
+    // page functions only, so script text is run with the frame's ExecuteJavaScript instead.
+    QX_LOG("ERROR: Eval is not available on this engine's script contexts (%zu characters); use ExecuteJavaScript.",
+           code.size());
+    retval = nullptr;
+    exception = new CefV8Exception("Eval is not supported by this engine");
+    return false;
+}
+
+void ChromiumContext::Invalidate() {
+    m_valid = false;
+    m_browser = nullptr;
+    m_frame = nullptr;
+}
+
+// ---- ChromiumFrame --------------------------------------------------------------------------
+ChromiumFrame::ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId, bool isMain,
+                             CefRefPtr<ChromiumFrame> parent)
+    : m_browser(browser), m_id(std::move(id)), m_sessionId(std::move(sessionId)), m_ownTarget(isMain),
+      m_isMain(isMain), m_parent(parent) {}
+
+bool ChromiumFrame::IsValid() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_browser != nullptr;
+}
+
+CefRefPtr<CefBrowser> ChromiumFrame::GetBrowser() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_browser;
+}
+
+CefString ChromiumFrame::GetURL() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_url;
+}
+
+CefString ChromiumFrame::GetName() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_name;
+}
+
+std::string ChromiumFrame::SessionId() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sessionId;
+}
+
+void ChromiumFrame::SetSession(const std::string& sessionId, bool ownTarget) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sessionId = sessionId;
+    m_ownTarget = ownTarget;
+    m_executionContext = 0;
+}
+
+bool ChromiumFrame::OwnTarget() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ownTarget;
+}
+
+void ChromiumFrame::SetUrl(const std::string& url) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_url = url;
+}
+
+void ChromiumFrame::SetName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_name = name;
+}
+
+void ChromiumFrame::SetExecutionContext(int id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_executionContext = id;
+}
+
+int ChromiumFrame::ExecutionContext() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_executionContext;
+}
+
+CefRefPtr<ChromiumContext> ChromiumFrame::Context() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_context;
+}
+
+void ChromiumFrame::SetContext(CefRefPtr<ChromiumContext> context) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_context = context;
+}
+
+CefRefPtr<CefV8Context> ChromiumFrame::GetV8Context() {
+    if (!CefCurrentlyOn(TID_RENDERER)) return nullptr;
+    return Context();
+}
+
+void ChromiumFrame::Detach() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_browser = nullptr;
+}
+
+void ChromiumFrame::LoadURL(const CefString& url) {
+    CefRefPtr<ChromiumBrowser> browser;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        browser = m_browser;
+    }
+    if (!browser) {
+        QX_LOG("WARNING: LoadURL on a frame whose browser has closed (%s).", url.c_str());
+        return;
+    }
+    Json::Value params;
+    params["url"] = url.ToString();
+    if (!m_isMain) params["frameId"] = m_id;
+    browser->Engine()->Pipe().Send("Page.navigate", params, SessionId(),
+                                   [url = url.ToString()](const Json::Value& r, const std::string& e) {
+                                       if (!e.empty() || r.isMember("errorText"))
+                                           QX_LOG("WARNING: navigation to %s failed: %s", url.c_str(),
+                                                  (e.empty() ? r["errorText"].asString() : e).c_str());
+                                   });
+}
+
+void ChromiumFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int) {
+    CefRefPtr<ChromiumBrowser> browser;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        browser = m_browser;
+    }
+    if (!browser) {
+        QX_LOG("WARNING: script for a frame whose browser has closed was dropped.");
+        return;
+    }
+    std::string text = code.ToString();
+    if (!scriptUrl.empty()) text += "\n//# sourceURL=" + scriptUrl.ToString();
+    browser->RunScript(this, text);
+}
+
+void ChromiumFrame::SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) {
+    CefRefPtr<ChromiumBrowser> browser;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        browser = m_browser;
+    }
+    if (!browser || !message) {
+        QX_LOG("WARNING: process message dropped: no browser or no message.");
+        return;
+    }
+    CefRefPtr<ChromiumFrame> self = this;
+    CefRefPtr<CefProcessMessage> copy = message->Copy();
+    ChromiumEngine* engine = browser->Engine();
+    if (targetProcess == PID_BROWSER) {
+        engine->Post(TID_UI, [browser, self, copy] {
+            if (browser->Closed()) return;
+            CefRefPtr<CefClient> client = browser->GetClient();
+            if (!client || !client->OnProcessMessageReceived(browser, self, PID_RENDERER, copy))
+                QX_LOG("WARNING: browser process did not handle the message %s.", copy->GetName().c_str());
+        });
+    } else {
+        engine->Post(TID_RENDERER, [engine, browser, self, copy] {
+            CefRefPtr<CefRenderProcessHandler> handler = engine->RendererHandler();
+            if (!handler || !handler->OnProcessMessageReceived(browser, self, PID_BROWSER, copy))
+                QX_LOG("WARNING: renderer did not handle the message %s.", copy->GetName().c_str());
+        });
+    }
+}
+
+// ---- ChromiumBrowser ------------------------------------------------------------------------
+ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine, int id, CefRefPtr<CefClient> client, std::string targetId,
+                                 std::string sessionId, bool isPopup)
+    : m_engine(engine), m_id(id), m_client(client), m_targetId(std::move(targetId)),
+      m_sessionId(std::move(sessionId)), m_isPopup(isPopup) {
+    // A page target's main frame has the target's id.
+    m_frames[m_targetId] = new ChromiumFrame(this, m_targetId, m_sessionId, true, nullptr);
+}
+
+ChromiumBrowser::~ChromiumBrowser() = default;
+
+CefRefPtr<ChromiumFrame> ChromiumBrowser::MainFrame() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_frames.find(m_targetId);
+    return it == m_frames.end() ? nullptr : it->second;
+}
+
+CefRefPtr<ChromiumFrame> ChromiumBrowser::FindFrame(const std::string& id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_frames.find(id);
+    return it == m_frames.end() ? nullptr : it->second;
+}
+
+CefRefPtr<ChromiumFrame> ChromiumBrowser::AddFrame(const std::string& id, const std::string& parentId,
+                                                   const std::string& sessionId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_frames.find(id);
+    if (it != m_frames.end()) return it->second;
+    CefRefPtr<ChromiumFrame> parent;
+    if (auto p = m_frames.find(parentId); p != m_frames.end()) parent = p->second;
+    CefRefPtr<ChromiumFrame> frame = new ChromiumFrame(this, id, sessionId, false, parent);
+    frame->SetSession(sessionId, false);
+    m_frames[id] = frame;
+    return frame;
+}
+
+CefRefPtr<ChromiumFrame> ChromiumBrowser::RemoveFrame(const std::string& id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_frames.find(id);
+    if (it == m_frames.end() || id == m_targetId) return nullptr;
+    CefRefPtr<ChromiumFrame> frame = it->second;
+    m_frames.erase(it);
+    return frame;
+}
+
+std::vector<CefRefPtr<ChromiumFrame>> ChromiumBrowser::Frames() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<CefRefPtr<ChromiumFrame>> out;
+    if (auto it = m_frames.find(m_targetId); it != m_frames.end()) out.push_back(it->second);
+    for (auto& [id, frame] : m_frames)
+        if (id != m_targetId) out.push_back(frame);
+    return out;
+}
+
+CefRefPtr<CefFrame> ChromiumBrowser::GetFrameByIdentifier(const CefString& identifier) {
+    return FindFrame(identifier.ToString());
+}
+
+CefRefPtr<CefFrame> ChromiumBrowser::GetFrameByName(const CefString& name) {
+    for (auto& frame : Frames())
+        if (frame->GetName().ToString() == name.ToString()) return frame;
+    return nullptr;
+}
+
+size_t ChromiumBrowser::GetFrameCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_frames.size();
+}
+
+void ChromiumBrowser::GetFrameIdentifiers(std::vector<CefString>& identifiers) {
+    identifiers.clear();
+    for (auto& frame : Frames()) identifiers.push_back(frame->Id());
+}
+
+void ChromiumBrowser::GetFrameNames(std::vector<CefString>& names) {
+    names.clear();
+    for (auto& frame : Frames()) names.push_back(frame->GetName());
+}
+
+void ChromiumBrowser::GoBack() {
+    m_engine->Pipe().Send("Runtime.evaluate", [] {
+        Json::Value p;
+        p["expression"] = "history.back()";
+        return p;
+    }(), m_sessionId);
+}
+
+void ChromiumBrowser::GoForward() {
+    m_engine->Pipe().Send("Runtime.evaluate", [] {
+        Json::Value p;
+        p["expression"] = "history.forward()";
+        return p;
+    }(), m_sessionId);
+}
+
+void ChromiumBrowser::Reload() { m_engine->Pipe().Send("Page.reload", Json::Value(), m_sessionId); }
+void ChromiumBrowser::StopLoad() { m_engine->Pipe().Send("Page.stopLoading", Json::Value(), m_sessionId); }
+
+void ChromiumBrowser::SetFocus(bool focus) {
+    if (focus) m_engine->Pipe().Send("Page.bringToFront", Json::Value(), m_sessionId);
+}
+
+void ChromiumBrowser::SetZoomLevel(double zoomLevel) {
+    m_zoom = zoomLevel;
+    // The engine layer's zoom levels are steps of 20 % (as Chromium's own zoom keys are).
+    Json::Value params;
+    params["expression"] = "document.body && (document.body.style.zoom = " + std::to_string(std::pow(1.2, zoomLevel)) + ")";
+    m_engine->Pipe().Send("Runtime.evaluate", params, m_sessionId);
+}
+
+void ChromiumBrowser::WasHidden(bool) {
+    // Chromium follows its own window's visibility; nothing needs telling.
+}
+
+CefRefPtr<CefClient> ChromiumBrowser::GetClient() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_client;
+}
+
+CefRefPtr<CefRequestContext> ChromiumBrowser::GetRequestContext() { return m_engine->GlobalRequestContext(); }
+
+void ChromiumBrowser::CloseBrowser(bool forceClose) {
+    CefRefPtr<ChromiumBrowser> self = this;
+    if (!m_engine->Post(TID_UI, [self, forceClose] { self->DoCloseOnUi(forceClose); }))
+        QX_LOG("WARNING: CloseBrowser after the engine stopped (browser %d).", m_id.load());
+}
+
+bool ChromiumBrowser::TryCloseBrowser() {
+    CloseBrowser(false);
+    return false;
+}
+
+void ChromiumBrowser::DoCloseOnUi(bool force) {
+    if (m_closed || m_closing) return;
+    auto client = GetClient();
+    auto lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
+    if (!force && lifeSpan && lifeSpan->DoClose(this)) {
+        QX_LOG("Browser %d stays open: the client handles its close.", m_id.load());
+        return;
+    }
+    m_closing = true;
+    Json::Value close;
+    close["targetId"] = m_targetId;
+    m_engine->Pipe().Send("Target.closeTarget", close);
+    CefRefPtr<ChromiumBrowser> self = this;
+    ChromiumEngine* engine = m_engine;
+    auto frames = Frames();
+    auto finish = [self, frames] {
+        if (self->m_closed) return;
+        self->m_closed = true;
+        auto client = self->GetClient();
+        if (auto life = client ? client->GetLifeSpanHandler() : nullptr) life->OnBeforeClose(self);
+        if (auto handler = client ? client->GetFrameHandler() : nullptr)
+            for (auto& frame : frames) handler->OnFrameDetached(self, frame);
+        for (auto& frame : frames) frame->Detach();
+        self->m_engine->Unregister(self.get());
+    };
+    const bool posted = engine->Post(TID_RENDERER, [engine, self, frames, finish] {
+        for (auto& frame : frames) engine->ReleaseContext(self, frame);
+        if (auto handler = engine->RendererHandler()) handler->OnBrowserDestroyed(self);
+        if (!engine->Post(TID_UI, finish)) finish();
+    });
+    if (!posted) finish();
+}
+
+void ChromiumBrowser::RunScript(CefRefPtr<ChromiumFrame> frame, const std::string& code) {
+    const std::string sessionId = frame->SessionId();
+    const int contextId = frame->OwnTarget() ? 0 : frame->ExecutionContext();
+    if (!frame->OwnTarget() && contextId == 0) {
+        QX_LOG("WARNING: frame %s has no document to run script in yet; the script was dropped.", frame->Id().c_str());
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_syncCalls > 0) {
+            m_queuedScripts.push_back({sessionId, contextId, code});
+            return;
+        }
+    }
+    SendScript(sessionId, contextId, code);
+}
+
+void ChromiumBrowser::SendScript(const std::string& sessionId, int contextId, const std::string& code) {
+    Json::Value params;
+    params["expression"] = code;
+    if (contextId) params["contextId"] = contextId;
+    // Nothing waits for the page: a reply only reports a script that threw. A script that has
+    // not come back while the page answered nothing for the hang limit has hung the page (an
+    // endless loop): its run is ended.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    CefRefPtr<ChromiumBrowser> self = this;
+    m_engine->Pipe().Send("Runtime.evaluate", params, sessionId,
+                          [self, answered](const Json::Value& r, const std::string& e) {
+                              *answered = true;
+                              self->m_lastProgress = cef_engine::Clock::now().time_since_epoch().count();
+                              if (!e.empty())
+                                  QX_LOG("WARNING: page script not run: %s", e.c_str());
+                              else if (r.isMember("exceptionDetails"))
+                                  QX_LOG("WARNING: page script threw: %s", r["exceptionDetails"]
+                                                                               .get("exception", Json::Value())
+                                                                               .get("description", "")
+                                                                               .asString()
+                                                                               .c_str());
+                          });
+    WatchScript(answered, sessionId, cef_engine::Clock::now());
+}
+
+void ChromiumBrowser::WatchScript(std::shared_ptr<std::atomic<bool>> answered, const std::string& sessionId,
+                                  cef_engine::Clock::time_point sent) {
+    CefRefPtr<ChromiumBrowser> self = this;
+    const auto limit = m_engine->Options().hangLimit;
+    m_engine->Post(
+        TID_IO,
+        [self, answered, sessionId, sent, limit] {
+            if (*answered || self->Closed()) return;
+            const auto progress = cef_engine::Clock::time_point(cef_engine::Clock::duration(self->m_lastProgress.load()));
+            const auto since = std::max(sent, progress);
+            if (self->ServingSyncCall() || cef_engine::Clock::now() - since < limit) {
+                self->WatchScript(answered, sessionId, since);  // the page is busy, not hung
+                return;
+            }
+            QX_LOG("ERROR: the page of browser %d has not finished a script in %d s: its script is ended.",
+                   self->GetIdentifier(), static_cast<int>(limit.count() / 1000));
+            self->Engine()->Pipe().Send("Runtime.terminateExecution", Json::Value(), sessionId);
+            self->m_lastProgress = cef_engine::Clock::now().time_since_epoch().count();
+            self->WatchScript(answered, sessionId, cef_engine::Clock::now());
+        },
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::max<cef_engine::Clock::duration>(
+            sent + limit - cef_engine::Clock::now(), std::chrono::milliseconds(10))));
+}
+
+void ChromiumBrowser::FollowParent() {
+    const CefWindowHandle parent = m_parent;
+    if (!parent || !IsWindow(parent)) return;
+    RECT rect{};
+    if (!GetWindowRect(parent, &rect)) return;
+    const WindowState state = IsIconic(parent)   ? WindowState::kMinimized
+                              : IsZoomed(parent) ? WindowState::kMaximized
+                                                 : WindowState::kNormal;
+    SetWindowBounds(CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), state);
+}
+
+bool ChromiumBrowser::ServingSyncCall() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_syncCalls > 0;
+}
+
+void ChromiumBrowser::SetWindowBounds(const CefRect& bounds, WindowState state) {
+    static const char* kStates[] = {"normal", "minimized", "maximized", "fullscreen"};
+    Json::Value target;
+    target["targetId"] = m_targetId;
+    ChromiumEngine* engine = m_engine;
+    engine->Pipe().Send("Browser.getWindowForTarget", target, {},
+                        [engine, bounds, state](const Json::Value& r, const std::string& e) {
+                            if (!e.empty()) {
+                                QX_LOG("WARNING: the browser's window cannot be placed: %s", e.c_str());
+                                return;
+                            }
+                            Json::Value params;
+                            params["windowId"] = r["windowId"];
+                            // Chromium takes a position only in the normal state.
+                            if (state != WindowState::kNormal && r["bounds"]["windowState"].asString() != "normal") {
+                                Json::Value normal;
+                                normal["windowState"] = "normal";
+                                params["bounds"] = normal;
+                                engine->Pipe().Send("Browser.setWindowBounds", params);
+                            }
+                            Json::Value b;
+                            b["windowState"] = kStates[static_cast<int>(state)];
+                            if (state == WindowState::kNormal) {
+                                b["left"] = bounds.x;
+                                b["top"] = bounds.y;
+                                if (bounds.width > 0) b["width"] = bounds.width;
+                                if (bounds.height > 0) b["height"] = bounds.height;
+                            }
+                            params["bounds"] = b;
+                            engine->Pipe().Send("Browser.setWindowBounds", params);
+                        });
+}
+
+void ChromiumBrowser::BeginSyncCall() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_syncCalls;
+}
+
+void ChromiumBrowser::EndSyncCall() {
+    std::vector<QueuedScript> scripts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (--m_syncCalls > 0) return;
+        scripts.swap(m_queuedScripts);
+    }
+    for (auto& script : scripts) SendScript(script.sessionId, script.contextId, script.code);
+}
+
+CefRefPtr<ChromiumBrowser> ChromiumBrowser::PendingOpener() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pendingOpener;
+}
+
+void ChromiumBrowser::SetPending(CefRefPtr<ChromiumBrowser> opener) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pendingOpener = opener;
+}
+
+void ChromiumBrowser::Decided(CefRefPtr<CefClient> client) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_client = client;
+    m_pendingOpener = nullptr;
+}
+
+void ChromiumBrowser::SetDocumentStatus(const std::string& frameId, int status, int error,
+                                        const std::string& errorText) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_documentStatus[frameId] = {status, error, errorText};
+}
+
+void ChromiumBrowser::TakeDocumentStatus(const std::string& frameId, int& status, int& error,
+                                         std::string& errorText) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_documentStatus.find(frameId);
+    if (it == m_documentStatus.end()) return;
+    status = it->second.status;
+    error = it->second.error;
+    errorText = it->second.errorText;
+    m_documentStatus.erase(it);
+}
+
+}  // namespace chromium_engine

@@ -1,0 +1,867 @@
+// The Chromium engine: start-up, threads, loop, the DevTools sessions and their events.
+
+#include "chromium/ChromiumEngine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Anvelle/Logger.h"
+#include "chromium/PageCall.h"
+#include "win32/ProductRoot.h"
+#include "win32/Window.h"
+
+namespace chromium_engine {
+namespace {
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+class ClosureTask : public CefTask {
+public:
+    explicit ClosureTask(Closure closure) : m_closure(std::move(closure)) {}
+    void Execute() override {
+        if (m_closure) m_closure();
+    }
+
+private:
+    Closure m_closure;
+    IMPLEMENT_REFCOUNTING(ClosureTask);
+};
+
+class RequestContext : public CefRequestContext {
+public:
+    explicit RequestContext(CefRefPtr<CefCookieManager> cookies) : m_cookies(cookies) {}
+    bool IsGlobal() override { return true; }
+    CefRefPtr<CefCookieManager> GetCookieManager(CefRefPtr<CefCompletionCallback> callback) override {
+        if (callback) CefPostTask(TID_UI, new ClosureTask([callback] { callback->OnComplete(); }));
+        return m_cookies;
+    }
+    void ClearHttpAuthCredentials(CefRefPtr<CefCompletionCallback> callback) override {
+        // The station answers no HTTP authentication through the engine, so nothing is kept.
+        if (callback) CefPostTask(TID_UI, new ClosureTask([callback] { callback->OnComplete(); }));
+    }
+
+private:
+    CefRefPtr<CefCookieManager> m_cookies;
+    IMPLEMENT_REFCOUNTING(RequestContext);
+};
+}  // namespace
+
+ChromiumEngine::ChromiumEngine(LaunchOptions options)
+    : m_options(std::move(options)), m_ui(cef_engine::MakeUiLoop()) {}
+
+ChromiumEngine::~ChromiumEngine() {
+    if (m_initialized) Shutdown();
+}
+
+int ChromiumEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp>) {
+    // Chromium starts its own sub-processes from its own binary: a "--type" process of ours
+    // has nothing to do.
+    for (int i = 1; i < args.argc && args.argv; ++i)
+        if (std::string(args.argv[i]).rfind("--type=", 0) == 0) return 0;
+    m_uiThread = std::this_thread::get_id();
+    m_ui->BindToCurrentThread();
+    return -1;
+}
+
+bool ChromiumEngine::StartChromium() {
+    // The profile lives in the engine's cache folder when the station names one (so turning
+    // the cache off clears it too), else in a folder of its own under the product root.
+    std::filesystem::path profile = m_options.userDataDir;
+    const CefSettings settings = ActiveSettings();
+    const std::string cache = !settings.cache_path.empty() ? settings.cache_path.ToString() : settings.root_cache_path.ToString();
+    if (profile.empty() && !cache.empty()) profile = std::filesystem::path(cache) / "chromium-profile";
+    if (profile.empty()) profile = win32::ProductRoot() / "engine" / "chromium-profile";
+    std::error_code ec;
+    std::filesystem::create_directories(profile, ec);
+    std::filesystem::permissions(profile, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 ec);
+    std::vector<std::string> args{
+        "--remote-debugging-pipe",
+        "--user-data-dir=" + profile.string(),
+        "--no-first-run",
+        "--no-default-browser-check",
+        // Nothing reaches out on its own: the station's network is closed, and every request
+        // the engine makes should be one the station asked for.
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--disable-quic",
+        "--disable-default-apps",
+        "--disable-extensions",
+        "--disable-breakpad",
+        "--password-store=basic",
+        "--autoplay-policy=no-user-gesture-required",
+        // Popups are the client handler's to decide (OnBeforePopup), not Chromium's blocker's.
+        "--disable-popup-blocking",
+        // No spare renderer idling for the next site: the station runs a few known pages.
+        "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess",
+    };
+    if (::geteuid() == 0) {
+        args.push_back("--no-sandbox");
+        Log("WARNING: the station runs as root, where Chromium refuses its sandbox: Chromium runs without it.");
+    }
+    if (m_options.headless) {
+        args.insert(args.end(), {"--headless", "--disable-gpu", "--hide-scrollbars", "--mute-audio"});
+    } else {
+        // One app-style window (no tabs, no address bar) for the first browser; the station's
+        // main browser takes it over.
+        args.push_back("--app=data:text/html,");
+    }
+    args.insert(args.end(), m_options.extraArgs.begin(), m_options.extraArgs.end());
+    const std::string logPath = (profile.parent_path() / "chromium.log").string();
+    if (!m_pipe.Start(
+            m_options.binary, args, logPath,
+            [this](const std::string& method, const Json::Value& params, const std::string& sessionId) {
+                OnEvent(method, params, sessionId);
+            },
+            [this] { OnPipeClosed(); })) {
+        Log("ERROR: Chromium could not be started from " + m_options.binary + ".");
+        return false;
+    }
+    Json::Value version;
+    std::string error;
+    if (!m_pipe.Call("Browser.getVersion", Json::Value(), {}, &version, &error, std::chrono::seconds(30))) {
+        Log("ERROR: Chromium (" + m_options.binary + ") did not answer on its DevTools pipe: " + error);
+        m_pipe.Stop();
+        return false;
+    }
+    Json::Value attach;
+    attach["autoAttach"] = true;
+    attach["waitForDebuggerOnStart"] = true;
+    attach["flatten"] = true;
+    if (!m_pipe.Call("Target.setAutoAttach", attach, {}, nullptr, &error)) {
+        Log("ERROR: Chromium refused to attach to new pages: " + error);
+        m_pipe.Stop();
+        return false;
+    }
+    // The page Chromium opened at start (the app window, or headless its blank page) becomes
+    // the first browser's, rather than idling beside it with a renderer of its own.
+    Json::Value targets;
+    if (m_pipe.Call("Target.getTargets", Json::Value(), {}, &targets, &error)) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& target : targets["targetInfos"])
+            if (target["type"].asString() == "page") m_initialTarget = target["targetId"].asString();
+    }
+    Log("Engine starting (Chromium " + version["product"].asString() + ", " +
+        (m_options.headless ? "headless" : "with windows") + ", pid " + std::to_string(m_pipe.Pid()) +
+        "; profile " + profile.string() + ").");
+    return true;
+}
+
+bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<CefApp> application) {
+    if (m_initialized) {
+        QX_LOG("ERROR: the engine is already initialised.");
+        return false;
+    }
+    m_uiThread = std::this_thread::get_id();
+    m_ui->BindToCurrentThread();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_settings = settings;
+        m_app = application;
+        m_cookies = MakeCookieManager(this);
+        m_requestContext = new RequestContext(m_cookies);
+    }
+    if (settings.remote_debugging_port > 0)
+        Log("WARNING: remote debugging on port " + std::to_string(settings.remote_debugging_port) +
+            " is refused: the DevTools pipe is the engine's only control channel.");
+    m_stopping = false;
+    if (!StartChromium()) return false;
+    if (application) {
+        CefRefPtr<CefCommandLine> line = CefCommandLine::GetGlobalCommandLine()->Copy();
+        application->OnBeforeCommandLineProcessing("", line);
+    }
+    m_io.Start();
+    m_file.Start();
+    std::function<CefRefPtr<CefApp>()> factory;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        factory = m_rendererAppFactory;
+    }
+    m_renderer.Start(
+        [this, factory, application] {
+            CefRefPtr<CefApp> app = factory ? factory() : application;
+            if (app) app->OnBeforeCommandLineProcessing("renderer", CefCommandLine::CreateCommandLine());
+            m_rendererApp = app;
+            if (auto handler = RendererHandler()) handler->OnWebKitInitialized();
+        },
+        [this] { m_rendererApp = nullptr; });
+    m_initialized = true;
+    if (application)
+        if (auto handler = application->GetBrowserProcessHandler()) handler->OnContextInitialized();
+    return true;
+}
+
+void ChromiumEngine::RunMessageLoop() {
+    if (!OnUiThread()) {
+        QX_LOG("ERROR: the message loop runs on the UI thread only.");
+        return;
+    }
+    m_ui->RunUntilQuit();
+}
+void ChromiumEngine::QuitMessageLoop() { m_ui->Quit(); }
+void ChromiumEngine::DoMessageLoopWork() { m_ui->RunPending(); }
+
+void ChromiumEngine::Shutdown() {
+    if (!m_initialized.exchange(false)) return;
+    m_stopping = true;
+    if (!OnUiThread()) QX_LOG("WARNING: CefShutdown called off the UI thread.");
+    for (auto& browser : Browsers()) browser->DoCloseOnUi(true);
+    cef_engine::WaitForProgress([this] { return Browsers().empty(); }, std::chrono::seconds(5), true);
+    if (!Browsers().empty()) QX_LOG("WARNING: browsers still open at shutdown are dropped.");
+    // Closing the pipe ends Chromium; requests still paused in it end with it.
+    m_pipe.Stop();
+    m_io.Post([] { DropInterceptions(); });
+    m_renderer.Stop();
+    m_io.Stop();
+    m_file.Stop();
+    m_ui->RunPending();
+    m_ui->DropPending();
+    std::map<int, CefRefPtr<ChromiumBrowser>> browsers;
+    std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> factories;
+    std::map<std::string, CefRefPtr<ChromiumContext>> contexts;
+    CefRefPtr<CefApp> app;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        browsers.swap(m_browsers);
+        factories.swap(m_factories);
+        contexts.swap(m_contexts);
+        m_sessions.clear();
+        m_attachedPages.clear();
+        m_initialTarget.clear();
+        app = std::move(m_app);
+        m_cookies = nullptr;
+        m_requestContext = nullptr;
+        m_settings = CefSettings();
+    }
+    for (auto& [token, context] : contexts) context->Invalidate();
+    for (auto& [id, browser] : browsers)
+        for (auto& frame : browser->Frames()) frame->Detach();
+    Log("Engine shut down; Chromium has ended.");
+}
+
+void ChromiumEngine::OnPipeClosed() {
+    if (m_stopping) return;
+    Log("ERROR: Chromium ended unexpectedly (its DevTools pipe closed); every browser's page is gone.");
+    for (auto& browser : Browsers()) {
+        Post(TID_UI, [browser] {
+            auto client = browser->GetClient();
+            if (auto handler = client ? client->GetRequestHandler() : nullptr)
+                handler->OnRenderProcessTerminated(browser, TS_ABNORMAL_TERMINATION, -1,
+                                                   "the browser process ended");
+        });
+    }
+}
+
+void ChromiumEngine::Log(const std::string& text) { QX_LOG_TEXT(text); }
+
+CefSettings ChromiumEngine::ActiveSettings() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_settings;
+}
+
+void ChromiumEngine::SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rendererAppFactory = std::move(factory);
+}
+
+CefRefPtr<CefRenderProcessHandler> ChromiumEngine::RendererHandler() {
+    return m_rendererApp ? m_rendererApp->GetRenderProcessHandler() : nullptr;
+}
+
+bool ChromiumEngine::Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay) {
+    switch (threadId) {
+        case TID_UI: return m_ui->Post(std::move(task), delay);
+        case TID_IO: return m_io.Post(std::move(task), delay);
+        case TID_FILE_USER_BLOCKING:
+        case TID_FILE_BACKGROUND:
+        case TID_FILE_USER_VISIBLE:
+        case TID_PROCESS_LAUNCHER: return m_file.Post(std::move(task), delay);
+        case TID_RENDERER: return m_renderer.Post(std::move(task), delay);
+    }
+    return false;
+}
+
+bool ChromiumEngine::PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) {
+    if (!task) return false;
+    if (threadId != TID_UI && !m_initialized) return false;
+    return Post(threadId, [task] { task->Execute(); }, std::chrono::milliseconds(std::max<int64_t>(0, delayMs)));
+}
+
+bool ChromiumEngine::CurrentlyOn(CefThreadId threadId) {
+    switch (threadId) {
+        case TID_UI: return OnUiThread();
+        case TID_IO: return m_io.IsCurrent();
+        case TID_FILE_USER_BLOCKING:
+        case TID_FILE_BACKGROUND:
+        case TID_FILE_USER_VISIBLE:
+        case TID_PROCESS_LAUNCHER: return m_file.IsCurrent();
+        case TID_RENDERER: return m_renderer.IsCurrent();
+    }
+    return false;
+}
+
+// ---- Registrations --------------------------------------------------------------------------
+Json::Value ChromiumEngine::FetchPatterns() {
+    Json::Value patterns(Json::arrayValue);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& [key, factory] : m_factories) {
+        // Chromium lets only http(s) requests be paused; the station serves https only.
+        if (key.first != "https") continue;
+        Json::Value pattern;
+        pattern["urlPattern"] = "https://" + (key.second.empty() ? std::string("*") : key.second) + "/*";
+        pattern["requestStage"] = "Request";
+        patterns.append(pattern);
+    }
+    Json::Value files;
+    files["urlPattern"] = "file:*";
+    patterns.append(files);
+    return patterns;
+}
+
+bool ChromiumEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
+                                                  CefRefPtr<CefSchemeHandlerFactory> factory) {
+    const auto key = std::make_pair(Lower(scheme.ToString()), Lower(domain.ToString()));
+    if (key.first.empty()) return false;
+    if (key.first != "https")
+        Log("WARNING: " + key.first + "://" + key.second +
+            " cannot be served through Chromium (only https requests can be intercepted).");
+    std::vector<std::string> sessions;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (factory)
+            m_factories[key] = factory;
+        else
+            m_factories.erase(key);
+        for (auto& [session, browser] : m_sessions) sessions.push_back(session);
+    }
+    Json::Value enable;
+    enable["patterns"] = FetchPatterns();
+    for (auto& session : sessions) m_pipe.Send("Fetch.enable", enable, session);
+    return true;
+}
+
+bool ChromiumEngine::ClearSchemeHandlerFactories() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_factories.clear();
+    }
+    RegisterSchemeHandlerFactory("https", "", nullptr);  // re-sends the patterns
+    return true;
+}
+
+CefRefPtr<CefSchemeHandlerFactory> ChromiumEngine::FindFactory(const std::string& scheme, const std::string& host) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_factories.find({scheme, host});
+    if (it != m_factories.end()) return it->second;
+    it = m_factories.find({scheme, ""});
+    return it == m_factories.end() ? nullptr : it->second;
+}
+
+bool ChromiumEngine::IsAppHost(const std::string& host) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_factories.count({"https", Lower(host)}) > 0;
+}
+
+CefRefPtr<CefCookieManager> ChromiumEngine::CookieManager() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cookies;
+}
+
+CefRefPtr<CefRequestContext> ChromiumEngine::GlobalRequestContext() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_requestContext;
+}
+
+// ---- Browsers -------------------------------------------------------------------------------
+CefRefPtr<ChromiumBrowser> ChromiumEngine::BrowserBySession(const std::string& sessionId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_sessions.find(sessionId);
+    return it == m_sessions.end() ? nullptr : it->second;
+}
+
+std::vector<CefRefPtr<ChromiumBrowser>> ChromiumEngine::Browsers() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<CefRefPtr<ChromiumBrowser>> out;
+    for (auto& [id, browser] : m_browsers) out.push_back(browser);
+    return out;
+}
+
+void ChromiumEngine::Unregister(ChromiumBrowser* browser) {
+    CefRefPtr<ChromiumBrowser> keep;  // released after the lock
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_browsers.find(browser->GetIdentifier());
+    if (it == m_browsers.end()) return;
+    keep = it->second;
+    m_browsers.erase(it);
+    for (auto s = m_sessions.begin(); s != m_sessions.end();)
+        s = s->second.get() == browser ? m_sessions.erase(s) : std::next(s);
+}
+
+void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page) {
+    // One session's commands run in order: interception is on before the target runs.
+    Json::Value enable;
+    enable["patterns"] = FetchPatterns();
+    m_pipe.Send("Fetch.enable", enable, sessionId);
+    m_pipe.Send("Page.enable", Json::Value(), sessionId);
+    m_pipe.Send("Runtime.enable", Json::Value(), sessionId);
+    if (page) m_pipe.Send("Inspector.enable", Json::Value(), sessionId);
+    Json::Value attach;
+    attach["autoAttach"] = true;
+    attach["waitForDebuggerOnStart"] = true;
+    attach["flatten"] = true;
+    m_pipe.Send("Target.setAutoAttach", attach, sessionId);
+    m_pipe.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
+}
+
+CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo& windowInfo,
+                                                             CefRefPtr<CefClient> client, const std::string& url,
+                                                             CefRefPtr<CefDictionaryValue> extraInfo) {
+    std::string initial;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        initial.swap(m_initialTarget);
+    }
+    if (!initial.empty()) {
+        // The page Chromium opened at start: the first browser's own window.
+        CefRefPtr<ChromiumBrowser> browser = AdoptTarget(initial, client, extraInfo, url);
+        if (browser) {
+            PlaceWindow(browser, windowInfo);
+            return browser;
+        }
+    }
+    Json::Value params;
+    params["url"] = "about:blank";
+    params["newWindow"] = true;
+    if (windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0) {
+        params["width"] = windowInfo.bounds.width;
+        params["height"] = windowInfo.bounds.height;
+    }
+    Json::Value result;
+    std::string error;
+    if (!m_pipe.Call("Target.createTarget", params, {}, &result, &error)) {
+        Log("ERROR: Chromium could not open a page: " + error);
+        return nullptr;
+    }
+    CefRefPtr<ChromiumBrowser> browser = AdoptTarget(result["targetId"].asString(), client, extraInfo, url);
+    if (browser) PlaceWindow(browser, windowInfo);
+    return browser;
+}
+
+void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWindowInfo& windowInfo) {
+    // A browser in a station window takes that window's place; otherwise the bounds asked for.
+    browser->SetParentWindow(windowInfo.parent_window);
+    if (windowInfo.parent_window)
+        browser->FollowParent();
+    else if (windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0)
+        browser->SetWindowBounds(windowInfo.bounds, ChromiumBrowser::WindowState::kNormal);
+}
+
+CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
+                                                       CefRefPtr<CefDictionaryValue> extraInfo,
+                                                       const std::string& url) {
+    std::string sessionId;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_attachedCv.wait_for(lock, std::chrono::seconds(10), [&] { return m_attachedPages.count(targetId) > 0; });
+        auto it = m_attachedPages.find(targetId);
+        if (it != m_attachedPages.end()) {
+            sessionId = it->second;
+            m_attachedPages.erase(it);
+        }
+    }
+    if (sessionId.empty()) {
+        Log("ERROR: Chromium opened a page but did not attach it; it is closed.");
+        Json::Value close;
+        close["targetId"] = targetId;
+        m_pipe.Send("Target.closeTarget", close);
+        return nullptr;
+    }
+    CefRefPtr<ChromiumBrowser> browser;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        browser = new ChromiumBrowser(this, m_nextBrowserId++, client, targetId, sessionId, false);
+        m_browsers[browser->GetIdentifier()] = browser;
+        m_sessions[sessionId] = browser;
+    }
+    SetUpSession(sessionId, true);
+    AnnounceBrowser(browser, extraInfo);
+    if (!url.empty()) browser->MainFrame()->LoadURL(url);
+    return browser;
+}
+
+void ChromiumEngine::AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo) {
+    auto client = browser->GetClient();
+    if (client) {
+        if (auto lifeSpan = client->GetLifeSpanHandler()) lifeSpan->OnAfterCreated(browser);
+        if (auto frames = client->GetFrameHandler()) {
+            frames->OnFrameCreated(browser, browser->MainFrame());
+            frames->OnFrameAttached(browser, browser->MainFrame(), false);
+            frames->OnMainFrameChanged(browser, nullptr, browser->MainFrame());
+        }
+    }
+    CefRefPtr<CefDictionaryValue> extra = extraInfo ? extraInfo->Copy() : nullptr;
+    Post(TID_RENDERER, [this, browser, extra] {
+        if (auto handler = RendererHandler()) handler->OnBrowserCreated(browser, extra);
+    });
+}
+
+CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                                                    const CefString& url, const CefBrowserSettings&,
+                                                    CefRefPtr<CefDictionaryValue> extraInfo, bool sync) {
+    if (!m_initialized) {
+        QX_LOG("ERROR: a browser cannot be created before CefInitialize.");
+        return nullptr;
+    }
+    if (sync) {
+        if (!OnUiThread()) {
+            QX_LOG("ERROR: CreateBrowserSync must run on the UI thread.");
+            return nullptr;
+        }
+        return CreateBrowserOnUi(windowInfo, client, url, extraInfo);
+    }
+    const std::string target = url;
+    Post(TID_UI, [this, windowInfo, client, target, extraInfo] {
+        CreateBrowserOnUi(windowInfo, client, target, extraInfo);
+    });
+    return nullptr;
+}
+
+// ---- Events (reader thread) -----------------------------------------------------------------
+void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& params, const std::string& sessionId) {
+    if (method == "Target.attachedToTarget") {
+        OnAttached(params, sessionId);
+        return;
+    }
+    if (method == "Target.detachedFromTarget") {
+        const std::string detached = params["sessionId"].asString();
+        CefRefPtr<ChromiumBrowser> browser = BrowserBySession(detached);
+        if (browser && detached == browser->SessionId() && !browser->Closed()) {
+            // The page went away on Chromium's side: its window was closed there. The station
+            // window it belongs to gets the close request, as closing it would have made.
+            Post(TID_UI, [browser] {
+                if (!browser->Closing() && browser->ParentWindow() && IsWindow(browser->ParentWindow()))
+                    PostMessageA(browser->ParentWindow(), WM_CLOSE, 0, 0);
+                browser->DoCloseOnUi(true);
+            });
+        } else if (browser && detached != browser->SessionId()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sessions.erase(detached);  // a frame of another site went with its document
+        }
+        return;
+    }
+    CefRefPtr<ChromiumBrowser> browser = BrowserBySession(sessionId);
+    if (!browser) return;
+    const bool pending = browser->PendingOpener() != nullptr;
+    if (method == "Fetch.requestPaused" && pending && params["resourceType"].asString() == "Document") {
+        Json::Value copy = params;
+        Post(TID_UI, [this, browser, copy, sessionId] { DecidePopup(browser, copy, sessionId); });
+        return;
+    }
+    if (pending && method != "Fetch.requestPaused") return;  // not the station's page yet
+    if (method == "Fetch.requestPaused" && PageCall::IsCall(params["request"]["url"].asString())) {
+        // A page function call goes straight to the renderer thread: the page waits on it.
+        InterceptRequest(this, browser, params, sessionId);
+        return;
+    }
+    if (method == "Fetch.requestPaused") {
+        Json::Value copy = params;
+        if (!Post(TID_IO, [this, browser, copy, sessionId] { InterceptRequest(this, browser, copy, sessionId); })) {
+            Json::Value fail;
+            fail["requestId"] = params["requestId"];
+            fail["errorReason"] = "Aborted";
+            m_pipe.Send("Fetch.failRequest", fail, sessionId);
+        }
+        return;
+    }
+    OnPageEvent(browser, method, params, sessionId);
+}
+
+void ChromiumEngine::OnAttached(const Json::Value& params, const std::string& parentSession) {
+    const Json::Value& info = params["targetInfo"];
+    const std::string type = info["type"].asString();
+    const std::string sessionId = params["sessionId"].asString();
+    const std::string targetId = info["targetId"].asString();
+    if (type == "page" && parentSession.empty()) {
+        const std::string opener = info.get("openerId", "").asString();
+        if (!opener.empty()) {
+            OnPopup(targetId, sessionId, opener);
+            return;
+        }
+        // A page we opened: its attachment may come before the reply to Target.createTarget,
+        // so it waits here, paused, for CreateBrowserOnUi to claim it.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_attachedPages[targetId] = sessionId;
+        m_attachedCv.notify_all();
+        return;
+    }
+    CefRefPtr<ChromiumBrowser> browser = BrowserBySession(parentSession);
+    if (browser && type == "iframe") {
+        // A frame of another site runs in its own target: it joins its page's browser.
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_sessions[sessionId] = browser;
+        }
+        // The frame's id is its target's; it may be reported by its parent only later.
+        browser->AddFrame(targetId, browser->TargetId(), sessionId)->SetSession(sessionId, true);
+        SetUpSession(sessionId, false);
+        return;
+    }
+    // Workers and anything else run as they would without us.
+    m_pipe.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
+}
+
+void ChromiumEngine::OnPopup(const std::string& targetId, const std::string& sessionId, const std::string& openerId) {
+    CefRefPtr<ChromiumBrowser> opener;
+    for (auto& browser : Browsers())
+        if (browser->TargetId() == openerId) opener = browser;
+    if (!opener) {
+        Log("Popup refused: its opener is not a browser of the station.");
+        Json::Value close;
+        close["targetId"] = targetId;
+        m_pipe.Send("Target.closeTarget", close);
+        return;
+    }
+    // Chromium names the popup's address only with its first request: the popup runs up to
+    // that request, which waits for the client handler's decision (DecidePopup).
+    CefRefPtr<ChromiumBrowser> popup = new ChromiumBrowser(this, 0, opener->GetClient(), targetId, sessionId, true);
+    popup->SetPending(opener);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sessions[sessionId] = popup;
+    }
+    SetUpSession(sessionId, true);
+}
+
+void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::Value& paused,
+                                 const std::string& sessionId) {
+    CefRefPtr<ChromiumBrowser> opener = popup->PendingOpener();
+    if (!opener) {
+        Post(TID_IO, [this, popup, paused, sessionId] { InterceptRequest(this, popup, paused, sessionId); });
+        return;
+    }
+    const std::string url = paused["request"]["url"].asString() + paused["request"].get("urlFragment", "").asString();
+    CefRefPtr<CefClient> client = opener->GetClient();
+    CefWindowInfo windowInfo;
+    CefBrowserSettings settings;
+    CefRefPtr<CefDictionaryValue> extra;
+    bool noJavascriptAccess = false;
+    CefPopupFeatures features;
+    features.isPopup = 1;
+    static std::atomic<int> popupIds{1};
+    auto lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
+    if (opener->Closed() ||
+        (lifeSpan && lifeSpan->OnBeforePopup(opener, opener->MainFrame(), popupIds++, url, "", CEF_WOD_NEW_POPUP,
+                                             true, features, windowInfo, client, settings, extra,
+                                             &noJavascriptAccess))) {
+        Log("Popup refused by the client: " + url.substr(0, 200));
+        Json::Value fail;
+        fail["requestId"] = paused["requestId"];
+        fail["errorReason"] = "BlockedByClient";
+        m_pipe.Send("Fetch.failRequest", fail, sessionId);
+        Json::Value close;
+        close["targetId"] = popup->TargetId();
+        m_pipe.Send("Target.closeTarget", close);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sessions.erase(sessionId);
+        return;
+    }
+    popup->Decided(client);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int id = m_nextBrowserId++;
+        popup->SetIdentifier(id);
+        m_browsers[id] = popup;
+    }
+    AnnounceBrowser(popup, extra);
+    Post(TID_IO, [this, popup, paused, sessionId] { InterceptRequest(this, popup, paused, sessionId); });
+}
+
+void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method,
+                                 const Json::Value& params, const std::string& sessionId) {
+    auto client = browser->GetClient();
+    if (method == "Runtime.executionContextCreated") {
+        const Json::Value& aux = params["context"]["auxData"];
+        if (aux.get("isDefault", false).asBool())
+            if (auto frame = browser->FindFrame(aux["frameId"].asString()))
+                frame->SetExecutionContext(params["context"]["id"].asInt());
+    } else if (method == "Page.frameAttached") {
+        auto frame = browser->AddFrame(params["frameId"].asString(), params["parentFrameId"].asString(), sessionId);
+        Post(TID_UI, [browser, frame, client] {
+            if (auto handler = client ? client->GetFrameHandler() : nullptr) {
+                handler->OnFrameCreated(browser, frame);
+                handler->OnFrameAttached(browser, frame, false);
+            }
+        });
+    } else if (method == "Page.frameDetached") {
+        if (params["reason"].asString() == "swap") return;  // moved into a target of its own
+        auto frame = browser->RemoveFrame(params["frameId"].asString());
+        if (!frame) return;
+        Post(TID_RENDERER, [this, browser, frame] { ReleaseContext(browser, frame); });
+        Post(TID_UI, [browser, frame, client] {
+            if (auto handler = client ? client->GetFrameHandler() : nullptr) handler->OnFrameDetached(browser, frame);
+            frame->Detach();
+        });
+    } else if (method == "Page.frameNavigated") {
+        const Json::Value& info = params["frame"];
+        auto frame = browser->FindFrame(info["id"].asString());
+        if (!frame) frame = browser->AddFrame(info["id"].asString(), info["parentId"].asString(), sessionId);
+        const std::string url = info["url"].asString() + info.get("urlFragment", "").asString();
+        frame->SetUrl(url);
+        frame->SetName(info.get("name", "").asString());
+        std::string scheme, host;
+        if (!cef_engine::SplitUrl(url, scheme, host) || scheme != "https" || !IsAppHost(host)) {
+            // A document the station did not serve (another site, data:, about:blank): the
+            // frame's page functions end with the document that had them.
+            Post(TID_RENDERER, [this, browser, frame] { ReleaseContext(browser, frame); });
+        }
+        if (frame->IsMain()) browser->SetHasDocument();
+        Post(TID_UI, [browser, frame, client, url] {
+            if (!client || browser->Closed()) return;
+            if (auto load = client->GetLoadHandler()) load->OnLoadStart(browser, frame, TT_EXPLICIT);
+            if (frame->IsMain())
+                if (auto display = client->GetDisplayHandler()) display->OnAddressChange(browser, frame, url);
+        });
+    } else if (method == "Page.frameStartedLoading") {
+        auto frame = browser->FindFrame(params["frameId"].asString());
+        if (!frame || !frame->IsMain()) return;
+        browser->SetLoading(true);
+        Post(TID_UI, [browser, client] {
+            if (auto load = client ? client->GetLoadHandler() : nullptr)
+                if (!browser->Closed())
+                    load->OnLoadingStateChange(browser, true, browser->CanGoBack(), browser->CanGoForward());
+        });
+    } else if (method == "Page.frameStoppedLoading") {
+        auto frame = browser->FindFrame(params["frameId"].asString());
+        if (!frame) return;
+        int status = 0, error = 0;
+        std::string errorText;
+        browser->TakeDocumentStatus(frame->Id(), status, error, errorText);
+        if (frame->IsMain()) {
+            // The history buttons follow the main frame's loads.
+            m_pipe.Send("Page.getNavigationHistory", Json::Value(), browser->SessionId(),
+                        [browser](const Json::Value& r, const std::string& e) {
+                            if (!e.empty()) return;
+                            const int index = r["currentIndex"].asInt();
+                            browser->SetHistory(index > 0, index + 1 < static_cast<int>(r["entries"].size()));
+                        });
+        }
+        const bool isMain = frame->IsMain();
+        Post(TID_UI, [browser, frame, client, status, error, errorText, isMain] {
+            if (isMain) browser->SetLoading(false);
+            auto load = client ? client->GetLoadHandler() : nullptr;
+            if (!load || browser->Closed()) return;
+            if (error != 0)
+                load->OnLoadError(browser, frame, static_cast<cef_errorcode_t>(error), errorText, frame->GetURL());
+            else
+                load->OnLoadEnd(browser, frame, status == 0 ? 200 : status);
+            if (isMain) load->OnLoadingStateChange(browser, false, browser->CanGoBack(), browser->CanGoForward());
+        });
+    } else if (method == "Inspector.targetCrashed") {
+        Log("ERROR: the renderer of browser " + std::to_string(browser->GetIdentifier()) + " crashed.");
+        for (auto& frame : browser->Frames())
+            Post(TID_RENDERER, [this, browser, frame] { ReleaseContext(browser, frame); });
+        Post(TID_UI, [browser, client] {
+            browser->SetLoading(false);
+            if (auto handler = client ? client->GetRequestHandler() : nullptr)
+                if (!browser->Closed())
+                    handler->OnRenderProcessTerminated(browser, TS_PROCESS_CRASHED, -1, "the renderer crashed");
+        });
+    } else if (method == "Runtime.consoleAPICalled") {
+        std::string text;
+        for (auto& arg : params["args"])
+            text += (text.empty() ? "" : " ") + (arg.isMember("value") ? arg["value"].asString()
+                                                                        : arg.get("description", "").asString());
+        const std::string type = params["type"].asString();
+        const cef_log_severity_t level = type == "error" ? LOGSEVERITY_ERROR
+                                         : type == "warning" ? LOGSEVERITY_WARNING
+                                                             : LOGSEVERITY_INFO;
+        Post(TID_UI, [browser, client, text, level] {
+            auto display = client ? client->GetDisplayHandler() : nullptr;
+            if (!display || !display->OnConsoleMessage(browser, level, text, "", 0))
+                QX_LOG("Page console: %s", text.c_str());
+        });
+    } else if (method == "Runtime.exceptionThrown") {
+        QX_LOG("Page script error: %s",
+               params["exceptionDetails"].get("exception", Json::Value())
+                   .get("description", params["exceptionDetails"]["text"])
+                   .asString()
+                   .c_str());
+    } else if (method == "Page.javascriptDialogOpening") {
+        // A page dialog would block the page for good in a station without a user at it.
+        Json::Value answer;
+        answer["accept"] = params["type"].asString() != "beforeunload" ? false : true;
+        m_pipe.Send("Page.handleJavaScriptDialog", answer, sessionId);
+    }
+    if (method == "Page.domContentEventFired") {
+        // The window title follows the document's.
+        Json::Value title;
+        title["expression"] = "document.title";
+        title["returnByValue"] = true;
+        m_pipe.Send("Runtime.evaluate", title, sessionId,
+                    [this, browser, client](const Json::Value& r, const std::string& e) {
+                        if (!e.empty()) return;
+                        const std::string text = r["result"].get("value", "").asString();
+                        Post(TID_UI, [browser, client, text] {
+                            if (auto display = client ? client->GetDisplayHandler() : nullptr)
+                                if (!browser->Closed()) display->OnTitleChange(browser, text);
+                        });
+                    });
+    }
+}
+
+// ---- Script contexts ------------------------------------------------------------------------
+std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame) {
+    ReleaseContext(browser, frame);
+    unsigned char raw[16];
+    std::string token;
+    FILE* random = std::fopen("/dev/urandom", "rb");
+    if (!random || std::fread(raw, 1, sizeof raw, random) != sizeof raw) {
+        if (random) std::fclose(random);
+        Log("ERROR: no random bytes for a page-function token; the frame gets no page functions.");
+        return {};
+    }
+    std::fclose(random);
+    static const char* hex = "0123456789abcdef";
+    for (unsigned char c : raw) {
+        token.push_back(hex[c >> 4]);
+        token.push_back(hex[c & 15]);
+    }
+    CefRefPtr<ChromiumContext> context = new ChromiumContext(browser, frame, token);
+    frame->SetContext(context);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_contexts[token] = context;
+    }
+    if (auto handler = RendererHandler()) handler->OnContextCreated(browser, frame, context);
+    std::vector<CefString> keys;
+    context->GetGlobal()->GetKeys(keys);
+    std::vector<std::string> names;
+    for (auto& key : keys)
+        if (auto value = context->GetGlobal()->GetValue(key); value && value->IsFunction()) names.push_back(key);
+    return PageCall::Script(names, token);
+}
+
+void ChromiumEngine::ReleaseContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame) {
+    CefRefPtr<ChromiumContext> old = frame->Context();
+    if (!old) return;
+    frame->SetContext(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_contexts.erase(old->Token());
+    }
+    if (auto handler = RendererHandler()) handler->OnContextReleased(browser, frame, old);
+    old->Invalidate();
+}
+
+CefRefPtr<ChromiumContext> ChromiumEngine::ContextByToken(const std::string& token) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_contexts.find(token);
+    return it == m_contexts.end() ? nullptr : it->second;
+}
+
+}  // namespace chromium_engine

@@ -1,0 +1,352 @@
+#pragma once
+// A real Chromium behind the engine layer (internal). Chromium runs as its own process tree,
+// controlled only over the DevTools pipe; our side keeps the engine layer's threads and
+// objects: the UI loop, an IO thread that drives the resource-handler protocol for every
+// intercepted request, and a renderer thread where the render-process handler, page-function
+// bodies and process messages run, as with the built-in engine.
+//
+// What the page sees: everything the station serves is https://<registered domain>/...,
+// answered through the Fetch domain; frames of those hosts get the page functions bound on
+// their script context as a small script (each function a synchronous request to an
+// intercepted path, answered by running its body here on the renderer thread).
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cef/EngineBackend.h"
+#include "cef/EngineThreads.h"
+#include "chromium/DevToolsPipe.h"
+
+namespace cef_engine {
+// The engine layer's URL split (lower-case scheme and host); false when not a URL.
+bool SplitUrl(const std::string& url, std::string& scheme, std::string& host);
+}  // namespace cef_engine
+
+namespace chromium_engine {
+
+using cef_engine::Closure;
+
+class ChromiumEngine;
+class ChromiumBrowser;
+class ChromiumFrame;
+
+struct LaunchOptions {
+    std::string binary = "/usr/lib/chromium/chromium";
+    bool headless = true;
+    std::string userDataDir;  // empty: <product root>/engine/chromium-profile
+    std::vector<std::string> extraArgs;
+    // A script run in a page that has not come back in this time has hung the page.
+    std::chrono::milliseconds hangLimit{15000};
+};
+
+// The script context of one document of a web-application frame (renderer thread).
+class ChromiumContext : public CefV8Context {
+public:
+    ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame, std::string token);
+    bool IsValid() override { return m_valid; }
+    CefRefPtr<CefBrowser> GetBrowser() override;
+    CefRefPtr<CefFrame> GetFrame() override;
+    CefRefPtr<CefV8Value> GetGlobal() override { return m_global; }
+    bool Enter() override;
+    bool Exit() override;
+    bool IsSame(CefRefPtr<CefV8Context> that) override { return that.get() == this; }
+    bool Eval(const CefString& code, const CefString& scriptUrl, int startLine, CefRefPtr<CefV8Value>& retval,
+              CefRefPtr<CefV8Exception>& exception) override;
+    const std::string& Token() const { return m_token; }
+    void Invalidate();
+
+private:
+    std::atomic<bool> m_valid{true};
+    CefRefPtr<ChromiumBrowser> m_browser;  // released by Invalidate
+    CefRefPtr<ChromiumFrame> m_frame;
+    CefRefPtr<CefV8Value> m_global;
+    const std::string m_token;  // the secret the document's page-function script sends along
+    IMPLEMENT_REFCOUNTING(ChromiumContext);
+};
+
+class ChromiumFrame : public CefFrame {
+public:
+    ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId, bool isMain,
+                  CefRefPtr<ChromiumFrame> parent);
+
+    bool IsValid() override;
+    void LoadURL(const CefString& url) override;
+    void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
+    bool IsMain() override { return m_isMain; }
+    bool IsFocused() override { return m_isMain; }
+    CefString GetName() override;
+    CefString GetIdentifier() override { return m_id; }
+    CefRefPtr<CefFrame> GetParent() override { return m_parent; }
+    CefString GetURL() override;
+    CefRefPtr<CefBrowser> GetBrowser() override;
+    CefRefPtr<CefV8Context> GetV8Context() override;
+    void SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) override;
+
+    // Engine side (any thread).
+    const std::string& Id() const { return m_id; }
+    std::string SessionId();
+    void SetSession(const std::string& sessionId, bool ownTarget);
+    bool OwnTarget();  // the frame is the main frame of its session's target
+    void SetUrl(const std::string& url);
+    void SetName(const std::string& name);
+    void SetExecutionContext(int id);
+    int ExecutionContext();
+    CefRefPtr<ChromiumContext> Context();
+    void SetContext(CefRefPtr<ChromiumContext> context);  // renderer thread
+    void Detach();
+
+private:
+    std::mutex m_mutex;  // guards everything below that changes
+    ChromiumBrowser* m_browser;  // cleared by Detach; the browser outlives its attached frames
+    const std::string m_id;
+    std::string m_sessionId;
+    bool m_ownTarget;
+    const bool m_isMain;
+    CefRefPtr<ChromiumFrame> m_parent;
+    std::string m_url;
+    std::string m_name;
+    int m_executionContext = 0;
+    CefRefPtr<ChromiumContext> m_context;
+    IMPLEMENT_REFCOUNTING(ChromiumFrame);
+};
+
+class ChromiumBrowser : public CefBrowser, public CefBrowserHost {
+public:
+    ChromiumBrowser(ChromiumEngine* engine, int id, CefRefPtr<CefClient> client, std::string targetId,
+                    std::string sessionId, bool isPopup);
+    ~ChromiumBrowser() override;
+
+    // CefBrowser
+    bool IsValid() override { return !m_closed; }
+    CefRefPtr<CefBrowserHost> GetHost() override { return this; }
+    bool CanGoBack() override { return m_canGoBack; }
+    void GoBack() override;
+    bool CanGoForward() override { return m_canGoForward; }
+    void GoForward() override;
+    bool IsLoading() override { return m_loading; }
+    void Reload() override;
+    void StopLoad() override;
+    int GetIdentifier() override { return m_id; }
+    bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == static_cast<CefBrowser*>(this); }
+    bool IsPopup() override { return m_isPopup; }
+    bool HasDocument() override { return m_hasDocument; }
+    CefRefPtr<CefFrame> GetMainFrame() override { return MainFrame(); }
+    CefRefPtr<CefFrame> GetFocusedFrame() override { return MainFrame(); }
+    CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& identifier) override;
+    CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;
+    size_t GetFrameCount() override;
+    void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
+    void GetFrameNames(std::vector<CefString>& names) override;
+
+    // CefBrowserHost
+    CefRefPtr<CefBrowser> GetBrowser() override { return this; }
+    void CloseBrowser(bool forceClose) override;
+    bool TryCloseBrowser() override;
+    bool IsReadyToBeClosed() override { return true; }
+    void SetFocus(bool focus) override;
+    CefWindowHandle GetWindowHandle() override { return nullptr; }
+    CefWindowHandle GetOpenerWindowHandle() override { return nullptr; }
+    CefRefPtr<CefClient> GetClient() override;
+    CefRefPtr<CefRequestContext> GetRequestContext() override;
+    double GetZoomLevel() override { return m_zoom; }
+    void SetZoomLevel(double zoomLevel) override;
+    // The station's frame window holding the browser moved, was resized, maximised or
+    // minimised: Chromium's window follows it.
+    void WasResized() override { FollowParent(); }
+    void WasHidden(bool hidden) override;
+    void NotifyMoveOrResizeStarted() override { FollowParent(); }
+
+    // Engine side.
+    ChromiumEngine* Engine() { return m_engine; }
+    const std::string& TargetId() const { return m_targetId; }
+    const std::string& SessionId() const { return m_sessionId; }
+    CefRefPtr<ChromiumFrame> MainFrame();
+    CefRefPtr<ChromiumFrame> FindFrame(const std::string& id);
+    // Made when the page reports it (reader thread); the existing frame when known.
+    CefRefPtr<ChromiumFrame> AddFrame(const std::string& id, const std::string& parentId,
+                                      const std::string& sessionId);
+    CefRefPtr<ChromiumFrame> RemoveFrame(const std::string& id);
+    std::vector<CefRefPtr<ChromiumFrame>> Frames();
+    void SetLoading(bool loading) { m_loading = loading; }
+    void SetHasDocument() { m_hasDocument = true; }
+    void SetHistory(bool back, bool forward) {
+        m_canGoBack = back;
+        m_canGoForward = forward;
+    }
+    bool Closed() const { return m_closed; }
+    void DoCloseOnUi(bool force);
+    // A popup waits for the client handler's decision until its first document request.
+    CefRefPtr<ChromiumBrowser> PendingOpener();
+    void SetIdentifier(int id) { m_id = id; }
+    void SetPending(CefRefPtr<ChromiumBrowser> opener);
+    void Decided(CefRefPtr<CefClient> client);
+    // Runs script in the frame's document without waiting; queued while a page-function call
+    // of this browser is being served (the page's thread waits on it then).
+    void RunScript(CefRefPtr<ChromiumFrame> frame, const std::string& code);
+    void BeginSyncCall();
+    void EndSyncCall();  // sends what was queued meanwhile
+    bool ServingSyncCall();
+    // Places the browser's own window (with windows only): the main frame's position, size,
+    // maximised and full-screen states drive the main browser's window through this.
+    enum class WindowState { kNormal, kMinimized, kMaximized, kFullScreen };
+    void SetWindowBounds(const CefRect& bounds, WindowState state);
+    // The station's window the browser belongs to (CefWindowInfo::parent_window), or null.
+    void SetParentWindow(CefWindowHandle parent) { m_parent = parent; }
+    CefWindowHandle ParentWindow() const { return m_parent; }
+    bool Closing() const { return m_closing; }
+    void FollowParent();
+
+    // The HTTP status the frame's document came with (reported at the end of its load).
+    void SetDocumentStatus(const std::string& frameId, int status, int error, const std::string& errorText);
+    void TakeDocumentStatus(const std::string& frameId, int& status, int& error, std::string& errorText);
+
+private:
+    void SendScript(const std::string& sessionId, int contextId, const std::string& code);
+    void WatchScript(std::shared_ptr<std::atomic<bool>> answered, const std::string& sessionId,
+                     cef_engine::Clock::time_point sent);
+
+    ChromiumEngine* m_engine;
+    std::atomic<int> m_id;  // 0 for a popup not yet decided
+    CefRefPtr<CefClient> m_client;  // set once a popup is decided (under m_mutex then)
+    const std::string m_targetId;
+    const std::string m_sessionId;
+    const bool m_isPopup;
+    std::atomic<bool> m_closed{false};
+    std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_loading{false};
+    std::atomic<bool> m_hasDocument{false};
+    std::atomic<bool> m_canGoBack{false};
+    std::atomic<bool> m_canGoForward{false};
+    std::atomic<cef_engine::Clock::rep> m_lastProgress{0};
+    std::atomic<CefWindowHandle> m_parent{nullptr};  // when the page last answered a script
+    double m_zoom = 0;
+
+    std::mutex m_mutex;  // guards the frames, the queued scripts, the statuses and the opener
+    CefRefPtr<ChromiumBrowser> m_pendingOpener;  // until the popup is decided
+    std::map<std::string, CefRefPtr<ChromiumFrame>> m_frames;
+    int m_syncCalls = 0;
+    struct QueuedScript {
+        std::string sessionId;
+        int contextId;
+        std::string code;
+    };
+    std::vector<QueuedScript> m_queuedScripts;
+    struct DocumentStatus {
+        int status = 0;
+        int error = 0;
+        std::string errorText;
+    };
+    std::map<std::string, DocumentStatus> m_documentStatus;
+    IMPLEMENT_REFCOUNTING(ChromiumBrowser);
+};
+
+class ChromiumEngine : public cef_engine::Backend {
+public:
+    explicit ChromiumEngine(LaunchOptions options);
+    ~ChromiumEngine() override;
+
+    int ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application) override;
+    bool Initialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application) override;
+    void RunMessageLoop() override;
+    void QuitMessageLoop() override;
+    void DoMessageLoopWork() override;
+    void Shutdown() override;
+    bool Initialized() override { return m_initialized; }
+    CefSettings ActiveSettings() override;
+    void SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) override;
+    bool PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) override;
+    bool CurrentlyOn(CefThreadId threadId) override;
+    CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                                        const CefString& url, const CefBrowserSettings& settings,
+                                        CefRefPtr<CefDictionaryValue> extraInfo, bool sync) override;
+    bool RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
+                                      CefRefPtr<CefSchemeHandlerFactory> factory) override;
+    bool ClearSchemeHandlerFactories() override;
+    CefRefPtr<CefCookieManager> CookieManager() override;
+    CefRefPtr<CefRequestContext> GlobalRequestContext() override;
+
+    // Internal use.
+    bool Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    DevToolsPipe& Pipe() { return m_pipe; }
+    const LaunchOptions& Options() const { return m_options; }
+    pid_t BrowserPid() const { return m_pipe.Pid(); }
+    CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme, const std::string& host);
+    // A host the station serves over https: its frames get the page functions.
+    bool IsAppHost(const std::string& host);
+    CefRefPtr<CefRenderProcessHandler> RendererHandler();  // renderer thread
+    CefRefPtr<ChromiumBrowser> BrowserBySession(const std::string& sessionId);
+    std::vector<CefRefPtr<ChromiumBrowser>> Browsers();
+    void Unregister(ChromiumBrowser* browser);
+    bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
+    void Log(const std::string& text);
+    // Makes a new script context for the frame's document and binds the page functions on it
+    // (renderer thread); returns the script the document runs first, or empty.
+    std::string CreateContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame);
+    void ReleaseContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame);  // renderer thread
+    CefRefPtr<ChromiumContext> ContextByToken(const std::string& token);
+
+private:
+    friend class ChromiumBrowser;
+    CefRefPtr<ChromiumBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+                                                 const std::string& url, CefRefPtr<CefDictionaryValue> extraInfo);
+    CefRefPtr<ChromiumBrowser> AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
+                                           CefRefPtr<CefDictionaryValue> extraInfo, const std::string& url);
+    void PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWindowInfo& windowInfo);
+    void AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo);
+    void SetUpSession(const std::string& sessionId, bool page);
+    Json::Value FetchPatterns();
+    void OnEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
+    void OnAttached(const Json::Value& params, const std::string& parentSession);
+    void OnPopup(const std::string& targetId, const std::string& sessionId, const std::string& openerId);
+    void DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::Value& paused, const std::string& sessionId);
+    void OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method, const Json::Value& params,
+                     const std::string& sessionId);
+    void OnPipeClosed();
+    bool StartChromium();
+
+    LaunchOptions m_options;
+    std::atomic<bool> m_initialized{false};
+    std::atomic<bool> m_stopping{false};
+    std::thread::id m_uiThread;
+    std::unique_ptr<cef_engine::UiLoop> m_ui;
+    cef_engine::TaskThread m_io{"CefIO"};
+    cef_engine::TaskThread m_file{"CefFile"};
+    cef_engine::TaskThread m_renderer{"CefRenderer"};
+    DevToolsPipe m_pipe;
+
+    std::mutex m_mutex;  // guards everything below
+    CefSettings m_settings;
+    CefRefPtr<CefApp> m_app;
+    CefRefPtr<CefApp> m_rendererApp;  // renderer thread
+    std::function<CefRefPtr<CefApp>()> m_rendererAppFactory;
+    std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> m_factories;
+    std::map<int, CefRefPtr<ChromiumBrowser>> m_browsers;
+    std::map<std::string, CefRefPtr<ChromiumBrowser>> m_sessions;  // every session of a browser's targets
+    std::map<std::string, std::string> m_attachedPages;
+    std::string m_initialTarget;  // the app window Chromium opened at start, until a browser takes it  // target id -> session, until a browser claims it
+    std::condition_variable m_attachedCv;
+    std::map<std::string, CefRefPtr<ChromiumContext>> m_contexts;  // by token
+    int m_nextBrowserId = 1;
+    CefRefPtr<CefCookieManager> m_cookies;
+    CefRefPtr<CefRequestContext> m_requestContext;
+};
+
+// Handles one Fetch.requestPaused event (IO thread; page-function calls on the reader thread).
+void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const Json::Value& params,
+                      const std::string& sessionId);
+
+// Drops every request still waiting for a handler (each is failed); at shutdown.
+void DropInterceptions();
+// The document with script run first (after its doctype).
+std::string InjectScript(const std::string& html, const std::string& script);
+
+
+CefRefPtr<CefCookieManager> MakeCookieManager(ChromiumEngine* engine);
+
+}  // namespace chromium_engine

@@ -1,0 +1,57 @@
+// Which engine the station runs.
+
+#include "chromium/EngineChoice.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "Anvelle/Logger.h"
+#include "chromium/ChromiumEngine.h"
+
+namespace chromium_engine {
+
+const char kChromiumBinary[] = "/usr/lib/chromium/chromium";
+
+namespace {
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+}  // namespace
+
+EngineChoice ChooseEngine(bool preferBuiltIn, const std::string& binary) {
+    EngineChoice choice;
+    const std::string forced = Env("WARDMERE_ENGINE");
+    if (forced == "builtin") {
+        choice.why = "the built-in engine, chosen by WARDMERE_ENGINE";
+        return choice;
+    }
+    if (preferBuiltIn && forced != "chromium") {
+        choice.why = "the built-in engine, chosen by the station's setting";
+        return choice;
+    }
+    if (::access(binary.c_str(), X_OK) != 0) {
+        choice.why = "the built-in engine: Chromium is not installed (" + binary + ")";
+        return choice;
+    }
+    choice.chromium = true;
+    choice.binary = binary;
+    choice.headless = Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty();
+    choice.why = std::string("Chromium, ") + (choice.headless ? "headless (no display)" : "with windows");
+    return choice;
+}
+
+void UseChosenEngine(bool preferBuiltIn) {
+    cef_engine::SetBackendChooser([preferBuiltIn](const CefSettings&) -> std::unique_ptr<cef_engine::Backend> {
+        const EngineChoice choice = ChooseEngine(preferBuiltIn);
+        QX_LOG("Browser engine: %s.", choice.why.c_str());
+        if (!choice.chromium) return nullptr;
+        LaunchOptions options;
+        options.binary = choice.binary;
+        options.headless = choice.headless;
+        return std::make_unique<ChromiumEngine>(options);
+    });
+}
+
+}  // namespace chromium_engine

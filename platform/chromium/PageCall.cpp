@@ -1,0 +1,253 @@
+// Page functions over Chromium: binding script and call serving.
+
+#include "chromium/PageCall.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Anvelle/Logger.h"
+#include "Anvelle/QXHBase64.h"
+#include "chromium/ChromiumEngine.h"
+#include "chromium/Responder.h"
+
+namespace chromium_engine::PageCall {
+
+const char kPath[] = "/__wardmere__/call/";
+const char kTokenHeader[] = "X-Wardmere-Context";
+const char kCallbackName[] = "__wardmereCallback";
+
+namespace {
+constexpr int kMaxDepth = 64;
+
+bool IsIdentifier(const std::string& name) {
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$'; });
+}
+
+std::string Compact(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+std::string HeaderOf(const Json::Value& headers, const std::string& wanted) {
+    for (const auto& name : headers.getMemberNames()) {
+        if (name.size() != wanted.size()) continue;
+        if (std::equal(name.begin(), name.end(), wanted.begin(),
+                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                   std::tolower(static_cast<unsigned char>(b)); }))
+            return headers[name].asString();
+    }
+    return {};
+}
+
+// "https://host[:port]" of a URL.
+std::string OriginOf(const std::string& url) {
+    const auto colon = url.find("://");
+    if (colon == std::string::npos) return {};
+    const auto end = url.find_first_of("/?#", colon + 3);
+    return url.substr(0, end);
+}
+
+void Answer(Responder& responder, int status, const Json::Value& body) {
+    responder.Fulfill(status, {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}},
+                      Compact(body));
+}
+}  // namespace
+
+bool IsCall(const std::string& url) {
+    const auto colon = url.find("://");
+    if (colon == std::string::npos) return false;
+    const auto slash = url.find('/', colon + 3);
+    return slash != std::string::npos && url.compare(slash, sizeof kPath - 1, kPath) == 0;
+}
+
+std::string Script(const std::vector<std::string>& names, const std::string& token) {
+    Json::Value list(Json::arrayValue);
+    for (auto& name : names)
+        if (IsIdentifier(name)) list.append(name);
+    if (list.empty()) return {};
+    // Each function is a synchronous request: the page gets the value as a function's return.
+    return "(function(){var b=[],t=" + Compact(token) + ",n=" + Compact(list) +
+           ";function c(f,a){var x=new XMLHttpRequest();x.open('POST','" + std::string(kPath) +
+           "'+f,false);x.setRequestHeader('" + kTokenHeader +
+           "',t);x.setRequestHeader('Content-Type','application/json');var l=[];"
+           "for(var i=0;i<a.length;i++)l.push(a[i]===undefined?null:a[i]);"
+           // A function passed to the station stays here; the station calls it back by number.
+           "x.send(JSON.stringify(l,function(k,v){return typeof v==='function'?{$wmFunction:b.push(v)-1}:v;}));"
+           "if(x.status!==200)throw new Error(f+': the station did not answer ('+x.status+')');"
+           "var r=JSON.parse(x.responseText);if('exception' in r)throw new Error(r.exception);return r.value;}"
+           "n.forEach(function(f){Object.defineProperty(window,f,{value:function(){return c(f,arguments);},"
+           "configurable:false,writable:false,enumerable:false});});"
+           "Object.defineProperty(window,'" + std::string(kCallbackName) +
+           "',{value:function(i,a){var f=b[i];if(f)f.apply(null,a);},configurable:false,writable:false,"
+           "enumerable:false});"
+           "if(document.currentScript)document.currentScript.remove();})();";
+}
+
+Json::Value ToJson(CefRefPtr<CefV8Value> value, int depth) {
+    if (!value || depth > kMaxDepth || value->IsUndefined() || value->IsNull() || value->IsFunction())
+        return Json::Value();
+    if (value->IsBool()) return value->GetBoolValue();
+    if (value->IsInt()) return value->GetIntValue();
+    if (value->IsUInt()) return value->GetUIntValue();
+    if (value->IsDouble()) {
+        const double d = value->GetDoubleValue();
+        return std::isfinite(d) ? Json::Value(d) : Json::Value();
+    }
+    if (value->IsString()) return value->GetStringValue().ToString();
+    if (value->IsArray()) {
+        Json::Value out(Json::arrayValue);
+        for (int i = 0; i < value->GetArrayLength(); ++i) out.append(ToJson(value->GetValue(i), depth + 1));
+        return out;
+    }
+    Json::Value out(Json::objectValue);
+    std::vector<CefString> keys;
+    value->GetKeys(keys);
+    for (auto& key : keys) out[key.ToString()] = ToJson(value->GetValue(key), depth + 1);
+    return out;
+}
+
+namespace {
+// A page function the page passed to the station: calling it runs it in its page, without
+// waiting (queued while a call of the page is being served).
+class PageCallback : public CefV8Handler {
+public:
+    PageCallback(CefRefPtr<ChromiumFrame> frame, int id) : m_frame(frame), m_id(id) {}
+    bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
+                 CefString&) override {
+        Json::Value list(Json::arrayValue);
+        for (auto& argument : arguments) list.append(ToJson(argument));
+        m_frame->ExecuteJavaScript(std::string(kCallbackName) + "(" + std::to_string(m_id) + "," + Compact(list) + ")",
+                                   "", 0);
+        retval = CefV8Value::CreateUndefined();
+        return true;
+    }
+
+private:
+    CefRefPtr<ChromiumFrame> m_frame;
+    const int m_id;
+    IMPLEMENT_REFCOUNTING(PageCallback);
+};
+}  // namespace
+
+CefRefPtr<CefV8Value> FromJson(const Json::Value& value, CefRefPtr<ChromiumFrame> frame) {
+    if (frame && value.isObject() && value.size() == 1 && value.isMember("$wmFunction") && value["$wmFunction"].isInt())
+        return CefV8Value::CreateFunction("pageCallback", new PageCallback(frame, value["$wmFunction"].asInt()));
+    switch (value.type()) {
+        case Json::nullValue: return CefV8Value::CreateNull();
+        case Json::booleanValue: return CefV8Value::CreateBool(value.asBool());
+        case Json::intValue:
+        case Json::uintValue:
+            if (value.isInt()) return CefV8Value::CreateInt(value.asInt());
+            if (value.isUInt()) return CefV8Value::CreateUInt(value.asUInt());
+            return CefV8Value::CreateDouble(value.asDouble());
+        case Json::realValue: {
+            const double d = value.asDouble();
+            if (std::floor(d) == d && d >= INT32_MIN && d <= INT32_MAX) return CefV8Value::CreateInt(static_cast<int32_t>(d));
+            return CefV8Value::CreateDouble(d);
+        }
+        case Json::stringValue: return CefV8Value::CreateString(value.asString());
+        case Json::arrayValue: {
+            auto out = CefV8Value::CreateArray(static_cast<int>(value.size()));
+            for (Json::ArrayIndex i = 0; i < value.size(); ++i)
+                out->SetValue(static_cast<int>(i), FromJson(value[i], frame));
+            return out;
+        }
+        case Json::objectValue: {
+            auto out = CefV8Value::CreateObject(nullptr, nullptr);
+            for (const auto& key : value.getMemberNames())
+                out->SetValue(key, FromJson(value[key], frame), V8_PROPERTY_ATTRIBUTE_NONE);
+            return out;
+        }
+    }
+    return CefV8Value::CreateUndefined();
+}
+
+void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
+           const Json::Value& request, std::unique_ptr<Responder> responder) {
+    const std::string url = request["url"].asString();
+    const std::string method = request.get("method", "GET").asString();
+    auto refuse = [&](int status, const std::string& why) {
+        engine->Log("WARNING: page-function call refused (" + why + "): " + url.substr(0, 200));
+        Json::Value body;
+        body["exception"] = why;
+        Answer(*responder, status, body);
+    };
+    if (method != "POST") {
+        // A preflight comes only from another origin: no page functions there.
+        refuse(method == "OPTIONS" ? 403 : 405, "only a POST from the page's own document may call");
+        return;
+    }
+    std::string name = url.substr(url.find(kPath) + sizeof kPath - 1);
+    name = name.substr(0, name.find_first_of("?#"));
+    auto context = engine->ContextByToken(HeaderOf(request["headers"], kTokenHeader));
+    if (!context || !context->IsValid() || !frame || !context->GetFrame() ||
+        context->GetFrame()->GetIdentifier().ToString() != frame->Id()) {
+        refuse(403, "the calling frame has no page functions");
+        return;
+    }
+    const std::string origin = HeaderOf(request["headers"], "Origin");
+    if (!origin.empty() && origin != OriginOf(frame->GetURL())) {
+        refuse(403, "the call comes from another origin (" + origin + ", frame at " + frame->GetURL().ToString() + ")");
+        return;
+    }
+    if (!IsIdentifier(name)) {
+        refuse(404, "no such page function");
+        return;
+    }
+    std::string bytes;
+    for (const auto& entry : request["postDataEntries"]) {
+        std::string part;
+        if (!QXHBase64::Base64Decode(entry.get("bytes", "").asString(), part)) {
+            refuse(400, "unreadable arguments");
+            return;
+        }
+        bytes += part;
+    }
+    Json::Value arguments;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    if (!bytes.empty() && (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &arguments, &errors) ||
+                           !arguments.isArray())) {
+        refuse(400, "unreadable arguments");
+        return;
+    }
+    std::shared_ptr<Responder> answer(std::move(responder));
+    browser->BeginSyncCall();
+    const bool posted = engine->Post(TID_RENDERER, [browser, frame, context, name, arguments, answer] {
+        Json::Value body(Json::objectValue);
+        if (!context->Enter()) {
+            body["exception"] = name + ": the document has gone";
+        } else {
+            CefRefPtr<CefV8Value> function = context->GetGlobal()->GetValue(name);
+            if (!function || !function->IsFunction()) {
+                body["exception"] = name + " is not a page function";
+            } else {
+                CefV8ValueList list;
+                for (const auto& argument : arguments) list.push_back(FromJson(argument, frame));
+                CefRefPtr<CefV8Value> result = function->ExecuteFunction(context->GetGlobal(), list);
+                if (!result) {
+                    auto exception = function->GetException();
+                    body["exception"] = exception ? exception->GetMessage().ToString() : name + " failed";
+                    function->ClearException();
+                } else if (!result->IsUndefined()) {
+                    body["value"] = ToJson(result);
+                }
+            }
+            context->Exit();
+        }
+        Answer(*answer, 200, body);
+        browser->EndSyncCall();
+    });
+    if (!posted) {
+        browser->EndSyncCall();
+        Json::Value body;
+        body["exception"] = name + ": the engine is stopping";
+        Answer(*answer, 503, body);
+    }
+}
+
+}  // namespace chromium_engine::PageCall
