@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest.
+# Installs what is missing, checks the layers, builds, and runs every test through CTest.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
+scripts/check-layers.sh
 scripts/build.sh
 build_dir=${WARDMERE_BUILD_DIR:-build}
 cd "$build_dir"

@@ -21,6 +21,7 @@
 #include "apps/Wardmere/ProcessApps.h"
 #include "apps/Wardmere/ProcessStartup.h"
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/UITexts.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/VIXARestfulMessageHandler.h"
 #include "apps/Wardmere/VIXARouteHandler.h"
@@ -224,3 +225,5 @@ void WardmereApp::KZOtherCefProcessCrashCallback(CrashCallbackParams& params) {
     params.options.Set(0);
     params.processType = g_processType;
 }
+
+bool LoadUITexts(WardmereApp& app) { return LoadUITexts(app.GetUIManager()); }

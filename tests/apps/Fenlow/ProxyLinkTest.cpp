@@ -5,7 +5,7 @@
 
 #include "Anvelle/LogCapture.h"
 #include "apps/Fenlow/ProxyLink.h"
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 
 TEST(FenlowCommandLine, TheSecondPieceBetweenQuotesIsTheLink) {
     const struct {

@@ -4,6 +4,7 @@
 #include "Cindral/QxSAXXMLContentHandler.h"
 #include "Hobrin/Hobrin.h"
 #include "Hobrin/HobrinEventRecorder.h"
+#include "support/TempProductRoot.h"
 #include "tests/platform/Hobrin/FleetTestServer.h"
 
 namespace {
@@ -20,11 +21,11 @@ struct TextCollector : QxSAXXMLContentHandler {
 class HobrinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root.WriteEnvironment("{\"services\": [" + server.HostEntry() + "]}");
+        root.WriteNetworkEnvironment("{\"services\": [" + server.HostEntry() + "]}");
         HobrinEventRecorder::Inst().Clear();
         Hobrin::SetAuthToken("");
     }
-    fleettest::TempRoot root;
+    TempProductRoot root;
     fleettest::FleetServer server;
 };
 
@@ -57,7 +58,7 @@ TEST_F(HobrinTest, FailuresAreReportedAsFailures) {
     EXPECT_FALSE(Hobrin::monitor__query("<Q/>", "p", &handler, false, nullptr, nullptr, 0, false));
     EXPECT_EQ(server.Requests()[0].authorization, "");  // no token set
 
-    root.WriteEnvironment(R"({"services": []})");  // no fleet host
+    root.WriteNetworkEnvironment(R"({"services": []})");  // no fleet host
     EXPECT_FALSE(Hobrin::monitor__query("<Q/>", "p", nullptr, false, nullptr, nullptr, 0, false));
     EXPECT_FALSE(Hobrin::ReportQuellinEvent(11, 2, "x", 0, 0, 4, 2));
     EXPECT_EQ(server.Requests().size(), 2u);

@@ -8,7 +8,7 @@
 #include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
 #include "cef/Cef.h"
 #include "cef/EngineTestSurface.h"
-#include "tests/apps/Wardmere/RestInterface/RestTestRoot.h"
+#include "tests/apps/Wardmere/RestTestRoot.h"
 
 using cef_engine::FetchRequest;
 using cef_engine::FetchResult;
@@ -21,12 +21,12 @@ const std::string kApp = "https://app.example.org";
 class RestSchemeFactoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto app = root.root / "programs" / "WebAssets" / "app";
+        const auto app = root.Path() / "programs" / "WebAssets" / "app";
         std::filesystem::create_directories(app / "scripts");
         std::ofstream(app / "index.html") << "<html>";
         std::ofstream(app / "scripts" / "main.js") << "js();";
-        std::ofstream(root.root / "programs" / "WebAssets" / "outside.txt") << "OUTSIDE";
-        std::ofstream(root.root / "secret.txt") << "SECRET";
+        std::ofstream(root.Path() / "programs" / "WebAssets" / "outside.txt") << "OUTSIDE";
+        std::ofstream(root.Path() / "secret.txt") << "SECRET";
 
         ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
         VIXARouteHandler::SchemeDomainPairs pairs;

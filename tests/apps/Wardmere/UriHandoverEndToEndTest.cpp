@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 #include "win32/Process.h"
 #include "win32/Registry.h"
 

@@ -20,7 +20,7 @@
 #include "Brisolt/QxApps.h"
 #include "apps/Wardmere/VIXARestfulMessageHandler.h"
 #include "apps/Wardmere/VIXARouteHandler.h"
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 #include "win32/NamedPipe.h"
 
 using namespace std::chrono_literals;

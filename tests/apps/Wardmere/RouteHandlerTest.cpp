@@ -7,7 +7,7 @@
 #include "apps/Wardmere/VIXARouteHandler.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "tests/apps/Wardmere/Commands/StationTestEnvironment.h"
-#include "tests/apps/Wardmere/RestInterface/RestTestRoot.h"
+#include "tests/apps/Wardmere/RestTestRoot.h"
 #include "win32/Window.h"
 
 using namespace std::chrono_literals;
