@@ -171,7 +171,6 @@ int WardmereApp::ExitInstance() {
 }
 
 void WardmereApp::RegisterSchemeFactories() {
-    // The "https" + "movie" factory of local media uploads is registered here once it exists.
     VIXARouteHandler::SchemeDomainPairs pairs;
     if (m_routeHandler && m_routeHandler->GetSchemeDomainPairs(pairs)) {
         for (const auto& [scheme, domain] : pairs)
