@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 scripts/check-layers.sh
+scripts/check-format.sh
 scripts/build.sh
 build_dir=${WARDMERE_BUILD_DIR:-build}
 cd "$build_dir"

@@ -4,11 +4,11 @@
 # exists (a fresh clone with no remote), the last commit. Working-tree edits count too.
 # Only the touched lines are checked, so editing a line of an old file does not ask for the
 # whole file. Skipped when clang-format is missing. WARDMERE_FORMAT_BASE=<commit> sets the base.
-# Fix what it reports with: git clang-format <base>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v clang-format >/dev/null || ! command -v git-clang-format >/dev/null; then
+format_diff=$(command -v clang-format-diff || ls /usr/bin/clang-format-diff-* 2>/dev/null | sort -V | tail -1 || true)
+if ! command -v clang-format >/dev/null || [ -z "$format_diff" ]; then
   echo "check-format: clang-format is not installed; skipped"
   exit 0
 fi
@@ -42,12 +42,13 @@ fi
 folders=(apps platform shared sharedportable tools tests benchmarks fuzz)
 existing=()
 for f in "${folders[@]}"; do [ -d "$f" ] && existing+=("$f"); done
-# git clang-format --diff prints the fix as a diff (its exit status does not tell).
-out=$(git clang-format --diff --extensions cpp,h "$base" -- "${existing[@]}" 2>&1) || true
-if ! grep -q '^diff --git' <<<"$out"; then
+# The changed lines (a moved file counts only for its edited lines), run through clang-format.
+out=$(git diff -M -U0 --no-color "$base" -- "${existing[@]}" | "$format_diff" -p1 -regex '.*\.(cpp|h)') || true
+if [ -z "$out" ]; then
   echo "check-format: the lines changed since ${base:0:12} are formatted"
   exit 0
 fi
 echo "$out"
-echo "check-format: lines changed since ${base:0:12} are not formatted; run: git clang-format ${base:0:12}" >&2
+echo "check-format: lines changed since ${base:0:12} are not formatted; to fix them run:" >&2
+echo "  git diff -M -U0 --no-color ${base:0:12} | $format_diff -p1 -i -regex '.*\.(cpp|h)'" >&2
 exit 1

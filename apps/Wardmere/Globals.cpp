@@ -25,7 +25,8 @@ const std::string g_authTagSIPV2 = "SIPV2" + QxSerialNumUtils::getSystemSerialNu
 QxHelmsteadConfig g_stationConfig;
 const std::filesystem::path g_localContactsPath =
     QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false) / "LocalSipContacts.xml";
-const unsigned int g_sessionNotificationMessage = SessionNotificationInternals::getNotificationMessage();
+const unsigned int g_sessionNotificationMessage =
+    SessionNotificationInternals::getNotificationMessage();
 QxRobotConfig g_robotConfig;
 std::string g_pcpWavFilePath;
 const std::filesystem::path g_strokeImagesFolder = std::filesystem::path("system") / "StrokeImages";

@@ -225,4 +225,6 @@ void WardmereApp::KZOtherCefProcessCrashCallback(CrashCallbackParams& params) {
     params.processType = g_processType;
 }
 
-bool LoadUITexts(WardmereApp& app) { return LoadUITexts(app.GetUIManager()); }
+bool LoadUITexts(WardmereApp& app) {
+    return LoadUITexts(app.GetUIManager());
+}

@@ -10,7 +10,8 @@ class RestTestRoot : public TempProductRoot {
 public:
     explicit RestTestRoot(const std::string& secondHost = "Media.Example.org") {
         WriteNetworkEnvironment(
-            std::string(R"({"services": [{"service": 6, "platform": 0, "host": "App.Example.org"},)") +
+            std::string(
+                R"({"services": [{"service": 6, "platform": 0, "host": "App.Example.org"},)") +
             R"( {"service": 17, "platform": 1, "host": ")" + secondHost + R"("}]})");
     }
 };

@@ -17,7 +17,9 @@ struct EarlyRoot {
 __attribute__((init_priority(101))) EarlyRoot g_earlyRoot;
 }  // namespace
 
-const std::filesystem::path& TestProductRoot() { return g_earlyRoot.root.Path(); }
+const std::filesystem::path& TestProductRoot() {
+    return g_earlyRoot.root.Path();
+}
 
 std::filesystem::path FreshProductRoot(const std::string& name) {
     const std::filesystem::path root = g_earlyRoot.root.Path() / name;

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "Anvelle/NamedMutex.h"
-#include "tests/platform/win32/HelperProcess.h"
 #include "support/TempProductRoot.h"
+#include "tests/platform/win32/HelperProcess.h"
 
 namespace {
 

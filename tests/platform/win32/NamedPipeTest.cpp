@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "Anvelle/LogCapture.h"
-#include "tests/platform/win32/HelperProcess.h"
 #include "support/TempProductRoot.h"
+#include "tests/platform/win32/HelperProcess.h"
 #include "win32/NamedPipe.h"
 
 namespace {

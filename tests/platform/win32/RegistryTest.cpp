@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "Brisolt/RegKey.h"
-#include "tests/platform/win32/HelperProcess.h"
 #include "support/TempProductRoot.h"
+#include "tests/platform/win32/HelperProcess.h"
 #include "win32/Registry.h"
 #include "win32/RegistryUrlHandlers.h"
 

@@ -45,8 +45,9 @@ protected:
         SipUaCredentials credentials;
         credentials.SetSipPassword(DummyPassword);
         ASSERT_TRUE(credentials.EncryptSipPassword());
-        root.WriteNetworkEnvironment("{\"services\": [" + server.HostEntry() + "], \"dummyPasswords\": {\"9\": \"" +
-                              credentials.GetSipEncryptedPassword() + "\"}}");
+        root.WriteNetworkEnvironment("{\"services\": [" + server.HostEntry() +
+                                     "], \"dummyPasswords\": {\"9\": \"" +
+                                     credentials.GetSipEncryptedPassword() + "\"}}");
         std::filesystem::create_directories(root.Path() / "userdata");
         std::filesystem::create_directories(root.Path() / "media");
         QxInfoUtil::setTechSupportPhoneNumber("1-555-0100");
@@ -58,7 +59,8 @@ protected:
 
     LoginCacheSettings Settings(const std::string& serial = "6402") const {
         return LoginCacheSettings::Make(root.Path() / "userdata" / "ServerCache.dat",
-                                        root.Path() / "media" / "MediaControl.dat", serial, "AABBCCDDEEFF");
+                                        root.Path() / "media" / "MediaControl.dat", serial,
+                                        "AABBCCDDEEFF");
     }
     std::unique_ptr<FMS2UserAuthentication> Make(const std::string& serial = "6402") const {
         return std::make_unique<FMS2UserAuthentication>(&RecordCreds, Settings(serial));
