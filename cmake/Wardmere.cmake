@@ -53,12 +53,14 @@ function(wm_sources target)
   target_sources(${target} PRIVATE ${sources})
 endfunction()
 
-# wm_test(<target> [SOURCES <files...>] [EXCLUDE <files...>] LIBS <libs...>)
+# wm_test(<target> [SOURCES <files...>] [EXCLUDE <files...>] LIBS <libs...>
+#         [ASAN_OPTIONS <options>] [TSAN_OPTIONS <options>])
 # One GoogleTest executable, named after the folder it tests; by default every .cpp of the
 # calling folder (EXCLUDE the helper programs built beside it). Its cases are listed to CTest
-# when the tests run.
+# when the tests run, labelled with the executable's name. ASAN_OPTIONS / TSAN_OPTIONS: what its
+# tests need of a sanitizer build (a child crashed on purpose, an impossible allocation).
 function(wm_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASAN_OPTIONS;TSAN_OPTIONS" "SOURCES;EXCLUDE;LIBS" ${ARGN})
   if(NOT ARG_SOURCES)
     wm_folder_sources(ARG_SOURCES EXCLUDE ${ARG_EXCLUDE})
   endif()
@@ -67,7 +69,13 @@ function(wm_test target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # A product root of its own, so no test writes under the user's home folder; tests that
   # write files still make their own temporary root (tests/support/TempProductRoot.h).
+  set(environment "WARDMERE_ROOT=${CMAKE_BINARY_DIR}/test-roots/${target}")
+  if(ARG_ASAN_OPTIONS)
+    list(APPEND environment "ASAN_OPTIONS=${ARG_ASAN_OPTIONS}")
+  endif()
+  if(ARG_TSAN_OPTIONS)
+    list(APPEND environment "TSAN_OPTIONS=${ARG_TSAN_OPTIONS}")
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120
-      ENVIRONMENT "WARDMERE_ROOT=${CMAKE_BINARY_DIR}/test-roots/${target}")
+    PROPERTIES TIMEOUT 120 LABELS ${target} ENVIRONMENT "${environment}")
 endfunction()
