@@ -69,13 +69,19 @@ function(wm_test target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # A product root of its own, so no test writes under the user's home folder; tests that
   # write files still make their own temporary root (tests/support/TempProductRoot.h).
-  set(environment "WARDMERE_ROOT=${CMAKE_BINARY_DIR}/test-roots/${target}")
-  if(ARG_ASAN_OPTIONS)
-    list(APPEND environment "ASAN_OPTIONS=${ARG_ASAN_OPTIONS}")
-  endif()
-  if(ARG_TSAN_OPTIONS)
-    list(APPEND environment "TSAN_OPTIONS=${ARG_TSAN_OPTIONS}")
+  # The sanitizers read their defaults from these functions of the executable (and its forks).
+  set(options "")
+  foreach(tool asan tsan)
+    string(TOUPPER ${tool} upper)
+    if(ARG_${upper}_OPTIONS)
+      string(APPEND options "extern \"C\" const char* __${tool}_default_options() { return \"${ARG_${upper}_OPTIONS}\"; }\n")
+    endif()
+  endforeach()
+  if(options)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_options.cpp CONTENT "${options}")
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_options.cpp)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 LABELS ${target} ENVIRONMENT "${environment}")
+    PROPERTIES TIMEOUT 120 LABELS ${target}
+      ENVIRONMENT "WARDMERE_ROOT=${CMAKE_BINARY_DIR}/test-roots/${target}")
 endfunction()

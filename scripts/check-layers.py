@@ -7,8 +7,8 @@ import re
 import sys
 
 SOURCE_ROOTS = ("platform", "shared", "sharedportable", "apps", "tools")
-MIRRORS = ("tests", "benchmarks")
-MIRROR_EXTRA = {"tests/support"}  # shared test helpers, not a source folder
+MIRRORS = ("tests", "benchmarks", "fuzz")
+MIRROR_EXTRA = ("tests/support", "fuzz/corpus")  # test helpers and seed inputs, no source folders
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -164,7 +164,7 @@ def check_mirrors(root, errors):
         for folder, dirs, files in os.walk(base):
             rel = os.path.relpath(folder, root)
             mirrored = os.path.relpath(folder, base)
-            if mirrored == "." or rel in MIRROR_EXTRA:
+            if mirrored == "." or any(rel == e or rel.startswith(e + "/") for e in MIRROR_EXTRA):
                 continue
             if not os.path.isdir(os.path.join(root, mirrored)):
                 fail(errors, f"{rel}: matches no source folder ({mirrored} does not exist)")

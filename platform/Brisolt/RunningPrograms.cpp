@@ -72,8 +72,9 @@ std::vector<RunningProgram> ListRunningPrograms() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (entry.path().extension() != ".program") continue;
+        const std::string stem = entry.path().stem().string();  // end points into it below
         char* end = nullptr;
-        const long pid = std::strtol(entry.path().stem().c_str(), &end, 10);
+        const long pid = std::strtol(stem.c_str(), &end, 10);
         if (pid <= 0 || *end) continue;
         int app = -1;
         std::string startTime;

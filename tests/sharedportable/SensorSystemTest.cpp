@@ -53,6 +53,9 @@ TEST(SensorDefinitionTest, FixtureTexts) {
         {"signal sig x", false, "signal", 0x100, 0},     // count not a number
         {"signal", false, "signal", 0x100, 0},           // nothing after the type
         {"signal sig 99999999999", false, "signal", 0x100, 0},
+        {"signal sig 1024", true, "signal", 0x100, 1024},
+        {"signal sig 1025", false, "signal", 0x100, 0},  // more values than any group has
+        {"signal sig 629227926", false, "signal", 0x100, 0},
     };
     for (const DefinitionCase& c : cases) {
         SensorSystemKZ system;

@@ -2,6 +2,8 @@
 #include <json/json.h>
 
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/KzAppModules/LoginCacheSettings.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/VIXARouteHandler.h"
@@ -19,8 +21,6 @@ LRESULT RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == 0x80D) g_frontMessages.push_back(message);
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
-
-FMS2UserAuthentication* const kSomeUserAuth = reinterpret_cast<FMS2UserAuthentication*>(0x1);
 
 class RouteHandlerTest : public SessionCommandFixture {
 protected:
@@ -51,7 +51,12 @@ protected:
 
     RestTestRoot root;
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> mgr = std::make_shared<VIXAPostAuthenticationCommandMgr>();
-    VIXARouteHandler handler{kSomeUserAuth, mgr};
+    // The controllers only hand it to the session environment, whose sign-in check the fixture
+    // answers; a real object all the same, since they take it by reference.
+    FMS2UserAuthentication userAuth{nullptr, LoginCacheSettings::Make(root.Path() / "ServerCache.dat",
+                                                                       root.Path() / "MediaControl.dat",
+                                                                       "SN-TEST-1", "A0B1C2D3E4F5")};
+    VIXARouteHandler handler{&userAuth, mgr};
     HWND frame = nullptr;
 };
 

@@ -72,6 +72,7 @@ TEST(Registry, KeysAndValuesBehaveAsOnWindows) {
     HKEY readOnly = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\App\\Settings", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
     EXPECT_EQ(SetString(readOnly, "Name", "x"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCloseKey(readOnly), ERROR_SUCCESS);
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Nothing", 0, KEY_READ, &readOnly), ERROR_FILE_NOT_FOUND);
 
     EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\App"), ERROR_ACCESS_DENIED);  // has a subkey
