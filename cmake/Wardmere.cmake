@@ -46,6 +46,20 @@ function(wm_library target)
   endif()
   add_library(${target} STATIC ${sources})
   target_link_libraries(${target} PUBLIC wm_includes ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  set_property(GLOBAL APPEND PROPERTY WM_LIBRARIES ${target})
+endfunction()
+
+# Writes each library's links to <build>/link-graph.txt ("target: libs..."), which the test
+# link_graph_has_no_cycle reads: static libraries that need each other would need the linker
+# to pass over them several times.
+function(wm_write_link_graph)
+  get_property(libraries GLOBAL PROPERTY WM_LIBRARIES)
+  set(text "")
+  foreach(lib ${libraries})
+    get_target_property(links ${lib} LINK_LIBRARIES)
+    string(APPEND text "${lib}: ${links}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/link-graph.txt "${text}")
 endfunction()
 
 function(wm_sources target)

@@ -40,14 +40,18 @@ std::string PrefixOfUrl(const std::string& url) {
 //   ContactList, DebugSettings, HeadCommand, UserInfo, UserSettings, OsFile, Navigation,
 //   IdpOauthGetClaim, Telestration, ScreenShare, Stethoscope, NetworkEnvironment,
 //   SessionInfo, SystemInfo, App, Helmstead, AuthorizationAndCertificates, IdpOauth.
-std::shared_ptr<RouteTable> BuildRouteTable(FMS2UserAuthentication* userAuth,
-                                            std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr) {
-    ControllerRoute<SessionStartController> sessionStart("app/startSession", userAuth, std::move(postAuthCommandMgr));
+std::shared_ptr<RouteTable> BuildRouteTable(
+    FMS2UserAuthentication* userAuth,
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr) {
+    ControllerRoute<SessionStartController> sessionStart("app/startSession", userAuth,
+                                                         std::move(postAuthCommandMgr));
     ControllerRoute<SessionEndController> sessionEnd("app/endSession");
     ControllerRoute<SessionInfoController> sessionInfo("app/session-info");
     sessionInfo.CustomMethod("conference", "GET", &SessionInfoController::GetConference);
-    sessionInfo.CustomMethod("get-sip-plurisence-session-info", "GET", &SessionInfoController::GetSipPlurisenceSessionInfo);
-    sessionInfo.CustomMethod("get-sip-session-info", "GET", &SessionInfoController::GetSipSessionInfo);
+    sessionInfo.CustomMethod("get-sip-plurisence-session-info", "GET",
+                             &SessionInfoController::GetSipPlurisenceSessionInfo);
+    sessionInfo.CustomMethod("get-sip-session-info", "GET",
+                             &SessionInfoController::GetSipSessionInfo);
     return std::make_shared<RouteTable>(sessionStart, sessionEnd, sessionInfo);
 }
 

@@ -117,9 +117,10 @@ BOOL WardmereApp::InitInstance() {
         ProcessStartup::BuildUserAgentProduct(ProcessStartup::kEngineChromeVersion, version);
 
     const std::filesystem::path programData = QxPaths::PathStr(QXHPath::QXHPATH_PROGRAM_DATA, false);
-    settings.cache_path = ProcessStartup::PrepareCacheFolder(
-                              ReadIniBool(kSystemSection, "UseCefCache", true), programData / "cache")
-                              .string();
+    settings.cache_path =
+        ProcessStartup::PrepareCacheFolder(ReadIniBool(kSystemSection, "UseCefCache", true),
+                                           programData / "cache")
+            .string();
     settings.log_file = (programData / "Logs" / "debug.log").string();
     ProcessStartup::RemoveFileIfPresent(QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) /
                                         "MediaQueue.dat");

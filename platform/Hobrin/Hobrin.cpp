@@ -28,8 +28,8 @@ size_t Collect(char* data, size_t size, size_t count, void* target) {
 }
 
 // One POST; false (logged without the body or token) on any transport failure or non-2xx.
-bool Post(const std::string& path, const std::string& body, const std::string& contentType, int timeoutMs,
-          HobrinResponseInfo& info) {
+bool Post(const std::string& path, const std::string& body, const std::string& contentType,
+          int timeoutMs, HobrinResponseInfo& info) {
     const NetworkEnvironmentConfig config = NetworkEnvironment::Inst().GetConfig();
     const std::string host = config.GetHost(NetworkServices::FleetMonitor, 0);
     if (host.empty()) {
@@ -75,8 +75,9 @@ bool Post(const std::string& path, const std::string& body, const std::string& c
 
 }  // namespace
 
-bool Hobrin::monitor__query(const std::string& body, const std::string& path, QxSAXXMLContentHandler* handler,
-                            bool, const char* contentType, HobrinResponseInfo* info, int timeoutMs, bool) {
+bool Hobrin::monitor__query(const std::string& body, const std::string& path,
+                            QxSAXXMLContentHandler* handler, bool, const char* contentType,
+                            HobrinResponseInfo* info, int timeoutMs, bool) {
     HobrinResponseInfo response;
     bool ok = Post(path, body, contentType ? contentType : "application/xml", timeoutMs, response);
     if (ok && handler && !QxSAXXMLContentHandler::Parse(response.body, *handler)) {
@@ -111,7 +112,8 @@ bool Hobrin::ReportQuellinEvent(const Fms2PostData::EventData& record, Reporting
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     HobrinResponseInfo response;
-    event.delivered = Post("client/event", Json::writeString(writer, json), "application/json", 0, response);
+    event.delivered =
+        Post("client/event", Json::writeString(writer, json), "application/json", 0, response);
     HobrinEventRecorder::Inst().Record(event);
     return event.delivered;
 }

@@ -121,7 +121,8 @@ bool QXH_Function::CreateConnectNamedPipe(void* serverHandle, void*, unsigned ti
         if (onUi) CefDoMessageLoopWork();
         if (lorrimer::WaitForReply(server, std::chrono::milliseconds(onUi ? 2 : 20))) return true;
         if (!cef_engine::ActiveBackend().Initialized()) {
-            QX_LOG("ERROR: the engine is shutting down; %s ends without a reply.", server ? server->name.c_str() : "");
+            QX_LOG("ERROR: the engine is shutting down; %s ends without a reply.",
+                   server ? server->name.c_str() : "");
             return false;
         }
     }

@@ -13,13 +13,16 @@ using cef_engine::ActiveBackend;
 int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, void*) {
     return ActiveBackend().ExecuteProcess(args, application);
 }
-bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application, void*) {
+bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
+                   CefRefPtr<CefApp> application, void*) {
     return ActiveBackend().Initialize(args, settings, application);
 }
 void CefRunMessageLoop() { ActiveBackend().RunMessageLoop(); }
 void CefQuitMessageLoop() { ActiveBackend().QuitMessageLoop(); }
 void CefDoMessageLoopWork() { ActiveBackend().DoMessageLoopWork(); }
-void CefShutdown() { ActiveBackend().Shutdown(); }
+void CefShutdown() {
+    ActiveBackend().Shutdown();
+}
 void CefSetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
     ActiveBackend().SetRendererAppFactory(std::move(factory));
 }

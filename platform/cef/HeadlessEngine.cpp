@@ -159,7 +159,9 @@ void HeadlessEngine::QuitMessageLoop() { m_ui->Quit(); }
 
 void HeadlessEngine::DoMessageLoopWork() { m_ui->RunPending(); }
 
-void HeadlessEngine::PumpUi(std::chrono::milliseconds slice) { m_ui->RunFor(slice); }
+void HeadlessEngine::PumpUi(std::chrono::milliseconds slice) {
+    m_ui->RunFor(slice);
+}
 
 void HeadlessEngine::Shutdown() {
     // From here on the engine counts as stopped: no new browsers or posted tasks from outside,

@@ -221,7 +221,7 @@ private:
     CefRefPtr<CefResponse> m_response;
     std::vector<char> m_buffer;
     bool m_legacyRead = false;
-    int m_step = 0;          // IO thread: the step waiting for a callback, 0 when none
+    int m_step = 0;              // IO thread: the step waiting for a callback, 0 when none
     bool m_handlerOpen = false;  // IO thread: the handler was given the request and not finished
 
     std::mutex m_mutex;

@@ -83,7 +83,8 @@ void FetchJob::Start() {
 
 void FetchJob::Cancel() {
     auto self = shared_from_this();
-    if (!m_engine->Post(TID_IO, [self] { self->Fail(self->m_step, ERR_ABORTED, "the request was cancelled"); }))
+    if (!m_engine->Post(
+            TID_IO, [self] { self->Fail(self->m_step, ERR_ABORTED, "the request was cancelled"); }))
         Finish(false, ERR_ABORTED, "the request was cancelled");
 }
 

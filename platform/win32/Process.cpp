@@ -373,7 +373,8 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    ShellRequest request{info->lpVerb ? info->lpVerb : "", info->lpFile, info->lpParameters ? info->lpParameters : "",
+    ShellRequest request{info->lpVerb ? info->lpVerb : "", info->lpFile,
+                         info->lpParameters ? info->lpParameters : "",
                          info->lpDirectory ? info->lpDirectory : "", info->nShow};
     const DWORD pid = RunShell(request);
     info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(pid ? 42 : SE_ERR_NOASSOC));

@@ -91,7 +91,8 @@ void SyncUrlHandlerEntries(const std::filesystem::path& folder,
         const auto file = folder / name;
         const auto current = ReadWholeFile(file);
         if (current && *current == content) continue;
-        const std::string& wantedContent = content;  // a lambda may not capture a binding in C++17 compilers
+        const std::string& wantedContent =
+            content;  // a lambda may not capture a binding in C++17 compilers
         if (!EditFileLocked(file, [&](std::string& text) {
                 text = wantedContent;
                 return true;

@@ -83,9 +83,9 @@ struct Registry {
     std::mutex mutex;
     std::unordered_map<HWND, std::shared_ptr<WindowData>> windows;
     std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
-    std::map<std::string, WNDCLASSA> classes;         // key: lower-case class name
-    std::map<std::string, std::string> classNames;    // key -> name as registered
-    std::map<std::string, UINT> registeredMessages;   // key: lower-case name
+    std::map<std::string, WNDCLASSA> classes;        // key: lower-case class name
+    std::map<std::string, std::string> classNames;   // key -> name as registered
+    std::map<std::string, UINT> registeredMessages;  // key: lower-case name
     std::map<UINT, std::string> registeredNumbers;
     std::uint64_t nextSeq = 0x10;
     UINT_PTR nextThreadTimerId = 0x7000;
@@ -169,7 +169,9 @@ std::shared_ptr<WindowData> Find(HWND hwnd) {
     return FindLocked(hwnd);
 }
 
-bool IsTopLevel(const WindowData& w) { return !w.parent && !w.messageOnly; }
+bool IsTopLevel(const WindowData& w) {
+    return !w.parent && !w.messageOnly;
+}
 
 // The task message number once registered (0 before: then no task was ever posted).
 std::atomic<UINT> g_taskMessage{0};
@@ -286,8 +288,8 @@ bool PostLocal(const std::shared_ptr<WindowData>& w, UINT message, WPARAM wParam
 }
 
 // Cross-thread or same-thread send to a local window. *ok false on failure or time-out.
-LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeoutMs,
-                  bool* ok) {
+LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                  DWORD timeoutMs, bool* ok) {
     std::unique_lock lock(R().mutex);
     auto w = FindLocked(hwnd);
     if (!w) {
@@ -386,7 +388,9 @@ void WakeAllMessageQueues() {
     for (auto& [id, queue] : R().queues) queue->cv.notify_all();
 }
 
-void EnsureMessageQueue() { CurrentQueue(); }
+void EnsureMessageQueue() {
+    CurrentQueue();
+}
 
 UINT TaskMessage() {
     static const UINT number = [] {
@@ -399,7 +403,8 @@ UINT TaskMessage() {
 
 bool PostTask(DWORD threadId, std::function<void()> task) {
     auto* payload = new std::function<void()>(std::move(task));
-    if (PostThreadMessageA(threadId, TaskMessage(), 0, reinterpret_cast<LPARAM>(payload))) return true;
+    if (PostThreadMessageA(threadId, TaskMessage(), 0, reinterpret_cast<LPARAM>(payload)))
+        return true;
     delete payload;
     return false;
 }
@@ -441,7 +446,8 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
         if (now >= deadline) return false;
         std::unique_lock lock(R().mutex);
         if (queue->posted.empty() && queue->sends.empty())
-            queue->cv.wait_for(lock, std::min<SteadyTime::duration>(deadline - now, std::chrono::milliseconds(5)));
+            queue->cv.wait_for(
+                lock, std::min<SteadyTime::duration>(deadline - now, std::chrono::milliseconds(5)));
     }
 }
 
@@ -482,8 +488,9 @@ namespace {
 std::once_flag g_builtInOnce;
 }
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                     LPVOID param) {
     std::call_once(g_builtInOnce, [] { RegisterBuiltInControlClasses(); });
     auto w = std::make_shared<WindowData>();
     {
@@ -502,7 +509,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         auto queue = CurrentQueueLocked();
         w->seq = R().nextSeq;
         R().nextSeq += 2;
-        w->hwnd = reinterpret_cast<HWND>((static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) | w->seq);
+        w->hwnd = reinterpret_cast<HWND>((static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) |
+                                         w->seq);
         w->threadId = queue->threadId;
         w->queue = queue;
         w->className = R().classNames[Lower(className)];
@@ -560,7 +568,8 @@ void DestroyTree(HWND hwnd) {
         if (!w || w->destroying) return;
         w->destroying = true;
         for (auto& [h, other] : R().windows)
-            if ((other->parent == hwnd || other->owner == hwnd) && !other->destroying) children.push_back(h);
+            if ((other->parent == hwnd || other->owner == hwnd) && !other->destroying)
+                children.push_back(h);
         if (R().foreground == hwnd) R().foreground = nullptr;
         if (R().focus == hwnd) R().focus = nullptr;
     }
@@ -576,7 +585,8 @@ void DestroyTree(HWND hwnd) {
     if (!w) return;
     if (auto queue = w->queue.lock()) {
         auto& timers = queue->timers;
-        timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+        timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                    [&](const Timer& t) { return t.hwnd == hwnd; }),
                      timers.end());
     }
     R().windows.erase(hwnd);
@@ -588,7 +598,8 @@ BOOL DestroyWindow(HWND hwnd) {
     std::shared_ptr<WindowData> w;
     if (!CheckLocal(hwnd, &w)) return FALSE;
     if (w->threadId != GetCurrentThreadId()) {
-        QX_LOG("DestroyWindow from a thread that does not own the window (hwnd %p).", static_cast<void*>(hwnd));
+        QX_LOG("DestroyWindow from a thread that does not own the window (hwnd %p).",
+               static_cast<void*>(hwnd));
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -657,7 +668,8 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+    return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE
+                                                                                         : FALSE;
 }
 
 namespace {
@@ -697,7 +709,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (IsRemoteHandle(hwnd)) {
         LRESULT result = 0;
         bool timedOut = false;
-        return RemoteCall(hwnd, RemoteOp::Show, 0, static_cast<WPARAM>(command), 0, 5000, &result, &timedOut) && result
+        return RemoteCall(hwnd, RemoteOp::Show, 0, static_cast<WPARAM>(command), 0, 5000, &result,
+                          &timedOut) &&
+                       result
                    ? TRUE
                    : FALSE;
     }
@@ -713,18 +727,28 @@ BOOL ShowWindow(HWND hwnd, int command) {
         wasVisible = (w->style & WS_VISIBLE) != 0;
         DWORD& s = w->style;
         switch (command) {
-            case SW_HIDE: s &= ~WS_VISIBLE; break;
+            case SW_HIDE:
+                s &= ~WS_VISIBLE;
+                break;
             case SW_SHOWMINIMIZED:
             case SW_MINIMIZE:
-            case SW_SHOWMINNOACTIVE: s = (s | WS_VISIBLE | WS_MINIMIZE) & ~WS_MAXIMIZE; break;
-            case SW_SHOWMAXIMIZED: s = (s | WS_VISIBLE | WS_MAXIMIZE) & ~WS_MINIMIZE; break;
+            case SW_SHOWMINNOACTIVE:
+                s = (s | WS_VISIBLE | WS_MINIMIZE) & ~WS_MAXIMIZE;
+                break;
+            case SW_SHOWMAXIMIZED:
+                s = (s | WS_VISIBLE | WS_MAXIMIZE) & ~WS_MINIMIZE;
+                break;
             case SW_SHOWNORMAL:
-            case SW_RESTORE: s = (s | WS_VISIBLE) & ~(WS_MINIMIZE | WS_MAXIMIZE); break;
-            default: s |= WS_VISIBLE; break;
+            case SW_RESTORE:
+                s = (s | WS_VISIBLE) & ~(WS_MINIMIZE | WS_MAXIMIZE);
+                break;
+            default:
+                s |= WS_VISIBLE;
+                break;
         }
         nowVisible = (s & WS_VISIBLE) != 0;
-        if (nowVisible && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE &&
-            IsTopLevel(*w) && command != SW_HIDE)
+        if (nowVisible && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+            command != SW_SHOWMINNOACTIVE && IsTopLevel(*w) && command != SW_HIDE)
             R().foreground = hwnd;
     }
     if (wasVisible != nowVisible) SendMessageA(hwnd, WM_SHOWWINDOW, nowVisible ? TRUE : FALSE, 0);
@@ -751,8 +775,12 @@ DWORD StyleOf(HWND hwnd) {
 }
 }  // namespace
 
-BOOL IsIconic(HWND hwnd) { return (StyleOf(hwnd) & WS_MINIMIZE) ? TRUE : FALSE; }
-BOOL IsZoomed(HWND hwnd) { return (StyleOf(hwnd) & WS_MAXIMIZE) ? TRUE : FALSE; }
+BOOL IsIconic(HWND hwnd) {
+    return (StyleOf(hwnd) & WS_MINIMIZE) ? TRUE : FALSE;
+}
+BOOL IsZoomed(HWND hwnd) {
+    return (StyleOf(hwnd) & WS_MAXIMIZE) ? TRUE : FALSE;
+}
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     if (IsRemoteHandle(hwnd)) {
@@ -845,10 +873,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
     }
     if (after.left != before.left || after.top != before.top)
-        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(after.left), static_cast<WORD>(after.top)));
+        SendMessageA(hwnd, WM_MOVE, 0,
+                     MAKELPARAM(static_cast<WORD>(after.left), static_cast<WORD>(after.top)));
     if (RectWidth(after) != RectWidth(before) || RectHeight(after) != RectHeight(before))
-        SendMessageA(hwnd, WM_SIZE, 0,
-                     MAKELPARAM(static_cast<WORD>(RectWidth(after)), static_cast<WORD>(RectHeight(after))));
+        SendMessageA(
+            hwnd, WM_SIZE, 0,
+            MAKELPARAM(static_cast<WORD>(RectWidth(after)), static_cast<WORD>(RectHeight(after))));
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
     if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
     PublishIfTopLevel(w);
@@ -863,7 +893,9 @@ BOOL SetForegroundWindow(HWND hwnd) {
     if (IsRemoteHandle(hwnd)) {
         LRESULT result = 0;
         bool timedOut = false;
-        return RemoteCall(hwnd, RemoteOp::Foreground, 0, 0, 0, 5000, &result, &timedOut) && result ? TRUE : FALSE;
+        return RemoteCall(hwnd, RemoteOp::Foreground, 0, 0, 0, 5000, &result, &timedOut) && result
+                   ? TRUE
+                   : FALSE;
     }
     std::lock_guard lock(R().mutex);
     if (!FindLocked(hwnd)) {
@@ -879,9 +911,13 @@ HWND GetForegroundWindow() {
     return R().foreground;
 }
 
-BOOL BringWindowToTop(HWND hwnd) { return SetForegroundWindow(hwnd); }
+BOOL BringWindowToTop(HWND hwnd) {
+    return SetForegroundWindow(hwnd);
+}
 
-BOOL AllowSetForegroundWindow(DWORD) { return TRUE; }
+BOOL AllowSetForegroundWindow(DWORD) {
+    return TRUE;
+}
 
 HWND SetFocus(HWND hwnd) {
     HWND previous;
@@ -894,8 +930,10 @@ HWND SetFocus(HWND hwnd) {
         previous = R().focus;
         R().focus = hwnd;
     }
-    if (previous && previous != hwnd) SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd && previous != hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    if (previous && previous != hwnd)
+        SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd && previous != hwnd)
+        SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     return previous;
 }
 
@@ -905,9 +943,15 @@ HWND GetFocus() {
 }
 
 // Painting has no pixels here; these only confirm the window exists.
-BOOL InvalidateRect(HWND hwnd, LPCRECT, BOOL) { return hwnd == nullptr || IsWindow(hwnd); }
-BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
-BOOL RedrawWindow(HWND hwnd, LPCRECT, void*, UINT) { return hwnd == nullptr || IsWindow(hwnd); }
+BOOL InvalidateRect(HWND hwnd, LPCRECT, BOOL) {
+    return hwnd == nullptr || IsWindow(hwnd);
+}
+BOOL UpdateWindow(HWND hwnd) {
+    return IsWindow(hwnd);
+}
+BOOL RedrawWindow(HWND hwnd, LPCRECT, void*, UINT) {
+    return hwnd == nullptr || IsWindow(hwnd);
+}
 
 HWND GetParent(HWND hwnd) {
     std::lock_guard lock(R().mutex);
@@ -925,8 +969,10 @@ HWND SetParent(HWND child, HWND newParent) {
     }
     HWND previous = w->parent;
     w->parent = newParent;
-    if (newParent) w->style |= WS_CHILD;
-    else w->style &= ~WS_CHILD;
+    if (newParent)
+        w->style |= WS_CHILD;
+    else
+        w->style &= ~WS_CHILD;
     return previous;
 }
 
@@ -966,14 +1012,23 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
         return 0;
     }
     switch (index) {
-        case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-        case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-        case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-        case GWLP_ID: return w->id;
-        case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
-        case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
-        case GWLP_USERDATA: return w->userData;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(w->proc);
+        case GWLP_HINSTANCE:
+            return reinterpret_cast<LONG_PTR>(w->instance);
+        case GWLP_HWNDPARENT:
+            return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+        case GWLP_ID:
+            return w->id;
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(w->style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG_PTR>(w->exStyle);
+        case GWLP_USERDATA:
+            return w->userData;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
     }
 }
 
@@ -1010,7 +1065,9 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             previous = w->userData;
             w->userData = value;
             break;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
     }
     SetLastError(ERROR_SUCCESS);
     return previous;
@@ -1037,7 +1094,8 @@ int GetClassNameA(HWND hwnd, LPSTR buffer, int bufferSize) {
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     const std::string cls = Lower(className);
     auto matches = [&](const RemoteWindowInfo& info) {
-        return (!className || Lower(info.className.c_str()) == cls) && (!windowName || info.title == windowName);
+        return (!className || Lower(info.className.c_str()) == cls) &&
+               (!windowName || info.title == windowName);
     };
     for (auto& info : LocalTopLevelWindows())
         if (matches(info)) return info.hwnd;
@@ -1082,7 +1140,9 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        if (RemoteCall(hwnd, RemoteOp::Post, message, wParam, lParam, 5000, &result, &timedOut) && result) return TRUE;
+        if (RemoteCall(hwnd, RemoteOp::Post, message, wParam, lParam, 5000, &result, &timedOut) &&
+            result)
+            return TRUE;
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -1097,7 +1157,8 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
     std::lock_guard lock(R().mutex);
-    if (threadId == GetCurrentThreadId()) CurrentQueueLocked();  // posting to ourselves makes the queue
+    if (threadId == GetCurrentThreadId())
+        CurrentQueueLocked();  // posting to ourselves makes the queue
     auto it = R().queues.find(threadId);
     if (it == R().queues.end() || !it->second->alive) {
         SetLastError(ERROR_INVALID_THREAD_ID);
@@ -1123,13 +1184,14 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return SendLocal(hwnd, message, wParam, lParam, SMTO_NORMAL, INFINITE, &ok);
 }
 
-LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                            PDWORD_PTR result) {
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeoutMs, PDWORD_PTR result) {
     LRESULT value = 0;
     bool ok = false;
     if (IsRemoteHandle(hwnd)) {
         bool timedOut = false;
-        ok = RemoteCall(hwnd, RemoteOp::Send, message, wParam, lParam, timeoutMs, &value, &timedOut);
+        ok =
+            RemoteCall(hwnd, RemoteOp::Send, message, wParam, lParam, timeoutMs, &value, &timedOut);
         if (!ok) SetLastError(timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
     } else {
         value = SendLocal(hwnd, message, wParam, lParam, flags, timeoutMs, &ok);
@@ -1168,10 +1230,13 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (!msg) return FALSE;
-    return Fetch(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, false) ? TRUE : FALSE;
+    return Fetch(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, false) ? TRUE
+                                                                                         : FALSE;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }  // no keyboard input here
+BOOL TranslateMessage(const MSG*) {
+    return FALSE;
+}  // no keyboard input here
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
@@ -1181,7 +1246,8 @@ LRESULT DispatchMessageA(const MSG* msg) {
     }
     if (!msg->hwnd) {
         if (msg->message == TaskMessage() && msg->lParam) {
-            std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(msg->lParam));
+            std::unique_ptr<std::function<void()>> task(
+                reinterpret_cast<std::function<void()>*>(msg->lParam));
             if (*task) (*task)();
         }
         return 0;
@@ -1197,7 +1263,9 @@ void PostQuitMessage(int exitCode) {
     queue->cv.notify_all();
 }
 
-BOOL InSendMessage() { return t_inSendDepth > 0 ? TRUE : FALSE; }
+BOOL InSendMessage() {
+    return t_inSendDepth > 0 ? TRUE : FALSE;
+}
 
 // ---- Timers ----
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc) {

@@ -53,9 +53,10 @@ protected:
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> mgr = std::make_shared<VIXAPostAuthenticationCommandMgr>();
     // The controllers only hand it to the session environment, whose sign-in check the fixture
     // answers; a real object all the same, since they take it by reference.
-    FMS2UserAuthentication userAuth{nullptr, LoginCacheSettings::Make(root.Path() / "ServerCache.dat",
-                                                                       root.Path() / "MediaControl.dat",
-                                                                       "SN-TEST-1", "A0B1C2D3E4F5")};
+    FMS2UserAuthentication userAuth{
+        nullptr,
+        LoginCacheSettings::Make(root.Path() / "ServerCache.dat", root.Path() / "MediaControl.dat",
+                                 "SN-TEST-1", "A0B1C2D3E4F5")};
     VIXARouteHandler handler{&userAuth, mgr};
     HWND frame = nullptr;
 };

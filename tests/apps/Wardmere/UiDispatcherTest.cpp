@@ -26,13 +26,17 @@ TEST_F(UiDispatcherTest, OtherThreadsRunWorkOnTheUiThreadAndGetItsResult) {
     auto worker = std::async(std::launch::async, [] {
         return UiDispatcher::Call<DWORD>([] { return GetCurrentThreadId(); });
     });
-    ASSERT_TRUE(win32::PumpUntil([&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    ASSERT_TRUE(win32::PumpUntil(
+        [&] { return worker.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        5000));
     EXPECT_EQ(worker.get(), ui);
 
     auto throwing = std::async(std::launch::async, [] {
         return UiDispatcher::Run([] { throw std::runtime_error("ui failure"); });
     });
-    ASSERT_TRUE(win32::PumpUntil([&] { return throwing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    ASSERT_TRUE(win32::PumpUntil(
+        [&] { return throwing.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        5000));
     EXPECT_THROW(throwing.get(), std::runtime_error);
 }
 

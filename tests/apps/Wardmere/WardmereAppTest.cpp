@@ -92,9 +92,10 @@ TEST_F(WardmereStartTest, BrowserProcessStopsWhereItsOwnStartUpBegins) {
     const std::string log = Log();
     // The every-process steps log in their order.
     size_t at = 0;
-    for (const char* line : {"Enter. Begin (", "Requesting virtual camera creation from QXH Updater Service",
-                             "CEF Browser process process starting. Process ID = 0x",
-                             "Browser-process start-up is not part of this build; stopping here."}) {
+    for (const char* line :
+         {"Enter. Begin (", "Requesting virtual camera creation from QXH Updater Service",
+          "CEF Browser process process starting. Process ID = 0x",
+          "Browser-process start-up is not part of this build; stopping here."}) {
         const size_t found = log.find(line, at);
         ASSERT_NE(found, std::string::npos) << line;
         at = found;

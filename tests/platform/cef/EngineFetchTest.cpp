@@ -46,7 +46,9 @@ public:
             case Mode::CancelFromThread:
                 std::thread([callback] { callback->Cancel(); }).detach();
                 break;
-            case Mode::ContinueAtOnce: callback->Continue(); break;
+            case Mode::ContinueAtOnce:
+                callback->Continue();
+                break;
         }
         return true;
     }

@@ -38,7 +38,8 @@ void FetchLoop(benchmark::State& state, const std::string& method) {
     CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr);
     ControllerRoute<InfoController> info("app/session-info");
     info.CustomMethod("get-sip-session-info", "GET", &InfoController::Get);
-    CefRegisterSchemeHandlerFactory("https", "vixa", new Factory(std::make_shared<RouteTable>(info)));
+    CefRegisterSchemeHandlerFactory("https", "vixa",
+                                    new Factory(std::make_shared<RouteTable>(info)));
     cef_engine::FetchRequest request;
     request.url = "https://vixa/app/session-info/get-sip-session-info";
     request.method = method;
@@ -53,8 +54,12 @@ void FetchLoop(benchmark::State& state, const std::string& method) {
 
 }  // namespace
 
-void BM_FetchSmallJsonRoute(benchmark::State& state) { FetchLoop(state, "GET"); }
-void BM_FetchPreflight(benchmark::State& state) { FetchLoop(state, "OPTIONS"); }
+void BM_FetchSmallJsonRoute(benchmark::State& state) {
+    FetchLoop(state, "GET");
+}
+void BM_FetchPreflight(benchmark::State& state) {
+    FetchLoop(state, "OPTIONS");
+}
 
 BENCHMARK(BM_FetchSmallJsonRoute)->UseRealTime();
 BENCHMARK(BM_FetchPreflight)->UseRealTime();

@@ -28,7 +28,8 @@ const RouteTable& Table() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first byte picks the method, the rest is the URL (with and without the prefix).
     const std::string method = size > 0 && (data[0] & 1) ? "POST" : "GET";
-    const std::string url = size > 0 ? std::string(reinterpret_cast<const char*>(data) + 1, size - 1) : "";
+    const std::string url =
+        size > 0 ? std::string(reinterpret_cast<const char*>(data) + 1, size - 1) : "";
     SplitUrlPath(url);
     PercentDecode(url);
     SplitRouteUrl(url, kPrefix);
