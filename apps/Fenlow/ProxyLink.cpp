@@ -30,9 +30,9 @@ std::optional<std::string> LinkFromCommandLine(const std::string& commandLine) {
 
 bool IsLinkOfScheme(const std::string& link, const std::string& scheme) {
     if (scheme.empty() || link.size() <= scheme.size() || link[scheme.size()] != ':') return false;
-    return std::equal(scheme.begin(), scheme.end(), link.begin(), [](unsigned char a, unsigned char b) {
-        return std::tolower(a) == std::tolower(b);
-    });
+    return std::equal(
+        scheme.begin(), scheme.end(), link.begin(),
+        [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
 }
 
 std::string CommandLineFromArguments(const std::vector<std::string>& arguments) {

@@ -29,7 +29,9 @@ std::string PrefixOfUrl(const std::string& url) {
     if (schemeEnd == std::string::npos) return {};
     const auto hostStart = schemeEnd + 3;
     const auto hostEnd = url.find_first_of("/?#:", hostStart);
-    return url.substr(0, hostStart) + url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    return url.substr(0, hostStart) + url.substr(hostStart, hostEnd == std::string::npos
+                                                                ? std::string::npos
+                                                                : hostEnd - hostStart);
 }
 
 // The station's table. Controllers appear in this order (each with Index, Create, then its
@@ -111,7 +113,8 @@ bool VIXARouteHandler::ExecuteRoute(const std::string& url) {
     const auto match = prefix.empty() ? std::nullopt : m_impl->m_routeTable->match(url, "GET", prefix);
     if (!match) return false;
     // Waits until the UI thread has handled it; no main frame yet: no window, no effect.
-    if (HWND mainWindow = UiDispatcher::MainWindow()) SendMessageA(mainWindow, kWmBringToFront, 0, 0);
+    if (HWND mainWindow = UiDispatcher::MainWindow())
+        SendMessageA(mainWindow, kWmBringToFront, 0, 0);
     match->handler(Request{match->params, {}, url});
     QX_LOG_RETURN();
     return true;

@@ -75,7 +75,8 @@ Response Serve(const Request& request, const std::string& host,
 
     std::ifstream in(file, std::ios::binary);
     if (!in) return TextAnswer("Couldn't find file");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
 
     const auto dot = relative.rfind('.');
     const std::string extension = dot == std::string::npos ? relative : relative.substr(dot + 1);
@@ -83,7 +84,8 @@ Response Serve(const Request& request, const std::string& host,
 }
 
 std::string WebApplicationHost() {
-    std::string host = NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0);
+    std::string host =
+        NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0);
     std::transform(host.begin(), host.end(), host.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return host;

@@ -68,11 +68,13 @@ bool LoadOrCreateKey(std::string& key) {
     const auto temp = folder / ("installation.key." + std::to_string(getpid()) + ".tmp");
     const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
-        QX_LOG("ERROR: cannot create installation key in %s: %s", folder.c_str(), std::strerror(errno));
+        QX_LOG("ERROR: cannot create installation key in %s: %s", folder.c_str(),
+               std::strerror(errno));
         return false;
     }
-    const bool written = write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
-                         fsync(fd) == 0;
+    const bool written =
+        write(fd, fresh.data(), fresh.size()) == static_cast<ssize_t>(fresh.size()) &&
+        fsync(fd) == 0;
     close(fd);
     const bool linked = written && link(temp.c_str(), path.c_str()) == 0;
     unlink(temp.c_str());
@@ -81,7 +83,8 @@ bool LoadOrCreateKey(std::string& key) {
         return false;
     }
     if (!linked && errno != EEXIST) {
-        QX_LOG("ERROR: cannot store installation key in %s: %s", folder.c_str(), std::strerror(errno));
+        QX_LOG("ERROR: cannot store installation key in %s: %s", folder.c_str(),
+               std::strerror(errno));
         return false;
     }
     return ReadKey(path, key);

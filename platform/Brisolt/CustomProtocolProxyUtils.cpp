@@ -31,9 +31,11 @@ bool CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(const std::string& l
         DWORD written = 0;
         bool taken = false;
         if (WriteFile(pipe, link.data(), static_cast<DWORD>(link.size()), &written, nullptr)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             // A server that is still busy with the link after the time-out has it all the same.
-            taken = win32::WaitForPipeServerDone(pipe, static_cast<DWORD>(std::max<long long>(left.count(), 1))) ||
+            taken = win32::WaitForPipeServerDone(
+                        pipe, static_cast<DWORD>(std::max<long long>(left.count(), 1))) ||
                     GetLastError() == ERROR_TIMEOUT;
         }
         lastError = GetLastError();

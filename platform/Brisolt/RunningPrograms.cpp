@@ -118,7 +118,8 @@ bool QxApps::RegisterRunningProgram(int app) {
     std::error_code ec;
     std::filesystem::rename(temporary, file, ec);
     if (ec) {
-        QX_LOG("ERROR: Cannot register program %d as %s (%s).", app, file.c_str(), ec.message().c_str());
+        QX_LOG("ERROR: Cannot register program %d as %s (%s).", app, file.c_str(),
+               ec.message().c_str());
         return false;
     }
     std::lock_guard<std::mutex> lock(brisolt::g_registrationMutex);

@@ -306,7 +306,8 @@ void Farrowby::MediaScreenShot() { FARROWBY_RECORD("MediaScreenShot"); }
 bool Farrowby::IsMovieLocked() const {
     if (m_mediaIndex < 0) return false;
     std::string ext = std::filesystem::path(m_mediaFiles[m_mediaIndex]).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return ext == ".mp4" || ext == ".avi" || ext == ".mkv" || ext == ".mov" || ext == ".wmv";
 }
 

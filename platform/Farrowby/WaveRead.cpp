@@ -16,7 +16,8 @@ bool WaveRead::Init(const std::string& path) {
     m_position = 0;
     m_sampleRate = 0;
     std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
     if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 ||
         std::memcmp(file.data() + 8, "WAVE", 4) != 0) {
         QX_LOG("ERROR: %s is not a WAV file", path.c_str());

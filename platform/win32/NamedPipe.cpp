@@ -10,12 +10,12 @@
 
 #include <cctype>
 #include <cerrno>
-#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "Anvelle/Logger.h"
@@ -24,7 +24,9 @@
 
 namespace win32 {
 
-bool IsPeerAllowed(const PeerCredentials& peer, uid_t ownerUid) { return peer.uid == ownerUid; }
+bool IsPeerAllowed(const PeerCredentials& peer, uid_t ownerUid) {
+    return peer.uid == ownerUid;
+}
 
 namespace {
 
@@ -62,7 +64,8 @@ enum class SocketFile { Missing, Ours, Foreign };
 
 SocketFile CheckSocketFile(const std::filesystem::path& path) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? SocketFile::Missing : SocketFile::Foreign;
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? SocketFile::Missing : SocketFile::Foreign;
     if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) return SocketFile::Foreign;
     return SocketFile::Ours;
 }
@@ -122,7 +125,8 @@ std::shared_ptr<Listener> MakeListener(const std::string& key, const std::filesy
             ::unlink(path.c_str());  // left by a server that has gone
             break;
         }
-        case SocketFile::Missing: break;
+        case SocketFile::Missing:
+            break;
     }
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -130,8 +134,9 @@ std::shared_ptr<Listener> MakeListener(const std::string& key, const std::filesy
         return nullptr;
     }
     // Bind under a temporary name, restrict it, then move it into place.
-    const auto temporary = path.parent_path() / ("pipe-" + std::to_string(::getpid()) + "-" +
-                                                 std::to_string(reinterpret_cast<uintptr_t>(&fd) & 0xffff) + ".tmp");
+    const auto temporary =
+        path.parent_path() / ("pipe-" + std::to_string(::getpid()) + "-" +
+                              std::to_string(reinterpret_cast<uintptr_t>(&fd) & 0xffff) + ".tmp");
     sockaddr_un address;
     ::unlink(temporary.c_str());
     if (!FillAddress(temporary, address) ||
@@ -179,8 +184,8 @@ int AcceptClient(int listenFd, int wakeFd, const std::string& name) {
         }
         PeerCredentials peer;
         if (ReadPeer(client, peer) && IsPeerAllowed(peer, ::getuid())) return client;
-        QX_LOG("WARNING: Refused a client of user %d (process %d) on pipe %s.", static_cast<int>(peer.uid),
-               static_cast<int>(peer.pid), name.c_str());
+        QX_LOG("WARNING: Refused a client of user %d (process %d) on pipe %s.",
+               static_cast<int>(peer.uid), static_cast<int>(peer.pid), name.c_str());
         ::close(client);
     }
 }
@@ -406,21 +411,26 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWOR
         return INVALID_HANDLE_VALUE;
     }
     switch (CheckSocketFile(path)) {
-        case SocketFile::Missing: SetLastError(ERROR_FILE_NOT_FOUND); return INVALID_HANDLE_VALUE;
+        case SocketFile::Missing:
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
         case SocketFile::Foreign:
             QX_LOG("ERROR: %s is not a socket of the current user; refused.", path.c_str());
             SetLastError(ERROR_ACCESS_DENIED);
             return INVALID_HANDLE_VALUE;
-        case SocketFile::Ours: break;
+        case SocketFile::Ours:
+            break;
     }
     const int fd = ConnectSocket(path);
     if (fd < 0) {
-        SetLastError(errno == ECONNREFUSED || errno == ENOENT ? ERROR_FILE_NOT_FOUND : ErrorFromErrno(errno));
+        SetLastError(errno == ECONNREFUSED || errno == ENOENT ? ERROR_FILE_NOT_FOUND
+                                                              : ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
     PeerCredentials server;
     if (!ReadPeer(fd, server) || !IsPeerAllowed(server, ::getuid())) {
-        QX_LOG("ERROR: The server of pipe %s belongs to user %d; refused.", fileName.c_str(), static_cast<int>(server.uid));
+        QX_LOG("ERROR: The server of pipe %s belongs to user %d; refused.", fileName.c_str(),
+               static_cast<int>(server.uid));
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return INVALID_HANDLE_VALUE;

@@ -125,12 +125,14 @@ std::string FindInPath(const char* program) {
     return "";
 }
 
-DWORD DefaultShell(const ShellRequest& request) {
+// The spawned process's state (empty when nothing started). The caller keeps it until it has a
+// handle: a child that ends at once is reaped with its last state and then has no pid to open.
+std::shared_ptr<ProcessState> DefaultShell(const ShellRequest& request) {
     std::string verb = request.verb;
     for (auto& c : verb) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!verb.empty() && verb != "open") {
         QX_LOG("Shell verb \"%s\" is not supported (%s).", request.verb.c_str(), request.file.c_str());
-        return 0;
+        return nullptr;
     }
     std::vector<std::string> args;
     if (IsExecutableFile(request.file)) {
@@ -140,13 +142,12 @@ DWORD DefaultShell(const ShellRequest& request) {
         const std::string opener = FindInPath("xdg-open");
         if (opener.empty()) {
             QX_LOG("No application to open %s (xdg-open not found).", request.file.c_str());
-            return 0;
+            return nullptr;
         }
         // The document or URL is one argument: never interpreted by a shell.
         args = {opener, request.file};
     }
-    auto state = Spawn(args, request.directory);
-    return state ? static_cast<DWORD>(state->pid) : 0;
+    return Spawn(args, request.directory);
 }
 
 std::mutex g_shellMutex;
@@ -155,13 +156,17 @@ ShellHandler& Handler() {
     return *handler;
 }
 
-DWORD RunShell(const ShellRequest& request) {
+// The process id, 0 when nothing started; started holds the default shell's process state.
+DWORD RunShell(const ShellRequest& request, std::shared_ptr<ProcessState>* started = nullptr) {
     ShellHandler handler;
     {
         std::lock_guard lock(g_shellMutex);
         handler = Handler();
     }
-    return handler ? handler(request) : DefaultShell(request);
+    if (handler) return handler(request);
+    auto state = DefaultShell(request);
+    if (started) *started = state;
+    return state ? static_cast<DWORD>(state->pid) : 0;
 }
 
 HANDLE HandleFor(const std::shared_ptr<ProcessState>& state) {
@@ -376,7 +381,8 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
     ShellRequest request{info->lpVerb ? info->lpVerb : "", info->lpFile,
                          info->lpParameters ? info->lpParameters : "",
                          info->lpDirectory ? info->lpDirectory : "", info->nShow};
-    const DWORD pid = RunShell(request);
+    std::shared_ptr<ProcessState> started;
+    const DWORD pid = RunShell(request, &started);
     info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(pid ? 42 : SE_ERR_NOASSOC));
     info->hProcess = nullptr;
     if (!pid) {
@@ -384,6 +390,7 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
         return FALSE;
     }
     if ((info->fMask & SEE_MASK_NOCLOSEPROCESS) && pid > 1)
-        info->hProcess = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+        info->hProcess = started ? HandleFor(started)
+                                 : OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
     return TRUE;
 }

@@ -34,7 +34,8 @@ std::mutex g_handlesMutex;
 std::set<KeyObject*> g_handles;  // live handles from RegCreateKeyEx/RegOpenKeyEx
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
@@ -100,7 +101,8 @@ bool Parse(const std::string& text, int hive, Json::Value& store) {
         std::string errors;
         std::istringstream in(text);
         if (!Json::parseFromStream(builder, in, &store, &errors) || !store.isObject()) {
-            QX_LOG("ERROR: The registry store of %s is damaged: %s", kHiveNames[hive], errors.c_str());
+            QX_LOG("ERROR: The registry store of %s is damaged: %s", kHiveNames[hive],
+                   errors.c_str());
             return false;
         }
     }
@@ -193,7 +195,8 @@ LSTATUS Change(int hive, const std::function<LSTATUS(Json::Value&, bool& changed
         0600);
     if (result != ERROR_SUCCESS || !changed) return result;
     if (!written) return ERROR_ACCESS_DENIED;
-    if (hive == kClassesRoot) win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(), handlers);
+    if (hive == kClassesRoot)
+        win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(), handlers);
     return ERROR_SUCCESS;
 }
 

@@ -209,7 +209,8 @@ void ServeRequest(int fd) {
     std::vector<char> data;
     ucred peer{};
     socklen_t length = sizeof(peer);
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || !IsAcceptedPeerUid(peer.uid)) {
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        !IsAcceptedPeerUid(peer.uid)) {
         QX_LOG("Refused a window message from uid %u.", static_cast<unsigned>(peer.uid));
         ::close(fd);
         return;
@@ -313,7 +314,9 @@ bool StartListenerLocked() {
 
 }  // namespace
 
-bool IsAcceptedPeerUid(unsigned int peerUid) { return peerUid == ::geteuid(); }
+bool IsAcceptedPeerUid(unsigned int peerUid) {
+    return peerUid == ::geteuid();
+}
 
 DWORD ProcessIdOfHandle(HWND hwnd) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hwnd) >> 32); }
 
@@ -426,10 +429,10 @@ void PublishLocalWindows() {
     {
         std::ofstream out(temp, std::ios::trunc);
         for (auto& w : windows) {
-            out << std::hex << reinterpret_cast<std::uint64_t>(w.hwnd) << std::dec << '\t' << w.threadId << '\t'
-                << (w.visible ? 1 : 0) << '\t' << (w.enabled ? 1 : 0) << '\t' << w.rect.left << '\t' << w.rect.top
-                << '\t' << w.rect.right << '\t' << w.rect.bottom << '\t' << Escape(w.className) << '\t'
-                << Escape(w.title) << '\n';
+            out << std::hex << reinterpret_cast<std::uint64_t>(w.hwnd) << std::dec << '\t'
+                << w.threadId << '\t' << (w.visible ? 1 : 0) << '\t' << (w.enabled ? 1 : 0) << '\t'
+                << w.rect.left << '\t' << w.rect.top << '\t' << w.rect.right << '\t'
+                << w.rect.bottom << '\t' << Escape(w.className) << '\t' << Escape(w.title) << '\n';
         }
     }
     ::chmod(temp.c_str(), 0600);

@@ -1,7 +1,7 @@
 #include "win32/RuntimeFolder.h"
 
-#include <sys/stat.h>
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -22,7 +22,8 @@ std::filesystem::path RuntimeFolder() {
         return {};
     }
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid()) {
         QX_LOG("ERROR: The runtime folder %s is not a directory of the current user; refused.",
                folder.c_str());
         return {};
@@ -39,8 +40,8 @@ std::filesystem::path RuntimeFolder() {
 std::string RuntimeFileName(std::string_view objectName) {
     std::string name;
     for (const unsigned char c : objectName) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '_') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_') {
             name += static_cast<char>(c);
         } else {
             char escaped[4];

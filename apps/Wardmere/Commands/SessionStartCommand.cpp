@@ -131,12 +131,13 @@ bool SessionStartCommand::Execute() {
     writer["indentation"] = "";
     std::string json = Json::writeString(writer, launch);
 
-    std::thread(&SessionStartCommand::StartSessionWithEndPointSipUriThread, env, std::move(json)).detach();
+    std::thread(&SessionStartCommand::StartSessionWithEndPointSipUriThread, env, std::move(json))
+        .detach();
     return true;
 }
 
-void SessionStartCommand::StartSessionWithEndPointSipUriThread(std::shared_ptr<SessionEnvironment> env,
-                                                              std::string json) {
+void SessionStartCommand::StartSessionWithEndPointSipUriThread(
+    std::shared_ptr<SessionEnvironment> env, std::string json) {
     for (int attempt = 0; attempt < 5 && env->IsConnected(); ++attempt)
         env->Pause(std::chrono::seconds(1));
     if (env->IsConnected()) {

@@ -173,8 +173,8 @@ bool FMS2UserAuthentication::LoadCache() {
     m_cacheLoaded = false;
     const std::string path = m_cacheSettings.cacheFilePath.string();
     std::string encrypted, xml;
-    if (!ReadWholeFile(m_cacheSettings.cacheFilePath, encrypted) || !DecryptCacheText(encrypted, xml) ||
-        !m_cacheDocument->parseText(xml)) {
+    if (!ReadWholeFile(m_cacheSettings.cacheFilePath, encrypted) ||
+        !DecryptCacheText(encrypted, xml) || !m_cacheDocument->parseText(xml)) {
         QX_LOG("ERROR: FMS2UA::LoadCache: Failed to load cache file %s\n", path.c_str());
         return false;
     }
@@ -192,7 +192,8 @@ bool FMS2UserAuthentication::LoadCache() {
     m_authAndConnType = type;
 
     std::error_code ec;
-    const bool timestampFileExists = std::filesystem::exists(m_cacheSettings.timestampFilePath, ec) && !ec;
+    const bool timestampFileExists =
+        std::filesystem::exists(m_cacheSettings.timestampFilePath, ec) && !ec;
     if (timestampFileExists || authTypeText != "SIPv2") {
         std::string timestamp;
         if (!m_cacheDocument->getNodeTextByPath("general/timestamp", timestamp, false) ||
@@ -273,7 +274,8 @@ bool FMS2UserAuthentication::SaveCache() {
             QX_LOG("%s", "ERROR: FMS2UA::SaveCache: Failed to write cache file.");
             return false;
     }
-    if (!timestamp.empty() && !SaveTimestampFile(timestamp)) QX_LOG("%s", "ERROR: FMS2UA::UCS: Timestamp update failed.");
+    if (!timestamp.empty() && !SaveTimestampFile(timestamp))
+        QX_LOG("%s", "ERROR: FMS2UA::UCS: Timestamp update failed.");
     return true;
 }
 
