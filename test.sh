@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest.
+# Installs what is missing, checks the layers and the formatting, builds with warnings as errors,
+# and runs every test through CTest.
+#   WARDMERE_SANITIZE=address   AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan)
+#   WARDMERE_SANITIZE=thread    ThreadSanitizer build (build-tsan); scripts/tsan.sh repeats the
+#                               threaded suites under it
+#   WARDMERE_WERROR=OFF         warnings do not fail the build (while finishing a merge)
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
-scripts/build.sh
-build_dir=${WARDMERE_BUILD_DIR:-build}
-cd "$build_dir"
+scripts/check-layers.sh
+scripts/check-format.sh
+sanitize=${WARDMERE_SANITIZE:-}
+case "$sanitize" in
+  "") default_dir=build ;;
+  address) default_dir=build-asan ;;
+  thread) default_dir=build-tsan ;;
+  *) echo "WARDMERE_SANITIZE: address or thread, not '$sanitize'" >&2; exit 2 ;;
+esac
+export WARDMERE_BUILD_DIR=${WARDMERE_BUILD_DIR:-$default_dir}
+scripts/build.sh -DWARDMERE_WERROR="${WARDMERE_WERROR:-ON}" -DWARDMERE_SANITIZE="$sanitize"
+cd "$WARDMERE_BUILD_DIR"
 # Tests that start the station use the built-in engine; the Chromium suite drives Chromium itself.
 export WARDMERE_ENGINE=builtin
 ctest --output-on-failure -j "$(nproc)" --timeout 300

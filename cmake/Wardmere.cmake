@@ -1,29 +1,101 @@
-# wm_library(<target> [DEPS <libs...>])
-# A static library made of every .cpp in the calling folder (not its subfolders).
-function(wm_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+# The build's pattern: one library per layer slice (scripts/layers.txt), declaring what it uses.
+#
+#   wm_library(<target> [SOURCES <files...>] [EXCLUDE <files...>]
+#              [PUBLIC <libs...>] [PRIVATE <libs...>])
+#     A static library of every .cpp in the calling folder (not its subfolders), or of the
+#     SOURCES given. PUBLIC: what its headers include; PRIVATE: what only its .cpp files use.
+#     Files another target lists in its SOURCES are left out of the folder's glob.
+#   wm_sources(<target> [EXCLUDE <files...>])
+#     Adds every .cpp of the calling folder to a library made elsewhere (a subfolder of a slice).
+#
+# A new folder gets a CMakeLists.txt with one of these lines and a slice line in
+# scripts/layers.txt. New files in an existing folder build without any edit.
+
+set(WM_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+
+# Headers read as "Anvelle/Logger.h" (a stand-in) or "apps/Wardmere/UrlQuery.h" (our sources);
+# every library carries these two include folders to its users. Which header a file may include
+# is checked by scripts/check-layers.sh, not by the include path.
+add_library(wm_includes INTERFACE)
+target_include_directories(wm_includes INTERFACE ${WM_ROOT} ${WM_ROOT}/platform)
+
+function(wm_folder_sources out)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  foreach(ex ${ARG_EXCLUDE})
-    list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  get_property(claimed GLOBAL PROPERTY WM_CLAIMED_SOURCES)
+  foreach(file ${ARG_EXCLUDE})
+    list(APPEND claimed ${CMAKE_CURRENT_SOURCE_DIR}/${file})
   endforeach()
-  if(sources)
-    add_library(${target} STATIC ${sources})
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-  else()
-    add_library(${target} INTERFACE)
-    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  if(claimed)
+    list(REMOVE_ITEM sources ${claimed})
   endif()
+  set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# wm_test(<target> SOURCES <files...> LIBS <libs...>)
-# One GoogleTest executable; its cases are listed to CTest when the tests run.
+function(wm_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  if(ARG_SOURCES)
+    set(sources)
+    foreach(file ${ARG_SOURCES})
+      get_filename_component(file ${file} ABSOLUTE)
+      list(APPEND sources ${file})
+    endforeach()
+    set_property(GLOBAL APPEND PROPERTY WM_CLAIMED_SOURCES ${sources})
+  else()
+    wm_folder_sources(sources EXCLUDE ${ARG_EXCLUDE})
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_link_libraries(${target} PUBLIC wm_includes ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  set_property(GLOBAL APPEND PROPERTY WM_LIBRARIES ${target})
+endfunction()
+
+# Writes each library's links to <build>/link-graph.txt ("target: libs..."), which the test
+# link_graph_has_no_cycle reads: static libraries that need each other would need the linker
+# to pass over them several times.
+function(wm_write_link_graph)
+  get_property(libraries GLOBAL PROPERTY WM_LIBRARIES)
+  set(text "")
+  foreach(lib ${libraries})
+    get_target_property(links ${lib} LINK_LIBRARIES)
+    string(APPEND text "${lib}: ${links}\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/link-graph.txt "${text}")
+endfunction()
+
+function(wm_sources target)
+  wm_folder_sources(sources ${ARGN})
+  target_sources(${target} PRIVATE ${sources})
+endfunction()
+
+# wm_test(<target> [SOURCES <files...>] [EXCLUDE <files...>] LIBS <libs...>
+#         [ASAN_OPTIONS <options>] [TSAN_OPTIONS <options>])
+# One GoogleTest executable, named after the folder it tests; by default every .cpp of the
+# calling folder (EXCLUDE the helper programs built beside it). Its cases are listed to CTest
+# when the tests run, labelled with the executable's name. ASAN_OPTIONS / TSAN_OPTIONS: what its
+# tests need of a sanitizer build (a child crashed on purpose, an impossible allocation).
 function(wm_test target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASAN_OPTIONS;TSAN_OPTIONS" "SOURCES;EXCLUDE;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    wm_folder_sources(ARG_SOURCES EXCLUDE ${ARG_EXCLUDE})
+  endif()
   add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${WM_ROOT}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   # A product root of its own, so no test writes under the user's home folder; tests that
-  # write files still make their own temporary root.
+  # write files still make their own temporary root (tests/support/TempProductRoot.h).
+  # The sanitizers read their defaults from these functions of the executable (and its forks).
+  set(options "")
+  foreach(tool asan tsan)
+    string(TOUPPER ${tool} upper)
+    if(ARG_${upper}_OPTIONS)
+      string(APPEND options "extern \"C\" const char* __${tool}_default_options() { return \"${ARG_${upper}_OPTIONS}\"; }\n")
+    endif()
+  endforeach()
+  if(options)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_options.cpp CONTENT "${options}")
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}_sanitizer_options.cpp)
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120
+    PROPERTIES TIMEOUT 120 LABELS ${target}
       ENVIRONMENT "WARDMERE_ROOT=${CMAKE_BINARY_DIR}/test-roots/${target}")
 endfunction()

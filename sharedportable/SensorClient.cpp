@@ -27,7 +27,7 @@ bool SensorClient::ParseDefinition(char* text) {
     char name[kNameSize] = {};
     int count = 0;
     const bool ok = QxParse::parseStringValue(cursor, name, sizeof name) &&
-                    QxParse::parseIntValue(cursor, count);
+                    QxParse::parseIntValue(cursor, count) && count <= kMaxStateCount;
     if (ok) {
         std::memcpy(m_name, name, sizeof name);
         m_stateCount = count;

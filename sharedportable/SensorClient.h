@@ -36,8 +36,10 @@ public:
     virtual void OnStateParsed(const char* rest) {}
 
     // The description after the type word: name, count, then the kind's extras. True only
-    // when the name and the count were read.
+    // when the name and the count were read and the count is at most kMaxStateCount (the
+    // robot's word alone must not make the station hold gigabytes of values).
     bool ParseDefinition(char* text);
+    static constexpr int kMaxStateCount = 1024;
     // A state after the group name: up to count pairs of index and value. The previous state
     // keeps the old values; values not named return to their defaults. False without states
     // or when a value does not parse.

@@ -6,7 +6,6 @@
 #include "Cindral/QxHelmsteadConfig.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/UIManager.h"
-#include "apps/Wardmere/WardmereApp.h"
 
 namespace {
 const UITextEntry kUITexts[] = {
@@ -99,5 +98,3 @@ bool LoadUITexts(UIManager& uiManager) {
     uiManager.SetTextPlaceholder("<KzFull>", QxHelmsteadConfig::GetLocalName(false));
     return loaded;
 }
-
-bool LoadUITexts(WardmereApp& app) { return LoadUITexts(app.GetUIManager()); }

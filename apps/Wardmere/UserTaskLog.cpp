@@ -59,7 +59,7 @@ void UserTaskLog::OpenEntry(const OutboundConnectionResult& result, const std::s
     const std::time_t now = Clock()();
     std::tm local{};
     if (QxhVerify(localtime_r(&now, &local) != nullptr, "pLocalTime", __FILE__, __LINE__, nullptr)) {
-        char date[16], time[16];
+        char date[40], time[40];  // room for any int the fields may hold
         std::snprintf(date, sizeof date, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900 - 2000);
         std::snprintf(time, sizeof time, "%02d:%02d", local.tm_hour, local.tm_min);
         m_date = date;

@@ -23,6 +23,7 @@
 #include "apps/Wardmere/ProcessApps.h"
 #include "apps/Wardmere/ProcessStartup.h"
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/UITexts.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/VIXARestfulMessageHandler.h"
 #include "apps/Wardmere/MovieScheme.h"
@@ -245,4 +246,8 @@ void WardmereApp::KZOtherCefProcessCrashCallback(CrashCallbackParams& params) {
            "A crash has occurred on the \"Other\" CEF process. Bypassing crashing the Browser process.");
     params.options.Set(0);
     params.processType = g_processType;
+}
+
+bool LoadUITexts(WardmereApp& app) {
+    return LoadUITexts(app.GetUIManager());
 }

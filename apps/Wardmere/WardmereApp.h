@@ -236,3 +236,6 @@ extern HWND g_mainFrameHwnd;       // target of every cross-thread window messag
 extern MainView* g_pMainView;
 extern HINSTANCE g_moduleInstance;
 extern NamedMutex* g_popupMutex;
+
+// Loads the station's texts into the application's UIManager (UITexts.h).
+bool LoadUITexts(WardmereApp& app);

@@ -92,7 +92,7 @@ public:
 // The process's arguments. The HINSTANCE form takes the process's own command line.
 struct CefMainArgs {
     CefMainArgs() = default;
-    explicit CefMainArgs(HINSTANCE instance) : instance(instance) {}
+    explicit CefMainArgs(HINSTANCE instance_) : instance(instance_) {}
     CefMainArgs(int argc_, char** argv_) : argc(argc_), argv(argv_) {}
     HINSTANCE instance = nullptr;
     int argc = 0;

@@ -340,9 +340,9 @@ void ChromiumBrowser::DoCloseOnUi(bool force) {
     auto finish = [self, frames] {
         if (self->m_closed) return;
         self->m_closed = true;
-        auto client = self->GetClient();
-        if (auto life = client ? client->GetLifeSpanHandler() : nullptr) life->OnBeforeClose(self);
-        if (auto handler = client ? client->GetFrameHandler() : nullptr)
+        auto owner = self->GetClient();
+        if (auto life = owner ? owner->GetLifeSpanHandler() : nullptr) life->OnBeforeClose(self);
+        if (auto handler = owner ? owner->GetFrameHandler() : nullptr)
             for (auto& frame : frames) handler->OnFrameDetached(self, frame);
         for (auto& frame : frames) frame->Detach();
         self->m_engine->Unregister(self.get());

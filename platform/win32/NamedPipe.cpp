@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "Anvelle/Logger.h"

@@ -67,10 +67,10 @@ bool WatchForeignProcess(const std::shared_ptr<ProcessState>& state) {
         while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-            if (auto state = weak.lock()) {
+            if (auto alive = weak.lock()) {
                 {
                     std::lock_guard lock(WaitLock());
-                    MarkForeignExitLocked(*state);
+                    MarkForeignExitLocked(*alive);
                 }
                 NotifyWaiters();
             }

@@ -92,8 +92,10 @@ bool SyncUrlHandlerEntries(const std::filesystem::path& folder,
         const auto file = folder / name;
         const auto current = ReadWholeFile(file);
         if (current && *current == content) continue;
+        const std::string& wantedContent =
+            content;  // a lambda may not capture a binding in C++17 compilers
         if (!EditFileLocked(file, [&](std::string& text) {
-                text = content;
+                text = wantedContent;
                 return true;
             })) {
             QX_LOG("ERROR: Cannot write the desktop entry %s.", file.c_str());

@@ -49,10 +49,13 @@ TEST(SensorDefinitionTest, FixtureTexts) {
         {"panTilt head 2", true, "panTilt", 0x10, 2},
         {"bumper front 3", true, "generic", 0x4000, 3},
         {"BatteryUPS caseMatters 1", true, "generic", 0x4000, 1},
-        {"signal sig", false, "signal", 0x100, 0},       // no count
-        {"signal sig x", false, "signal", 0x100, 0},     // count not a number
-        {"signal", false, "signal", 0x100, 0},           // nothing after the type
+        {"signal sig", false, "signal", 0x100, 0},    // no count
+        {"signal sig x", false, "signal", 0x100, 0},  // count not a number
+        {"signal", false, "signal", 0x100, 0},        // nothing after the type
         {"signal sig 99999999999", false, "signal", 0x100, 0},
+        {"signal sig 1024", true, "signal", 0x100, 1024},
+        {"signal sig 1025", false, "signal", 0x100, 0},  // more values than any group has
+        {"signal sig 629227926", false, "signal", 0x100, 0},
     };
     for (const DefinitionCase& c : cases) {
         SensorSystemKZ system;

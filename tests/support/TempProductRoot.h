@@ -1,10 +1,13 @@
 #pragma once
 // Points WARDMERE_ROOT at a fresh temporary folder while it lives and removes the folder after,
-// so a test's product folders, INI files, registry and sockets are its own.
+// so a test's product folders, INI files, registry and sockets are its own. The one helper for
+// this in the tests; the previous root (the test process's own) comes back afterwards, since
+// objects that outlive a test (theApp) keep writing there.
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 class TempProductRoot {
@@ -25,6 +28,12 @@ public:
     TempProductRoot& operator=(const TempProductRoot&) = delete;
 
     const std::filesystem::path& Path() const { return m_path; }
+
+    // Writes the network-environment configuration (config/NetworkEnvironment.json).
+    void WriteNetworkEnvironment(const std::string& json) const {
+        std::filesystem::create_directories(m_path / "config");
+        std::ofstream(m_path / "config" / "NetworkEnvironment.json") << json;
+    }
 
 private:
     std::filesystem::path m_path;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "apps/Tarnwick/CustomProtocolRegistration.h"
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 #include "win32/Registry.h"
 
 namespace {

@@ -75,7 +75,7 @@ TEST(CredentialsDialog, SignInReturnsBothTextsCancelForgetsTheName) {
         INT_PTR result;
         std::string userName;
     };
-    for (const Case c : {Case{IDOK, IDOK, "nurse"}, Case{IDCANCEL, IDCANCEL, ""}}) {
+    for (const Case& c : {Case{IDOK, IDOK, "nurse"}, Case{IDCANCEL, IDCANCEL, ""}}) {
         CAuthCredentialsDialog dialog(CAuthCredentialsDialog::IDD, nullptr);
         win32::PostTask(GetCurrentThreadId(), [&] {
             HWND window = dialog.GetSafeHwnd();

@@ -441,7 +441,9 @@ TEST_F(StationTest, HeartbeatDisconnectsOnlyAfterTenSecondsOfSilence) {
         expected += c.disconnects;
         const auto disconnections = GallwentTestControl::Disconnections();
         ASSERT_EQ(disconnections.size(), expected) << c.silenceMs;
-        if (c.disconnects) EXPECT_EQ(disconnections.back().resultCode, 23);
+        if (c.disconnects) {
+            EXPECT_EQ(disconnections.back().resultCode, 23);
+        }
         EXPECT_FALSE(g_robotMessageSeen);
     }
     GallwentTestControl::SetConnected(false);

@@ -11,6 +11,7 @@
 #include "Anvelle/QXHBase64.h"
 #include "Anvelle/RandomBytes.h"
 #include "Anvelle/SHA256.h"
+#include "support/TempProductRoot.h"
 
 namespace fs = std::filesystem;
 
@@ -28,16 +29,7 @@ std::string Hex(const std::string& bytes) {
 
 class EncryptorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/wm-crypto-XXXXXX";
-        m_root = mkdtemp(pattern);
-        setenv("WARDMERE_ROOT", m_root.c_str(), 1);
-    }
-    void TearDown() override {
-        unsetenv("WARDMERE_ROOT");
-        fs::remove_all(m_root);
-    }
-    fs::path m_root;
+    TempProductRoot m_root;
 };
 
 }  // namespace
@@ -137,14 +129,11 @@ TEST_F(EncryptorTest, EncryptorRefusesTamperedTruncatedForeignAndOtherPurpose) {
     EXPECT_FALSE(otherPurpose->Decrypt(sealed, out));
 
     // Another installation: another product root, another key.
-    char pattern[] = "/tmp/wm-crypto-XXXXXX";
-    const fs::path otherRoot = mkdtemp(pattern);
-    setenv("WARDMERE_ROOT", otherRoot.c_str(), 1);
+    TempProductRoot otherRoot;
     auto foreign = Encryptor::makeEncryptor(EncryptionVersion::AesGcm);
     ASSERT_TRUE(foreign);
     foreign->Configure(1);
     EXPECT_FALSE(foreign->Decrypt(sealed, out));
-    fs::remove_all(otherRoot);
 }
 
 TEST_F(EncryptorTest, EncryptorRefusesUnknownVersionAndExposedKeyFile) {
@@ -156,7 +145,7 @@ TEST_F(EncryptorTest, EncryptorRefusesUnknownVersionAndExposedKeyFile) {
 
 // A cut or overlong key is set aside (kept, renamed) and replaced, so later saves work again.
 TEST_F(EncryptorTest, DamagedKeyIsKeptAsideAndReplaced) {
-    for (const std::string damaged : {std::string("short"), std::string(33, 'k'), std::string()}) {
+    for (const std::string& damaged : {std::string("short"), std::string(33, 'k'), std::string()}) {
         ASSERT_TRUE(Encryptor::makeEncryptor(EncryptionVersion::AesGcm));
         std::ofstream(Encryptor::KeyFilePath(), std::ios::trunc) << damaged;
         LogCapture log;

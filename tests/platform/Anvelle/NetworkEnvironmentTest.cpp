@@ -10,13 +10,13 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Anvelle/NetworkEnvironment.h"
+#include "support/TempProductRoot.h"
 
 namespace fs = std::filesystem;
 
 TEST(NetworkEnvironment, ReadsServicesFromTheFileUnderTheProductRoot) {
-    char pattern[] = "/tmp/wm-netenv-XXXXXX";
-    const fs::path root = mkdtemp(pattern);
-    setenv("WARDMERE_ROOT", root.c_str(), 1);
+    TempProductRoot tempRoot;
+    const fs::path root = tempRoot.Path();
     EXPECT_EQ(NetworkEnvironment::Inst().GetConfig().GetHost(5, 1), "");  // no file yet
 
     fs::create_directories(root / "config");
@@ -43,9 +43,6 @@ TEST(NetworkEnvironment, ReadsServicesFromTheFileUnderTheProductRoot) {
     EXPECT_FALSE(bad.LoadFromJson(R"({"services": [{"service": "x"}]})"));
     EXPECT_FALSE(bad.LoadFromJson("not json"));
     EXPECT_EQ(bad.GetHost(5, 1), "");
-
-    unsetenv("WARDMERE_ROOT");
-    fs::remove_all(root);
 }
 
 // Damaged files are logged as malformed and read as an empty configuration; nothing aborts

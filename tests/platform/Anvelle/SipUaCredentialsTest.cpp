@@ -7,22 +7,13 @@
 #include <unistd.h>
 
 #include "Anvelle/LogCapture.h"
+#include "support/TempProductRoot.h"
 
 namespace {
 
 class SipUaCredentialsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wardmere-sipcred-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        setenv("WARDMERE_ROOT", m_root.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-    std::filesystem::path m_root;
+    TempProductRoot m_root;
 };
 
 TEST_F(SipUaCredentialsTest, EncryptedTextsAreTextSafeAndDecryptBack) {

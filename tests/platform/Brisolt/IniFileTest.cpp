@@ -5,7 +5,7 @@
 
 #include "Brisolt/IniText.h"
 #include "shared/lib/Brisolt/IniUtils.h"
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "Brisolt/CustomProtocolProxyUtils.h"
 #include "Brisolt/QxApps.h"
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 #include "win32/NamedPipe.h"
 
 namespace {
@@ -36,7 +36,7 @@ TEST(QxApps, StartsAndTerminatesAProgramOfTheProduct) {
     EXPECT_TRUE(QxApps::Terminate(QxApps::APP_UPDATER, 100, false, false));  // nothing left to end
 
     // Close-all reaches only the programs that registered themselves as running (closing and
-    // refusing programs: tests/apps/Wardmere/CommandPipe); one started otherwise is left alone.
+    // refusing programs: tests/apps/Wardmere); one started otherwise is left alone.
     ASSERT_TRUE(QxApps::StartupApp(error, QxApps::APP_UPDATER, programs, "30", 0, false)) << error;
     ASSERT_TRUE(WaitForRunning(programs / "Updater"));
     EXPECT_TRUE(QxApps::Shutdown(error, true)) << error;

@@ -5,7 +5,7 @@
 #include "Anvelle/LogCapture.h"
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/QxPaths.h"
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 
 namespace {
 

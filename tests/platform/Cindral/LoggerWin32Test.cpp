@@ -8,7 +8,7 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Cindral/LoggerWin32.h"
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Test fixture pieces: a temporary product root and a loopback HTTP server standing in for the
-// fleet service. The network-environment file under the root points service 3 at the server.
+// A loopback HTTP server standing in for the fleet service; a test's network-environment file
+// (TempProductRoot::WriteNetworkEnvironment) points service 3 at it.
 
 #include <httplib.h>
 #include <stdlib.h>
@@ -14,28 +14,6 @@
 #include <vector>
 
 namespace fleettest {
-
-struct TempRoot {
-    TempRoot() {
-        char pattern[] = "/tmp/wm-fleet-XXXXXX";
-        path = mkdtemp(pattern);
-        if (const char* old = getenv("WARDMERE_ROOT")) previous = old;
-        setenv("WARDMERE_ROOT", path.c_str(), 1);
-    }
-    ~TempRoot() {
-        // Back to the process's own root: objects that outlive the test (theApp) keep writing there.
-        if (previous) setenv("WARDMERE_ROOT", previous->c_str(), 1);
-        else unsetenv("WARDMERE_ROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    void WriteEnvironment(const std::string& json) const {
-        std::filesystem::create_directories(path / "config");
-        std::ofstream(path / "config" / "NetworkEnvironment.json") << json;
-    }
-    std::filesystem::path path;
-    std::optional<std::string> previous;
-};
 
 struct Received {
     std::string path, body, contentType, authorization;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/TempProductRoot.h"
 #include "Hobrin/Hobrin.h"
 #include "tests/platform/Hobrin/FleetTestServer.h"
 
@@ -12,8 +13,8 @@ namespace {
 
 class HobrinPendingPostsTest : public ::testing::Test {
 protected:
-    void SetUp() override { root.WriteEnvironment("{\"services\": [" + server.HostEntry() + "]}"); }
-    fleettest::TempRoot root;
+    void SetUp() override { root.WriteNetworkEnvironment("{\"services\": [" + server.HostEntry() + "]}"); }
+    TempProductRoot root;
     fleettest::FleetServer server;
 };
 

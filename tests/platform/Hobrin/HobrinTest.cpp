@@ -8,6 +8,7 @@
 #include "Cindral/QxSAXXMLContentHandler.h"
 #include "Hobrin/Hobrin.h"
 #include "Hobrin/HobrinEventRecorder.h"
+#include "support/TempProductRoot.h"
 #include "tests/platform/Hobrin/FleetTestServer.h"
 
 namespace {
@@ -24,11 +25,11 @@ struct TextCollector : QxSAXXMLContentHandler {
 class HobrinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root.WriteEnvironment("{\"services\": [" + server.HostEntry() + "]}");
+        root.WriteNetworkEnvironment("{\"services\": [" + server.HostEntry() + "]}");
         HobrinEventRecorder::Inst().Clear();
         Hobrin::SetAuthToken("");
     }
-    fleettest::TempRoot root;
+    TempProductRoot root;
     fleettest::FleetServer server;
 };
 
@@ -61,7 +62,7 @@ TEST_F(HobrinTest, FailuresAreReportedAsFailures) {
     EXPECT_FALSE(Hobrin::monitor__query("<Q/>", "p", &handler, false, nullptr, nullptr, 0, false));
     EXPECT_EQ(server.Requests()[0].authorization, "");  // no token set
 
-    root.WriteEnvironment(R"({"services": []})");  // no fleet host
+    root.WriteNetworkEnvironment(R"({"services": []})");  // no fleet host
     EXPECT_FALSE(Hobrin::monitor__query("<Q/>", "p", nullptr, false, nullptr, nullptr, 0, false));
     EXPECT_FALSE(Hobrin::ReportQuellinEvent(11, 2, "x", 0, 0, 4, 2));
     EXPECT_EQ(server.Requests().size(), 2u);
@@ -122,7 +123,7 @@ TEST_F(HobrinTest, AnEndlessAnswerIsCutAtTheCap) {
     const int port = endless.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { endless.listen_after_bind(); });
     while (!endless.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    root.WriteEnvironment(R"({"services": [{"service": 3, "platform": 0, "scheme": "http", "host": "127.0.0.1:)" +
+    root.WriteNetworkEnvironment(R"({"services": [{"service": 3, "platform": 0, "scheme": "http", "host": "127.0.0.1:)" +
                           std::to_string(port) + "\"}]}");
     LogCapture log;
     HobrinResponseInfo info;

@@ -15,6 +15,13 @@
 
 namespace {
 
+// A real fault. The undefined-behaviour sanitizer would report the null store and end the
+// child itself, so it leaves this function to the crash handling under test.
+__attribute__((noinline, no_sanitize("undefined"))) void WriteThroughNull() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
 struct ChildResult {
     int status = 0;
     std::string reported;  // what the child wrote to the pipe
@@ -104,8 +111,7 @@ TEST_F(IslecoteTest, CrashInsideTheCallbackDoesNotRunItAgain) {
             [fd](CrashCallbackParams& p) {
                 Send(fd, "nested=" + std::to_string(p.nestedCrashCount) + ";");
                 if (p.nestedCrashCount == 0) {
-                    volatile int* nowhere = nullptr;
-                    *nowhere = 1;  // a real fault inside the handler
+                    WriteThroughNull();  // a real fault inside the handler
                 }
             },
             nullptr);

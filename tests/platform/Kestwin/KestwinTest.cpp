@@ -76,8 +76,9 @@ protected:
         hooks = std::make_shared<RendererHooks>();
         auto h = hooks;
         CefSetRendererAppFactory([h]() -> CefRefPtr<CefApp> {
-            CefRefPtr<SimpleAppRenderer> app = new SimpleAppRenderer(
-                [h](CefRefPtr<CefBrowser> browser, cef_process_id_t source, CefRefPtr<CefProcessMessage> message) {
+            CefRefPtr<SimpleAppRenderer> renderer = new SimpleAppRenderer(
+                [h](CefRefPtr<CefBrowser> browser, cef_process_id_t source,
+                    CefRefPtr<CefProcessMessage> message) {
                     {
                         std::lock_guard<std::mutex> lock(h->mutex);
                         h->messages.push_back(message->GetName());
@@ -92,10 +93,10 @@ protected:
                     std::lock_guard<std::mutex> lock(h->mutex);
                     h->crashNotices.push_back(value);
                 });
-            app->SetBrowserBridgeCallback([](CefRefPtr<CefV8Value> window) {
+            renderer->SetBrowserBridgeCallback([](CefRefPtr<CefV8Value> window) {
                 window->SetValue("bridged", CefV8Value::CreateBool(true), V8_PROPERTY_ATTRIBUTE_NONE);
             });
-            return app;
+            return renderer;
         });
         static char program[] = "kestwin_test";
         static char* argv[] = {program, nullptr};

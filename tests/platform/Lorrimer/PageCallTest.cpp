@@ -116,17 +116,18 @@ protected:
         ASSERT_EQ(CefExecuteProcess(args, nullptr, nullptr), -1);
         ASSERT_TRUE(CefInitialize(args, CefSettings(), nullptr, nullptr));
         ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory()));
-        handler = new CefSimpleHandler([this](const std::string* name, const std::vector<std::string>* args) {
-            // The main frame's part: run the browser body on the UI thread, free name and args.
-            EXPECT_TRUE(CefCurrentlyOn(TID_UI));
-            if (mode == BrowserMode::Defer) {
-                deferred.emplace_back(*name, *args);
-            } else {
-                RunBrowserBody(*name, *args);
-            }
-            delete name;
-            delete args;
-        });
+        handler = new CefSimpleHandler(
+            [this](const std::string* name, const std::vector<std::string>* callArgs) {
+                // The main frame's part: run the browser body on the UI thread, free name and args.
+                EXPECT_TRUE(CefCurrentlyOn(TID_UI));
+                if (mode == BrowserMode::Defer) {
+                    deferred.emplace_back(*name, *callArgs);
+                } else {
+                    RunBrowserBody(*name, *callArgs);
+                }
+                delete name;
+                delete callArgs;
+            });
         browser = TestSurface::CreateBrowser(handler, "https://vixa/index.html");
         ASSERT_TRUE(browser);
         SetGlobalPrimaryBrowser(browser);

@@ -77,5 +77,7 @@ TEST(Mervalt, TheActiveAdapterCarriesItsAddressAndSignal) {
 
     // The system's own list: the loopback adapter has its address.
     for (const NetworkAdapter& a : Mervalt::ReadSystemAdapters())
-        if (a.loopback) EXPECT_EQ(a.address, "127.0.0.1");
+        if (a.loopback) {
+            EXPECT_EQ(a.address, "127.0.0.1");
+        }
 }

@@ -89,8 +89,8 @@ public:
 
 private:
     struct Inside {
-        explicit Inside(FixedHandler& handler) : handler(handler) {
-            if (handler.m_inside++ > 0) handler.reentered = true;
+        explicit Inside(FixedHandler& owner) : handler(owner) {
+            if (owner.m_inside++ > 0) owner.reentered = true;
         }
         ~Inside() { --handler.m_inside; }
         FixedHandler& handler;

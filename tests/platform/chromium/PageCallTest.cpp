@@ -78,7 +78,9 @@ TEST(EngineChoiceTest, SettingEnvironmentAndInstallationChooseTheEngine) {
         unsetenv("WAYLAND_DISPLAY");
         const EngineChoice choice = ChooseEngine(c.preferBuiltIn, c.binary);
         EXPECT_EQ(choice.chromium, c.chromium) << choice.why;
-        if (choice.chromium) EXPECT_EQ(choice.headless, c.headless) << choice.why;
+        if (choice.chromium) {
+            EXPECT_EQ(choice.headless, c.headless) << choice.why;
+        }
         EXPECT_FALSE(choice.why.empty());
     }
     unsetenv("WARDMERE_ENGINE");

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "TempRoot.h"
+#include "support/TempProductRoot.h"
 #include "win32/Process.h"
 #include "win32/ShellFolders.h"
 
@@ -116,7 +116,7 @@ TEST(ProcessTest, ShellHandlerSeesTheRequestAndFailureIsReported) {
 }
 
 TEST(ProcessTest, ShellRunsAnExecutableWithItsParameters) {
-    TempRoot root;
+    TempProductRoot root;
     const auto out = root.Path() / "out.txt";
     const auto script = root.Path() / "tool.sh";
     {
@@ -140,7 +140,7 @@ TEST(ProcessTest, ShellRunsAnExecutableWithItsParameters) {
 }
 
 TEST(SpecialFoldersTest, FoldersLiveUnderTheProductRoot) {
-    TempRoot root;
+    TempProductRoot root;
     char path[MAX_PATH];
     EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, path), S_FALSE);  // not made yet
     EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "TempRoot.h"
+#include "support/TempProductRoot.h"
 #include "win32/Process.h"
 #include "win32/RemoteWindows.h"
 #include "win32/Window.h"
@@ -37,7 +37,7 @@ protected:
         return code;
     }
 
-    TempRoot m_root;  // before the peer starts: it inherits WARDMERE_ROOT
+    TempProductRoot m_root;  // before the peer starts: it inherits WARDMERE_ROOT
     PROCESS_INFORMATION m_peer;
     HWND m_hwnd = nullptr;
 };

@@ -76,76 +76,164 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     BoxZoom, RobotActionLinesTest,
     ::testing::Values(
-        LineCase{"ClickSingle", 1, [](Blackboard& b) { SetLayout(b, kSingle); Put(b.m_zoomBox, Box{100, 200, 0, 0}); },
+        LineCase{"ClickSingle", 1,
+                 [](Blackboard& b) {
+                     SetLayout(b, kSingle);
+                     Put(b.m_zoomBox, Box{100, 200, 0, 0});
+                 },
                  "BoxZoom 0 480 0 640 100 200 0 0 0 0 0"},
-        LineCase{"ClickRightHalf", 1, [](Blackboard& b) { SetLayout(b, kSideBySide); Put(b.m_zoomBox, Box{400, 100, 0, 0}); },
+        LineCase{"ClickRightHalf", 1,
+                 [](Blackboard& b) {
+                     SetLayout(b, kSideBySide);
+                     Put(b.m_zoomBox, Box{400, 100, 0, 0});
+                 },
                  "BoxZoom 0 480 320 640 400 100 0 0 0 0 1"},
-        LineCase{"ClickLowerHalf", 1, [](Blackboard& b) { SetLayout(b, kStacked); Put(b.m_zoomBox, Box{100, 300, 0, 0}); },
+        LineCase{"ClickLowerHalf", 1,
+                 [](Blackboard& b) {
+                     SetLayout(b, kStacked);
+                     Put(b.m_zoomBox, Box{100, 300, 0, 0});
+                 },
                  "BoxZoom 0 240 640 1280 740 60 0 0 0 0 1"},
-        LineCase{"ClickUpperHalf", 1, [](Blackboard& b) { SetLayout(b, kStacked); Put(b.m_zoomBox, Box{100, 240, 0.99, 5}); },
+        LineCase{"ClickUpperHalf", 1,
+                 [](Blackboard& b) {
+                     SetLayout(b, kStacked);
+                     Put(b.m_zoomBox, Box{100, 240, 0.99, 5});
+                 },
                  "BoxZoom 0 240 0 640 100 240 0 0 0 0 0"},
-        LineCase{"BoxSingle", 1, [](Blackboard& b) { SetLayout(b, kSingle); Put(b.m_zoomBox, Box{10, 20, 100, 50}); },
+        LineCase{"BoxSingle", 1,
+                 [](Blackboard& b) {
+                     SetLayout(b, kSingle);
+                     Put(b.m_zoomBox, Box{10, 20, 100, 50});
+                 },
                  "BoxZoom 0 480 0 640 60 45 20 70 10 110 0"},
-        LineCase{"BoxAtExactHalfIsFirstCamera", 1, [](Blackboard& b) { SetLayout(b, kSideBySide); Put(b.m_zoomBox, Box{320, 10, 100, 50}); },
+        LineCase{"BoxAtExactHalfIsFirstCamera", 1,
+                 [](Blackboard& b) {
+                     SetLayout(b, kSideBySide);
+                     Put(b.m_zoomBox, Box{320, 10, 100, 50});
+                 },
                  "BoxZoom 0 480 0 320 370 35 10 60 320 420 0"},
-        LineCase{"BoxRightHalf", 1, [](Blackboard& b) { SetLayout(b, kSideBySide); Put(b.m_zoomBox, Box{400, 100, 100, 50}); },
+        LineCase{"BoxRightHalf", 1,
+                 [](Blackboard& b) {
+                     SetLayout(b, kSideBySide);
+                     Put(b.m_zoomBox, Box{400, 100, 100, 50});
+                 },
                  "BoxZoom 0 480 320 640 450 125 100 150 400 500 1"},
-        LineCase{"BoxLowerHalf", 1, [](Blackboard& b) { SetLayout(b, kStacked); Put(b.m_zoomBox, Box{10, 300, 50, 20}); },
+        LineCase{"BoxLowerHalf", 1,
+                 [](Blackboard& b) {
+                     SetLayout(b, kStacked);
+                     Put(b.m_zoomBox, Box{10, 300, 50, 20});
+                 },
                  "BoxZoom 0 240 640 1280 675 70 60 80 650 700 1"},
         LineCase{"FractionsAndNegativesTruncateTowardZero", 1,
-                 [](Blackboard& b) { SetLayout(b, {{-10.7, 5.9, 640.4, 480.6}}); Put(b.m_zoomBox, Box{-3.7, -2.2, 0.5, 0.5}); },
+                 [](Blackboard& b) {
+                     SetLayout(b, {{-10.7, 5.9, 640.4, 480.6}});
+                     Put(b.m_zoomBox, Box{-3.7, -2.2, 0.5, 0.5});
+                 },
                  "BoxZoom 5 486 -10 629 -3 -2 0 0 0 0 0"},
         LineCase{"ZeroSizeEverything", 1, [](Blackboard&) {}, "BoxZoom 0 0 0 0 0 0 0 0 0 0 0"},
         LineCase{"LargeValuesClampToInt32", 1,
-                 [](Blackboard& b) { SetLayout(b, {{0, -5e9, 1e12, 3e9}}); Put(b.m_zoomBox, Box{5e9, kNaN, 0, 0}); },
+                 [](Blackboard& b) {
+                     SetLayout(b, {{0, -5e9, 1e12, 3e9}});
+                     Put(b.m_zoomBox, Box{5e9, kNaN, 0, 0});
+                 },
                  "BoxZoom -2147483648 -2000000000 0 2147483647 2147483647 0 0 0 0 0 0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     HeadAndZoom, RobotActionLinesTest,
     ::testing::Values(
-        LineCase{"ResetViewSingle", 2, [](Blackboard& b) { SetLayout(b, kSingle); Put(b.m_destination, Point{600, 400}); },
+        LineCase{"ResetViewSingle", 2,
+                 [](Blackboard& b) {
+                     SetLayout(b, kSingle);
+                     Put(b.m_destination, Point{600, 400});
+                 },
                  "RobotHeadControl -ResetView 0"},
-        LineCase{"ResetViewRightHalf", 2, [](Blackboard& b) { SetLayout(b, kSideBySide); Put(b.m_destination, Point{400, 10}); },
+        LineCase{"ResetViewRightHalf", 2,
+                 [](Blackboard& b) {
+                     SetLayout(b, kSideBySide);
+                     Put(b.m_destination, Point{400, 10});
+                 },
                  "RobotHeadControl -ResetView 1"},
-        LineCase{"ResetViewAtHalf", 2, [](Blackboard& b) { SetLayout(b, kSideBySide); Put(b.m_destination, Point{320, 10}); },
+        LineCase{"ResetViewAtHalf", 2,
+                 [](Blackboard& b) {
+                     SetLayout(b, kSideBySide);
+                     Put(b.m_destination, Point{320, 10});
+                 },
                  "RobotHeadControl -ResetView 0"},
-        LineCase{"ResetViewStackedUsesY", 2, [](Blackboard& b) { SetLayout(b, kStacked); Put(b.m_destination, Point{600, 100}); },
+        LineCase{"ResetViewStackedUsesY", 2,
+                 [](Blackboard& b) {
+                     SetLayout(b, kStacked);
+                     Put(b.m_destination, Point{600, 100});
+                 },
                  "RobotHeadControl -ResetView 0"},
-        LineCase{"ResetViewLowerHalf", 2, [](Blackboard& b) { SetLayout(b, kStacked); Put(b.m_destination, Point{10, 300}); },
+        LineCase{"ResetViewLowerHalf", 2,
+                 [](Blackboard& b) {
+                     SetLayout(b, kStacked);
+                     Put(b.m_destination, Point{10, 300});
+                 },
                  "RobotHeadControl -ResetView 1"},
-        LineCase{"HomeClickSingle", 5, [](Blackboard& b) { SetLayout(b, kSingle); Put(b.m_destination, Point{600, 10}); },
+        LineCase{"HomeClickSingle", 5,
+                 [](Blackboard& b) {
+                     SetLayout(b, kSingle);
+                     Put(b.m_destination, Point{600, 10});
+                 },
                  "gotoHomePosition 0 0"},
-        LineCase{"HomeClickStackedUsesX", 5, [](Blackboard& b) { SetLayout(b, kStacked); Put(b.m_destination, Point{400, 10}); },
+        LineCase{"HomeClickStackedUsesX", 5,
+                 [](Blackboard& b) {
+                     SetLayout(b, kStacked);
+                     Put(b.m_destination, Point{400, 10});
+                 },
                  "gotoHomePosition 0 1"},
-        LineCase{"HomeStoredIgnoresLayout", 5, [](Blackboard& b) { SetLayout(b, kSideBySide); Put(b.m_destination, Point{400, 10}); },
+        LineCase{"HomeStoredIgnoresLayout", 5,
+                 [](Blackboard& b) {
+                     SetLayout(b, kSideBySide);
+                     Put(b.m_destination, Point{400, 10});
+                 },
                  "gotoHomePosition 2", 1},
         LineCase{"HomeSideToSide", 5, [](Blackboard&) {}, "lookSideToSide", 2},
         LineCase{"HomeShoulder", 5, [](Blackboard&) {}, "lookShoulder", 3},
         LineCase{"HomeUnknownModeIsClick", 5, [](Blackboard&) {}, "gotoHomePosition 0 0", 7},
         LineCase{"HomeNegativeModeIsClick", 5, [](Blackboard&) {}, "gotoHomePosition 0 0", -1},
-        LineCase{"ZoomScaleFraction", 4, [](Blackboard& b) { Put(b.m_zoomValue, 1.5); Put(b.m_zoomSecondaryCamera, true); },
+        LineCase{"ZoomScaleFraction", 4,
+                 [](Blackboard& b) {
+                     Put(b.m_zoomValue, 1.5);
+                     Put(b.m_zoomSecondaryCamera, true);
+                 },
                  "RobotHeadControl -ZoomScale 1.5 1"},
-        LineCase{"ZoomScaleWhole", 4, [](Blackboard& b) { Put(b.m_zoomValue, 1.0); }, "RobotHeadControl -ZoomScale 1 0"},
-        LineCase{"ZoomScaleSmall", 4, [](Blackboard& b) { Put(b.m_zoomValue, 0.25); }, "RobotHeadControl -ZoomScale 0.25 0"},
-        LineCase{"ZoomScaleLarge", 4, [](Blackboard& b) { Put(b.m_zoomValue, 2500000.0); }, "RobotHeadControl -ZoomScale 2.5e+06 0"},
-        LineCase{"ZoomScaleSixDigits", 4, [](Blackboard& b) { Put(b.m_zoomValue, 1.23456789); }, "RobotHeadControl -ZoomScale 1.23457 0"},
-        LineCase{"ZoomScaleZeroSendsNothing", 4, [](Blackboard& b) { Put(b.m_zoomValue, 0.0); }, nullptr},
-        LineCase{"ZoomScaleNegativeSendsNothing", 4, [](Blackboard& b) { Put(b.m_zoomValue, -1.0); }, nullptr},
-        LineCase{"ZoomScaleNaNSendsNothing", 4, [](Blackboard& b) { Put(b.m_zoomValue, kNaN); }, nullptr},
-        LineCase{"ZoomToValueZero", 4, [](Blackboard& b) { Put(b.m_zoomScaleType, Blackboard::ZOOM_TO_VALUE); },
+        LineCase{"ZoomScaleWhole", 4, [](Blackboard& b) { Put(b.m_zoomValue, 1.0); },
+                 "RobotHeadControl -ZoomScale 1 0"},
+        LineCase{"ZoomScaleSmall", 4, [](Blackboard& b) { Put(b.m_zoomValue, 0.25); },
+                 "RobotHeadControl -ZoomScale 0.25 0"},
+        LineCase{"ZoomScaleLarge", 4, [](Blackboard& b) { Put(b.m_zoomValue, 2500000.0); },
+                 "RobotHeadControl -ZoomScale 2.5e+06 0"},
+        LineCase{"ZoomScaleSixDigits", 4, [](Blackboard& b) { Put(b.m_zoomValue, 1.23456789); },
+                 "RobotHeadControl -ZoomScale 1.23457 0"},
+        LineCase{"ZoomScaleZeroSendsNothing", 4, [](Blackboard& b) { Put(b.m_zoomValue, 0.0); },
+                 nullptr},
+        LineCase{"ZoomScaleNegativeSendsNothing", 4,
+                 [](Blackboard& b) { Put(b.m_zoomValue, -1.0); }, nullptr},
+        LineCase{"ZoomScaleNaNSendsNothing", 4, [](Blackboard& b) { Put(b.m_zoomValue, kNaN); },
+                 nullptr},
+        LineCase{"ZoomToValueZero", 4,
+                 [](Blackboard& b) { Put(b.m_zoomScaleType, Blackboard::ZOOM_TO_VALUE); },
                  "RobotHeadControl -ZoomToValue 0 0"},
         LineCase{"ZoomToValueNegative", 4,
-                 [](Blackboard& b) { Put(b.m_zoomScaleType, Blackboard::ZOOM_TO_VALUE); Put(b.m_zoomValue, -2.0); Put(b.m_zoomSecondaryCamera, true); },
+                 [](Blackboard& b) {
+                     Put(b.m_zoomScaleType, Blackboard::ZOOM_TO_VALUE);
+                     Put(b.m_zoomValue, -2.0);
+                     Put(b.m_zoomSecondaryCamera, true);
+                 },
                  "RobotHeadControl -ZoomToValue -2 1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, RobotActionLinesTest,
     ::testing::Values(
-        LineCase{"HandsetOn", 3, [](Blackboard& b) { Put(b.m_handsetEnabled, true); }, "device -name Handset -action enable"},
+        LineCase{"HandsetOn", 3, [](Blackboard& b) { Put(b.m_handsetEnabled, true); },
+                 "device -name Handset -action enable"},
         LineCase{"HandsetOff", 3, [](Blackboard&) {}, "device -name Handset -action disable"},
-        LineCase{"LaserMode", 6, [](Blackboard& b) { Put(b.m_laserMode, 3); }, "LaserControl -Mode 3"},
+        LineCase{"LaserMode", 6, [](Blackboard& b) { Put(b.m_laserMode, 3); },
+                 "LaserControl -Mode 3"},
         LineCase{"LaserMoveDiffNegative", 6,
                  [](Blackboard& b) {
                      Put(b.m_laserMessage, LASER_MSG_MOVE_DIFF);
@@ -162,10 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
                      Put(b.m_laserMoveFlag, true);
                  },
                  "LaserControl -MovePoint 100 200 10 20 320 240"},
-        LineCase{"LaserNoRequestKeepsTrailingBlank", 6, [](Blackboard& b) { Put(b.m_laserMessage, LASER_MSG_NONE); }, "LaserControl "},
-        LineCase{"LaserUnknownMessage", 6, [](Blackboard& b) { Put(b.m_laserMessage, static_cast<LaserMsg>(4)); }, nullptr},
+        LineCase{"LaserNoRequestKeepsTrailingBlank", 6,
+                 [](Blackboard& b) { Put(b.m_laserMessage, LASER_MSG_NONE); }, "LaserControl "},
+        LineCase{"LaserUnknownMessage", 6,
+                 [](Blackboard& b) { Put(b.m_laserMessage, static_cast<LaserMsg>(4)); }, nullptr},
         LineCase{"KeepAlive", 7, [](Blackboard&) {}, "keepalive"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testParam) { return std::string(testParam.param.name); });
 
 TEST(KZActionFactoryTest, UnknownKindOrNoBlackboardGivesNoAction) {
     KZActionFactory factory;

@@ -1,6 +1,6 @@
 // What the close-all tool rests on: the running programs the product's programs register.
 // Closing a real program, and one that refuses, runs with real processes in
-// tests/apps/Wardmere/CommandPipe.
+// tests/apps/Wardmere.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 #include "Brisolt/QxApps.h"
 #include "Brisolt/RunningPrograms.h"
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 #include "win32/RuntimeFolder.h"
 
 extern char** environ;

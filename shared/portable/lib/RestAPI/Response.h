@@ -10,8 +10,8 @@ class Value;
 }
 
 struct Response {
-    Response(std::vector<std::uint8_t> body, std::string contentType)
-        : contentType(std::move(contentType)), body(std::move(body)) {}
+    Response(std::vector<std::uint8_t> bytes, std::string type)
+        : contentType(std::move(type)), body(std::move(bytes)) {}
 
     // Status 200, "application/json", the value as the default stream writer writes it
     // (tab-indented, 17 significant digits, non-ASCII escaped, no trailing newline).

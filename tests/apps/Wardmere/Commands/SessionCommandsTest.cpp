@@ -57,7 +57,8 @@ TEST_F(SessionStartCommandTest, FailuresAreShownAndLogged) {
         std::string locationId, serial, message;
     } cases[] = {
         {"", "", "Failed to start session because Location ID and Serial # were empty."},
-        {"abc", "SN-1", "Failed to find Care Location with Location ID: abc in \"My Care Locations\""},
+        {"abc", "SN-1",
+         "Failed to find Care Location with Location ID: abc in \"My Care Locations\""},
         {"99", "", "Failed to find Care Location with Location ID: 99 in \"My Care Locations\""},
         {"", "SN-9", "Failed to find Care Location with Serial #: SN-9 in \"My Care Locations\""},
     };

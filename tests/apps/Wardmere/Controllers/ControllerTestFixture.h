@@ -11,7 +11,7 @@
 #include "apps/Wardmere/UiDispatcher.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
-#include "tests/apps/Wardmere/RestInterface/RestTestRoot.h"
+#include "tests/apps/Wardmere/RestTestRoot.h"
 #include "win32/Sync.h"
 
 class ControllerTest : public ::testing::Test {

@@ -141,7 +141,7 @@ TEST_F(StationControllersTest, FileOpenHandsOnlyMediaFilesOfTheMediaFoldersToThe
     EXPECT_EQ(CallText("POST", "app/file/open", "{\"filePath\": \"" + encodedInside + "\"}"), "true");
     EXPECT_EQ(log.Count("OsFileController File Open Succeeded"), 1u);
 
-    for (const std::string path : {(media / "run.sh").string(), (root.root / "outside.webm").string(),
+    for (const std::string& path : {(media / "run.sh").string(), (root.root / "outside.webm").string(),
                                    (media / "link.webm").string(), (media / ".." / "outside.webm").string(),
                                    std::string("https://example.org/a.webm"), std::string("//server/share/a.webm")}) {
         EXPECT_EQ(CallText("POST", "app/file/open", "{\"filePath\": \"" + path + "\"}"), "false") << path;

@@ -78,7 +78,9 @@ TEST_F(UserSettingsTest, AGuardedSetterThatCannotReadItsBodyAnswersFalseLogsAndC
         EXPECT_EQ(Text(reply), "false") << c.body;
         ASSERT_EQ(log.Count(c.logText), 1u) << c.body;
         for (const auto& record : log.Records())
-            if (record.text == c.logText) EXPECT_EQ(record.function, c.function);
+            if (record.text == c.logText) {
+                EXPECT_EQ(record.function, c.function);
+            }
     }
     EXPECT_EQ(theApp.GetAutoLogoutMinutes(), 60);
     EXPECT_TRUE(GetUserPreferences()->headTiltParity);

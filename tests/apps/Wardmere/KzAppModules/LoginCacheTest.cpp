@@ -139,7 +139,7 @@ TEST_F(LoginCacheTest, DamagedOrForeignCachesAreRejectedAndRebuiltAtTheNextSave)
         EXPECT_TRUE(again->LoadCache());
         EXPECT_EQ(again->GetUserName(), "");
         EXPECT_FALSE(again->LookUpCachedUser("alice", display, dummy));
-        setenv("WARDMERE_ROOT", root.path.c_str(), 1);
+        setenv("WARDMERE_ROOT", root.Path().c_str(), 1);
     }
     fs::remove_all(otherRoot);
 }
@@ -175,7 +175,7 @@ TEST_F(LoginCacheTest, AFailedSaveKeepsThePreviousCacheAndTimestamp) {
     auto loaded = Start(true);
     setenv("WARDMERE_ROOT", "/proc/no-such-root", 1);  // the encryptors cannot be made here
     loaded->Reset();
-    setenv("WARDMERE_ROOT", root.path.c_str(), 1);
+    setenv("WARDMERE_ROOT", root.Path().c_str(), 1);
     loaded->QueryAuthType();
     EXPECT_FALSE(loaded->SaveCache());
     EXPECT_TRUE(log.Contains("ERROR: FMS2UA::SaveCache: Encryption failed, data discarded."));

@@ -14,6 +14,7 @@
 #include "Hobrin/Hobrin.h"
 #include "Hobrin/HobrinEventRecorder.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "support/TempProductRoot.h"
 #include "tests/platform/Hobrin/FleetTestServer.h"
 
 namespace signintest {
@@ -44,10 +45,11 @@ protected:
         SipUaCredentials credentials;
         credentials.SetSipPassword(DummyPassword);
         ASSERT_TRUE(credentials.EncryptSipPassword());
-        root.WriteEnvironment("{\"services\": [" + server.HostEntry() + "], \"dummyPasswords\": {\"9\": \"" +
-                              credentials.GetSipEncryptedPassword() + "\"}}");
-        std::filesystem::create_directories(root.path / "userdata");
-        std::filesystem::create_directories(root.path / "media");
+        root.WriteNetworkEnvironment("{\"services\": [" + server.HostEntry() +
+                                     "], \"dummyPasswords\": {\"9\": \"" +
+                                     credentials.GetSipEncryptedPassword() + "\"}}");
+        std::filesystem::create_directories(root.Path() / "userdata");
+        std::filesystem::create_directories(root.Path() / "media");
         QxInfoUtil::setTechSupportPhoneNumber("1-555-0100");
         HobrinEventRecorder::Inst().Clear();
         Hobrin::SetAuthToken("");
@@ -56,8 +58,9 @@ protected:
     void TearDown() override { unsetenv("WARDMERE_SERIAL_NUMBER"); }
 
     LoginCacheSettings Settings(const std::string& serial = "6402") const {
-        return LoginCacheSettings::Make(root.path / "userdata" / "ServerCache.dat",
-                                        root.path / "media" / "MediaControl.dat", serial, "AABBCCDDEEFF");
+        return LoginCacheSettings::Make(root.Path() / "userdata" / "ServerCache.dat",
+                                        root.Path() / "media" / "MediaControl.dat", serial,
+                                        "AABBCCDDEEFF");
     }
     std::unique_ptr<FMS2UserAuthentication> Make(const std::string& serial = "6402") const {
         return std::make_unique<FMS2UserAuthentication>(&RecordCreds, Settings(serial));
@@ -70,7 +73,7 @@ protected:
     }
 
     LogCapture log;
-    fleettest::TempRoot root;
+    TempProductRoot root;
     fleettest::FleetServer server;
 };
 

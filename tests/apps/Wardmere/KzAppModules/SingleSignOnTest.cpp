@@ -8,7 +8,8 @@ class SingleSignOnTest : public SignInTest {
 protected:
     // Points the fleet service at a closed loopback port.
     void FleetUnreachable() const {
-        root.WriteEnvironment(R"({"services": [{"service": 3, "platform": 0, "scheme": "http", "host": "127.0.0.1:1"}]})");
+        root.WriteNetworkEnvironment(
+            R"({"services": [{"service": 3, "platform": 0, "scheme": "http", "host": "127.0.0.1:1"}]})");
     }
 };
 }  // namespace

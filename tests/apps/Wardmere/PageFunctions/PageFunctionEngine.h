@@ -75,11 +75,11 @@ protected:
         ASSERT_EQ(CefExecuteProcess(args, nullptr, nullptr), -1);
         ASSERT_TRUE(CefInitialize(args, CefSettings(), nullptr, nullptr));
         ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory()));
-        handler = new CefSimpleHandler([this](const std::string* name, const std::vector<std::string>* args) {
-            arrived.push_back({*name, *args});
+        handler = new CefSimpleHandler([this](const std::string* name, const std::vector<std::string>* callArgs) {
+            arrived.push_back({*name, *callArgs});
             if (!defer) RunBrowserSide(arrived.back());
             delete name;
-            delete args;
+            delete callArgs;
         });
         browser = TestSurface::CreateBrowser(handler, "https://vixa/index.html");
         ASSERT_TRUE(browser);

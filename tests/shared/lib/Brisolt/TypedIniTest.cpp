@@ -8,7 +8,7 @@
 #include "Anvelle/LogCapture.h"
 #include "Anvelle/Verify.h"
 #include "shared/lib/Brisolt/IniUtils.h"
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Cindral/LoggerWin32.h"
 #include "shared/portable/lib/Anvelle/FromString.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
-#include "tests/support/TempProductRoot.h"
+#include "support/TempProductRoot.h"
 
 namespace {
 

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "Brisolt/RegKey.h"
+#include "support/TempProductRoot.h"
+#include "tests/platform/win32/HelperProcess.h"
+#include "win32/Registry.h"
+#include "win32/RegistryUrlHandlers.h"
+
+namespace {
+
+LSTATUS SetString(HKEY key, const char* name, const std::string& value) {
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>(value.size() + 1));
+}
+
+HKEY Create(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS, DWORD* disposition = nullptr) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, 0, access, nullptr, &key, disposition), ERROR_SUCCESS) << path;
+    return key;
+}
+
+TEST(Registry, ValueWrittenByOneProcessIsReadByAnotherAndConcurrentWritersKeepAll) {
+    TempProductRoot root;
+    HelperProcess writer({"write-registry", "child", "40"});
+    for (int i = 0; i < 40; ++i) {
+        HKEY key = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quellin\\Shared");
+        const DWORD value = static_cast<DWORD>(i);
+        const std::string name = "parent" + std::to_string(i);
+        EXPECT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(writer.ReadLine(), "done");
+    EXPECT_EQ(writer.Wait(), 0);
+
+    RegKey shared;
+    ASSERT_TRUE(shared.Open(HKEY_LOCAL_MACHINE, "software\\QUELLIN\\shared", KEY_READ, false));
+    for (int i = 0; i < 40; ++i) {
+        for (const char* who : {"child", "parent"}) {
+            DWORD value = 99;
+            EXPECT_TRUE(shared.GetDWORD(who + std::to_string(i), value)) << who << i;
+            EXPECT_EQ(value, static_cast<DWORD>(i));
+        }
+    }
+}
+
+TEST(Registry, KeysAndValuesBehaveAsOnWindows) {
+    TempProductRoot root;
+    DWORD disposition = 0;
+    HKEY app = Create(HKEY_CURRENT_USER, "Software\\App\\Settings", KEY_ALL_ACCESS, &disposition);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    RegCloseKey(Create(HKEY_CURRENT_USER, "SOFTWARE\\APP\\settings", KEY_ALL_ACCESS, &disposition));
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+
+    EXPECT_EQ(SetString(app, nullptr, "default"), ERROR_SUCCESS);
+    EXPECT_EQ(SetString(app, "Name", "a longer text"), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueExA(app, "name", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 14u);
+    char small[4];
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueExA(app, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 14u);
+    EXPECT_EQ(RegQueryValueExA(app, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+
+    HKEY readOnly = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\App\\Settings", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
+    EXPECT_EQ(SetString(readOnly, "Name", "x"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCloseKey(readOnly), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Nothing", 0, KEY_READ, &readOnly), ERROR_FILE_NOT_FOUND);
+
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\App"), ERROR_ACCESS_DENIED);  // has a subkey
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\App"), ERROR_SUCCESS);
+    EXPECT_EQ(SetString(app, "Name", "x"), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegCloseKey(app), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(app), ERROR_INVALID_HANDLE);
+}
+
+TEST(Registry, ProductKeysStoreCounters) {
+    TempProductRoot root;
+    RegKey video;
+    EXPECT_FALSE(video.Reg(QXHReg::QXHREG_VIDEO, "", KEY_ALL_ACCESS, 0, false));
+    ASSERT_TRUE(video.Reg(QXHReg::QXHREG_VIDEO, "", KEY_ALL_ACCESS, 0, true));
+    EXPECT_TRUE(video.SetDWORD("Hangs", 3));
+    EXPECT_TRUE(video.SetString("Note", "0123456789"));
+    RegKey reader;
+    ASSERT_TRUE(reader.Reg(QXHReg::QXHREG_VIDEO, "", KEY_READ, 0, false));
+    DWORD hangs = 0;
+    EXPECT_TRUE(reader.GetDWORD("Hangs", hangs));
+    EXPECT_EQ(hangs, 3u);
+    std::string text;
+    EXPECT_EQ(reader.GetString("Note", text, 4), 4u);
+    EXPECT_EQ(text, "0123");
+    EXPECT_EQ(reader.GetString("Hangs", text, 260), 0u);  // not text
+    EXPECT_FALSE(reader.SetDWORD("Hangs", 4));            // read access only
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Registry, UrlProtocolKeysKeepADesktopEntry) {
+    TempProductRoot root;
+    const auto entry = root.Path() / "applications" / "wardmere-url-wardmere.desktop";
+    HKEY scheme = Create(HKEY_CLASSES_ROOT, "wardmere");
+    EXPECT_EQ(SetString(scheme, nullptr, "URL:wardmere Protocol"), ERROR_SUCCESS);
+    HKEY command = Create(scheme, "Shell\\Open\\command");
+    EXPECT_EQ(SetString(command, nullptr, "\"/opt/ward mere/Fenlow\" \"%1\""), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(entry));  // not a URL protocol yet
+    EXPECT_EQ(SetString(scheme, "URL Protocol", ""), ERROR_SUCCESS);
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    const std::string content = ReadFile(entry);
+    EXPECT_NE(content.find("Exec=\"/opt/ward mere/Fenlow\" %u\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("MimeType=x-scheme-handler/wardmere;\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("Name=URL:wardmere Protocol\n"), std::string::npos) << content;
+    RegCloseKey(command);
+
+    // The applications key exists on every system; removal leaves it alone.
+    HKEY applications = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Applications", 0, KEY_READ, &applications), ERROR_SUCCESS);
+    RegCloseKey(applications);
+
+    EXPECT_EQ(RegDeleteKeyA(scheme, "Shell\\Open\\command"), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    RegCloseKey(scheme);
+}
+
+TEST(RegistryUrlHandlers, CommandLinesBecomeExecValues) {
+    const struct { const char* command; const char* exec; } cases[] = {
+        {"\"/opt/x/Fenlow\" \"%1\"", "\"/opt/x/Fenlow\" %u"},
+        {"/opt/x/Fenlow %1", "\"/opt/x/Fenlow\" %u"},
+        {"\"/a b/c$d\" \"100%\"", "\"/a b/c\\\\$d\" \"100%%\""},
+        {"\"C:\\Program Files\\Fenlow.exe\" \"%1\"", "\"C:\\\\\\\\Program Files\\\\\\\\Fenlow.exe\" %u"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(win32::DesktopExecFromCommand(c.command), c.exec) << c.command;
+    EXPECT_TRUE(win32::IsValidScheme("wardmere"));
+    EXPECT_TRUE(win32::IsValidScheme("x-app.v2+ok"));
+    EXPECT_FALSE(win32::IsValidScheme("../evil"));
+    EXPECT_FALSE(win32::IsValidScheme("9abc"));
+}
+
+// Sets an environment variable (or unsets it for nullptr) for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = ::getenv(name)) m_old = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(RegistryUrlHandlers, EntriesGoWhereTheDesktopLooksUnlessTheRootIsOfItsOwn) {
+    TempProductRoot scratch;  // a home of our own: nothing reaches the real user's folders
+    const auto home = scratch.Path();
+    const std::string data = (home / "data").string();
+    ScopedEnv homeEnv("HOME", home.c_str());
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
+        EXPECT_EQ(win32::UrlHandlerEntryFolder(), home / "applications");  // $WARDMERE_ROOT set
+    }
+    ScopedEnv root("WARDMERE_ROOT", nullptr);
+    const struct { const char* xdgDataHome; std::filesystem::path folder; } cases[] = {
+        {data.c_str(), home / "data" / "applications"},
+        {nullptr, home / ".local" / "share" / "applications"},
+        {"relative/data", home / ".local" / "share" / "applications"},  // not absolute: ignored
+    };
+    for (const auto& c : cases) {
+        ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
+        EXPECT_EQ(win32::UrlHandlerEntryFolder(), c.folder) << (c.xdgDataHome ? c.xdgDataHome : "unset");
+    }
+
+    // A registration under the default root reaches the desktop's folder.
+    ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
+    HKEY scheme = Create(HKEY_CLASSES_ROOT, "wardmere");
+    EXPECT_EQ(SetString(scheme, "URL Protocol", ""), ERROR_SUCCESS);
+    HKEY command = Create(scheme, "Shell\\Open\\command");
+    EXPECT_EQ(SetString(command, nullptr, "\"/opt/wardmere/Fenlow\" \"%1\""), ERROR_SUCCESS);
+    RegCloseKey(command);
+    const auto entry = home / "data" / "applications" / "wardmere-url-wardmere.desktop";
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_TRUE(std::filesystem::exists(home / ".local" / "share" / "wardmere" / "registry"));
+    EXPECT_FALSE(std::filesystem::exists(home / ".local" / "share" / "wardmere" / "applications"));
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "wardmere"), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    RegCloseKey(scheme);
+}
+
+}  // namespace
+
+// A product root that is a file, or a registry folder the user may not write: every change
+// returns a real error, never ERROR_SUCCESS for an edit that never ran.
+TEST(Registry, WritesIntoAnUnwritableRootReturnAnError) {
+    TempProductRoot root;
+    const auto fileRoot = root.Path() / "not-a-folder";
+    std::ofstream(fileRoot) << "x";
+    ::setenv("WARDMERE_ROOT", fileRoot.c_str(), 1);
+    HKEY key = nullptr;
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quellin", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(key, nullptr);
+    EXPECT_NE(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_SUCCESS);
+    EXPECT_NE(RegDeleteTreeA(HKEY_CURRENT_USER, nullptr), ERROR_SUCCESS);
+    ::setenv("WARDMERE_ROOT", root.Path().c_str(), 1);
+
+    if (::geteuid() == 0) return;  // permissions do not hold back root
+    std::filesystem::create_directories(root.Path() / "registry");
+    std::filesystem::permissions(root.Path() / "registry", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_exec);
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quellin", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_NE(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_SUCCESS);
+    std::filesystem::permissions(root.Path() / "registry", std::filesystem::perms::owner_all);
+}
+
+// The desktop entry is part of a URL protocol: when it cannot be written (its lock path is a
+// link planted by someone), the registration reports the failure.
+TEST(Registry, UrlProtocolWhoseDesktopEntryCannotBeWrittenFails) {
+    TempProductRoot root;
+    const auto folder = root.Path() / "applications";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink(root.Path() / "elsewhere", folder / ".wardmere-url-wardmere.desktop.lock");
+    HKEY scheme = Create(HKEY_CLASSES_ROOT, "wardmere");
+    HKEY command = Create(scheme, "Shell\\Open\\command");
+    EXPECT_EQ(SetString(command, nullptr, "\"/opt/Fenlow\" \"%1\""), ERROR_SUCCESS);
+    EXPECT_NE(SetString(scheme, "URL Protocol", ""), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(folder / "wardmere-url-wardmere.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(root.Path() / "elsewhere"));
+    RegCloseKey(command);
+    RegCloseKey(scheme);
+}
+
+// Damaged stores are reported as ERROR_INVALID_DATA by every call, never an abort.
+TEST(Registry, DamagedStoresAreRefusedWithoutAbort) {
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    const std::string deepInKeys = "{\"keys\":{\"a\":{\"name\":\"a\",\"values\":{},\"x\":" + deep + "}}}";
+    const char* cases[] = {
+        "not json",
+        "[]",
+        "{\"keys\": 5}",
+        "{\"keys\": {\"software\": 5}}",
+        "{\"keys\": {\"software\": {\"name\": 5, \"values\": {}}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\"}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": []}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": {\"v\": 1}}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": {\"v\": {\"name\": \"v\", \"type\": 1, "
+        "\"data\": \"zz\"}}}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": {\"v\": {\"name\": \"v\", \"type\": 1, "
+        "\"data\": \"abc\"}}}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": {\"v\": {\"name\": \"v\", \"type\": -1, "
+        "\"data\": \"61\"}}}}}",
+        "{\"keys\": {\"software\": {\"name\": \"Software\", \"values\": {\"v\": {\"name\": \"v\", \"type\": \"1\", "
+        "\"data\": \"61\"}}}}}",
+        "{\"rootValues\": 7}",
+        "{\"rootValues\": {\"v\": {\"name\": \"v\", \"type\": 1, \"data\": 61}}}",
+        deep.c_str(),
+        deepInKeys.c_str(),
+    };
+    for (const char* text : cases) {
+        TempProductRoot root;
+        const auto store = win32::RegistryStoreFile(HKEY_CURRENT_USER);
+        std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+        std::ofstream(store) << text;
+        const std::string label = std::string(text).substr(0, 80);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_INVALID_DATA) << label;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_INVALID_DATA)
+            << label;
+        DWORD size = 0;
+        EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "v", nullptr, nullptr, nullptr, &size), ERROR_INVALID_DATA)
+            << label;
+        EXPECT_EQ(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_INVALID_DATA) << label;
+    }
+    // A folder or a FIFO at the store's path: refused at once, never read or waited on.
+    for (const bool fifo : {false, true}) {
+        TempProductRoot root;
+        const std::filesystem::path store = win32::RegistryStoreFile(HKEY_CURRENT_USER);
+        std::filesystem::create_directories(store.parent_path());
+        if (fifo) ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+        else std::filesystem::create_directory(store);
+        HKEY key = nullptr;
+        EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_SUCCESS) << fifo;
+        EXPECT_NE(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_SUCCESS) << fifo;
+    }
+}
