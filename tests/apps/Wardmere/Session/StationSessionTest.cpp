@@ -12,6 +12,7 @@
 
 #include "Anvelle/NetworkEnvironment.h"
 #include "Gallwent/GallwentTestControl.h"
+#include "Jandrel/Jandrel.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/MessagePayloads.h"
@@ -156,6 +157,37 @@ TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFra
     EXPECT_TRUE(ScriptRuns("onDisconnected("));
     EXPECT_TRUE(TestSurface::PumpUntil([] { return !theApp.GetFarrowby().IsInitialized(); }, 5s));
     EXPECT_FALSE(theApp.m_robotState.Get()) << "the robot state is taken back";
+}
+
+LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND MakeWindow(const char* windowClass) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.lpszClassName = windowClass;
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, windowClass, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Message 69 runs its text as page script, so the frame takes it only from the video program's
+// window (found by its window class) in the video program's process.
+TEST_F(StationSessionTest, VideoProgramScriptRunsOnlyFromTheVideoProgramsWindow) {
+    HWND videoProgram = MakeWindow("JandrelVideoWindow");
+    HWND foreign = MakeWindow("SomeOtherProgramWindow");
+    ASSERT_TRUE(videoProgram && foreign);
+    const auto send = [](HWND sender, const std::string& script) {
+        COPYDATASTRUCT data = Jandrel::MakeBufferMessage(69, script);
+        return SendMessageA(g_mainFrameHwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                            reinterpret_cast<LPARAM>(&data));
+    };
+    EXPECT_EQ(send(foreign, "forgedByAnotherWindow();"), 0);
+    EXPECT_EQ(send(videoProgram, "fromTheVideoProgram();"), 1);
+    EXPECT_TRUE(ScriptRuns("fromTheVideoProgram();"));
+    for (const auto& code : Scripts()) EXPECT_EQ(code.find("forgedByAnotherWindow"), std::string::npos) << code;
+    DestroyWindow(foreign);
+    DestroyWindow(videoProgram);
 }
 
 }  // namespace
