@@ -166,6 +166,8 @@ LRESULT MainFrame::OnConnectToSerialNumber(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MainFrame::OnConnectionDone(WPARAM wParam, LPARAM) {
+    // A new connection ends any unsaved-media check still asking about the last session.
+    if (wParam == 0) CancelUnsavedMediaCheck();
     ConnectionMessages::OnConnectionDone(wParam, m_connectionState, m_connectionLinks);
     return 0;
 }
