@@ -2,7 +2,9 @@
 
 #include "apps/Wardmere/RobotMessageHandlers.h"
 #include "Norwend/Norwend.h"
+#include "Cindral/QxUtil.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
+#include "apps/Wardmere/VixaReferenceHelpManager.h"
 #include "apps/Wardmere/KeepAliveTick.h"
 #include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/SessionOutputs.h"
@@ -97,6 +99,7 @@ void MainView::StartKeepAliveTimer() {
     if (!m_keepAliveTick) {
         KeepAliveTick::View view;
         view.appMinimized = [] { return g_appMinimized; };
+        view.activeWindowHasFocus = [] { return QxUtil::HasFocus(GetForegroundWindow()); };
         view.mainFrameExists = [] { return g_mainFrameHwnd != nullptr; };
         view.mainViewExists = [this] { return GetSafeHwnd() != nullptr; };
         view.dualVideo = [this] { return m_dualVideo; };
@@ -108,6 +111,8 @@ void MainView::StartKeepAliveTimer() {
             g_userPreferences.GetRobotControlSettings(robotType, out);
         };
         view.robotState = [] { return theApp.m_robotState.Get(); };
+        view.allowShowUserGuide = [] { return g_stationConfig.AllowShowUserGuide(); };
+        view.showUserGuide = [] { theApp.GetReferenceHelpManager()->ShowReferenceManual(); };
         view.sendPtzCommand = [](int camera, int command) { theApp.SendRobotPTZCommandMessage(camera, command, ""); };
         m_keepAliveTick = std::make_unique<KeepAliveTick>(std::move(view), theApp.GetFarrowby(), g_robotConfig,
                                                           Norwend::Inst(), SessionOutputs::ForWindows(g_mainFrameHwnd, GetSafeHwnd()));
