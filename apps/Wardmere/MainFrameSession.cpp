@@ -133,6 +133,15 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
     frame.inSession = [] { return Gallwent::Inst().IsConnected(); };
     frame.dualVideo = [this] { return m_view.GetDualVideo(); };
     frame.alternateInterface = [this] { return m_view.GetAlternateInterface(); };
+    frame.videoWindowRect = [] {
+        RECT rect{};
+        if (HWND video = QxApps::FindWindowA(4, false)) ::GetWindowRect(video, &rect);
+        return rect;
+    };
+    frame.boxZoomAllowed = [](bool secondary) { return theApp.GetFarrowby().AllowBoxZoomRectangle(secondary); };
+    frame.zoomScrollAllowed = [](bool secondary) { return theApp.GetFarrowby().AllowZoomScroll(secondary); };
+    // Without the auxiliary-video tab the current camera is the main one.
+    frame.videoZoomAbove98 = [] { return theApp.GetFarrowby().GetCameraZoom(1, 0) > 98; };
     frame.startTimer = [this](UINT_PTR id, UINT ms) { SetTimer(id, ms, nullptr); };
     frame.setAltInterfaceAllowed = [](bool allowed) { theApp.SetAltInterfaceAllowed(allowed, false); };
     frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
