@@ -11,6 +11,8 @@
 #include "Cindral/QxDOM.h"
 #include "Gallwent/Gallwent.h"
 #include "Mervalt/Mervalt.h"
+#include "Norwend/Norwend.h"
+#include "Cindral/UpdaterMessages.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KZController.h"
@@ -111,6 +113,8 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.mainFrameWindow = [this] { return m_hWnd; };
     frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
     frame.appClosing = [] { return theApp.IsClosing(); };
+    frame.homeHead = [] { Norwend::Inst().HomeHead(0, -1); };
+    frame.notifyUpdater = [](int code, int value) { PostMessageToUpdater(static_cast<UINT>(code), value); };
     frame.setViewTimer = [this](UINT_PTR id, UINT ms) { m_view.SetTimer(id, ms, nullptr); };
     frame.killViewTimer = [this](UINT_PTR id) { m_view.KillTimer(id); };
     frame.clearFirstHeartbeat = [] { g_firstHeartbeatDone = false; };
