@@ -325,7 +325,7 @@ void WardmereApp::OnCefContextInitialized() {
     if (!frame) return;  // start-up sees the missing frame and stops
     QX_LOG("%s", "Setting up main view...");
     g_pMainView = &frame->GetView();
-    // The view's periodic tick starts here once the keep-alive work exists.
+    LinkSessionServices();
 
     RECT client;
     frame->GetClientRect(&client);
@@ -340,6 +340,7 @@ void WardmereApp::OnCefContextInitialized() {
         CefBrowserHost::CreateBrowserSync(windowInfo, m_mainBrowserHandler, GetSignInPageUrl(), settings, extraInfo, nullptr);
     m_mainBrowserHandler->SetBrowser(browser);
     SetGlobalPrimaryBrowser(browser);
+    g_pMainView->StartKeepAliveTimer();
     m_mainBrowserHandler->OpenUrlsInPopupWindowsIfIniOptionSet(g_pMainView->GetSafeHwnd(), settings);
     // The identity-provider handlers (kinds 1 and 2) are made here once its manager exists;
     // until then identity-provider login is not available and both accessors give null.

@@ -6,6 +6,8 @@
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/SystemPreferences.h"
+#include "apps/Wardmere/UnsavedMediaCheck.h"
+#include "apps/Wardmere/UserTaskLog.h"
 #include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WardmereApp.h"
@@ -14,8 +16,7 @@ void WardmereApp::CloseApplication() {
     QX_LOG("%s", "Closing helmstead application");
     if (m_closing.exchange(true)) return;  // once per process
     // WIRE (stethoscope): stop g_stethoscope's session when its status is 2, 4 or 5.
-    // WIRE (media start-up): StopFarrowby(false) replaces this shutdown once it exists.
-    m_farrowby.ShutDown(false);
+    StopFarrowby(false);
     m_farrowby.OneTimeFinalizeM5T();
     Gallwent::Shutdown();
     QX_LOG("Saving configuration data for %s", g_userPreferences.GetUserName().c_str());
@@ -24,8 +25,10 @@ void WardmereApp::CloseApplication() {
     g_userPreferences.save();
     g_systemPreferences.Save();
     if (m_pFMS2UserAuth) m_pFMS2UserAuth->SaveCacheAndLogout();
-    // WIRE (session history, unsaved media): g_userTaskLog->CloseEntry without a session
-    // result, then CheckUnsavedMedia().
+    // A session cut short by the close still gets its task-log line; media left in the
+    // temporary folder is offered for saving before the browsers go.
+    g_userTaskLog.CloseEntry(nullptr);
+    CheckUnsavedMedia(g_mainFrameHwnd, m_pFMS2UserAuth ? m_pFMS2UserAuth->GetUserName() : g_userPreferences.GetUserName());
     for (const CefRefPtr<VixaCefSimpleHandler>& handler : {m_idpBrowserHandler, m_idpHeaderBrowserHandler, m_mainBrowserHandler}) {
         if (!handler) continue;
         handler->CloseSecondaryBrowsers(true);

@@ -14,7 +14,7 @@
 #include "Gallwent/Gallwent.h"
 #include "Hobrin/Hobrin.h"
 #include "apps/Wardmere/ConnectionMessageIds.h"
-#include "apps/Wardmere/ContactListJs.h"
+#include "apps/Wardmere/JsLiteral.h"
 #include "apps/Wardmere/ContactListPage.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
 #include "apps/Wardmere/DeviceNamePrefixes.h"
@@ -99,8 +99,8 @@ void SetChatParameters(const ConnectionResultBase& result, const std::string& of
     } else {
         std::thread([code, autoReconnect] { PostMessageToUpdater(2, code != 17 && autoReconnect); }).detach();
     }
-    Page(links).RunScript("getRootScope().setChatParameters(" + JsStringLiteral(officialName) + ", " +
-                          std::to_string(code) + ", " + JsStringLiteral(sipSessionId) + ")");
+    Page(links).RunScript("getRootScope().setChatParameters(" + JsLiteral(officialName) + ", " +
+                          std::to_string(code) + ", " + JsLiteral(sipSessionId) + ")");
 }
 
 void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state, const ConnectionFrameLinks& links) {
@@ -166,7 +166,7 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state, const Connecti
             }
         }
         const std::string friendlyName = Gallwent::Inst().IsConnected() ? outboundResult.locationName : "Unknown";
-        Page(links).RunScript("setConnectedRobotFriendlyName(" + JsStringLiteral(friendlyName) + ");");
+        Page(links).RunScript("setConnectedRobotFriendlyName(" + JsLiteral(friendlyName) + ");");
         Page(links).RunScript("showMainUI(true);");
         QXHMsg::Post(links.mainFrame, WM_LOGIN_FLOW, LOGIN_FLOW_CONNECT_FAILED, 0);
         Run(links.sendPriorityNotification);

@@ -101,16 +101,6 @@ QuellinSoftwareVersion GetRobotSoftwareVersion(const std::string& userAgent) {
     return version;
 }
 
-bool IsRobotContactWithWebRtc(const std::string& userAgent, unsigned features) {
-    const QuellinSoftwareVersion version = GetRobotSoftwareVersion(userAgent);
-    return (features & 0x40) != 0 && version.IsValid();
-}
-
-bool IsRobotVersion40OrLater(const std::string& userAgent) {
-    const QuellinSoftwareVersion version = GetRobotSoftwareVersion(userAgent);
-    return version.IsValid() && version.Parts()[0] > 39;
-}
-
 bool CreateDesktopShortcut(const std::string& targetName, const std::string& officialName,
                            const std::string& userAgentInfo, bool isPluriSence, bool isHost) {
     if (targetName.empty() || officialName.empty()) {

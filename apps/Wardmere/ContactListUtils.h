@@ -54,9 +54,4 @@ bool CreateDesktopShortcut(const std::string& targetName, const std::string& off
                            const std::string& userAgentInfo, bool isPluriSence, bool isHost);
 bool LaunchLiveHelp();
 void ShowDownloadedEntryMessage(CWnd* window);
-
-// The robot-version predicates the connection's media path depends on.
-// To be replaced by the shared SIP observers' predicates (same names and meaning).
-bool IsRobotContactWithWebRtc(const std::string& userAgent, unsigned features);
-bool IsRobotVersion40OrLater(const std::string& userAgent);
 }  // namespace ContactListUtils

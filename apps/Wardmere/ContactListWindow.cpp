@@ -17,7 +17,8 @@
 #include "Gallwent/SipGallwent.h"
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
 #include "apps/Wardmere/ConnectionMessageIds.h"
-#include "apps/Wardmere/ContactListJs.h"
+#include "apps/Wardmere/JsLiteral.h"
+#include "apps/Wardmere/SipObservers.h"
 #include "apps/Wardmere/ContactListPage.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/MessagePayloads.h"
@@ -367,7 +368,7 @@ bool ContactListWindow::SetStatusMessage(const std::string& text, bool showRetry
     StringUtils::GlobalReplace(html, "\r\n", "<br />");
     StringUtils::GlobalReplace(html, "\n", "<br />");
     // The texts carry installation settings (company name, phone number): one escaped literal.
-    if (!m_deps.page->RunScript("setContactListStatusMessage(" + JsStringLiteral(html) + ");")) return false;
+    if (!m_deps.page->RunScript("setContactListStatusMessage(" + JsLiteral(html) + ");")) return false;
     return m_deps.page->RunScript(std::string("showConnectionRetryButton(") + (showRetry ? "true" : "false") + ")");
 }
 
@@ -533,14 +534,14 @@ bool ContactListWindow::AttemptConnection(const SipContact& contact, const Conne
         const std::string single = MainIniText("System", "UseWebRtcForSingleUserSessions");
         const bool webRtc = single == "always" ? true
                             : single == "never" ? false
-                                                : ContactListUtils::IsRobotContactWithWebRtc(contact.userAgent,
+                                                : ::IsRobotContactWithWebRtc(contact.userAgent,
                                                                                              contact.features);
         if (webRtc) {
             record.sessionKind = 2;
             record.isHost = true;
             record.isDirectSession = false;
             record.useLegacyMedia = false;
-            record.archivingAllowed = ContactListUtils::IsRobotVersion40OrLater(contact.userAgent) && archivingEnabled;
+            record.archivingAllowed = ::IsRobotVersion40OrLater(contact.userAgent) && archivingEnabled;
         } else {
             record.sessionKind = 1;
             record.isHost = request->isHost;

@@ -76,6 +76,23 @@ BEGIN_MESSAGE_MAP(MainFrame, QXHFrameWnd)
     ON_MESSAGE(WM_BRING_TO_FRONT, &MainFrame::OnBringToFront)
     ON_MESSAGE(WM_PROCESS_CEF_MESSAGE, &MainFrame::OnProcessCEFMessage)
     ON_MESSAGE(WM_DEVICECHANGE, &MainFrame::OnDeviceChange)
+    // ---- connections and session ----
+    ON_MESSAGE(WM_CONNECT_TO_OFFICIAL_NAME, &MainFrame::OnConnectToOfficialName)
+    ON_MESSAGE(WM_CONNECT_TO_SERIAL_NUMBER, &MainFrame::OnConnectToSerialNumber)
+    ON_MESSAGE(WM_CONNECTION_DONE, &MainFrame::OnConnectionDone)
+    ON_MESSAGE(WM_SESSION_DONE, &MainFrame::OnSessionDone)
+    ON_MESSAGE(WM_DEFERRED_PAGE_ACTION, &MainFrame::OnDeferredPageAction)
+    ON_MESSAGE(WM_HEAD_MOVE, &MainFrame::OnHeadMove)
+    ON_MESSAGE(WM_LASER_MODE, &MainFrame::OnLaserMode)
+    ON_MESSAGE(WM_LASER_POSITION, &MainFrame::OnLaserPosition)
+    ON_MESSAGE(WM_LASER_REQUEST, &MainFrame::OnLaserRequest)
+    ON_MESSAGE(WM_SECONDARY_HEAD_MOVE, &MainFrame::OnSecondaryHeadMove)
+    ON_MESSAGE(WM_ZOOM_RECTANGLE, &MainFrame::OnZoomRectangle)
+    ON_MESSAGE(WM_FROM_VIDEO_MESSAGE, &MainFrame::OnFromVideoMessage)
+    ON_MESSAGE(WM_COPYDATA, &MainFrame::OnCopyDataMessage)
+    ON_MESSAGE(WM_SHOW_RECENT_SESSIONS, &MainFrame::OnShowRecentSessions)
+    ON_WM_TIMER()
+    // ---- end of connections and session ----
 END_MESSAGE_MAP()
 
 MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks) : m_pFms2PostDataCallbacks(callbacks) {
@@ -126,6 +143,7 @@ int MainFrame::OnCreate(LPCREATESTRUCT cs) {
     element = RECT{element.left + dx, element.top + dy, element.right + dx, element.bottom + dy};
     if (!m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, element, this, AFX_IDW_PANE_FIRST))
         return -1;
+    CreateSessionHandlers();
 
     LaunchUpdaterIfNotRunning();
     PostMessageToUpdater(kUpdaterFrameCreated, 0);

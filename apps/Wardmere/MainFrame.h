@@ -12,12 +12,20 @@
 // itself then, as MFC frames do).
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Anvelle/Subject.h"
 #include "Dovarin/QXHFrameWnd.h"
 #include "apps/Wardmere/Property.h"
 #include "apps/Wardmere/MainFrameMessages.h"
 #include "apps/Wardmere/MainView.h"
+#include "Gallwent/Gallwent.h"
+#include "apps/Wardmere/ConnectionMessages.h"
+#include "apps/Wardmere/RobotMessageHandlers.h"
+#include "apps/Wardmere/SessionController.h"
+#include "apps/Wardmere/VideoProgramMessages.h"
 #include "win32/Types.h"
 
 class HelmsteadFms2PostDataCallbacks;
@@ -94,9 +102,48 @@ public:
 
     bool m_closeConfirmed = false;
 
+    // ---- connections and session (MainFrameSession.cpp) ----
+    // Made by OnCreate once the view exists (the session controller on first use); they live
+    // as long as the frame.
+    void CreateSessionHandlers();
+    SessionController& GetSessionController();
+    VideoProgramMessages& GetVideoProgramMessages() { return *m_videoProgram; }
+    ConnectionFrameState& GetConnectionState() { return m_connectionState; }
+    // The robot-message handlers under their names, for the SIP manager's callback object.
+    std::vector<std::pair<std::string, Gallwent::MessageHandler>> RobotMessageGallwentHandlers();
+    // The main view's session timers (13 heartbeat, 26 session duration) land here.
+    void OnSessionViewTimer(UINT_PTR id);
+    afx_msg LRESULT OnConnectToOfficialName(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnConnectToSerialNumber(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnConnectionDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSessionDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDeferredPageAction(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHeadMove(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSecondaryHeadMove(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLaserMode(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLaserPosition(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLaserRequest(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnZoomRectangle(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFromVideoMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowRecentSessions(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnTimer(UINT_PTR id);
+
+private:
+    SessionOutputs Outputs();
+    ConnectionFrameLinks MakeConnectionLinks();
+    SessionController::Frame MakeSessionFrame();
+    VideoProgramMessages::Frame MakeVideoProgramFrame();
+    std::unique_ptr<RobotMessageHandlers> m_robotMessages;
+    std::unique_ptr<SessionController> m_session;
+    std::unique_ptr<VideoProgramMessages> m_videoProgram;
+    ConnectionFrameState m_connectionState;
+    ConnectionFrameLinks m_connectionLinks;
+    OutboundConnectionResult m_sessionConnection;  // the session's copy of the last outbound result
+    // ---- end of connections and session ----
+
 private:
     MainView m_view;
-    int m_remoteCameraIndex = 0;
     int m_resizeTrackCount = 0;
     int m_moveTrackCount = 0;
     bool m_usbNotificationsRegistered = false;

@@ -1,6 +1,13 @@
 #include "apps/Wardmere/MainView.h"
 
 #include "apps/Wardmere/RobotMessageHandlers.h"
+#include "Norwend/Norwend.h"
+#include "Cindral/QxUtil.h"
+#include "apps/Wardmere/ContactListWindowSlot.h"
+#include "apps/Wardmere/VixaReferenceHelpManager.h"
+#include "apps/Wardmere/KeepAliveTick.h"
+#include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/SessionOutputs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +23,7 @@
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/SystemPreferences.h"
+#include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "mfc/WndClassRegistration.h"
 #include "win32/Clock.h"
@@ -36,10 +44,6 @@ bool g_firstHeartbeatDone = false;
 
 namespace {
 constexpr DWORD kMsPerMinute = 60000;
-constexpr UINT kFirstHeartbeatResetMs = 10000;
-constexpr std::uint64_t kPacketSilenceMs = 10000;
-constexpr int kHeartbeatTimeoutCode = 23;
-constexpr int kSessionDurationCode = 201;
 constexpr int kAlternateInterfaceVideoMessage = 3;
 }  // namespace
 
@@ -52,7 +56,7 @@ double ScaleByDpi(double value) {
 
 MainView::MainView() = default;
 
-MainView::~MainView() = default;
+MainView::~MainView() { DestroyContactListWindow(); }
 
 BOOL MainView::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CWnd::PreCreateWindow(cs)) return FALSE;
@@ -74,11 +78,47 @@ int MainView::OnCreate(LPCREATESTRUCT cs) {
 void MainView::OnDestroy() {
     SetThreadExecutionState(ES_CONTINUOUS);
     SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, static_cast<UINT>(m_savedScreenSaverTimeout), nullptr, 0);
-    KillTimer(1);
+    KillTimer(kKeepAliveTimer);
+    DestroyContactListWindow();
     CWnd::OnDestroy();
 }
 
-void MainView::OnSetFocus(CWnd* old) { CWnd::OnSetFocus(old); }
+void MainView::OnSetFocus(CWnd* old) {
+    CWnd::OnSetFocus(old);
+    if (ContactListWindow* window = GetContactListWindow()) window->SetFocus();
+}
+
+bool MainView::CreateContactListWindow() {
+    return ::CreateContactListWindow(this, theApp.GetUIManager(), theApp.m_pFMS2UserAuth,
+                                     StationContactListDependencies(theApp.GetPostAuthCommandMgr()));
+}
+
+void MainView::DestroyContactListWindow() { ::DestroyContactListWindow(); }
+
+void MainView::StartKeepAliveTimer() {
+    if (!m_keepAliveTick) {
+        KeepAliveTick::View view;
+        view.appMinimized = [] { return g_appMinimized; };
+        view.activeWindowHasFocus = [] { return QxUtil::HasFocus(GetForegroundWindow()); };
+        view.mainFrameExists = [] { return g_mainFrameHwnd != nullptr; };
+        view.mainViewExists = [this] { return GetSafeHwnd() != nullptr; };
+        view.dualVideo = [this] { return m_dualVideo; };
+        view.remoteCameraIndex = [] {
+            MainFrame* frame = theApp.GetMainFrame();
+            return frame ? frame->GetConnectionState().remoteCameraIndex : 0;
+        };
+        view.robotControlSettings = [](int robotType, RobotControlSettings& out) {
+            g_userPreferences.GetRobotControlSettings(robotType, out);
+        };
+        view.robotState = [] { return theApp.m_robotState.Get(); };
+        view.allowShowUserGuide = [] { return g_stationConfig.AllowShowUserGuide(); };
+        view.showUserGuide = [] { theApp.GetReferenceHelpManager()->ShowReferenceManual(); };
+        view.sendPtzCommand = [](int camera, int command) { theApp.SendRobotPTZCommandMessage(camera, command, ""); };
+        m_keepAliveTick = std::make_unique<KeepAliveTick>(std::move(view), theApp.GetFarrowby(), g_robotConfig,
+                                                          Norwend::Inst(), SessionOutputs::ForWindows(g_mainFrameHwnd, GetSafeHwnd()));
+    }
+    SetTimer(kKeepAliveTimer, 1000 / 30, nullptr);
+}
 
 void MainView::SetVisibleControls(bool connected, int robotType) {
     QX_LOG("%s", "Setting visible controls...");
@@ -148,25 +188,12 @@ void MainView::RestartLogoutTimer() {
 
 void MainView::OnTimer(UINT_PTR id) {
     switch (id) {
-        case kHeartbeatTimer: {
-            if (!g_firstHeartbeatDone) {
-                QX_LOG("Got first heartbeat message, resetting for %u seconds", kFirstHeartbeatResetMs / 1000);
-                SetTimer(kHeartbeatTimer, kFirstHeartbeatResetMs, nullptr);
-                // The transport-audio routing of robot type 5 is sent here once that tab exists.
-                g_firstHeartbeatDone = true;
-            }
-            if (!g_robotMessageSeen &&
-                theApp.GetFarrowby().GetTimeSinceLastAudioVideoPacketReceived() > kPacketSilenceMs &&
-                Gallwent::Inst().IsConnected()) {
-                QX_LOG("%s", "ERROR: Heartbeat timeout!  No message arrived since last heartbeat timer. Disconnecting.\n");
-                Gallwent::Inst().Disconnect(kHeartbeatTimeoutCode, nullptr);
-            }
-            g_robotMessageSeen = false;
+        case kKeepAliveTimer:
+            if (m_keepAliveTick) m_keepAliveTick->Tick();
             break;
-        }
+        case kHeartbeatTimer:
         case kSessionDurationTimer:
-            QX_LOG("%s", "Session duration timeout!  Reached maximum session duration. Disconnecting.\n");
-            Gallwent::Inst().Disconnect(kSessionDurationCode, nullptr);
+            if (MainFrame* frame = theApp.GetMainFrame()) frame->OnSessionViewTimer(id);
             break;
         case kLogoutTimer: {
             LASTINPUTINFO input;
@@ -192,7 +219,8 @@ void MainView::OnTimer(UINT_PTR id) {
 }
 
 LRESULT MainView::OnBatteryLevel(WPARAM wParam, LPARAM) {
-    std::unique_ptr<double> level(reinterpret_cast<double*>(wParam));
+    // The robot-message handlers post the level as a payload token, never a pointer.
+    std::unique_ptr<double> level = MessagePayloads::Process().Take<double>(WM_VIEW_BATTERY_LEVEL, wParam);
     if (level) SendBatteryLevel(*level);
     return 0;
 }

@@ -4,6 +4,8 @@
 // stay awake and the screen saver is off; both come back when it is destroyed.
 // UI thread only. Lifetime: the frame's.
 
+#include <memory>
+
 #include "Dovarin/QXHFrameWnd.h"
 #include "apps/Wardmere/MainFrameMessages.h"
 #include "win32/Types.h"
@@ -15,6 +17,8 @@ extern bool g_firstHeartbeatDone;
 
 // Scales a size of the media engine's start request by the screen's DPI (unchanged at 120).
 double ScaleByDpi(double value);
+
+class KeepAliveTick;
 
 class MainView : public QXHWnd {
 public:
@@ -37,13 +41,22 @@ public:
     void RestartLogoutTimer();
 
     // View timers.
-    static constexpr UINT_PTR kKeepAliveTimer = 1;
-    static constexpr UINT_PTR kLogoutTimer = 12;
-    static constexpr UINT_PTR kHeartbeatTimer = 13;
-    static constexpr UINT_PTR kSessionDurationTimer = 26;
+    static constexpr UINT_PTR kKeepAliveTimer = VIEW_TIMER_KEEP_ALIVE;
+    static constexpr UINT_PTR kLogoutTimer = VIEW_TIMER_LOGOUT;
+    static constexpr UINT_PTR kHeartbeatTimer = VIEW_TIMER_HEARTBEAT;
+    static constexpr UINT_PTR kSessionDurationTimer = VIEW_TIMER_SESSION_DURATION;
     // Sends the battery level and its status to the page (at most once a second).
     void SendBatteryLevel(double level);
     int GetSavedScreenSaverTimeout() const { return m_savedScreenSaverTimeout; }
+
+    // ---- connections and session ----
+    // Timer 1 (1000 / 30 ms): the keep-alive tick; started once the main browser exists.
+    void StartKeepAliveTimer();
+    // The contact-list window: made on the first connect request, deleted at sign-out and
+    // with the view.
+    bool CreateContactListWindow();
+    void DestroyContactListWindow();
+    // ---- end of connections and session ----
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnDestroy();
@@ -60,6 +73,7 @@ private:
     DWORD m_lastVideoCallHeartbeat = 0;
     bool m_dualVideo = false;
     int m_lastToolIndex = -1;
+    std::unique_ptr<KeepAliveTick> m_keepAliveTick;  // made by StartKeepAliveTimer
 
     DECLARE_MESSAGE_MAP()
 };

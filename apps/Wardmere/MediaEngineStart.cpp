@@ -79,20 +79,6 @@ void PreAllocateStreaming(Farrowby& engine, const QxRobotConfig& robotConfig, st
     done = true;
 }
 
-std::shared_ptr<RobotState> InitializeRobotState(std::shared_ptr<RobotState>& appState,
-                                                 QxRtpInboundMessageHandlerKz* inbound, Norwend& norwend) {
-    appState = std::make_shared<RobotState>();
-    if (inbound) inbound->SetRobotState(appState);
-    norwend.SetRobotState(appState);
-    return appState;
-}
-
-void ResetRobotState(std::shared_ptr<RobotState>& appState, QxRtpInboundMessageHandlerKz* inbound, Norwend& norwend) {
-    appState.reset();
-    if (inbound) inbound->SetRobotState(nullptr);
-    norwend.SetRobotState(nullptr);
-}
-
 void StartHobrin(std::shared_ptr<ReachabilityMonitor>& reachabilityMonitor, const SessionOutputs& outputs) {
     QX_LOG("%s", "Enter. ");
     Hobrin::Start(true);

@@ -1,8 +1,8 @@
 #pragma once
 // Start and stop of the media engine for a session or the audio/video wizard, with the robot
-// controller's command path, and the session's robot state. The application object forwards
-// WardmereApp::StartFarrowby / StopFarrowby / InitializeRobotState / ResetRobotState here
-// with its members.
+// controller's command path. The application object forwards WardmereApp::StartFarrowby /
+// StopFarrowby here with its members (the session's robot state is AppActions::
+// HandOutRobotState / TakeBackRobotState).
 //
 // UI thread.
 
@@ -65,11 +65,6 @@ bool StartFarrowbyForBrowser(Parts& parts, const WizardStart& start);
 void StartStartupWorker();
 // The streaming pre-allocation thread's body: prepares the engine, then sets done.
 void PreAllocateStreaming(Farrowby& engine, const QxRobotConfig& robotConfig, std::atomic<bool>& done);
-
-// A new RobotState for the session, shared with the inbound handler and the drive control.
-std::shared_ptr<RobotState> InitializeRobotState(std::shared_ptr<RobotState>& appState,
-                                                 QxRtpInboundMessageHandlerKz* inbound, Norwend& norwend);
-void ResetRobotState(std::shared_ptr<RobotState>& appState, QxRtpInboundMessageHandlerKz* inbound, Norwend& norwend);
 
 // Once at browser start-up: the fleet monitor with the reachability monitor as its element,
 // its clock, and its page events raised through the outputs.

@@ -67,12 +67,7 @@ MovieSchemeResourceHandlerFactory::MovieSchemeResourceHandlerFactory()
       m_allowedOrigin(AllowedOriginForHost(WebAssetServer::WebApplicationHost())) {}
 
 std::filesystem::path MovieSchemeResourceHandlerFactory::EncoderPath() {
-    // The encoder that ships with the product, else the system's (Debian's ffmpeg package).
-    const std::filesystem::path shipped = QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / "ffmpeg";
-    std::error_code ec;
-    if (std::filesystem::exists(shipped, ec)) return shipped;
-    const std::filesystem::path system = "/usr/bin/ffmpeg";
-    return std::filesystem::exists(system, ec) ? system : shipped;
+    return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / "ffmpeg";
 }
 
 bool MovieSchemeResourceHandlerFactory::IsServableMimeType(const std::string& mimeType) {

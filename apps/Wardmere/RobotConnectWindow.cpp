@@ -10,7 +10,7 @@
 #include "Cindral/QxHelmsteadConfig.h"
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/ConnectionMessageIds.h"
-#include "apps/Wardmere/ContactListJs.h"
+#include "apps/Wardmere/JsLiteral.h"
 #include "apps/Wardmere/ContactListPage.h"
 #include "apps/Wardmere/ContactListUtils.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
@@ -94,8 +94,8 @@ RobotConnectBackgroundWnd::~RobotConnectBackgroundWnd() = default;
 
 void RobotConnectBackgroundWnd::UpdateDialog() {
     // Every text may hold outside names: each is a complete escaped literal.
-    m_page->RunScript("updateDialog(" + JsStringLiteral(m_title) + ", " + JsStringLiteral(m_message) + ", " +
-                      JsStringLiteral(m_cancelEnabled ? std::string("Cancel") : m_buttonText) + ");");
+    m_page->RunScript("updateDialog(" + JsLiteral(m_title) + ", " + JsLiteral(m_message) + ", " +
+                      JsLiteral(m_cancelEnabled ? std::string("Cancel") : m_buttonText) + ");");
 }
 
 void RobotConnectBackgroundWnd::EnableButton1(bool enable) {
@@ -105,7 +105,7 @@ void RobotConnectBackgroundWnd::EnableButton1(bool enable) {
 void RobotConnectBackgroundWnd::OnConnectionFailed(const OutboundConnectionResult& result, std::string buttonText) {
     EnableButton1(true);
     RobotConnectWindow::OnConnectionFailed(result, std::move(buttonText));
-    m_page->RunScript("connectingToRobotError(" + JsStringLiteral(m_title) + ", " + std::to_string(result.resultCode) +
+    m_page->RunScript("connectingToRobotError(" + JsLiteral(m_title) + ", " + std::to_string(result.resultCode) +
                       ");");
     m_title[0] = '\0';
 }

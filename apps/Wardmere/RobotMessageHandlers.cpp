@@ -16,7 +16,7 @@
 #include "Gallwent/Gallwent.h"
 #include "Jandrel/JandrelMessages.h"
 #include "Mervalt/Mervalt.h"
-#include "apps/Wardmere/SessionJsLiteral.h"
+#include "apps/Wardmere/JsLiteral.h"
 #include "apps/Wardmere/SessionMessageIds.h"
 #include "apps/Wardmere/MessagePayloads.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -100,7 +100,7 @@ void ShowStethoscopeStatusText(const SessionOutputs& outputs, const std::string&
         for (size_t at = shown.find(lineEnd); at != std::string::npos; at = shown.find(lineEnd, at + 4))
             shown.replace(at, std::strlen(lineEnd), "<BR>");
     }
-    outputs.Call("setStethoscopeStatusText(" + session_page::JsStringLiteral(shown) + ", " + (on ? "true" : "false") +
+    outputs.Call("setStethoscopeStatusText(" + JsLiteral(shown) + ", " + (on ? "true" : "false") +
                  ", " + (error ? "true" : "false") + ");");
 }
 
@@ -112,24 +112,25 @@ RobotMessageHandlers::~RobotMessageHandlers() {
 
 void RobotMessageHandlers::Install() { g_active = this; }
 
-void RobotMessageHandlers::RegisterWithGallwent() {
-    auto& manager = Gallwent::Inst();
-    const auto text = [this](void (RobotMessageHandlers::*handler)(const char*)) {
+std::vector<std::pair<std::string, Gallwent::MessageHandler>> RobotMessageHandlers::GallwentHandlers() {
+    const auto text = [this](void (RobotMessageHandlers::*handler)(const char*)) -> Gallwent::MessageHandler {
         return [this, handler](const char* arguments, const char*, unsigned) { (this->*handler)(arguments); };
     };
-    manager.RegisterMessageHandler("ss", text(&RobotMessageHandlers::SensorState));
-    manager.RegisterMessageHandler("sensorGroup", text(&RobotMessageHandlers::SensorGroup));
-    manager.RegisterMessageHandler("deviceData", [this](const char* a, const char* p, unsigned n) { DeviceData(a, p, n); });
-    manager.RegisterMessageHandler("deviceEvent", [this](const char* a, const char* p, unsigned n) { DeviceEvent(a, p, n); });
-    manager.RegisterMessageHandler("keepalive", text(&RobotMessageHandlers::Keepalive));
-    manager.RegisterMessageHandler("laser", text(&RobotMessageHandlers::LaserPointer));
-    manager.RegisterMessageHandler("inputPanel", text(&RobotMessageHandlers::InputPanel));
-    manager.RegisterMessageHandler("criticalBattery", text(&RobotMessageHandlers::CriticalBattery));
-    manager.RegisterMessageHandler("nearToCriticalBattery", text(&RobotMessageHandlers::NearToCriticalBattery));
-    manager.RegisterMessageHandler("criticalBatteryShutdown", text(&RobotMessageHandlers::CriticalBatteryShutdown));
-    manager.RegisterMessageHandler(Mervalt::CommandString(0), text(&RobotMessageHandlers::NetworkManagement));
-    manager.RegisterMessageHandler("BoxZoom", text(&RobotMessageHandlers::BoxZoom));
-    manager.RegisterMessageHandler("webrtc2qxrtp", text(&RobotMessageHandlers::WebRtcToQxRtp));
+    return {
+        {"ss", text(&RobotMessageHandlers::SensorState)},
+        {"sensorGroup", text(&RobotMessageHandlers::SensorGroup)},
+        {"deviceData", [this](const char* a, const char* p, unsigned n) { DeviceData(a, p, n); }},
+        {"deviceEvent", [this](const char* a, const char* p, unsigned n) { DeviceEvent(a, p, n); }},
+        {"keepalive", text(&RobotMessageHandlers::Keepalive)},
+        {"laser", text(&RobotMessageHandlers::LaserPointer)},
+        {"inputPanel", text(&RobotMessageHandlers::InputPanel)},
+        {"criticalBattery", text(&RobotMessageHandlers::CriticalBattery)},
+        {"nearToCriticalBattery", text(&RobotMessageHandlers::NearToCriticalBattery)},
+        {"criticalBatteryShutdown", text(&RobotMessageHandlers::CriticalBatteryShutdown)},
+        {Mervalt::CommandString(0), text(&RobotMessageHandlers::NetworkManagement)},
+        {"BoxZoom", text(&RobotMessageHandlers::BoxZoom)},
+        {"webrtc2qxrtp", text(&RobotMessageHandlers::WebRtcToQxRtp)},
+    };
 }
 
 // ---- sensors ----

@@ -13,6 +13,11 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Gallwent/Gallwent.h"
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,8 +67,10 @@ public:
 
     // Makes this object the target of the sensor clients' state callbacks.
     void Install();
-    // Registers every handler with the SIP connection manager by its message name.
-    void RegisterWithGallwent();
+    // Every handler under its robot-message name, in HelmsteadCallbackObject::RobotMessageNames()
+    // order; the callback object registers them with the SIP connection manager (the one
+    // registration path).
+    std::vector<std::pair<std::string, Gallwent::MessageHandler>> GallwentHandlers();
 
     void SensorGroup(const char* text);
     void SensorState(const char* text);

@@ -56,14 +56,6 @@ SessionMasks ComputeSessionMasks(int robotType, unsigned int privileges, bool ha
     return masks;
 }
 
-void StartupRectangles(const FarrowbyStartupRequest& request, int dpi, double dpiScale, RECT& first, RECT& second) {
-    const double factor = dpi == 120 ? request.zoomFactor : request.zoomFactor * dpiScale;
-    const auto scaled = [factor](std::int32_t v) { return static_cast<LONG>(std::trunc(v * factor)); };
-    first = RECT{scaled(request.firstLeft), scaled(request.firstTop), scaled(request.firstRight), scaled(request.firstBottom)};
-    second = RECT{scaled(request.secondLeft), scaled(request.secondTop), scaled(request.secondRight),
-                  scaled(request.secondBottom)};
-}
-
 void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled, const std::function<void()>& homeHead) {
     if (config.hasSteerableHead() && config.homingEnabled()) {
         if (homeHead) homeHead();

@@ -54,10 +54,6 @@ SessionMasks ComputeSessionMasks(int robotType, unsigned int privileges, bool ha
 // then "enableFeature heartbeat true|false" unless the type is above 13 or is 6.
 void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled, const std::function<void()>& homeHead);
 
-// Deferred page action 9's rectangles: every value times the factor (the page's zoom factor
-// as it is at 120 DPI, else times the DPI manager's scale), truncated toward zero.
-struct FarrowbyStartupRequest;
-void StartupRectangles(const FarrowbyStartupRequest& request, int dpi, double dpiScale, RECT& first, RECT& second);
 
 class SessionController {
 public:

@@ -1,30 +1,29 @@
 #pragma once
-// Window messages of a live session that the session handlers post or receive. The main
-// frame's message table maps them to its handlers.
+// The names the session handlers use for the window messages they post or receive; the
+// numbers are those of the one message table (MainFrameMessages.h).
 
-#include "win32/Types.h"
+#include "apps/Wardmere/MainFrameMessages.h"
 
 namespace session_messages {
-constexpr UINT kCriticalBatteryShutdown = 0x803;
-constexpr UINT kNearCriticalBattery = 0x809;      // WM_NEAR_CRITICAL_BATTERY
-constexpr UINT kSignalStrength = 0x80C;           // lParam: strength
-constexpr UINT kShowSessionHistory = 0x819;       // WM_SHOW_SESSION_HISTORY
-constexpr UINT kToggleHandsetRequest = 0x81B;
-constexpr UINT kRobotTypeToView = 0x900;          // lParam: robot type
-constexpr UINT kViewDisconnect = 0x901;
-constexpr UINT kBatteryLevel = 0x902;             // wParam: MessagePayloads token of a double
-constexpr UINT kHandsetNoOp = 0xE00;
-constexpr UINT kHeadMove = 0x8100;
-constexpr UINT kLaserMode = 0x8101;
-constexpr UINT kLaserPosition = 0x8102;
-constexpr UINT kLaserRequest = 0x8103;
-constexpr UINT kSecondaryHeadMove = 0x8104;
-constexpr UINT kDeferredPageAction = 0x8106;      // WM_DEFERRED_PAGE_ACTION
-constexpr UINT kSetSplitPairedCameraNames = 0x8109;
-constexpr UINT kFromVideoMessage = 0x8701;        // WM_FROM_VIDEO_MESSAGE
-constexpr UINT kZoomRectangle = 0x8703;
-constexpr int kDeferredFarrowbyStartup = 9;
-// Main view timers.
-constexpr UINT_PTR kHeartbeatTimer = 13;
-constexpr UINT_PTR kSessionDurationTimer = 26;
+constexpr UINT kCriticalBatteryShutdown = WM_CRITICAL_BATTERY_SHUTDOWN;
+constexpr UINT kNearCriticalBattery = WM_NEAR_CRITICAL_BATTERY;
+constexpr UINT kSignalStrength = WM_SIGNAL_STRENGTH;
+constexpr UINT kShowSessionHistory = WM_SHOW_RECENT_SESSIONS;
+constexpr UINT kToggleHandsetRequest = WM_TOGGLE_HANDSET_REQUEST;
+constexpr UINT kRobotTypeToView = WM_VIEW_LOGIN;
+constexpr UINT kViewDisconnect = WM_VIEW_DISCONNECT;
+constexpr UINT kBatteryLevel = WM_VIEW_BATTERY_LEVEL;
+constexpr UINT kHandsetNoOp = WM_VIEW_HANDSET_NO_OP;
+constexpr UINT kHeadMove = WM_HEAD_MOVE;
+constexpr UINT kLaserMode = WM_LASER_MODE;
+constexpr UINT kLaserPosition = WM_LASER_POSITION;
+constexpr UINT kLaserRequest = WM_LASER_REQUEST;
+constexpr UINT kSecondaryHeadMove = WM_SECONDARY_HEAD_MOVE;
+constexpr UINT kDeferredPageAction = WM_DEFERRED_PAGE_ACTION;
+constexpr UINT kSetSplitPairedCameraNames = WM_SET_SPLIT_PAIRED_CAMERA_NAMES;
+constexpr UINT kFromVideoMessage = WM_FROM_VIDEO_MESSAGE;
+constexpr UINT kZoomRectangle = WM_ZOOM_RECTANGLE;
+constexpr int kDeferredFarrowbyStartup = static_cast<int>(DEFERRED_FARROWBY_STARTUP);
+constexpr UINT_PTR kHeartbeatTimer = VIEW_TIMER_HEARTBEAT;
+constexpr UINT_PTR kSessionDurationTimer = VIEW_TIMER_SESSION_DURATION;
 }  // namespace session_messages

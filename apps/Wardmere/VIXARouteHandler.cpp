@@ -8,14 +8,13 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/QxPaths.h"
 #include "apps/Wardmere/Controllers/ControllerTable.h"
+#include "apps/Wardmere/MainFrameMessages.h"
 #include "apps/Wardmere/UiDispatcher.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/Window.h"
 #include "os/Text.h"
 
 namespace {
-
-constexpr UINT kWmBringToFront = 0x80D;
 
 std::string Lower(const std::string& text) { return os::ToLower(text); }
 
@@ -87,7 +86,7 @@ bool VIXARouteHandler::ExecuteRoute(const std::string& url) {
     // frame yet: no window, no effect.
     if (HWND mainWindow = UiDispatcher::MainWindow()) {
         DWORD_PTR ignored = 0;
-        if (!SendMessageTimeoutA(mainWindow, kWmBringToFront, 0, 0, SMTO_NORMAL, UiDispatcher::kDefaultTimeoutMs,
+        if (!SendMessageTimeoutA(mainWindow, WM_BRING_TO_FRONT, 0, 0, SMTO_NORMAL, UiDispatcher::kDefaultTimeoutMs,
                                  &ignored))
             QX_LOG("%s", "WARNING: The main window did not come to the front in time; the route runs anyway.");
     }

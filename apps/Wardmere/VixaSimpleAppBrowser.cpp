@@ -1,12 +1,9 @@
 #include "apps/Wardmere/VixaSimpleAppBrowser.h"
 
 #include "Anvelle/Logger.h"
+#include "apps/Wardmere/MainFrameMessages.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "Cindral/QXHMsg.h"
-
-namespace {
-constexpr UINT WM_BRING_TO_FRONT = 0x80D;
-}
 
 void VixaSimpleAppBrowser::OnContextInitialized() {
     SimpleAppBrowser::OnContextInitialized();

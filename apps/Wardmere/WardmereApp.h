@@ -19,6 +19,7 @@
 
 #include "Dovarin/QXHWinApp.h"
 #include "Farrowby/Farrowby.h"
+#include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentRecords.h"
 #include "apps/Wardmere/Property.h"
 #include "apps/Wardmere/RestartRequest.h"
@@ -100,9 +101,6 @@ public:
     bool IsThemeOverrideSet() const;
     // 1 selects the alternative variant, 0 the standard one; only in user-interface type 0.
     void ChangeGlobalTheme(int variant);
-    void LogSaveMediaEncryptedSetting() const;
-    // Logs and sends "ptz -cameraIndex <i> -command <c> <value>" to the robot.
-    bool SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& value);
     std::shared_ptr<VixaReferenceHelpManager> GetReferenceHelpManager() const;
     CefRefPtr<VixaCefSimpleHandler> GetMainBrowserHandler() const;
     // Null when identity-provider login is not available in this run.
@@ -130,7 +128,6 @@ public:
     std::unique_ptr<SignInHandler> m_signInHandler;  // the hidden sign-in window; released by ExitInstance
     // m_networkTest (NetworkTest): slot of the pre-call network test.
     std::string m_networkTestsFromPage;  // argument of the page's last network-test request
-    OutboundConnectionResult m_outboundConnectionResult;  // copied in by the SIP callbacks
     InboundConnectionResult m_inboundConnectionResult;
 
     // ---- Hang check, crash handling and restart (HangCheck.cpp, CrashHandling.cpp,
@@ -176,6 +173,32 @@ public:
     // settings and login cache saved. Runs once; UI thread (MainFrame::closeApplication).
     void CloseApplication();
     // ---- end of hang check, crash handling and restart ----
+
+    // ---- connections and session (WardmereAppSession.cpp) ----
+    // One implementation each in AppActions / media_engine; these forward with the members.
+    void OnConnectToEndpoint(bool skipWizard, bool unused);
+    void OnCloseApp();
+    bool SendDisconnectWithResultCode(unsigned resultCode, const std::string& text);
+    // Logs and sends "ptz -cameraIndex <i> -command <c>[ <value>]" to the robot.
+    void SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& value);
+    void SetAltInterfaceAllowed(bool allowed, bool quiet);
+    bool IsAltInterfaceAllowed() const { return m_altInterfaceAllowed; }
+    void RemoteViewSizePreventingHD(bool value);
+    void LogSaveMediaEncryptedSetting() const;
+    // media_engine::StopFarrowby with the application's engine and robot controller.
+    void StopFarrowby(bool keepForReconnect);
+    // The session's robot state, shared with the inbound handler and the drive control from
+    // the session start to its end.
+    void InitializeRobotState();
+    void ResetRobotState();
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> GetPostAuthCommandMgr() const { return m_postAuthCommandMgr; }
+    // The SIP manager's callback object for a sign-in: the frame's robot-message handlers
+    // registered through it (the one registration path). Null before the main frame exists.
+    std::shared_ptr<Gallwent::CallbackObject> MakeGallwentCallbackObject();
+    // Start-up, once the main frame exists: the links of the session commands and the
+    // application actions, and the configuration's session switches.
+    void LinkSessionServices();
+    // ---- end of connections and session ----
 
 private:
     void RegisterSchemeFactories();

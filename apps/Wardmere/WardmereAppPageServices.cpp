@@ -1,5 +1,5 @@
 // The application object's services that the page's REST routes use: theme, auto-logout
-// time, the robot camera command, restart and the reference help.
+// time, restart and the reference help.
 
 #include <atomic>
 #include <fcntl.h>
@@ -19,12 +19,6 @@
 #include "win32/Constants.h"
 #include "win32/Window.h"
 
-namespace {
-
-constexpr int kRobotTextMessageType = 2002;
-
-}  // namespace
-
 bool WardmereApp::IsThemeOverrideSet() const {
     return IsStandardUserInterface() && g_stationConfig.GetModernUiAlternativeVariant();
 }
@@ -33,18 +27,6 @@ void WardmereApp::ChangeGlobalTheme(int variant) {
     if (!IsStandardUserInterface()) return;
     g_stationConfig.SetModernUiAlternativeVariant(variant == 1);
     QX_LOG("Theme variant set to %d.", variant);
-}
-
-void WardmereApp::LogSaveMediaEncryptedSetting() const {
-    QX_LOG("Save media encrypted by default: %s.", GetUserPreferences()->saveMediaEncryptedByDefault ? "on" : "off");
-}
-
-bool WardmereApp::SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& value) {
-    // The extra text goes after a blank only when there is one: "... -command 21" exactly.
-    const std::string line = "ptz -cameraIndex " + std::to_string(cameraIndex) + " -command " + std::to_string(command) +
-                             (value.empty() ? std::string() : " " + value);
-    QX_LOG("Sending robot PTZ command: %s", line.c_str());
-    return Gallwent::Inst().SendCommand(line, kRobotTextMessageType);
 }
 
 std::shared_ptr<VixaReferenceHelpManager> WardmereApp::GetReferenceHelpManager() const {

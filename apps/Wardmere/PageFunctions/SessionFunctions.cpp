@@ -104,8 +104,8 @@ CefRefPtr<CefV8Value> QXH_IsResultCodeSuccessForQuellin::ExecuteInRendererProces
 // ---- hooks ----
 
 void QXH_disconnectWithResultCode::DisconnectWithResultCode(int resultCode, const std::string& text) {
-    // Ends the current session through the SIP connection manager with the page's code and text.
-    Gallwent::Inst().Disconnect(resultCode, text.c_str());
+    // Ends the current session with the page's code and text, and clears the session's flags.
+    AppActions::SendDisconnectWithResultCode(static_cast<unsigned>(resultCode), text);
 }
 
 bool QXH_getAddNewEndpointPermission::GetBoolInBrowserProcess() {

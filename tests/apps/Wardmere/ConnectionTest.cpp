@@ -196,8 +196,8 @@ TEST_F(ConnectionTest, AnOutboundResultReachesThePageEscapedWithThePrivilegesOfI
     GallwentTestControl::InjectOutboundConnectionResult(result);
     Pump();
     EXPECT_TRUE(m_page->HasScript(
-        "setConnectedRobotFriendlyName(\"O\\'Brien \\\"Ward\\\" \\x3C/script\\x3E\\x3Cscript\\x3Ealert(1)\\x3C/"
-        "script\\x3E\");"));
+        "setConnectedRobotFriendlyName(\"O\\'Brien \\\"Ward\\\" \\u003C/script>\\u003Cscript>alert(1)\\u003C/"
+        "script>\");"));
     EXPECT_TRUE(m_page->HasScript("showMainUI(true);"));
     EXPECT_EQ(m_frame.state.privilegesMask, 0x1fu);
     EXPECT_EQ(LastOutboundConnection::Copy().remoteHostType, 6);

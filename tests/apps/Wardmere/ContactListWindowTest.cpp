@@ -100,8 +100,8 @@ TEST_F(ContactListWindowTest, AnEmptyListGivesTheSupportTextAndTheRetryButton) {
     DeliverContacts({});
     EXPECT_EQ(m_window->GetListState(), ContactListWindow::LIST_EMPTY);
     EXPECT_TRUE(m_page->HasScript(
-        "setContactListStatusMessage(\"There are no available connections at this time.\\x3Cbr /\\x3EPlease try "
-        "again later. If this message persists, please contact Technical Support at:\\x3Cbr /\\x3E1-800-555-0100\");"));
+        "setContactListStatusMessage(\"There are no available connections at this time.\\u003Cbr />Please try "
+        "again later. If this message persists, please contact Technical Support at:\\u003Cbr />1-800-555-0100\");"));
     EXPECT_EQ(m_page->scripts.back(), "showConnectionRetryButton(true)");
     EXPECT_TRUE(m_page->EventsAt("/connections/addEndpoints").empty());
 
@@ -123,7 +123,7 @@ TEST_F(ContactListWindowTest, StatusMessagesEscapeBackslashesAndQuotes) {
     m_page->scripts.clear();
     EXPECT_TRUE(m_window->SetStatusMessage("C:\\path \"quoted\"\r\nnext\n</script>", false));
     EXPECT_EQ(m_page->scripts[0],
-              "setContactListStatusMessage(\"C:\\\\path \\\"quoted\\\"\\x3Cbr /\\x3Enext\\x3Cbr /\\x3E\\x3C/script\\x3E\");");
+              "setContactListStatusMessage(\"C:\\\\path \\\"quoted\\\"\\u003Cbr />next\\u003Cbr />\\u003C/script>\");");
 }
 
 TEST_F(ContactListWindowTest, OneWindowAtATimeAndNoneWithoutASipSide) {

@@ -12,6 +12,7 @@
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "RecordingOutputs.h"
+#include "apps/Wardmere/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/KZController.h"
 #include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/RobotControlMessages.h"
@@ -83,7 +84,7 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
     deps.engine = &engine;
     RobotMessageHandlers handlers(std::move(deps));
     handlers.Install();
-    handlers.RegisterWithGallwent();
+    HelmsteadCallbackObject registration(handlers.GallwentHandlers());
 
     GallwentConnectRequest request;
     request.officialName = "ROBOT-77";

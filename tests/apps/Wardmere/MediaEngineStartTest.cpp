@@ -60,18 +60,6 @@ TEST(MediaEngineStart, TheWizardStartsTheEngineOnlyWhenItIsNotRunning) {
     EXPECT_FALSE(ProductInfoCache::Instance().Get("hostName").empty());
 }
 
-TEST(MediaEngineStart, RobotStateIsSharedForTheSessionAndDroppedAfter) {
-    std::shared_ptr<RobotState> appState;
-    QxRtpInboundMessageHandlerKz inbound;
-    auto state = media_engine::InitializeRobotState(appState, &inbound, Norwend::Inst());
-    EXPECT_EQ(inbound.GetRobotState(), state);
-    EXPECT_EQ(Norwend::Inst().GetRobotState(), state);
-    media_engine::ResetRobotState(appState, &inbound, Norwend::Inst());
-    EXPECT_FALSE(appState);
-    EXPECT_FALSE(inbound.GetRobotState());
-    EXPECT_FALSE(Norwend::Inst().GetRobotState());
-}
-
 TEST(MediaEngineStart, FleetMonitorRaisesPageEventsThroughTheOutputs) {
     Hobrin::ResetStartForTests();
     RecordingOutputs recorded;

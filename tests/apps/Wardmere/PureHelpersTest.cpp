@@ -22,7 +22,6 @@
 #include "TestRoot.h"
 #include "apps/Wardmere/AppActions.h"
 #include "apps/Wardmere/ConnectionMessages.h"
-#include "apps/Wardmere/ContactListJs.h"
 #include "apps/Wardmere/ContactListUtils.h"
 #include "Cindral/QxHelmsteadConfig.h"
 #include "apps/Wardmere/ContactListPage.h"
@@ -39,21 +38,6 @@
 #include "apps/Wardmere/UiDispatcher.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "win32/ProductRoot.h"
-
-TEST(JsStringLiteralTest, OutsideTextCannotLeaveItsLiteral) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"Ward 4", "\"Ward 4\""},
-        {"", "\"\""},
-        {"O'Brien \"x\"", "\"O\\'Brien \\\"x\\\"\""},
-        {"a\\b", "\"a\\\\b\""},
-        {"</script><!--", "\"\\x3C/script\\x3E\\x3C!--\""},
-        {"line\r\nnext\t", "\"line\\r\\nnext\\t\""},
-        {std::string("nul\0x", 5), "\"nul\\x00x\""},
-        {"sep\xE2\x80\xA8", "\"sep\\u2028\""},
-        {"Caf\xC3\xA9", "\"Caf\xC3\xA9\""},  // other UTF-8 stays as it is
-    };
-    for (const auto& [text, literal] : cases) EXPECT_EQ(JsStringLiteral(text), literal) << text;
-}
 
 TEST(AppActionsTest, PtzLinesReachTheRobot) {
     GallwentTestControl::Reset();
@@ -339,12 +323,6 @@ TEST(ContactListUtilsTest, PendingRequestsAndMultiPartyRules) {
     EXPECT_TRUE(ContactListUtils::AllowsPluriSence(4));
     g_stationConfig.SetAllowPluriSence(false);
     EXPECT_FALSE(ContactListUtils::AllowsPluriSence(6));
-
-    EXPECT_TRUE(ContactListUtils::IsRobotVersion40OrLater("Quellin YV Endpoint (Rev 40.0 Build 1)"));
-    EXPECT_FALSE(ContactListUtils::IsRobotVersion40OrLater("Quellin YV Endpoint (Rev 39.9 Build 1)"));
-    EXPECT_FALSE(ContactListUtils::IsRobotContactWithWebRtc("", 0x40));
-    EXPECT_TRUE(ContactListUtils::IsRobotContactWithWebRtc("Quellin YV Endpoint (Rev 10.1.2 Build 9)", 0x40));
-    EXPECT_FALSE(ContactListUtils::IsRobotContactWithWebRtc("Quellin YV Endpoint (Rev 10.1.2 Build 9)", 0x02));
     GallwentTestControl::Reset();
 }
 

@@ -10,6 +10,7 @@
 #include "Jandrel/JandrelMessages.h"
 #include "RecordingOutputs.h"
 #include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/RobotMessageHandlers.h"
 #include "apps/Wardmere/SessionMessageIds.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -142,18 +143,18 @@ TEST_F(RobotMessageHandlersTest, StethoscopeEventsGiveExactPageCallsWithQuotedTe
     handlers->DeviceEvent("-name EkoStethoscope -event 7", nullptr, 0);
     EXPECT_EQ(recorded.calls,
               (std::vector<std::string>{
-                  "setStethoscopeStatusText('Could not capture audio from the stethoscope.', false, true);",
+                  "setStethoscopeStatusText(\"Could not capture audio from the stethoscope.\", false, true);",
                   "setEkoStethoscopeBatteryLevel(80)",
-                  "setStethoscopeStatusText('No stethoscope paired with the orrindel application.', false, false);",
+                  "setStethoscopeStatusText(\"No stethoscope paired with the orrindel application.\", false, false);",
                   "setStethoscopeError(true)",
-                  "setStethoscopeStatusText('Stethoscope connection lost. Ask local staff to bring the stethoscope "
-                  "closer and power cycle it, then reconnect.', false, false);",
+                  "setStethoscopeStatusText(\"Stethoscope connection lost. Ask local staff to bring the stethoscope "
+                  "closer and power cycle it, then reconnect.\", false, false);",
                   "setEkoStethoscopeDisconnected()"}));
     EXPECT_EQ(stethoscope.current->calls, (std::vector<std::string>{"StopSession 0", "StopSession 0"}));
 
     RecordingOutputs page;
     ShowStethoscopeStatusText(page.Outputs(), "a'); evil('\r\nb</script>", true, false);
-    EXPECT_EQ(page.calls[0], "setStethoscopeStatusText('a\\'); evil(\\'\\x3CBR>b\\x3C/script>', true, false);");
+    EXPECT_EQ(page.calls[0], "setStethoscopeStatusText(\"a\\'); evil(\\'\\u003CBR>b\\u003C/script>\", true, false);");
 }
 
 TEST_F(RobotMessageHandlersTest, SmallMessages) {
@@ -194,7 +195,12 @@ TEST_F(RobotMessageHandlersTest, InputPanelActsOnlyForTheHost) {
 }
 
 TEST_F(RobotMessageHandlersTest, RegisteredHandlersRunOnTheManagersThread) {
-    handlers->RegisterWithGallwent();
+    // The station registers them only through its callback object, under its names in order.
+    const auto named = handlers->GallwentHandlers();
+    std::vector<std::string> names;
+    for (const auto& entry : named) names.push_back(entry.first);
+    EXPECT_EQ(names, HelmsteadCallbackObject::RobotMessageNames());
+    auto callbackObject = std::make_shared<HelmsteadCallbackObject>(named);
     ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("BoxZoom", "-resultCode 2"));
     ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("laser", "-params yOffset 9"));
     GallwentTestControl::Flush();

@@ -56,19 +56,6 @@ TEST(SessionMasks, RobotTypesAndPrivileges) {
     EXPECT_EQ(ComputeSessionMasks(3, 0, false, false).second, 0x48u);
 }
 
-TEST(SessionStartupRequest, RectanglesScaleByZoomAndDpi) {
-    FarrowbyStartupRequest request;
-    request.firstRight = 101;
-    request.secondBottom = -7;
-    request.zoomFactor = 1.5;
-    RECT first, second;
-    StartupRectangles(request, 120, 2.0, first, second);
-    EXPECT_EQ(first.right, 151);
-    EXPECT_EQ(second.bottom, -10);
-    StartupRectangles(request, 96, 2.0, first, second);
-    EXPECT_EQ(first.right, 303);
-}
-
 // The station's side of the manager, doing nothing: the manager only reconnects once started.
 struct IdleCallbacks : Gallwent::CallbackObject {
     void onReserved1() override {}

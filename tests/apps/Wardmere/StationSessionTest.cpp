@@ -1,0 +1,193 @@
+// A live session through the station itself: the real main frame and view route the SIP
+// manager's callbacks, the page's media-engine request, the head and zoom messages and the
+// robot's battery state, with the SIP link, the robot and the engine as simulations.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Anvelle/NetworkEnvironment.h"
+#include "Gallwent/GallwentTestControl.h"
+#include "Jandrel/Jandrel.h"
+#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/MainFrame.h"
+#include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/RobotControlMessages.h"
+#include "apps/Wardmere/VixaCefSimpleHandler.h"
+#include "apps/Wardmere/WardmereApp.h"
+#include "cef/EngineTestSurface.h"
+#include "tests/apps/Wardmere/TestRoot.h"
+#include "win32/Display.h"
+#include "win32/Window.h"
+
+namespace fs = std::filesystem;
+using cef_engine::TestSurface;
+using namespace std::chrono_literals;
+
+namespace {
+
+class StationSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path root = testing_support::FreshProductRoot(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(root / "config");
+        std::ofstream(NetworkEnvironment::ConfigFilePath())
+            << R"({"services": [{"service": 6, "platform": 0, "host": "App.Example.org"}]})";
+        const fs::path app = root / "programs" / "WebAssets" / "app";
+        fs::create_directories(app);
+        std::ofstream(app / "index.html") << "<html>station</html>";
+        win32::DisplayConfig monitor;
+        monitor.width = 1920;
+        monitor.height = 1080;
+        monitor.stateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE;
+        win32::SetDisplays({monitor});
+        win32::EnsureMessageQueue();
+        GallwentTestControl::Reset();
+        GallwentTestControl::SetSipSideAvailable(false);
+        ASSERT_TRUE(theApp.InitInstance());
+        started = true;
+        browser = theApp.GetMainBrowserHandler()->GetBrowser();
+        ASSERT_TRUE(browser);
+        ASSERT_TRUE(TestSurface::WaitForLoad(browser, 10s));
+    }
+    void TearDown() override {
+        if (started) {
+            PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+            theApp.PumpMessage();
+            theApp.ExitInstance();
+        }
+        GallwentTestControl::Reset();
+        win32::ResetDisplays();
+    }
+
+    std::vector<std::string> Scripts() {
+        std::vector<std::string> codes;
+        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame())) codes.push_back(record.code);
+        return codes;
+    }
+    bool ScriptRuns(const std::string& part) {
+        return TestSurface::PumpUntil(
+            [&] {
+                const auto codes = Scripts();
+                return std::any_of(codes.begin(), codes.end(),
+                                   [&](const std::string& code) { return code.find(part) != std::string::npos; });
+            },
+            5s);
+    }
+    bool LineSent(const std::string& line) {
+        return TestSurface::PumpUntil(
+            [&] {
+                const auto lines = GallwentTestControl::SentLines();
+                return std::find(lines.begin(), lines.end(), line) != lines.end();
+            },
+            5s);
+    }
+
+    bool started = false;
+    CefRefPtr<CefBrowser> browser;
+};
+
+TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFrame) {
+    // The SIP manager is started with the station's callback object, as a sign-in does; the
+    // robot-message handlers are registered only through it.
+    auto callbacks = theApp.MakeGallwentCallbackObject();
+    ASSERT_TRUE(callbacks);
+    ASSERT_TRUE(Gallwent::Inst().Start(callbacks, 0, nullptr));
+
+    GallwentConnectRequest request;
+    request.officialName = "ROBOT-77";
+    ASSERT_TRUE(Gallwent::Inst().Connect(request));
+    OutboundConnectionResult connected;
+    connected.resultCode = 1;
+    connected.remoteName = "ROBOT-77";
+    connected.locationName = "Ward \"7\"</script>";
+    connected.sipSessionId = "live-1";
+    connected.sessionType = 1;
+    connected.remoteHostType = 4;
+    connected.loginData = "<login><hasBattery>1</hasBattery><permissions>1f</permissions></login>";
+    GallwentTestControl::InjectOutboundConnectionResult(connected);
+    // WM_CONNECTION_DONE: the friendly name reaches the page as an escaped literal.
+    ASSERT_TRUE(ScriptRuns("setConnectedRobotFriendlyName("));
+    for (const auto& code : Scripts())
+        if (code.find("setConnectedRobotFriendlyName(") != std::string::npos) {
+            EXPECT_EQ(code.find("</script>"), std::string::npos) << code;
+        }
+    EXPECT_EQ(theApp.GetMainFrame()->GetConnectionState().privilegesMask, 0x1Fu);
+
+    // The page's media-engine request (deferred page action 9) starts the session.
+    auto startup = std::make_unique<FarrowbyStartupRequest>();
+    startup->firstRight = 640;
+    startup->firstBottom = 360;
+    startup->zoomFactor = 1.0;
+    const auto token = MessagePayloads::Process().Register(WM_DEFERRED_PAGE_ACTION, std::move(startup));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_DEFERRED_PAGE_ACTION, DEFERRED_FARROWBY_STARTUP,
+                             static_cast<LPARAM>(token)));
+    ASSERT_TRUE(LineSent("enableFeature heartbeat true"));
+    EXPECT_TRUE(theApp.GetFarrowby().IsInitialized());
+    EXPECT_TRUE(theApp.m_robotState.Get()) << "the robot state is set for the session";
+    EXPECT_TRUE(g_robotConfig.hasBattery()) << "read from the login data";
+
+    // Head and zoom from the page and the video program reach the robot as lines.
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_HEAD_MOVE, robot_control::PackDouble(2),
+                             static_cast<LPARAM>(robot_control::PackDouble(-1))));
+    ASSERT_TRUE(LineSent("headMoveDelta 2 -1"));
+    const size_t before = GallwentTestControl::SentLines().size();
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 54, 200));
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return GallwentTestControl::SentLines().size() > before; }, 5s));
+    EXPECT_NE(GallwentTestControl::SentLines()[before].find(" 2 "), std::string::npos)
+        << GallwentTestControl::SentLines()[before];
+
+    // A battery state from the robot reaches the page through the view.
+    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("sensorGroup", "batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0"));
+    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("ss", "battUPS 1 64 0 0"));
+    GallwentTestControl::Flush();
+    EXPECT_TRUE(ScriptRuns("setBatteryLevel(64.000000);"));
+
+    // The robot ends the session: the session result travels as a token to the frame.
+    SessionResult ended;
+    ended.resultCode = 1;
+    ended.remoteName = "ROBOT-77";
+    GallwentTestControl::InjectSessionDone(ended);
+    EXPECT_TRUE(ScriptRuns("onDisconnected("));
+    EXPECT_TRUE(TestSurface::PumpUntil([] { return !theApp.GetFarrowby().IsInitialized(); }, 5s));
+    EXPECT_FALSE(theApp.m_robotState.Get()) << "the robot state is taken back";
+}
+
+LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND MakeWindow(const char* windowClass) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.lpszClassName = windowClass;
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, windowClass, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Message 69 runs its text as page script, so the frame takes it only from the video program's
+// window (found by its window class) in the video program's process.
+TEST_F(StationSessionTest, VideoProgramScriptRunsOnlyFromTheVideoProgramsWindow) {
+    HWND videoProgram = MakeWindow("JandrelVideoWindow");
+    HWND foreign = MakeWindow("SomeOtherProgramWindow");
+    ASSERT_TRUE(videoProgram && foreign);
+    const auto send = [](HWND sender, const std::string& script) {
+        COPYDATASTRUCT data = Jandrel::MakeBufferMessage(69, script);
+        return SendMessageA(g_mainFrameHwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                            reinterpret_cast<LPARAM>(&data));
+    };
+    EXPECT_EQ(send(foreign, "forgedByAnotherWindow();"), 0);
+    EXPECT_EQ(send(videoProgram, "fromTheVideoProgram();"), 1);
+    EXPECT_TRUE(ScriptRuns("fromTheVideoProgram();"));
+    for (const auto& code : Scripts()) EXPECT_EQ(code.find("forgedByAnotherWindow"), std::string::npos) << code;
+    DestroyWindow(foreign);
+    DestroyWindow(videoProgram);
+}
+
+}  // namespace
