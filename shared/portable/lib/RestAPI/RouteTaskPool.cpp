@@ -19,20 +19,23 @@ RouteTaskPool& RouteTaskPool::Shared() {
 }
 
 bool RouteTaskPool::Submit(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_stopping) return false;
-    m_queue.push_back(std::move(task));
-    if (m_idle < m_queue.size() && m_workers.size() < m_maxWorkers) {
-        m_workers.emplace_back([this] { WorkerLoop(); });
-    } else {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stopping) return false;
+        m_queue.push_back(std::move(task));
+        if (m_idle < m_queue.size() && m_workers.size() < m_maxWorkers) {
+            m_workers.emplace_back([this] { WorkerLoop(); });
+            return true;
+        }
         if (m_idle < m_queue.size() && !m_fullLogged) {
             // Once per episode: routes are meant to return quickly, so a full pool means some
             // wait on something slow.
             m_fullLogged = true;
             QX_LOG("WARNING: All %zu REST workers are busy; requests wait in the queue.", m_maxWorkers);
         }
-        m_wake.notify_one();
     }
+    // Woken after the lock is released, so the worker does not block on it at once.
+    m_wake.notify_one();
     return true;
 }
 
