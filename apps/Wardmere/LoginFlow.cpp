@@ -12,6 +12,8 @@
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LoginFlowCodes.h"
+#include "apps/Wardmere/MainFrameMessages.h"
+#include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/UserPreferences.h"
@@ -89,7 +91,9 @@ void SignOut(Host& host) {
 LRESULT Handle(Host& host, WPARAM code, LPARAM value) {
     switch (code) {
     case LOGIN_FLOW_PERFORM_FMS2_LOGIN:
-        if (value) PerformLogin(host, std::unique_ptr<FMS2LoginRequest>(reinterpret_cast<FMS2LoginRequest*>(value)));
+        // Only a request this process registered; any other value does nothing.
+        if (auto request = MessagePayloads::Process().Take<FMS2LoginRequest>(WM_LOGIN_FLOW, static_cast<WPARAM>(value)))
+            PerformLogin(host, std::move(request));
         break;
     case LOGIN_FLOW_FMS2_AUTH_COMPLETED: AuthCompleted(host); break;
     case LOGIN_FLOW_CW_COMPLETED_FROM_FMS2:

@@ -179,6 +179,7 @@ int WardmereApp::ExitInstance() {
     QX_LOG("%s", "Restoring display resolution.");
     m_uiManager.RestoreDisplayMode();
     m_norwend.Shutdown();
+    m_fms2PostDataCallbacks.Detach();
     FinishBrowserProcessExit();
     QX_LOG("%s", "Return. ");
     return QXHWinApp::ExitInstance();

@@ -20,6 +20,8 @@
 #include "Dovarin/QXHWinApp.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/GallwentRecords.h"
+#include "apps/Wardmere/FleetMonitorSetup.h"
+#include "apps/Wardmere/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/Property.h"
 #include "apps/Wardmere/RestartRequest.h"
 #include "apps/Wardmere/UIManager.h"
@@ -30,6 +32,7 @@ class CefApp;
 struct CefMainArgs;
 struct CefSettings;
 class FMS2UserAuthentication;
+class IdpOauthManager;
 class KZController;
 class MainFrame;
 class MainView;
@@ -75,9 +78,6 @@ public:
     bool DoLoginAndFinishInitialization();
     // "https://" + the web-application host + "/index.html#!/signinIdp".
     std::string GetSignInPageUrl() const;
-    // Posts WM_PROCESS_CEF_MESSAGE with the call to the main frame; both objects belong to the
-    // message from then on (freed here when there is no frame or the post fails).
-    static void ForwardPageCallToMainFrame(const std::string* name, const std::vector<std::string>* args);
     // Counts a hang of the running station in the product's video registry key.
     static void LogErrorToRegistry(const char* counterName, const char* timeName);
 
@@ -132,6 +132,23 @@ public:
     std::string m_networkTestsFromPage;  // argument of the page's last network-test request
     OutboundConnectionResult m_outboundConnectionResult;  // copied in by the SIP callbacks
     InboundConnectionResult m_inboundConnectionResult;
+
+    // ---- Sign-in wiring (WardmereAppSignIn.cpp) ----
+    // The fleet monitor's callbacks, attached at start-up and after each sign-out's new SIP
+    // connection manager, detached at sign-out and exit (UI thread).
+    HelmsteadFms2PostDataCallbacks& GetFleetCallbacks() { return m_fms2PostDataCallbacks; }
+    void AttachFleetCallbacks();
+    // Starts the SIP connection manager for a sign-in (SignInHandler's startGallwent service).
+    bool StartGallwent();
+    // The robot-message handlers the session callback object registers, in
+    // HelmsteadCallbackObject::RobotMessageNames() order; filled by the session's wiring.
+    HelmsteadCallbackObject::Handlers m_robotMessageHandlers;
+    // Null while identity-provider login is not set up.
+    std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const { return m_idpOauthManager; }
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> GetPostAuthCommandMgr() const { return m_postAuthCommandMgr; }
+    HelmsteadFms2PostDataCallbacks m_fms2PostDataCallbacks;
+    std::shared_ptr<IdpOauthManager> m_idpOauthManager;
+    // ---- end of sign-in wiring ----
 
     // ---- Hang check, crash handling and restart (HangCheck.cpp, CrashHandling.cpp,
     // RestartRequest.cpp) ----
@@ -197,7 +214,6 @@ private:
     UIManager m_uiManager;
     RestartRequest m_restartRequest;  // UI thread
     std::atomic<bool> m_closing{false};  // set on the UI thread, read by the hang check
-    // m_fms2PostDataCallbacks (HelmsteadFms2PostDataCallbacks): slot of the fleet callbacks.
     bool m_remoteViewSizePreventingHD = false;
     std::string m_sharedText;
     CefRefPtr<CefApp> m_processApp;

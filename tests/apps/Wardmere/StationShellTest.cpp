@@ -26,6 +26,8 @@
 #include "apps/Wardmere/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/MainFrame.h"
+#include "apps/Wardmere/MessagePayloads.h"
+#include "Kestwin/PageCallMessage.h"
 #include "apps/Wardmere/RobotMessageHandlers.h"
 #include "apps/Wardmere/RendererHooks.h"
 #include "apps/Wardmere/SignInHandler.h"
@@ -128,9 +130,11 @@ TEST_F(StationTest, ContextInitialisedBuildsTheMainWindowBrowserAndSignInWindow)
 
     // Work from another thread runs on the frame's thread.
     const DWORD frameThread = GetWindowThreadProcessId(g_mainFrameHwnd, nullptr);
-    auto ranOn = std::async(std::launch::async, [] {
+    const DWORD testThread = GetCurrentThreadId();
+    auto ranOn = std::async(std::launch::async, [testThread] {
         DWORD thread = 0;
         UiDispatcher::Run([&] { thread = GetCurrentThreadId(); });
+        win32::WakeMessageQueue(testThread);  // the waiter below looks again once this is done
         return thread;
     });
     ASSERT_TRUE(win32::PumpUntil([&] { return ranOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
@@ -378,14 +382,36 @@ TEST(MainFrameSizing, SizingRuleKeepsTheMinimumWidthAndSixteenByNine) {
 TEST_F(StationTest, PageCallsReachTheMainFrameOnItsThread) {
     Start();
     LogCapture log;
-    // From another thread, as the engine's handler hands them over.
-    std::thread([] {
-        WardmereApp::ForwardPageCallToMainFrame(new std::string("QXH_noSuchFunction"),
-                                                new std::vector<std::string>{"1"});
+    const size_t payloads = MessagePayloads::Process().Count();
+    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
+    auto call = [&](CefRefPtr<CefFrame> from, const char* name) {
+        CefRefPtr<CefListValue> items = CefListValue::Create();
+        items->SetString(0, "1");
+        handler->OnProcessMessageReceived(browser, from, PID_RENDERER, PageCallMessage::Make(name, "", items));
+    };
+    // A frame on another origin: dropped in the browser process.
+    CefRefPtr<CefFrame> foreign = TestSurface::AddSubFrame(browser, "other", "https://elsewhere.example/x");
+    ASSERT_TRUE(foreign);
+    call(foreign, "QXH_fromForeignFrame");
+    // From another thread, as the engine's handler hands them over: they reach the frame's body
+    // runner in post order.
+    std::thread([&] {
+        call(browser->GetMainFrame(), "QXH_noSuchFunction");
+        call(browser->GetMainFrame(), "QXH_noSuchFunctionEither");
     }).join();
     EXPECT_TRUE(TestSurface::PumpUntil(
-        [&] { return log.Contains("Failed to process CEF message: unimplememted function: QXH_noSuchFunction"); },
+        [&] { return log.Contains("Failed to process CEF message: unimplememted function: QXH_noSuchFunctionEither"); },
         std::chrono::seconds(5)));
+    std::vector<std::string> failed;
+    for (const std::string& line : log.Texts())
+        if (line.find("unimplememted function: ") != std::string::npos) failed.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(failed, (std::vector<std::string>{"QXH_noSuchFunction", "QXH_noSuchFunctionEither"}));
+    EXPECT_EQ(MessagePayloads::Process().Count(), payloads);
+    // A pointer-carrying message with a value nobody registered does nothing.
+    PostMessageA(g_mainFrameHwnd, WM_PROCESS_CEF_MESSAGE, 0x12345678, 0x9abcdef0);
+    PostMessageA(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_LOGIN, 0x12345678);
+    win32::PumpPendingMessages();
+    EXPECT_TRUE(IsWindow(g_mainFrameHwnd));
 
     // The theme override reads the stored variant, with the standard interface only.
     EXPECT_FALSE(theApp.IsThemeOverrideSet());
