@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Anvelle/Logger.h"
+#include "apps/Wardmere/AppPageUrls.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LoginFlow.h"
 #include "apps/Wardmere/MainFrame.h"
@@ -72,7 +73,7 @@ public:
     void StopScreenShare() override {}  // no screen share runs in this build
     void NavigateToSignedOutPage() override {
         CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
-        if (main) SignInWindow::NavigateMainBrowser(main->GetMainFrame(), theApp.GetSignInPageUrl());
+        if (main) SignInWindow::NavigateMainBrowser(main->GetMainFrame(), BuildAppPageUrl("/index.html#!/signedOut"));
     }
     bool ClearHttpAuthCredentials() override {
         CefRefPtr<CefRequestContext> context = CefRequestContext::GetGlobalContext();

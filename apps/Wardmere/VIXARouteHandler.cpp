@@ -8,6 +8,8 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/QxPaths.h"
 #include "apps/Wardmere/Controllers/ControllerTable.h"
+#include "apps/Wardmere/VixaCefSimpleHandler.h"
+#include "apps/Wardmere/WardmereApp.h"
 #include "apps/Wardmere/UiDispatcher.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/Window.h"
@@ -31,7 +33,13 @@ struct VIXARouteHandlerIMPL {
 VIXARouteHandler::VIXARouteHandler(FMS2UserAuthentication* userAuth,
                                    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr)
     : m_impl(std::make_shared<VIXARouteHandlerIMPL>()) {
-    m_impl->m_routeTable = BuildControllerTable(userAuth, std::move(postAuthCommandMgr));
+    SignInRouteHooks signIn;
+    signIn.setEnterpriseDomainAndSignIn = [](bool keepDomain) { theApp.SetEnterpriseDomainAndSignIn(keepDomain); };
+    signIn.idpMainFrame = []() -> CefRefPtr<CefFrame> {
+        CefRefPtr<VixaCefSimpleHandler> idp = theApp.GetIdpBrowserHandler();
+        return idp ? idp->GetMainFrame() : nullptr;
+    };
+    m_impl->m_routeTable = BuildControllerTable(userAuth, std::move(postAuthCommandMgr), std::move(signIn));
 
     // Hosts are lower-cased: the engine reports them so, and factories match the pair.
     m_impl->m_schemes.insert("https");

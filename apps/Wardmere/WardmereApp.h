@@ -140,6 +140,10 @@ public:
     void AttachFleetCallbacks();
     // Starts the SIP connection manager for a sign-in (SignInHandler's startGallwent service).
     bool StartGallwent();
+    // The navigation route's sign-in (REST threads): on the UI thread, unless keepDomain the
+    // enterprise domain is cleared, the identity-provider manager gets the domain, and the main
+    // browser shows the sign-in page.
+    void SetEnterpriseDomainAndSignIn(bool keepDomain);
     // The robot-message handlers the session callback object registers, in
     // HelmsteadCallbackObject::RobotMessageNames() order; filled by the session's wiring.
     HelmsteadCallbackObject::Handlers m_robotMessageHandlers;
