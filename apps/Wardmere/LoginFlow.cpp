@@ -12,6 +12,7 @@
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LoginFlowCodes.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "apps/Wardmere/MainFrameMessages.h"
 #include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
@@ -33,7 +34,7 @@ void PerformLogin(Host& host, std::unique_ptr<FMS2LoginRequest> request) {
                      request->refreshToken);
     HandTokensToUpdater(StringUtils::Serialize(request->authToken) + StringUtils::Serialize(request->refreshToken) +
                         StringUtils::Serialize(request->thirdToken));
-    // Updater request 3 (the application version) goes with the updater pipe client as well.
+    TellUpdaterTheVersion();
 }
 
 void AuthCompleted(Host& host) {
@@ -138,12 +139,20 @@ bool StartGallwent(FMS2UserAuthentication* auth, std::shared_ptr<Gallwent::Callb
 }
 
 bool HandTokensToUpdater(const std::string& serializedTokens) {
-    // UPDATER HAND-OVER (the single call site): send updater request 2 with serializedTokens
-    // through the updater pipe client, which verifies the pipe server is the installed
-    // updater before writing. Until that client is merged the tokens are not sent anywhere.
-    (void)serializedTokens;
-    QX_LOG("%s", "Tokens not handed to the updater: no verified updater pipe client in this build.");
-    return false;
+    // The pipe client writes only to a server it verified as the installed updater program;
+    // the tokens never go to whoever else listens on the pipe's name. Sent as a terminated
+    // text, off the UI thread.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(serializedTokens.c_str());
+    return MessagingClient<VixaToQxhUpdaterPipe>::SendCommandAsync(
+        VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS, std::vector<std::uint8_t>(bytes, bytes + serializedTokens.size() + 1));
+}
+
+bool TellUpdaterTheVersion() {
+    std::string version, build;
+    QxInfoUtil::GetVersionString(version, build, "");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(version.c_str());
+    return MessagingClient<VixaToQxhUpdaterPipe>::SendCommandAsync(
+        VixaToQxhUpdaterPipe::REQUEST_APP_VERSION, std::vector<std::uint8_t>(bytes, bytes + version.size() + 1));
 }
 
 }  // namespace LoginFlow

@@ -59,5 +59,7 @@ bool StartGallwent(FMS2UserAuthentication* auth, std::shared_ptr<Gallwent::Callb
 // The one place the sign-in's tokens leave for the updater program (request 2). They may go
 // only to an updater pipe server whose identity the pipe client verified.
 bool HandTokensToUpdater(const std::string& serializedTokens);
+// Updater request 3: the station's version text, through the same verified client.
+bool TellUpdaterTheVersion();
 
 }  // namespace LoginFlow
