@@ -36,6 +36,7 @@
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/ProcessApps.h"
 #include "apps/Wardmere/ProcessStartup.h"
+#include "apps/Wardmere/IdpOauthHost.h"
 #include "apps/Wardmere/SignInComponents.h"
 #include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/SignInWindow.h"
@@ -336,8 +337,7 @@ void WardmereApp::OnCefContextInitialized() {
     m_mainBrowserHandler->SetBrowser(browser);
     SetGlobalPrimaryBrowser(browser);
     m_mainBrowserHandler->OpenUrlsInPopupWindowsIfIniOptionSet(g_pMainView->GetSafeHwnd(), settings);
-    // The identity-provider handlers (kinds 1 and 2) are made here once its manager exists;
-    // until then identity-provider login is not available and both accessors give null.
+    CreateIdpOauthManager();
 }
 
 CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetMainBrowserHandler() const { return m_mainBrowserHandler; }
@@ -374,6 +374,10 @@ BOOL WardmereApp::PumpMessage() {
 }
 
 void WardmereApp::ReleaseBrowserHandlers() {
+    // The manager goes before its host and the handlers it reaches through it.
+    SignInComponents::SetIdpOauthManager(nullptr);
+    m_idpOauthManager.reset();
+    m_idpOauthHost.reset();
     m_idpBrowserHandler = nullptr;
     m_idpHeaderBrowserHandler = nullptr;
     m_mainBrowserHandler = nullptr;

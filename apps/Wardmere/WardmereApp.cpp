@@ -1,5 +1,7 @@
 #include "apps/Wardmere/WardmereApp.h"
 
+#include "apps/Wardmere/IdpOauthHost.h"
+
 #include "Anvelle/Logger.h"
 #include "Anvelle/NamedMutex.h"
 #include "Brisolt/IniUtils.h"

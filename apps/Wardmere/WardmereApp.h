@@ -32,6 +32,7 @@ class CefApp;
 struct CefMainArgs;
 struct CefSettings;
 class FMS2UserAuthentication;
+class IdpOauthHost;
 class IdpOauthManager;
 class KZController;
 class MainFrame;
@@ -150,7 +151,11 @@ public:
     // Null while identity-provider login is not set up.
     std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const { return m_idpOauthManager; }
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> GetPostAuthCommandMgr() const { return m_postAuthCommandMgr; }
+    // Engine ready, main browser made: the identity-provider manager and, when its login is
+    // available, the handlers of its two browsers (kinds 1 and 2).
+    void CreateIdpOauthManager();
     HelmsteadFms2PostDataCallbacks m_fms2PostDataCallbacks;
+    std::unique_ptr<IdpOauthHost> m_idpOauthHost;
     std::shared_ptr<IdpOauthManager> m_idpOauthManager;
     // ---- end of sign-in wiring ----
 

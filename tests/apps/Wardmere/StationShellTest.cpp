@@ -145,8 +145,13 @@ TEST_F(StationTest, ContextInitialisedBuildsTheMainWindowBrowserAndSignInWindow)
     ASSERT_NE(theApp.GetSignInHandler(), nullptr);
     EXPECT_TRUE(IsWindow(theApp.GetSignInHandler()->GetSafeHwnd()));
     EXPECT_FALSE(IsWindowVisible(theApp.GetSignInHandler()->GetSafeHwnd()));
-    EXPECT_FALSE(theApp.GetIdpBrowserHandler());
-    EXPECT_FALSE(theApp.GetIdpHeaderBrowserHandler());
+    // Identity-provider login is available: the handlers of its two browsers exist, and the
+    // sign-in window knows the manager.
+    ASSERT_TRUE(theApp.GetIdpBrowserHandler());
+    ASSERT_TRUE(theApp.GetIdpHeaderBrowserHandler());
+    EXPECT_EQ(theApp.GetIdpBrowserHandler()->GetKind(), VixaCefSimpleHandler::kIdpBrowser);
+    EXPECT_EQ(theApp.GetIdpHeaderBrowserHandler()->GetKind(), VixaCefSimpleHandler::kIdpHeaderBrowser);
+    EXPECT_TRUE(theApp.GetIdpOauthManager());
 
     // The view keeps the system and display awake and the screen saver off while it exists.
     EXPECT_EQ(win32::CurrentExecutionState(), ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
