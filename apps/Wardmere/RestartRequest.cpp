@@ -80,9 +80,8 @@ void WardmereApp::Restart(bool keepEndpoint, bool restartHelperPrograms, bool ke
     // exit. The frame belongs to the UI thread.
     auto closeConfirmed = [] {
         MainFrame* frame = theApp.GetMainFrame();
-        if (!frame || !frame->GetSafeHwnd()) return;
-        frame->m_closeConfirmed = true;
-        frame->PostMessage(WM_CLOSE, 0, 0);
+        if (frame && frame->GetSafeHwnd() == g_mainFrameHwnd) frame->m_closeConfirmed = true;
+        if (g_mainFrameHwnd) PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
     };
     if (UiDispatcher::IsUiThread())
         closeConfirmed();
