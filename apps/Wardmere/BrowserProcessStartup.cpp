@@ -36,6 +36,7 @@
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/ProcessApps.h"
 #include "apps/Wardmere/ProcessStartup.h"
+#include "apps/Wardmere/IdpOauthHost.h"
 #include "apps/Wardmere/SignInComponents.h"
 #include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/SignInWindow.h"
@@ -212,7 +213,9 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
 
     Gallwent::Create();
     if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->Initialize(8, 1000);
-    // The fleet post-data callbacks attach here once they exist.
+    AttachFleetCallbacks();
+    InitializeHobrin(&m_fms2PostDataCallbacks);
+    SignInHandler::GetServices().startGallwent = [] { return theApp.StartGallwent(); };
 
     if (m_pFMS2UserAuth) m_pFMS2UserAuth->LoadCache();
     CefProxyReachabilityResults::inst().RefreshReachabilityResults();
@@ -247,7 +250,9 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     if (!StartupChecks::CheckSystemName(preferences ? preferences->systemName : "")) return FALSE;
 
     if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->StartThread();
-    // The streaming pre-allocation thread and the hang check start here once they exist.
+    // The main window exists: the watchdog over the UI thread starts. (Whoever starts the
+    // streaming pre-allocation calls SetPreAllocationStarted first.)
+    StartHangCheckThread();
 
     QX_LOG("%s", "Start monitor evaluation...");
     monitor__startEvaluation();
@@ -274,8 +279,7 @@ bool WardmereApp::DoLoginAndFinishInitialization() {
     std::string user = CommandLineOptions(m_lpCmdLine ? m_lpCmdLine : "").GetUser();
     // The name becomes a file and an INI section name later on.
     if (!CheckUserName(user, "command-line user")) user.clear();
-    // The identity-provider manager joins here once the application makes one.
-    if (!SignInWindow::Create(m_signInHandler, m_pFMS2UserAuth, user, nullptr, GetMainFrame())) {
+    if (!SignInWindow::Create(m_signInHandler, m_pFMS2UserAuth, user, m_idpOauthManager, GetMainFrame())) {
         QX_LOG("%s", "ERROR: The sign-in window could not be made.");
         return false;
     }
@@ -290,19 +294,10 @@ std::string WardmereApp::GetSignInPageUrl() const {
     return "https://" + WebAssetServer::WebApplicationHost() + kSignInPage;
 }
 
-void WardmereApp::ForwardPageCallToMainFrame(const std::string* name, const std::vector<std::string>* args) {
-    CWnd* frame = theApp.m_pMainWnd;
-    HWND hwnd = frame ? frame->GetSafeHwnd() : nullptr;
-    if (hwnd && QXHMsg::Post(hwnd, WM_PROCESS_CEF_MESSAGE, reinterpret_cast<WPARAM>(name), reinterpret_cast<LPARAM>(args)))
-        return;
-    delete name;
-    delete args;
-}
-
 MainFrame* WardmereApp::CreateMainFrame() {
     QX_LOG("%s", "Enter. ");
     QX_LOG("%s", "Allocating main frame...");
-    auto* frame = new MainFrame(nullptr);
+    auto* frame = new MainFrame(&m_fms2PostDataCallbacks);
     if (!frame->Create(nullptr, m_uiManager.GetText(127).c_str(), kMainFrameStyle, RECT{0, 0, 500, 500})) {
         QX_LOG("Unable to create main frame (%x)", static_cast<unsigned>(GetLastError()));
         if (frame->GetSafeHwnd())
@@ -320,7 +315,8 @@ MainFrame* WardmereApp::CreateMainFrame() {
 }
 
 void WardmereApp::OnCefContextInitialized() {
-    m_mainBrowserHandler = new VixaCefSimpleHandler(VixaCefSimpleHandler::kMainBrowser, &WardmereApp::ForwardPageCallToMainFrame);
+    m_mainBrowserHandler = new VixaCefSimpleHandler(VixaCefSimpleHandler::kMainBrowser, nullptr);
+    m_mainBrowserHandler->RoutePageCallsToMainFrame();
     MainFrame* frame = CreateMainFrame();
     if (!frame) return;  // start-up sees the missing frame and stops
     QX_LOG("%s", "Setting up main view...");
@@ -342,8 +338,7 @@ void WardmereApp::OnCefContextInitialized() {
     SetGlobalPrimaryBrowser(browser);
     g_pMainView->StartKeepAliveTimer();
     m_mainBrowserHandler->OpenUrlsInPopupWindowsIfIniOptionSet(g_pMainView->GetSafeHwnd(), settings);
-    // The identity-provider handlers (kinds 1 and 2) are made here once its manager exists;
-    // until then identity-provider login is not available and both accessors give null.
+    CreateIdpOauthManager();
 }
 
 CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetMainBrowserHandler() const { return m_mainBrowserHandler; }
@@ -364,14 +359,26 @@ void WardmereApp::SetAutoLogoutMinutes(unsigned minutes) {
 
 // ---- main loop, closing, exit -------------------------------------------------------------
 
+namespace {
+constexpr DWORD kCloseFinishMs = 15000;
+}  // namespace
+
 BOOL WardmereApp::PumpMessage() {
     CefRunMessageLoop();
-    // The loop ends when the last browser has closed or the main window is gone.
+    // The loop ends when the last browser has closed or the main window is gone. A close in
+    // progress still finishes its passes (page events, updater notice) before the window goes;
+    // its waits are bounded (about 10 s for the browsers, three reposts).
+    if (MainFrame* frame = GetMainFrame(); frame && frame->IsClosing())
+        win32::PumpUntil([] { return !IsWindow(g_mainFrameHwnd); }, kCloseFinishMs);
     if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->DestroyWindow();
     return FALSE;
 }
 
 void WardmereApp::ReleaseBrowserHandlers() {
+    // The manager goes before its host and the handlers it reaches through it.
+    SignInComponents::SetIdpOauthManager(nullptr);
+    m_idpOauthManager.reset();
+    m_idpOauthHost.reset();
     m_idpBrowserHandler = nullptr;
     m_idpHeaderBrowserHandler = nullptr;
     m_mainBrowserHandler = nullptr;

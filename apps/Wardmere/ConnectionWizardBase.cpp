@@ -17,13 +17,9 @@
 #include "mfc/Wnd.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/SipGallwent/ServiceReachability/ServiceReachability.h"
+#include "Cindral/HttpUtils.h"
 #include "win32/Constants.h"
 #include "win32/Window.h"
-
-#if __has_include("Cindral/HttpUtils.h")
-#include "Cindral/HttpUtils.h"
-#define WARDMERE_HAS_HTTP_UTILS 1
-#endif
 
 namespace {
 
@@ -31,16 +27,8 @@ constexpr int kMaxRetries = 3;
 constexpr std::int64_t kReachabilityFreshMs = 20000;
 constexpr const char* kProblemText = "There was a problem with your connection.";
 
-// The one place the wizard asks whether the internet answers: HttpUtils::HasInternet
-// (Cindral). Until that helper is merged the answer is "no internet", logged once per call.
-bool HasInternet(int timeoutMs) {
-#ifdef WARDMERE_HAS_HTTP_UTILS
-    return HttpUtils::HasInternet(timeoutMs);
-#else
-    QX_LOG("%s", "Internet check unavailable in this build; taken as no internet access.");
-    return false;
-#endif
-}
+// The one place the wizard asks whether the internet answers.
+bool HasInternet(int timeoutMs) { return HttpUtils::HasInternet(timeoutMs); }
 
 std::string UiText(int id) { return theApp.GetUIManager().GetText(id); }
 

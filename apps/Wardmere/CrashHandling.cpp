@@ -1,4 +1,5 @@
 #include "apps/Wardmere/CrashHandling.h"
+#include "apps/Wardmere/MainFrame.h"
 
 #include <atomic>
 #include <mutex>
@@ -167,11 +168,11 @@ LRESULT WardmereApp::OnCrashAppMessage(DWORD senderProcessId) {
 
 void WardmereApp::CefProcessCrashPreDump(int processType) {
     QX_LOG("Enter. From %s", Text(processType).c_str());
-    // WIRE (main frame): MainFrame::DeleteObservers() when the frame exists.
+    if (MainFrame* frame = GetMainFrame()) frame->DeleteObservers();
     Gallwent::Inst().Disconnect(kCrashDisconnectResult, nullptr);
     // The media engine needs the UI thread; a hung one would block the crash handling here.
     if (!IsMainThreadHung()) m_farrowby.ShutDown(false);
-    // WIRE (main view): post WM_CLOSE to g_pMainView's window when it is set.
+    if (g_pMainView && g_pMainView->GetSafeHwnd()) PostMessageA(g_pMainView->GetSafeHwnd(), WM_CLOSE, 0, 0);
     if (processType != 0) {
         PostOtherProcessCrashToFMS(processType);
         DisplayCrashMessage(processType);

@@ -3,10 +3,13 @@
 #include "apps/Wardmere/IdpOauthManager.h"
 #include "cef/CefRequest.h"
 
-IdpBrowserClient::IdpBrowserClient(PageCallCallback pageCallCallback, std::weak_ptr<IdpOauthManager> manager)
-    : CefSimpleHandler(std::move(pageCallCallback)), m_manager(std::move(manager)) {}
+IdpBrowserClient::IdpBrowserClient(std::weak_ptr<IdpOauthManager> manager)
+    : VixaCefSimpleHandler(kIdpBrowser, nullptr), m_manager(std::move(manager)) {
+    RoutePageCallsToMainFrame();
+}
 
-void IdpBrowserClient::OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int) {
+void IdpBrowserClient::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) {
+    VixaCefSimpleHandler::OnLoadEnd(browser, frame, httpStatusCode);
     if (auto manager = m_manager.lock()) manager->IdpPageLoaded(true, frame ? frame->GetURL().ToString() : "", 0);
 }
 

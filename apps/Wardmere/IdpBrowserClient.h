@@ -6,14 +6,15 @@
 
 #include <memory>
 
-#include "Kestwin/CefSimpleHandler.h"
+#include "apps/Wardmere/VixaCefSimpleHandler.h"
 
 class IdpOauthManager;
 
-class IdpBrowserClient : public CefSimpleHandler {
+class IdpBrowserClient : public VixaCefSimpleHandler {
 public:
+    // The station's handler of kind 1 (page calls go to the main frame, checked by the policy).
     // manager: kept weakly; the application owns it.
-    IdpBrowserClient(PageCallCallback pageCallCallback, std::weak_ptr<IdpOauthManager> manager);
+    explicit IdpBrowserClient(std::weak_ptr<IdpOauthManager> manager);
 
     void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
     void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,

@@ -12,6 +12,9 @@
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LoginFlowCodes.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
+#include "apps/Wardmere/MainFrameMessages.h"
+#include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/UserPreferences.h"
@@ -31,7 +34,7 @@ void PerformLogin(Host& host, std::unique_ptr<FMS2LoginRequest> request) {
                      request->refreshToken);
     HandTokensToUpdater(StringUtils::Serialize(request->authToken) + StringUtils::Serialize(request->refreshToken) +
                         StringUtils::Serialize(request->thirdToken));
-    // Updater request 3 (the application version) goes with the updater pipe client as well.
+    TellUpdaterTheVersion();
 }
 
 void AuthCompleted(Host& host) {
@@ -89,7 +92,9 @@ void SignOut(Host& host) {
 LRESULT Handle(Host& host, WPARAM code, LPARAM value) {
     switch (code) {
     case LOGIN_FLOW_PERFORM_FMS2_LOGIN:
-        if (value) PerformLogin(host, std::unique_ptr<FMS2LoginRequest>(reinterpret_cast<FMS2LoginRequest*>(value)));
+        // Only a request this process registered; any other value does nothing.
+        if (auto request = MessagePayloads::Process().Take<FMS2LoginRequest>(WM_LOGIN_FLOW, static_cast<WPARAM>(value)))
+            PerformLogin(host, std::move(request));
         break;
     case LOGIN_FLOW_FMS2_AUTH_COMPLETED: AuthCompleted(host); break;
     case LOGIN_FLOW_CW_COMPLETED_FROM_FMS2:
@@ -134,12 +139,20 @@ bool StartGallwent(FMS2UserAuthentication* auth, std::shared_ptr<Gallwent::Callb
 }
 
 bool HandTokensToUpdater(const std::string& serializedTokens) {
-    // UPDATER HAND-OVER (the single call site): send updater request 2 with serializedTokens
-    // through the updater pipe client, which verifies the pipe server is the installed
-    // updater before writing. Until that client is merged the tokens are not sent anywhere.
-    (void)serializedTokens;
-    QX_LOG("%s", "Tokens not handed to the updater: no verified updater pipe client in this build.");
-    return false;
+    // The pipe client writes only to a server it verified as the installed updater program;
+    // the tokens never go to whoever else listens on the pipe's name. Sent as a terminated
+    // text, off the UI thread.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(serializedTokens.c_str());
+    return MessagingClient<VixaToQxhUpdaterPipe>::SendCommandAsync(
+        VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS, std::vector<std::uint8_t>(bytes, bytes + serializedTokens.size() + 1));
+}
+
+bool TellUpdaterTheVersion() {
+    std::string version, build;
+    QxInfoUtil::GetVersionString(version, build, "");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(version.c_str());
+    return MessagingClient<VixaToQxhUpdaterPipe>::SendCommandAsync(
+        VixaToQxhUpdaterPipe::REQUEST_APP_VERSION, std::vector<std::uint8_t>(bytes, bytes + version.size() + 1));
 }
 
 }  // namespace LoginFlow

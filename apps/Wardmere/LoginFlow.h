@@ -46,7 +46,8 @@ public:
 };
 
 // MainFrame::OnLoginFlow's body: runs the step `code` (3, 4, 5, 7, 8; others do nothing).
-// Code 3's lParam is the FMS2LoginRequest, owned and freed here. Returns 0.
+// Code 3's lParam is the payload token of an FMS2LoginRequest (MessagePayloads.h), taken and
+// freed here; an unknown token does nothing. Returns 0.
 LRESULT Handle(Host& host, WPARAM code, LPARAM value);
 
 // WardmereApp::StartGallwent: hands the start-up values to the SIP connection manager and
@@ -58,5 +59,7 @@ bool StartGallwent(FMS2UserAuthentication* auth, std::shared_ptr<Gallwent::Callb
 // The one place the sign-in's tokens leave for the updater program (request 2). They may go
 // only to an updater pipe server whose identity the pipe client verified.
 bool HandTokensToUpdater(const std::string& serializedTokens);
+// Updater request 3: the station's version text, through the same verified client.
+bool TellUpdaterTheVersion();
 
 }  // namespace LoginFlow

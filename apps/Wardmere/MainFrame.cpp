@@ -14,6 +14,8 @@
 #include "Jandrel/Jandrel.h"
 #include "Kestwin/EventHandler.h"
 #include "Norwend/Norwend.h"
+#include "apps/Wardmere/LoginFlow.h"
+#include "apps/Wardmere/ProxyServerDialog.h"
 #include "apps/Wardmere/UiDispatcher.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WardmereApp.h"
@@ -91,8 +93,15 @@ BEGIN_MESSAGE_MAP(MainFrame, QXHFrameWnd)
     ON_MESSAGE(WM_FROM_VIDEO_MESSAGE, &MainFrame::OnFromVideoMessage)
     ON_MESSAGE(WM_COPYDATA, &MainFrame::OnCopyDataMessage)
     ON_MESSAGE(WM_SHOW_RECENT_SESSIONS, &MainFrame::OnShowRecentSessions)
-    ON_WM_TIMER()
     // ---- end of connections and session ----
+    // ---- sign-in, dispatch, close, crash ----
+    ON_MESSAGE(WM_MAIN_THREAD_HANG_CHECK, &MainFrame::OnMainThreadHangCheck)
+    ON_MESSAGE(WM_CEF_PROCESS_CRASH_PRE_DUMP, &MainFrame::OnCefProcessCrashPreDump)
+    ON_MESSAGE(WM_CRASH_APP, &MainFrame::OnCrashApp)
+    ON_MESSAGE(WM_SHOW_PROXY_SERVER_DIALOG, &MainFrame::OnShowProxyServerDialog)
+    ON_MESSAGE(WM_LOGIN_FLOW, &MainFrame::OnLoginFlow)
+    ON_WM_TIMER()
+    // ---- end of sign-in, dispatch, close, crash ----
 END_MESSAGE_MAP()
 
 MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks) : m_pFms2PostDataCallbacks(callbacks) {
@@ -558,20 +567,6 @@ LRESULT MainFrame::OnBringToFront(WPARAM, LPARAM) {
     else
         SetForegroundWindow();
     return 1;
-}
-
-void MainFrame::OnClose() {
-    // The full closing sequence (asking the page, waiting for popups and sign-out) is added
-    // to this handler by the shutdown code; until then a close saves the placement, runs the
-    // application's closing pass and ends the main loop.
-    if (m_closing) return;
-    m_closing = true;
-    QX_LOG("%s", "Closing the main window.");
-    SaveWindowState();
-    theApp.CloseApplication();
-    // With browsers open the loop ends once the last one has closed; without, at once.
-    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
-    if (!handler || handler->GetBrowserCount() == 0) DestroyWindow();
 }
 
 void MainFrame::OnDestroy() {

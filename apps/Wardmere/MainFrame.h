@@ -29,6 +29,10 @@
 #include "win32/Types.h"
 
 class HelmsteadFms2PostDataCallbacks;
+class ProxyServerDialog;
+namespace LoginFlow {
+class Host;
+}
 
 constexpr const char* kMainFrameWindowClass = "WardmereMainFrame";
 
@@ -95,13 +99,46 @@ public:
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg LRESULT OnBringToFront(WPARAM wParam, LPARAM lParam);
-    // A page-function call from a renderer (MainFramePageCalls.cpp): wParam the heap name,
-    // lParam the heap argument vector; both are freed here on every path.
+    // A page-function call from a browser (MainFramePageCalls.cpp): wParam and lParam are the
+    // payload tokens of the name and the arguments; both are freed here on every path.
     afx_msg LRESULT OnProcessCEFMessage(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnDeviceChange(WPARAM event, LPARAM data);
 
     bool m_closeConfirmed = false;
 
+    // ---- sign-in, dispatch, close, crash (MainFrameClose.cpp, MainFrameSignIn.cpp) ----
+    // The watchdog's ping (WM_MAIN_THREAD_HANG_CHECK): answered at once with 0.
+    afx_msg LRESULT OnMainThreadHangCheck(WPARAM wParam, LPARAM lParam);
+    // Crash messages; the application checks who sent them (win32::GetMessageSenderProcessId).
+    afx_msg LRESULT OnCefProcessCrashPreDump(WPARAM processType, LPARAM lParam);
+    afx_msg LRESULT OnCrashApp(WPARAM wParam, LPARAM lParam);
+    // Shows the proxy dialog (modeless) unless it is showing already.
+    afx_msg LRESULT OnShowProxyServerDialog(WPARAM wParam, LPARAM lParam);
+    // WM_LOGIN_FLOW: LoginFlow::Handle with the frame's host (MainFrameSignIn.cpp).
+    afx_msg LRESULT OnLoginFlow(WPARAM code, LPARAM value);
+    // Frame timers: 1 (popup wait) and 2 (browser wait) of the closing, 3 and 4 (wheel zoom) of
+    // the video program (MainFrameClose.cpp hands those on to OnSessionFrameTimer).
+    afx_msg void OnTimer(UINT_PTR id);
+    // One pass of the shutdown: popups, first-pass closing, browsers, media-engine reposts,
+    // then the final pass that destroys the frame. Off the UI thread (REST routes) it posts
+    // itself to the UI thread and returns.
+    void closeApplication();
+    // Dismisses the top popup of the frame; true while one is worth waiting for (logged).
+    bool ShouldWaitForPopupsToClose();
+    // True while the station's browsers are still closing, for at most 100 waits (logged).
+    bool ShouldWaitForBrowserToClose();
+    // The crash handling's step before it closes the station: the frame's observers go.
+    void DeleteObservers();
+    // The login flow's sign-out marks (LoginFlow::Host).
+    bool IsSignOutInProgress() const { return m_signOutInProgress; }
+    void SetSignOutInProgress(bool inProgress) { m_signOutInProgress = inProgress; }
+    bool TakeCloseAfterSignOut() { return std::exchange(m_closeAfterSignOut, false); }
+    static constexpr UINT_PTR kPopupWaitTimer = 1;
+    static constexpr UINT_PTR kBrowserWaitTimer = 2;
+    static constexpr int kMaxCloseReposts = 3;
+    static constexpr int kMaxPopupCloseAttempts = 20;
+    static constexpr int kMaxBrowserCloseWaits = 100;
+    // ---- end of sign-in, dispatch, close, crash ----
     // ---- connections and session (MainFrameSession.cpp) ----
     // Made by OnCreate once the view exists (the session controller on first use); they live
     // as long as the frame.
@@ -127,7 +164,7 @@ public:
     afx_msg LRESULT OnFromVideoMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowRecentSessions(WPARAM wParam, LPARAM lParam);
-    afx_msg void OnTimer(UINT_PTR id);
+    void OnSessionFrameTimer(UINT_PTR id);
 
 private:
     SessionOutputs Outputs();
@@ -161,6 +198,16 @@ private:
     bool m_wasMaximizedBeforeMode = false;
     bool m_maximizeRestoreAllowed = true;
     int m_baseRendererMemoryMB = -1;
+    // Closing and sign-out state (UI thread).
+    bool m_signOutInProgress = false;
+    bool m_closeAfterSignOut = false;
+    int m_closeRepostCount = 0;
+    bool m_closedDuringSession = false;
+    HWND m_lastDismissedPopup = nullptr;
+    int m_popupCloseAttempts = 0;
+    int m_browserCloseWaits = 0;
+    std::unique_ptr<ProxyServerDialog> m_proxyServerDialog;
+    std::unique_ptr<LoginFlow::Host> m_loginFlowHost;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -19,7 +19,7 @@
 #include "apps/Wardmere/LastOutboundConnection.h"
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/MessagePayloads.h"
-#include "apps/Wardmere/MessageSender.h"
+#include "win32/Messages.h"
 #include "apps/Wardmere/RobotControlMessages.h"
 #include "apps/Wardmere/SessionHistory.h"
 #include "apps/Wardmere/SessionMessageIds.h"
@@ -232,7 +232,7 @@ LRESULT MainFrame::OnFromVideoMessage(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MainFrame::OnCopyDataMessage(WPARAM wParam, LPARAM lParam) {
-    return m_videoProgram->OnCopyData(reinterpret_cast<HWND>(wParam), MessageSenderProcessId(),
+    return m_videoProgram->OnCopyData(reinterpret_cast<HWND>(wParam), win32::GetMessageSenderProcessId(),
                                       reinterpret_cast<const COPYDATASTRUCT*>(lParam));
 }
 
@@ -241,7 +241,7 @@ LRESULT MainFrame::OnShowRecentSessions(WPARAM, LPARAM) {
     return 0;
 }
 
-void MainFrame::OnTimer(UINT_PTR id) {
+void MainFrame::OnSessionFrameTimer(UINT_PTR id) {
     if (id == FRAME_TIMER_WHEEL_MAIN || id == FRAME_TIMER_WHEEL_SECOND) {
         m_videoProgram->OnWheelTimer(id);
         return;

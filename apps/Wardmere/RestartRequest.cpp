@@ -1,6 +1,8 @@
 // The restart request, WardmereApp::Restart and the relaunch at exit.
 
 #include "apps/Wardmere/RestartRequest.h"
+#include "apps/Wardmere/UiDispatcher.h"
+#include "apps/Wardmere/MainFrame.h"
 
 #include "apps/Wardmere/LastOutboundConnection.h"
 
@@ -74,9 +76,17 @@ void WardmereApp::Restart(bool keepEndpoint, bool restartHelperPrograms, bool ke
     }
     const bool automaticLogin = FillRestartRequest(m_restartRequest, state, keepEndpoint, keepUserName, forgetUser);
     if (m_pFMS2UserAuth) m_pFMS2UserAuth->SetAutomaticLoginOnRestart(automaticLogin);
-    // The main frame's close-confirmed flag is set here once the frame exists, so the close
-    // asks nothing; the restart itself happens at exit.
-    if (g_mainFrameHwnd) PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    // The close is confirmed, so it does not ask the page first; the restart itself happens at
+    // exit. The frame belongs to the UI thread.
+    auto closeConfirmed = [] {
+        MainFrame* frame = theApp.GetMainFrame();
+        if (frame && frame->GetSafeHwnd() == g_mainFrameHwnd) frame->m_closeConfirmed = true;
+        if (g_mainFrameHwnd) PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    };
+    if (UiDispatcher::IsUiThread())
+        closeConfirmed();
+    else if (!UiDispatcher::Post(closeConfirmed) && g_mainFrameHwnd)
+        PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
 }
 
 bool WardmereApp::RelaunchOrForgetCookies() {

@@ -1,5 +1,7 @@
 #include "apps/Wardmere/SignInWindow.h"
 
+#include "apps/Wardmere/AutoLogoutSetting.h"
+
 #include "Anvelle/Verify.h"
 #include "Brisolt/IniUtils.h"
 #include "apps/Wardmere/IdpOauthManager.h"
@@ -30,8 +32,8 @@ void Reset(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth, i
            std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame) {
     if (auth) {
         const std::string user = auth->GetUserName();  // before the sign-in state is cleared
-        IniUtils::WriteValue<int>(IniUtils::IniFile::GetVIXAIniPath(), user, "AutoLogoutTimeInMinutes",
-                                  autoLogoutMinutes);
+        // The user name becomes an INI section: only a name that passes CheckUserName.
+        SaveAutoLogoutMinutes(user, static_cast<unsigned int>(autoLogoutMinutes));
         auth->Logout();
         auth->LoadCache();
         auth->QueryAuthType();

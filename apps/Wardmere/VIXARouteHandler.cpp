@@ -9,6 +9,8 @@
 #include "Brisolt/QxPaths.h"
 #include "apps/Wardmere/Controllers/ControllerTable.h"
 #include "apps/Wardmere/MainFrameMessages.h"
+#include "apps/Wardmere/VixaCefSimpleHandler.h"
+#include "apps/Wardmere/WardmereApp.h"
 #include "apps/Wardmere/UiDispatcher.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/Window.h"
@@ -30,7 +32,13 @@ struct VIXARouteHandlerIMPL {
 VIXARouteHandler::VIXARouteHandler(FMS2UserAuthentication* userAuth,
                                    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr)
     : m_impl(std::make_shared<VIXARouteHandlerIMPL>()) {
-    m_impl->m_routeTable = BuildControllerTable(userAuth, std::move(postAuthCommandMgr));
+    SignInRouteHooks signIn;
+    signIn.setEnterpriseDomainAndSignIn = [](bool keepDomain) { theApp.SetEnterpriseDomainAndSignIn(keepDomain); };
+    signIn.idpMainFrame = []() -> CefRefPtr<CefFrame> {
+        CefRefPtr<VixaCefSimpleHandler> idp = theApp.GetIdpBrowserHandler();
+        return idp ? idp->GetMainFrame() : nullptr;
+    };
+    m_impl->m_routeTable = BuildControllerTable(userAuth, std::move(postAuthCommandMgr), std::move(signIn));
 
     // Hosts are lower-cased: the engine reports them so, and factories match the pair.
     m_impl->m_schemes.insert("https");

@@ -11,6 +11,7 @@
 #include "Cindral/QxHelmsteadConfig.h"
 #include "apps/Wardmere/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/LoggableUrl.h"
+#include "apps/Wardmere/PageCallForwarding.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "cef/CefTask.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -48,6 +49,20 @@ VixaCefSimpleHandler::VixaCefSimpleHandler(int kind, PageCallCallback pageCallCa
 }
 
 VixaCefSimpleHandler::~VixaCefSimpleHandler() = default;
+
+void VixaCefSimpleHandler::RoutePageCallsToMainFrame() {
+    SetFramePageCallCallback([kind = m_kind](const std::string& frameUrl, const std::string* name,
+                                             const std::vector<std::string>* args) {
+        ForwardPageCall(g_mainFrameHwnd, kind, frameUrl, std::unique_ptr<std::string>(const_cast<std::string*>(name)),
+                        std::unique_ptr<std::vector<std::string>>(const_cast<std::vector<std::string>*>(args)));
+    });
+}
+
+void VixaCefSimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status,
+                                                     int errorCode, const CefString& errorString) {
+    CefSimpleHandler::OnRenderProcessTerminated(browser, status, errorCode, errorString);
+    WardmereApp::NoteRendererTerminated();
+}
 
 void VixaCefSimpleHandler::SetBrowser(CefRefPtr<CefBrowser> browser) { m_browser = browser; }
 

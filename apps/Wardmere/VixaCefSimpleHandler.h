@@ -27,6 +27,10 @@ public:
     ~VixaCefSimpleHandler() override;
 
     int GetKind() const { return m_kind; }
+    // The station's route for page calls: each goes to the main frame (g_mainFrameHwnd) as
+    // payload tokens, with this handler's kind and the calling frame's URL, so the policy
+    // (PageCallPolicy.h) can drop calls from frames and browsers that may not make them.
+    void RoutePageCallsToMainFrame();
     // The owner sets the browser right after creating it.
     void SetBrowser(CefRefPtr<CefBrowser> browser);
     CefRefPtr<CefBrowser> GetBrowser();
@@ -63,6 +67,11 @@ public:
     // CefLoadHandler: the main browser's first finished page is logged once (start-up's end
     // as a person sees it).
     void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
+
+    // The engine's report that a renderer ended: the crash handling waits for it before it
+    // acts on a renderer's pre-dump request.
+    void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status, int errorCode,
+                                   const CefString& errorString) override;
 
     // CefRequestHandler
     bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,

@@ -1,5 +1,7 @@
 #include "apps/Wardmere/WardmereApp.h"
 
+#include "apps/Wardmere/IdpOauthHost.h"
+
 #include "Anvelle/Logger.h"
 #include "Anvelle/NamedMutex.h"
 #include "Brisolt/IniUtils.h"
@@ -180,6 +182,7 @@ int WardmereApp::ExitInstance() {
     QX_LOG("%s", "Restoring display resolution.");
     m_uiManager.RestoreDisplayMode();
     m_norwend.Shutdown();
+    m_fms2PostDataCallbacks.Detach();
     FinishBrowserProcessExit();
     QX_LOG("%s", "Return. ");
     return QXHWinApp::ExitInstance();

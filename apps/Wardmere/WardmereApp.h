@@ -21,6 +21,8 @@
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentRecords.h"
+#include "apps/Wardmere/FleetMonitorSetup.h"
+#include "apps/Wardmere/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/Property.h"
 #include "apps/Wardmere/RestartRequest.h"
 #include "apps/Wardmere/UIManager.h"
@@ -31,6 +33,8 @@ class CefApp;
 struct CefMainArgs;
 struct CefSettings;
 class FMS2UserAuthentication;
+class IdpOauthHost;
+class IdpOauthManager;
 class KZController;
 class MainFrame;
 class MainView;
@@ -76,9 +80,6 @@ public:
     bool DoLoginAndFinishInitialization();
     // "https://" + the web-application host + "/index.html#!/signinIdp".
     std::string GetSignInPageUrl() const;
-    // Posts WM_PROCESS_CEF_MESSAGE with the call to the main frame; both objects belong to the
-    // message from then on (freed here when there is no frame or the post fails).
-    static void ForwardPageCallToMainFrame(const std::string* name, const std::vector<std::string>* args);
     // Counts a hang of the running station in the product's video registry key.
     static void LogErrorToRegistry(const char* counterName, const char* timeName);
 
@@ -129,6 +130,30 @@ public:
     // m_networkTest (NetworkTest): slot of the pre-call network test.
     std::string m_networkTestsFromPage;  // argument of the page's last network-test request
     InboundConnectionResult m_inboundConnectionResult;
+
+    // ---- Sign-in wiring (WardmereAppSignIn.cpp) ----
+    // The fleet monitor's callbacks, attached at start-up and after each sign-out's new SIP
+    // connection manager, detached at sign-out and exit (UI thread).
+    HelmsteadFms2PostDataCallbacks& GetFleetCallbacks() { return m_fms2PostDataCallbacks; }
+    void AttachFleetCallbacks();
+    // Starts the SIP connection manager for a sign-in (SignInHandler's startGallwent service).
+    bool StartGallwent();
+    // The navigation route's sign-in (REST threads): on the UI thread, unless keepDomain the
+    // enterprise domain is cleared, the identity-provider manager gets the domain, and the main
+    // browser shows the sign-in page.
+    void SetEnterpriseDomainAndSignIn(bool keepDomain);
+    // The robot-message handlers the session callback object registers, in
+    // HelmsteadCallbackObject::RobotMessageNames() order; filled by the session's wiring.
+    // Null while identity-provider login is not set up.
+    std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const { return m_idpOauthManager; }
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> GetPostAuthCommandMgr() const { return m_postAuthCommandMgr; }
+    // Engine ready, main browser made: the identity-provider manager and, when its login is
+    // available, the handlers of its two browsers (kinds 1 and 2).
+    void CreateIdpOauthManager();
+    HelmsteadFms2PostDataCallbacks m_fms2PostDataCallbacks;
+    std::unique_ptr<IdpOauthHost> m_idpOauthHost;
+    std::shared_ptr<IdpOauthManager> m_idpOauthManager;
+    // ---- end of sign-in wiring ----
 
     // ---- Hang check, crash handling and restart (HangCheck.cpp, CrashHandling.cpp,
     // RestartRequest.cpp) ----
@@ -191,7 +216,6 @@ public:
     // the session start to its end.
     void InitializeRobotState();
     void ResetRobotState();
-    std::shared_ptr<VIXAPostAuthenticationCommandMgr> GetPostAuthCommandMgr() const { return m_postAuthCommandMgr; }
     // The SIP manager's callback object for a sign-in: the frame's robot-message handlers
     // registered through it (the one registration path). Null before the main frame exists.
     std::shared_ptr<Gallwent::CallbackObject> MakeGallwentCallbackObject();
@@ -220,7 +244,6 @@ private:
     UIManager m_uiManager;
     RestartRequest m_restartRequest;  // UI thread
     std::atomic<bool> m_closing{false};  // set on the UI thread, read by the hang check
-    // m_fms2PostDataCallbacks (HelmsteadFms2PostDataCallbacks): slot of the fleet callbacks.
     bool m_remoteViewSizePreventingHD = false;
     std::string m_sharedText;
     CefRefPtr<CefApp> m_processApp;

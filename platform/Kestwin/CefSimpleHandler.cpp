@@ -48,11 +48,17 @@ void CefSimpleHandler::Update(Subject* subject) {
 
 bool CefSimpleHandler::IsProxyEnabled() { return m_proxyEnabled; }
 
-bool CefSimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefProcessId,
+bool CefSimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefProcessId,
                                                 CefRefPtr<CefProcessMessage> message) {
     std::string name;
     std::vector<std::string> args;
     if (!PageCallMessage::Parse(message, name, args)) return false;
+    if (m_framePageCallCallback) {
+        const std::string frameUrl = frame ? frame->GetURL().ToString() : std::string();
+        m_framePageCallCallback(frameUrl, new std::string(std::move(name)),
+                                new std::vector<std::string>(std::move(args)));
+        return true;
+    }
     if (!m_pageCallCallback) {
         QX_LOG("ERROR: page call %s dropped: the handler has no page-call callback.", name.c_str());
         return true;

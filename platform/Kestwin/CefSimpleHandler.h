@@ -31,6 +31,11 @@ public:
     using PageCallCallback = std::function<void(const std::string* name, const std::vector<std::string>* args)>;
 
     explicit CefSimpleHandler(PageCallCallback pageCallCallback);
+    // The same with the URL of the frame that made the call (empty when unknown), for a
+    // receiver that checks where calls come from. Once set it replaces the callback above.
+    using FramePageCallCallback =
+        std::function<void(const std::string& frameUrl, const std::string* name, const std::vector<std::string>* args)>;
+    void SetFramePageCallCallback(FramePageCallCallback callback) { m_framePageCallCallback = std::move(callback); }
     ~CefSimpleHandler() override;
 
     // CefClient
@@ -100,6 +105,7 @@ public:
 
 protected:
     PageCallCallback m_pageCallCallback;
+    FramePageCallCallback m_framePageCallCallback;
     std::mutex m_browserMutex;  // guards m_browserList (UI thread writes, any thread reads)
     std::vector<CefRefPtr<CefBrowser>> m_browserList;
     bool m_closing = false;

@@ -17,6 +17,21 @@ using namespace detail;
 using SteadyTime = std::chrono::steady_clock;
 
 thread_local int t_inSendDepth = 0;
+// The sender recorded for posts and sends made by this thread (0: this process).
+thread_local DWORD t_postingAs = 0;
+// The sender of the message this thread is handling (0: this process).
+thread_local DWORD t_handlingFrom = 0;
+
+// Makes the sender of the message being handled readable for the handler's duration
+// (restored afterwards: handlers nest through sends).
+class HandlingScope {
+public:
+    explicit HandlingScope(DWORD processId) : m_saved(t_handlingFrom) { t_handlingFrom = processId; }
+    ~HandlingScope() { t_handlingFrom = m_saved; }
+
+private:
+    DWORD m_saved;
+};
 
 // Runs one incoming send; called with the lock held, releases it around the call.
 void RunSentLocked(std::unique_lock<std::mutex>& lock, Queue& queue) {
@@ -28,6 +43,7 @@ void RunSentLocked(std::unique_lock<std::mutex>& lock, Queue& queue) {
     LRESULT result = 0;
     if (windowAlive) {
         ++t_inSendDepth;
+        HandlingScope from(sent->senderProcessId);
         result = CallProc(sent->hwnd, sent->message, sent->wParam, sent->lParam);
         --t_inSendDepth;
     }
@@ -119,6 +135,7 @@ std::shared_ptr<Queue> PostLocalLocked(const std::shared_ptr<WindowData>& w, UIN
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = static_cast<DWORD>(GetClock()->NowMs());
+    msg.senderProcessId = t_postingAs;
     queue->posted.push_back(msg);
     return queue;
 }
@@ -136,6 +153,7 @@ LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT fl
     if (w->threadId == GetCurrentThreadId()) {
         lock.unlock();
         *ok = true;
+        HandlingScope from(t_postingAs);
         return CallProc(hwnd, message, wParam, lParam);
     }
     auto target = w->queue.lock();
@@ -151,6 +169,7 @@ LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT fl
     sent->wParam = wParam;
     sent->lParam = lParam;
     sent->sender = self;
+    sent->senderProcessId = t_postingAs;
     target->sends.push_back(sent);
     lock.unlock();
     Notify(target);
@@ -185,6 +204,15 @@ LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT fl
 }
 
 }  // namespace
+
+DWORD GetMessageSenderProcessId() { return t_handlingFrom ? t_handlingFrom : GetCurrentProcessId(); }
+
+ScopedMessageSender::ScopedMessageSender(DWORD processId) : m_saved(t_postingAs) {
+    t_postingAs = processId == GetCurrentProcessId() ? 0 : processId;
+}
+
+ScopedMessageSender::~ScopedMessageSender() { t_postingAs = m_saved; }
+
 }  // namespace win32
 
 using namespace win32;
@@ -225,6 +253,7 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     msg.wParam = wParam;
     msg.lParam = lParam;
     msg.time = static_cast<DWORD>(GetClock()->NowMs());
+    msg.senderProcessId = t_postingAs;
     std::shared_ptr<Queue> queue;
     {
         std::lock_guard lock(R().mutex);
@@ -303,6 +332,7 @@ BOOL TranslateMessage(const MSG*) { return FALSE; }  // no keyboard input here
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
+    HandlingScope from(msg->senderProcessId);
     if (msg->message == WM_TIMER && msg->lParam) {
         reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
         return 0;

@@ -38,3 +38,24 @@ inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageA(msg); }
 void PostQuitMessage(int exitCode);
 // TRUE while the current thread is handling a message sent from another thread.
 BOOL InSendMessage();
+
+namespace win32 {
+// The process that posted or sent the message being handled on the calling thread: for a
+// message from another process the peer's id as the kernel reported it for the socket it
+// came over (SO_PEERCRED, not a value the sender chose); for a local message, and outside
+// any handler, this process's id. Handlers that act only for product processes check it.
+DWORD GetMessageSenderProcessId();
+
+// Internal to the stand-in: while one lives, the posts and sends the calling thread makes are
+// recorded as coming from `processId` (the remote-window listener forwarding a peer's message).
+class ScopedMessageSender {
+public:
+    explicit ScopedMessageSender(DWORD processId);
+    ~ScopedMessageSender();
+    ScopedMessageSender(const ScopedMessageSender&) = delete;
+    ScopedMessageSender& operator=(const ScopedMessageSender&) = delete;
+
+private:
+    DWORD m_saved;
+};
+}  // namespace win32

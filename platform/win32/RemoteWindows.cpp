@@ -221,6 +221,8 @@ void ServeRequest(int fd) {
     }
     const HWND hwnd = reinterpret_cast<HWND>(request.hwnd);
     const bool local = !IsRemoteHandle(hwnd) && IsWindow(hwnd);
+    // What the handler reads as the sender: the id the kernel gave for this socket.
+    ScopedMessageSender sender(static_cast<DWORD>(peer.pid));
     if (local) {
         switch (static_cast<RemoteOp>(request.op)) {
             case RemoteOp::Post:
@@ -231,6 +233,10 @@ void ServeRequest(int fd) {
                 COPYDATASTRUCT copy;
                 LPARAM lParam = request.lParam;
                 if (request.message == WM_COPYDATA) {
+                    // The sender's window, passed on only when it is a window of the peer
+                    // process itself (a handle is tagged with its process id).
+                    const HWND from = reinterpret_cast<HWND>(request.wParam);
+                    if (ProcessIdOfHandle(from) != static_cast<DWORD>(peer.pid)) request.wParam = 0;
                     copy.dwData = request.copyDataTag;
                     copy.cbData = request.dataLength;
                     copy.lpData = data.empty() ? nullptr : data.data();
@@ -374,8 +380,7 @@ bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lPar
         if (!copy || copy->cbData > kMaxCopyData || (copy->cbData && !copy->lpData)) return false;
         request.copyDataTag = copy->dwData;
         request.dataLength = copy->cbData;
-        request.lParam = 0;
-        request.wParam = 0;  // the sender's window handle means nothing over there
+        request.lParam = 0;  // wParam stays: the sender's window, checked by the receiver
     }
     // Only a listener of our own user is told anything (os/LocalSocket.h).
     const int fd = os::ConnectOwnerOnly(SocketFile(pid), SOCK_STREAM,

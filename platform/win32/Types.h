@@ -99,6 +99,9 @@ struct MSG {
     LPARAM lParam = 0;
     DWORD time = 0;
     POINT pt;
+    // Our own addition: the process that posted the message (0: this process). Set by the
+    // queue; DispatchMessage makes it readable through win32::GetMessageSenderProcessId().
+    DWORD senderProcessId = 0;
 };
 using LPMSG = MSG*;
 

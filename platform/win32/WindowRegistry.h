@@ -34,6 +34,7 @@ struct SentMessage {
     bool failed = false;  // the window or its thread was gone
     State state = State::Pending;
     std::shared_ptr<Queue> sender;
+    DWORD senderProcessId = 0;  // 0: this process
 };
 
 struct Timer {

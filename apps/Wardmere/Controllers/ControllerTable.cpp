@@ -9,7 +9,9 @@
 #include "apps/Wardmere/Controllers/DebugSettingsController.h"
 #include "apps/Wardmere/Controllers/HeadCommandController.h"
 #include "apps/Wardmere/Controllers/HelmsteadController.h"
+#include "apps/Wardmere/Controllers/IdpOauthControllers.h"
 #include "apps/Wardmere/Controllers/MediaImageController.h"
+#include "apps/Wardmere/Controllers/NavigationController.h"
 #include "apps/Wardmere/Controllers/NetworkEnvironmentController.h"
 #include "apps/Wardmere/Controllers/OsFileController.h"
 #include "apps/Wardmere/Controllers/ScreenShareController.h"
@@ -30,17 +32,18 @@
 // One line per controller, in the page's order. Controllers not built yet keep their place
 // as a comment; their URLs fall back to the web assets until they are added here.
 std::shared_ptr<RouteTable> BuildControllerTable(FMS2UserAuthentication* userAuth,
-                                                 std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr) {
+                                                 std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr,
+                                                 SignInRouteHooks signIn) {
     RouteTableBuilder table;
     table.Add<SessionStartController>(userAuth, std::move(postAuthCommandMgr));
     table.Add<SessionEndController>();
     table.Add<MediaImageController>();
     table.Add<StrokeImagesController>();
-    // IdpOauthInfoController
-    // IdpOauthCloseLoginController
+    table.Add<IdpOauthInfoController>();
+    table.Add<IdpOauthCloseLoginController>();
     table.Add<WebRtcSignalEventsController>();
     table.Add<VideoGetAutoRecordSettingController>();
-    // IdpOauthLoginNavigateBackController
+    table.Add<IdpOauthLoginNavigateBackController>(std::move(signIn.idpMainFrame));
     table.Add<ShowHelpController>();
     table.Add<WebRTC2QxRTPController>();
     table.Add<SipUserSettingsController>();
@@ -51,11 +54,11 @@ std::shared_ptr<RouteTable> BuildControllerTable(FMS2UserAuthentication* userAut
     table.Add<ContactListController>();
     table.Add<DebugSettingsController>();
     table.Add<HeadCommandController>();
-    // UserInfoController
+    table.Add<UserInfoController>(userAuth);
     table.Add<UserSettingsController>();
     table.Add<OsFileController>();
-    // NavigationController
-    // IdpOauthGetClaimController
+    table.Add<NavigationController>(std::move(signIn.setEnterpriseDomainAndSignIn));
+    table.Add<IdpOauthGetClaimController>(userAuth);
     table.Add<TelestrationController>();
     table.Add<ScreenShareController>();
     // StethoscopeController
@@ -65,6 +68,6 @@ std::shared_ptr<RouteTable> BuildControllerTable(FMS2UserAuthentication* userAut
     table.Add<AppController>();
     table.Add<HelmsteadController>();
     table.Add<AuthorizationAndCertificatesController>();
-    // IdpOauthController
+    table.Add<IdpOauthController>(userAuth);
     return table.Build();
 }

@@ -17,10 +17,16 @@
 #include "shared/portable/lib/RestAPI/Request.h"
 #include "shared/portable/lib/RestAPI/Response.h"
 
+#include "shared/portable/lib/RestAPI/ControllerRoute.h"
+
 class FMS2UserAuthentication;
 
 class IdpOauthController {
 public:
+    static constexpr const char* kBasePath = "app/oauth";
+    static void DeclareRoutes(ControllerRoute<IdpOauthController>& routes) {
+        routes.CustomMethod("auth-token-request-fail", "POST", &IdpOauthController::AuthTokenRequestFail);
+    }
     explicit IdpOauthController(FMS2UserAuthentication* userAuth) : m_userAuth(userAuth) {}
     // The provider's redirect: its query goes to the manager; an empty text page answers.
     Response Index(const Request& request) const;
@@ -35,16 +41,23 @@ private:
 
 class IdpOauthCloseLoginController {
 public:
+    static constexpr const char* kBasePath = "app/oauth/close-login";
     Response Create(const Request& request) const;
 };
 
 class IdpOauthInfoController {
 public:
+    static constexpr const char* kBasePath = "app/oauth/info";
     Response Index(const Request& request) const;
 };
 
 class IdpOauthGetClaimController {
 public:
+    static constexpr const char* kBasePath = "app/oauth/get-claim-from-token";
+    static void DeclareRoutes(ControllerRoute<IdpOauthGetClaimController>& routes) {
+        routes.CustomMethod("username", "POST", &IdpOauthGetClaimController::GetUsername);
+        routes.CustomMethod("uuid", "GET", &IdpOauthGetClaimController::GetUUID);
+    }
     explicit IdpOauthGetClaimController(FMS2UserAuthentication* userAuth) : m_userAuth(userAuth) {}
     Response GetUUID(const Request& request) const;
     Response GetUsername(const Request& request) const;
@@ -55,6 +68,7 @@ private:
 
 class IdpOauthLoginNavigateBackController {
 public:
+    static constexpr const char* kBasePath = "app/idp/navback";
     // idpMainFrame: the identity-provider browser's main frame (null without one).
     explicit IdpOauthLoginNavigateBackController(std::function<CefRefPtr<CefFrame>()> idpMainFrame)
         : m_idpMainFrame(std::move(idpMainFrame)) {}

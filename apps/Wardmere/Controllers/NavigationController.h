@@ -9,10 +9,18 @@
 #include "shared/portable/lib/RestAPI/Request.h"
 #include "shared/portable/lib/RestAPI/Response.h"
 
+#include "shared/portable/lib/RestAPI/ControllerRoute.h"
+
 class FMS2UserAuthentication;
 
 class NavigationController {
 public:
+    static constexpr const char* kBasePath = "app/navigate";
+    static void DeclareRoutes(ControllerRoute<NavigationController>& routes) {
+        routes.CustomMethod("to-login", "POST", &NavigationController::NavigateToLogin);
+        routes.CustomMethod("to-enterprise-login", "POST", &NavigationController::NavigateToEnterpriseLogin);
+        routes.CustomMethod("to-idp-login", "POST", &NavigationController::NavigateToIdpLogin);
+    }
     // setEnterpriseDomainAndSignIn: WardmereApp::SetEnterpriseDomainAndSignIn (keep-domain flag).
     explicit NavigationController(std::function<void(bool keepDomain)> setEnterpriseDomainAndSignIn)
         : m_setEnterpriseDomainAndSignIn(std::move(setEnterpriseDomainAndSignIn)) {}
@@ -26,6 +34,10 @@ private:
 
 class UserInfoController {
 public:
+    static constexpr const char* kBasePath = "app/user-info";
+    static void DeclareRoutes(ControllerRoute<UserInfoController>& routes) {
+        routes.CustomMethod("get-display-name", "GET", &UserInfoController::GetDisplayName);
+    }
     explicit UserInfoController(FMS2UserAuthentication* userAuth) : m_userAuth(userAuth) {}
     Response GetDisplayName(const Request& request) const;
 

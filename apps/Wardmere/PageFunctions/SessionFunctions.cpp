@@ -1,5 +1,9 @@
 #include "apps/Wardmere/PageFunctions/SessionFunctions.h"
 
+#include <memory>
+
+#include "apps/Wardmere/MessagePayloads.h"
+
 #include "Anvelle/QuellinResultCodeUtils.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "Brisolt/IniUtils.h"
@@ -197,7 +201,7 @@ std::string TextAt(CefRefPtr<CefListValue> items, size_t index) {
 
 void DoFMSLogin(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    auto* request = new FMS2LoginRequest;
+    auto request = std::make_unique<FMS2LoginRequest>();
     request->rememberMe = BoolAt(items, 2);
     request->userName = TextAt(items, 0);
     request->secondText = TextAt(items, 1);
@@ -205,9 +209,11 @@ void DoFMSLogin(PageFunction& call) {
     request->authToken = TextAt(items, 4);
     request->refreshToken = TextAt(items, 5);
     request->thirdToken = TextAt(items, 6);
-    // The main frame owns the request once posted; a failed post leaves it here.
-    if (!QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_LOGIN, reinterpret_cast<LPARAM>(request)))
-        delete request;
+    // The request travels as a payload token; the main frame takes it, a failed post takes it
+    // back here.
+    const MessagePayloads::Token token = MessagePayloads::Process().Register(WM_LOGIN_FLOW, std::move(request));
+    if (!QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_LOGIN, static_cast<LPARAM>(token)))
+        MessagePayloads::Process().Take<FMS2LoginRequest>(WM_LOGIN_FLOW, token);
 }
 
 void OnSignout(PageFunction&) {

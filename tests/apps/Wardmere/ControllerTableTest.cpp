@@ -128,10 +128,7 @@ const std::vector<PageRoute> kPageRoutes = {
 
 // Controllers that other work brings: the stethoscope and local A/V devices come with their
 // devices, the identity-provider and navigation ones with sign-in.
-const std::set<std::string> kControllersToCome = {
-    "StethoscopeController",     "AudioVideoSettingsController", "IdpOauthInfoController",
-    "IdpOauthCloseLoginController", "IdpOauthLoginNavigateBackController", "UserInfoController",
-    "NavigationController",      "IdpOauthGetClaimController",   "IdpOauthController"};
+const std::set<std::string> kControllersToCome = {"StethoscopeController", "AudioVideoSettingsController"};
 
 std::string JoinPath(const std::vector<std::string>& segments) {
     std::string path;
@@ -153,8 +150,8 @@ TEST(ControllerTableTest, RoutesComeInThePagesOrderWithOnlyTheControllersToComeM
 
     EXPECT_EQ(actual, expected);
     EXPECT_EQ(kPageRoutes.size(), 102u);
-    // 89 once the sign-in controllers (12 routes) join; the 13 device routes come later.
-    EXPECT_EQ(actual.size(), 77u);
+    // The 13 device routes come later.
+    EXPECT_EQ(actual.size(), 89u);
 }
 
 TEST(ControllerTableTest, EveryRouteMatchesItsOwnUrlFirst) {

@@ -237,7 +237,7 @@ TEST_F(IdpFlowTest, FiveFailedProviderPagesShowTheRetriesPage) {
 
 TEST_F(IdpFlowTest, TheProviderBrowsersOwnLoadShrinksTheHeader) {
     // The identity-provider browser's handler reports its loads to the manager.
-    host.idpHandler = new IdpBrowserClient(nullptr, manager);
+    host.idpHandler = new IdpBrowserClient(manager);
     ASSERT_TRUE(manager->ShowLoginPage(""));
     ASSERT_TRUE(TestSurface::WaitForLoad(host.header, std::chrono::seconds(5)));
     PageEventRecorder status(host.header->GetMainFrame());

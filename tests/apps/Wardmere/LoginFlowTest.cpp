@@ -14,6 +14,7 @@
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LoginFlow.h"
+#include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/SignInComponents.h"
 #include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/UITexts.h"
@@ -203,10 +204,15 @@ TEST_F(LoginFlowTest, SignOutWhileClosingDoesNothingAndACloseWaitsForTheSignOut)
 TEST_F(LoginFlowTest, APageLoginWithoutASignInWindowFreesTheRequest) {
     host->handler.reset();
     SignInComponents::SetSignInHandler(nullptr);
-    auto* request = new FMS2LoginRequest;
+    auto request = std::make_unique<FMS2LoginRequest>();
     request->userName = "bob";
-    EXPECT_EQ(LoginFlow::Handle(*host, LOGIN_FLOW_PERFORM_FMS2_LOGIN, reinterpret_cast<LPARAM>(request)), 0);
+    const size_t before = MessagePayloads::Process().Count();
+    const auto token = MessagePayloads::Process().Register(WM_LOGIN_FLOW, std::move(request));
+    EXPECT_EQ(LoginFlow::Handle(*host, LOGIN_FLOW_PERFORM_FMS2_LOGIN, static_cast<LPARAM>(token)), 0);
+    EXPECT_EQ(MessagePayloads::Process().Count(), before);
     EXPECT_EQ(LoginFlow::Handle(*host, LOGIN_FLOW_PERFORM_FMS2_LOGIN, 0), 0);  // null: nothing
+    // A value posted from outside is no request: nothing is read or freed.
+    EXPECT_EQ(LoginFlow::Handle(*host, LOGIN_FLOW_PERFORM_FMS2_LOGIN, 0x7fff1234), 0);
 }
 
 TEST_F(LoginFlowTest, TheDisplayNameAndTheWizardButtonsReachTheirObjects) {

@@ -24,8 +24,12 @@
 #include "TestRoot.h"
 #include "Anvelle/NetworkEnvironment.h"
 #include "apps/Wardmere/CAuthCredentialsDialog.h"
+#include "apps/Wardmere/CrashHandling.h"
 #include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/ProcessStartup.h"
 #include "apps/Wardmere/MainFrame.h"
+#include "apps/Wardmere/MessagePayloads.h"
+#include "Kestwin/PageCallMessage.h"
 #include "apps/Wardmere/RobotMessageHandlers.h"
 #include "apps/Wardmere/RendererHooks.h"
 #include "apps/Wardmere/SignInHandler.h"
@@ -128,9 +132,11 @@ TEST_F(StationTest, ContextInitialisedBuildsTheMainWindowBrowserAndSignInWindow)
 
     // Work from another thread runs on the frame's thread.
     const DWORD frameThread = GetWindowThreadProcessId(g_mainFrameHwnd, nullptr);
-    auto ranOn = std::async(std::launch::async, [] {
+    const DWORD testThread = GetCurrentThreadId();
+    auto ranOn = std::async(std::launch::async, [testThread] {
         DWORD thread = 0;
         UiDispatcher::Run([&] { thread = GetCurrentThreadId(); });
+        win32::WakeMessageQueue(testThread);  // the waiter below looks again once this is done
         return thread;
     });
     ASSERT_TRUE(win32::PumpUntil([&] { return ranOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
@@ -139,8 +145,13 @@ TEST_F(StationTest, ContextInitialisedBuildsTheMainWindowBrowserAndSignInWindow)
     ASSERT_NE(theApp.GetSignInHandler(), nullptr);
     EXPECT_TRUE(IsWindow(theApp.GetSignInHandler()->GetSafeHwnd()));
     EXPECT_FALSE(IsWindowVisible(theApp.GetSignInHandler()->GetSafeHwnd()));
-    EXPECT_FALSE(theApp.GetIdpBrowserHandler());
-    EXPECT_FALSE(theApp.GetIdpHeaderBrowserHandler());
+    // Identity-provider login is available: the handlers of its two browsers exist, and the
+    // sign-in window knows the manager.
+    ASSERT_TRUE(theApp.GetIdpBrowserHandler());
+    ASSERT_TRUE(theApp.GetIdpHeaderBrowserHandler());
+    EXPECT_EQ(theApp.GetIdpBrowserHandler()->GetKind(), VixaCefSimpleHandler::kIdpBrowser);
+    EXPECT_EQ(theApp.GetIdpHeaderBrowserHandler()->GetKind(), VixaCefSimpleHandler::kIdpHeaderBrowser);
+    EXPECT_TRUE(theApp.GetIdpOauthManager());
 
     // The view keeps the system and display awake and the screen saver off while it exists.
     EXPECT_EQ(win32::CurrentExecutionState(), ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
@@ -378,14 +389,36 @@ TEST(MainFrameSizing, SizingRuleKeepsTheMinimumWidthAndSixteenByNine) {
 TEST_F(StationTest, PageCallsReachTheMainFrameOnItsThread) {
     Start();
     LogCapture log;
-    // From another thread, as the engine's handler hands them over.
-    std::thread([] {
-        WardmereApp::ForwardPageCallToMainFrame(new std::string("QXH_noSuchFunction"),
-                                                new std::vector<std::string>{"1"});
+    const size_t payloads = MessagePayloads::Process().Count();
+    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
+    auto call = [&](CefRefPtr<CefFrame> from, const char* name) {
+        CefRefPtr<CefListValue> items = CefListValue::Create();
+        items->SetString(0, "1");
+        handler->OnProcessMessageReceived(browser, from, PID_RENDERER, PageCallMessage::Make(name, "", items));
+    };
+    // A frame on another origin: dropped in the browser process.
+    CefRefPtr<CefFrame> foreign = TestSurface::AddSubFrame(browser, "other", "https://elsewhere.example/x");
+    ASSERT_TRUE(foreign);
+    call(foreign, "QXH_fromForeignFrame");
+    // From another thread, as the engine's handler hands them over: they reach the frame's body
+    // runner in post order.
+    std::thread([&] {
+        call(browser->GetMainFrame(), "QXH_noSuchFunction");
+        call(browser->GetMainFrame(), "QXH_noSuchFunctionEither");
     }).join();
     EXPECT_TRUE(TestSurface::PumpUntil(
-        [&] { return log.Contains("Failed to process CEF message: unimplememted function: QXH_noSuchFunction"); },
+        [&] { return log.Contains("Failed to process CEF message: unimplememted function: QXH_noSuchFunctionEither"); },
         std::chrono::seconds(5)));
+    std::vector<std::string> failed;
+    for (const std::string& line : log.Texts())
+        if (line.find("unimplememted function: ") != std::string::npos) failed.push_back(line.substr(line.rfind(' ') + 1));
+    EXPECT_EQ(failed, (std::vector<std::string>{"QXH_noSuchFunction", "QXH_noSuchFunctionEither"}));
+    EXPECT_EQ(MessagePayloads::Process().Count(), payloads);
+    // A pointer-carrying message with a value nobody registered does nothing.
+    PostMessageA(g_mainFrameHwnd, WM_PROCESS_CEF_MESSAGE, 0x12345678, 0x9abcdef0);
+    PostMessageA(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_LOGIN, 0x12345678);
+    win32::PumpPendingMessages();
+    EXPECT_TRUE(IsWindow(g_mainFrameHwnd));
 
     // The theme override reads the stored variant, with the standard interface only.
     EXPECT_FALSE(theApp.IsThemeOverrideSet());
@@ -534,4 +567,101 @@ TEST_F(StationTest, CommandLineUserNamesTheSignInOnlyWhenSafe) {
         EXPECT_EQ(theApp.GetSignInHandler()->GetOfficialName(), c.userName) << c.commandLine;
     }
     theApp.m_lpCmdLine = nullptr;
+}
+
+// ---- closing the station ----
+
+TEST_F(StationTest, CloseWaitsForASignOutAndForTheSessionsEndThenRunsToTheEnd) {
+    Start();
+    LogCapture log;
+    PageEventRecorder page(browser->GetMainFrame());
+    ASSERT_TRUE(page.Listening());
+
+    // During a sign-out a close waits; a second close in the same sign-out is dropped.
+    frame->SetSignOutInProgress(true);
+    PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("Delaying close because sign out is in progress."), 1u);
+    EXPECT_TRUE(IsWindow(g_mainFrameHwnd));
+    EXPECT_FALSE(frame->IsClosing());
+    frame->SetSignOutInProgress(false);
+    EXPECT_TRUE(frame->TakeCloseAfterSignOut());  // the sign-out reposts the close
+    EXPECT_FALSE(frame->TakeCloseAfterSignOut());
+
+    // During a session an unconfirmed close only asks the page.
+    GallwentTestControl::SetConnected(true);
+    PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(page.WaitFor(1));
+    EXPECT_EQ(page.Events()[0].path, "/app/closed");
+    EXPECT_FALSE(frame->IsClosing());
+    GallwentTestControl::SetConnected(false);
+
+    // The close itself: first pass, browser wait, final pass with the page's sign-out event;
+    // the process's exit code is ExitInstance's.
+    started = false;
+    PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    theApp.PumpMessage();
+    EXPECT_TRUE(log.Contains("{Shutdown}: No popups (1)"));
+    EXPECT_TRUE(log.Contains("Closing helmstead application"));
+    EXPECT_TRUE(log.Contains("Browser successfully closed ("));
+    EXPECT_FALSE(log.Contains("Max shutdown count reached"));
+    EXPECT_FALSE(IsWindow(g_mainFrameHwnd));
+    EXPECT_EQ(theApp.ExitInstance(), 0);
+}
+
+TEST_F(StationTest, CloseDismissesTheOpenPopupFirstAndLogsIt) {
+    Start();
+    LogCapture log;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "StationTestPopup";
+    RegisterClassA(&wc);
+    HWND popup = CreateWindowExA(0, "StationTestPopup", "Unsaved changes", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
+                                 g_mainFrameHwnd, nullptr, nullptr, nullptr);
+    ASSERT_NE(popup, nullptr);
+    EnableWindow(g_mainFrameHwnd, FALSE);  // as a modal box leaves its owner
+    started = false;
+    PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(win32::PumpUntil([&] { return !IsWindow(popup); }, 5000));
+    EnableWindow(g_mainFrameHwnd, TRUE);  // the box's modal loop would do this as it ends
+    theApp.PumpMessage();
+    EXPECT_TRUE(log.Contains("{Shutdown}: Closing popup: Unsaved changes (1)"));
+    EXPECT_TRUE(log.Contains("{Shutdown}: No popups (2)"));
+    EXPECT_TRUE(log.Contains("Closing helmstead application"));
+    EXPECT_FALSE(IsWindow(g_mainFrameHwnd));
+    EXPECT_EQ(theApp.ExitInstance(), 0);
+}
+
+TEST_F(StationTest, TheBrowserWaitEndsAfterAHundredWaitsWithItsLogLine) {
+    Start();
+    LogCapture log;
+    // The main browser is open and nobody closes it: each check asks to wait, up to the bound.
+    int waits = 0;
+    while (frame->ShouldWaitForBrowserToClose() && waits < 1000) ++waits;
+    EXPECT_EQ(waits, MainFrame::kMaxBrowserCloseWaits);
+    EXPECT_TRUE(log.Contains("Max shutdown count reached (10000ms)"));
+    EXPECT_FALSE(log.Contains("Browser successfully closed"));
+}
+
+TEST_F(StationTest, ThePreDumpWaitsForTheEnginesReportAndTheHangPingIsAnswered) {
+    Start();
+    LogCapture log;
+    // Posted here, the request names this process, a product process; the pre-dump still waits
+    // until the engine reports a renderer's end, which has not happened.
+    PostMessageA(g_mainFrameHwnd, WM_CEF_PROCESS_CRASH_PRE_DUMP, ProcessStartup::kRendererProcess, 0);
+    win32::PumpPendingMessages();
+    EXPECT_TRUE(log.Contains("Crash pre-dump request waits until the engine reports the renderer's end."));
+    EXPECT_TRUE(IsWindow(g_mainFrameHwnd));
+    crashhandling::ResetForTesting();  // no renderer end may act on it later in this test
+    // The watchdog's ping is answered from another thread with 0.
+    const DWORD uiThread = GetCurrentThreadId();
+    auto answer = std::async(std::launch::async, [uiThread] {
+        DWORD_PTR result = 1;
+        const bool ok = SendMessageTimeoutA(g_mainFrameHwnd, WM_MAIN_THREAD_HANG_CHECK, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+        win32::WakeMessageQueue(uiThread);
+        return ok ? static_cast<int>(result) : -1;
+    });
+    ASSERT_TRUE(win32::PumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    EXPECT_EQ(answer.get(), 0);
 }

@@ -206,8 +206,8 @@ TEST_F(WardmereStartTest, SecondLaunchLeavesTheRunningOneAlone) {
 
     EXPECT_EQ(ExitCode(RunAshcombe()), 0);
     EXPECT_EQ(ExitCode(first.Wait()), 0);
-    ExpectInOrder(Log(), {"Closing the main window.", "Closing helmstead application", "Last browser closed",
-                          "Releasing instance mutex.", "Engine shut down."});
+    ExpectInOrder(Log(), {"Closing helmstead application", "Last browser closed", "Browser successfully closed (",
+                          "Closing the main window.", "Releasing instance mutex.", "Engine shut down."});
 }
 
 TEST_F(WardmereStartTest, OnlyTheRunningStationClearsItsFiles) {

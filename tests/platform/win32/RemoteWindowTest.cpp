@@ -74,6 +74,53 @@ TEST_F(RemoteWindowTest, SendTimeoutAndCopyDataReturnTheHandlerResult) {
     EXPECT_EQ(WaitExit(), 0u);
 }
 
+TEST_F(RemoteWindowTest, TheHandlerReadsTheVerifiedSenderProcess) {
+    // A send and a post from here name this process, as the kernel reported it.
+    DWORD_PTR result = 0;
+    ASSERT_NE(SendMessageTimeoutA(m_hwnd, WM_APP + 7, 0, 0, SMTO_NORMAL, 2000, &result), 0);
+    EXPECT_EQ(result, GetCurrentProcessId());
+    // Copy data passes on the sender's window only when that window belongs to the sender.
+    WNDCLASSA wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "WmSenderWindow";
+    RegisterClassA(&wc);
+    HWND own = CreateWindowExA(0, "WmSenderWindow", "Sender", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(own, nullptr);
+    COPYDATASTRUCT copy;
+    copy.dwData = 500;
+    EXPECT_EQ(SendMessageA(m_hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(own), reinterpret_cast<LPARAM>(&copy)),
+              reinterpret_cast<LRESULT>(own));
+    // A handle of another process (here the receiver's own window) is not passed on.
+    EXPECT_EQ(SendMessageA(m_hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hwnd), reinterpret_cast<LPARAM>(&copy)), 0);
+    DestroyWindow(own);
+    ASSERT_TRUE(PostMessageA(m_hwnd, WM_APP + 8, GetCurrentProcessId(), 0));
+    EXPECT_EQ(WaitExit(), 1u);
+}
+
+TEST(MessageSender, LocalMessagesAndNoHandlerNameThisProcess) {
+    static DWORD s_seen[2];
+    WNDCLASSA wc;
+    wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_APP + 1 || message == WM_APP + 2) {
+            s_seen[message - WM_APP - 1] = win32::GetMessageSenderProcessId();
+            return 0;
+        }
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    };
+    wc.lpszClassName = "WmLocalSenderWindow";
+    RegisterClassA(&wc);
+    HWND hwnd = CreateWindowExA(0, "WmLocalSenderWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    SendMessageA(hwnd, WM_APP + 1, 0, 0);
+    ASSERT_TRUE(PostMessageA(hwnd, WM_APP + 2, 0, 0));
+    MSG msg;
+    while (PeekMessageA(&msg, hwnd, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    EXPECT_EQ(s_seen[0], GetCurrentProcessId());
+    EXPECT_EQ(s_seen[1], GetCurrentProcessId());
+    EXPECT_EQ(win32::GetMessageSenderProcessId(), GetCurrentProcessId());
+    DestroyWindow(hwnd);
+}
+
 TEST(RemotePeerCheck, OnlyOurOwnUserIsAccepted) {
     EXPECT_TRUE(win32::IsAcceptedPeerUid(geteuid()));
     EXPECT_FALSE(win32::IsAcceptedPeerUid(geteuid() + 1));
