@@ -15,8 +15,7 @@ SensorClient::SensorClient(const char* initialName, int kind) : m_kind(kind) {
 SensorClient::~SensorClient() = default;
 
 void SensorClient::CreateStates(int count) {
-    if (count < 1)
-        return;
+    if (count < 1) return;
     m_stateCount = count;
     m_currentState = std::make_unique<SensorState>(count);
     m_previousState = std::make_unique<SensorState>(count);
@@ -39,18 +38,15 @@ bool SensorClient::ParseDefinition(char* text) {
 }
 
 bool SensorClient::ParseState(char* text) {
-    if (!m_currentState)
-        return false;
-    if (!m_previousState)
-        m_previousState = std::make_unique<SensorState>(m_stateCount);
+    if (!m_currentState) return false;
+    if (!m_previousState) m_previousState = std::make_unique<SensorState>(m_stateCount);
     m_previousState->copy(*m_currentState);
     m_currentState->resetToDefault();
 
     char* cursor = text;
     for (int i = 0; i < m_stateCount && cursor && *cursor; ++i) {
         int index = 0;
-        if (!QxParse::parseIntValue(cursor, index))
-            break;
+        if (!QxParse::parseIntValue(cursor, index)) break;
         double value = 0;
         if (!QxParse::parseFloatValue(cursor, value)) {
             OnStateParsed(cursor);
@@ -63,29 +59,25 @@ bool SensorClient::ParseState(char* text) {
 }
 
 double SensorClient::GetValue(int index) const {
-    if (!m_currentState || index < 0 || index >= m_stateCount)
-        return 0;
+    if (!m_currentState || index < 0 || index >= m_stateCount) return 0;
     return m_currentState->getValue(index);
 }
 
 double SensorClient::GetPreviousValue(int index) const {
-    if (!m_previousState || index < 0 || index >= m_stateCount)
-        return 0;
+    if (!m_previousState || index < 0 || index >= m_stateCount) return 0;
     return m_previousState->getValue(index);
 }
 
 void DrawableSensorClient::CreateStates(int count) {
     SensorClient::CreateStates(count);
-    if (count >= 1)
-        m_points.resize(static_cast<std::size_t>(count));
+    if (count >= 1) m_points.resize(static_cast<std::size_t>(count));
 }
 
 void DrawableSensorClient::ParseDefinitionExtra(char** cursor) {
     for (std::size_t i = 0; i < m_points.size() && static_cast<int>(i) < m_stateCount; ++i) {
         double v[5];
         for (double& d : v)
-            if (!QxParse::parseFloatValue(*cursor, d))
-                return;
+            if (!QxParse::parseFloatValue(*cursor, d)) return;
         Point& p = m_points[i];
         p.position = Vector3D(v[0], v[1], v[2]);
         p.direction = Vector3D(v[0], v[1], 0);
@@ -101,8 +93,7 @@ void PanTiltSensorClient::ParseDefinitionExtra(char** cursor) {
     DrawableSensorClient::ParseDefinitionExtra(cursor);
     char word[100];
     while (**cursor) {
-        if (!QxParse::parseStringValue(*cursor, word, sizeof word))
-            break;
+        if (!QxParse::parseStringValue(*cursor, word, sizeof word)) break;
         int* range = nullptr;
         if (std::strcmp(word, "panDegreeRange") == 0)
             range = &m_panDegreeRange;
@@ -110,8 +101,7 @@ void PanTiltSensorClient::ParseDefinitionExtra(char** cursor) {
             range = &m_tiltDegreeRange;
         else
             break;
-        if (!QxParse::parseIntValue(*cursor, *range))
-            break;
+        if (!QxParse::parseIntValue(*cursor, *range)) break;
     }
 }
 

@@ -85,7 +85,8 @@ protected:
 
 class GenericSensorClient : public SensorClient {
 public:
-    explicit GenericSensorClient(const char* initialName) : SensorClient(initialName, KIND_GENERIC) {}
+    explicit GenericSensorClient(const char* initialName)
+        : SensorClient(initialName, KIND_GENERIC) {}
     const char* GetType() const override { return "generic"; }
 };
 

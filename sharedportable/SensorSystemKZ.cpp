@@ -22,8 +22,9 @@ SensorSystemKZ::~SensorSystemKZ() = default;
 void SensorSystemKZ::RegisterFactory(const std::string& type, Factory factory) {
     if (!(!type.empty() && (factory != nullptr) &&
           (m_typeToFactoryMap.find(type) == m_typeToFactoryMap.end()))) {
-        QxhVerifyFail("!type.empty() && ( factory != nullptr ) && ( m_typeToFactoryMap.find( type ) == m_typeToFactoryMap.end() )",
-                      __FILE__, __LINE__, nullptr);
+        QxhVerifyFail(
+            "!type.empty() && ( factory != nullptr ) && ( m_typeToFactoryMap.find( type ) == m_typeToFactoryMap.end() )",
+            __FILE__, __LINE__, nullptr);
         return;
     }
     m_typeToFactoryMap.emplace(type, factory);
@@ -56,8 +57,7 @@ void SensorSystemKZ::AddSensorClient(const std::shared_ptr<SensorClient>& spClie
 
 std::shared_ptr<SensorClient> SensorSystemKZ::FindSensorClient(const std::string& name) const {
     for (const auto& client : m_clients)
-        if (client && name == client->GetName())
-            return client;
+        if (client && name == client->GetName()) return client;
     return nullptr;
 }
 
@@ -72,10 +72,11 @@ std::shared_ptr<SensorClient> SensorSystemKZ::FindSensorClientByKind(int kind, i
             QxhVerifyFail("spCurGroup.get() != nullptr", __FILE__, __LINE__, nullptr);
             continue;
         }
-        if (spCurGroup->GetKind() == kind && seen++ == n)
-            return spCurGroup;
+        if (spCurGroup->GetKind() == kind && seen++ == n) return spCurGroup;
     }
     return nullptr;
 }
 
-void SensorSystemKZ::ClearSensorClients() { m_clients.clear(); }
+void SensorSystemKZ::ClearSensorClients() {
+    m_clients.clear();
+}

@@ -16,7 +16,8 @@ std::vector<std::string> SplitAtQuotes(const std::string& commandLine) {
         auto end = commandLine.find('"', start);
         if (end == std::string::npos) end = commandLine.size();
         const std::string piece = commandLine.substr(start, end - start);
-        if (std::any_of(piece.begin(), piece.end(), [](unsigned char c) { return !std::isspace(c); }))
+        if (std::any_of(piece.begin(), piece.end(),
+                        [](unsigned char c) { return !std::isspace(c); }))
             pieces.push_back(piece);
         start = end + 1;
     }
@@ -50,7 +51,8 @@ int WinMain(const std::string& commandLine) {
     // station, never some other text the shell was made to pass.
     const std::string scheme = QxPaths::PathStr(QXHPath::QXHPATH_URI_SCHEME, false).string();
     if (!IsLinkOfScheme(*link, scheme)) {
-        QX_LOG("WARNING: Refused to hand over a link that is not of the %s scheme.", scheme.c_str());
+        QX_LOG("WARNING: Refused to hand over a link that is not of the %s scheme.",
+               scheme.c_str());
         return 0;
     }
     if (!CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(*link, QxApps::APP_WARDMERE))

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr size_t kFormatBufferSize = 260;  // every formatted value, terminating zero included
-const char* const kSchemeSubkeys[] = {"DefaultIcon", "Shell\\Open\\command", "Shell\\Open", "Shell"};
+const char* const kSchemeSubkeys[] = {"DefaultIcon", "Shell\\Open\\command", "Shell\\Open",
+                                      "Shell"};
 
 // Formats into a 260-character buffer; false when the text does not fit (never cut short).
 bool Format(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -34,8 +35,8 @@ bool SetString(HKEY key, const char* name, const std::string& value) {
 
 HKEY CreateKey(HKEY parent, const std::string& subKey) {
     HKEY key = nullptr;
-    if (!parent || RegCreateKeyExA(parent, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                                   nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (!parent || RegCreateKeyExA(parent, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                   KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return nullptr;
     return key;
 }
@@ -60,7 +61,9 @@ std::string HandlerFileName(const std::string& handlerPath) {
 
 bool UnregisterCustomProtocol(const std::string& scheme) {
     HKEY schemeKey = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, scheme.c_str(), 0, KEY_ALL_ACCESS, &schemeKey) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, scheme.c_str(), 0, KEY_ALL_ACCESS, &schemeKey) !=
+        ERROR_SUCCESS)
+        return false;
     bool removed = true;
     for (const char* subKey : kSchemeSubkeys) {
         if (RegDeleteKeyA(schemeKey, subKey) != ERROR_SUCCESS) {
@@ -81,10 +84,12 @@ bool RegisterCustomProtocolHandler(const std::string& scheme, const std::string&
     // Every step runs even after an earlier one failed; only real write failures count (an
     // existing registration is simply written again).
     std::string description, iconPath, command;
-    if (!Format(description, "URL:%s Protocol", scheme.c_str()) || !Format(iconPath, "%s", handlerPath.c_str()) ||
+    if (!Format(description, "URL:%s Protocol", scheme.c_str()) ||
+        !Format(iconPath, "%s", handlerPath.c_str()) ||
         !Format(command, "\"%s\" \"%%1\"", handlerPath.c_str())) {
         // Never a cut-short path the shell would run instead.
-        errorText = "Failed to register the application's custom protocol handler: the handler path is too long.";
+        errorText =
+            "Failed to register the application's custom protocol handler: the handler path is too long.";
         return false;
     }
     bool ok = true;
@@ -112,8 +117,8 @@ bool RegisterCustomProtocolHandler(const std::string& scheme, const std::string&
     return RegisterApplicationFriendlyName(HandlerFileName(handlerPath), friendlyName, errorText);
 }
 
-bool RegisterApplicationFriendlyName(const std::string& handlerFileName, const std::string& friendlyName,
-                                     std::string& errorText) {
+bool RegisterApplicationFriendlyName(const std::string& handlerFileName,
+                                     const std::string& friendlyName, std::string& errorText) {
     HKEY applications = nullptr;
     LSTATUS status = RegOpenKeyExA(HKEY_CLASSES_ROOT, "Applications", 0, KEY_READ, &applications);
     // The shell's "Applications" key exists on every installed system; a fresh registry store
@@ -126,7 +131,8 @@ bool RegisterApplicationFriendlyName(const std::string& handlerFileName, const s
     bool ok = true;
     HKEY handlerKey = CreateKey(applications, handlerFileName);
     if (!handlerKey) {
-        errorText = "Failed to create the application's subfolder under HKEY_CLASSES_ROOT\\Applications.";
+        errorText =
+            "Failed to create the application's subfolder under HKEY_CLASSES_ROOT\\Applications.";
         ok = false;
     } else if (!SetString(handlerKey, "FriendlyAppName", friendlyName)) {
         errorText = "Failed to create the application's FriendlyAppName.";
@@ -143,8 +149,10 @@ int RunTarnwick(const std::vector<std::string>& arguments, std::ostream& out) {
 
     const bool partner = QxApps::IsCavrelKz();
     const std::string friendlyName = partner ? "Cavrel ZEPA" : "Morvessa Vuradi VIXA";
-    const auto proxyFile = QxPaths::PathStr(partner ? QXHPath::QXHPATH_PARTNER_PROXY_FILE : QXHPath::QXHPATH_PROXY_FILE, false);
-    const std::string handlerPath = (QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / proxyFile).string();
+    const auto proxyFile = QxPaths::PathStr(
+        partner ? QXHPath::QXHPATH_PARTNER_PROXY_FILE : QXHPath::QXHPATH_PROXY_FILE, false);
+    const std::string handlerPath =
+        (QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / proxyFile).string();
     const std::string scheme = QxPaths::PathStr(QXHPath::QXHPATH_URI_SCHEME, false).string();
 
     out << "Application Path: " << std::quoted(handlerPath) << std::endl;

@@ -21,8 +21,8 @@ bool RegisterCustomProtocolHandler(const std::string& scheme, const std::string&
 
 // Writes Applications\<handler file name>\FriendlyAppName. False when "Applications" cannot be
 // opened (no error text) or a key or value cannot be written (with an error text).
-bool RegisterApplicationFriendlyName(const std::string& handlerFileName, const std::string& friendlyName,
-                                     std::string& errorText);
+bool RegisterApplicationFriendlyName(const std::string& handlerFileName,
+                                     const std::string& friendlyName, std::string& errorText);
 
 // The handler path after its last "/" or "\" (all of it when it has neither).
 std::string HandlerFileName(const std::string& handlerPath);

@@ -12,11 +12,11 @@
 #include "Gallwent/Gallwent.h"
 #include "Kestwin/EventHandler.h"
 #include "Kestwin/ExecuteJavascript.h"
-#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/UserPreferences.h"
 #include "Norwend/Norwend.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LastOutboundConnection.h"
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
@@ -32,7 +32,9 @@ AppActionLinks Links() {
     return g_links;
 }
 
-bool Ask(const std::function<bool()>& fn) { return fn && fn(); }
+bool Ask(const std::function<bool()>& fn) {
+    return fn && fn();
+}
 
 void EndOfSession(const AppActionLinks& links) {
     if (links.clearSessionFlags) links.clearSessionFlags();
@@ -61,9 +63,10 @@ void OnConnectToEndpoint(bool skipWizard, bool) {
     if (!Ask(links.isFrameClosing) && links.checkUnsavedMedia) links.checkUnsavedMedia();
     if (!Ask(links.isFrameClosing) && !connMgr.IsConnected() && !connMgr.IsConnectionPending()) {
         bool disableWizard = false;
-        IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "DisableConnectionWizard", &disableWizard,
-                            false, 1024);
-        if (!disableWizard && !skipWizard && theApp.m_pFMS2UserAuth && links.runConnectionWizardStep)
+        IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                            "DisableConnectionWizard", &disableWizard, false, 1024);
+        if (!disableWizard && !skipWizard && theApp.m_pFMS2UserAuth &&
+            links.runConnectionWizardStep)
             links.runConnectionWizardStep();
     }
     if (Ask(links.isFrameClosing) || connMgr.IsConnected() || connMgr.IsConnectionPending()) return;
@@ -71,7 +74,8 @@ void OnConnectToEndpoint(bool skipWizard, bool) {
         QxhVerifyFail("g_pMainView", __FILE__, __LINE__, nullptr);
         return;
     }
-    if (!Ask(links.createContactListWindow)) QxhVerifyFail("contactListWindowExists", __FILE__, __LINE__, nullptr);
+    if (!Ask(links.createContactListWindow))
+        QxhVerifyFail("contactListWindowExists", __FILE__, __LINE__, nullptr);
 }
 
 void OnCloseApp() {
@@ -105,7 +109,8 @@ void SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string&
 void SetAltInterfaceAllowed(bool& member, bool allowed, bool quiet) {
     member = allowed;
     if (quiet) return;
-    ExecuteJavascript("setAltInterfaceAllowed(%s);\n", allowed && IsStandardUserInterface() ? "true" : "false");
+    ExecuteJavascript("setAltInterfaceAllowed(%s);\n",
+                      allowed && IsStandardUserInterface() ? "true" : "false");
 }
 
 void RemoteViewSizePreventingHD(bool& member, bool value) {
@@ -114,13 +119,15 @@ void RemoteViewSizePreventingHD(bool& member, bool value) {
 }
 
 void LogSaveMediaEncryptedSetting() {
-    const std::string user = theApp.m_pFMS2UserAuth ? theApp.m_pFMS2UserAuth->GetUserName() : std::string();
+    const std::string user =
+        theApp.m_pFMS2UserAuth ? theApp.m_pFMS2UserAuth->GetUserName() : std::string();
     const UserPreferences* prefs = GetUserPreferences();
     QX_LOG("User %s has chosen to save media %sencrypted by default", user.c_str(),
            prefs && prefs->saveMediaEncryptedByDefault ? "" : "un");
 }
 
-std::shared_ptr<RobotState> HandOutRobotState(QxRtpInboundMessageHandlerKz* handler, Norwend& norwend) {
+std::shared_ptr<RobotState> HandOutRobotState(QxRtpInboundMessageHandlerKz* handler,
+                                              Norwend& norwend) {
     auto robotState = std::make_shared<RobotState>();
     if (handler) handler->SetRobotState(robotState);
     norwend.SetRobotState(robotState);
@@ -132,7 +139,9 @@ void TakeBackRobotState(QxRtpInboundMessageHandlerKz* handler, Norwend& norwend)
     norwend.SetRobotState(nullptr);
 }
 
-bool HasSessionInfoRecord() { return LastOutboundConnection::Copy().spPluriSenceInfo != nullptr; }
+bool HasSessionInfoRecord() {
+    return LastOutboundConnection::Copy().spPluriSenceInfo != nullptr;
+}
 
 bool SessionInfoTestA() {
     const auto info = LastOutboundConnection::Copy().spPluriSenceInfo;

@@ -52,7 +52,8 @@ void LogSaveMediaEncryptedSetting();
 
 // Session start: a new robot state handed to the inbound handler and to drive control; the
 // application stores the returned state. Session end: both let go of it.
-std::shared_ptr<RobotState> HandOutRobotState(QxRtpInboundMessageHandlerKz* handler, Norwend& norwend);
+std::shared_ptr<RobotState> HandOutRobotState(QxRtpInboundMessageHandlerKz* handler,
+                                              Norwend& norwend);
 void TakeBackRobotState(QxRtpInboundMessageHandlerKz* handler, Norwend& norwend);
 
 // Over the last outbound connection's multi-party information.

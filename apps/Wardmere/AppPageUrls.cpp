@@ -4,7 +4,8 @@
 #include "apps/Wardmere/UrlQuery.h"
 
 std::string BuildAppPageUrl(const std::string& path) {
-    return "https://" + NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0) + path;
+    return "https://" +
+           NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0) + path;
 }
 
 std::string BuildErrorPageUrl(const std::string& path, const std::string& error) {

@@ -6,5 +6,6 @@
 
 bool SaveAutoLogoutMinutes(const std::string& userName, unsigned int minutes) {
     if (userName.empty() || !CheckUserName(userName, "auto-logout time")) return false;
-    return IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), userName, "AutoLogoutTimeInMinutes", minutes);
+    return IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), userName,
+                                "AutoLogoutTimeInMinutes", minutes);
 }

@@ -30,13 +30,13 @@
 #include "Mervalt/Mervalt.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/IdpOauthHost.h"
 #include "apps/Wardmere/KZController.h"
 #include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/ProcessApps.h"
 #include "apps/Wardmere/ProcessStartup.h"
-#include "apps/Wardmere/IdpOauthHost.h"
 #include "apps/Wardmere/SignInComponents.h"
 #include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/SignInWindow.h"
@@ -48,15 +48,15 @@
 #include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/VIXARestfulMessageHandler.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
-#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "apps/Wardmere/WebAssetServer.h"
 #include "cef/CefApp.h"
 #include "cef/CefBrowser.h"
 #include "cef/CefCookie.h"
 #include "cef/CefValues.h"
-#include "sharedportable/Model/KZCameraActions.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
+#include "sharedportable/Model/KZCameraActions.h"
 #include "win32/MessageBox.h"
 #include "win32/Process.h"
 #include "win32/SystemInfo.h"
@@ -64,20 +64,23 @@
 
 namespace {
 
-constexpr DWORD kMainBrowserStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP;
+constexpr DWORD kMainBrowserStyle =
+    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP;
 constexpr DWORD kMainFrameStyle = WS_CLIPCHILDREN | WS_DLGFRAME | WS_THICKFRAME;
 constexpr DWORD kTerminateWaitMs = 10000;
 constexpr const char* kSignInPage = "/index.html#!/signinIdp";
 
 bool ReadSystemBool(const char* key, bool defaultValue) {
     bool value = defaultValue;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, &value, defaultValue, 256);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, &value, defaultValue,
+                        256);
     return value;
 }
 
 int ReadSystemInt(const char* key, int defaultValue) {
     int value = defaultValue;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, &value, defaultValue, 256);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, &value, defaultValue,
+                        256);
     return value;
 }
 
@@ -87,7 +90,8 @@ void CreateProductRegistryKeys() {
     for (int id : {QXHReg::QXHREG_KZCONFIG, QXHReg::QXHREG_VIDEO}) {
         RegKey key;
         if (!key.Reg(id, "", KEY_ALL_ACCESS, 0, true))
-            QX_LOG("WARNING: Could not create the registry key %s.", RegKey::ProductKeyPath(id).c_str());
+            QX_LOG("WARNING: Could not create the registry key %s.",
+                   RegKey::ProductKeyPath(id).c_str());
     }
 }
 
@@ -105,7 +109,8 @@ bool WardmereApp::ExistingWardmereRunning() {
             QX_LOG("%s", "Existing KZ has mutex but no window, bailing.");
             return true;
         }
-        QX_LOG("Found existing KZ window (hwnd: %x), sending message...", static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)));
+        QX_LOG("Found existing KZ window (hwnd: %x), sending message...",
+               static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)));
         DWORD pid = 0;
         if (GetWindowThreadProcessId(hwnd, &pid) && pid)
             AllowSetForegroundWindow(pid);
@@ -113,14 +118,18 @@ bool WardmereApp::ExistingWardmereRunning() {
             QX_LOG("%s", "Failed to get existing KZ pid.");
             pid = 0;
         }
-        QX_LOG("Sending message to hwnd %x...", static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)));
+        QX_LOG("Sending message to hwnd %x...",
+               static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)));
         // The running station's own hang check waits several unanswered checks before it
         // gives up; a station that is merely busy (start-up, a long page call) must not be
         // killed by a second start sooner than that.
-        const DWORD waitMs = StartupChecks::SecondStartWaitMs(StartupChecks::ReadHangCheckTimeoutMs());
-        QX_LOG("Waiting up to %u ms for the running station to answer.", static_cast<unsigned>(waitMs));
+        const DWORD waitMs =
+            StartupChecks::SecondStartWaitMs(StartupChecks::ReadHangCheckTimeoutMs());
+        QX_LOG("Waiting up to %u ms for the running station to answer.",
+               static_cast<unsigned>(waitMs));
         DWORD_PTR answer = 0;
-        if (SendMessageTimeoutA(hwnd, WM_BRING_TO_FRONT, 0, GetCurrentThreadId(), SMTO_NORMAL, waitMs, &answer)) {
+        if (SendMessageTimeoutA(hwnd, WM_BRING_TO_FRONT, 0, GetCurrentThreadId(), SMTO_NORMAL,
+                                waitMs, &answer)) {
             QX_LOG("%s", "SendMessageTimeout success, done.");
             return true;
         }
@@ -143,7 +152,8 @@ bool WardmereApp::ExistingWardmereRunning() {
             CloseHandle(process);
             continue;  // its mutex can be taken now
         }
-        QX_LOG("%s", terminated ? "Process handle NOT signalled." : "Failed to terminate existing KZ.");
+        QX_LOG("%s",
+               terminated ? "Process handle NOT signalled." : "Failed to terminate existing KZ.");
         CloseHandle(process);
         QX_LOG("%s", "Existing KZ process still exists, bailing.");
         return true;
@@ -158,15 +168,18 @@ void WardmereApp::LogErrorToRegistry(const char* counterName, const char* timeNa
     }
     DWORD count = 0;
     if (!key.GetDWORD(counterName, count)) count = 0;
-    if (!key.SetDWORD(counterName, count + 1)) QX_LOG("Error: Failed to write %s to registry.", counterName);
+    if (!key.SetDWORD(counterName, count + 1))
+        QX_LOG("Error: Failed to write %s to registry.", counterName);
     if (!key.SetDWORD(timeName, static_cast<DWORD>(static_cast<uint64_t>(std::time(nullptr)))))
         QX_LOG("Error: Failed to write %s to registry.", timeName);
 }
 
 void WardmereApp::PrepareBrowserProcessFiles() {
-    const std::filesystem::path programData = QxPaths::PathStr(QXHPath::QXHPATH_PROGRAM_DATA, false);
+    const std::filesystem::path programData =
+        QxPaths::PathStr(QXHPath::QXHPATH_PROGRAM_DATA, false);
     ProcessStartup::PrepareCacheFolder(m_useCefCache, programData / "cache");
-    ProcessStartup::RemoveFileIfPresent(QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) / "MediaQueue.dat");
+    ProcessStartup::RemoveFileIfPresent(QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) /
+                                        "MediaQueue.dat");
 }
 
 // ---- browser-process start-up -------------------------------------------------------------
@@ -204,7 +217,8 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     QX_LOG("%s", "Starting helmstead application\n");
     std::string version, build;
     QxInfoUtil::GetVersionString(version, build, "");
-    QX_LOG("%s", ("Helmstead software version " + version + ", build number " + build + " (64-bit)").c_str());
+    QX_LOG("%s", ("Helmstead software version " + version + ", build number " + build + " (64-bit)")
+                     .c_str());
     IniUtils::LogIniContents(IniUtils::IniFile::GetVIXAIniPath());
     IniUtils::LogIniContents(IniUtils::IniFile::GetVideoIniPath());
     QX_LOG("UI config: %d", g_stationConfig.getUserInterfaceType());
@@ -229,12 +243,14 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     const std::string biosManufacturer = wmi.GetBiosManufacturer();
     QX_LOG("System manufacturer: %s", systemManufacturer.c_str());
     QX_LOG("BIOS manufacturer: %s", biosManufacturer.c_str());
-    if (StartupChecks::IsOneProcessorParallels(systemInfo.dwNumberOfProcessors, systemManufacturer, biosManufacturer) &&
+    if (StartupChecks::IsOneProcessorParallels(systemInfo.dwNumberOfProcessors, systemManufacturer,
+                                               biosManufacturer) &&
         AfxMessageBox(StartupChecks::kParallelsWarning, MB_OKCANCEL) != IDOK)
         return FALSE;
 
     if (!m_pFMS2UserAuth || !m_pFMS2UserAuth->QueryAuthType()) {
-        StartupChecks::ReportNoAuthenticationMode(m_pFMS2UserAuth, m_uiManager, HttpUtils::HasInternet(1500));
+        StartupChecks::ReportNoAuthenticationMode(m_pFMS2UserAuth, m_uiManager,
+                                                  HttpUtils::HasInternet(1500));
         return FALSE;
     }
 
@@ -244,7 +260,8 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
             info->Write<unsigned char>(SharedInfo::kAlwaysRecordSignalStrength,
                                        ReadSystemBool("AlwaysRecordSignalStrength", false) ? 1 : 0);
     }
-    IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "SimulatedDirectDrawFailure", true);
+    IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup",
+                         "SimulatedDirectDrawFailure", true);
 
     SystemPreferences* preferences = GetSystemPreferences();
     if (!StartupChecks::CheckSystemName(preferences ? preferences->systemName : "")) return FALSE;
@@ -263,7 +280,8 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     if (g_pMainView) g_pMainView->SetVisibleControls(false, -1);
 
     m_kzController.SetByOwner(std::make_shared<KZController>());
-    m_robotBlockedMilliseconds.Set(StartupChecks::RobotBlockedMilliseconds(ReadSystemInt("RobotBlockedMilliseconds", 1000)));
+    m_robotBlockedMilliseconds.Set(
+        StartupChecks::RobotBlockedMilliseconds(ReadSystemInt("RobotBlockedMilliseconds", 1000)));
     if (ReadSystemInt("TestPrintlogRobustness", 0) == 1)
         QX_LOG("%s", "Sending bad string to test PRINTLOG robustness: Crash!");
     ClampLimitsFactory::Instance().SetKZMaxOutboundClampForP2P();
@@ -279,7 +297,8 @@ bool WardmereApp::DoLoginAndFinishInitialization() {
     std::string user = CommandLineOptions(m_lpCmdLine ? m_lpCmdLine : "").GetUser();
     // The name becomes a file and an INI section name later on.
     if (!CheckUserName(user, "command-line user")) user.clear();
-    if (!SignInWindow::Create(m_signInHandler, m_pFMS2UserAuth, user, m_idpOauthManager, GetMainFrame())) {
+    if (!SignInWindow::Create(m_signInHandler, m_pFMS2UserAuth, user, m_idpOauthManager,
+                              GetMainFrame())) {
         QX_LOG("%s", "ERROR: The sign-in window could not be made.");
         return false;
     }
@@ -298,7 +317,8 @@ MainFrame* WardmereApp::CreateMainFrame() {
     QX_LOG("%s", "Enter. ");
     QX_LOG("%s", "Allocating main frame...");
     auto* frame = new MainFrame(&m_fms2PostDataCallbacks);
-    if (!frame->Create(nullptr, m_uiManager.GetText(127).c_str(), kMainFrameStyle, RECT{0, 0, 500, 500})) {
+    if (!frame->Create(nullptr, m_uiManager.GetText(127).c_str(), kMainFrameStyle,
+                       RECT{0, 0, 500, 500})) {
         QX_LOG("Unable to create main frame (%x)", static_cast<unsigned>(GetLastError()));
         if (frame->GetSafeHwnd())
             frame->DestroyWindow();  // deletes the object
@@ -326,27 +346,38 @@ void WardmereApp::OnCefContextInitialized() {
     RECT client;
     frame->GetClientRect(&client);
     CefWindowInfo windowInfo;
-    windowInfo.SetAsChild(g_pMainView->GetSafeHwnd(),
-                          CefRect(client.left, client.top, client.right - client.left, client.bottom - client.top));
-    windowInfo.runtime_style = IniUtils::IsRobot() ? CEF_RUNTIME_STYLE_DEFAULT : CEF_RUNTIME_STYLE_ALLOY;
+    windowInfo.SetAsChild(
+        g_pMainView->GetSafeHwnd(),
+        CefRect(client.left, client.top, client.right - client.left, client.bottom - client.top));
+    windowInfo.runtime_style =
+        IniUtils::IsRobot() ? CEF_RUNTIME_STYLE_DEFAULT : CEF_RUNTIME_STYLE_ALLOY;
     CefBrowserSettings settings;
     CefRefPtr<CefDictionaryValue> extraInfo = CefDictionaryValue::Create();
     extraInfo->SetBool("isMainBrowser", true);
-    CefRefPtr<CefBrowser> browser =
-        CefBrowserHost::CreateBrowserSync(windowInfo, m_mainBrowserHandler, GetSignInPageUrl(), settings, extraInfo, nullptr);
+    CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+        windowInfo, m_mainBrowserHandler, GetSignInPageUrl(), settings, extraInfo, nullptr);
     m_mainBrowserHandler->SetBrowser(browser);
     SetGlobalPrimaryBrowser(browser);
     g_pMainView->StartKeepAliveTimer();
-    m_mainBrowserHandler->OpenUrlsInPopupWindowsIfIniOptionSet(g_pMainView->GetSafeHwnd(), settings);
+    m_mainBrowserHandler->OpenUrlsInPopupWindowsIfIniOptionSet(g_pMainView->GetSafeHwnd(),
+                                                               settings);
     CreateIdpOauthManager();
 }
 
-CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetMainBrowserHandler() const { return m_mainBrowserHandler; }
-CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetIdpBrowserHandler() const { return m_idpBrowserHandler; }
-CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetIdpHeaderBrowserHandler() const { return m_idpHeaderBrowserHandler; }
+CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetMainBrowserHandler() const {
+    return m_mainBrowserHandler;
+}
+CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetIdpBrowserHandler() const {
+    return m_idpBrowserHandler;
+}
+CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetIdpHeaderBrowserHandler() const {
+    return m_idpHeaderBrowserHandler;
+}
 
 void WardmereApp::SetAutoLogoutMinutes(unsigned minutes) {
-    m_autoLogoutMinutes = m_allowedAutoLogoutMinutes.count(static_cast<int>(minutes)) ? static_cast<int>(minutes) : 15;
+    m_autoLogoutMinutes = m_allowedAutoLogoutMinutes.count(static_cast<int>(minutes))
+                              ? static_cast<int>(minutes)
+                              : 15;
     if (!g_pMainView || !g_pMainView->GetSafeHwnd()) return;
     // REST routes call this from pool threads; the view's timers belong to the UI thread.
     if (UiDispatcher::IsUiThread())

@@ -38,30 +38,40 @@ void RegisterAuthCredentialsDialogTemplate() {
         t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
         t.rect = RECT{0, 0, 203, 85};
         t.items = {
-            {static_cast<int>(-1), "Static", "Username:", WS_VISIBLE, RECT{21, 14, 21 + 37, 14 + 8}},
-            {CAuthCredentialsDialog::IDC_USERNAME, "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-             RECT{62, 12, 62 + 123, 12 + 14}},
-            {static_cast<int>(-1), "Static", "Password:", WS_VISIBLE, RECT{21, 34, 21 + 35, 34 + 8}},
-            {CAuthCredentialsDialog::IDC_PASSWORD, "Edit", "", WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL,
+            {static_cast<int>(-1), "Static", "Username:", WS_VISIBLE,
+             RECT{21, 14, 21 + 37, 14 + 8}},
+            {CAuthCredentialsDialog::IDC_USERNAME, "Edit", "",
+             WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, RECT{62, 12, 62 + 123, 12 + 14}},
+            {static_cast<int>(-1), "Static", "Password:", WS_VISIBLE,
+             RECT{21, 34, 21 + 35, 34 + 8}},
+            {CAuthCredentialsDialog::IDC_PASSWORD, "Edit", "",
+             WS_VISIBLE | WS_TABSTOP | ES_PASSWORD | ES_AUTOHSCROLL,
              RECT{62, 31, 62 + 123, 31 + 14}},
-            {IDOK, "Button", "Sign In", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, RECT{79, 57, 79 + 50, 57 + 14}},
-            {IDCANCEL, "Button", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, RECT{135, 57, 135 + 50, 57 + 14}},
+            {IDOK, "Button", "Sign In", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+             RECT{79, 57, 79 + 50, 57 + 14}},
+            {IDCANCEL, "Button", "Cancel", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+             RECT{135, 57, 135 + 50, 57 + 14}},
         };
         AfxRegisterDialogTemplate(CAuthCredentialsDialog::IDD, t);
     });
 }
 
-CAuthCredentialsDialog::CAuthCredentialsDialog(UINT templateId, CWnd* parent) : QXHDialog(templateId, parent) {
+CAuthCredentialsDialog::CAuthCredentialsDialog(UINT templateId, CWnd* parent)
+    : QXHDialog(templateId, parent) {
     RegisterAuthCredentialsDialogTemplate();
 }
 
-CAuthCredentialsDialog::~CAuthCredentialsDialog() { ClearPassword(); }
+CAuthCredentialsDialog::~CAuthCredentialsDialog() {
+    ClearPassword();
+}
 
 namespace {
 std::atomic<HWND> g_openDialog{nullptr};
 }
 
-HWND CAuthCredentialsDialog::OpenDialogWindow() { return g_openDialog.load(); }
+HWND CAuthCredentialsDialog::OpenDialogWindow() {
+    return g_openDialog.load();
+}
 
 BOOL CAuthCredentialsDialog::OnInitDialog() {
     const BOOL result = CDialog::OnInitDialog();
@@ -86,6 +96,10 @@ void CAuthCredentialsDialog::OnCancel() {
     CDialog::OnCancel();
 }
 
-void CAuthCredentialsDialog::ClearUserName() { m_userName.clear(); }
+void CAuthCredentialsDialog::ClearUserName() {
+    m_userName.clear();
+}
 
-void CAuthCredentialsDialog::ClearPassword() { Wipe(m_password); }
+void CAuthCredentialsDialog::ClearPassword() {
+    Wipe(m_password);
+}

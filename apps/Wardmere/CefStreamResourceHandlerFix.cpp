@@ -40,7 +40,9 @@ private:
     static inline std::vector<std::pair<std::unique_ptr<char[]>, int>> s_free;
 };
 
-void AddNoSniff(CefResponse::HeaderMap& headers) { headers.emplace("X-Content-Type-Options", "nosniff"); }
+void AddNoSniff(CefResponse::HeaderMap& headers) {
+    headers.emplace("X-Content-Type-Options", "nosniff");
+}
 
 CefResponse::HeaderMap NoSniffOnly() {
     CefResponse::HeaderMap headers;
@@ -50,9 +52,8 @@ CefResponse::HeaderMap NoSniffOnly() {
 
 }  // namespace
 
-CefRefPtr<CefStreamResourceHandlerFix> CefStreamResourceHandlerFix::Create(const std::string& mimeType,
-                                                                           CefRefPtr<CefRequest> request,
-                                                                           CefRefPtr<CefStreamReader> stream) {
+CefRefPtr<CefStreamResourceHandlerFix> CefStreamResourceHandlerFix::Create(
+    const std::string& mimeType, CefRefPtr<CefRequest> request, CefRefPtr<CefStreamReader> stream) {
     std::string range;
     if (IsRangeSupportedMimeType(mimeType) && GetRangeHeader(request, range)) {
         CefResponse::HeaderMap headers;
@@ -60,20 +61,25 @@ CefRefPtr<CefStreamResourceHandlerFix> CefStreamResourceHandlerFix::Create(const
         int64_t limit = -1;
         if (ParseRangeHeader(range, stream, headers, length, limit)) {
             AddNoSniff(headers);
-            return new CefStreamResourceHandlerFix(206, "Partial Content", mimeType, headers, stream, length, limit);
+            return new CefStreamResourceHandlerFix(206, "Partial Content", mimeType, headers,
+                                                   stream, length, limit);
         }
-        return new CefStreamResourceHandlerFix(416, "Requested Range Not Satisfiable", mimeType, NoSniffOnly(), stream, 0, 0);
+        return new CefStreamResourceHandlerFix(416, "Requested Range Not Satisfiable", mimeType,
+                                               NoSniffOnly(), stream, 0, 0);
     }
     return new CefStreamResourceHandlerFix(200, "OK", mimeType, NoSniffOnly(), stream, -1);
 }
 
-CefStreamResourceHandlerFix::CefStreamResourceHandlerFix(const std::string& mimeType, CefRefPtr<CefStreamReader> stream)
+CefStreamResourceHandlerFix::CefStreamResourceHandlerFix(const std::string& mimeType,
+                                                         CefRefPtr<CefStreamReader> stream)
     : CefStreamResourceHandlerFix(200, "OK", mimeType, {}, stream, -1) {}
 
-CefStreamResourceHandlerFix::CefStreamResourceHandlerFix(int statusCode, const std::string& statusText,
-                                                         const std::string& mimeType, CefResponse::HeaderMap headerMap,
-                                                         CefRefPtr<CefStreamReader> stream, int64_t responseLength,
-                                                         int64_t bodyLimit)
+CefStreamResourceHandlerFix::CefStreamResourceHandlerFix(int statusCode,
+                                                         const std::string& statusText,
+                                                         const std::string& mimeType,
+                                                         CefResponse::HeaderMap headerMap,
+                                                         CefRefPtr<CefStreamReader> stream,
+                                                         int64_t responseLength, int64_t bodyLimit)
     : m_statusCode(statusCode),
       m_responseLength(responseLength),
       m_statusText(statusText),
@@ -88,11 +94,14 @@ CefStreamResourceHandlerFix::~CefStreamResourceHandlerFix() {
 }
 
 bool CefStreamResourceHandlerFix::IsRangeSupportedMimeType(const std::string& mimeType) {
-    static const char* const kTypes[] = {"audio/ogg", "video/ogg", "audio/webm", "video/webm", "video/x-matroska", "audio/wav"};
-    return std::any_of(std::begin(kTypes), std::end(kTypes), [&](const char* t) { return mimeType == t; });
+    static const char* const kTypes[] = {"audio/ogg",  "video/ogg",        "audio/webm",
+                                         "video/webm", "video/x-matroska", "audio/wav"};
+    return std::any_of(std::begin(kTypes), std::end(kTypes),
+                       [&](const char* t) { return mimeType == t; });
 }
 
-bool CefStreamResourceHandlerFix::GetRangeHeader(CefRefPtr<CefRequest> request, std::string& value) {
+bool CefStreamResourceHandlerFix::GetRangeHeader(CefRefPtr<CefRequest> request,
+                                                 std::string& value) {
     if (!request) return false;
     CefRequest::HeaderMap headers;
     request->GetHeaderMap(headers);
@@ -108,9 +117,10 @@ bool CefStreamResourceHandlerFix::GetRangeHeader(CefRefPtr<CefRequest> request, 
     return false;
 }
 
-bool CefStreamResourceHandlerFix::ParseRangeHeader(const std::string& value, CefRefPtr<CefStreamReader> stream,
-                                                   CefResponse::HeaderMap& headerMap, int64_t& responseLength,
-                                                   int64_t& bodyLimit) {
+bool CefStreamResourceHandlerFix::ParseRangeHeader(const std::string& value,
+                                                   CefRefPtr<CefStreamReader> stream,
+                                                   CefResponse::HeaderMap& headerMap,
+                                                   int64_t& responseLength, int64_t& bodyLimit) {
     if (value.size() < 6 || value.compare(0, 6, "bytes=") != 0) return false;
     if (value.find(',') != std::string::npos) return false;
     const size_t dash = value.find('-', 6);
@@ -121,7 +131,8 @@ bool CefStreamResourceHandlerFix::ParseRangeHeader(const std::string& value, Cef
     int64_t first = std::atoll(firstText.c_str());
     int64_t last = std::atoll(lastText.c_str());
 
-    if (stream->Seek(0, SEEK_END) != 0) return true;  // cannot seek: the whole stream, no range headers
+    if (stream->Seek(0, SEEK_END) != 0)
+        return true;  // cannot seek: the whole stream, no range headers
     const int64_t size = stream->Tell();
     if (size < 1) {
         stream->Seek(first, SEEK_SET);
@@ -138,7 +149,8 @@ bool CefStreamResourceHandlerFix::ParseRangeHeader(const std::string& value, Cef
     if (first < 0 || last < first) return false;
 
     const int64_t count = last - first + 1;
-    headerMap.emplace("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" + std::to_string(size));
+    headerMap.emplace("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                           std::to_string(last) + "/" + std::to_string(size));
     headerMap.emplace("Content-Length", std::to_string(count));
     responseLength = count;
     bodyLimit = count;
@@ -146,13 +158,14 @@ bool CefStreamResourceHandlerFix::ParseRangeHeader(const std::string& value, Cef
     return true;
 }
 
-bool CefStreamResourceHandlerFix::ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback> callback) {
+bool CefStreamResourceHandlerFix::ProcessRequest(CefRefPtr<CefRequest>,
+                                                 CefRefPtr<CefCallback> callback) {
     callback->Continue();
     return true;
 }
 
-void CefStreamResourceHandlerFix::GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
-                                                     CefString&) {
+void CefStreamResourceHandlerFix::GetResponseHeaders(CefRefPtr<CefResponse> response,
+                                                     int64_t& responseLength, CefString&) {
     response->SetStatus(m_statusCode);
     response->SetStatusText(m_statusText);
     response->SetMimeType(m_mimeType);
@@ -173,7 +186,8 @@ bool CefStreamResourceHandlerFix::ReadResponse(void* dataOut, int bytesToRead, i
     if (!m_readOnFileThread) {
         auto* out = static_cast<char*>(dataOut);
         while (bytesRead < wanted) {
-            const size_t got = m_stream->Read(out + bytesRead, 1, static_cast<size_t>(wanted - bytesRead));
+            const size_t got =
+                m_stream->Read(out + bytesRead, 1, static_cast<size_t>(wanted - bytesRead));
             if (got == 0) break;
             bytesRead += static_cast<int>(got);
         }
@@ -182,7 +196,8 @@ bool CefStreamResourceHandlerFix::ReadResponse(void* dataOut, int bytesToRead, i
     }
     if (m_buffer && m_buffer->m_bytesRead < m_buffer->m_bytesWritten) {
         const int count = std::min(wanted, m_buffer->m_bytesWritten - m_buffer->m_bytesRead);
-        std::memcpy(dataOut, m_buffer->m_data.get() + m_buffer->m_bytesRead, static_cast<size_t>(count));
+        std::memcpy(dataOut, m_buffer->m_data.get() + m_buffer->m_bytesRead,
+                    static_cast<size_t>(count));
         m_buffer->m_bytesRead += count;
         bytesRead = count;
         if (m_remaining >= 0) m_remaining -= count;
@@ -190,11 +205,13 @@ bool CefStreamResourceHandlerFix::ReadResponse(void* dataOut, int bytesToRead, i
     }
     if (m_buffer && m_buffer->m_bytesWritten == 0) return false;  // the last fill found the end
     CefRefPtr<CefStreamResourceHandlerFix> self(this);
-    CefPostTask(TID_FILE_USER_BLOCKING, [self, wanted, callback] { self->FillBufferOnFileThread(wanted, callback); });
+    CefPostTask(TID_FILE_USER_BLOCKING,
+                [self, wanted, callback] { self->FillBufferOnFileThread(wanted, callback); });
     return true;
 }
 
-void CefStreamResourceHandlerFix::FillBufferOnFileThread(int bytesToRead, CefRefPtr<CefCallback> callback) {
+void CefStreamResourceHandlerFix::FillBufferOnFileThread(int bytesToRead,
+                                                         CefRefPtr<CefCallback> callback) {
     if (!m_buffer) m_buffer = std::make_unique<StreamReadBuffer>();
     if (m_buffer->m_capacity < bytesToRead) {
         StagingArrays::Give(std::move(m_buffer->m_data), m_buffer->m_capacity);
@@ -204,8 +221,9 @@ void CefStreamResourceHandlerFix::FillBufferOnFileThread(int bytesToRead, CefRef
     m_buffer->m_bytesWritten = 0;
     m_buffer->m_bytesRead = 0;
     while (m_buffer->m_bytesWritten < m_buffer->m_bytesRequested) {
-        const size_t got = m_stream->Read(m_buffer->m_data.get() + m_buffer->m_bytesWritten, 1,
-                                          static_cast<size_t>(m_buffer->m_bytesRequested - m_buffer->m_bytesWritten));
+        const size_t got = m_stream->Read(
+            m_buffer->m_data.get() + m_buffer->m_bytesWritten, 1,
+            static_cast<size_t>(m_buffer->m_bytesRequested - m_buffer->m_bytesWritten));
         if (got == 0) break;
         m_buffer->m_bytesWritten += static_cast<int>(got);
     }

@@ -20,18 +20,22 @@ public:
     // 200 "OK", 206 "Partial Content" or 416 "Requested Range Not Satisfiable" by the
     // request's Range header (only for the range types). Every answer says
     // "X-Content-Type-Options: nosniff", so the MIME type given is the one the page gets.
-    static CefRefPtr<CefStreamResourceHandlerFix> Create(const std::string& mimeType, CefRefPtr<CefRequest> request,
+    static CefRefPtr<CefStreamResourceHandlerFix> Create(const std::string& mimeType,
+                                                         CefRefPtr<CefRequest> request,
                                                          CefRefPtr<CefStreamReader> stream);
 
     CefStreamResourceHandlerFix(const std::string& mimeType, CefRefPtr<CefStreamReader> stream);
-    CefStreamResourceHandlerFix(int statusCode, const std::string& statusText, const std::string& mimeType,
-                                CefResponse::HeaderMap headerMap, CefRefPtr<CefStreamReader> stream,
-                                int64_t responseLength, int64_t bodyLimit = -1);
+    CefStreamResourceHandlerFix(int statusCode, const std::string& statusText,
+                                const std::string& mimeType, CefResponse::HeaderMap headerMap,
+                                CefRefPtr<CefStreamReader> stream, int64_t responseLength,
+                                int64_t bodyLimit = -1);
     ~CefStreamResourceHandlerFix() override;
 
     bool ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override;
-    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength, CefString& redirectUrl) override;
-    bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead, CefRefPtr<CefCallback> callback) override;
+    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
+                            CefString& redirectUrl) override;
+    bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
+                      CefRefPtr<CefCallback> callback) override;
     void Cancel() override {}
 
     // The parts of Create, as pure as the stream allows.
@@ -41,7 +45,8 @@ public:
     // sets the reported length and the number of bytes to send (-1 = to the end), and leaves
     // the stream at the first byte to send.
     static bool ParseRangeHeader(const std::string& value, CefRefPtr<CefStreamReader> stream,
-                                 CefResponse::HeaderMap& headerMap, int64_t& responseLength, int64_t& bodyLimit);
+                                 CefResponse::HeaderMap& headerMap, int64_t& responseLength,
+                                 int64_t& bodyLimit);
 
 private:
     struct StreamReadBuffer {

@@ -7,8 +7,8 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/UnsavedMediaCheck.h"
-#include "apps/Wardmere/UserTaskLog.h"
 #include "apps/Wardmere/UserPreferences.h"
+#include "apps/Wardmere/UserTaskLog.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WardmereApp.h"
 
@@ -21,15 +21,18 @@ void WardmereApp::CloseApplication() {
     Gallwent::Shutdown();
     QX_LOG("Saving configuration data for %s", g_userPreferences.GetUserName().c_str());
     if (m_pFMS2UserAuth && !m_pFMS2UserAuth->GetUserName().empty())
-        SaveAutoLogoutMinutes(m_pFMS2UserAuth->GetUserName(), static_cast<unsigned int>(m_autoLogoutMinutes));
+        SaveAutoLogoutMinutes(m_pFMS2UserAuth->GetUserName(),
+                              static_cast<unsigned int>(m_autoLogoutMinutes));
     g_userPreferences.save();
     g_systemPreferences.Save();
     if (m_pFMS2UserAuth) m_pFMS2UserAuth->SaveCacheAndLogout();
     // A session cut short by the close still gets its task-log line; media left in the
     // temporary folder is offered for saving before the browsers go.
     g_userTaskLog.CloseEntry(nullptr);
-    CheckUnsavedMedia(g_mainFrameHwnd, m_pFMS2UserAuth ? m_pFMS2UserAuth->GetUserName() : g_userPreferences.GetUserName());
-    for (const CefRefPtr<VixaCefSimpleHandler>& handler : {m_idpBrowserHandler, m_idpHeaderBrowserHandler, m_mainBrowserHandler}) {
+    CheckUnsavedMedia(g_mainFrameHwnd, m_pFMS2UserAuth ? m_pFMS2UserAuth->GetUserName()
+                                                       : g_userPreferences.GetUserName());
+    for (const CefRefPtr<VixaCefSimpleHandler>& handler :
+         {m_idpBrowserHandler, m_idpHeaderBrowserHandler, m_mainBrowserHandler}) {
         if (!handler) continue;
         handler->CloseSecondaryBrowsers(true);
         handler->CloseAllBrowsers(true);

@@ -53,27 +53,22 @@ public:
     }
 
     ~CommandQueue() override {
-        if (m_consumer)
-            m_consumer->Terminate(true);
+        if (m_consumer) m_consumer->Terminate(true);
         Clear();
     }
 
     // Appends a command (an empty one is ignored) and wakes the consumer.
     void Push(const T& element) override {
-        if (!element)
-            return;
+        if (!element) return;
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_elements.push_back(element);
-        if (m_semaphore)
-            m_semaphore->Give(1);
+        if (m_semaphore) m_semaphore->Give(1);
     }
 
     // Waits up to the pop time-out for a command; empty on time-out or without a semaphore.
     T Pop() override {
-        if (!m_semaphore)
-            return T();
-        if (!m_semaphore->Take(m_popTimeoutMs.load(), nullptr))
-            return T();
+        if (!m_semaphore) return T();
+        if (!m_semaphore->Take(m_popTimeoutMs.load(), nullptr)) return T();
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         if (m_elements.empty())
             return T();  // a Clear took the element after this pop took its count
@@ -92,16 +87,14 @@ public:
     bool Start() {
         if (!m_semaphore) {
             std::shared_ptr<Semaphore> semaphore = MakeSemaphore();
-            if (semaphore && semaphore->IsPlatformHandleValid())
-                m_semaphore = semaphore;
+            if (semaphore && semaphore->IsPlatformHandleValid()) m_semaphore = semaphore;
         }
         if (!m_semaphore) {
             QX_LOG("ERROR: no semaphore for queue %s; consumer not started.",
                    this->m_name.Get().c_str());
             return false;
         }
-        if (m_consumer)
-            return true;
+        if (m_consumer) return true;
         m_consumer = std::make_shared<ConsumerThread>(this);
         m_consumer->m_name.Set(this->m_name.Get());
         return m_consumer->Activate();
@@ -109,21 +102,18 @@ public:
 
     // Ends the consumer thread (waiting for it) and drops what is queued.
     void Stop() {
-        if (m_consumer)
-            m_consumer->Terminate(true);
+        if (m_consumer) m_consumer->Terminate(true);
         Clear();
     }
 
     // Drops every queued command, with one semaphore count each, without waiting.
     void Clear() {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        if (m_elements.empty())
-            return;
+        if (m_elements.empty()) return;
         const Timeout remembered = m_popTimeoutMs.exchange(0);
         while (!m_elements.empty()) {
             m_elements.pop_front();
-            if (m_semaphore)
-                m_semaphore->Take(0, nullptr);
+            if (m_semaphore) m_semaphore->Take(0, nullptr);
         }
         m_popTimeoutMs.store(remembered);
     }
@@ -150,8 +140,7 @@ private:
         void Run() override {
             while (GetState() == STATE_RUNNING) {
                 T command = m_queue->Pop();
-                if (!command)
-                    continue;
+                if (!command) continue;
                 if (GetState() == STATE_TERMINATING)
                     break;  // popped while termination was requested: dropped
                 try {
@@ -159,10 +148,8 @@ private:
                 } catch (const std::exception& e) {
                     QX_LOG("Failed with exception: %s.", e.what());
                 }
-                if (GetState() == STATE_TERMINATING)
-                    break;
-                if (const std::uint64_t pause = m_queue->GetPause())
-                    TimeUtils::Sleep(pause);
+                if (GetState() == STATE_TERMINATING) break;
+                if (const std::uint64_t pause = m_queue->GetPause()) TimeUtils::Sleep(pause);
             }
             m_queue->Clear();
         }

@@ -14,11 +14,11 @@
 #include "Gallwent/Gallwent.h"
 #include "Hobrin/Hobrin.h"
 #include "apps/Wardmere/ConnectionMessageIds.h"
-#include "apps/Wardmere/JsLiteral.h"
 #include "apps/Wardmere/ContactListPage.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
 #include "apps/Wardmere/DeviceNamePrefixes.h"
 #include "apps/Wardmere/DpiManager.h"
+#include "apps/Wardmere/JsLiteral.h"
 #include "apps/Wardmere/LastOutboundConnection.h"
 #include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/RobotConnectWindow.h"
@@ -44,13 +44,16 @@ ContactListWindow* ContactList(const ConnectionFrameLinks& links) {
 // of the result: the stored one may be replaced before the message is handled.
 void TellRequester(HWND requester, const OutboundConnectionResult& result) {
     if (!IsWindow(requester)) return;
-    const auto token = MessagePayloads::Process().Register(WM_CONTACT_CONNECT_FAILURE,
-                                                           std::make_unique<OutboundConnectionResult>(result));
+    const auto token = MessagePayloads::Process().Register(
+        WM_CONTACT_CONNECT_FAILURE, std::make_unique<OutboundConnectionResult>(result));
     if (!QXHMsg::Post(requester, WM_CONTACT_CONNECT_FAILURE, token, 0))
-        MessagePayloads::Process().Take<OutboundConnectionResult>(WM_CONTACT_CONNECT_FAILURE, token);
+        MessagePayloads::Process().Take<OutboundConnectionResult>(WM_CONTACT_CONNECT_FAILURE,
+                                                                  token);
 }
 
-void FlushFailurePosts() { Hobrin::FlushPendingFailurePosts(false, true); }
+void FlushFailurePosts() {
+    Hobrin::FlushPendingFailurePosts(false, true);
+}
 
 LONG Clamped(double value) {
     if (std::isnan(value)) return 0;
@@ -62,7 +65,8 @@ LONG Clamped(double value) {
 }
 }  // namespace
 
-void OnConnectToOfficialName(std::unique_ptr<PendingConnectionRequest> request, const ConnectionFrameLinks& links) {
+void OnConnectToOfficialName(std::unique_ptr<PendingConnectionRequest> request,
+                             const ConnectionFrameLinks& links) {
     QX_LOG("%s", "Got WM_CONNECT_TO_OFFICIAL_NAME message\n");
     if (Gallwent::Inst().IsConnected()) return;  // the request is freed
     if (!request) return;
@@ -83,7 +87,8 @@ PendingConnectionRequest SerialNumberRequest(std::uint64_t serial, LPARAM option
     return request;
 }
 
-bool OnConnectToSerialNumber(std::uint64_t serial, LPARAM options, const ConnectionFrameLinks& links) {
+bool OnConnectToSerialNumber(std::uint64_t serial, LPARAM options,
+                             const ConnectionFrameLinks& links) {
     QX_LOG("%s", "Got WM_CONNECT_TO_SERIAL_NUMBER message");
     return MessagePayloads::Process().Post<PendingConnectionRequest, int>(
         links.mainFrame, WM_CONNECT_TO_OFFICIAL_NAME,
@@ -97,13 +102,16 @@ void SetChatParameters(const ConnectionResultBase& result, const std::string& of
     if (links.notifyUpdaterOfSessionEnd) {
         links.notifyUpdaterOfSessionEnd(code, autoReconnect);
     } else {
-        std::thread([code, autoReconnect] { PostMessageToUpdater(2, code != 17 && autoReconnect); }).detach();
+        std::thread([code, autoReconnect] {
+            PostMessageToUpdater(2, code != 17 && autoReconnect);
+        }).detach();
     }
     Page(links).RunScript("getRootScope().setChatParameters(" + JsLiteral(officialName) + ", " +
                           std::to_string(code) + ", " + JsLiteral(sipSessionId) + ")");
 }
 
-void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state, const ConnectionFrameLinks& links) {
+void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
+                      const ConnectionFrameLinks& links) {
     if (wParam != 0) return;
     Run(links.disableMaximizeRestoreIfNecessary);
     FlushFailurePosts();
@@ -123,7 +131,8 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state, const Connecti
             ContactListWindow* window = ContactList(links);
             if (window && !window->GetConnectDialog()) window->ShowRobotConnectWindow();
         } else {
-            QxhVerifyFail("Gallwent::Inst().StartAutoReconnect(outboundResult)", __FILE__, __LINE__, nullptr);
+            QxhVerifyFail("Gallwent::Inst().StartAutoReconnect(outboundResult)", __FILE__, __LINE__,
+                          nullptr);
         }
     }
     if (!reconnecting && !success) TellRequester(requester, outboundResult);
@@ -133,8 +142,8 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state, const Connecti
         Run(links.clearKeepAliveSessionFlag);
         state.sessionRole = Gallwent::Inst().GetSessionRole();
         state.remoteCameraIndex = 0;
-        QX_LOG("Successful connection to %s, remote camera = %d, movement NOT blocked.\n", endpoint.c_str(),
-               state.remoteCameraIndex);
+        QX_LOG("Successful connection to %s, remote camera = %d, movement NOT blocked.\n",
+               endpoint.c_str(), state.remoteCameraIndex);
         // Each connection starts from no privileges: login data without a permissions node
         // must not keep the previous session's.
         state.privilegesMask = 0;
@@ -143,9 +152,11 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state, const Connecti
             if (!state.connectionResultDOM->parse(outboundResult.loginData, true)) {
                 QX_LOG("%s", "Parsing of login data failed.  Critical error. Closing connection\n");
                 outboundResult.resultCode = 3;
-                LastOutboundConnection::Update([](OutboundConnectionResult& stored) { stored.resultCode = 3; });
+                LastOutboundConnection::Update(
+                    [](OutboundConnectionResult& stored) { stored.resultCode = 3; });
                 TellRequester(requester, outboundResult);
-                SetChatParameters(outboundResult, outboundResult.remoteName, outboundResult.sipSessionId, links);
+                SetChatParameters(outboundResult, outboundResult.remoteName,
+                                  outboundResult.sipSessionId, links);
                 Gallwent::Inst().Disconnect(3, nullptr);
                 FlushFailurePosts();
                 return;
@@ -165,14 +176,16 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state, const Connecti
                 QX_LOG("Remote machine type = %d\n", hostType);
             }
         }
-        const std::string friendlyName = Gallwent::Inst().IsConnected() ? outboundResult.locationName : "Unknown";
+        const std::string friendlyName =
+            Gallwent::Inst().IsConnected() ? outboundResult.locationName : "Unknown";
         Page(links).RunScript("setConnectedRobotFriendlyName(" + JsLiteral(friendlyName) + ");");
         Page(links).RunScript("showMainUI(true);");
         QXHMsg::Post(links.mainFrame, WM_LOGIN_FLOW, LOGIN_FLOW_CONNECT_FAILED, 0);
         Run(links.sendPriorityNotification);
         return;
     }
-    SetChatParameters(outboundResult, outboundResult.remoteName, outboundResult.sipSessionId, links);
+    SetChatParameters(outboundResult, outboundResult.remoteName, outboundResult.sipSessionId,
+                      links);
     FlushFailurePosts();
     Run(links.maybeShowUpdateDialog);
 }
@@ -199,41 +212,45 @@ std::string UtcStamp() {
     return text;
 }
 
-void ScaleStartupRectangles(const FarrowbyStartupRequest& r, double factor, RECT& first, RECT& second) {
-    first = RECT{Clamped(r.firstLeft * factor), Clamped(r.firstTop * factor), Clamped(r.firstRight * factor),
-                 Clamped(r.firstBottom * factor)};
-    second = RECT{Clamped(r.secondLeft * factor), Clamped(r.secondTop * factor), Clamped(r.secondRight * factor),
-                  Clamped(r.secondBottom * factor)};
+void ScaleStartupRectangles(const FarrowbyStartupRequest& r, double factor, RECT& first,
+                            RECT& second) {
+    first = RECT{Clamped(r.firstLeft * factor), Clamped(r.firstTop * factor),
+                 Clamped(r.firstRight * factor), Clamped(r.firstBottom * factor)};
+    second = RECT{Clamped(r.secondLeft * factor), Clamped(r.secondTop * factor),
+                  Clamped(r.secondRight * factor), Clamped(r.secondBottom * factor)};
 }
 
 void OnDeferredPageAction(WPARAM code, LPARAM lParam, const ConnectionFrameLinks& links) {
     auto& payloads = MessagePayloads::Process();
     switch (code) {
-    case DEFERRED_FARROWBY_STARTUP: {
-        auto request = payloads.Take<FarrowbyStartupRequest>(WM_DEFERRED_PAGE_ACTION, lParam);
-        if (!request) return;
-        DpiManager& dpi = DpiManager::GetInstance();
-        dpi.RefreshDpi();
-        const double factor = dpi.m_dpi.Get() == 120 ? request->zoomFactor : request->zoomFactor * dpi.m_scale.Get();
-        RECT first, second;
-        ScaleStartupRectangles(*request, factor, first, second);
-        request.reset();
-        Run(links.farrowbyStartup, first, second);
-        return;
-    }
-    case DEFERRED_CONNECT_TO_ENDPOINT: {
-        auto request = payloads.Take<ConnectToEndpointRequest>(WM_DEFERRED_PAGE_ACTION, lParam);
-        ContactListWindow* window = ContactList(links);
-        if (!request || !window) return;
-        IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "LastConnection", request->endpoint, UtcStamp());
-        window->ConnectToEndpoint(request->endpoint, request->firstFlag, request->secondFlag, request->text);
-        return;
-    }
-    case DEFERRED_PLURISENCE_ALREADY_REQUESTED:
-        ContactListUtils::ShowPluriSenceAlreadyRequestedMessage();
-        return;
-    default:
-        return;
+        case DEFERRED_FARROWBY_STARTUP: {
+            auto request = payloads.Take<FarrowbyStartupRequest>(WM_DEFERRED_PAGE_ACTION, lParam);
+            if (!request) return;
+            DpiManager& dpi = DpiManager::GetInstance();
+            dpi.RefreshDpi();
+            const double factor = dpi.m_dpi.Get() == 120 ? request->zoomFactor
+                                                         : request->zoomFactor * dpi.m_scale.Get();
+            RECT first, second;
+            ScaleStartupRectangles(*request, factor, first, second);
+            request.reset();
+            Run(links.farrowbyStartup, first, second);
+            return;
+        }
+        case DEFERRED_CONNECT_TO_ENDPOINT: {
+            auto request = payloads.Take<ConnectToEndpointRequest>(WM_DEFERRED_PAGE_ACTION, lParam);
+            ContactListWindow* window = ContactList(links);
+            if (!request || !window) return;
+            IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "LastConnection",
+                                 request->endpoint, UtcStamp());
+            window->ConnectToEndpoint(request->endpoint, request->firstFlag, request->secondFlag,
+                                      request->text);
+            return;
+        }
+        case DEFERRED_PLURISENCE_ALREADY_REQUESTED:
+            ContactListUtils::ShowPluriSenceAlreadyRequestedMessage();
+            return;
+        default:
+            return;
     }
 }
 }  // namespace ConnectionMessages

@@ -32,25 +32,26 @@ struct ConnectionFrameState {
 // What the frame does for this handling; an empty link is skipped.
 struct ConnectionFrameLinks {
     HWND mainFrame = nullptr;
-    std::shared_ptr<ContactListPage> page;  // null: the primary page
+    std::shared_ptr<ContactListPage> page;                  // null: the primary page
     std::function<ContactListWindow*()> contactListWindow;  // null: GetContactListWindow
     std::function<void()> disableMaximizeRestoreIfNecessary;
     std::function<void()> closeUpdatePrompt;
     std::function<void()> endVisibleConnectionWizard;
     std::function<void()> answerSaveMediaPromptNo;
-    std::function<void()> sendLogMonitorSessionStart;   // log-monitor request 7
+    std::function<void()> sendLogMonitorSessionStart;  // log-monitor request 7
     std::function<void()> clearKeepAliveSessionFlag;
     std::function<void()> sendPriorityNotification;
     std::function<void()> maybeShowUpdateDialog;
-    std::function<void(bool skipWizard, bool)> connectToEndpoint;  // WardmereApp::OnConnectToEndpoint
+    std::function<void(bool skipWizard, bool)>
+        connectToEndpoint;  // WardmereApp::OnConnectToEndpoint
     // Session end, in order.
     std::function<void()> resetRobotState;
     std::function<void()> stopStethoscopeSession;
     std::function<void()> leaveAltInterfaceQuietly;
-    std::function<void()> leaveViewModes;          // alternate interface, video sizes, dual video
+    std::function<void()> leaveViewModes;  // alternate interface, video sizes, dual video
     std::function<void()> leaveFullScreenAndThumbnail;
     std::function<void(const SessionResult&)> onDisconnect;
-    std::function<void()> closeNetworkSession;     // Mervalt::CloseSession
+    std::function<void()> closeNetworkSession;  // Mervalt::CloseSession
     // Media-engine start-up with the two scaled rectangles.
     std::function<void(const RECT&, const RECT&)> farrowbyStartup;
     // The updater notice of a session end (detached thread); null: PostMessageToUpdater.
@@ -59,14 +60,17 @@ struct ConnectionFrameLinks {
 
 namespace ConnectionMessages {
 // WM_CONNECT_TO_OFFICIAL_NAME (after the frame has closed a popup and reposted, if it had one).
-void OnConnectToOfficialName(std::unique_ptr<PendingConnectionRequest> request, const ConnectionFrameLinks& links);
+void OnConnectToOfficialName(std::unique_ptr<PendingConnectionRequest> request,
+                             const ConnectionFrameLinks& links);
 // WM_CONNECT_TO_SERIAL_NUMBER: posts the request to the frame; false when the post failed (the
 // request is freed).
-bool OnConnectToSerialNumber(std::uint64_t serial, LPARAM options, const ConnectionFrameLinks& links);
+bool OnConnectToSerialNumber(std::uint64_t serial, LPARAM options,
+                             const ConnectionFrameLinks& links);
 // The request OnConnectToSerialNumber posts.
 PendingConnectionRequest SerialNumberRequest(std::uint64_t serial, LPARAM options);
 // WM_CONNECTION_DONE: the result is the stored last outbound connection.
-void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state, const ConnectionFrameLinks& links);
+void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
+                      const ConnectionFrameLinks& links);
 void SetChatParameters(const ConnectionResultBase& result, const std::string& officialName,
                        const std::string& sipSessionId, const ConnectionFrameLinks& links);
 // WM_SESSION_DONE with the payload taken from the message.
@@ -76,7 +80,8 @@ void OnDeferredPageAction(WPARAM code, LPARAM lParam, const ConnectionFrameLinks
 
 // The media-engine start-up rectangles of a page request, scaled by factor; values beyond
 // the 32-bit range are clamped to it (NaN counts as 0).
-void ScaleStartupRectangles(const FarrowbyStartupRequest& request, double factor, RECT& first, RECT& second);
+void ScaleStartupRectangles(const FarrowbyStartupRequest& request, double factor, RECT& first,
+                            RECT& second);
 // The current UTC time as "%Y-%m-%dT%H:%M:%SZ".
 std::string UtcStamp();
 }  // namespace ConnectionMessages

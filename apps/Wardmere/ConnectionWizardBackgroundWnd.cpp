@@ -13,8 +13,8 @@
 #include "win32/Beep.h"
 
 BEGIN_MESSAGE_MAP(ConnectionWizardBackgroundWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_TIMER()
+ON_WM_CREATE()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 namespace {
@@ -24,8 +24,8 @@ std::string LinesAsBlanks(std::string text) {
 }
 }  // namespace
 
-ConnectionWizardBackgroundWnd::ConnectionWizardBackgroundWnd(FMS2UserAuthentication* auth, bool signInMode,
-                                                             bool checkFms2Service)
+ConnectionWizardBackgroundWnd::ConnectionWizardBackgroundWnd(FMS2UserAuthentication* auth,
+                                                             bool signInMode, bool checkFms2Service)
     : ConnectionWizardBase(auth, signInMode, checkFms2Service) {}
 
 ConnectionWizardBackgroundWnd::~ConnectionWizardBackgroundWnd() {
@@ -40,19 +40,23 @@ int ConnectionWizardBackgroundWnd::OnCreate(LPCREATESTRUCT cs) {
     return 0;
 }
 
-void ConnectionWizardBackgroundWnd::OnTimer(UINT_PTR id) { OnTimerCommon(id); }
+void ConnectionWizardBackgroundWnd::OnTimer(UINT_PTR id) {
+    OnTimerCommon(id);
+}
 
 void ConnectionWizardBackgroundWnd::Exit(bool signOut) {
     ConnectionWizardBase::Exit(signOut);
     ExecuteJavascript(std::string("$('#errorsection').hide();"));
-    const char* name = signOut ? "LOGIN_FLOW_PERFORM_FMS2_SIGNOUT" : "LOGIN_FLOW_CW_COMPLETED_FROM_FMS2";
+    const char* name =
+        signOut ? "LOGIN_FLOW_PERFORM_FMS2_SIGNOUT" : "LOGIN_FLOW_CW_COMPLETED_FROM_FMS2";
     QX_LOG("Posting %s", name);
-    QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, signOut ? LOGIN_FLOW_PERFORM_FMS2_SIGNOUT : LOGIN_FLOW_CW_COMPLETED_FROM_FMS2,
-                 0);
+    QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW,
+                 signOut ? LOGIN_FLOW_PERFORM_FMS2_SIGNOUT : LOGIN_FLOW_CW_COMPLETED_FROM_FMS2, 0);
 }
 
 void ConnectionWizardBackgroundWnd::ShowErrorMessageText(bool show) {
-    EventHandler::InvokeEvent("/animateConnectionService/loginConnectionShowErrorMessageText", Json::Value(show));
+    EventHandler::InvokeEvent("/animateConnectionService/loginConnectionShowErrorMessageText",
+                              Json::Value(show));
 }
 
 void ConnectionWizardBackgroundWnd::ShowButton1(bool show) {
@@ -64,7 +68,8 @@ void ConnectionWizardBackgroundWnd::ShowButton3(bool show) {
 }
 
 void ConnectionWizardBackgroundWnd::SetQuestionText(const std::string& text) {
-    EventHandler::InvokeEvent("/animateConnectionService/loginConnectionQuestionText", Json::Value(LinesAsBlanks(text)));
+    EventHandler::InvokeEvent("/animateConnectionService/loginConnectionQuestionText",
+                              Json::Value(LinesAsBlanks(text)));
 }
 
 void ConnectionWizardBackgroundWnd::SetConnectionMessage(const std::string& text) {
@@ -91,7 +96,8 @@ void ConnectionWizardBackgroundWnd::ShowLoginConnectionError() {
 
 void ConnectionWizardBackgroundWnd::SetBreakLocation(int location) {
     ConnectionWizardBase::SetBreakLocation(location);
-    EventHandler::InvokeEvent("/animateConnectionService/loginConnectionBreakLocation", Json::Value(location));
+    EventHandler::InvokeEvent("/animateConnectionService/loginConnectionBreakLocation",
+                              Json::Value(location));
 }
 
 void ConnectionWizardBackgroundWnd::AnimateLoginConnection() {

@@ -10,7 +10,8 @@ constexpr UINT IDD_CONNECTION_WIZARD = 291;
 
 class ConnectionWizardBackgroundWnd : public CWnd, public ConnectionWizardBase {
 public:
-    ConnectionWizardBackgroundWnd(FMS2UserAuthentication* auth, bool signInMode, bool checkFms2Service);
+    ConnectionWizardBackgroundWnd(FMS2UserAuthentication* auth, bool signInMode,
+                                  bool checkFms2Service);
     ~ConnectionWizardBackgroundWnd() override;
 
     CWnd* GetWnd() override { return this; }

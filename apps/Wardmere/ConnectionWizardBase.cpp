@@ -6,6 +6,7 @@
 #include "Anvelle/Verify.h"
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/QxInfoUtil.h"
+#include "Cindral/HttpUtils.h"
 #include "Cindral/QxUtil.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
@@ -17,7 +18,6 @@
 #include "mfc/Wnd.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/SipGallwent/ServiceReachability/ServiceReachability.h"
-#include "Cindral/HttpUtils.h"
 #include "win32/Constants.h"
 #include "win32/Window.h"
 
@@ -28,33 +28,44 @@ constexpr std::int64_t kReachabilityFreshMs = 20000;
 constexpr const char* kProblemText = "There was a problem with your connection.";
 
 // The one place the wizard asks whether the internet answers.
-bool HasInternet(int timeoutMs) { return HttpUtils::HasInternet(timeoutMs); }
+bool HasInternet(int timeoutMs) {
+    return HttpUtils::HasInternet(timeoutMs);
+}
 
-std::string UiText(int id) { return theApp.GetUIManager().GetText(id); }
+std::string UiText(int id) {
+    return theApp.GetUIManager().GetText(id);
+}
 
 }  // namespace
 
-ConnectionWizardBase::ConnectionWizardBase(FMS2UserAuthentication* auth, bool signInMode, bool checkFms2Service)
+ConnectionWizardBase::ConnectionWizardBase(FMS2UserAuthentication* auth, bool signInMode,
+                                           bool checkFms2Service)
     : m_pAuth(auth), m_signInMode(signInMode), m_checkFms2Service(checkFms2Service) {
     m_questionTexts[0] = "None.";
     m_questionTexts[1] = "Would you like to connect through your wireless adapter?";
-    m_questionTexts[2] = "Your wireless adapter is disabled. Right click your wireless adapter in the window that will "
-                         "appear and select \"Enable\". Then click \"Retry\".";
-    m_questionTexts[4] = "You are currently not connected to a wireless network. We will open your wireless software "
-                         "where you can connect to your network. When you are done please click \"Retry\".";
+    m_questionTexts[2] =
+        "Your wireless adapter is disabled. Right click your wireless adapter in the window that will "
+        "appear and select \"Enable\". Then click \"Retry\".";
+    m_questionTexts[4] =
+        "You are currently not connected to a wireless network. We will open your wireless software "
+        "where you can connect to your network. When you are done please click \"Retry\".";
     m_questionTexts[5] = "Would you like to connect through an Ethernet connection?";
-    m_questionTexts[6] = "Your ethernet adapter is disabled. Right click your ethernet adapter in the window that will "
-                         "open and select \"Enable\". Then click \"Retry\".";
-    m_questionTexts[7] = "Your wireless adapter has an invalid IP address, this is likely due to a DHCP Error. Please "
-                         "contact support for assistance.";
-    m_questionTexts[8] = "Your ethernet adapter has an invalid IP address, this is likely due to a DHCP Error. Please "
-                         "contact support for assistance.";
+    m_questionTexts[6] =
+        "Your ethernet adapter is disabled. Right click your ethernet adapter in the window that will "
+        "open and select \"Enable\". Then click \"Retry\".";
+    m_questionTexts[7] =
+        "Your wireless adapter has an invalid IP address, this is likely due to a DHCP Error. Please "
+        "contact support for assistance.";
+    m_questionTexts[8] =
+        "Your ethernet adapter has an invalid IP address, this is likely due to a DHCP Error. Please "
+        "contact support for assistance.";
     m_questionTexts[9] = "If your ethernet cable is not securely connected, please connect it now.";
     m_questionTexts[10] = UiText(94);
     m_questionTexts[11] = UiText(95);
     m_questionTexts[12] = UiText(96);
     m_questionTexts[13] = UiText(131);
-    m_questionTexts[14] = "Please wait while we check for connectivity to the Morvessa Vuradi Telehealth Network...";
+    m_questionTexts[14] =
+        "Please wait while we check for connectivity to the Morvessa Vuradi Telehealth Network...";
     m_questionTexts[16] = UiText(97);
     m_statusThread = std::make_unique<StatusCheckThread>(*this);
 
@@ -72,7 +83,9 @@ ConnectionWizardBase::~ConnectionWizardBase() {
     if (m_statusThread) m_statusThread->Stop();
 }
 
-std::shared_ptr<Mervalt> ConnectionWizardBase::GetNetworkManagement() { return theApp.m_mervalt.Get(); }
+std::shared_ptr<Mervalt> ConnectionWizardBase::GetNetworkManagement() {
+    return theApp.m_mervalt.Get();
+}
 
 void ConnectionWizardBase::SetTimer(UINT_PTR id, UINT ms) {
     if (CWnd* wnd = GetWnd()) wnd->SetTimer(id, ms, nullptr);
@@ -83,7 +96,8 @@ void ConnectionWizardBase::KillTimer(UINT_PTR id) {
 }
 
 bool ConnectionWizardBase::SipOutcomeKnown() const {
-    return m_pAuth && (m_pAuth->IsSipResultKnown() || m_pAuth->IsSipLoginTimedOut() || m_pAuth->IsSipRegistered());
+    return m_pAuth && (m_pAuth->IsSipResultKnown() || m_pAuth->IsSipLoginTimedOut() ||
+                       m_pAuth->IsSipRegistered());
 }
 
 void ConnectionWizardBase::OnCreateCommon() {
@@ -99,30 +113,59 @@ void ConnectionWizardBase::SetState(int state) {
     ShowButton3(true);
     SetQuestionText(m_questionTexts[state]);
     switch (state) {
-    case 1: SetButton1Text("Yes"); SetButton3Text("No"); SetBreakLocation(1); break;
-    case 5: SetButton1Text("Yes"); SetButton3Text("No"); SetBreakLocation(1); break;
-    case 2: case 4: case 6: case 7: case 8: case 9: case 13:
-        SetButton1Text("Retry"); SetButton3Text("Skip"); SetBreakLocation(1); break;
-    case 10:
-        SetErrorText("");
-        SetConnectionMessage(UiText(133));
-        ShowButton1(false);
-        SetButton3Text("Continue");
-        SetBreakLocation(2);
-        m_continueCompletes = true;
-        break;
-    case 11:
-        SetErrorText(kProblemText); SetButton1Text("Retry"); SetButton3Text("Cancel"); SetBreakLocation(2); break;
-    case 12:
-        SetErrorText(kProblemText);
-        SetButton1Text("Retry");
-        SetButton3Text("Continue");
-        SetBreakLocation(2);
-        m_continueCompletes = true;
-        break;
-    case 14: SetButton1Text("Cancel"); ShowButton3(false); break;
-    case 16: ShowButton1(true); SetButton1Text("Yes"); SetButton3Text("No"); break;
-    default: break;  // 3 and 15: no transition enters them
+        case 1:
+            SetButton1Text("Yes");
+            SetButton3Text("No");
+            SetBreakLocation(1);
+            break;
+        case 5:
+            SetButton1Text("Yes");
+            SetButton3Text("No");
+            SetBreakLocation(1);
+            break;
+        case 2:
+        case 4:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 13:
+            SetButton1Text("Retry");
+            SetButton3Text("Skip");
+            SetBreakLocation(1);
+            break;
+        case 10:
+            SetErrorText("");
+            SetConnectionMessage(UiText(133));
+            ShowButton1(false);
+            SetButton3Text("Continue");
+            SetBreakLocation(2);
+            m_continueCompletes = true;
+            break;
+        case 11:
+            SetErrorText(kProblemText);
+            SetButton1Text("Retry");
+            SetButton3Text("Cancel");
+            SetBreakLocation(2);
+            break;
+        case 12:
+            SetErrorText(kProblemText);
+            SetButton1Text("Retry");
+            SetButton3Text("Continue");
+            SetBreakLocation(2);
+            m_continueCompletes = true;
+            break;
+        case 14:
+            SetButton1Text("Cancel");
+            ShowButton3(false);
+            break;
+        case 16:
+            ShowButton1(true);
+            SetButton1Text("Yes");
+            SetButton3Text("No");
+            break;
+        default:
+            break;  // 3 and 15: no transition enters them
     }
 }
 
@@ -165,10 +208,14 @@ void ConnectionWizardBase::EvaluateResults() {
     if (!m_hasValidIp) {
         SetState(1);
     } else if (m_hasInternet) {
-        if (!m_sipOk) SetState(11);
-        else if (!m_turnOk) SetState(12);
-        else if (m_fmsOk || !m_checkFms2Service) Exit(false);
-        else SetState(10);
+        if (!m_sipOk)
+            SetState(11);
+        else if (!m_turnOk)
+            SetState(12);
+        else if (m_fmsOk || !m_checkFms2Service)
+            Exit(false);
+        else
+            SetState(10);
     } else if (m_checkFms2Service && m_fmsOk) {
         SetState(m_sipOk ? 12 : 11);
     } else {
@@ -179,47 +226,99 @@ void ConnectionWizardBase::EvaluateResults() {
 void ConnectionWizardBase::OnButton1() {
     if (!m_inTimer) ShowErrorMessageText(false);
     switch (m_state) {
-    case 1: checkWirelessAdapter(); break;
-    case 2: case 4: case 7: if (m_inTimer) checkWirelessAdapter(); else checkConnectivity(); break;
-    case 5: checkEthernetAdapter(); break;
-    case 6: case 8: case 9: if (m_inTimer) checkEthernetAdapter(); else checkConnectivity(); break;
-    case 10: EvaluateResults(); break;
-    case 11: case 12:
-        if (GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip(); sip && !sip->RefreshServiceReachability())
-            QxhVerifyFail("pConnMgrSip->RefreshServiceReachability()", __FILE__, __LINE__, nullptr);
-        EvaluateResults();
-        break;
-    case 13:
-        if (m_prevState == 5 || m_prevState == 6 || m_prevState == 9) {
-            if (m_inTimer) checkEthernetAdapter(); else checkConnectivity();
-        } else if (m_prevState == 1 || m_prevState == 2 || m_prevState == 4) {
-            if (m_inTimer) checkWirelessAdapter(); else checkConnectivity();
-        } else {
+        case 1:
+            checkWirelessAdapter();
+            break;
+        case 2:
+        case 4:
+        case 7:
+            if (m_inTimer)
+                checkWirelessAdapter();
+            else
+                checkConnectivity();
+            break;
+        case 5:
+            checkEthernetAdapter();
+            break;
+        case 6:
+        case 8:
+        case 9:
+            if (m_inTimer)
+                checkEthernetAdapter();
+            else
+                checkConnectivity();
+            break;
+        case 10:
             EvaluateResults();
-        }
-        break;
-    case 14:
-        SetQuestionText("\t\tCancelling connectivity check...");
-        StopChecks();
-        SetState(16);
-        break;
-    case 16: Exit(true); break;
-    default: break;
+            break;
+        case 11:
+        case 12:
+            if (GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+                sip && !sip->RefreshServiceReachability())
+                QxhVerifyFail("pConnMgrSip->RefreshServiceReachability()", __FILE__, __LINE__,
+                              nullptr);
+            EvaluateResults();
+            break;
+        case 13:
+            if (m_prevState == 5 || m_prevState == 6 || m_prevState == 9) {
+                if (m_inTimer)
+                    checkEthernetAdapter();
+                else
+                    checkConnectivity();
+            } else if (m_prevState == 1 || m_prevState == 2 || m_prevState == 4) {
+                if (m_inTimer)
+                    checkWirelessAdapter();
+                else
+                    checkConnectivity();
+            } else {
+                EvaluateResults();
+            }
+            break;
+        case 14:
+            SetQuestionText("\t\tCancelling connectivity check...");
+            StopChecks();
+            SetState(16);
+            break;
+        case 16:
+            Exit(true);
+            break;
+        default:
+            break;
     }
 }
 
 void ConnectionWizardBase::OnButton3() {
     if (!m_inTimer) ShowErrorMessageText(false);
     switch (m_state) {
-    case 1: SetState(5); break;
-    case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 13: SetState(16); break;
-    case 10: case 11: case 12:
-        if (m_continueCompletes) OnTimerCommon(TIMER_CW_RETRY_CONNECTION);
-        else if (!m_sipOk) OnTimerCommon(TIMER_CW_FINISH_ANIMATE);
-        else Exit(false);
-        break;
-    case 16: EvaluateResults(); break;
-    default: break;
+        case 1:
+            SetState(5);
+            break;
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 13:
+            SetState(16);
+            break;
+        case 10:
+        case 11:
+        case 12:
+            if (m_continueCompletes)
+                OnTimerCommon(TIMER_CW_RETRY_CONNECTION);
+            else if (!m_sipOk)
+                OnTimerCommon(TIMER_CW_FINISH_ANIMATE);
+            else
+                Exit(false);
+            break;
+        case 16:
+            EvaluateResults();
+            break;
+        default:
+            break;
     }
 }
 
@@ -228,9 +327,13 @@ void ConnectionWizardBase::ForcedExit() {
     Exit(false);
 }
 
-void ConnectionWizardBase::checkWirelessAdapter() { CheckAdapterType(NetworkAdapter::kWireless); }
+void ConnectionWizardBase::checkWirelessAdapter() {
+    CheckAdapterType(NetworkAdapter::kWireless);
+}
 
-void ConnectionWizardBase::checkEthernetAdapter() { CheckAdapterType(NetworkAdapter::kWired); }
+void ConnectionWizardBase::checkEthernetAdapter() {
+    CheckAdapterType(NetworkAdapter::kWired);
+}
 
 void ConnectionWizardBase::CheckAdapterType(int type) {
     bool anyValid = false, anyLinkLocal = false;
@@ -261,16 +364,18 @@ void ConnectionWizardBase::CheckAdapterType(int type) {
 void ConnectionWizardBase::LaunchWirelessUtility() {
     QX_LOG("%s", "{CW} launching wireless utility");
     std::string custom;
-    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVIXAIniPath(), "System", "WirelessUtilityPath", &custom, "",
-                                     1024);
+    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                                     "WirelessUtilityPath", &custom, "", 1024);
     if (!custom.empty()) {
         QX_LOG("{CW} launching custom wireless utility %s", custom.c_str());
         QxUtil::runProcess(custom.c_str(), nullptr, 0, 1, nullptr);
         return;
     }
-    if (!QxUtil::runProcess("C:\\Program Files\\Dell\\Dell ControlPoint\\Connection Manager\\Dell.UCM.exe -show",
-                            nullptr, 0, 1, nullptr))
-        QxUtil::runProcess("rundll32.exe C:\\Windows\\System32\\van.dll,RunVAN", nullptr, 0, 0, nullptr);
+    if (!QxUtil::runProcess(
+            "C:\\Program Files\\Dell\\Dell ControlPoint\\Connection Manager\\Dell.UCM.exe -show",
+            nullptr, 0, 1, nullptr))
+        QxUtil::runProcess("rundll32.exe C:\\Windows\\System32\\van.dll,RunVAN", nullptr, 0, 0,
+                           nullptr);
 }
 
 int ConnectionWizardBase::ClassifyIp(const std::string& address) {
@@ -284,7 +389,8 @@ void ConnectionWizardBase::StatusCheckThread::Run() {
         m_wizard.PollStatus();
         m_wizard.LogResults();
         if (m_wizard.AllChecksPassed() && m_wizard.SipOutcomeKnown()) {
-            if (HWND window = m_wizard.m_postWindow) PostMessageA(window, WM_TIMER, TIMER_CW_RETRY_CONNECTION, 0);
+            if (HWND window = m_wizard.m_postWindow)
+                PostMessageA(window, WM_TIMER, TIMER_CW_RETRY_CONNECTION, 0);
             return;
         }
         if (!SleepFor(300)) return;
@@ -296,7 +402,8 @@ void ConnectionWizardBase::PollStatus() {
     if (!m_fmsOk) m_fmsOk = m_checkFms2Service ? CheckFms2Service() : true;
     if (!m_sipOk || !m_turnOk) CheckSipAndTurn();
     m_userReady = SipOutcomeKnown() ? 1 : 0;
-    if (!m_hasInternet) m_hasInternet = m_sipOk || m_turnOk || CheckFms2Service() || HasInternet(1000);
+    if (!m_hasInternet)
+        m_hasInternet = m_sipOk || m_turnOk || CheckFms2Service() || HasInternet(1000);
 }
 
 bool ConnectionWizardBase::CheckFms2Service() {
@@ -309,7 +416,8 @@ bool ConnectionWizardBase::KZhasValidIP() {
     std::shared_ptr<Mervalt> network = GetNetworkManagement();
     std::optional<NetworkAdapter> active = network ? network->GetActiveAdapter() : std::nullopt;
     const std::string address = active && !active->address.empty() ? active->address : "0.0.0.0";
-    QX_LOG("Active NetworkAdapter %s IP %s", active ? active->name.c_str() : "NONE", address.c_str());
+    QX_LOG("Active NetworkAdapter %s IP %s", active ? active->name.c_str() : "NONE",
+           address.c_str());
     if (!active) return false;
     NetworkStatusInfo status;
     Gallwent::Inst().GetNetworkStatusInfo(status);
@@ -335,7 +443,8 @@ void ConnectionWizardBase::CheckSipAndTurn() {
     if (turnOk) m_turnOk = true;
 }
 
-bool ConnectionWizardBase::GetReachabilityInfo(ServiceReachability::FullReachabilityInfo& info, bool& fresh) {
+bool ConnectionWizardBase::GetReachabilityInfo(ServiceReachability::FullReachabilityInfo& info,
+                                               bool& fresh) {
     fresh = false;
     GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
     if (!sip) {
@@ -354,9 +463,10 @@ bool ConnectionWizardBase::GetReachabilityInfo(ServiceReachability::FullReachabi
 }
 
 void ConnectionWizardBase::LogResults() {
-    QX_LOG("{CW} Establishing Connection: Internal IP(s): %s External IP: %s FMS Server: %s SIP Server: %d UserReady: %d ",
-           m_internalIps.c_str(), m_externalIp.c_str(), StatusRecord::StatusToString(m_fmsStatus).c_str(), m_sipStatus,
-           m_userReady);
+    QX_LOG(
+        "{CW} Establishing Connection: Internal IP(s): %s External IP: %s FMS Server: %s SIP Server: %d UserReady: %d ",
+        m_internalIps.c_str(), m_externalIp.c_str(),
+        StatusRecord::StatusToString(m_fmsStatus).c_str(), m_sipStatus, m_userReady);
 }
 
 void ConnectionWizardBase::StopChecks() {
@@ -405,14 +515,16 @@ void ConnectionWizardBase::OnTimerCommon(UINT_PTR id) {
             if (m_pAuth && m_pAuth->IsSipResultKnown()) {
                 message = m_pAuth->GetLoginFailureText();
             } else if ((m_pAuth && m_pAuth->IsSipLoginTimedOut()) || !m_sipOk) {
-                message = "Unable to reach the Morvessa Vuradi Telehealth Network, possibly due to a Network Security "
-                          "Appliance setting. \nIf you continue to receive this message, please contact Technical "
-                          "Support at " +
-                          QxInfoUtil::getTechSupportPhoneNumber() + ".";
+                message =
+                    "Unable to reach the Morvessa Vuradi Telehealth Network, possibly due to a Network Security "
+                    "Appliance setting. \nIf you continue to receive this message, please contact Technical "
+                    "Support at " +
+                    QxInfoUtil::getTechSupportPhoneNumber() + ".";
             } else {
-                QX_LOG("We should only get here if user was already authenticated (previous attempt). FMS2 user "
-                       "authenticated: %s.",
-                       m_pAuth && m_pAuth->IsSipRegistered() ? "yes" : "no");
+                QX_LOG(
+                    "We should only get here if user was already authenticated (previous attempt). FMS2 user "
+                    "authenticated: %s.",
+                    m_pAuth && m_pAuth->IsSipRegistered() ? "yes" : "no");
             }
             ShowLoginFailure(message);
         }
@@ -425,7 +537,9 @@ void ConnectionWizardBase::OnTimerCommon(UINT_PTR id) {
 
 void ConnectionWizardBase::Exit(bool) {
     QX_LOG("%s", "Leaving CW");
-    if (m_pAuth && m_pAuth->IsSipRegistered() && !m_hasValidIp) m_pAuth->SetSipRegistrationResult(false, false, false, false);
+    if (m_pAuth && m_pAuth->IsSipRegistered() && !m_hasValidIp)
+        m_pAuth->SetSipRegistrationResult(false, false, false, false);
     if (!m_hasInternet && m_pAuth)
-        m_pAuth->ReportLoginFailure("Connection Wizard: No Internet access.", 1, m_pAuth->GetUserName());
+        m_pAuth->ReportLoginFailure("Connection Wizard: No Internet access.", 1,
+                                    m_pAuth->GetUserName());
 }

@@ -115,7 +115,8 @@ private:
     int m_stateBeforeAttempt = 0;
     int m_breakLocation = 0;
     // Written by the status-check thread, read by the UI thread; they only turn true.
-    std::atomic<bool> m_hasValidIp{false}, m_hasInternet{false}, m_fmsOk{false}, m_sipOk{false}, m_turnOk{false};
+    std::atomic<bool> m_hasValidIp{false}, m_hasInternet{false}, m_fmsOk{false}, m_sipOk{false},
+        m_turnOk{false};
     bool m_creating = false;
     bool m_inTimer = false;
     bool m_firstPass = false;

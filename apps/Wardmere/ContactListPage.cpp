@@ -6,13 +6,17 @@
 #include "Kestwin/EventHandler.h"
 #include "Kestwin/ExecuteJavascript.h"
 
-bool ContactListPage::RunScript(const std::string& script) { return ExecuteJavascript(script); }
+bool ContactListPage::RunScript(const std::string& script) {
+    return ExecuteJavascript(script);
+}
 
 bool ContactListPage::RaiseEvent(const std::string& path, const Json::Value& value) {
     return EventHandler::InvokeEvent(path, value);
 }
 
-bool ContactListPage::RaiseEvent(const std::string& path) { return EventHandler::InvokeEvent(path); }
+bool ContactListPage::RaiseEvent(const std::string& path) {
+    return EventHandler::InvokeEvent(path);
+}
 
 std::string ContactListPage::CurrentUrl() {
     CefRefPtr<CefBrowser> browser = GetGlobalPrimaryBrowser();

@@ -28,7 +28,9 @@ StationSessionEnvironment::Links MakeStationSessionLinks() {
     links.lastOutboundConnection = [] { return LastOutboundConnection::Copy(); };
     links.endRunningSession = [] {
         if (!UiDispatcher::Run([] { AppActions::OnConnectToEndpoint(false, false); }))
-            QX_LOG("%s", "ERROR: the running session could not be ended: the UI thread did not take the request.");
+            QX_LOG(
+                "%s",
+                "ERROR: the running session could not be ended: the UI thread did not take the request.");
     };
     return links;
 }

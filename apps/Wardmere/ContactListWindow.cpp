@@ -17,12 +17,12 @@
 #include "Gallwent/SipGallwent.h"
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
 #include "apps/Wardmere/ConnectionMessageIds.h"
-#include "apps/Wardmere/JsLiteral.h"
-#include "apps/Wardmere/SipObservers.h"
 #include "apps/Wardmere/ContactListPage.h"
 #include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/JsLiteral.h"
 #include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/RobotConnectWindow.h"
+#include "apps/Wardmere/SipObservers.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
@@ -37,11 +37,14 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 
 std::string MainIniText(const std::string& section, const std::string& key) {
     std::string value;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), section, key, &value, std::string(), 1024);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), section, key, &value, std::string(),
+                        1024);
     return value;
 }
 
-std::shared_ptr<SipGallwent> SipObjectOf(GallwentSip* sip) { return sip ? sip->GetSipGallwent() : nullptr; }
+std::shared_ptr<SipGallwent> SipObjectOf(GallwentSip* sip) {
+    return sip ? sip->GetSipGallwent() : nullptr;
+}
 }  // namespace
 
 // ---- observers ----
@@ -50,17 +53,20 @@ std::shared_ptr<SipGallwent> SipObjectOf(GallwentSip* sip) { return sip ? sip->G
 
 class ContactListWindow::ContactListObserver : public Observer {
 public:
-    ContactListObserver(std::shared_ptr<SipGallwent> sip, HWND parent) : m_spSipGallwent(std::move(sip)), m_parentWnd(parent) {
+    ContactListObserver(std::shared_ptr<SipGallwent> sip, HWND parent)
+        : m_spSipGallwent(std::move(sip)), m_parentWnd(parent) {
         if (m_spSipGallwent) m_spSipGallwent->m_model.sipContactList.Attach(this);
     }
     ~ContactListObserver() override {
         if (m_spSipGallwent) m_spSipGallwent->m_model.sipContactList.Detach(this);
     }
     void Update(Subject* pSubject) override {
-        if (!QXH_VERIFY(pSubject && m_spSipGallwent.get() && (pSubject == &m_spSipGallwent->m_model.sipContactList)))
+        if (!QXH_VERIFY(pSubject && m_spSipGallwent.get() &&
+                        (pSubject == &m_spSipGallwent->m_model.sipContactList)))
             return;
         if (!QXH_VERIFY(IsWindow(m_parentWnd))) return;
-        auto pSipContactList = std::make_unique<SipContactList>(m_spSipGallwent->m_model.sipContactList.Get());
+        auto pSipContactList =
+            std::make_unique<SipContactList>(m_spSipGallwent->m_model.sipContactList.Get());
         const bool postResult = MessagePayloads::Process().Post<SipContactList, int>(
             m_parentWnd, WM_CONTACT_LIST, std::move(pSipContactList), nullptr);
         QXH_VERIFY(postResult);
@@ -73,7 +79,8 @@ private:
 
 class ContactListWindow::RegistrationObserver : public Observer {
 public:
-    RegistrationObserver(std::shared_ptr<SipGallwent> sip, HWND parent) : m_spSipGallwent(std::move(sip)), m_parentWnd(parent) {
+    RegistrationObserver(std::shared_ptr<SipGallwent> sip, HWND parent)
+        : m_spSipGallwent(std::move(sip)), m_parentWnd(parent) {
         if (!m_spSipGallwent) return;
         auto& model = m_spSipGallwent->m_model;
         model.registrationStatus.Attach(this);
@@ -95,7 +102,8 @@ public:
         if (!QXH_VERIFY(pSubject && m_spSipGallwent.get())) return;
         if (pSubject != &m_spSipGallwent->m_model.registrationStatus) return;
         const bool registered = m_spSipGallwent->m_model.registrationStatus.Get();
-        const BOOL postResult = ::PostMessage(m_parentWnd, WM_CONTACT_REGISTRATION, registered ? 1 : 0, 0);
+        const BOOL postResult =
+            ::PostMessage(m_parentWnd, WM_CONTACT_REGISTRATION, registered ? 1 : 0, 0);
         QXH_VERIFY(postResult);
     }
 
@@ -107,14 +115,14 @@ private:
 // ---- construction ----
 
 BEGIN_MESSAGE_MAP(ContactListWindow, CWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_TIMER()
-    ON_MESSAGE(WM_CONTACT_CONNECT_FAILURE, &ContactListWindow::OnConnectFailureMessage)
-    ON_MESSAGE(WM_CONTACT_CHANGED, &ContactListWindow::OnContactChanged)
-    ON_MESSAGE(WM_CONTACT_LIST, &ContactListWindow::OnContactList)
-    ON_MESSAGE(WM_CONTACT_REGISTRATION, &ContactListWindow::OnRegistrationChanged)
-    ON_MESSAGE(WM_CONTACT_MAKE_OBSERVERS, &ContactListWindow::OnMakeObservers)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_TIMER()
+ON_MESSAGE(WM_CONTACT_CONNECT_FAILURE, &ContactListWindow::OnConnectFailureMessage)
+ON_MESSAGE(WM_CONTACT_CHANGED, &ContactListWindow::OnContactChanged)
+ON_MESSAGE(WM_CONTACT_LIST, &ContactListWindow::OnContactList)
+ON_MESSAGE(WM_CONTACT_REGISTRATION, &ContactListWindow::OnRegistrationChanged)
+ON_MESSAGE(WM_CONTACT_MAKE_OBSERVERS, &ContactListWindow::OnMakeObservers)
 END_MESSAGE_MAP()
 
 ContactListWindow::ContactListWindow(GallwentSip* sip, Dependencies dependencies)
@@ -131,16 +139,17 @@ ContactListWindow::~ContactListWindow() {
     if (m_hWnd) DestroyWindow();
 }
 
-ContactListWindow* ContactListWindowFactory::CreateContactListWindow(CWnd* parent, const RECT& rect,
-                                                                    ContactListWindow::Dependencies dependencies) {
+ContactListWindow* ContactListWindowFactory::CreateContactListWindow(
+    CWnd* parent, const RECT& rect, ContactListWindow::Dependencies dependencies) {
     GallwentSip* pConnMgrSip = GallwentProxy::Inst().GetConnMgrSip();
     if (!QXH_VERIFY(pConnMgrSip)) return nullptr;
     auto window = std::make_unique<ContactListWindow>(pConnMgrSip, std::move(dependencies));
     if (!window->Create(nullptr, "Contact List Window", WS_CHILD, rect, parent,
                         ContactListWindow::IDD_CONTACT_LIST_WINDOW)) {
-        QxhVerifyFail("pContactListWindow->Create( AfxRegisterWndClass( NULL ), \"Contact List Window\", WINDOW_SYTLE, "
-                      "windowRect, pParentWnd, IDD_CONTACT_LIST_WINDOW ) == TRUE",
-                      __FILE__, __LINE__, nullptr);
+        QxhVerifyFail(
+            "pContactListWindow->Create( AfxRegisterWndClass( NULL ), \"Contact List Window\", WINDOW_SYTLE, "
+            "windowRect, pParentWnd, IDD_CONTACT_LIST_WINDOW ) == TRUE",
+            __FILE__, __LINE__, nullptr);
         return nullptr;
     }
     return window.release();
@@ -151,8 +160,8 @@ int ContactListWindow::OnCreate(LPCREATESTRUCT cs) {
     QX_LOG("PowerUser=%u", AlwaysShowRobotAdd() ? 1u : 0u);
     SetStatusMessage("Please wait while we retrieve your list...", false);
     LoadMyConnectionsPage();
-    m_deps.page->RunScript(std::string("setLiveChatEnabled(") + (g_stationConfig.AllowLiveHelp() ? "true" : "false") +
-                           ");");
+    m_deps.page->RunScript(std::string("setLiveChatEnabled(") +
+                           (g_stationConfig.AllowLiveHelp() ? "true" : "false") + ");");
     PostMessage(WM_CONTACT_MAKE_OBSERVERS, 0, 0);
     return 0;
 }
@@ -236,7 +245,8 @@ bool ContactListWindow::ReplaceContactList(const SipContactList& list) {
         if (same) return false;
     }
     m_contacts.clear();
-    for (const SipContact& c : list) m_contacts.emplace(c.officialName, c);  // the first of a name stays
+    for (const SipContact& c : list)
+        m_contacts.emplace(c.officialName, c);  // the first of a name stays
     return true;
 }
 
@@ -248,11 +258,16 @@ std::string ContactListWindow::StatusText(const SipContact& contact) {
     if (IsInteropUri(contact.officialName))
         return contact.presence == 3 || contact.presence == 4 ? "busy" : "private-only";
     switch (contact.presence) {
-    case 1: return "active";
-    case 2: return "offline";
-    case 3: return "busy";
-    case 4: return "plurisence";
-    default: return "initializing";
+        case 1:
+            return "active";
+        case 2:
+            return "offline";
+        case 3:
+            return "busy";
+        case 4:
+            return "plurisence";
+        default:
+            return "initializing";
     }
 }
 
@@ -275,7 +290,8 @@ void ContactListWindow::JavaScriptInitContactList() {
         entry["contacttype"] = c.contactType == 2 ? "FMS" : "SUPERUSER";
         entry["sipUri"] = c.officialName;
         entry["deleteable"] = powerUser && IsLocalContact(c);
-        entry["hwsubtype"] = (c.hwSubtype == 0 && IsInteropUri(c.officialName)) ? 2450 : c.hwSubtype;
+        entry["hwsubtype"] =
+            (c.hwSubtype == 0 && IsInteropUri(c.officialName)) ? 2450 : c.hwSubtype;
         entry["lastConnection"] = MainIniText("LastConnection", c.friendlyName);
         entry["allowPluriSence"] = ContactListUtils::AllowsPluriSence(c.features);
         entry["defaultSortOrderIdx"] = 0;
@@ -329,8 +345,10 @@ void ContactListWindow::JavaScriptContactListUpdate() {
 }
 
 LRESULT ContactListWindow::OnRegistrationChanged(WPARAM wParam, LPARAM) {
-    if (m_listState == LIST_READY && wParam == 0) SetListState(LIST_NOT_REGISTERED);
-    else if (m_listState == LIST_NOT_REGISTERED && wParam == 1) SetListState(LIST_READY);
+    if (m_listState == LIST_READY && wParam == 0)
+        SetListState(LIST_NOT_REGISTERED);
+    else if (m_listState == LIST_NOT_REGISTERED && wParam == 1)
+        SetListState(LIST_READY);
     return 0;
 }
 
@@ -339,26 +357,31 @@ bool ContactListWindow::SetListState(unsigned state) {
     m_listState = state;
     QX_LOG("ContactListWindow::SetListState(%u)", state);
     const std::string support =
-        "If this message persists, please contact Technical Support at:\r\n" + QxInfoUtil::getTechSupportPhoneNumber();
+        "If this message persists, please contact Technical Support at:\r\n" +
+        QxInfoUtil::getTechSupportPhoneNumber();
     std::string text;
     bool retry = false;
     switch (state) {
-    case LIST_EMPTY:
-        text = "There are no available connections at this time.\r\nPlease try again later. " + support;
-        retry = true;
-        break;
-    case LIST_NOT_REGISTERED:
-        text = "You are not connected to the " + QxInfoUtil::getCompanyName(false) + " network.\r\n" +
-               "Please verify your connection to the internet and/or network security settings.\r\n\r\n" + support;
-        retry = true;
-        break;
-    case LIST_READY:
-        LoadLocalEndpoints();
-        ConnectPendingRequest();
-        break;
-    default:
-        QX_LOG("%s", "Contact list state undefined.");
-        break;
+        case LIST_EMPTY:
+            text = "There are no available connections at this time.\r\nPlease try again later. " +
+                   support;
+            retry = true;
+            break;
+        case LIST_NOT_REGISTERED:
+            text =
+                "You are not connected to the " + QxInfoUtil::getCompanyName(false) +
+                " network.\r\n" +
+                "Please verify your connection to the internet and/or network security settings.\r\n\r\n" +
+                support;
+            retry = true;
+            break;
+        case LIST_READY:
+            LoadLocalEndpoints();
+            ConnectPendingRequest();
+            break;
+        default:
+            QX_LOG("%s", "Contact list state undefined.");
+            break;
     }
     return SetStatusMessage(text, retry);
 }
@@ -368,8 +391,10 @@ bool ContactListWindow::SetStatusMessage(const std::string& text, bool showRetry
     StringUtils::GlobalReplace(html, "\r\n", "<br />");
     StringUtils::GlobalReplace(html, "\n", "<br />");
     // The texts carry installation settings (company name, phone number): one escaped literal.
-    if (!m_deps.page->RunScript("setContactListStatusMessage(" + JsLiteral(html) + ");")) return false;
-    return m_deps.page->RunScript(std::string("showConnectionRetryButton(") + (showRetry ? "true" : "false") + ")");
+    if (!m_deps.page->RunScript("setContactListStatusMessage(" + JsLiteral(html) + ");"))
+        return false;
+    return m_deps.page->RunScript(std::string("showConnectionRetryButton(") +
+                                  (showRetry ? "true" : "false") + ")");
 }
 
 void ContactListWindow::LoadLocalEndpoints() {
@@ -377,9 +402,11 @@ void ContactListWindow::LoadLocalEndpoints() {
     m_localContacts.Load(loadedAny);
     if (!loadedAny) return;
     for (const auto& [name, uri] : m_localContacts.Pairs()) {
-        const bool present = std::any_of(m_contacts.begin(), m_contacts.end(), [&](const auto& entry) {
-            return EqualNoCase(entry.second.friendlyName, name) || EqualNoCase(entry.second.officialName, uri);
-        });
+        const bool present =
+            std::any_of(m_contacts.begin(), m_contacts.end(), [&](const auto& entry) {
+                return EqualNoCase(entry.second.friendlyName, name) ||
+                       EqualNoCase(entry.second.officialName, uri);
+            });
         if (!present) ContactListUtils::AddContactToSip(name, uri, false);
     }
     const auto sipObject = SipObjectOf(m_sip);
@@ -392,7 +419,8 @@ bool ContactListWindow::SubscribeToContactStatus(const std::string& sipUri) {
 
 // ---- look-ups ----
 
-const SipContact* ContactListWindow::FindInContactListByFriendlyName(const std::string& name) const {
+const SipContact* ContactListWindow::FindInContactListByFriendlyName(
+    const std::string& name) const {
     for (const auto& [officialName, c] : m_contacts)
         if (EqualNoCase(c.friendlyName, name)) return &c;
     return nullptr;
@@ -413,7 +441,8 @@ const SipContact* ContactListWindow::FindInContactListByLocationId(std::int64_t 
 bool ContactListWindow::CreateSipUriFromLocationId(std::int64_t locationId, std::string& sipUri) {
     const SipContact* contact = FindInContactListByLocationId(locationId);
     if (!contact) {
-        QX_LOG("FindInContactListByLocationId failed for Location ID %lld", static_cast<long long>(locationId));
+        QX_LOG("FindInContactListByLocationId failed for Location ID %lld",
+               static_cast<long long>(locationId));
         return false;
     }
     sipUri = contact->officialName;
@@ -424,7 +453,8 @@ bool ContactListWindow::CreateSipUriFromLocationId(std::int64_t locationId, std:
     return true;
 }
 
-bool ContactListWindow::CreateSipUriFromSerialNumber(const std::string& serial, std::string& sipUri) {
+bool ContactListWindow::CreateSipUriFromSerialNumber(const std::string& serial,
+                                                     std::string& sipUri) {
     sipUri = serial;
     if (!m_sip || !m_sip->ValidateSipUri(sipUri, true, true)) {
         QX_LOG("ValidateSipUri Failed to create a SIP URI from Serial #: %s", serial.c_str());
@@ -440,14 +470,16 @@ bool ContactListWindow::CreateSipUriFromSerialNumber(const std::string& serial, 
 bool ContactListWindow::GetFriendlyNameFromLocationId(std::int64_t locationId, std::string& name) {
     const SipContact* contact = FindInContactListByLocationId(locationId);
     if (!contact) {
-        QX_LOG("FindInContactListByLocationId failed for Location ID  %lld", static_cast<long long>(locationId));
+        QX_LOG("FindInContactListByLocationId failed for Location ID  %lld",
+               static_cast<long long>(locationId));
         return false;
     }
     name = contact->friendlyName;
     return true;
 }
 
-bool ContactListWindow::GetFriendlyNameFromSerialNumber(const std::string& serial, std::string& name) {
+bool ContactListWindow::GetFriendlyNameFromSerialNumber(const std::string& serial,
+                                                        std::string& name) {
     name = serial;
     if (!m_sip || !m_sip->ValidateSipUri(name, true, true)) {
         QX_LOG("ValidateSipUri Failed to create SIP URI from Serial #: %s", serial.c_str());
@@ -484,7 +516,8 @@ bool ContactListWindow::ConnectPendingRequest() {
 
 void ContactListWindow::RunPostAuthenticationCommand() {
     if (!m_deps.postAuthCommands) return;
-    const std::shared_ptr<SessionStartCommand> command = m_deps.postAuthCommands->GetPostAuthenticationStartCommand();
+    const std::shared_ptr<SessionStartCommand> command =
+        m_deps.postAuthCommands->GetPostAuthenticationStartCommand();
     if (!command) return;
     const std::string serial = command->GetSerialNumber();
     const std::string locationIdText = command->GetLocationId();
@@ -505,7 +538,8 @@ void ContactListWindow::RunPostAuthenticationCommand() {
     }
 }
 
-bool ContactListWindow::AttemptConnection(const SipContact& contact, const ConnectionRequest* request) {
+bool ContactListWindow::AttemptConnection(const SipContact& contact,
+                                          const ConnectionRequest* request) {
     if (!request) request = &ContactListUtils::GetPendingConnection();
     if (!request->valid) return false;
 
@@ -528,20 +562,22 @@ bool ContactListWindow::AttemptConnection(const SipContact& contact, const Conne
         record.sessionKind = 2;
         record.isHost = request->isHost;
         record.isDirectSession = true;
-        record.useLegacyMedia = MainIniText("System", "UsePureWebRtcForPlurisenceSessions") != "always";
+        record.useLegacyMedia =
+            MainIniText("System", "UsePureWebRtcForPlurisenceSessions") != "always";
         record.archivingAllowed = true;
     } else {
         const std::string single = MainIniText("System", "UseWebRtcForSingleUserSessions");
         const bool webRtc = single == "always" ? true
-                            : single == "never" ? false
-                                                : ::IsRobotContactWithWebRtc(contact.userAgent,
-                                                                                             contact.features);
+                            : single == "never"
+                                ? false
+                                : ::IsRobotContactWithWebRtc(contact.userAgent, contact.features);
         if (webRtc) {
             record.sessionKind = 2;
             record.isHost = true;
             record.isDirectSession = false;
             record.useLegacyMedia = false;
-            record.archivingAllowed = ::IsRobotVersion40OrLater(contact.userAgent) && archivingEnabled;
+            record.archivingAllowed =
+                ::IsRobotVersion40OrLater(contact.userAgent) && archivingEnabled;
         } else {
             record.sessionKind = 1;
             record.isHost = request->isHost;
@@ -552,14 +588,16 @@ bool ContactListWindow::AttemptConnection(const SipContact& contact, const Conne
     }
     record.userAgent = contact.userAgent;
     QX_LOG("FriendlyName=%s, officialName=%s, pluriSence=%s", contact.friendlyName.c_str(),
-           contact.officialName.c_str(), record.sessionKind == 2 ? (record.isHost ? "host" : "guest") : "none");
+           contact.officialName.c_str(),
+           record.sessionKind == 2 ? (record.isHost ? "host" : "guest") : "none");
     Gallwent::Inst().Connect(record);
-    if (m_deps.userPreferences) m_deps.userPreferences->SetLastSelectedRobot(contact.friendlyName.c_str());
+    if (m_deps.userPreferences)
+        m_deps.userPreferences->SetLastSelectedRobot(contact.friendlyName.c_str());
     return ShowRobotConnectWindow();
 }
 
-bool ContactListWindow::ConnectToEndpoint(const std::string& friendlyName, bool asHost, bool asGuest,
-                                          const std::string& extraText) {
+bool ContactListWindow::ConnectToEndpoint(const std::string& friendlyName, bool asHost,
+                                          bool asGuest, const std::string& extraText) {
     const SipContact* contact = FindInContactListByFriendlyName(friendlyName);
     if (!contact) return false;
     ConnectionRequest request;
@@ -572,7 +610,9 @@ bool ContactListWindow::ConnectToEndpoint(const std::string& friendlyName, bool 
     return AttemptConnection(copy, &request);
 }
 
-void ContactListWindow::DestroyRobotConnectWindow() { m_pConnectDialog.reset(); }
+void ContactListWindow::DestroyRobotConnectWindow() {
+    m_pConnectDialog.reset();
+}
 
 void ContactListWindow::ResetRobotConnectWindow() {
     DestroyRobotConnectWindow();
@@ -584,21 +624,23 @@ bool ContactListWindow::ShowRobotConnectWindow() {
     if (!QXH_VERIFY(m_pConnectDialog)) return false;
     auto* pRobotConnectWnd = static_cast<RobotConnectBackgroundWnd*>(m_pConnectDialog.get());
     const RECT rect{0, 0, 0, 0};
-    if (pRobotConnectWnd->Create(nullptr, "Robot Connect Window", WS_CHILD, rect, CWnd::FromHandle(m_deps.mainFrame),
-                                 IDD_CONNECT_PROGRESS)) {
+    if (pRobotConnectWnd->Create(nullptr, "Robot Connect Window", WS_CHILD, rect,
+                                 CWnd::FromHandle(m_deps.mainFrame), IDD_CONNECT_PROGRESS)) {
         pRobotConnectWnd->ShowWindow(SW_HIDE);
         return true;
     }
-    QxhVerifyFail("pRobotConnectWnd->Create(AfxRegisterWndClass(NULL), \"Robot Connect Window\", WINDOW_SYTLE, rect, "
-                  "theApp.GetMainFrame(), IDD_CONNECT_PROGRESS) == TRUE",
-                  __FILE__, __LINE__, nullptr);
+    QxhVerifyFail(
+        "pRobotConnectWnd->Create(AfxRegisterWndClass(NULL), \"Robot Connect Window\", WINDOW_SYTLE, rect, "
+        "theApp.GetMainFrame(), IDD_CONNECT_PROGRESS) == TRUE",
+        __FILE__, __LINE__, nullptr);
     m_pConnectDialog.reset();
     return false;
 }
 
 LRESULT ContactListWindow::OnConnectFailureMessage(WPARAM wParam, LPARAM) {
     // The main frame posts a copy of the result (a token): the shared one may change meanwhile.
-    const auto result = MessagePayloads::Process().Take<OutboundConnectionResult>(WM_CONTACT_CONNECT_FAILURE, wParam);
+    const auto result = MessagePayloads::Process().Take<OutboundConnectionResult>(
+        WM_CONTACT_CONNECT_FAILURE, wParam);
     OnConnectFailure(result.get());
     return 0;
 }
@@ -606,8 +648,10 @@ LRESULT ContactListWindow::OnConnectFailureMessage(WPARAM wParam, LPARAM) {
 void ContactListWindow::OnConnectFailure(const OutboundConnectionResult* pOutboundResult) {
     if (!QXH_VERIFY(pOutboundResult)) return;
     QX_LOG("%s", "Enter. ");
-    if (QuellinResultCodeUtils::IsCancelledResultCode(pOutboundResult->resultCode) && m_pConnectDialog) {
-        QXH_VERIFY(QXHMsg::Post(m_pConnectDialog->GetSelfCwnd()->GetSafeHwnd(), WM_CLOSE, 0, 0) != 0);
+    if (QuellinResultCodeUtils::IsCancelledResultCode(pOutboundResult->resultCode) &&
+        m_pConnectDialog) {
+        QXH_VERIFY(QXHMsg::Post(m_pConnectDialog->GetSelfCwnd()->GetSafeHwnd(), WM_CLOSE, 0, 0) !=
+                   0);
     } else if (m_pConnectDialog) {
         m_pConnectDialog->OnConnectionFailed(*pOutboundResult, "Back");
         m_pConnectDialog->UpdateDialog();
@@ -617,28 +661,30 @@ void ContactListWindow::OnConnectFailure(const OutboundConnectionResult* pOutbou
 
 // ---- local endpoints ----
 
-bool ContactListWindow::IsNameAlreadyInList(const std::string& friendlyName, const std::string& sipUri,
+bool ContactListWindow::IsNameAlreadyInList(const std::string& friendlyName,
+                                            const std::string& sipUri,
                                             const std::string& exceptSipUri) {
     return IsFriendlyNameOrSipUriAlreadyInSipContactList(friendlyName, sipUri, exceptSipUri);
 }
 
-bool ContactListWindow::IsFriendlyNameOrSipUriAlreadyInSipContactList(const std::string& friendlyName,
-                                                                      const std::string& sipUri,
-                                                                      const std::string& exceptSipUri) {
+bool ContactListWindow::IsFriendlyNameOrSipUriAlreadyInSipContactList(
+    const std::string& friendlyName, const std::string& sipUri, const std::string& exceptSipUri) {
     for (const auto& [officialName, c] : m_contacts) {
         // The entry being renamed is still in the copy until the next list arrives.
         if (!exceptSipUri.empty() && EqualNoCase(officialName, exceptSipUri)) continue;
-        if (EqualNoCase(c.friendlyName, friendlyName) || EqualNoCase(officialName, sipUri)) return true;
+        if (EqualNoCase(c.friendlyName, friendlyName) || EqualNoCase(officialName, sipUri))
+            return true;
     }
     return false;
 }
 
-std::string ContactListWindow::EntryCheck(const std::string& name, const std::string& oldName, const std::string& uri,
-                                          const std::string& oldUri) {
+std::string ContactListWindow::EntryCheck(const std::string& name, const std::string& oldName,
+                                          const std::string& uri, const std::string& oldUri) {
     if (name.empty()) return "Robot name cannot be empty";
     if (name == oldName && uri == oldUri) return "";
     ContactListCallbacks& callbacks = *this;
-    if (callbacks.IsNameAlreadyInList(name, uri, oldUri)) return "An entry by this name or SIP URI already exists.";
+    if (callbacks.IsNameAlreadyInList(name, uri, oldUri))
+        return "An entry by this name or SIP URI already exists.";
     for (const char* prefix : {"QXH Demo", "QXH Staff Demo", "MVH Demo", "MVH Staff Demo"})
         if (name.rfind(prefix, 0) == 0)
             return "Using a name that begins with \"MVH Demo\" is not allowed. Please use a different name.";
@@ -646,8 +692,9 @@ std::string ContactListWindow::EntryCheck(const std::string& name, const std::st
 }
 
 bool ContactListWindow::AddOrUpdateEndpoint(const std::string& friendlyName, std::string& sipUri,
-                                            const std::string& oldFriendlyName, const std::string& oldSipUri,
-                                            bool allowed, std::string& errorText) {
+                                            const std::string& oldFriendlyName,
+                                            const std::string& oldSipUri, bool allowed,
+                                            std::string& errorText) {
     errorText.clear();
     if (!AlwaysShowRobotAdd() || !allowed) {
         errorText = "Permissions error: cannot add or update endpoint.";
@@ -661,8 +708,10 @@ bool ContactListWindow::AddOrUpdateEndpoint(const std::string& friendlyName, std
     }
     std::string uri = StringUtils::ConvertCase(sipUri, false);
     std::string name = friendlyName;
-    if (uri.empty() && StringUtils::IsAllDigits(name)) uri = name;
-    else if (name.empty() && StringUtils::IsAllDigits(uri)) name = uri;
+    if (uri.empty() && StringUtils::IsAllDigits(name))
+        uri = name;
+    else if (name.empty() && StringUtils::IsAllDigits(uri))
+        name = uri;
 
     bool result = false;
     if (!m_sip || !m_sip->ValidateSipUri(uri, true, true)) {

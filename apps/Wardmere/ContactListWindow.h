@@ -46,15 +46,20 @@ class ContactListWindow : public CWnd, public ContactListCallbacks {
 public:
     static constexpr UINT IDD_CONTACT_LIST_WINDOW = 326;
     static constexpr UINT IDD_CONNECT_PROGRESS = 161;
-    static constexpr UINT_PTR kStatusTimer = 5051;      // pending presence updates, every 500 ms
+    static constexpr UINT_PTR kStatusTimer = 5051;         // pending presence updates, every 500 ms
     static constexpr UINT_PTR kPostAuthRetryTimer = 5052;  // one 2000 ms retry
 
-    enum ListState : unsigned { LIST_UNKNOWN = 0, LIST_EMPTY = 1, LIST_NOT_REGISTERED = 2, LIST_READY = 3 };
+    enum ListState : unsigned {
+        LIST_UNKNOWN = 0,
+        LIST_EMPTY = 1,
+        LIST_NOT_REGISTERED = 2,
+        LIST_READY = 3
+    };
 
     // What the window works with, beside the SIP side.
     struct Dependencies {
         std::shared_ptr<ContactListPage> page;  // the main page
-        HWND mainFrame = nullptr;               // parent of the robot-connect window, WM_LOGIN_FLOW target
+        HWND mainFrame = nullptr;  // parent of the robot-connect window, WM_LOGIN_FLOW target
         std::filesystem::path localContactsFile;
         std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommands;  // may be empty
         SystemPreferences* systemPreferences = nullptr;
@@ -82,7 +87,8 @@ public:
 
     // ---- connections ----
     bool AttemptConnection(const SipContact& contact, const ConnectionRequest* request);
-    bool ConnectToEndpoint(const std::string& friendlyName, bool asHost, bool asGuest, const std::string& extraText);
+    bool ConnectToEndpoint(const std::string& friendlyName, bool asHost, bool asGuest,
+                           const std::string& extraText);
     bool ConnectPendingRequest();
     // The kept session start of a link that arrived before sign-in: run once its robot is in
     // the list, or after the single retry.
@@ -94,12 +100,14 @@ public:
     void OnConnectFailure(const OutboundConnectionResult* result);
 
     // ---- local endpoints ----
-    bool AddOrUpdateEndpoint(const std::string& friendlyName, std::string& sipUri, const std::string& oldFriendlyName,
-                             const std::string& oldSipUri, bool allowed, std::string& errorText);
+    bool AddOrUpdateEndpoint(const std::string& friendlyName, std::string& sipUri,
+                             const std::string& oldFriendlyName, const std::string& oldSipUri,
+                             bool allowed, std::string& errorText);
     void RemoveEndpoint(const std::string& sipUri);
     bool IsNameAlreadyInList(const std::string& friendlyName, const std::string& sipUri,
                              const std::string& exceptSipUri) override;
-    bool IsFriendlyNameOrSipUriAlreadyInSipContactList(const std::string& friendlyName, const std::string& sipUri,
+    bool IsFriendlyNameOrSipUriAlreadyInSipContactList(const std::string& friendlyName,
+                                                       const std::string& sipUri,
                                                        const std::string& exceptSipUri);
     const LocalSipContactList& GetLocalContacts() const { return m_localContacts; }
 
@@ -133,8 +141,8 @@ private:
     const SipContact* FindInContactListByFriendlyName(const std::string& name) const;
     const SipContact* FindInContactListBySipUri(const std::string& uri) const;
     const SipContact* FindInContactListByLocationId(std::int64_t locationId) const;
-    std::string EntryCheck(const std::string& name, const std::string& oldName, const std::string& uri,
-                           const std::string& oldUri);
+    std::string EntryCheck(const std::string& name, const std::string& oldName,
+                           const std::string& uri, const std::string& oldUri);
     bool AlwaysShowRobotAdd() const;
 
     GallwentSip* const m_sip;

@@ -15,9 +15,13 @@ std::unique_ptr<ContactListWindow> g_window;  // UI thread
 std::atomic<HWND> g_windowHandle{nullptr};    // any thread
 }  // namespace
 
-ContactListWindow* GetContactListWindow() { return g_window.get(); }
+ContactListWindow* GetContactListWindow() {
+    return g_window.get();
+}
 
-HWND GetContactListWindowHandle() { return g_windowHandle.load(); }
+HWND GetContactListWindowHandle() {
+    return g_windowHandle.load();
+}
 
 ContactListWindow::Dependencies StationContactListDependencies(
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommands) {
@@ -29,7 +33,8 @@ ContactListWindow::Dependencies StationContactListDependencies(
     return deps;
 }
 
-bool CreateContactListWindow(CWnd* view, const UIManager& uiManager, const FMS2UserAuthentication* userAuth,
+bool CreateContactListWindow(CWnd* view, const UIManager& uiManager,
+                             const FMS2UserAuthentication* userAuth,
                              ContactListWindow::Dependencies dependencies) {
     if (g_window) return false;
     if (userAuth && static_cast<int>(userAuth->GetAuthAndConnType()) < 0) return false;

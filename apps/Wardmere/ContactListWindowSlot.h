@@ -28,7 +28,8 @@ ContactListWindow::Dependencies StationContactListDependencies(
 // authentication type (userAuth given and its type negative); otherwise makes the window in
 // UI element 92's rectangle (layout 1, unscaled, at the origin), hidden. A failed creation is
 // reported and leaves no window.
-bool CreateContactListWindow(CWnd* view, const UIManager& uiManager, const FMS2UserAuthentication* userAuth,
+bool CreateContactListWindow(CWnd* view, const UIManager& uiManager,
+                             const FMS2UserAuthentication* userAuth,
                              ContactListWindow::Dependencies dependencies);
 // Deletes the window when there is one.
 void DestroyContactListWindow();

@@ -31,26 +31,30 @@ namespace {
 constexpr int kCrashDisconnectResult = 53;
 constexpr DWORD kNameBuffer = 1024;
 
-std::mutex g_preDumpMutex;  // guards the two below
-bool g_rendererTerminated = false;       // reported by the engine, not yet paired with a pre-dump
+std::mutex g_preDumpMutex;                // guards the two below
+bool g_rendererTerminated = false;        // reported by the engine, not yet paired with a pre-dump
 std::optional<int> g_pendingPreDumpType;  // a pre-dump that waits for that report
 
-std::string Text(int processType) { return ProcessStartup::ProcessTypeText(processType); }
+std::string Text(int processType) {
+    return ProcessStartup::ProcessTypeText(processType);
+}
 
 }  // namespace
 
 // ---- Texts ----
 
-void crashhandling::BuildTerminationMessage(const std::string& programName, const std::string& supportContact,
-                                            std::string& caption, std::string& text) {
+void crashhandling::BuildTerminationMessage(const std::string& programName,
+                                            const std::string& supportContact, std::string& caption,
+                                            std::string& text) {
     caption = programName + " Termination";
     text = "We're sorry - the " + programName + " application has terminated unexpectedly.\n\n" +
            "If the problem persists please contact " + supportContact + ".\n\n" +
            "Please press OK and wait a few seconds for this dialog box to disappear.\n";
 }
 
-std::string crashhandling::BuildCrashReportText(const std::string& computerName, const std::string& userName,
-                                                bool simulatedCrash, const std::string& processText,
+std::string crashhandling::BuildCrashReportText(const std::string& computerName,
+                                                const std::string& userName, bool simulatedCrash,
+                                                const std::string& processText,
                                                 const std::string& executable,
                                                 const std::optional<std::string>& version) {
     std::string text;
@@ -66,7 +70,8 @@ std::string crashhandling::BuildCrashReportText(const std::string& computerName,
 // ---- Who may send crash messages ----
 
 bool crashhandling::IsProductProcess(DWORD processId) {
-    return processId == GetCurrentProcessId() || brisolt::IsAnyProductProgramProcess(static_cast<pid_t>(processId));
+    return processId == GetCurrentProcessId() ||
+           brisolt::IsAnyProductProgramProcess(static_cast<pid_t>(processId));
 }
 
 void crashhandling::NoteRendererTerminated() {
@@ -136,8 +141,9 @@ void WardmereApp::OnCefProcessCrashPreDumpMessage(WPARAM processType, DWORD send
     // Another process can post this message; it ends the station, so it is taken only from a
     // crashing renderer of ours: a product process, and only once the engine saw a renderer end.
     if (!crashhandling::IsProductProcess(senderProcessId)) {
-        QX_LOG("WARNING: Ignored a crash pre-dump request from process %u, which is no product program.",
-               static_cast<unsigned>(senderProcessId));
+        QX_LOG(
+            "WARNING: Ignored a crash pre-dump request from process %u, which is no product program.",
+            static_cast<unsigned>(senderProcessId));
         return;
     }
     if (processType != static_cast<WPARAM>(ProcessStartup::kRendererProcess)) {
@@ -148,7 +154,8 @@ void WardmereApp::OnCefProcessCrashPreDumpMessage(WPARAM processType, DWORD send
     {
         std::lock_guard<std::mutex> lock(g_preDumpMutex);
         if (!g_rendererTerminated) {
-            QX_LOG("%s", "Crash pre-dump request waits until the engine reports the renderer's end.");
+            QX_LOG("%s",
+                   "Crash pre-dump request waits until the engine reports the renderer's end.");
             g_pendingPreDumpType = static_cast<int>(processType);
             return;
         }
@@ -172,7 +179,8 @@ void WardmereApp::CefProcessCrashPreDump(int processType) {
     Gallwent::Inst().Disconnect(kCrashDisconnectResult, nullptr);
     // The media engine needs the UI thread; a hung one would block the crash handling here.
     if (!IsMainThreadHung()) m_farrowby.ShutDown(false);
-    if (g_pMainView && g_pMainView->GetSafeHwnd()) PostMessageA(g_pMainView->GetSafeHwnd(), WM_CLOSE, 0, 0);
+    if (g_pMainView && g_pMainView->GetSafeHwnd())
+        PostMessageA(g_pMainView->GetSafeHwnd(), WM_CLOSE, 0, 0);
     if (processType != 0) {
         PostOtherProcessCrashToFMS(processType);
         DisplayCrashMessage(processType);
@@ -248,8 +256,8 @@ void WardmereApp::PostOtherProcessCrashToFMS(int processType) {
         version = versionText;
     else
         QX_LOG("Failed to get version info from %s", exe.c_str());
-    const std::string report =
-        crashhandling::BuildCrashReportText(computer, user, g_testCrashRequested, Text(processType), exe, version);
+    const std::string report = crashhandling::BuildCrashReportText(
+        computer, user, g_testCrashRequested, Text(processType), exe, version);
     Hobrin::ReportQuellinEvent(8, 4, report, 0, 0, 6, 2);
     QX_LOG("Return. From %s", Text(processType).c_str());
 }
@@ -257,7 +265,8 @@ void WardmereApp::PostOtherProcessCrashToFMS(int processType) {
 bool WardmereApp::IsMainThreadHung() {
     if (GetCurrentThreadId() == g_mainThreadId) return false;
     if (g_mainThreadHung) return true;
-    if (SendMessageTimeoutA(g_mainFrameHwnd, WM_MAIN_THREAD_HANG_CHECK, 0, 0, 0, hangcheck::CheckPeriodMs(), nullptr))
+    if (SendMessageTimeoutA(g_mainFrameHwnd, WM_MAIN_THREAD_HANG_CHECK, 0, 0, 0,
+                            hangcheck::CheckPeriodMs(), nullptr))
         return false;
     return GetLastError() == ERROR_TIMEOUT;
 }

@@ -9,7 +9,6 @@
 #include "apps/Wardmere/MainFrameMessages.h"
 #include "win32/Types.h"
 
-
 // Exit code of the browser process ended by another process's crash; a crash is never a
 // success (0).
 constexpr UINT kCrashTerminationExitCode = 3;
@@ -24,8 +23,9 @@ void BuildTerminationMessage(const std::string& programName, const std::string& 
                              std::string& caption, std::string& text);
 
 // The fleet report of another process's crash; empty names and a missing version are left out.
-std::string BuildCrashReportText(const std::string& computerName, const std::string& userName, bool simulatedCrash,
-                                 const std::string& processText, const std::string& executable,
+std::string BuildCrashReportText(const std::string& computerName, const std::string& userName,
+                                 bool simulatedCrash, const std::string& processText,
+                                 const std::string& executable,
                                  const std::optional<std::string>& version);
 
 // Whether a process may send the station its crash messages (the pre-dump, the crash request):

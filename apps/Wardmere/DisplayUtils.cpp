@@ -6,7 +6,8 @@ std::vector<int> GetAttachedDisplayNumbers() {
     std::vector<int> numbers;
     DISPLAY_DEVICEA device;
     for (DWORD n = 0; EnumDisplayDevicesA(nullptr, n, &device, 0); ++n) {
-        constexpr DWORD kMask = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_MIRRORING_DRIVER;
+        constexpr DWORD kMask =
+            DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_MIRRORING_DRIVER;
         if ((device.StateFlags & kMask) == DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) {
             numbers.push_back(static_cast<int>(n));
         }
@@ -21,7 +22,8 @@ DisplayRect GetDisplayRect(int index) {
     if (index < 0 || static_cast<size_t>(index) >= numbers.size()) return result;
     DISPLAY_DEVICEA device;
     DEVMODEA mode;
-    if (!EnumDisplayDevicesA(nullptr, static_cast<DWORD>(numbers[index]), &device, 0)) return result;
+    if (!EnumDisplayDevicesA(nullptr, static_cast<DWORD>(numbers[index]), &device, 0))
+        return result;
     if (!EnumDisplaySettingsA(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode)) return result;
     result.rect.left = mode.dmPosition.x;
     result.rect.top = mode.dmPosition.y;

@@ -6,9 +6,13 @@
 #include "win32/Gdi.h"
 #include "win32/ScreenDc.h"
 
-DpiManager::DpiManager() : m_dpi(96u), m_scale(1.0) { RefreshDpi(); }
+DpiManager::DpiManager() : m_dpi(96u), m_scale(1.0) {
+    RefreshDpi();
+}
 
-DpiManager& DpiManager::GetInstance() { return g_dpiManager; }
+DpiManager& DpiManager::GetInstance() {
+    return g_dpiManager;
+}
 
 bool DpiManager::RefreshDpi() {
     HDC screenDc = GetDC(nullptr);
@@ -18,7 +22,8 @@ bool DpiManager::RefreshDpi() {
     }
     const int dpiX = GetDeviceCaps(screenDc, LOGPIXELSX);
     if (dpiX <= 0) QxhVerifyFail("dpiX > 0", __FILE__, __LINE__, nullptr);
-    if (dpiX != GetDeviceCaps(screenDc, LOGPIXELSY)) QxhVerifyFail("dpiX == dpiY", __FILE__, __LINE__, nullptr);
+    if (dpiX != GetDeviceCaps(screenDc, LOGPIXELSY))
+        QxhVerifyFail("dpiX == dpiY", __FILE__, __LINE__, nullptr);
     ReleaseDC(nullptr, screenDc);
     if (dpiX <= 0) return false;
     m_dpi.SetByOwner(static_cast<unsigned int>(dpiX));
@@ -26,4 +31,6 @@ bool DpiManager::RefreshDpi() {
     return true;
 }
 
-int DpiManager::Scale(int value) const { return static_cast<int>(std::ceil(m_scale.Get() * value)); }
+int DpiManager::Scale(int value) const {
+    return static_cast<int>(std::ceil(m_scale.Get() * value));
+}

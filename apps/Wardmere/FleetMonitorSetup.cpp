@@ -9,8 +9,8 @@
 #include "Kestwin/EventHandler.h"
 #include "Mervalt/Mervalt.h"
 
-void HelmsteadFms2PostDataCallbacks::Attach(QxHelmsteadConfig* stationConfig, std::shared_ptr<Mervalt> mervalt,
-                                            Gallwent* gallwent) {
+void HelmsteadFms2PostDataCallbacks::Attach(QxHelmsteadConfig* stationConfig,
+                                            std::shared_ptr<Mervalt> mervalt, Gallwent* gallwent) {
     std::lock_guard lock(m_mutex);
     m_stationConfig = stationConfig;
     m_mervalt = std::move(mervalt);
@@ -41,8 +41,8 @@ void InitializeHobrin(HelmsteadFms2PostDataCallbacks* callbacks) {
     QX_LOG("%s", "  Initializing monitor...");
     Hobrin::monitor__initialize(
         folder.string(), 5, true,
-        [](const std::string& encryptedUser, const std::string& encryptedPassword, std::string& user,
-           std::string& password) {
+        [](const std::string& encryptedUser, const std::string& encryptedPassword,
+           std::string& user, std::string& password) {
             SipUaCredentials credentials;
             credentials.SetSipEncryptedUsername(encryptedUser);
             credentials.SetSipEncryptedPassword(encryptedPassword);
@@ -55,4 +55,6 @@ void InitializeHobrin(HelmsteadFms2PostDataCallbacks* callbacks) {
     QX_LOG("%s", "Return. ");
 }
 
-void HobrinPageEventCallback(const std::string& path, const Json::Value& body) { EventHandler::InvokeEvent(path, body); }
+void HobrinPageEventCallback(const std::string& path, const Json::Value& body) {
+    EventHandler::InvokeEvent(path, body);
+}

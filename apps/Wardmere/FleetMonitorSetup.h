@@ -21,7 +21,8 @@ class Value;
 
 class HelmsteadFms2PostDataCallbacks : public Hobrin::Fms2PostDataCallbacks {
 public:
-    void Attach(QxHelmsteadConfig* stationConfig, std::shared_ptr<Mervalt> mervalt, Gallwent* gallwent);
+    void Attach(QxHelmsteadConfig* stationConfig, std::shared_ptr<Mervalt> mervalt,
+                Gallwent* gallwent);
     void Detach();
 
     // Gallwent::GetFleetText when both the manager and the station configuration are attached.

@@ -18,21 +18,26 @@ const std::filesystem::path g_loginCachePath =
 const std::filesystem::path g_timestampFilePath =
     QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) / "MediaControl.dat";
 const std::string g_clientId = HardwareInfoUtil::GenerateClientIdFromPciNic();
-const std::string g_authTagLegacy = "Legacy" + QxSerialNumUtils::getSystemSerialNumber() + g_clientId;
+const std::string g_authTagLegacy =
+    "Legacy" + QxSerialNumUtils::getSystemSerialNumber() + g_clientId;
 const std::string g_authTagFMS2 = "FMS2" + QxSerialNumUtils::getSystemSerialNumber() + g_clientId;
 const std::string g_authTagSIPV1 = "SIPV1" + QxSerialNumUtils::getSystemSerialNumber() + g_clientId;
 const std::string g_authTagSIPV2 = "SIPV2" + QxSerialNumUtils::getSystemSerialNumber() + g_clientId;
 QxHelmsteadConfig g_stationConfig;
 const std::filesystem::path g_localContactsPath =
     QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false) / "LocalSipContacts.xml";
-const unsigned int g_sessionNotificationMessage = SessionNotificationInternals::getNotificationMessage();
+const unsigned int g_sessionNotificationMessage =
+    SessionNotificationInternals::getNotificationMessage();
 QxRobotConfig g_robotConfig;
 std::string g_pcpWavFilePath;
 const std::filesystem::path g_strokeImagesFolder = std::filesystem::path("system") / "StrokeImages";
 const std::filesystem::path g_strokeImagesFolderFeb2024 =
     std::filesystem::path("system") / "StrokeImagesFeb2024";
 SystemPreferences g_systemPreferences;
-RobotControlSettings g_expertRobotControlSettings(0.815, 2.0, 1.2, 1.0, 0.772, 87.25, 73.25, true, true);
-RobotControlSettings g_intermediateRobotControlSettings(0.75, 1.5, 1.1, 0.75, 0.6, 87.25, 73.25, true, true);
-RobotControlSettings g_trainingRobotControlSettings(0.5, 1.164, 1.0, 0.5, 0.4, 87.25, 73.25, true, true);
+RobotControlSettings g_expertRobotControlSettings(0.815, 2.0, 1.2, 1.0, 0.772, 87.25, 73.25, true,
+                                                  true);
+RobotControlSettings g_intermediateRobotControlSettings(0.75, 1.5, 1.1, 0.75, 0.6, 87.25, 73.25,
+                                                        true, true);
+RobotControlSettings g_trainingRobotControlSettings(0.5, 1.164, 1.0, 0.5, 0.4, 87.25, 73.25, true,
+                                                    true);
 UserPreferences g_userPreferences;

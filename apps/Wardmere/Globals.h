@@ -12,16 +12,16 @@
 class SystemPreferences;
 class UserPreferences;
 
-extern const std::filesystem::path g_loginCachePath;      // user data / "ServerCache.dat"
-extern const std::filesystem::path g_timestampFilePath;   // media / "MediaControl.dat"
-extern const std::string g_clientId;                      // from the network card
+extern const std::filesystem::path g_loginCachePath;     // user data / "ServerCache.dat"
+extern const std::filesystem::path g_timestampFilePath;  // media / "MediaControl.dat"
+extern const std::string g_clientId;                     // from the network card
 // Authentication-type tags of the login cache: word + serial number + g_clientId.
 extern const std::string g_authTagLegacy;
 extern const std::string g_authTagFMS2;
 extern const std::string g_authTagSIPV1;
 extern const std::string g_authTagSIPV2;
 extern QxHelmsteadConfig g_stationConfig;
-extern const std::filesystem::path g_localContactsPath;   // user data / "LocalSipContacts.xml"
+extern const std::filesystem::path g_localContactsPath;  // user data / "LocalSipContacts.xml"
 extern const unsigned int g_sessionNotificationMessage;
 extern QxRobotConfig g_robotConfig;
 extern std::string g_pcpWavFilePath;

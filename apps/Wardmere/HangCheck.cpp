@@ -26,30 +26,37 @@ constexpr size_t kIniBuffer = 256;
 
 int ReadTimeoutMs() {
     int value = -1;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "HangCheckTimeoutMs", &value, -1, kIniBuffer);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "HangCheckTimeoutMs", &value,
+                        -1, kIniBuffer);
     return value;
 }
 
 }  // namespace
 
 int hangcheck::Allowance(int timeoutMs, bool preAllocationFinished) {
-    if (timeoutMs < 0) return preAllocationFinished ? kAllowanceAfterPreAllocation : kAllowanceDuringPreAllocation;
+    if (timeoutMs < 0)
+        return preAllocationFinished ? kAllowanceAfterPreAllocation : kAllowanceDuringPreAllocation;
     return static_cast<int>(static_cast<unsigned>(timeoutMs) / 10000u);
 }
 
-DWORD hangcheck::CheckPeriodMs() { return g_checkPeriodMs.load(); }
-void hangcheck::SetCheckPeriodMs(DWORD periodMs) { g_checkPeriodMs = periodMs; }
+DWORD hangcheck::CheckPeriodMs() {
+    return g_checkPeriodMs.load();
+}
+void hangcheck::SetCheckPeriodMs(DWORD periodMs) {
+    g_checkPeriodMs = periodMs;
+}
 
 void WardmereApp::StartHangCheckThread() {
     bool start = true;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly", "StartHangCheckThread", &start, true,
-                        kIniBuffer);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
+                        "StartHangCheckThread", &start, true, kIniBuffer);
     g_mainThreadId = GetCurrentThreadId();
     if (!start || m_hangCheckThread.joinable()) return;  // one watchdog per process
     HANDLE mainThread = INVALID_HANDLE_VALUE;
-    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
-        QX_LOG("ERROR: Failed to duplicate main thread handle: 0x%x", static_cast<unsigned>(GetLastError()));
+    if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread,
+                         0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        QX_LOG("ERROR: Failed to duplicate main thread handle: 0x%x",
+               static_cast<unsigned>(GetLastError()));
         mainThread = INVALID_HANDLE_VALUE;
     }
     const DWORD mainThreadId = g_mainThreadId;
@@ -73,7 +80,8 @@ void WardmereApp::HangCheckThread(HANDLE mainThreadHandle, DWORD mainThreadId) {
             break;
         }
         DWORD_PTR result = 0;
-        if (SendMessageTimeoutA(g_mainFrameHwnd, WM_MAIN_THREAD_HANG_CHECK, 0, 0, SMTO_NORMAL, period, &result)) {
+        if (SendMessageTimeoutA(g_mainFrameHwnd, WM_MAIN_THREAD_HANG_CHECK, 0, 0, SMTO_NORMAL,
+                                period, &result)) {
             misses = 0;
             // Re-read on every answer: a pre-allocation that started or finished since changes it.
             allowance = hangcheck::Allowance(timeoutMs, IsPreAllocationFinished());
@@ -85,8 +93,9 @@ void WardmereApp::HangCheckThread(HANDLE mainThreadHandle, DWORD mainThreadId) {
         }
         const DWORD error = GetLastError();
         if (error == ERROR_TIMEOUT) {
-            QX_LOG("WARNING: Timed out after %d seconds waiting for WM_MAIN_THREAD_HANG_CHECK to be processed!",
-                   static_cast<int>(period / 1000));
+            QX_LOG(
+                "WARNING: Timed out after %d seconds waiting for WM_MAIN_THREAD_HANG_CHECK to be processed!",
+                static_cast<int>(period / 1000));
             if (WaitForSingleObject(m_hangCheckStopEvent, 0) == WAIT_OBJECT_0) {
                 stopped = true;
                 break;
@@ -94,8 +103,9 @@ void WardmereApp::HangCheckThread(HANDLE mainThreadHandle, DWORD mainThreadId) {
             ++misses;  // the period has already passed inside the send
             continue;
         }
-        QX_LOG("WARNING: Unexpected error 0x%x waiting for WM_MAIN_THREAD_HANG_CHECK to be processed!",
-               static_cast<unsigned>(error));
+        QX_LOG(
+            "WARNING: Unexpected error 0x%x waiting for WM_MAIN_THREAD_HANG_CHECK to be processed!",
+            static_cast<unsigned>(error));
         if (WaitForSingleObject(m_hangCheckStopEvent, period) == WAIT_OBJECT_0) {
             stopped = true;
             break;

@@ -13,9 +13,8 @@
 #include "apps/Wardmere/MainFrameMessages.h"
 #include "win32/Types.h"
 
-
-extern std::atomic<DWORD> g_mainThreadId;   // the UI thread
-extern std::atomic<DWORD> g_hungThreadId;   // (DWORD)-1 until a hang is found
+extern std::atomic<DWORD> g_mainThreadId;  // the UI thread
+extern std::atomic<DWORD> g_hungThreadId;  // (DWORD)-1 until a hang is found
 extern std::atomic<bool> g_mainThreadHung;
 
 namespace hangcheck {

@@ -32,7 +32,8 @@ std::vector<std::string> HelmsteadCallbackObject::RobotMessageNames() {
             "webrtc2qxrtp"};
 }
 
-HelmsteadCallbackObject::HelmsteadCallbackObject(const Handlers& handlers, std::shared_ptr<ContactListPage> page)
+HelmsteadCallbackObject::HelmsteadCallbackObject(const Handlers& handlers,
+                                                 std::shared_ptr<ContactListPage> page)
     : m_page(page ? std::move(page) : ContactListPage::Primary()) {
     for (const auto& [name, handler] : handlers) {
         if (!handler) {
@@ -48,17 +49,18 @@ void HelmsteadCallbackObject::onInboundConnectionResult(const InboundConnectionR
 }
 
 void HelmsteadCallbackObject::onOutboundConnectionResult(const OutboundConnectionResult& result) {
-    QX_LOG("HelmsteadCallbackObject::onOutboundConnectionResult(%s) code %d", result.remoteName.c_str(),
-           result.resultCode);
+    QX_LOG("HelmsteadCallbackObject::onOutboundConnectionResult(%s) code %d",
+           result.remoteName.c_str(), result.resultCode);
     LastOutboundConnection::Store(result);
     QXHMsg::Post(g_mainFrameHwnd, WM_CONNECTION_DONE, 0, 0);
 }
 
 void HelmsteadCallbackObject::onSessionDone(const SessionResult& result) {
-    QX_LOG("HelmsteadCallbackObject::onSessionDone(%s) code %d", result.remoteName.c_str(), result.resultCode);
+    QX_LOG("HelmsteadCallbackObject::onSessionDone(%s) code %d", result.remoteName.c_str(),
+           result.resultCode);
     // The copy belongs to the message; a post that fails frees it here.
-    if (!MessagePayloads::Process().Post<int, SessionResult>(g_mainFrameHwnd, WM_SESSION_DONE, nullptr,
-                                                             std::make_unique<SessionResult>(result)))
+    if (!MessagePayloads::Process().Post<int, SessionResult>(
+            g_mainFrameHwnd, WM_SESSION_DONE, nullptr, std::make_unique<SessionResult>(result)))
         QX_LOG("%s() failed.", "HelmsteadCallbackObject::onSessionDone");
 }
 
@@ -73,10 +75,12 @@ void HelmsteadCallbackObject::GetHostInfoXml(bool detailed, std::string& out) {
     }
     bool pip = true;
     if (GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip()) {
-        if (const auto settings = sip->GetSipUserSettings()) pip = settings->GetUserRecord().robotPipEnabled;
+        if (const auto settings = sip->GetSipUserSettings())
+            pip = settings->GetUserRecord().robotPipEnabled;
     }
     std::ostringstream body;
-    body << "<hostType>KZ</hostType>" << "<serial>" << QxSerialNumUtils::getSystemSerialNumber() << "</serial>"
+    body << "<hostType>KZ</hostType>"
+         << "<serial>" << QxSerialNumUtils::getSystemSerialNumber() << "</serial>"
          << "<robotPipEnabled>" << std::boolalpha << pip << "</robotPipEnabled>";
     out = XmlUtils::WrapXmlBody(body.str(), "", false);
 }
@@ -87,17 +91,19 @@ void HelmsteadCallbackObject::onIncomingRingingMessage(const std::string& xml) {
     if (!dom.parse(xml, true)) return;
     std::string autoAnswer;
     if (!dom.getNodeText("AutoAnswer", autoAnswer, false) || autoAnswer != "disabled") return;
-    QX_LOG("%s", "HelmsteadCallbackObject::onIncomingRingingMessage() AutoAnswer is disabled, waiting for callee to "
-                 "accept the call.");
+    QX_LOG(
+        "%s",
+        "HelmsteadCallbackObject::onIncomingRingingMessage() AutoAnswer is disabled, waiting for callee to "
+        "accept the call.");
     m_page->RaiseEvent("/connection_process/ringing_endpoint");
 }
 
 void HelmsteadCallbackObject::OnSipPresenceStatusChange(const SipContact& presence) {
-    QX_LOG("%s( %s, %d )", "HelmsteadCallbackObject::OnSipPresenceStatusChange", presence.officialName.c_str(),
-           presence.presence);
+    QX_LOG("%s( %s, %d )", "HelmsteadCallbackObject::OnSipPresenceStatusChange",
+           presence.officialName.c_str(), presence.presence);
     const HWND window = GetContactListWindowHandle();
-    if (window && MessagePayloads::Process().Post<SipContact, int>(window, WM_CONTACT_CHANGED,
-                                                                    std::make_unique<SipContact>(presence), nullptr))
+    if (window && MessagePayloads::Process().Post<SipContact, int>(
+                      window, WM_CONTACT_CHANGED, std::make_unique<SipContact>(presence), nullptr))
         return;
     QX_LOG("%s() failed.", "HelmsteadCallbackObject::OnSipPresenceStatusChange");
 }

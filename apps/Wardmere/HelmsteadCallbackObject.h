@@ -26,7 +26,8 @@ public:
 
     // Registers each handler under its name, in order; a name without a handler is logged and
     // left unregistered. page: where the ringing event goes (null: the primary page).
-    explicit HelmsteadCallbackObject(const Handlers& handlers, std::shared_ptr<ContactListPage> page = nullptr);
+    explicit HelmsteadCallbackObject(const Handlers& handlers,
+                                     std::shared_ptr<ContactListPage> page = nullptr);
 
     void onReserved1() override {}
     void onInboundConnectionResult(const InboundConnectionResult& result) override;

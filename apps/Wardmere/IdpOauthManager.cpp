@@ -33,16 +33,21 @@ constexpr std::int32_t kMaxAttempts = 5;
 
 std::string ReadMainIni(const char* section, const char* key, const std::string& fallback) {
     std::string value;
-    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVIXAIniPath(), section, key, &value, fallback, kIniBuffer);
+    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVIXAIniPath(), section, key, &value,
+                                     fallback, kIniBuffer);
     return value;
 }
 
 std::string ThemeOf(int userInterfaceType) {
     switch (userInterfaceType) {
-    case 1: return "cvl";
-    case 2: return "torvane";
-    case 3: return "brevik";
-    default: return "light";
+        case 1:
+            return "cvl";
+        case 2:
+            return "torvane";
+        case 3:
+            return "brevik";
+        default:
+            return "light";
     }
 }
 }  // namespace
@@ -76,10 +81,14 @@ private:
     void DeletePageLoadTimer();
     void SendPageLoadStatus();
     int GetIdpHeaderHeight() const;
-    bool ConfigurationValid() const { return m_configuration && m_configuration->isConfigurationValid(); }
+    bool ConfigurationValid() const {
+        return m_configuration && m_configuration->isConfigurationValid();
+    }
     CefRefPtr<CefBrowser> CreateBrowser(IdpOauthHost::Browser which, const std::string& url, int y);
     HWND WindowOf(IdpOauthHost::Browser which);
-    void ShowErrorPage(const char* path, const std::string& error) { m_host->NavigateToPageWithError(path, error); }
+    void ShowErrorPage(const char* path, const std::string& error) {
+        m_host->NavigateToPageWithError(path, error);
+    }
 
     // Timer-queue thread: hands the time-out to the UI thread without waiting for it (the UI
     // thread may itself be deleting this timer and waiting for this callback).
@@ -110,13 +119,15 @@ private:
 
 bool IdpOauthManagerImpl::Initialize() {
     const NetworkEnvironmentConfig environment = NetworkEnvironment::Inst().GetConfig();
-    m_configuration = std::make_shared<OAuth2Configuration>(BuildIdentityProviderConfiguration(environment, 1));
+    m_configuration =
+        std::make_shared<OAuth2Configuration>(BuildIdentityProviderConfiguration(environment, 1));
     m_authorizationRequest = std::make_shared<OAuth2AuthorizationRequest>(m_configuration);
     return true;
 }
 
 std::string IdpOauthManagerImpl::GetAuthorizationUrl(const std::string& provider) {
-    const std::string overrideUrl = ReadMainIni("EngineeringOnly", "IdpAuthorizationRequestUrl", "");
+    const std::string overrideUrl =
+        ReadMainIni("EngineeringOnly", "IdpAuthorizationRequestUrl", "");
     if (!overrideUrl.empty()) return overrideUrl;
     m_authorizationRequest = std::make_shared<OAuth2AuthorizationRequest>(m_configuration);
     std::string url = m_authorizationRequest->GetAuthorizationUrl();
@@ -151,15 +162,16 @@ HWND IdpOauthManagerImpl::WindowOf(IdpOauthHost::Browser which) {
     return browser->GetHost()->GetWindowHandle();
 }
 
-CefRefPtr<CefBrowser> IdpOauthManagerImpl::CreateBrowser(IdpOauthHost::Browser which, const std::string& url, int y) {
+CefRefPtr<CefBrowser> IdpOauthManagerImpl::CreateBrowser(IdpOauthHost::Browser which,
+                                                         const std::string& url, int y) {
     const HWND parent = m_host->GetMainFrameWindow();
     RECT client{};
     if (parent) GetClientRect(parent, &client);
     CefWindowInfo info;
     info.SetAsChild(parent, CefRect(0, y, client.right - client.left, client.bottom - client.top));
     info.runtime_style = IniUtils::IsRobot() ? CEF_RUNTIME_STYLE_DEFAULT : CEF_RUNTIME_STYLE_ALLOY;
-    CefRefPtr<CefBrowser> browser =
-        CefBrowserHost::CreateBrowserSync(info, m_host->GetHandler(which), url, CefBrowserSettings(), nullptr, nullptr);
+    CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+        info, m_host->GetHandler(which), url, CefBrowserSettings(), nullptr, nullptr);
     if (browser) m_host->SetBrowser(which, browser);
     return browser;
 }
@@ -177,9 +189,10 @@ bool IdpOauthManagerImpl::ShowIdpHeaderBrowser() {
         return true;
     }
     // The identity-provider browser is shown later, when the sign-in page asks for it.
-    const std::string url = "https://" +
-                            NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0) +
-                            "/index.html#!/signinIdp";
+    const std::string url =
+        "https://" +
+        NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0) +
+        "/index.html#!/signinIdp";
     return CreateBrowser(IdpOauthHost::Browser::Header, url, 0) != nullptr;
 }
 
@@ -206,7 +219,9 @@ bool IdpOauthManagerImpl::LoadIdpPageUrl() {
     CefRefPtr<CefBrowser> browser = m_host->GetBrowser(IdpOauthHost::Browser::Idp);
     CefRefPtr<CefFrame> frame = browser ? browser->GetMainFrame() : nullptr;
     if (!m_host->GetHandler(IdpOauthHost::Browser::Idp) || !frame) {
-        QX_LOG("%s", "Failed to load the IdP Login url because the Idp CEF clien instance or browser is not intialized.");
+        QX_LOG(
+            "%s",
+            "Failed to load the IdP Login url because the Idp CEF clien instance or browser is not intialized.");
         return false;
     }
     frame->LoadURL(url);
@@ -231,11 +246,12 @@ void IdpOauthManagerImpl::DeletePageLoadTimer() {
 
 bool IdpOauthManagerImpl::StartPageLoadTimer() {
     DeletePageLoadTimer();
-    m_timerContext = std::make_unique<TimerContext>(TimerContext{weak_from_this(), ++m_timerGeneration});
+    m_timerContext =
+        std::make_unique<TimerContext>(TimerContext{weak_from_this(), ++m_timerGeneration});
     HANDLE timer = nullptr;
-    const bool created = CreateTimerQueueTimer(&timer, nullptr, &IdpOauthManagerImpl::OnTimerFired,
-                                               m_timerContext.get(), IdpOauthManager::kPageLoadTimeoutMs, 0,
-                                               WT_EXECUTEDEFAULT);
+    const bool created = CreateTimerQueueTimer(
+        &timer, nullptr, &IdpOauthManagerImpl::OnTimerFired, m_timerContext.get(),
+        IdpOauthManager::kPageLoadTimeoutMs, 0, WT_EXECUTEDEFAULT);
     m_pageLoadTimer = created ? timer : nullptr;
     m_idpBrowserShown = true;
     m_headerShown = true;
@@ -257,7 +273,8 @@ void IdpOauthManagerImpl::OnPageLoadTimeout(std::uint64_t generation) {
     DeletePageLoadTimer();
 }
 
-void IdpOauthManagerImpl::IdpPageLoaded(bool succeeded, const std::string& url, std::int32_t errorCode) {
+void IdpOauthManagerImpl::IdpPageLoaded(bool succeeded, const std::string& url,
+                                        std::int32_t errorCode) {
     DeletePageLoadTimer();
     if (!m_idpBrowserShown) return;
     if (succeeded) {
@@ -284,13 +301,16 @@ void IdpOauthManagerImpl::IdpPageLoaded(bool succeeded, const std::string& url, 
             ShowIdpBrowser(true);
         } else {
             failPoint = "QXH IdP";
-            QX_LOG("%s", "IdpPageLoaded: Attempts to load enterprise login page exhausted. Falling back to error page");
+            QX_LOG(
+                "%s",
+                "IdpPageLoaded: Attempts to load enterprise login page exhausted. Falling back to error page");
             ShowErrorPage(kSignInErrorPage, "vixa_idp_login_retries");
             CloseLogin();
         }
     } else {
         failPoint = "QXH IdP";
-        QX_LOG("%s", "IdpPageLoaded: Aborting attempt to load IdP Page. Showing connecting error page");
+        QX_LOG("%s",
+               "IdpPageLoaded: Aborting attempt to load IdP Page. Showing connecting error page");
         ShowErrorPage(kConnectingErrorPage, "unable_to_connect_to_vuradi_network");
         CloseLogin();
     }
@@ -306,11 +326,13 @@ void IdpOauthManagerImpl::IdpPageLoaded(bool succeeded, const std::string& url, 
 void IdpOauthManagerImpl::SendPageLoadStatus() {
     CefRefPtr<CefBrowser> header = m_host->GetBrowser(IdpOauthHost::Browser::Header);
     if (CefRefPtr<CefFrame> frame = header ? header->GetMainFrame() : nullptr)
-        EventHandler::InvokeEvent("/idp/show-idp-page-load-status", Json::Value(m_pageLoaded == 0), frame);
+        EventHandler::InvokeEvent("/idp/show-idp-page-load-status", Json::Value(m_pageLoaded == 0),
+                                  frame);
 }
 
 int IdpOauthManagerImpl::GetIdpHeaderHeight() const {
-    const int height = ReadMainIni("NetworkEnvironmentConfig", "Environment", "Production") == "CAT" ? 70 : 50;
+    const int height =
+        ReadMainIni("NetworkEnvironmentConfig", "Environment", "Production") == "CAT" ? 70 : 50;
     return DpiManager::GetInstance().Scale(height);
 }
 
@@ -359,7 +381,8 @@ bool IdpOauthManagerImpl::HandleIdpLoginResponse(const std::map<std::string, std
         m_authorizationRequest.reset();
         ShowErrorPage(kSignInErrorPage, error->second);
         CloseLogin();
-        QX_LOG("Failed to handle IdP Authorization Code response. Error: %s.", error->second.c_str());
+        QX_LOG("Failed to handle IdP Authorization Code response. Error: %s.",
+               error->second.c_str());
         return false;
     }
     const auto state = query.find("state");
@@ -372,7 +395,8 @@ bool IdpOauthManagerImpl::HandleIdpLoginResponse(const std::map<std::string, std
     }
     const OAuth2AuthorizationResponse response(*m_authorizationRequest, query);
     // An authorization request answers one redirect: a replayed redirect finds no request.
-    const std::shared_ptr<OAuth2Configuration> configuration = m_authorizationRequest->GetConfiguration();
+    const std::shared_ptr<OAuth2Configuration> configuration =
+        m_authorizationRequest->GetConfiguration();
     m_authorizationRequest.reset();
     const OAuth2TokenRequest tokenRequest = response.CreateTokenRequest();
     Json::Value event(Json::objectValue);
@@ -396,11 +420,13 @@ T OnUi(const char* operation, const std::function<T()>& work, T fallback) {
 }
 
 void OnUi(const char* operation, const std::function<void()>& work) {
-    if (!UiDispatcher::Run(work)) QX_LOG("%s did not run: the UI thread did not take it", operation);
+    if (!UiDispatcher::Run(work))
+        QX_LOG("%s did not run: the UI thread did not take it", operation);
 }
 }  // namespace
 
-IdpOauthManager::IdpOauthManager(IdpOauthHost* host) : m_impl(std::make_shared<IdpOauthManagerImpl>(host)) {}
+IdpOauthManager::IdpOauthManager(IdpOauthHost* host)
+    : m_impl(std::make_shared<IdpOauthManagerImpl>(host)) {}
 
 IdpOauthManager::~IdpOauthManager() = default;
 
@@ -410,15 +436,18 @@ bool IdpOauthManager::Initialize() {
 }
 
 bool IdpOauthManager::HandleIdpLoginResponse(std::map<std::string, std::string> query) {
-    return OnUi<bool>("HandleIdpLoginResponse", [&] { return m_impl->HandleIdpLoginResponse(query); }, false);
+    return OnUi<bool>(
+        "HandleIdpLoginResponse", [&] { return m_impl->HandleIdpLoginResponse(query); }, false);
 }
 
 std::string IdpOauthManager::GetAuthorizationUrl(const std::string& provider) {
-    return OnUi<std::string>("GetAuthorizationUrl", [&] { return m_impl->GetAuthorizationUrl(provider); }, {});
+    return OnUi<std::string>("GetAuthorizationUrl",
+                             [&] { return m_impl->GetAuthorizationUrl(provider); }, {});
 }
 
 bool IdpOauthManager::ShowLoginPage(const std::string& enterpriseDomain) {
-    return OnUi<bool>("ShowLoginPage", [&] { return m_impl->ShowLoginPage(enterpriseDomain); }, false);
+    return OnUi<bool>(
+        "ShowLoginPage", [&] { return m_impl->ShowLoginPage(enterpriseDomain); }, false);
 }
 
 void IdpOauthManager::SetEnterpriseDomain(const std::string& enterpriseDomain) {
@@ -430,27 +459,33 @@ void IdpOauthManager::CloseLogin() {
 }
 
 bool IdpOauthManager::IsIdpBrowserShown() {
-    return OnUi<bool>("IsIdpBrowserShown", [&] { return m_impl->IsIdpBrowserShown(); }, false);
+    return OnUi<bool>(
+        "IsIdpBrowserShown", [&] { return m_impl->IsIdpBrowserShown(); }, false);
 }
 
 void IdpOauthManager::LayoutIdpBrowsers() {
     OnUi("LayoutIdpBrowsers", [&] { m_impl->LayoutIdpBrowsers(); });
 }
 
-void IdpOauthManager::IdpPageLoaded(bool succeeded, const std::string& url, std::int32_t errorCode) {
+void IdpOauthManager::IdpPageLoaded(bool succeeded, const std::string& url,
+                                    std::int32_t errorCode) {
     OnUi("IdpPageLoaded", [&] { m_impl->IdpPageLoaded(succeeded, url, errorCode); });
 }
 
 bool IdpOauthManager::ShowIdpBrowserWithTimer(bool header, bool load) {
-    return OnUi<bool>("ShowIdpBrowserWithTimer", [&] { return m_impl->ShowIdpBrowserWithTimer(header, load); }, false);
+    return OnUi<bool>(
+        "ShowIdpBrowserWithTimer", [&] { return m_impl->ShowIdpBrowserWithTimer(header, load); },
+        false);
 }
 
 bool IdpOauthManager::LoadIdpPageUrl() {
-    return OnUi<bool>("LoadIdpPageUrl", [&] { return m_impl->LoadIdpPageUrl(); }, false);
+    return OnUi<bool>(
+        "LoadIdpPageUrl", [&] { return m_impl->LoadIdpPageUrl(); }, false);
 }
 
 bool IdpOauthManager::ShouldShowPageLoadStatus() {
-    return OnUi<bool>("ShouldShowPageLoadStatus", [&] { return m_impl->ShouldShowPageLoadStatus(); }, false);
+    return OnUi<bool>(
+        "ShouldShowPageLoadStatus", [&] { return m_impl->ShouldShowPageLoadStatus(); }, false);
 }
 
 void IdpOauthManager::ResetErrorCode() {

@@ -13,8 +13,7 @@ public:
 
     // Runs the action; its result is not reported (the next command runs as usual).
     void Execute() override {
-        if (m_action)
-            m_action->Act();
+        if (m_action) m_action->Act();
     }
 
     const std::shared_ptr<KZAction>& GetAction() const { return m_action; }

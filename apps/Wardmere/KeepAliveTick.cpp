@@ -21,14 +21,21 @@ R Ask(const F& hook, R otherwise) {
 }
 }  // namespace
 
-KeepAliveTick::KeepAliveTick(View view, Farrowby& engine, const QxRobotConfig& robotConfig, Norwend& norwend,
-                             SessionOutputs outputs)
-    : m_view(std::move(view)), m_engine(engine), m_robotConfig(robotConfig), m_norwend(norwend),
+KeepAliveTick::KeepAliveTick(View view, Farrowby& engine, const QxRobotConfig& robotConfig,
+                             Norwend& norwend, SessionOutputs outputs)
+    : m_view(std::move(view)),
+      m_engine(engine),
+      m_robotConfig(robotConfig),
+      m_norwend(norwend),
       m_outputs(std::move(outputs)) {}
 
-bool KeepAliveTick::KeyDown(int key) { return (GetAsyncKeyState(key) & ~1) != 0; }
+bool KeepAliveTick::KeyDown(int key) {
+    return (GetAsyncKeyState(key) & ~1) != 0;
+}
 
-bool KeepAliveTick::Has(int tab) { return Ask(m_view.advancedControlsTab, -1) == tab; }
+bool KeepAliveTick::Has(int tab) {
+    return Ask(m_view.advancedControlsTab, -1) == tab;
+}
 
 void KeepAliveTick::CheckUserGuideHotKey() {
     const bool down = KeyDown(0x70);
@@ -54,10 +61,12 @@ bool KeepAliveTick::IsRemoteCameraPTZWithMemory(int* cameraIndex) {
 }
 
 bool KeepAliveTick::IsActiveCameraWithoutRemotePTZ() {
-    if (m_robotConfig.IsTavlow() && !m_robotConfig.cameraCapability1()) return !IsRemoteCameraPTZWithMemory(nullptr);
+    if (m_robotConfig.IsTavlow() && !m_robotConfig.cameraCapability1())
+        return !IsRemoteCameraPTZWithMemory(nullptr);
     if (!Ask(m_view.dualVideo, false) || !Has(1)) return false;
     const int active = Ask(m_view.activeDualVideoCamera, 0);
-    const int source = m_view.selectedVideoSource ? m_view.selectedVideoSource(active == 0 ? 0 : 1) : 0;
+    const int source =
+        m_view.selectedVideoSource ? m_view.selectedVideoSource(active == 0 ? 0 : 1) : 0;
     if (source == 0) return false;
     return !m_engine.IsRemoteCameraPTZ(active == 0 ? 0 : 1);
 }
@@ -86,7 +95,9 @@ bool KeepAliveTick::SendFunctionKeyCommands() {
     else
         mode = Mode::Head;
     const int keys = mode == Mode::Camera ? 6 : kKeyCount;
-    const char* logName = mode == Mode::Camera ? "Camera PTZ" : mode == Mode::Digital ? "QXH Digital PTZ" : "Robot Head PT";
+    const char* logName = mode == Mode::Camera    ? "Camera PTZ"
+                          : mode == Mode::Digital ? "QXH Digital PTZ"
+                                                  : "Robot Head PT";
     const std::string secondary = GetDualVideoCameraIndex() != 0 ? "1" : "0";
     bool handled = false;
     const DWORD now = GetTickCount();
@@ -103,8 +114,10 @@ bool KeepAliveTick::SendFunctionKeyCommands() {
             if (mode == Mode::Camera) {
                 if (m_view.sendPtzCommand) m_view.sendPtzCommand(camera, (longPress ? 26 : 20) + n);
             } else {
-                const std::string line = std::string(mode == Mode::Digital ? "digitalPTZPos" : "headPos") + " -index " +
-                                         std::to_string(n) + (longPress ? " -save" : " -go") + " -secondary " + secondary;
+                const std::string line =
+                    std::string(mode == Mode::Digital ? "digitalPTZPos" : "headPos") + " -index " +
+                    std::to_string(n) + (longPress ? " -save" : " -go") + " -secondary " +
+                    secondary;
                 Gallwent::Inst().SendCommand(line, 0);
             }
             handled = true;
@@ -118,8 +131,10 @@ void KeepAliveTick::Tick() {
     CheckUserGuideHotKey();
     float quality = 0;
     if (Gallwent::Inst().IsConnected() && m_view.networkQuality) quality = m_view.networkQuality();
-    if (Ask(m_view.mainViewExists, false) && Has(0) && m_view.setNetMeter) m_view.setNetMeter(quality);
-    if (IsRemoteCameraPresetKeyMode() && !IsActiveCameraWithoutRemotePTZ()) SendFunctionKeyCommands();
+    if (Ask(m_view.mainViewExists, false) && Has(0) && m_view.setNetMeter)
+        m_view.setNetMeter(quality);
+    if (IsRemoteCameraPresetKeyMode() && !IsActiveCameraWithoutRemotePTZ())
+        SendFunctionKeyCommands();
     const int robotType = m_robotConfig.getRemoteType();
     m_norwend.UpdateControllers(robotType);
     if (!Gallwent::Inst().IsConnected() || Gallwent::Inst().GetSessionRole() == 2) return;
@@ -133,7 +148,8 @@ void KeepAliveTick::Tick() {
     } else if (Ask(m_view.mainFrameExists, false) && Ask(m_view.mainViewExists, false)) {
         cameraControl = Ask(m_view.remoteCameraIndex, 0) == 0 || Ask(m_view.dualVideo, false);
     }
-    if (cameraControl && !m_robotConfig.IsTavlow() && !IsRemoteCameraPresetKeyMode() && !IsActiveCameraWithoutRemotePTZ())
+    if (cameraControl && !m_robotConfig.IsTavlow() && !IsRemoteCameraPresetKeyMode() &&
+        !IsActiveCameraWithoutRemotePTZ())
         SendFunctionKeyCommands();
     if (robotType <= 13 && robotType != 6) m_norwend.SendRobotControls(settings, cameraControl);
     if (auto controller = m_norwend.GetActiveController()) {

@@ -30,22 +30,23 @@ class RobotState;
 class KeepAliveTick {
 public:
     struct View {
-        std::function<bool()> appMinimized;            // g_appMinimized
-        std::function<bool()> activeWindowHasFocus;    // QxUtil::HasFocus(GetActiveWindow())
+        std::function<bool()> appMinimized;          // g_appMinimized
+        std::function<bool()> activeWindowHasFocus;  // QxUtil::HasFocus(GetActiveWindow())
         std::function<bool()> mainFrameExists;
         std::function<bool()> mainViewExists;
-        std::function<bool()> dualVideo;               // MainView::GetDualVideo
-        std::function<int()> advancedControlsTab;      // the panel's tab; -1 without a panel
-        std::function<int()> activeDualVideoCamera;    // AuxVideoDialog::GetActiveDualVideoCamera
+        std::function<bool()> dualVideo;             // MainView::GetDualVideo
+        std::function<int()> advancedControlsTab;    // the panel's tab; -1 without a panel
+        std::function<int()> activeDualVideoCamera;  // AuxVideoDialog::GetActiveDualVideoCamera
         std::function<int(int view)> selectedVideoSource;  // the aux tab's source for view 0/1
-        std::function<int()> remoteCameraIndex;        // MainFrame::m_remoteCameraIndex
-        std::function<bool()> allowShowUserGuide;      // QxHelmsteadConfig::AllowShowUserGuide
-        std::function<void()> showUserGuide;           // VixaReferenceHelpManager::ShowReferenceManual
+        std::function<int()> remoteCameraIndex;            // MainFrame::m_remoteCameraIndex
+        std::function<bool()> allowShowUserGuide;          // QxHelmsteadConfig::AllowShowUserGuide
+        std::function<void()> showUserGuide;  // VixaReferenceHelpManager::ShowReferenceManual
         std::function<void(float quality)> setNetMeter;  // NetworkWnd::SetNetMeter (tab 0)
-        std::function<float()> networkQuality;         // the shared data's fraction
+        std::function<float()> networkQuality;           // the shared data's fraction
         std::function<void(int robotType, RobotControlSettings& out)> robotControlSettings;
         std::function<std::shared_ptr<RobotState>()> robotState;
-        std::function<void(int camera, int command)> sendPtzCommand;  // WardmereApp::SendRobotPTZCommandMessage
+        std::function<void(int camera, int command)>
+            sendPtzCommand;  // WardmereApp::SendRobotPTZCommandMessage
     };
 
     static constexpr DWORD kLongPressMs = 1500;

@@ -30,8 +30,10 @@ unsigned LocalSipContactList::Load(bool& loadedAny) {
     for (const auto& children : contacts) {
         std::string curName, curUri;
         for (const auto& [name, text] : children) {
-            if (name == "Name") curName = text;
-            else if (name == "SipUri") curUri = text;
+            if (name == "Name")
+                curName = text;
+            else if (name == "SipUri")
+                curUri = text;
         }
         if (!QXH_VERIFY(!curName.empty() && !curUri.empty())) {
             if (result == LOAD_OK) result = LOAD_PARSE_FAILURE;
@@ -45,8 +47,9 @@ unsigned LocalSipContactList::Load(bool& loadedAny) {
         if (m_nameUriMap.Insert(curName, curUri, false) == MAP_INSERT_RESULT_ADDED_NEW_PAIR) {
             loadedAny = true;
         } else {
-            QxhVerifyFail("m_nameUriMap.Insert( curName, curUri, false ) == MAP_INSERT_RESULT_ADDED_NEW_PAIR", __FILE__,
-                          __LINE__, nullptr);
+            QxhVerifyFail(
+                "m_nameUriMap.Insert( curName, curUri, false ) == MAP_INSERT_RESULT_ADDED_NEW_PAIR",
+                __FILE__, __LINE__, nullptr);
             if (result == LOAD_OK) result = LOAD_DUPLICATE;
         }
     }
@@ -61,8 +64,10 @@ std::string LocalSipContactList::BuildDocument() const {
     std::string body = XmlUtils::TagOpen("LocalSipContacts");
     for (const auto& [name, uri] : m_nameUriMap.GetMapAB()) {
         body += XmlUtils::TagOpen("Contact");
-        body += XmlUtils::TagOpen("Name") + XmlUtils::MakeSafeXML(name) + XmlUtils::TagClose("Name");
-        body += XmlUtils::TagOpen("SipUri") + XmlUtils::MakeSafeXML(uri) + XmlUtils::TagClose("SipUri");
+        body +=
+            XmlUtils::TagOpen("Name") + XmlUtils::MakeSafeXML(name) + XmlUtils::TagClose("Name");
+        body +=
+            XmlUtils::TagOpen("SipUri") + XmlUtils::MakeSafeXML(uri) + XmlUtils::TagClose("SipUri");
         body += XmlUtils::TagClose("Contact");
     }
     body += XmlUtils::TagClose("LocalSipContacts");
@@ -82,7 +87,8 @@ bool LocalSipContactList::Save() {
     return QXH_VERIFY(saved);
 }
 
-bool LocalSipContactList::AddOrUpdateContact(const std::string& name, const std::string& sipUri, bool save) {
+bool LocalSipContactList::AddOrUpdateContact(const std::string& name, const std::string& sipUri,
+                                             bool save) {
     const unsigned result = m_nameUriMap.Insert(name, sipUri, true);
     if (result <= MAP_INSERT_RESULT_REPLACED_BOTH && save) return Save();
     return true;

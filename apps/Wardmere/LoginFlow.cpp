@@ -12,12 +12,12 @@
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LoginFlowCodes.h"
-#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "apps/Wardmere/MainFrameMessages.h"
 #include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/UserPreferences.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "win32/MessageBox.h"
 
 namespace LoginFlow {
@@ -30,9 +30,10 @@ void PerformLogin(Host& host, std::unique_ptr<FMS2LoginRequest> request) {
         QX_LOG("%s", "WardmereApp::OnLoginFlow: ERROR: pSignInHandler null");
         return;
     }
-    handler->DoLogin(request->userName, request->rememberMe, request->enterpriseDomain, request->authToken,
-                     request->refreshToken);
-    HandTokensToUpdater(StringUtils::Serialize(request->authToken) + StringUtils::Serialize(request->refreshToken) +
+    handler->DoLogin(request->userName, request->rememberMe, request->enterpriseDomain,
+                     request->authToken, request->refreshToken);
+    HandTokensToUpdater(StringUtils::Serialize(request->authToken) +
+                        StringUtils::Serialize(request->refreshToken) +
                         StringUtils::Serialize(request->thirdToken));
     TellUpdaterTheVersion();
 }
@@ -51,7 +52,9 @@ void AuthCompleted(Host& host) {
 
 void SignOut(Host& host) {
     if (host.IsClosing()) {
-        QX_LOG("%s", "LOGIN_FLOW_PERFORM_FMS2_SIGNOUT: Skipping sign out because app is already closing.");
+        QX_LOG(
+            "%s",
+            "LOGIN_FLOW_PERFORM_FMS2_SIGNOUT: Skipping sign out because app is already closing.");
         return;
     }
     host.SetSignOutInProgress(true);
@@ -71,7 +74,8 @@ void SignOut(Host& host) {
             EventHandler::InvokeEvent("/app/signout");
             host.StopScreenShare();
             host.NavigateToSignedOutPage();
-            if (!host.ClearHttpAuthCredentials()) QX_LOG("%s", "Failed to clear HTTP Auth Credentials on log out.");
+            if (!host.ClearHttpAuthCredentials())
+                QX_LOG("%s", "Failed to clear HTTP Auth Credentials on log out.");
         }
         host.DismissSaveMediaPrompt();
         ExecuteJavascript(std::string("closeReleaseNotes();"));
@@ -91,27 +95,37 @@ void SignOut(Host& host) {
 
 LRESULT Handle(Host& host, WPARAM code, LPARAM value) {
     switch (code) {
-    case LOGIN_FLOW_PERFORM_FMS2_LOGIN:
-        // Only a request this process registered; any other value does nothing.
-        if (auto request = MessagePayloads::Process().Take<FMS2LoginRequest>(WM_LOGIN_FLOW, static_cast<WPARAM>(value)))
-            PerformLogin(host, std::move(request));
-        break;
-    case LOGIN_FLOW_FMS2_AUTH_COMPLETED: AuthCompleted(host); break;
-    case LOGIN_FLOW_CW_COMPLETED_FROM_FMS2:
-        QX_LOG("%s", "LOGIN_FLOW_CW_COMPLETED_FROM_FMS2 message handler\n");
-        if (SignInHandler* handler = host.GetSignInHandler()) handler->OnConnectionWizardCompleted(value != 0);
-        break;
-    case LOGIN_FLOW_PERFORM_FMS2_SIGNOUT: SignOut(host); break;
-    case 8:  // LOGIN_FLOW_RUN_NETWORK_TESTS
-        if (SignInHandler* handler = host.GetSignInHandler()) handler->RunNetworkTestsFromSignin();
-        break;
-    default: break;  // 6 (connect failed) belongs to the contact list's window
+        case LOGIN_FLOW_PERFORM_FMS2_LOGIN:
+            // Only a request this process registered; any other value does nothing.
+            if (auto request = MessagePayloads::Process().Take<FMS2LoginRequest>(
+                    WM_LOGIN_FLOW, static_cast<WPARAM>(value)))
+                PerformLogin(host, std::move(request));
+            break;
+        case LOGIN_FLOW_FMS2_AUTH_COMPLETED:
+            AuthCompleted(host);
+            break;
+        case LOGIN_FLOW_CW_COMPLETED_FROM_FMS2:
+            QX_LOG("%s", "LOGIN_FLOW_CW_COMPLETED_FROM_FMS2 message handler\n");
+            if (SignInHandler* handler = host.GetSignInHandler())
+                handler->OnConnectionWizardCompleted(value != 0);
+            break;
+        case LOGIN_FLOW_PERFORM_FMS2_SIGNOUT:
+            SignOut(host);
+            break;
+        case 8:  // LOGIN_FLOW_RUN_NETWORK_TESTS
+            if (SignInHandler* handler = host.GetSignInHandler())
+                handler->RunNetworkTestsFromSignin();
+            break;
+        default:
+            break;  // 6 (connect failed) belongs to the contact list's window
     }
     return 0;
 }
 
-bool StartGallwent(FMS2UserAuthentication* auth, std::shared_ptr<Gallwent::CallbackObject> callbacks,
-                   Hobrin::Fms2PostDataCallbacks* fleetCallbacks, std::shared_ptr<SipUserSettings>& sipUserSettings) {
+bool StartGallwent(FMS2UserAuthentication* auth,
+                   std::shared_ptr<Gallwent::CallbackObject> callbacks,
+                   Hobrin::Fms2PostDataCallbacks* fleetCallbacks,
+                   std::shared_ptr<SipUserSettings>& sipUserSettings) {
     Gallwent& gallwent = Gallwent::Inst();
     UserPreferences* preferences = GetUserPreferences();
     gallwent.SetStartupText(preferences->GetSipStartupText());
@@ -123,7 +137,8 @@ bool StartGallwent(FMS2UserAuthentication* auth, std::shared_ptr<Gallwent::Callb
         QxhVerifyFail("m_pFMS2UserAuth", __FILE__, __LINE__, nullptr);
     if (!gallwent.Start(std::move(callbacks), 0, fleetCallbacks)) {
         MessageBoxA(nullptr,
-                    ("Unable to start communications system. Please contact " + QxInfoUtil::getTechSupportContact() + ".")
+                    ("Unable to start communications system. Please contact " +
+                     QxInfoUtil::getTechSupportContact() + ".")
                         .c_str(),
                     nullptr, MB_ICONERROR);
         return false;
@@ -144,7 +159,8 @@ bool HandTokensToUpdater(const std::string& serializedTokens) {
     // text, off the UI thread.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(serializedTokens.c_str());
     return MessagingClient<VixaToQxhUpdaterPipe>::SendCommandAsync(
-        VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS, std::vector<std::uint8_t>(bytes, bytes + serializedTokens.size() + 1));
+        VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS,
+        std::vector<std::uint8_t>(bytes, bytes + serializedTokens.size() + 1));
 }
 
 bool TellUpdaterTheVersion() {
@@ -152,7 +168,8 @@ bool TellUpdaterTheVersion() {
     QxInfoUtil::GetVersionString(version, build, "");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(version.c_str());
     return MessagingClient<VixaToQxhUpdaterPipe>::SendCommandAsync(
-        VixaToQxhUpdaterPipe::REQUEST_APP_VERSION, std::vector<std::uint8_t>(bytes, bytes + version.size() + 1));
+        VixaToQxhUpdaterPipe::REQUEST_APP_VERSION,
+        std::vector<std::uint8_t>(bytes, bytes + version.size() + 1));
 }
 
 }  // namespace LoginFlow

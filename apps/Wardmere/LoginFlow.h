@@ -19,9 +19,9 @@ namespace LoginFlow {
 class Host {
 public:
     virtual ~Host() = default;
-    virtual SignInHandler* GetSignInHandler() = 0;           // may be null
+    virtual SignInHandler* GetSignInHandler() = 0;                // may be null
     virtual FMS2UserAuthentication* GetUserAuthentication() = 0;  // may be null
-    virtual bool HandlePostLogin() = 0;                      // WardmereApp::HandlePostLogin
+    virtual bool HandlePostLogin() = 0;                           // WardmereApp::HandlePostLogin
 
     // Sign-out (step 7).
     virtual bool IsClosing() = 0;                            // m_closing
@@ -29,17 +29,17 @@ public:
     virtual bool TakeCloseAfterSignOut() = 0;                // m_closeAfterSignOut, cleared
     virtual bool HasMainWindow() = 0;
     virtual bool HasMainBrowserHandler() = 0;
-    virtual void EndAudioVideoWizardIfActive() = 0;          // IElsmere::IsWizardActive -> ForcedExit
-    virtual void DetachFleetCallbacks() = 0;                 // HelmsteadFms2PostDataCallbacks::Detach
-    virtual void AttachFleetCallbacks() = 0;                 // ... ::Attach(config, Mervalt, Gallwent::Inst())
+    virtual void EndAudioVideoWizardIfActive() = 0;  // IElsmere::IsWizardActive -> ForcedExit
+    virtual void DetachFleetCallbacks() = 0;         // HelmsteadFms2PostDataCallbacks::Detach
+    virtual void AttachFleetCallbacks() = 0;  // ... ::Attach(config, Mervalt, Gallwent::Inst())
     virtual void DeleteContactList() = 0;
-    virtual void ResetSignIn() = 0;                          // WardmereApp::ResetSignIn
+    virtual void ResetSignIn() = 0;  // WardmereApp::ResetSignIn
     // VIXAPostAuthenticationCommandMgr::OnSignOut: a session start the page asked for before
     // the sign-out must not run for the next user.
     virtual void ClearPendingSessionStart() = 0;
-    virtual void StopScreenShare() = 0;                      // ShareScreen(false, false, none, false)
+    virtual void StopScreenShare() = 0;  // ShareScreen(false, false, none, false)
     virtual void NavigateToSignedOutPage() = 0;
-    virtual bool ClearHttpAuthCredentials() = 0;             // false: a link of the chain is missing
+    virtual bool ClearHttpAuthCredentials() = 0;  // false: a link of the chain is missing
     virtual void DismissSaveMediaPrompt() = 0;
     virtual bool ClearHealthcareApplications(bool& result) = 0;  // false: no manager
     virtual void PostCloseToFrame() = 0;
@@ -53,8 +53,10 @@ LRESULT Handle(Host& host, WPARAM code, LPARAM value);
 // WardmereApp::StartGallwent: hands the start-up values to the SIP connection manager and
 // starts it with the session callback object and the fleet callbacks. On success stores the
 // SIP user settings into sipUserSettings. On failure shows the error message box.
-bool StartGallwent(FMS2UserAuthentication* auth, std::shared_ptr<Gallwent::CallbackObject> callbacks,
-                   Hobrin::Fms2PostDataCallbacks* fleetCallbacks, std::shared_ptr<SipUserSettings>& sipUserSettings);
+bool StartGallwent(FMS2UserAuthentication* auth,
+                   std::shared_ptr<Gallwent::CallbackObject> callbacks,
+                   Hobrin::Fms2PostDataCallbacks* fleetCallbacks,
+                   std::shared_ptr<SipUserSettings>& sipUserSettings);
 
 // The one place the sign-in's tokens leave for the updater program (request 2). They may go
 // only to an updater pipe server whose identity the pipe client verified.

@@ -43,11 +43,16 @@ constexpr UINT kUpdaterFrameCreated = 3;
 
 POINT g_fallbackPosition{0, 0};
 
-LONG Width(const RECT& r) { return r.right - r.left; }
-LONG Height(const RECT& r) { return r.bottom - r.top; }
+LONG Width(const RECT& r) {
+    return r.right - r.left;
+}
+LONG Height(const RECT& r) {
+    return r.bottom - r.top;
+}
 
 bool Intersects(const RECT& a, const RECT& b) {
-    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 void RaiseTrackEvent(const char* tag) {
@@ -59,55 +64,58 @@ void RaiseTrackEvent(const char* tag) {
 
 }  // namespace
 
-POINT GetMainWindowFallbackPosition() { return g_fallbackPosition; }
+POINT GetMainWindowFallbackPosition() {
+    return g_fallbackPosition;
+}
 
 BEGIN_MESSAGE_MAP(MainFrame, QXHFrameWnd)
-    ON_WM_CREATE()
-    ON_WM_ACTIVATE()
-    ON_WM_SETFOCUS()
-    ON_WM_ENABLE()
-    ON_WM_ERASEBKGND()
-    ON_WM_GETMINMAXINFO()
-    ON_WM_SIZING()
-    ON_WM_MOVE()
-    ON_WM_EXITSIZEMOVE()
-    ON_WM_SIZE()
-    ON_WM_SETTINGCHANGE()
-    ON_WM_CLOSE()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_BRING_TO_FRONT, &MainFrame::OnBringToFront)
-    ON_MESSAGE(WM_PROCESS_CEF_MESSAGE, &MainFrame::OnProcessCEFMessage)
-    ON_MESSAGE(WM_DEVICECHANGE, &MainFrame::OnDeviceChange)
-    // ---- connections and session ----
-    ON_MESSAGE(WM_CONNECT_TO_OFFICIAL_NAME, &MainFrame::OnConnectToOfficialName)
-    ON_MESSAGE(WM_CONNECT_TO_SERIAL_NUMBER, &MainFrame::OnConnectToSerialNumber)
-    ON_MESSAGE(WM_CONNECTION_DONE, &MainFrame::OnConnectionDone)
-    ON_MESSAGE(WM_SESSION_DONE, &MainFrame::OnSessionDone)
-    ON_MESSAGE(WM_DEFERRED_PAGE_ACTION, &MainFrame::OnDeferredPageAction)
-    ON_MESSAGE(WM_HEAD_MOVE, &MainFrame::OnHeadMove)
-    ON_MESSAGE(WM_LASER_MODE, &MainFrame::OnLaserMode)
-    ON_MESSAGE(WM_LASER_POSITION, &MainFrame::OnLaserPosition)
-    ON_MESSAGE(WM_LASER_REQUEST, &MainFrame::OnLaserRequest)
-    ON_MESSAGE(WM_SECONDARY_HEAD_MOVE, &MainFrame::OnSecondaryHeadMove)
-    ON_MESSAGE(WM_ZOOM_RECTANGLE, &MainFrame::OnZoomRectangle)
-    ON_MESSAGE(WM_FROM_VIDEO_MESSAGE, &MainFrame::OnFromVideoMessage)
-    ON_MESSAGE(WM_COPYDATA, &MainFrame::OnCopyDataMessage)
-    ON_MESSAGE(WM_SHOW_RECENT_SESSIONS, &MainFrame::OnShowRecentSessions)
-    // ---- end of connections and session ----
-    // ---- sign-in, dispatch, close, crash ----
-    ON_MESSAGE(WM_MAIN_THREAD_HANG_CHECK, &MainFrame::OnMainThreadHangCheck)
-    ON_MESSAGE(WM_CEF_PROCESS_CRASH_PRE_DUMP, &MainFrame::OnCefProcessCrashPreDump)
-    ON_MESSAGE(WM_CRASH_APP, &MainFrame::OnCrashApp)
-    ON_MESSAGE(WM_SHOW_PROXY_SERVER_DIALOG, &MainFrame::OnShowProxyServerDialog)
-    ON_MESSAGE(WM_LOGIN_FLOW, &MainFrame::OnLoginFlow)
-    ON_WM_TIMER()
-    // ---- end of sign-in, dispatch, close, crash ----
+ON_WM_CREATE()
+ON_WM_ACTIVATE()
+ON_WM_SETFOCUS()
+ON_WM_ENABLE()
+ON_WM_ERASEBKGND()
+ON_WM_GETMINMAXINFO()
+ON_WM_SIZING()
+ON_WM_MOVE()
+ON_WM_EXITSIZEMOVE()
+ON_WM_SIZE()
+ON_WM_SETTINGCHANGE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_BRING_TO_FRONT, &MainFrame::OnBringToFront)
+ON_MESSAGE(WM_PROCESS_CEF_MESSAGE, &MainFrame::OnProcessCEFMessage)
+ON_MESSAGE(WM_DEVICECHANGE, &MainFrame::OnDeviceChange)
+// ---- connections and session ----
+ON_MESSAGE(WM_CONNECT_TO_OFFICIAL_NAME, &MainFrame::OnConnectToOfficialName)
+ON_MESSAGE(WM_CONNECT_TO_SERIAL_NUMBER, &MainFrame::OnConnectToSerialNumber)
+ON_MESSAGE(WM_CONNECTION_DONE, &MainFrame::OnConnectionDone)
+ON_MESSAGE(WM_SESSION_DONE, &MainFrame::OnSessionDone)
+ON_MESSAGE(WM_DEFERRED_PAGE_ACTION, &MainFrame::OnDeferredPageAction)
+ON_MESSAGE(WM_HEAD_MOVE, &MainFrame::OnHeadMove)
+ON_MESSAGE(WM_LASER_MODE, &MainFrame::OnLaserMode)
+ON_MESSAGE(WM_LASER_POSITION, &MainFrame::OnLaserPosition)
+ON_MESSAGE(WM_LASER_REQUEST, &MainFrame::OnLaserRequest)
+ON_MESSAGE(WM_SECONDARY_HEAD_MOVE, &MainFrame::OnSecondaryHeadMove)
+ON_MESSAGE(WM_ZOOM_RECTANGLE, &MainFrame::OnZoomRectangle)
+ON_MESSAGE(WM_FROM_VIDEO_MESSAGE, &MainFrame::OnFromVideoMessage)
+ON_MESSAGE(WM_COPYDATA, &MainFrame::OnCopyDataMessage)
+ON_MESSAGE(WM_SHOW_RECENT_SESSIONS, &MainFrame::OnShowRecentSessions)
+// ---- end of connections and session ----
+// ---- sign-in, dispatch, close, crash ----
+ON_MESSAGE(WM_MAIN_THREAD_HANG_CHECK, &MainFrame::OnMainThreadHangCheck)
+ON_MESSAGE(WM_CEF_PROCESS_CRASH_PRE_DUMP, &MainFrame::OnCefProcessCrashPreDump)
+ON_MESSAGE(WM_CRASH_APP, &MainFrame::OnCrashApp)
+ON_MESSAGE(WM_SHOW_PROXY_SERVER_DIALOG, &MainFrame::OnShowProxyServerDialog)
+ON_MESSAGE(WM_LOGIN_FLOW, &MainFrame::OnLoginFlow)
+ON_WM_TIMER()
+// ---- end of sign-in, dispatch, close, crash ----
 END_MESSAGE_MAP()
 
-MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks) : m_pFms2PostDataCallbacks(callbacks) {
+MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks)
+    : m_pFms2PostDataCallbacks(callbacks) {
     unsigned long color = 0;
-    if (IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly", "BackgroundFillColorOverride",
-                            &color, 0ul, kIniBuffer))
+    if (IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
+                            "BackgroundFillColorOverride", &color, 0ul, kIniBuffer))
         m_backgroundColor = static_cast<COLORREF>(color);
 }
 
@@ -144,13 +152,15 @@ int MainFrame::OnCreate(LPCREATESTRUCT cs) {
 
     RECT client;
     GetClientRect(&client);
-    QX_LOG("main frame client rect: l=%d t=%d  r=%d b=%d\n", client.left, client.top, client.right, client.bottom);
+    QX_LOG("main frame client rect: l=%d t=%d  r=%d b=%d\n", client.left, client.top, client.right,
+           client.bottom);
     RECT element = theApp.GetUIManager().GetElementRect(kMainAreaElement, 1, false);
     const LONG dx = std::max<LONG>(0, (Width(client) - Width(element)) / 2);
     const LONG dy = std::max<LONG>(0, (Height(client) - Height(element)) / 2);
     g_fallbackPosition = POINT{dx, dy};
     element = RECT{element.left + dx, element.top + dy, element.right + dx, element.bottom + dy};
-    if (!m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, element, this, AFX_IDW_PANE_FIRST))
+    if (!m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, element, this,
+                       AFX_IDW_PANE_FIRST))
         return -1;
     CreateSessionHandlers();
 
@@ -190,11 +200,12 @@ void MainFrame::LoadWindowState() {
     const std::filesystem::path ini = IniUtils::IniFile::GetVIXAIniPath();
     int x = 0, y = 0, cx = 0, cy = 0;
     bool maximized = false;
-    const bool allRead = IniUtils::ReadValue(ini, kSystemSection, "WindowX", &x, 0, kIniBuffer) &&
-                         IniUtils::ReadValue(ini, kSystemSection, "WindowY", &y, 0, kIniBuffer) &&
-                         IniUtils::ReadValue(ini, kSystemSection, "WindowCX", &cx, 0, kIniBuffer) &&
-                         IniUtils::ReadValue(ini, kSystemSection, "WindowCY", &cy, 0, kIniBuffer) &&
-                         IniUtils::ReadValue(ini, kSystemSection, "WindowMaximized", &maximized, false, kIniBuffer);
+    const bool allRead =
+        IniUtils::ReadValue(ini, kSystemSection, "WindowX", &x, 0, kIniBuffer) &&
+        IniUtils::ReadValue(ini, kSystemSection, "WindowY", &y, 0, kIniBuffer) &&
+        IniUtils::ReadValue(ini, kSystemSection, "WindowCX", &cx, 0, kIniBuffer) &&
+        IniUtils::ReadValue(ini, kSystemSection, "WindowCY", &cy, 0, kIniBuffer) &&
+        IniUtils::ReadValue(ini, kSystemSection, "WindowMaximized", &maximized, false, kIniBuffer);
     bool startMaximized;
     if (allRead) {
         m_windowPos = POINT{x, y};
@@ -210,7 +221,8 @@ void MainFrame::LoadWindowState() {
     if (startMaximized) {
         QX_LOG("%s", "Starting up in maximized mode");
         const RECT monitor = GetMonitorRect(false);
-        SetWindowPos(nullptr, monitor.left, monitor.top, Width(monitor), Height(monitor), SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(nullptr, monitor.left, monitor.top, Width(monitor), Height(monitor),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     } else {
         QX_LOG("%s", "Starting up in windowed mode");
         const SIZE element = theApp.GetUIManager().GetElementSize(kMainAreaElement, 0, false);
@@ -221,13 +233,14 @@ void MainFrame::LoadWindowState() {
             width = m_restoreSize.cx;
             height = m_restoreSize.cy;
         }
-        SetWindowPos(nullptr, m_restorePos.x, m_restorePos.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(nullptr, m_restorePos.x, m_restorePos.y, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         RECT window;
         GetWindowRect(&window);
         if (!allRead || !Intersects(window, MonitorUtils::GetNearestMonitorRect(window, true))) {
             const RECT primary = GetMonitorRect(true);
-            SetWindowPos(nullptr, (Width(primary) - Width(window)) / 2, (Height(primary) - Height(window)) / 2, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER);
+            SetWindowPos(nullptr, (Width(primary) - Width(window)) / 2,
+                         (Height(primary) - Height(window)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         }
     }
     DisableMaximizeRestoreIfNecessary();
@@ -244,7 +257,8 @@ void MainFrame::SaveWindowState() {
         cy = Height(window);
     }
     const std::filesystem::path ini = IniUtils::IniFile::GetVIXAIniPath();
-    if (!(IniUtils::WriteValue(ini, kSystemSection, "WindowX", x) && IniUtils::WriteValue(ini, kSystemSection, "WindowY", y) &&
+    if (!(IniUtils::WriteValue(ini, kSystemSection, "WindowX", x) &&
+          IniUtils::WriteValue(ini, kSystemSection, "WindowY", y) &&
           IniUtils::WriteValue(ini, kSystemSection, "WindowCX", cx) &&
           IniUtils::WriteValue(ini, kSystemSection, "WindowCY", cy) &&
           IniUtils::WriteValue(ini, kSystemSection, "WindowMaximized", m_maximized)))
@@ -253,7 +267,8 @@ void MainFrame::SaveWindowState() {
 
 void MainFrame::DisableMaximizeRestoreIfNecessary() {
     bool yuvOverlay = true;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", &yuvOverlay, true, kIniBuffer);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", &yuvOverlay,
+                        true, kIniBuffer);
     if (yuvOverlay && m_maximizeRestoreAllowed) {
         QX_LOG("%s", "Disabling maximize/restore");
         MaximizeWindow(true, false, false);
@@ -271,8 +286,9 @@ void MainFrame::MaximizeWindow(bool force, bool fullScreen, bool thumbnail) {
     if (viewVisible) m_view.ShowWindow(SW_HIDE);
     if (fullScreen || thumbnail) {
         m_wasMaximizedBeforeMode = m_maximized;
-        ModifyStyle(fullScreen ? (WS_CAPTION | WS_THICKFRAME) : (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0,
-                    SWP_FRAMECHANGED);
+        ModifyStyle(fullScreen ? (WS_CAPTION | WS_THICKFRAME)
+                               : (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+                    0, SWP_FRAMECHANGED);
     }
     if (remember) {
         RECT window;
@@ -288,8 +304,10 @@ void MainFrame::MaximizeWindow(bool force, bool fullScreen, bool thumbnail) {
                          SWP_NOZORDER | SWP_NOACTIVATE);
         } else {
             const SIZE size = GetThumbnailSize();
-            SetWindowPos(nullptr, monitor.left, monitor.top + GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION),
-                         size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+            SetWindowPos(
+                nullptr, monitor.left,
+                monitor.top + GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION),
+                size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
             ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         }
     }
@@ -323,10 +341,14 @@ void MainFrame::RestoreWindow(bool force, bool fullScreen, bool thumbnail) {
             width = m_restoreSize.cx;
             height = m_restoreSize.cy;
         }
-        const RECT target{m_restorePos.x, m_restorePos.y, m_restorePos.x + width, m_restorePos.y + height};
+        const RECT target{m_restorePos.x, m_restorePos.y, m_restorePos.x + width,
+                          m_restorePos.y + height};
         ShowWindow(SW_RESTORE);
-        m_view.SetWindowPos(nullptr, target.left, target.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-        if (thumbnail) SetWindowPos(nullptr, target.left, target.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        m_view.SetWindowPos(nullptr, target.left, target.top, width, height,
+                            SWP_NOZORDER | SWP_NOACTIVATE);
+        if (thumbnail)
+            SetWindowPos(nullptr, target.left, target.top, width, height,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
         m_maximized = false;
         CentreView();
     }
@@ -374,10 +396,11 @@ void MainFrame::KeepOnMonitor(HWND window) {
     RECT rect;
     if (!::GetWindowRect(window, &rect)) return;
     const RECT work = MonitorUtils::GetNearestMonitorRect(rect, true);
-    const RECT inside{std::max(rect.left, work.left), std::max(rect.top, work.top), std::min(rect.right, work.right),
-                      std::min(rect.bottom, work.bottom)};
-    const long long insideArea =
-        inside.right > inside.left && inside.bottom > inside.top ? 1LL * Width(inside) * Height(inside) : 0;
+    const RECT inside{std::max(rect.left, work.left), std::max(rect.top, work.top),
+                      std::min(rect.right, work.right), std::min(rect.bottom, work.bottom)};
+    const long long insideArea = inside.right > inside.left && inside.bottom > inside.top
+                                     ? 1LL * Width(inside) * Height(inside)
+                                     : 0;
     if (insideArea < 1LL * Width(rect) * Height(rect))
         ::MoveWindow(window, work.left, work.top, Width(rect), Height(rect), TRUE);
 }
@@ -391,7 +414,8 @@ SIZE MainFrame::GetThumbnailSize() const {
 }
 
 RECT MainFrame::GetMonitorRect(bool primary) {
-    return primary ? MonitorUtils::GetPrimaryMonitorRect(false) : MonitorUtils::GetNearestMonitorRect(m_hWnd, false);
+    return primary ? MonitorUtils::GetPrimaryMonitorRect(false)
+                   : MonitorUtils::GetNearestMonitorRect(m_hWnd, false);
 }
 
 void MainFrame::ResizeBrowserWindow() {
@@ -403,16 +427,17 @@ void MainFrame::ResizeBrowserWindow() {
     GetClientRect(&client);
     // Twice in one batch, one pixel taller first, so the browser always sees a size change.
     HDWP batch = BeginDeferWindowPos(1);
-    batch = DeferWindowPos(batch, browserWindow, nullptr, client.left, client.top, Width(client), Height(client) + 1,
-                           SWP_NOZORDER);
-    batch = DeferWindowPos(batch, browserWindow, nullptr, client.left, client.top, Width(client), Height(client),
-                           SWP_NOZORDER);
+    batch = DeferWindowPos(batch, browserWindow, nullptr, client.left, client.top, Width(client),
+                           Height(client) + 1, SWP_NOZORDER);
+    batch = DeferWindowPos(batch, browserWindow, nullptr, client.left, client.top, Width(client),
+                           Height(client), SWP_NOZORDER);
     if (batch) EndDeferWindowPos(batch);
     // The identity-provider browsers take the client area instead while they are shown;
     // they come with the identity-provider sign-in.
     const UINT visibility = SWP_SHOWWINDOW;
     m_view.SetWindowPos(nullptr, 0, 0, Width(client), Height(client), visibility | SWP_NOZORDER);
-    ::SetWindowPos(browserWindow, nullptr, 0, 0, Width(client), Height(client), visibility | SWP_NOZORDER);
+    ::SetWindowPos(browserWindow, nullptr, 0, 0, Width(client), Height(client),
+                   visibility | SWP_NOZORDER);
 }
 
 void MainFrame::CentreView() {
@@ -434,7 +459,8 @@ void MainFrame::ResetVideoMessageCounter() {
     if (m_videoMessageCounter.Get() != 0) m_videoMessageCounter.SetByOwner(0);
 }
 
-RECT MainFrame::ApplySizingRule(const RECT& proposed, POINT windowPos, bool thumbnail, SIZE thumbnailSize) {
+RECT MainFrame::ApplySizingRule(const RECT& proposed, POINT windowPos, bool thumbnail,
+                                SIZE thumbnailSize) {
     RECT rect = proposed;
     if (thumbnail) {
         rect.right = rect.left + thumbnailSize.cx;
@@ -522,7 +548,8 @@ void MainFrame::OnSize(UINT type, int, int) {
             QX_LOG("%s", "App minimized.");
             g_appMinimized = true;
             // Closing from the task bar during a session would cut the session off unasked.
-            if (menu && Gallwent::Inst().IsConnected()) EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+            if (menu && Gallwent::Inst().IsConnected())
+                EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
             break;
         case SIZE_MAXIMIZED:
             QX_LOG("%s", "App maximized.");
@@ -531,13 +558,15 @@ void MainFrame::OnSize(UINT type, int, int) {
             if (menu) EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
             ResizeBrowserWindow();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
 void MainFrame::OnSettingChange(UINT flags, LPCTSTR section) {
     CWnd::OnSettingChange(flags, section);
-    if (flags == SPI_SETWORKAREA && m_maximized && !m_fullScreen) MaximizeWindow(true, false, false);
+    if (flags == SPI_SETWORKAREA && m_maximized && !m_fullScreen)
+        MaximizeWindow(true, false, false);
 }
 
 LRESULT MainFrame::OnDeviceChange(WPARAM event, LPARAM data) {
@@ -547,14 +576,16 @@ LRESULT MainFrame::OnDeviceChange(WPARAM event, LPARAM data) {
         const auto* record = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(data);
         const long count = static_cast<long>(record->dbcc_size) - 32;
         if (count > 1) {
-            const char* name = reinterpret_cast<const char*>(record) + offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
+            const char* name = reinterpret_cast<const char*>(record) +
+                               offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
             const std::string path(name, strnlen(name, static_cast<size_t>(count)));
             if (event == DBT_DEVICEARRIVAL)
                 Norwend::Inst().ControllerArrival(path);
             else
                 Norwend::Inst().ControllerRemoval(path);
         }
-        EventHandler::InvokeEvent("/local_devices/update_devices", Json::Value(event == DBT_DEVICEARRIVAL));
+        EventHandler::InvokeEvent("/local_devices/update_devices",
+                                  Json::Value(event == DBT_DEVICEARRIVAL));
     }
     if (!m_usbNotificationsRegistered) Norwend::Inst().Refresh();
     return TRUE;

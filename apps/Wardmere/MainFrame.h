@@ -18,11 +18,11 @@
 
 #include "Anvelle/Subject.h"
 #include "Dovarin/QXHFrameWnd.h"
-#include "apps/Wardmere/Property.h"
-#include "apps/Wardmere/MainFrameMessages.h"
-#include "apps/Wardmere/MainView.h"
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/ConnectionMessages.h"
+#include "apps/Wardmere/MainFrameMessages.h"
+#include "apps/Wardmere/MainView.h"
+#include "apps/Wardmere/Property.h"
 #include "apps/Wardmere/RobotMessageHandlers.h"
 #include "apps/Wardmere/SessionController.h"
 #include "apps/Wardmere/VideoProgramMessages.h"
@@ -81,7 +81,8 @@ public:
     // The sizing rule of a drag (WM_SIZING): in thumbnail mode the thumbnail size; otherwise
     // at least 1366 wide (a narrower proposal keeps that width at the last window position)
     // and 16:9 (the height follows the width) unless the proposal was 16:9 already.
-    static RECT ApplySizingRule(const RECT& proposed, POINT windowPos, bool thumbnail, SIZE thumbnailSize);
+    static RECT ApplySizingRule(const RECT& proposed, POINT windowPos, bool thumbnail,
+                                SIZE thumbnailSize);
     // The first start without saved placement is maximized on small screens.
     static bool StartsMaximizedOn(int monitorWidth, int monitorHeight);
 

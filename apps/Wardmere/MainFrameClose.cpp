@@ -30,7 +30,9 @@ constexpr int kPopupTitleLength = 260;
 
 // A handler that still has browsers open; identity-provider handlers without a browser count
 // as closed.
-bool HandlerClosed(const CefRefPtr<VixaCefSimpleHandler>& handler) { return handler->IsClosed(); }
+bool HandlerClosed(const CefRefPtr<VixaCefSimpleHandler>& handler) {
+    return handler->IsClosed();
+}
 
 }  // namespace
 
@@ -120,13 +122,16 @@ bool MainFrame::ShouldWaitForPopupsToClose() {
 }
 
 bool MainFrame::ShouldWaitForBrowserToClose() {
-    const std::string elapsed = std::to_string(m_browserCloseWaits * static_cast<int>(kBrowserWaitMs)) + "ms";
+    const std::string elapsed =
+        std::to_string(m_browserCloseWaits * static_cast<int>(kBrowserWaitMs)) + "ms";
     CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
     bool allClosed = main && HandlerClosed(main);
-    for (const CefRefPtr<VixaCefSimpleHandler>& idp : {theApp.GetIdpBrowserHandler(), theApp.GetIdpHeaderBrowserHandler()})
+    for (const CefRefPtr<VixaCefSimpleHandler>& idp :
+         {theApp.GetIdpBrowserHandler(), theApp.GetIdpHeaderBrowserHandler()})
         if (idp && idp->GetMainFrame()) allClosed = allClosed && HandlerClosed(idp);
     if (allClosed) QX_LOG("Browser successfully closed (%s)", elapsed.c_str());
-    if (m_browserCloseWaits >= kMaxBrowserCloseWaits) QX_LOG("Max shutdown count reached (%s)", elapsed.c_str());
+    if (m_browserCloseWaits >= kMaxBrowserCloseWaits)
+        QX_LOG("Max shutdown count reached (%s)", elapsed.c_str());
     if (allClosed || m_browserCloseWaits >= kMaxBrowserCloseWaits) {
         KillTimer(kBrowserWaitTimer);
         return false;
@@ -161,18 +166,25 @@ void MainFrame::DeleteObservers() {
     // crash handling calls this so they stop before the station closes once they exist.
 }
 
-LRESULT MainFrame::OnMainThreadHangCheck(WPARAM, LPARAM) { return 0; }
+LRESULT MainFrame::OnMainThreadHangCheck(WPARAM, LPARAM) {
+    return 0;
+}
 
 LRESULT MainFrame::OnCefProcessCrashPreDump(WPARAM processType, LPARAM) {
     theApp.OnCefProcessCrashPreDumpMessage(processType, win32::GetMessageSenderProcessId());
     return 0;
 }
 
-LRESULT MainFrame::OnCrashApp(WPARAM, LPARAM) { return theApp.OnCrashAppMessage(win32::GetMessageSenderProcessId()); }
+LRESULT MainFrame::OnCrashApp(WPARAM, LPARAM) {
+    return theApp.OnCrashAppMessage(win32::GetMessageSenderProcessId());
+}
 
 LRESULT MainFrame::OnShowProxyServerDialog(WPARAM, LPARAM) {
-    if (m_proxyServerDialog && m_proxyServerDialog->GetSafeHwnd() && m_proxyServerDialog->IsWindowVisible()) return 0;
+    if (m_proxyServerDialog && m_proxyServerDialog->GetSafeHwnd() &&
+        m_proxyServerDialog->IsWindowVisible())
+        return 0;
     m_proxyServerDialog = std::make_unique<ProxyServerDialog>();  // reads the current settings
-    if (!m_proxyServerDialog->Create(this)) QX_LOG("%s", "ERROR: The proxy server dialog could not be made.");
+    if (!m_proxyServerDialog->Create(this))
+        QX_LOG("%s", "ERROR: The proxy server dialog could not be made.");
     return 0;
 }

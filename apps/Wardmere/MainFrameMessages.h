@@ -5,13 +5,13 @@
 #include "win32/Types.h"
 
 // ---- main frame ----
-constexpr UINT WM_CONNECT_TO_OFFICIAL_NAME = 0x800;   // wParam: token of a PendingConnectionRequest
+constexpr UINT WM_CONNECT_TO_OFFICIAL_NAME = 0x800;  // wParam: token of a PendingConnectionRequest
 constexpr UINT WM_CONNECT_TO_SERIAL_NUMBER = 0x801;
 constexpr UINT WM_CONNECTION_DONE = 0x802;
 constexpr UINT WM_CRITICAL_BATTERY_SHUTDOWN = 0x803;
 constexpr UINT WM_NEAR_CRITICAL_BATTERY = 0x809;
-constexpr UINT WM_SESSION_DONE = 0x80B;               // lParam: token of a SessionResult
-constexpr UINT WM_SIGNAL_STRENGTH = 0x80C;         // lParam: strength
+constexpr UINT WM_SESSION_DONE = 0x80B;     // lParam: token of a SessionResult
+constexpr UINT WM_SIGNAL_STRENGTH = 0x80C;  // lParam: strength
 constexpr UINT WM_BRING_TO_FRONT = 0x80D;
 constexpr UINT WM_SHOW_MY_ROBOTS_DIALOG = 0x811;
 constexpr UINT WM_SHOW_ELSMERE_WIZARD = 0x813;
@@ -23,17 +23,17 @@ constexpr UINT WM_SHOW_PROXY_SERVER_DIALOG = 0x81A;
 constexpr UINT WM_TOGGLE_HANDSET_REQUEST = 0x81B;
 constexpr UINT WM_RELOAD_ALL_VURADICARE_APPS = 0x81C;
 constexpr UINT WM_CRASH_APP = 0x8001;
-constexpr UINT WM_PROCESS_CEF_MESSAGE = 0x8002;       // wParam, lParam: tokens of the name and arguments
+constexpr UINT WM_PROCESS_CEF_MESSAGE = 0x8002;  // wParam, lParam: tokens of the name and arguments
 // Robot controls (wParam, lParam: packed values, see RobotControlMessages.h).
 constexpr UINT WM_HEAD_MOVE = 0x8100;
 constexpr UINT WM_LASER_MODE = 0x8101;
 constexpr UINT WM_LASER_POSITION = 0x8102;
 constexpr UINT WM_LASER_REQUEST = 0x8103;
 constexpr UINT WM_SECONDARY_HEAD_MOVE = 0x8104;
-constexpr UINT WM_LOGIN_FLOW = 0x8105;                // wParam: a LOGIN_FLOW_ code
-constexpr UINT WM_DEFERRED_PAGE_ACTION = 0x8106;      // wParam: a DEFERRED_ code
+constexpr UINT WM_LOGIN_FLOW = 0x8105;            // wParam: a LOGIN_FLOW_ code
+constexpr UINT WM_DEFERRED_PAGE_ACTION = 0x8106;  // wParam: a DEFERRED_ code
 constexpr UINT WM_SET_SPLIT_PAIRED_CAMERA_NAMES = 0x8109;
-constexpr UINT WM_FROM_VIDEO_MESSAGE = 0x8701;        // wParam: the video program's code
+constexpr UINT WM_FROM_VIDEO_MESSAGE = 0x8701;  // wParam: the video program's code
 constexpr UINT WM_ZOOM_RECTANGLE = 0x8703;
 // Frame timers: the wheel zoom of the main (3) and the second (4) camera.
 constexpr UINT_PTR FRAME_TIMER_WHEEL_MAIN = 3;
@@ -41,7 +41,7 @@ constexpr UINT_PTR FRAME_TIMER_WHEEL_SECOND = 4;
 
 // WM_LOGIN_FLOW codes.
 enum LoginFlowCode : WPARAM {
-    LOGIN_FLOW_PERFORM_FMS2_LOGIN = 3,       // lParam: token of an FMS2LoginRequest
+    LOGIN_FLOW_PERFORM_FMS2_LOGIN = 3,  // lParam: token of an FMS2LoginRequest
     LOGIN_FLOW_FMS2_AUTH_COMPLETED = 4,
     LOGIN_FLOW_CW_COMPLETED_FROM_FMS2 = 5,
     LOGIN_FLOW_CONNECT_FAILED = 6,
@@ -50,14 +50,14 @@ enum LoginFlowCode : WPARAM {
 };
 
 // WM_DEFERRED_PAGE_ACTION codes.
-constexpr WPARAM DEFERRED_FARROWBY_STARTUP = 9;        // lParam: token of a FarrowbyStartupRequest
-constexpr WPARAM DEFERRED_CONNECT_TO_ENDPOINT = 10;    // lParam: token of a ConnectToEndpointRequest
+constexpr WPARAM DEFERRED_FARROWBY_STARTUP = 9;      // lParam: token of a FarrowbyStartupRequest
+constexpr WPARAM DEFERRED_CONNECT_TO_ENDPOINT = 10;  // lParam: token of a ConnectToEndpointRequest
 constexpr WPARAM DEFERRED_PLURISENCE_ALREADY_REQUESTED = 12;
 
 // ---- main view ----
-constexpr UINT WM_VIEW_LOGIN = 0x900;                  // lParam: robot type
+constexpr UINT WM_VIEW_LOGIN = 0x900;  // lParam: robot type
 constexpr UINT WM_VIEW_DISCONNECT = 0x901;
-constexpr UINT WM_VIEW_BATTERY_LEVEL = 0x902;          // wParam: token of the level (double)
+constexpr UINT WM_VIEW_BATTERY_LEVEL = 0x902;  // wParam: token of the level (double)
 constexpr UINT WM_VIEW_HANDSET_NO_OP = 0xE00;
 // Main view timers.
 constexpr UINT_PTR VIEW_TIMER_KEEP_ALIVE = 1;

@@ -5,4 +5,6 @@
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/PageCallForwarding.h"
 
-LRESULT MainFrame::OnProcessCEFMessage(WPARAM wParam, LPARAM lParam) { return RunPageCallMessage(wParam, lParam); }
+LRESULT MainFrame::OnProcessCEFMessage(WPARAM wParam, LPARAM lParam) {
+    return RunPageCallMessage(wParam, lParam);
+}

@@ -9,17 +9,16 @@
 #include "Anvelle/Logger.h"
 #include "Brisolt/QxApps.h"
 #include "Cindral/QxDOM.h"
+#include "Cindral/UpdaterMessages.h"
 #include "Gallwent/Gallwent.h"
 #include "Mervalt/Mervalt.h"
 #include "Norwend/Norwend.h"
-#include "Cindral/UpdaterMessages.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KZController.h"
 #include "apps/Wardmere/LastOutboundConnection.h"
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/MessagePayloads.h"
-#include "win32/Messages.h"
 #include "apps/Wardmere/RobotControlMessages.h"
 #include "apps/Wardmere/SessionHistory.h"
 #include "apps/Wardmere/SessionMessageIds.h"
@@ -29,12 +28,15 @@
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "sharedportable/SensorSystemKZ.h"
+#include "win32/Messages.h"
 #include "win32/Window.h"
 
 namespace {
 
 // No stethoscope is wired into the station yet: the handlers see none.
-StethoscopeAccess NoStethoscope() { return StethoscopeAccess{}; }
+StethoscopeAccess NoStethoscope() {
+    return StethoscopeAccess{};
+}
 }  // namespace
 
 void MainFrame::CreateSessionHandlers() {
@@ -49,12 +51,15 @@ void MainFrame::CreateSessionHandlers() {
     m_robotMessages = std::make_unique<RobotMessageHandlers>(std::move(deps));
     m_robotMessages->Install();
 
-    m_videoProgram = std::make_unique<VideoProgramMessages>(MakeVideoProgramFrame(), Outputs(), NoStethoscope());
+    m_videoProgram =
+        std::make_unique<VideoProgramMessages>(MakeVideoProgramFrame(), Outputs(), NoStethoscope());
     m_connectionLinks = MakeConnectionLinks();
 }
 
 // Made while the frame is created: the global handles are not set yet, so its own are used.
-SessionOutputs MainFrame::Outputs() { return SessionOutputs::ForWindows(m_hWnd, m_view.GetSafeHwnd()); }
+SessionOutputs MainFrame::Outputs() {
+    return SessionOutputs::ForWindows(m_hWnd, m_view.GetSafeHwnd());
+}
 
 SessionController& MainFrame::GetSessionController() {
     // Made on first use: the robot controller it drives is made after the frame, later in
@@ -62,14 +67,16 @@ SessionController& MainFrame::GetSessionController() {
     if (!m_session) {
         // The view has nothing of its own to repaint after an engine start: the engine draws
         // into its own windows.
-        media_engine::Parts engine{theApp.GetFarrowby(), theApp.m_kzController.Get(), nullptr, nullptr, Outputs()};
-        m_session = std::make_unique<SessionController>(MakeSessionFrame(), Outputs(), engine, g_robotConfig,
-                                                        g_userTaskLog, NoStethoscope());
+        media_engine::Parts engine{theApp.GetFarrowby(), theApp.m_kzController.Get(), nullptr,
+                                   nullptr, Outputs()};
+        m_session = std::make_unique<SessionController>(
+            MakeSessionFrame(), Outputs(), engine, g_robotConfig, g_userTaskLog, NoStethoscope());
     }
     return *m_session;
 }
 
-std::vector<std::pair<std::string, Gallwent::MessageHandler>> MainFrame::RobotMessageGallwentHandlers() {
+std::vector<std::pair<std::string, Gallwent::MessageHandler>>
+MainFrame::RobotMessageGallwentHandlers() {
     return m_robotMessages->GallwentHandlers();
 }
 
@@ -77,7 +84,9 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     ConnectionFrameLinks links;
     links.mainFrame = m_hWnd;
     links.disableMaximizeRestoreIfNecessary = [this] { DisableMaximizeRestoreIfNecessary(); };
-    links.connectToEndpoint = [](bool skipWizard, bool unused) { theApp.OnConnectToEndpoint(skipWizard, unused); };
+    links.connectToEndpoint = [](bool skipWizard, bool unused) {
+        theApp.OnConnectToEndpoint(skipWizard, unused);
+    };
     links.resetRobotState = [] { theApp.ResetRobotState(); };
     links.leaveAltInterfaceQuietly = [] { theApp.SetAltInterfaceAllowed(false, true); };
     links.leaveViewModes = [this] {
@@ -89,7 +98,9 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
         if (m_fullScreen) SetFullScreenMode(false, false);
         if (m_thumbnail) SetThumbnailMode(false);
     };
-    links.onDisconnect = [this](const SessionResult& result) { GetSessionController().OnDisconnect(result); };
+    links.onDisconnect = [this](const SessionResult& result) {
+        GetSessionController().OnDisconnect(result);
+    };
     links.closeNetworkSession = [] {
         if (auto network = theApp.m_mervalt.Get()) network->CloseSession();
     };
@@ -114,7 +125,9 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
     frame.appClosing = [] { return theApp.IsClosing(); };
     frame.homeHead = [] { Norwend::Inst().HomeHead(0, -1); };
-    frame.notifyUpdater = [](int code, int value) { PostMessageToUpdater(static_cast<UINT>(code), value); };
+    frame.notifyUpdater = [](int code, int value) {
+        PostMessageToUpdater(static_cast<UINT>(code), value);
+    };
     frame.setViewTimer = [this](UINT_PTR id, UINT ms) { m_view.SetTimer(id, ms, nullptr); };
     frame.killViewTimer = [this](UINT_PTR id) { m_view.KillTimer(id); };
     frame.clearFirstHeartbeat = [] { g_firstHeartbeatDone = false; };
@@ -122,7 +135,9 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.resetStep = [this] { m_videoProgram->ResetStep(); };
     frame.saveUserPreferences = [] { g_userPreferences.save(); };
     frame.startLogoutTimer = [this] { m_view.startLogoutTimer(); };
-    frame.checkUnsavedMedia = [] { CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName()); };
+    frame.checkUnsavedMedia = [] {
+        CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
+    };
     frame.tearDownView = [this] {
         m_view.SetVisibleControls(false, -1);
         ResetVideoMessageCounter();
@@ -142,12 +157,18 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
         if (HWND video = QxApps::FindWindowA(4, false)) ::GetWindowRect(video, &rect);
         return rect;
     };
-    frame.boxZoomAllowed = [](bool secondary) { return theApp.GetFarrowby().AllowBoxZoomRectangle(secondary); };
-    frame.zoomScrollAllowed = [](bool secondary) { return theApp.GetFarrowby().AllowZoomScroll(secondary); };
+    frame.boxZoomAllowed = [](bool secondary) {
+        return theApp.GetFarrowby().AllowBoxZoomRectangle(secondary);
+    };
+    frame.zoomScrollAllowed = [](bool secondary) {
+        return theApp.GetFarrowby().AllowZoomScroll(secondary);
+    };
     // Without the auxiliary-video tab the current camera is the main one.
     frame.videoZoomAbove98 = [] { return theApp.GetFarrowby().GetCameraZoom(1, 0) > 98; };
     frame.startTimer = [this](UINT_PTR id, UINT ms) { SetTimer(id, ms, nullptr); };
-    frame.setAltInterfaceAllowed = [](bool allowed) { theApp.SetAltInterfaceAllowed(allowed, false); };
+    frame.setAltInterfaceAllowed = [](bool allowed) {
+        theApp.SetAltInterfaceAllowed(allowed, false);
+    };
     frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
     frame.videoProgram = [] {
         VideoProgramIdentity program;
@@ -168,13 +189,15 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
 }
 
 LRESULT MainFrame::OnConnectToOfficialName(WPARAM wParam, LPARAM) {
-    auto request = MessagePayloads::Process().Take<PendingConnectionRequest>(WM_CONNECT_TO_OFFICIAL_NAME, wParam);
+    auto request = MessagePayloads::Process().Take<PendingConnectionRequest>(
+        WM_CONNECT_TO_OFFICIAL_NAME, wParam);
     if (request) ConnectionMessages::OnConnectToOfficialName(std::move(request), m_connectionLinks);
     return 0;
 }
 
 LRESULT MainFrame::OnConnectToSerialNumber(WPARAM wParam, LPARAM lParam) {
-    ConnectionMessages::OnConnectToSerialNumber(static_cast<std::uint64_t>(wParam), lParam, m_connectionLinks);
+    ConnectionMessages::OnConnectToSerialNumber(static_cast<std::uint64_t>(wParam), lParam,
+                                                m_connectionLinks);
     return 0;
 }
 
@@ -186,8 +209,8 @@ LRESULT MainFrame::OnConnectionDone(WPARAM wParam, LPARAM) {
 }
 
 LRESULT MainFrame::OnSessionDone(WPARAM, LPARAM lParam) {
-    ConnectionMessages::OnSessionDone(MessagePayloads::Process().Take<SessionResult>(WM_SESSION_DONE, lParam),
-                                      m_connectionLinks);
+    ConnectionMessages::OnSessionDone(
+        MessagePayloads::Process().Take<SessionResult>(WM_SESSION_DONE, lParam), m_connectionLinks);
     return 0;
 }
 
@@ -224,7 +247,8 @@ LRESULT MainFrame::OnLaserRequest(WPARAM wParam, LPARAM) {
 }
 
 LRESULT MainFrame::OnZoomRectangle(WPARAM wParam, LPARAM lParam) {
-    return robot_control::OnZoomRectangleMessage(wParam, lParam, m_connectionState.remoteCameraIndex);
+    return robot_control::OnZoomRectangleMessage(wParam, lParam,
+                                                 m_connectionState.remoteCameraIndex);
 }
 
 LRESULT MainFrame::OnFromVideoMessage(WPARAM wParam, LPARAM lParam) {
@@ -232,7 +256,8 @@ LRESULT MainFrame::OnFromVideoMessage(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT MainFrame::OnCopyDataMessage(WPARAM wParam, LPARAM lParam) {
-    return m_videoProgram->OnCopyData(reinterpret_cast<HWND>(wParam), win32::GetMessageSenderProcessId(),
+    return m_videoProgram->OnCopyData(reinterpret_cast<HWND>(wParam),
+                                      win32::GetMessageSenderProcessId(),
                                       reinterpret_cast<const COPYDATASTRUCT*>(lParam));
 }
 
@@ -253,5 +278,6 @@ void MainFrame::OnSessionViewTimer(UINT_PTR id) {
     if (id == session_messages::kHeartbeatTimer) {
         GetSessionController().OnHeartbeatTimer(g_firstHeartbeatDone);
         g_firstHeartbeatDone = true;
-    } else if (id == session_messages::kSessionDurationTimer) GetSessionController().OnSessionDurationTimer();
+    } else if (id == session_messages::kSessionDurationTimer)
+        GetSessionController().OnSessionDurationTimer();
 }

@@ -7,17 +7,17 @@
 #include <string>
 
 #include "Anvelle/Logger.h"
+#include "apps/Wardmere/AppPageUrls.h"
 #include "apps/Wardmere/ContactListWindow.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
-#include "apps/Wardmere/MainView.h"
-#include "apps/Wardmere/UnsavedMediaCheck.h"
-#include "apps/Wardmere/AppPageUrls.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LoginFlow.h"
 #include "apps/Wardmere/MainFrame.h"
+#include "apps/Wardmere/MainView.h"
 #include "apps/Wardmere/PostLogin.h"
 #include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/SignInWindow.h"
+#include "apps/Wardmere/UnsavedMediaCheck.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WardmereApp.h"
@@ -43,7 +43,9 @@ public:
         CefRefPtr<VixaCefSimpleHandler> header = theApp.GetIdpHeaderBrowserHandler();
         return header ? header->GetMainFrame() : nullptr;
     }
-    std::optional<bool> RegisterHealthcareApplications() override { return std::nullopt; }  // no manager
+    std::optional<bool> RegisterHealthcareApplications() override {
+        return std::nullopt;
+    }  // no manager
     void SetAutoLogoutMinutes(unsigned minutes) override { theApp.SetAutoLogoutMinutes(minutes); }
 };
 
@@ -58,28 +60,34 @@ public:
         return ::HandlePostLogin(host);
     }
     bool IsClosing() override { return m_frame.IsClosing(); }
-    void SetSignOutInProgress(bool inProgress) override { m_frame.SetSignOutInProgress(inProgress); }
+    void SetSignOutInProgress(bool inProgress) override {
+        m_frame.SetSignOutInProgress(inProgress);
+    }
     bool TakeCloseAfterSignOut() override { return m_frame.TakeCloseAfterSignOut(); }
     bool HasMainWindow() override { return m_frame.GetSafeHwnd() != nullptr; }
     bool HasMainBrowserHandler() override { return theApp.GetMainBrowserHandler() != nullptr; }
-    void EndAudioVideoWizardIfActive() override {}  // the wizard is made by its own code once it exists
+    void EndAudioVideoWizardIfActive() override {
+    }  // the wizard is made by its own code once it exists
     void DetachFleetCallbacks() override { theApp.GetFleetCallbacks().Detach(); }
     void AttachFleetCallbacks() override { theApp.AttachFleetCallbacks(); }
     void DeleteContactList() override {
         if (g_pMainView) g_pMainView->DestroyContactListWindow();
     }
     void ResetSignIn() override {
-        SignInWindow::Reset(theApp.m_signInHandler, theApp.m_pFMS2UserAuth, theApp.GetAutoLogoutMinutes(),
-                            theApp.GetIdpOauthManager(), &m_frame);
+        SignInWindow::Reset(theApp.m_signInHandler, theApp.m_pFMS2UserAuth,
+                            theApp.GetAutoLogoutMinutes(), theApp.GetIdpOauthManager(), &m_frame);
     }
     void ClearPendingSessionStart() override {
-        if (std::shared_ptr<VIXAPostAuthenticationCommandMgr> manager = theApp.GetPostAuthCommandMgr())
+        if (std::shared_ptr<VIXAPostAuthenticationCommandMgr> manager =
+                theApp.GetPostAuthCommandMgr())
             manager->OnSignOut();
     }
     void StopScreenShare() override {}  // no screen share runs in this build
     void NavigateToSignedOutPage() override {
         CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
-        if (main) SignInWindow::NavigateMainBrowser(main->GetMainFrame(), BuildAppPageUrl("/index.html#!/signedOut"));
+        if (main)
+            SignInWindow::NavigateMainBrowser(main->GetMainFrame(),
+                                              BuildAppPageUrl("/index.html#!/signedOut"));
     }
     bool ClearHttpAuthCredentials() override {
         CefRefPtr<CefRequestContext> context = CefRequestContext::GetGlobalContext();
@@ -101,7 +109,8 @@ LRESULT MainFrame::OnLoginFlow(WPARAM code, LPARAM value) {
     if (!m_loginFlowHost) m_loginFlowHost = std::make_unique<FrameLoginFlowHost>(*this);
     // A failed connection takes its robot-connect panel down before the flow goes on.
     if (code == LOGIN_FLOW_CONNECT_FAILED) {
-        if (ContactListWindow* contacts = GetContactListWindow()) contacts->DestroyRobotConnectWindow();
+        if (ContactListWindow* contacts = GetContactListWindow())
+            contacts->DestroyRobotConnectWindow();
     }
     return LoginFlow::Handle(*m_loginFlowHost, code, value);
 }

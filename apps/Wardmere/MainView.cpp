@@ -1,13 +1,13 @@
 #include "apps/Wardmere/MainView.h"
 
-#include "apps/Wardmere/RobotMessageHandlers.h"
-#include "Norwend/Norwend.h"
 #include "Cindral/QxUtil.h"
+#include "Norwend/Norwend.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
-#include "apps/Wardmere/VixaReferenceHelpManager.h"
 #include "apps/Wardmere/KeepAliveTick.h"
 #include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/RobotMessageHandlers.h"
 #include "apps/Wardmere/SessionOutputs.h"
+#include "apps/Wardmere/VixaReferenceHelpManager.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,11 +15,10 @@
 #include <string>
 
 #include "Anvelle/Logger.h"
+#include "Gallwent/Gallwent.h"
 #include "Jandrel/Jandrel.h"
 #include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/DpiManager.h"
-#include "win32/UserInput.h"
-#include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/SystemPreferences.h"
@@ -28,16 +27,17 @@
 #include "mfc/WndClassRegistration.h"
 #include "win32/Clock.h"
 #include "win32/SystemInfo.h"
+#include "win32/UserInput.h"
 #include "win32/WindowLayout.h"
 
 BEGIN_MESSAGE_MAP(MainView, QXHWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_WM_SETFOCUS()
-    ON_MESSAGE(WM_VIEW_LOGIN, &MainView::OnLogin)
-    ON_MESSAGE(WM_VIEW_DISCONNECT, &MainView::OnDisconnect)
-    ON_MESSAGE(WM_VIEW_BATTERY_LEVEL, &MainView::OnBatteryLevel)
-    ON_WM_TIMER()
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_SETFOCUS()
+ON_MESSAGE(WM_VIEW_LOGIN, &MainView::OnLogin)
+ON_MESSAGE(WM_VIEW_DISCONNECT, &MainView::OnDisconnect)
+ON_MESSAGE(WM_VIEW_BATTERY_LEVEL, &MainView::OnBatteryLevel)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 bool g_firstHeartbeatDone = false;
@@ -56,13 +56,16 @@ double ScaleByDpi(double value) {
 
 MainView::MainView() = default;
 
-MainView::~MainView() { DestroyContactListWindow(); }
+MainView::~MainView() {
+    DestroyContactListWindow();
+}
 
 BOOL MainView::PreCreateWindow(CREATESTRUCT& cs) {
     if (!CWnd::PreCreateWindow(cs)) return FALSE;
     cs.style &= ~static_cast<LONG>(WS_BORDER);
-    cs.lpszClass = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, AfxLoadStandardArrowCursor(),
-                                       AfxSysColorBrush(COLOR_WINDOW + 1), nullptr);
+    cs.lpszClass =
+        AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, AfxLoadStandardArrowCursor(),
+                            AfxSysColorBrush(COLOR_WINDOW + 1), nullptr);
     return TRUE;
 }
 
@@ -77,7 +80,8 @@ int MainView::OnCreate(LPCREATESTRUCT cs) {
 
 void MainView::OnDestroy() {
     SetThreadExecutionState(ES_CONTINUOUS);
-    SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, static_cast<UINT>(m_savedScreenSaverTimeout), nullptr, 0);
+    SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, static_cast<UINT>(m_savedScreenSaverTimeout),
+                          nullptr, 0);
     KillTimer(kKeepAliveTimer);
     DestroyContactListWindow();
     CWnd::OnDestroy();
@@ -89,11 +93,14 @@ void MainView::OnSetFocus(CWnd* old) {
 }
 
 bool MainView::CreateContactListWindow() {
-    return ::CreateContactListWindow(this, theApp.GetUIManager(), theApp.m_pFMS2UserAuth,
-                                     StationContactListDependencies(theApp.GetPostAuthCommandMgr()));
+    return ::CreateContactListWindow(
+        this, theApp.GetUIManager(), theApp.m_pFMS2UserAuth,
+        StationContactListDependencies(theApp.GetPostAuthCommandMgr()));
 }
 
-void MainView::DestroyContactListWindow() { ::DestroyContactListWindow(); }
+void MainView::DestroyContactListWindow() {
+    ::DestroyContactListWindow();
+}
 
 void MainView::StartKeepAliveTimer() {
     if (!m_keepAliveTick) {
@@ -113,9 +120,12 @@ void MainView::StartKeepAliveTimer() {
         view.robotState = [] { return theApp.m_robotState.Get(); };
         view.allowShowUserGuide = [] { return g_stationConfig.AllowShowUserGuide(); };
         view.showUserGuide = [] { theApp.GetReferenceHelpManager()->ShowReferenceManual(); };
-        view.sendPtzCommand = [](int camera, int command) { theApp.SendRobotPTZCommandMessage(camera, command, ""); };
-        m_keepAliveTick = std::make_unique<KeepAliveTick>(std::move(view), theApp.GetFarrowby(), g_robotConfig,
-                                                          Norwend::Inst(), SessionOutputs::ForWindows(g_mainFrameHwnd, GetSafeHwnd()));
+        view.sendPtzCommand = [](int camera, int command) {
+            theApp.SendRobotPTZCommandMessage(camera, command, "");
+        };
+        m_keepAliveTick = std::make_unique<KeepAliveTick>(
+            std::move(view), theApp.GetFarrowby(), g_robotConfig, Norwend::Inst(),
+            SessionOutputs::ForWindows(g_mainFrameHwnd, GetSafeHwnd()));
     }
     SetTimer(kKeepAliveTimer, 1000 / 30, nullptr);
 }
@@ -141,7 +151,8 @@ void MainView::SetVisibleControls(bool connected, int robotType) {
                 QX_LOG("%s", " Robot type Zure or Tavlow.");
                 if (preferences) preferences->pluginReminderDisabled = true;
                 break;
-            default: break;
+            default:
+                break;
         }
         QX_LOG("%s", "  Showing/Hiding robot and battery windows...");
         QX_LOG("  hasBattery=%d, isGuest=%d", g_robotConfig.hasBattery() ? 1 : 0,
@@ -153,7 +164,9 @@ void MainView::SetVisibleControls(bool connected, int robotType) {
     QX_LOG("%s", "Visible controls set.");
 }
 
-void MainView::NoteVideoCallHeartbeat() { m_lastVideoCallHeartbeat = GetTickCount(); }
+void MainView::NoteVideoCallHeartbeat() {
+    m_lastVideoCallHeartbeat = GetTickCount();
+}
 
 void MainView::SetAlternateInterface(bool on) {
     if (on == m_altInterface || (on && m_dualVideo)) return;
@@ -178,7 +191,8 @@ void MainView::SetDualVideo(bool on) {
 
 void MainView::startLogoutTimer() {
     QX_LOG("%s", "Starting logout timer.");
-    SetTimer(kLogoutTimer, static_cast<UINT>(theApp.GetAutoLogoutMinutes() * kMsPerMinute), nullptr);
+    SetTimer(kLogoutTimer, static_cast<UINT>(theApp.GetAutoLogoutMinutes() * kMsPerMinute),
+             nullptr);
 }
 
 void MainView::RestartLogoutTimer() {
@@ -200,7 +214,8 @@ void MainView::OnTimer(UINT_PTR id) {
             GetLastInputInfo(&input);
             const DWORD now = GetTickCount();
             DWORD idleSeconds = (now - input.dwTime) / 1000;
-            if (m_lastVideoCallHeartbeat != 0) idleSeconds = std::min(idleSeconds, (now - m_lastVideoCallHeartbeat) / 1000);
+            if (m_lastVideoCallHeartbeat != 0)
+                idleSeconds = std::min(idleSeconds, (now - m_lastVideoCallHeartbeat) / 1000);
             const DWORD minutes = static_cast<DWORD>(theApp.GetAutoLogoutMinutes());
             if (Gallwent::Inst().IsConnected()) {
                 QX_LOG("%s", "New session in progress, stopping logout timer.");
@@ -214,13 +229,16 @@ void MainView::OnTimer(UINT_PTR id) {
             }
             break;
         }
-        default: CWnd::OnTimer(id); break;
+        default:
+            CWnd::OnTimer(id);
+            break;
     }
 }
 
 LRESULT MainView::OnBatteryLevel(WPARAM wParam, LPARAM) {
     // The robot-message handlers post the level as a payload token, never a pointer.
-    std::unique_ptr<double> level = MessagePayloads::Process().Take<double>(WM_VIEW_BATTERY_LEVEL, wParam);
+    std::unique_ptr<double> level =
+        MessagePayloads::Process().Take<double>(WM_VIEW_BATTERY_LEVEL, wParam);
     if (level) SendBatteryLevel(*level);
     return 0;
 }
@@ -230,7 +248,8 @@ void MainView::SendBatteryLevel(double level) {
     const char* status = level <= g_robotConfig.getCriticalBatteryLevel()  ? "critical"
                          : level <= g_robotConfig.getWarningBatteryLevel() ? "warning"
                                                                            : "";
-    ThrottledExecuteJavascript(1000, "setBatteryLevel(%f);setBatteryStatus(\"%s\");", level, status);
+    ThrottledExecuteJavascript(1000, "setBatteryLevel(%f);setBatteryStatus(\"%s\");", level,
+                               status);
 }
 
 LRESULT MainView::OnLogin(WPARAM, LPARAM lParam) {
@@ -241,4 +260,6 @@ LRESULT MainView::OnLogin(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-LRESULT MainView::OnDisconnect(WPARAM, LPARAM) { return 0; }
+LRESULT MainView::OnDisconnect(WPARAM, LPARAM) {
+    return 0;
+}

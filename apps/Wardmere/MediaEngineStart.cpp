@@ -54,7 +54,8 @@ void StopFarrowby(Parts& parts, bool keepForReconnect) {
 
 bool StartFarrowbyForBrowser(Parts& parts, const WizardStart& start) {
     if (parts.engine.IsInitialized()) return true;
-    FarrowbyInit::CommonInitParams common = FarrowbyInit::CommonInitParams::CreateSessionLessConnectionResult(false, nullptr);
+    FarrowbyInit::CommonInitParams common =
+        FarrowbyInit::CommonInitParams::CreateSessionLessConnectionResult(false, nullptr);
     common.videoParent = start.videoParent;
     common.elementWidth = 0;
     common.robotConfig = start.robotConfig;
@@ -74,12 +75,14 @@ void StartStartupWorker() {
     std::thread([] { ProductInfoCache::Instance().GatherProductInfoData(); }).detach();
 }
 
-void PreAllocateStreaming(Farrowby& engine, const QxRobotConfig& robotConfig, std::atomic<bool>& done) {
+void PreAllocateStreaming(Farrowby& engine, const QxRobotConfig& robotConfig,
+                          std::atomic<bool>& done) {
     engine.PreAllocateStreamingResources(robotConfig);
     done = true;
 }
 
-void StartHobrin(std::shared_ptr<ReachabilityMonitor>& reachabilityMonitor, const SessionOutputs& outputs) {
+void StartHobrin(std::shared_ptr<ReachabilityMonitor>& reachabilityMonitor,
+                 const SessionOutputs& outputs) {
     QX_LOG("%s", "Enter. ");
     Hobrin::Start(true);
     QX_LOG("%s", "  Creating reachability monitor...");

@@ -8,8 +8,8 @@
 
 #include <atomic>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "Farrowby/FarrowbyInit.h"
 #include "apps/Wardmere/SessionOutputs.h"
@@ -37,9 +37,11 @@ namespace media_engine {
 
 struct Parts {
     Farrowby& engine;
-    std::shared_ptr<KZController> controller;     // may be empty
-    std::function<void()> redrawMainView;         // RedrawWindow(view, RDW_UPDATENOW); empty without a view
-    std::function<void()> clearVideoDevices;      // AudioVideoSetup::ClearVideoDevices; empty without it
+    std::shared_ptr<KZController> controller;  // may be empty
+    std::function<void()>
+        redrawMainView;  // RedrawWindow(view, RDW_UPDATENOW); empty without a view
+    std::function<void()>
+        clearVideoDevices;  // AudioVideoSetup::ClearVideoDevices; empty without it
     SessionOutputs outputs;
 };
 
@@ -64,10 +66,12 @@ bool StartFarrowbyForBrowser(Parts& parts, const WizardStart& start);
 // Start-up worker: gathers the product information once (detached thread).
 void StartStartupWorker();
 // The streaming pre-allocation thread's body: prepares the engine, then sets done.
-void PreAllocateStreaming(Farrowby& engine, const QxRobotConfig& robotConfig, std::atomic<bool>& done);
+void PreAllocateStreaming(Farrowby& engine, const QxRobotConfig& robotConfig,
+                          std::atomic<bool>& done);
 
 // Once at browser start-up: the fleet monitor with the reachability monitor as its element,
 // its clock, and its page events raised through the outputs.
-void StartHobrin(std::shared_ptr<ReachabilityMonitor>& reachabilityMonitor, const SessionOutputs& outputs);
+void StartHobrin(std::shared_ptr<ReachabilityMonitor>& reachabilityMonitor,
+                 const SessionOutputs& outputs);
 
 }  // namespace media_engine

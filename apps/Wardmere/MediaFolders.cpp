@@ -19,8 +19,8 @@ std::vector<std::filesystem::path> All() {
 }
 
 std::filesystem::path ResolveMediaFile(const std::string& path) {
-    if (path.empty() || path.rfind("//", 0) == 0 || path.rfind("\\\\", 0) == 0 || path.find("://") != std::string::npos ||
-        path.find('\0') != std::string::npos)
+    if (path.empty() || path.rfind("//", 0) == 0 || path.rfind("\\\\", 0) == 0 ||
+        path.find("://") != std::string::npos || path.find('\0') != std::string::npos)
         return {};
     std::error_code error;
     const std::filesystem::path file = std::filesystem::canonical(path, error);
@@ -35,10 +35,12 @@ std::filesystem::path ResolveMediaFile(const std::string& path) {
 }
 
 bool IsOpenableType(const std::filesystem::path& path) {
-    static const std::set<std::string> kTypes = {".bmp", ".png", ".jpg", ".jpeg", ".gif", ".webm", ".mkv", ".mp4",
-                                                 ".avi", ".mov", ".ogg", ".wav", ".mp3", ".pdf"};
+    static const std::set<std::string> kTypes = {".bmp",  ".png", ".jpg", ".jpeg", ".gif",
+                                                 ".webm", ".mkv", ".mp4", ".avi",  ".mov",
+                                                 ".ogg",  ".wav", ".mp3", ".pdf"};
     std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return kTypes.count(extension) > 0;
 }
 

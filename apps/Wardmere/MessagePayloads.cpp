@@ -26,7 +26,8 @@ MessagePayloads::Record MessagePayloads::Remove(UINT message, std::type_index ty
     if (token == 0) return none;
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_entries.find(token);
-    if (found == m_entries.end() || found->second.message != message || found->second.type != type) {
+    if (found == m_entries.end() || found->second.message != message ||
+        found->second.type != type) {
         QX_LOG("WARNING: Ignored message 0x%x with an unknown payload token.", message);
         return none;
     }
@@ -36,7 +37,8 @@ MessagePayloads::Record MessagePayloads::Remove(UINT message, std::type_index ty
 }
 
 bool MessagePayloads::PostToken(HWND hwnd, UINT message, Token wParam, Token lParam) {
-    return QXHMsg::Post(hwnd, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) != FALSE;
+    return QXHMsg::Post(hwnd, message, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam)) !=
+           FALSE;
 }
 
 size_t MessagePayloads::Count() const {

@@ -23,7 +23,8 @@
 class MessagePayloads {
 public:
     using Token = std::uintptr_t;
-    using Record = std::unique_ptr<void, void (*)(void*)>;  // a record of any type, with its deleter
+    using Record =
+        std::unique_ptr<void, void (*)(void*)>;  // a record of any type, with its deleter
 
     static MessagePayloads& Process();
 

@@ -16,7 +16,8 @@
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/RestAPI/RequestGate.h"
 
-#define MOVIE_VERIFY(condition) ((condition) ? true : (QxhVerifyFail(#condition, __FILE__, __LINE__, nullptr), false))
+#define MOVIE_VERIFY(condition) \
+    ((condition) ? true : (QxhVerifyFail(#condition, __FILE__, __LINE__, nullptr), false))
 
 namespace {
 
@@ -48,14 +49,17 @@ private:
     IMPLEMENT_REFCOUNTING(RefusedHandler);
 };
 
-std::string PathOfUrl(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+std::string PathOfUrl(const std::string& url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
 
 }  // namespace
 
 // --- state ------------------------------------------------------------------------------
 
 MovieSchemePersistentState::MovieSchemePersistentState() {
-    IniUtils::ReadValue(IniUtils::GetGenericIniPath(), "System", "DisableFFmpeg", &m_disableFFmpeg, false, 1024);
+    IniUtils::ReadValue(IniUtils::GetGenericIniPath(), "System", "DisableFFmpeg", &m_disableFFmpeg,
+                        false, 1024);
 }
 
 MovieSchemePersistentState::~MovieSchemePersistentState() = default;
@@ -84,11 +88,14 @@ bool MovieSchemeResourceHandlerFactory::IsServableMimeType(const std::string& mi
 }
 
 pid_t MovieSchemeResourceHandlerFactory::EncoderProcessId() const {
-    return m_spData && m_spData->m_spChildProcessStdIn ? m_spData->m_spChildProcessStdIn->ProcessId() : 0;
+    return m_spData && m_spData->m_spChildProcessStdIn
+               ? m_spData->m_spChildProcessStdIn->ProcessId()
+               : 0;
 }
 
-CefRefPtr<CefResourceHandler> MovieSchemeResourceHandlerFactory::Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
-                                                                        const CefString&, CefRefPtr<CefRequest> request) {
+CefRefPtr<CefResourceHandler> MovieSchemeResourceHandlerFactory::Create(
+    CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, const CefString&,
+    CefRefPtr<CefRequest> request) {
     if (!MOVIE_VERIFY(m_spData.get() && request.get())) return nullptr;
     const std::string method = request->GetMethod().ToString();
     const std::string url = request->GetURL().ToString();
@@ -103,8 +110,8 @@ CefRefPtr<CefResourceHandler> MovieSchemeResourceHandlerFactory::Create(CefRefPt
         if (initiator.referer.empty()) initiator.referer = request->GetReferrerURL().ToString();
         initiator.topLevelNavigation = request->GetResourceType() == RT_MAIN_FRAME;
         if (!IsRequestAllowed(m_allowedOrigin, initiator, true, false)) {
-            QX_LOG("Refused movie request %s %s from \"%s\"", method.c_str(), PathOfUrl(url).c_str(),
-                   OriginOfUrl(InitiatorUrl(initiator)).c_str());
+            QX_LOG("Refused movie request %s %s from \"%s\"", method.c_str(),
+                   PathOfUrl(url).c_str(), OriginOfUrl(InitiatorUrl(initiator)).c_str());
             return new RefusedHandler();
         }
     }
@@ -117,16 +124,20 @@ CefRefPtr<CefResourceHandler> MovieSchemeResourceHandlerFactory::Create(CefRefPt
         const auto spFileStreamPath = query.Get("file_stream_path");
         const auto spMimeType = query.Get("mime_type");
         if (MOVIE_VERIFY(spFileStreamPath.get() && spMimeType.get())) {
-            const std::string path = CefURIDecode(*spFileStreamPath, false, UU_NORMAL | UU_SPACES).ToString();
+            const std::string path =
+                CefURIDecode(*spFileStreamPath, false, UU_NORMAL | UU_SPACES).ToString();
             // Served on the application's own origin, a page-chosen file or type would let any
             // readable file, or script, through: only media files of the media folders, only
             // media types.
             const std::filesystem::path file = MediaFolders::ResolveMediaFile(path);
             if (file.empty() || !IsServableMimeType(*spMimeType)) {
-                QX_LOG("%s", "Refused a movie stream outside the media folders or of a type that is not media.");
+                QX_LOG(
+                    "%s",
+                    "Refused a movie stream outside the media folders or of a type that is not media.");
                 return new RefusedHandler();
             }
-            CefRefPtr<CefStreamReader> spStreamReader = CefStreamReader::CreateForFile(file.string());
+            CefRefPtr<CefStreamReader> spStreamReader =
+                CefStreamReader::CreateForFile(file.string());
             if (MOVIE_VERIFY(spStreamReader.get()))
                 handler = CefStreamResourceHandlerFix::Create(*spMimeType, request, spStreamReader);
         }
@@ -139,14 +150,15 @@ CefRefPtr<CefResourceHandler> MovieSchemeResourceHandlerFactory::Create(CefRefPt
 
 // --- OPTIONS ----------------------------------------------------------------------------
 
-bool MovieSchemeResourceHandlerOptions::ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) {
+bool MovieSchemeResourceHandlerOptions::ProcessRequest(CefRefPtr<CefRequest> request,
+                                                       CefRefPtr<CefCallback> callback) {
     if (!MOVIE_VERIFY(request.get() && callback.get())) return false;
     callback->Continue();
     return true;
 }
 
-void MovieSchemeResourceHandlerOptions::GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
-                                                           CefString&) {
+void MovieSchemeResourceHandlerOptions::GetResponseHeaders(CefRefPtr<CefResponse> response,
+                                                           int64_t& responseLength, CefString&) {
     response->SetStatus(200);
     CefResponse::HeaderMap headers;
     AddCorsResponseHeaders(headers, kAllowedMethods);
@@ -154,7 +166,8 @@ void MovieSchemeResourceHandlerOptions::GetResponseHeaders(CefRefPtr<CefResponse
     responseLength = 0;
 }
 
-bool MovieSchemeResourceHandlerOptions::ReadResponse(void*, int, int& bytesRead, CefRefPtr<CefCallback>) {
+bool MovieSchemeResourceHandlerOptions::ReadResponse(void*, int, int& bytesRead,
+                                                     CefRefPtr<CefCallback>) {
     bytesRead = 0;
     return false;
 }
@@ -179,7 +192,8 @@ bool MovieSchemeResourceHandlerPost::ParseUrl(const std::string& url, int& movie
     return true;
 }
 
-bool MovieSchemeResourceHandlerPost::ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) {
+bool MovieSchemeResourceHandlerPost::ProcessRequest(CefRefPtr<CefRequest> request,
+                                                    CefRefPtr<CefCallback> callback) {
     m_requestOk = MOVIE_VERIFY(request.get() && callback.get());
     int movieId = INVALID_MOVIE_ID;
     int offset = 0;
@@ -196,7 +210,9 @@ bool MovieSchemeResourceHandlerPost::ProcessRequest(CefRefPtr<CefRequest> reques
             CefPostData::ElementVector elements;
             const size_t elementCount = postData->GetElementCount();
             postData->GetElements(elements);
-            m_requestOk = MOVIE_VERIFY((elements.size() > 0) && (elements.size() == elementCount)) && WriteDataElements(elements);
+            m_requestOk =
+                MOVIE_VERIFY((elements.size() > 0) && (elements.size() == elementCount)) &&
+                WriteDataElements(elements);
         }
     }
     if (callback) callback->Continue();
@@ -238,15 +254,19 @@ bool MovieSchemeResourceHandlerPost::StartNewMovie() {
         state.m_spChildProcessStdIn = std::make_unique<ChildProcessStandardInputWriter>();
         MOVIE_VERIFY(m_persistentState.m_spChildProcessStdIn.get());
         const std::string commandLine =
-            "\"" + MovieSchemeResourceHandlerFactory::EncoderPath().string() + "\" -y -i pipe:0 -c copy \"" +
-            state.m_movieFilePath.string() + "\"";
-        if (state.m_spChildProcessStdIn->LaunchChildProcess(commandLine, false) && state.m_spChildProcessStdIn->IsValid())
+            "\"" + MovieSchemeResourceHandlerFactory::EncoderPath().string() +
+            "\" -y -i pipe:0 -c copy \"" + state.m_movieFilePath.string() + "\"";
+        if (state.m_spChildProcessStdIn->LaunchChildProcess(commandLine, false) &&
+            state.m_spChildProcessStdIn->IsValid())
             return true;
-        QX_LOG("%s", "The movie encoder did not start; movies are written straight into their files from now on.");
+        QX_LOG(
+            "%s",
+            "The movie encoder did not start; movies are written straight into their files from now on.");
         state.m_spChildProcessStdIn.reset();
         state.m_disableFFmpeg = true;
     }
-    state.m_movieFileToWrite.open(state.m_movieFilePath, std::ios::binary | std::ios::out | std::ios::trunc);
+    state.m_movieFileToWrite.open(state.m_movieFilePath,
+                                  std::ios::binary | std::ios::out | std::ios::trunc);
     return MOVIE_VERIFY(m_persistentState.m_movieFileToWrite.is_open());
 }
 
@@ -259,10 +279,13 @@ bool MovieSchemeResourceHandlerPost::WriteDataElements(const CefPostData::Elemen
         const size_t bytesRead = element->GetBytes(bytesCount, m_readBuffer.data());
         if (!MOVIE_VERIFY(bytesRead == bytesCount)) return false;
         if (state.m_disableFFmpeg) {
-            state.m_movieFileToWrite.write(m_readBuffer.data(), static_cast<std::streamsize>(bytesCount));
+            state.m_movieFileToWrite.write(m_readBuffer.data(),
+                                           static_cast<std::streamsize>(bytesCount));
             if (!MOVIE_VERIFY(m_persistentState.m_movieFileToWrite.good())) return false;
-        } else if (!MOVIE_VERIFY(m_persistentState.m_spChildProcessStdIn.get() &&
-                                 m_persistentState.m_spChildProcessStdIn->WriteToChildProcessStandardInput(&m_readBuffer[0], bytesCount))) {
+        } else if (!MOVIE_VERIFY(
+                       m_persistentState.m_spChildProcessStdIn.get() &&
+                       m_persistentState.m_spChildProcessStdIn->WriteToChildProcessStandardInput(
+                           &m_readBuffer[0], bytesCount))) {
             // The encoder's input broke: the encoder is gone, and so is this movie.
             FinishMovie();
             return false;
@@ -279,8 +302,8 @@ void MovieSchemeResourceHandlerPost::FinishMovie() {
     state.m_movieFilePath.clear();
 }
 
-void MovieSchemeResourceHandlerPost::GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
-                                                        CefString&) {
+void MovieSchemeResourceHandlerPost::GetResponseHeaders(CefRefPtr<CefResponse> response,
+                                                        int64_t& responseLength, CefString&) {
     response->SetStatus(m_requestOk ? 200 : 400);
     if (m_requestOk && !m_persistentState.m_movieFilePath.empty())
         response->SetStatusText(m_persistentState.m_movieFilePath.string());
@@ -290,7 +313,8 @@ void MovieSchemeResourceHandlerPost::GetResponseHeaders(CefRefPtr<CefResponse> r
     responseLength = 0;
 }
 
-bool MovieSchemeResourceHandlerPost::ReadResponse(void*, int, int& bytesRead, CefRefPtr<CefCallback>) {
+bool MovieSchemeResourceHandlerPost::ReadResponse(void*, int, int& bytesRead,
+                                                  CefRefPtr<CefCallback>) {
     bytesRead = 0;
     return false;
 }

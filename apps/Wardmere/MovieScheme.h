@@ -18,8 +18,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 #include "cef/CefResourceHandler.h"
 
@@ -42,7 +42,8 @@ class MovieSchemeResourceHandlerFactory : public CefSchemeHandlerFactory {
 public:
     MovieSchemeResourceHandlerFactory();
     CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                         const CefString& schemeName, CefRefPtr<CefRequest> request) override;
+                                         const CefString& schemeName,
+                                         CefRefPtr<CefRequest> request) override;
 
     // The encoder's path: "<programs>/ffmpeg".
     static std::filesystem::path EncoderPath();
@@ -63,8 +64,10 @@ private:
 class MovieSchemeResourceHandlerOptions : public CefResourceHandler {
 public:
     bool ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override;
-    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength, CefString& redirectUrl) override;
-    bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead, CefRefPtr<CefCallback> callback) override;
+    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
+                            CefString& redirectUrl) override;
+    bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
+                      CefRefPtr<CefCallback> callback) override;
     void Cancel() override {}
 
 private:
@@ -76,8 +79,10 @@ public:
     explicit MovieSchemeResourceHandlerPost(std::shared_ptr<MovieSchemePersistentState> state)
         : m_state(std::move(state)), m_persistentState(*m_state) {}
     bool ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override;
-    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength, CefString& redirectUrl) override;
-    bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead, CefRefPtr<CefCallback> callback) override;
+    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
+                            CefString& redirectUrl) override;
+    bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
+                      CefRefPtr<CefCallback> callback) override;
     void Cancel() override {}
 
     // Movie id and offset of a write URL; false when it is not one or a number does not read.

@@ -39,14 +39,15 @@ void NetworkTest::OnTestCompleted() {
     }
     const TestResults& r = analyzer->GetTestResults();
     const auto t1 = r.GetTest(1), t0 = r.GetTest(0), f2 = r.GetFurther2();
-    std::printf("%d %d %d \n%d %d %d \n%d \n%d %d %d \n%d\n", t1.passed, t1.first, t1.second, t0.passed, t0.first,
-                t0.second, r.IsFurtherPassed1(), f2.passed, f2.first, f2.second, r.IsFurtherPassed3());
+    std::printf("%d %d %d \n%d %d %d \n%d \n%d %d %d \n%d\n", t1.passed, t1.first, t1.second,
+                t0.passed, t0.first, t0.second, r.IsFurtherPassed1(), f2.passed, f2.first,
+                f2.second, r.IsFurtherPassed3());
     std::fflush(stdout);
     bool results[5];
     GetResults(results);
     auto word = [](bool b) { return b ? "true" : "false"; };
-    ExecuteJavascript("onNetworkTestCompleted(%s, %s, %s, %s)", word(results[0]), word(results[1]), word(results[2]),
-                      word(results[4]));
+    ExecuteJavascript("onNetworkTestCompleted(%s, %s, %s, %s)", word(results[0]), word(results[1]),
+                      word(results[2]), word(results[4]));
 }
 
 void NetworkTest::GetResults(bool results[5]) {

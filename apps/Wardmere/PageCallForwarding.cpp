@@ -9,18 +9,22 @@
 #include "apps/Wardmere/PageCallPolicy.h"
 #include "apps/Wardmere/WebAssetServer.h"
 
-bool ForwardPageCall(HWND frame, int handlerKind, const std::string& frameUrl, std::unique_ptr<std::string> name,
+bool ForwardPageCall(HWND frame, int handlerKind, const std::string& frameUrl,
+                     std::unique_ptr<std::string> name,
                      std::unique_ptr<std::vector<std::string>> arguments) {
     if (!name || !arguments) return false;
-    if (!pagecallpolicy::AcceptPageCall(handlerKind, frameUrl, *name, WebAssetServer::WebApplicationHost())) return false;
-    return MessagePayloads::Process().Post(frame, WM_PROCESS_CEF_MESSAGE, std::move(name), std::move(arguments));
+    if (!pagecallpolicy::AcceptPageCall(handlerKind, frameUrl, *name,
+                                        WebAssetServer::WebApplicationHost()))
+        return false;
+    return MessagePayloads::Process().Post(frame, WM_PROCESS_CEF_MESSAGE, std::move(name),
+                                           std::move(arguments));
 }
 
 PageCall TakePageCall(WPARAM nameToken, LPARAM argumentsToken) {
     PageCall call;
     call.name = MessagePayloads::Process().Take<std::string>(WM_PROCESS_CEF_MESSAGE, nameToken);
-    call.arguments =
-        MessagePayloads::Process().Take<std::vector<std::string>>(WM_PROCESS_CEF_MESSAGE, static_cast<WPARAM>(argumentsToken));
+    call.arguments = MessagePayloads::Process().Take<std::vector<std::string>>(
+        WM_PROCESS_CEF_MESSAGE, static_cast<WPARAM>(argumentsToken));
     return call;
 }
 
@@ -28,7 +32,8 @@ LRESULT RunPageCallMessage(WPARAM nameToken, LPARAM argumentsToken) {
     const PageCall call = TakePageCall(nameToken, argumentsToken);  // freed on return
     if (!call.name || !call.arguments) return 0;
     try {
-        std::unique_ptr<QXH_Function> function(QXHFunctionFactory::createQXHFunction(*call.name, *call.arguments));
+        std::unique_ptr<QXH_Function> function(
+            QXHFunctionFactory::createQXHFunction(*call.name, *call.arguments));
         if (function) {
             function->ExecuteInBrowserProcess();  // its value is not used
         } else {

@@ -12,7 +12,6 @@
 #include "apps/Wardmere/MainFrameMessages.h"
 #include "win32/Types.h"
 
-
 struct PageCall {
     std::unique_ptr<std::string> name;
     std::unique_ptr<std::vector<std::string>> arguments;
@@ -21,7 +20,8 @@ struct PageCall {
 // Engine thread: posts the call to `frame` when the policy accepts it (frameUrl may be empty
 // when the framework does not give it). False when refused or when the post failed; the
 // payload is freed either way.
-bool ForwardPageCall(HWND frame, int handlerKind, const std::string& frameUrl, std::unique_ptr<std::string> name,
+bool ForwardPageCall(HWND frame, int handlerKind, const std::string& frameUrl,
+                     std::unique_ptr<std::string> name,
                      std::unique_ptr<std::vector<std::string>> arguments);
 
 // UI thread, in the handler: the call of a message's two tokens; either part is null when its

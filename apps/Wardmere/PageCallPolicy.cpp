@@ -8,15 +8,16 @@
 namespace {
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return text;
 }
 
 }  // namespace
 
 const std::vector<std::string> pagecallpolicy::kIdentityProviderAllowList = {
-    "QXH_showBrowser",        // shows the header browser once its page has loaded
-    "QXH_doFMSLogin",         // signs in with the tokens the provider gave
+    "QXH_showBrowser",  // shows the header browser once its page has loaded
+    "QXH_doFMSLogin",   // signs in with the tokens the provider gave
     "QXH_logJavaScriptError",
     "QXH_getBuildInformation",
     "QXH_getDefaultThemeId",
@@ -27,26 +28,33 @@ const std::vector<std::string> pagecallpolicy::kIdentityProviderAllowList = {
     "QXH_closeApp",
 };
 
-bool pagecallpolicy::IsWebApplicationOrigin(const std::string& url, const std::string& webApplicationHost) {
+bool pagecallpolicy::IsWebApplicationOrigin(const std::string& url,
+                                            const std::string& webApplicationHost) {
     static const std::string kScheme = "https://";
-    if (webApplicationHost.empty() || url.size() < kScheme.size() || Lower(url.substr(0, kScheme.size())) != kScheme)
+    if (webApplicationHost.empty() || url.size() < kScheme.size() ||
+        Lower(url.substr(0, kScheme.size())) != kScheme)
         return false;
     const size_t authorityEnd = url.find_first_of("/?#", kScheme.size());
-    const std::string authority =
-        url.substr(kScheme.size(), authorityEnd == std::string::npos ? std::string::npos : authorityEnd - kScheme.size());
+    const std::string authority = url.substr(kScheme.size(), authorityEnd == std::string::npos
+                                                                 ? std::string::npos
+                                                                 : authorityEnd - kScheme.size());
     return Lower(authority) == Lower(webApplicationHost);
 }
 
-bool pagecallpolicy::AcceptPageCall(int handlerKind, const std::string& frameUrl, const std::string& functionName,
+bool pagecallpolicy::AcceptPageCall(int handlerKind, const std::string& frameUrl,
+                                    const std::string& functionName,
                                     const std::string& webApplicationHost) {
     if (!frameUrl.empty() && !IsWebApplicationOrigin(frameUrl, webApplicationHost)) {
-        QX_LOG("WARNING: Dropped page call %s from a frame of another origin.", functionName.c_str());
+        QX_LOG("WARNING: Dropped page call %s from a frame of another origin.",
+               functionName.c_str());
         return false;
     }
     if (handlerKind == kMainBrowser) return true;
-    const bool allowed = std::find(kIdentityProviderAllowList.begin(), kIdentityProviderAllowList.end(),
-                                   functionName) != kIdentityProviderAllowList.end();
+    const bool allowed =
+        std::find(kIdentityProviderAllowList.begin(), kIdentityProviderAllowList.end(),
+                  functionName) != kIdentityProviderAllowList.end();
     if (!allowed)
-        QX_LOG("WARNING: Dropped page call %s from identity-provider browser kind %d.", functionName.c_str(), handlerKind);
+        QX_LOG("WARNING: Dropped page call %s from identity-provider browser kind %d.",
+               functionName.c_str(), handlerKind);
     return allowed;
 }

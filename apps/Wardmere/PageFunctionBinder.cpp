@@ -9,10 +9,12 @@
 #include "apps/Wardmere/WebAssetServer.h"
 #include "cef/CefBrowser.h"
 
-bool MainFrameCefV8Handler::Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
-                                    CefRefPtr<CefV8Value>& retval, CefString&) {
+bool MainFrameCefV8Handler::Execute(const CefString& name, CefRefPtr<CefV8Value>,
+                                    const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
+                                    CefString&) {
     try {
-        std::unique_ptr<QXH_Function> function(QXHFunctionFactory::createQXHFunction(name.ToString(), arguments));
+        std::unique_ptr<QXH_Function> function(
+            QXHFunctionFactory::createQXHFunction(name.ToString(), arguments));
         CefRefPtr<CefV8Context> context = CefV8Context::GetCurrentContext();
         CefRefPtr<CefV8Value> result;
         if (function && context) result = function->ExecuteInRendererProcess(context->GetFrame());
@@ -31,5 +33,6 @@ void BindQXHWindowFunctions(CefRefPtr<CefV8Value> window) {
     if (!pagecallpolicy::IsWebApplicationOrigin(url, WebAssetServer::WebApplicationHost())) return;
     CefRefPtr<MainFrameCefV8Handler> handler = new MainFrameCefV8Handler();
     for (const auto& entry : QXHFunctionFactory::map)
-        window->SetValue(entry.first, CefV8Value::CreateFunction(entry.first, handler), V8_PROPERTY_ATTRIBUTE_NONE);
+        window->SetValue(entry.first, CefV8Value::CreateFunction(entry.first, handler),
+                         V8_PROPERTY_ATTRIBUTE_NONE);
 }

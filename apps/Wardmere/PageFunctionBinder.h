@@ -10,8 +10,9 @@ class MainFrameCefV8Handler : public CefV8Handler {
 public:
     // Runs the named function's renderer body; its value (undefined when none) goes to the
     // page. False when creation or the body threw.
-    bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-                 CefRefPtr<CefV8Value>& retval, CefString& exception) override;
+    bool Execute(const CefString& name, CefRefPtr<CefV8Value> object,
+                 const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
+                 CefString& exception) override;
     IMPLEMENT_REFCOUNTING(MainFrameCefV8Handler);
 };
 

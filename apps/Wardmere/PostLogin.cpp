@@ -24,8 +24,8 @@ bool HandlePostLogin(PostLoginHost& host) {
     std::string userName, officialName, userAgent;
     bool multiParty = false, isHost = false;
     const bool parsed = CommandLineOptions(host.GetCommandLine())
-                            .Parse(auth && auth->GetAuthAndConnType() >= 0, userName, officialName, userAgent,
-                                   multiParty, isHost);
+                            .Parse(auth && auth->GetAuthAndConnType() >= 0, userName, officialName,
+                                   userAgent, multiParty, isHost);
     const std::string signedIn = auth ? auth->GetUserName() : std::string();
     if (auth) auth->SetAutomaticLoginOnRestart(false);
 
@@ -56,12 +56,13 @@ bool HandlePostLogin(PostLoginHost& host) {
         request->valid = true;
         request->isPluriSence = multiParty;
         request->isHost = isHost;
-        MessagePayloads::Process().Post<PendingConnectionRequest, int>(g_mainFrameHwnd, WM_CONNECT_TO_OFFICIAL_NAME,
-                                                                        std::move(request), nullptr);
+        MessagePayloads::Process().Post<PendingConnectionRequest, int>(
+            g_mainFrameHwnd, WM_CONNECT_TO_OFFICIAL_NAME, std::move(request), nullptr);
     } else {
         ExecuteJavascript(std::string("loginSuccess();"));
         bool elsmere = false;
-        IniUtils::ReadValue<bool>(IniUtils::IniFile::GetVIXAIniPath(), "System", "Elsmere", &elsmere, false, 1024);
+        IniUtils::ReadValue<bool>(IniUtils::IniFile::GetVIXAIniPath(), "System", "Elsmere",
+                                  &elsmere, false, 1024);
         if (elsmere)
             PostMessageA(g_mainFrameHwnd, WM_SHOW_ELSMERE_WIZARD, 1, 0);
         else
@@ -75,11 +76,12 @@ bool HandlePostLogin(PostLoginHost& host) {
     host.ShowReleaseNotes();
     ProvisionedSettings::Apply(host.GetIdpHeaderFrame());
     if (std::optional<bool> registered = host.RegisterHealthcareApplications())
-        QX_LOG("VIXA Vuradicare App Manager Initialization: %s.", *registered ? "SUCCESS" : "FAILED");
+        QX_LOG("VIXA Vuradicare App Manager Initialization: %s.",
+               *registered ? "SUCCESS" : "FAILED");
 
     int minutes = 0;
-    IniUtils::ReadValue<int>(IniUtils::IniFile::GetVIXAIniPath(), signedIn, "AutoLogoutTimeInMinutes", &minutes, 0,
-                             1024);
+    IniUtils::ReadValue<int>(IniUtils::IniFile::GetVIXAIniPath(), signedIn,
+                             "AutoLogoutTimeInMinutes", &minutes, 0, 1024);
     host.SetAutoLogoutMinutes(static_cast<unsigned>(minutes));
     EventHandler::InvokeEvent("/video/initializeVirtualCameras");
     return true;

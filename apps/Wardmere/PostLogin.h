@@ -8,26 +8,26 @@
 #include <optional>
 #include <string>
 
-#include "cef/CefBrowser.h"
 #include "apps/Wardmere/MainFrameMessages.h"
+#include "cef/CefBrowser.h"
 #include "win32/Types.h"
 
 class FMS2UserAuthentication;
-
 
 // The application and main-frame parts the sequence calls; the application implements it.
 class PostLoginHost {
 public:
     virtual ~PostLoginHost() = default;
-    virtual std::string GetCommandLine() = 0;                  // m_lpCmdLine
+    virtual std::string GetCommandLine() = 0;  // m_lpCmdLine
     virtual FMS2UserAuthentication* GetUserAuthentication() = 0;
-    virtual bool ReportProductInfo(const std::string& userName) = 0;  // WardmereApp::ReportProductInfo
+    virtual bool ReportProductInfo(
+        const std::string& userName) = 0;  // WardmereApp::ReportProductInfo
     virtual bool HasMainView() = 0;
-    virtual void StartLogoutTimer() = 0;                        // MainView::startLogoutTimer
+    virtual void StartLogoutTimer() = 0;  // MainView::startLogoutTimer
     virtual void ShowReleaseNotes() = 0;
-    virtual CefRefPtr<CefFrame> GetIdpHeaderFrame() = 0;        // null when none
+    virtual CefRefPtr<CefFrame> GetIdpHeaderFrame() = 0;               // null when none
     virtual std::optional<bool> RegisterHealthcareApplications() = 0;  // empty: no manager
-    virtual void SetAutoLogoutMinutes(unsigned minutes) = 0;    // WardmereApp::SetAutoLogoutMinutes
+    virtual void SetAutoLogoutMinutes(unsigned minutes) = 0;  // WardmereApp::SetAutoLogoutMinutes
 };
 
 // Returns true, as the application's operation does.

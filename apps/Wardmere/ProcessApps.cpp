@@ -13,8 +13,9 @@ CefRefPtr<CefApp> CreateProcessApp(int processType) {
             return new VixaSimpleAppBrowser();
         case ProcessStartup::kRendererProcess: {
             // Every registered page function is bound on the web application's own frames.
-            CefRefPtr<SimpleAppRenderer> app = new SimpleAppRenderer(
-                &EventHandlerImpl::OnRendererMessageReceive, &MarkMainBrowserRenderer, &SetCrashNoticeRequested);
+            CefRefPtr<SimpleAppRenderer> app =
+                new SimpleAppRenderer(&EventHandlerImpl::OnRendererMessageReceive,
+                                      &MarkMainBrowserRenderer, &SetCrashNoticeRequested);
             app->SetBrowserBridgeCallback(&BindQXHWindowFunctions);
             return app;
         }

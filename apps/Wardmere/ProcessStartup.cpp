@@ -6,11 +6,16 @@ namespace ProcessStartup {
 
 std::string ProcessTypeText(int processType) {
     switch (processType) {
-        case kBrowserProcess: return "Browser process";
-        case kRendererProcess: return "Renderer process";
-        case kZygoteProcess: return "Zygote process";
-        case kOtherProcess: return "Other process";
-        default: return "Unknown process";
+        case kBrowserProcess:
+            return "Browser process";
+        case kRendererProcess:
+            return "Renderer process";
+        case kZygoteProcess:
+            return "Zygote process";
+        case kOtherProcess:
+            return "Other process";
+        default:
+            return "Unknown process";
     }
 }
 

@@ -33,11 +33,21 @@ void RaiseThemeChange(int themeId, int variant, CefRefPtr<CefFrame> headerFrame)
 
 int UserInterfaceTypeOf(int oemType) {
     switch (oemType) {
-    case 1: QX_LOG("%s", "SipOemType=Default"); return 0;
-    case 2: QX_LOG("%s", "SipOemType=Cavrel"); return 1;
-    case 3: QX_LOG("%s", "SipOemType=Torvane"); return 2;
-    case 7: QX_LOG("%s", "SipOemType=Brevik Vuradicare"); return 3;
-    default: QX_LOG("Unrecognized sipOemType=%d", oemType); return 0;
+        case 1:
+            QX_LOG("%s", "SipOemType=Default");
+            return 0;
+        case 2:
+            QX_LOG("%s", "SipOemType=Cavrel");
+            return 1;
+        case 3:
+            QX_LOG("%s", "SipOemType=Torvane");
+            return 2;
+        case 7:
+            QX_LOG("%s", "SipOemType=Brevik Vuradicare");
+            return 3;
+        default:
+            QX_LOG("Unrecognized sipOemType=%d", oemType);
+            return 0;
     }
 }
 
@@ -59,7 +69,8 @@ bool Apply(CefRefPtr<CefFrame> headerFrame) {
             QX_LOG("%s", "Cavrel VIXA: Overriding user provision theme - forcing to UI_CVRG");
             type = 1;
         }
-        QX_LOG("SIP OEM/UI id=%d, current UI id=%d, changing current UI to SIP OEM/UI", type, current);
+        QX_LOG("SIP OEM/UI id=%d, current UI id=%d, changing current UI to SIP OEM/UI", type,
+               current);
         g_stationConfig.setUserInterfaceType(type);
         RaiseThemeChange(g_stationConfig.getUserInterfaceType(), 0, headerFrame);
     }
@@ -73,7 +84,8 @@ bool Apply(CefRefPtr<CefFrame> headerFrame) {
         const bool valid = role == 1 || role == 2;
         GetSystemPreferences()->SetDefaultRoleHost(valid);
         if (valid)
-            IniUtils::WriteValue<bool>(IniUtils::IniFile::GetVideoIniPath(), "Setup", "DefaultCanBeHeard", role == 2);
+            IniUtils::WriteValue<bool>(IniUtils::IniFile::GetVideoIniPath(), "Setup",
+                                       "DefaultCanBeHeard", role == 2);
     }
     QX_LOG("Return. settingsReadAndApplied=%d", 1);
     return true;

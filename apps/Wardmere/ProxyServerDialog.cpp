@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr UINT kInactive = 0;         // WA_INACTIVE
+constexpr UINT kInactive = 0;          // WA_INACTIVE
 constexpr DWORD kDigitsOnly = 0x2000;  // ES_NUMBER
 
 void RegisterTemplateOnce() {
@@ -22,9 +22,17 @@ void RegisterTemplateOnce() {
         t.rect = {0, 0, 260, 120};
         t.items = {
             {-1, "Static", "Address:", WS_VISIBLE, {10, 10, 70, 30}},
-            {ProxyServerDialog::IDC_ADDRESS, "Edit", "", WS_VISIBLE | WS_TABSTOP, {80, 10, 250, 30}},
+            {ProxyServerDialog::IDC_ADDRESS,
+             "Edit",
+             "",
+             WS_VISIBLE | WS_TABSTOP,
+             {80, 10, 250, 30}},
             {-1, "Static", "Port:", WS_VISIBLE, {10, 40, 70, 60}},
-            {ProxyServerDialog::IDC_PORT, "Edit", "", WS_VISIBLE | WS_TABSTOP | kDigitsOnly, {80, 40, 150, 60}},
+            {ProxyServerDialog::IDC_PORT,
+             "Edit",
+             "",
+             WS_VISIBLE | WS_TABSTOP | kDigitsOnly,
+             {80, 40, 150, 60}},
             {IDOK, "Button", "OK", WS_VISIBLE | WS_TABSTOP, {90, 80, 160, 105}},
             {IDCANCEL, "Button", "Cancel", WS_VISIBLE | WS_TABSTOP, {170, 80, 250, 105}},
         };
@@ -43,8 +51,8 @@ std::string Trim(const std::string& text) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(ProxyServerDialog, CDialog)
-    ON_WM_ACTIVATE()
-    ON_EN_CHANGE(ProxyServerDialog::IDC_PORT, &ProxyServerDialog::OnPortChanged)
+ON_WM_ACTIVATE()
+ON_EN_CHANGE(ProxyServerDialog::IDC_PORT, &ProxyServerDialog::OnPortChanged)
 END_MESSAGE_MAP()
 
 ProxyServerDialog::ProxyServerDialog() : CDialog(IDD) {
@@ -104,7 +112,8 @@ void ProxyServerDialog::OnOK() {
     portBox->GetWindowText(portText);
     const std::string host = Trim(static_cast<const char*>(addressText));
     const auto port = ParsePortText(static_cast<const char*>(portText));
-    if (!port || static_cast<std::uint32_t>(*port) > HttpUtils::MAX_PORT || (!host.empty() && *port == 0)) {
+    if (!port || static_cast<std::uint32_t>(*port) > HttpUtils::MAX_PORT ||
+        (!host.empty() && *port == 0)) {
         Tell("Invalid port.");
         return;  // stays open
     }
@@ -115,7 +124,9 @@ void ProxyServerDialog::OnOK() {
     Close(IDOK);
 }
 
-void ProxyServerDialog::OnCancel() { Close(IDCANCEL); }
+void ProxyServerDialog::OnCancel() {
+    Close(IDCANCEL);
+}
 
 void ProxyServerDialog::SaveProperty() {
     if (m_changed && !HttpUtils::SetProxySettings(m_host, m_port)) {
@@ -141,4 +152,6 @@ void ProxyServerDialog::DestroyAndReturnToFrame() {
     }
 }
 
-void ProxyServerDialog::Tell(const char* text) { MessageBoxA(g_mainFrameHwnd, text, "Proxy Server", MB_OK); }
+void ProxyServerDialog::Tell(const char* text) {
+    MessageBoxA(g_mainFrameHwnd, text, "Proxy Server", MB_OK);
+}

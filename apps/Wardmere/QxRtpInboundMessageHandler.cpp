@@ -13,8 +13,7 @@ bool IsWhiteSpace(char c) {
 void QxRtpInboundMessageHandler::OnInboundMessage(std::uint16_t messageType, std::uint32_t,
                                                   std::uint32_t, const char* payload,
                                                   unsigned int length) {
-    if (messageType < 2001 || messageType > 2004)
-        return;
+    if (messageType < 2001 || messageType > 2004) return;
     std::string name, arguments;
     const char* trailingData = nullptr;
     int trailingLength = 0;
@@ -29,20 +28,16 @@ bool QxRtpInboundMessageHandler::ParseMessage(const char* payload, unsigned int 
     arguments.clear();
     trailingData = nullptr;
     trailingLength = 0;
-    if (!payload || length == 0)
-        return false;
+    if (!payload || length == 0) return false;
     const void* nul = std::memchr(payload, '\0', length);
-    if (!nul)
-        return false;
+    if (!nul) return false;
     const std::size_t textLength = static_cast<const char*>(nul) - payload;
     std::string text(payload, textLength);
     boost::algorithm::trim_if(text, IsWhiteSpace);
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
 
     trailingLength = static_cast<int>(length - (textLength + 1));
-    if (trailingLength != 0)
-        trailingData = payload + textLength + 1;
+    if (trailingLength != 0) trailingData = payload + textLength + 1;
 
     const std::size_t split = text.find_first_of(" \t\n");
     if (split == std::string::npos) {
@@ -66,8 +61,7 @@ bool InboundMessageTable::Call(const std::string& name, const std::string& argum
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_handlers.find(name);
-        if (it == m_handlers.end() || !it->second)
-            return false;
+        if (it == m_handlers.end() || !it->second) return false;
         handler = it->second;
     }
     handler(arguments, trailingData, trailingLength);

@@ -22,8 +22,8 @@ std::string FirstWord(const std::string& text, std::size_t& after) {
 
 // A writable NUL-terminated copy for the cursor-based readers.
 std::vector<char> Writable(const std::string& text, std::size_t from) {
-    std::vector<char> buffer(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())),
-                             text.end());
+    std::vector<char> buffer(
+        text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())), text.end());
     buffer.push_back('\0');
     return buffer;
 }
@@ -64,8 +64,7 @@ void QxRtpInboundMessageHandlerKz::HandleSensorStateMessage(const std::string& a
     std::size_t after = 0;
     const std::string name = FirstWord(arguments, after);
     std::shared_ptr<SensorClient> client = g_sensorSystem.FindSensorClient(name);
-    if (!client)
-        return;
+    if (!client) return;
     const int kind = client->GetKind();
     if (kind & kEveryKnownKind) {
         std::vector<char> state = Writable(arguments, after);
@@ -91,8 +90,7 @@ void QxRtpInboundMessageHandlerKz::HandleBatteryMessage(const std::string& name,
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::size_t after = 0;
     const std::string word = FirstWord(arguments, after);
-    if (!m_robotState)
-        return;
+    if (!m_robotState) return;
     BatteryStatus status = m_robotState->GetBatteryStatus();
     if (name == RobotActionNames::kCriticalBattery)
         status.critical = (word == "true");

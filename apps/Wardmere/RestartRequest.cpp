@@ -1,8 +1,8 @@
 // The restart request, WardmereApp::Restart and the relaunch at exit.
 
 #include "apps/Wardmere/RestartRequest.h"
-#include "apps/Wardmere/UiDispatcher.h"
 #include "apps/Wardmere/MainFrame.h"
+#include "apps/Wardmere/UiDispatcher.h"
 
 #include "apps/Wardmere/LastOutboundConnection.h"
 
@@ -22,12 +22,12 @@
 #include "win32/Window.h"
 
 std::string RestartRequest::BuildCommandLine() const {
-    return CommandLineOptions::BuildCommandLine(m_userName, m_officialName, m_userAgentInfo, m_plurisence,
-                                                m_plurisenceHost);
+    return CommandLineOptions::BuildCommandLine(m_userName, m_officialName, m_userAgentInfo,
+                                                m_plurisence, m_plurisenceHost);
 }
 
-bool FillRestartRequest(RestartRequest& request, const RestartState& state, bool keepEndpoint, bool keepUserName,
-                        bool forgetUser) {
+bool FillRestartRequest(RestartRequest& request, const RestartState& state, bool keepEndpoint,
+                        bool keepUserName, bool forgetUser) {
     bool automaticLogin = false;
     if (keepUserName) {
         request.m_userName = state.signedInUser;
@@ -51,7 +51,8 @@ bool FillRestartRequest(RestartRequest& request, const RestartState& state, bool
     return automaticLogin;
 }
 
-void WardmereApp::Restart(bool keepEndpoint, bool restartHelperPrograms, bool keepUserName, bool forgetUser) {
+void WardmereApp::Restart(bool keepEndpoint, bool restartHelperPrograms, bool keepUserName,
+                          bool forgetUser) {
     m_restartRequest.m_requested = true;
     if (restartHelperPrograms) {
         const bool updaterEnded = QxApps::Terminate(QxApps::APP_UPDATER, 10000, false, false);
@@ -70,11 +71,13 @@ void WardmereApp::Restart(bool keepEndpoint, bool restartHelperPrograms, bool ke
     state.connected = gallwent.IsConnected();
     if (state.connected) {
         state.endpointName = gallwent.GetConnectedEndpointName();
-        if (GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip()) sip->GetRemoteUserAgentInfo(state.remoteUserAgent);
+        if (GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip())
+            sip->GetRemoteUserAgentInfo(state.remoteUserAgent);
         state.multiPartyMode = LastOutboundConnection::Copy().pluriSenceKind;
         state.sessionRole = gallwent.GetSessionRole();
     }
-    const bool automaticLogin = FillRestartRequest(m_restartRequest, state, keepEndpoint, keepUserName, forgetUser);
+    const bool automaticLogin =
+        FillRestartRequest(m_restartRequest, state, keepEndpoint, keepUserName, forgetUser);
     if (m_pFMS2UserAuth) m_pFMS2UserAuth->SetAutomaticLoginOnRestart(automaticLogin);
     // The close is confirmed, so it does not ask the page first; the restart itself happens at
     // exit. The frame belongs to the UI thread.
@@ -101,10 +104,12 @@ bool WardmereApp::RelaunchOrForgetCookies() {
     const std::string commandLine = m_restartRequest.BuildCommandLine();
     QX_LOG("Launching new KZ on shutdown (%s).", commandLine.c_str());
     std::string errorText;
-    if (!QxApps::StartupApp(errorText, QxApps::APP_WARDMERE, QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false),
-                            commandLine, 0, false)) {
+    if (!QxApps::StartupApp(errorText, QxApps::APP_WARDMERE,
+                            QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false), commandLine, 0,
+                            false)) {
         QX_LOG("%s", "Failed to launch new KZ.");
-        MessageBoxA(nullptr, GetUIManager().GetText(130).c_str(), GetUIManager().GetText(127).c_str(), MB_OK);
+        MessageBoxA(nullptr, GetUIManager().GetText(130).c_str(),
+                    GetUIManager().GetText(127).c_str(), MB_OK);
         return false;
     }
     QX_LOG("%s", "New KZ launched, waiting for new KZ window to appear.");

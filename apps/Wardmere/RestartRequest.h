@@ -7,9 +7,9 @@
 struct RestartRequest {
     bool m_requested = false;
     std::string m_userName;
-    std::string m_officialName;   // endpoint to reconnect to
-    std::string m_userAgentInfo;  // the connected peer's user-agent text
-    bool m_plurisence = false;    // the new process joins a multi-party session
+    std::string m_officialName;     // endpoint to reconnect to
+    std::string m_userAgentInfo;    // the connected peer's user-agent text
+    bool m_plurisence = false;      // the new process joins a multi-party session
     bool m_plurisenceHost = false;  // as its host
 
     // The relaunch's command line (CommandLineOptions::BuildCommandLine of the five fields).
@@ -30,5 +30,5 @@ struct RestartState {
 
 // Fills the request's user and session fields (not m_requested) for a restart with the given
 // flags; returns the automatic login of the next run.
-bool FillRestartRequest(RestartRequest& request, const RestartState& state, bool keepEndpoint, bool keepUserName,
-                        bool forgetUser);
+bool FillRestartRequest(RestartRequest& request, const RestartState& state, bool keepEndpoint,
+                        bool keepUserName, bool forgetUser);

@@ -10,11 +10,11 @@
 #include "Cindral/QxHelmsteadConfig.h"
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/ConnectionMessageIds.h"
-#include "apps/Wardmere/JsLiteral.h"
 #include "apps/Wardmere/ContactListPage.h"
 #include "apps/Wardmere/ContactListUtils.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
 #include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/JsLiteral.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "win32/Constants.h"
 #include "win32/Sound.h"
@@ -28,11 +28,17 @@ void CopyCut(char (&target)[RobotConnectWindow::kTextSize], const std::string& t
 }  // namespace
 
 std::string GetBusyReasonText(const std::string& busyReason) {
-    return busyReason == BusyReasons::s_tooManyGuests ? "this device has reached the maximum number of guests" : "";
+    return busyReason == BusyReasons::s_tooManyGuests
+               ? "this device has reached the maximum number of guests"
+               : "";
 }
 
-void RobotConnectWindow::SetTitle(const std::string& text) { CopyCut(m_title, text); }
-void RobotConnectWindow::SetMessage(const std::string& text) { CopyCut(m_message, text); }
+void RobotConnectWindow::SetTitle(const std::string& text) {
+    CopyCut(m_title, text);
+}
+void RobotConnectWindow::SetMessage(const std::string& text) {
+    CopyCut(m_message, text);
+}
 
 void RobotConnectWindow::ExitHandler() {
     QX_LOG("%s", "Enter. ");
@@ -49,7 +55,8 @@ void RobotConnectWindow::ExitHandler() {
     QX_LOG("%s", "Return. ");
 }
 
-void RobotConnectWindow::OnConnectionFailed(const OutboundConnectionResult& result, std::string buttonText) {
+void RobotConnectWindow::OnConnectionFailed(const OutboundConnectionResult& result,
+                                            std::string buttonText) {
     m_cancelEnabled = false;
     m_buttonText = std::move(buttonText);
     SetTitle("Connection failed.");
@@ -61,8 +68,9 @@ void RobotConnectWindow::OnConnectionFailed(const OutboundConnectionResult& resu
     params.resultText = result.resultText;
     params.remoteFullName = g_stationConfig.getRemoteName(false);
     params.remoteShortName = g_stationConfig.getRemoteName(true);
-    params.otherPartyName =
-        Gallwent::Inst().IsValidRemoteName(result.displayName) ? result.displayName : std::string("Someone else");
+    params.otherPartyName = Gallwent::Inst().IsValidRemoteName(result.displayName)
+                                ? result.displayName
+                                : std::string("Someone else");
     params.localFullName = theApp.GetUIManager().GetText(127);
     params.localShortName = theApp.GetUIManager().GetText(128);
     params.reserved1 = false;
@@ -73,7 +81,8 @@ void RobotConnectWindow::OnConnectionFailed(const OutboundConnectionResult& resu
     params.busyReasonText = GetBusyReasonText(result.busyReason);
 
     std::string mainText, subText;
-    QuellinResultCodeUtils::ResultCodeToUIMessage(params, mainText, subText, QxInfoUtil::getCompanyName(true));
+    QuellinResultCodeUtils::ResultCodeToUIMessage(params, mainText, subText,
+                                                  QxInfoUtil::getCompanyName(true));
     SetTitle(mainText);
     SetMessage(subText);
     MessageBeep(MB_ICONASTERISK);
@@ -82,10 +91,11 @@ void RobotConnectWindow::OnConnectionFailed(const OutboundConnectionResult& resu
 // ---- RobotConnectBackgroundWnd ----
 
 BEGIN_MESSAGE_MAP(RobotConnectBackgroundWnd, CWnd)
-    ON_MESSAGE(WM_CLOSE, &RobotConnectBackgroundWnd::OnCloseMessage)
+ON_MESSAGE(WM_CLOSE, &RobotConnectBackgroundWnd::OnCloseMessage)
 END_MESSAGE_MAP()
 
-RobotConnectBackgroundWnd::RobotConnectBackgroundWnd(std::shared_ptr<ContactListPage> page, HWND mainFrame)
+RobotConnectBackgroundWnd::RobotConnectBackgroundWnd(std::shared_ptr<ContactListPage> page,
+                                                     HWND mainFrame)
     : m_page(std::move(page)), m_mainFrame(mainFrame) {
     m_cancelEnabled = true;
 }
@@ -102,11 +112,12 @@ void RobotConnectBackgroundWnd::EnableButton1(bool enable) {
     m_page->RunScript(std::string("enableButton1(") + (enable ? "true" : "false") + ");");
 }
 
-void RobotConnectBackgroundWnd::OnConnectionFailed(const OutboundConnectionResult& result, std::string buttonText) {
+void RobotConnectBackgroundWnd::OnConnectionFailed(const OutboundConnectionResult& result,
+                                                   std::string buttonText) {
     EnableButton1(true);
     RobotConnectWindow::OnConnectionFailed(result, std::move(buttonText));
-    m_page->RunScript("connectingToRobotError(" + JsLiteral(m_title) + ", " + std::to_string(result.resultCode) +
-                      ");");
+    m_page->RunScript("connectingToRobotError(" + JsLiteral(m_title) + ", " +
+                      std::to_string(result.resultCode) + ");");
     m_title[0] = '\0';
 }
 
@@ -115,8 +126,10 @@ void RobotConnectBackgroundWnd::OnFailedConnection() {
     // For WM_CLOSE the default handling destroys the window; called directly (the user's
     // "Back") the window goes the same way.
     if (m_hWnd) {
-        if (m_inClose) Default();
-        else DestroyWindow();
+        if (m_inClose)
+            Default();
+        else
+            DestroyWindow();
     }
     QXHMsg::Post(m_mainFrame, WM_LOGIN_FLOW, LOGIN_FLOW_CONNECT_FAILED, 0);
 }

@@ -54,7 +54,8 @@ public:
 
     void UpdateDialog() override;
     CWnd* GetSelfCwnd() override { return this; }
-    void OnConnectionFailed(const OutboundConnectionResult& result, std::string buttonText) override;
+    void OnConnectionFailed(const OutboundConnectionResult& result,
+                            std::string buttonText) override;
     void EnableButton1(bool enable) override;
     void OnFailedConnection() override;
 

@@ -18,8 +18,8 @@ namespace robot_control {
 // "ptz -cameraIndex <i> -ptzPos <x> <y>" for a PTZ remote camera, else "headMoveDelta <x> <y>";
 // numbers in the default stream form (six significant digits, no trailing zeros).
 std::string HeadMoveLine(double x, double y, std::optional<int> ptzCameraIndex);
-std::string LaserModeLine(int mode);                  // "laser -mode %d\n"
-std::string LaserPositionLine(float x, float y);      // "laser -lpPos %.4f %.4f\n"
+std::string LaserModeLine(int mode);              // "laser -mode %d\n"
+std::string LaserPositionLine(float x, float y);  // "laser -lpPos %.4f %.4f\n"
 // "laser -statusReq all|mode|lpPos"; empty for another kind.
 std::string LaserRequestLine(WPARAM kind);
 std::string ZoomRectangleLine(int remoteCameraIndex, WPARAM w, LPARAM l);

@@ -17,8 +17,8 @@
 #include "Jandrel/JandrelMessages.h"
 #include "Mervalt/Mervalt.h"
 #include "apps/Wardmere/JsLiteral.h"
-#include "apps/Wardmere/SessionMessageIds.h"
 #include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/SessionMessageIds.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "sharedportable/SensorSystemKZ.h"
 
@@ -78,43 +78,62 @@ void WriteVideoSetup(const std::string& key, const std::string& value) {
     IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", key, value);
 }
 
-void UpsTrampoline(SensorClient* c) { if (g_active) g_active->BatteryUps(c); }
-void TavlowTrampoline(SensorClient* c) { if (g_active) g_active->BatteryTavlow(c); }
-void SignalTrampoline(SensorClient* c) { if (g_active) g_active->Signal(c); }
-void PanTiltTrampoline(SensorClient* c) { if (g_active) g_active->PanTilt(c); }
+void UpsTrampoline(SensorClient* c) {
+    if (g_active) g_active->BatteryUps(c);
+}
+void TavlowTrampoline(SensorClient* c) {
+    if (g_active) g_active->BatteryTavlow(c);
+}
+void SignalTrampoline(SensorClient* c) {
+    if (g_active) g_active->Signal(c);
+}
+void PanTiltTrampoline(SensorClient* c) {
+    if (g_active) g_active->PanTilt(c);
+}
 
 struct LaserKey {
     const char* name;
     const char* key;
 };
-constexpr LaserKey kLaserKeys[] = {
-    {"lPanMaxDeflect", "LaserPanMaxDeflect"}, {"lTiltMaxDeflectUp", "LaserTiltMaxDeflectUp"},
-    {"lTiltMaxDeflectDown", "LaserTiltMaxDeflectDown"}, {"xOffset", "LaserXOffset"},
-    {"yOffset", "LaserYOffset"}, {"fovTiltAngle", "FovTiltAngle"}};
+constexpr LaserKey kLaserKeys[] = {{"lPanMaxDeflect", "LaserPanMaxDeflect"},
+                                   {"lTiltMaxDeflectUp", "LaserTiltMaxDeflectUp"},
+                                   {"lTiltMaxDeflectDown", "LaserTiltMaxDeflectDown"},
+                                   {"xOffset", "LaserXOffset"},
+                                   {"yOffset", "LaserYOffset"},
+                                   {"fovTiltAngle", "FovTiltAngle"}};
 
 }  // namespace
 
-void ShowStethoscopeStatusText(const SessionOutputs& outputs, const std::string& text, bool on, bool error) {
+void ShowStethoscopeStatusText(const SessionOutputs& outputs, const std::string& text, bool on,
+                               bool error) {
     std::string shown = text;
     for (const char* lineEnd : {"\r\n", "\n"}) {
-        for (size_t at = shown.find(lineEnd); at != std::string::npos; at = shown.find(lineEnd, at + 4))
+        for (size_t at = shown.find(lineEnd); at != std::string::npos;
+             at = shown.find(lineEnd, at + 4))
             shown.replace(at, std::strlen(lineEnd), "<BR>");
     }
     outputs.Call("setStethoscopeStatusText(" + JsLiteral(shown) + ", " + (on ? "true" : "false") +
                  ", " + (error ? "true" : "false") + ");");
 }
 
-RobotMessageHandlers::RobotMessageHandlers(Dependencies dependencies) : m_deps(std::move(dependencies)) {}
+RobotMessageHandlers::RobotMessageHandlers(Dependencies dependencies)
+    : m_deps(std::move(dependencies)) {}
 
 RobotMessageHandlers::~RobotMessageHandlers() {
     if (g_active == this) g_active = nullptr;
 }
 
-void RobotMessageHandlers::Install() { g_active = this; }
+void RobotMessageHandlers::Install() {
+    g_active = this;
+}
 
-std::vector<std::pair<std::string, Gallwent::MessageHandler>> RobotMessageHandlers::GallwentHandlers() {
-    const auto text = [this](void (RobotMessageHandlers::*handler)(const char*)) -> Gallwent::MessageHandler {
-        return [this, handler](const char* arguments, const char*, unsigned) { (this->*handler)(arguments); };
+std::vector<std::pair<std::string, Gallwent::MessageHandler>>
+RobotMessageHandlers::GallwentHandlers() {
+    const auto text =
+        [this](void (RobotMessageHandlers::*handler)(const char*)) -> Gallwent::MessageHandler {
+        return [this, handler](const char* arguments, const char*, unsigned) {
+            (this->*handler)(arguments);
+        };
     };
     return {
         {"ss", text(&RobotMessageHandlers::SensorState)},
@@ -167,7 +186,8 @@ void RobotMessageHandlers::SensorState(const char* text) {
     const size_t blank = trimmed.find_first_of(" \t");
     const std::string group = trimmed.substr(0, blank);
     std::string message = blank == std::string::npos ? std::string() : trimmed.substr(blank);
-    if (const size_t lineEnd = message.find_first_of("\r\n"); lineEnd != std::string::npos) message.resize(lineEnd);
+    if (const size_t lineEnd = message.find_first_of("\r\n"); lineEnd != std::string::npos)
+        message.resize(lineEnd);
     const bool debug = m_deps.debugMode && m_deps.debugMode();
     if (group == "battUPS" || group == "battTavlow" || (group == "sig" && debug))
         QX_LOG("Sensor state (ss) message: group=%s message=[%s]", group.c_str(), message.c_str());
@@ -183,7 +203,8 @@ void RobotMessageHandlers::SensorState(const char* text) {
 void RobotMessageHandlers::PostBatteryLevel(double percent) {
     // The view frees the double; a registered token instead of an address (MessagePayloads).
     auto& payloads = MessagePayloads::Process();
-    const auto token = payloads.Register(session_messages::kBatteryLevel, std::make_unique<double>(percent));
+    const auto token =
+        payloads.Register(session_messages::kBatteryLevel, std::make_unique<double>(percent));
     if (!m_deps.outputs.PostView(session_messages::kBatteryLevel, token, 0))
         payloads.Take<double>(session_messages::kBatteryLevel, token);
 }
@@ -197,11 +218,13 @@ void RobotMessageHandlers::BatteryTavlow(SensorClient* base) {
     const bool pluggedIn = client->IsPluggedIn();
     if (pluggedIn != m_tavlowPluggedIn) {
         m_tavlowPluggedIn = pluggedIn;
-        QX_LOG("batteryTavlowSensorStateCallback() pluggedIn setting changed to %i.\n", pluggedIn ? 1 : 0);
+        QX_LOG("batteryTavlowSensorStateCallback() pluggedIn setting changed to %i.\n",
+               pluggedIn ? 1 : 0);
     }
     const double pct = client->GetChargePercent();
     if (std::fabs(pct - m_tavlowPercent) >= 0.01) {
-        QX_LOG("batteryTavlowSensorStateCallback() latest pct = %f, curr pct = %f\n", pct, m_tavlowPercent);
+        QX_LOG("batteryTavlowSensorStateCallback() latest pct = %f, curr pct = %f\n", pct,
+               m_tavlowPercent);
         m_tavlowPercent = pct;
     }
     PostBatteryLevel(pct);
@@ -217,12 +240,14 @@ void RobotMessageHandlers::BatteryUps(SensorClient* base) {
     bool pluggedIn = client->IsPluggedIn();
     if (pluggedIn != m_upsPluggedIn) {
         m_upsPluggedIn = pluggedIn;
-        QX_LOG("batteryUPSSensorStateCallback() pluggedIn setting changed to %s.", pluggedIn ? "true" : "false");
+        QX_LOG("batteryUPSSensorStateCallback() pluggedIn setting changed to %s.",
+               pluggedIn ? "true" : "false");
     }
     if (m_deps.robotConfig && m_deps.robotConfig->hasBattery()) {
         const double pct = client->GetChargePercent();
         if (std::fabs(pct - m_upsPercent) >= 0.01) {
-            QX_LOG("batteryUPSSensorStateCallback() latest pct = %f, curr pct = %f", pct, m_upsPercent);
+            QX_LOG("batteryUPSSensorStateCallback() latest pct = %f, curr pct = %f", pct,
+                   m_upsPercent);
             m_upsPercent = pct;
         }
         PostBatteryLevel(pct);
@@ -257,7 +282,8 @@ void RobotMessageHandlers::PanTilt(SensorClient* base) {
         m_tilt = tilt;
         changed = true;
     }
-    if (client->GetStateCount() > 2 && m_deps.robotConfig && m_deps.robotConfig->hasSteerableHead()) {
+    if (client->GetStateCount() > 2 && m_deps.robotConfig &&
+        m_deps.robotConfig->hasSteerableHead()) {
         const double v2 = static_cast<float>(client->GetValue(2));
         const double v3 = static_cast<float>(client->GetValue(3));
         if (v2 != m_extra2 || v3 != m_extra3) {
@@ -266,7 +292,8 @@ void RobotMessageHandlers::PanTilt(SensorClient* base) {
             changed = true;
         }
     }
-    if (changed && m_deps.writeSharedHead) m_deps.writeSharedHead(SharedHeadValues{m_pan, m_tilt, m_extra2, m_extra3});
+    if (changed && m_deps.writeSharedHead)
+        m_deps.writeSharedHead(SharedHeadValues{m_pan, m_tilt, m_extra2, m_extra3});
 }
 
 // ---- stethoscope devices ----
@@ -279,7 +306,8 @@ void RobotMessageHandlers::DeviceData(const char* text, const char* payload, uns
     if (device == "Stethoscope" || device == "PCPStethoscope" || device == "EkoStethoscope") {
         if (!m_deps.stethoscope.lock || !m_deps.stethoscope.current) return;
         std::lock_guard lock(*m_deps.stethoscope.lock);
-        if (auto stethoscope = m_deps.stethoscope.current()) stethoscope->OnAudioMessage(payload, length);
+        if (auto stethoscope = m_deps.stethoscope.current())
+            stethoscope->OnAudioMessage(payload, length);
     } else if (device == "Handset") {
         std::string action, value;
         if (words.Next(action) && action == "-action" && words.Next(value) && value == "no-op")
@@ -296,7 +324,8 @@ void RobotMessageHandlers::DeviceEvent(const char* text, const char* payload, un
     if (!words.Next(word) || word != "-name" || !words.Next(device)) return;
     if (device == "EkoStethoscope") {
         std::string event;
-        if (words.Next(event) && event == "-event") HandleEko(words.Rest().c_str(), payload, length, m_deps.stethoscope.current());
+        if (words.Next(event) && event == "-event")
+            HandleEko(words.Rest().c_str(), payload, length, m_deps.stethoscope.current());
     } else if (device == "PCPStethoscope") {
         HandlePcp(words.Rest().c_str(), m_deps.stethoscope.current());
     }
@@ -311,7 +340,9 @@ void RobotMessageHandlers::HandleEko(const char* rest, const char* payload, unsi
         QX_LOG("%s", "ERROR: No Eko stethoscope instance!");
         return;
     }
-    const auto status = [this](const std::string& text) { ShowStethoscopeStatusText(m_deps.outputs, text, false, false); };
+    const auto status = [this](const std::string& text) {
+        ShowStethoscopeStatusText(m_deps.outputs, text, false, false);
+    };
     const auto dataValue = [&words](unsigned& value) {
         std::string word;
         int v = 0;
@@ -323,7 +354,9 @@ void RobotMessageHandlers::HandleEko(const char* rest, const char* payload, unsi
         "Stethoscope connection lost. Ask local staff to bring the stethoscope closer and power cycle it, then reconnect.";
     unsigned value = 0;
     switch (event) {
-        case -1: QX_LOG("%s", "Eko stethoscope invalid event."); break;
+        case -1:
+            QX_LOG("%s", "Eko stethoscope invalid event.");
+            break;
         case 0:
             stethoscope->StopSession(0);
             status("No stethoscope paired with the orrindel application.");
@@ -331,17 +364,20 @@ void RobotMessageHandlers::HandleEko(const char* rest, const char* payload, unsi
         case 1:
         case 2:
             stethoscope->StopSession(0);
-            status("Unable to connect to the stethoscope. Please ensure that the stethoscope is in the 'Connecting' state.");
+            status(
+                "Unable to connect to the stethoscope. Please ensure that the stethoscope is in the 'Connecting' state.");
             break;
         case 3:
             QX_LOG("%s", "Eko stethoscope battery level critical.");
             stethoscope->StopSession(0);
-            status("Stethoscope disabled due to critically low battery (10%). Please replace battery for normal operation.");
+            status(
+                "Stethoscope disabled due to critically low battery (10%). Please replace battery for normal operation.");
             break;
         case 4:
             QX_LOG("%s", "Eko stethoscope battery level critical.");
             stethoscope->StopSession(0);
-            status("Stethoscope battery is critically low (10%). Sound degradation expected. Please replace battery soon.");
+            status(
+                "Stethoscope battery is critically low (10%). Sound degradation expected. Please replace battery soon.");
             break;
         case 5:
             if (!dataValue(value)) break;
@@ -355,8 +391,9 @@ void RobotMessageHandlers::HandleEko(const char* rest, const char* payload, unsi
             break;
         case 7:
         case 8:
-            QX_LOG("%s", event == 7 ? "Eko stethoscope read timed out, stopping audio"
-                                    : "Eko stethoscope had an unrecoverable device error during session");
+            QX_LOG("%s", event == 7
+                             ? "Eko stethoscope read timed out, stopping audio"
+                             : "Eko stethoscope had an unrecoverable device error during session");
             stethoscope->StopSession(0);
             status(lost);
             m_deps.outputs.Call("setEkoStethoscopeDisconnected()");
@@ -364,9 +401,12 @@ void RobotMessageHandlers::HandleEko(const char* rest, const char* payload, unsi
         case 9:
             if (!dataValue(value)) break;
             QX_LOG("Eko stethoscope signal strength supported: %s", value ? "true" : "false");
-            m_deps.outputs.Call("setEkoStethoscopeSignalStrengthSupported(" + std::to_string(value) + ")");
+            m_deps.outputs.Call("setEkoStethoscopeSignalStrengthSupported(" +
+                                std::to_string(value) + ")");
             break;
-        default: QX_LOG("Eko stethoscope unhandled event: %d", event); break;
+        default:
+            QX_LOG("Eko stethoscope unhandled event: %d", event);
+            break;
     }
     if (event >= 0 && event <= 2 && payload && length > 0) {
         // The robot's error text: logged as text, never as a format.
@@ -376,7 +416,8 @@ void RobotMessageHandlers::HandleEko(const char* rest, const char* payload, unsi
     }
 }
 
-void RobotMessageHandlers::HandlePcp(const char* rest, const std::shared_ptr<SessionStethoscope>& stethoscope) {
+void RobotMessageHandlers::HandlePcp(const char* rest,
+                                     const std::shared_ptr<SessionStethoscope>& stethoscope) {
     if (!stethoscope || stethoscope->Kind() != SessionStethoscope::kPcp) {
         QX_LOG("%s", "ERROR: No PCP stethoscope instance!");
         return;
@@ -391,8 +432,10 @@ void RobotMessageHandlers::HandlePcp(const char* rest, const std::shared_ptr<Ses
         const char* text;
     };
     static const Row kRows[] = {
-        {1, "PCP stethoscope failed to find event.", "No stethoscope is attached to the orrindel device."},
-        {2, "PCP stethoscope failed to start audio capture event.", "Could not capture audio from the stethoscope."},
+        {1, "PCP stethoscope failed to find event.",
+         "No stethoscope is attached to the orrindel device."},
+        {2, "PCP stethoscope failed to start audio capture event.",
+         "Could not capture audio from the stethoscope."},
         {3, "PCP stethoscope failed to initialize event.", "Stethoscope failed to initialize."},
         {4, "PCP stethoscope unplugged while capturing audio event.",
          "Could not capture audio from the stethoscope. Please ensure it is connected to the orrindel device."}};
@@ -408,7 +451,8 @@ void RobotMessageHandlers::HandlePcp(const char* rest, const std::shared_ptr<Ses
 // ---- keep-alive, laser, input panel, batteries ----
 
 void RobotMessageHandlers::Keepalive(const char* text) {
-    QX_LOG("keepaliveCallback: received keepAlive from Robot with session tick count %s\n", text ? text : "");
+    QX_LOG("keepaliveCallback: received keepAlive from Robot with session tick count %s\n",
+           text ? text : "");
     g_robotMessageSeen = true;
 }
 
@@ -420,7 +464,8 @@ void RobotMessageHandlers::LaserPointer(const char* text) {
         if (word != "-params") continue;
         std::string list = words.Rest();
         if (list.size() > 1023) {
-            QX_LOG("Received parameters message string length %zu exceeds %d.\n", list.size(), 1023);
+            QX_LOG("Received parameters message string length %zu exceeds %d.\n", list.size(),
+                   1023);
             continue;
         }
         QX_LOG("Received laser parameters message <%s>", list.c_str());
@@ -471,9 +516,9 @@ void RobotMessageHandlers::InputPanel(const char* text) {
         const char* word;
         int kind;
     };
-    static const CameraVerb kVerbs[] = {{"-addusbcamera", 0},        {"-removeusbcamera", 1},
-                                        {"-renameusbcamera", 2},     {"-selectusbcamera", 3},
-                                        {"-showhideselectusbcamera", 4}, {"-updatecameraidentifier", 5}};
+    static const CameraVerb kVerbs[] = {
+        {"-addusbcamera", 0},    {"-removeusbcamera", 1},         {"-renameusbcamera", 2},
+        {"-selectusbcamera", 3}, {"-showhideselectusbcamera", 4}, {"-updatecameraidentifier", 5}};
     Words words(text);
     std::string word;
     while (words.Next(word)) {
@@ -491,7 +536,8 @@ void RobotMessageHandlers::InputPanel(const char* text) {
             for (const CameraVerb& verb : kVerbs) {
                 if (word != verb.word) continue;
                 AuxVideoCommandQueue::AddToCommandQueue(AuxVideoCommand{verb.kind, words.Rest()});
-                if (m_deps.processAuxVideoCommands && m_deps.engine && m_deps.engine->IsInitialized())
+                if (m_deps.processAuxVideoCommands && m_deps.engine &&
+                    m_deps.engine->IsInitialized())
                     m_deps.processAuxVideoCommands();
             }
         }
@@ -521,7 +567,8 @@ void RobotMessageHandlers::CriticalBatteryShutdown(const char*) {
 std::string RobotMessageHandlers::ValidNetworkType(const std::string& text) {
     if (text.empty() || text.size() > 31) return {};
     for (const char c : text)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') return {};
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.')
+            return {};
     return text;
 }
 
@@ -557,8 +604,11 @@ void RobotMessageHandlers::NetworkManagement(const char* text) {
         case 5:
             if (role == 2) Jandrel::DisplayBlueBoxMessage(30);
             break;
-        case 6: Jandrel::PostMessage(39, 0); break;
-        default: break;
+        case 6:
+            Jandrel::PostMessage(39, 0);
+            break;
+        default:
+            break;
     }
 }
 
@@ -566,7 +616,8 @@ void RobotMessageHandlers::BoxZoom(const char* text) {
     std::istringstream in(text ? text : "");
     std::string word;
     int code = 0;
-    if (in >> word && word == "-resultCode" && in >> code && code == 2) Jandrel::DisplayBlueBoxMessage(18);
+    if (in >> word && word == "-resultCode" && in >> code && code == 2)
+        Jandrel::DisplayBlueBoxMessage(18);
 }
 
 void RobotMessageHandlers::WebRtcToQxRtp(const char* text) {
@@ -579,7 +630,8 @@ void RobotMessageHandlers::WebRtcToQxRtp(const char* text) {
             QX_LOG("ERROR: Unable to parse JSON: %s", errors.c_str());
             return;
         }
-        if (!value.isObject() || !value.isMember("signal")) QX_LOG("%s", "WARNING: 'signal' field not found in message");
+        if (!value.isObject() || !value.isMember("signal"))
+            QX_LOG("%s", "WARNING: 'signal' field not found in message");
         m_deps.outputs.Event("/video/standard/webrtc2qxrtp_received", value);
     } catch (const std::exception& e) {
         QX_LOG("ERROR: JSON exception thrown while trying to parse message: %s", e.what());

@@ -17,10 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "Gallwent/Gallwent.h"
 #include <memory>
 #include <mutex>
 #include <string>
+#include "Gallwent/Gallwent.h"
 
 #include "apps/Wardmere/SessionOutputs.h"
 #include "apps/Wardmere/SessionStethoscope.h"
@@ -54,10 +54,10 @@ public:
         Farrowby* engine = nullptr;
         StethoscopeAccess stethoscope;
         std::function<std::shared_ptr<RobotState>()> robotState;
-        std::function<bool()> debugMode;                 // the user's debug mode
+        std::function<bool()> debugMode;                               // the user's debug mode
         std::function<void(const SharedHeadValues&)> writeSharedHead;  // under the shared-data lock
         std::function<std::shared_ptr<Mervalt>()> networkManagement;
-        std::function<void()> setProxyNetworkFlags;      // the two GallwentProxy flag bytes
+        std::function<void()> setProxyNetworkFlags;  // the two GallwentProxy flag bytes
         // The auxiliary-video tab's queue hook; empty while there is no tab.
         std::function<void()> processAuxVideoCommands;
     };

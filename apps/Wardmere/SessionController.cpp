@@ -30,7 +30,8 @@ namespace session_timing {
 std::uint32_t SessionDurationIntervalMs(long long hours) {
     if (hours == 0) return 15000;
     if (hours < 0) hours = kDefaultMaxSessionHours;
-    const long double ms = static_cast<long double>(hours) * 3600000.0L;  // no overflow for any long long
+    const long double ms =
+        static_cast<long double>(hours) * 3600000.0L;  // no overflow for any long long
     return ms >= kTimerMaximumMs ? kTimerMaximumMs : static_cast<std::uint32_t>(ms);
 }
 
@@ -56,18 +57,21 @@ SessionMasks ComputeSessionMasks(int robotType, unsigned int privileges, bool ha
     return masks;
 }
 
-void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled, const std::function<void()>& homeHead) {
+void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled,
+                              const std::function<void()>& homeHead) {
     if (config.hasSteerableHead() && config.homingEnabled()) {
         if (homeHead) homeHead();
         QX_LOG("%s", "sent homing message");
     }
     const int type = config.getRemoteType();
     if (type > 13 || type == 6) return;
-    Gallwent::Inst().SendCommand(heartbeatEnabled ? "enableFeature heartbeat true" : "enableFeature heartbeat false", 0);
+    Gallwent::Inst().SendCommand(
+        heartbeatEnabled ? "enableFeature heartbeat true" : "enableFeature heartbeat false", 0);
 }
 
-SessionController::SessionController(Frame frame, SessionOutputs outputs, media_engine::Parts engine,
-                                     QxRobotConfig& robotConfig, UserTaskLog& taskLog, StethoscopeAccess stethoscope)
+SessionController::SessionController(Frame frame, SessionOutputs outputs,
+                                     media_engine::Parts engine, QxRobotConfig& robotConfig,
+                                     UserTaskLog& taskLog, StethoscopeAccess stethoscope)
     : m_frame(std::move(frame)),
       m_outputs(std::move(outputs)),
       m_engine(std::move(engine)),
@@ -77,7 +81,8 @@ SessionController::SessionController(Frame frame, SessionOutputs outputs, media_
 
 bool SessionController::HeartbeatEnabled() {
     bool enabled = true;
-    IniUtils::ReadValue<bool>(IniUtils::IniFile::GetVIXAIniPath(), "System", "HeartbeatEnabled", &enabled, true, 1024);
+    IniUtils::ReadValue<bool>(IniUtils::IniFile::GetVIXAIniPath(), "System", "HeartbeatEnabled",
+                              &enabled, true, 1024);
     return enabled;
 }
 
@@ -91,10 +96,13 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     QX_LOG("Remote machine software version = %s", result.remoteSoftwareVersion.c_str());
     const int robotType = result.remoteHostType;
     m_robotConfig.setRobotType(robotType);
-    if (!(m_frame.robotState && m_frame.robotState()) && m_frame.initializeRobotState) m_frame.initializeRobotState(robotType);
+    if (!(m_frame.robotState && m_frame.robotState()) && m_frame.initializeRobotState)
+        m_frame.initializeRobotState(robotType);
     const unsigned privileges = m_frame.privilegesMask ? m_frame.privilegesMask() : 0;
-    if ((privileges & 1) && m_robotConfig.getRestrictedSetting() != 0) m_robotConfig.setRestrictedSetting(0);
-    QX_LOG("setRobotType(%s); hasBattery=%d", RobotTypeUtils::RobotTypeToIniString(robotType).c_str(),
+    if ((privileges & 1) && m_robotConfig.getRestrictedSetting() != 0)
+        m_robotConfig.setRestrictedSetting(0);
+    QX_LOG("setRobotType(%s); hasBattery=%d",
+           RobotTypeUtils::RobotTypeToIniString(robotType).c_str(),
            m_robotConfig.hasBattery() ? 1 : 0);
     if (m_frame.notifyUpdater) m_frame.notifyUpdater(1, 0);
     m_taskLog.OpenEntry(result, m_frame.userName ? m_frame.userName() : std::string());
@@ -108,7 +116,9 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     if (sip && sip->GetPeerUserAgentInfo(peer)) {
         heartbeatAllowed = peer.GetEndpointFamily() == 1;
     } else {
-        QX_LOG("%s", "WARNING: Could not get remote user agent info from GallwentSip. Enabling heartbeat by default.");
+        QX_LOG(
+            "%s",
+            "WARNING: Could not get remote user agent info from GallwentSip. Enabling heartbeat by default.");
     }
     if (result.spPluriSenceInfo && result.spPluriSenceInfo->role == 2) heartbeatAllowed = false;
     if (!heartbeatAllowed) {
@@ -121,7 +131,8 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     m_outputs.PostView(session_messages::kRobotTypeToView, 0, m_robotConfig.getRemoteType());
 
     if (!result.loginData.empty()) {
-        std::unique_ptr<QxDOM> dom = m_frame.takeConnectionDom ? m_frame.takeConnectionDom() : nullptr;
+        std::unique_ptr<QxDOM> dom =
+            m_frame.takeConnectionDom ? m_frame.takeConnectionDom() : nullptr;
         if (!dom) {
             QX_LOG("%s", "m_pConnectionResultDOM is unexpectedly NULL!  Cannot continue. ");
             return 0;
@@ -132,13 +143,17 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
         QX_LOG("%s", m_robotConfig.printAudioInfo().c_str());
     }
 
-    m_outputs.Event("/connected-robot-service/set-connected-robot-type",
-                    Json::Value(m_frame.connectedDeviceDisplayName ? m_frame.connectedDeviceDisplayName() : ""));
-    const int role = m_frame.sessionRole ? m_frame.sessionRole() : Gallwent::Inst().GetSessionRole();
+    m_outputs.Event(
+        "/connected-robot-service/set-connected-robot-type",
+        Json::Value(m_frame.connectedDeviceDisplayName ? m_frame.connectedDeviceDisplayName()
+                                                       : ""));
+    const int role =
+        m_frame.sessionRole ? m_frame.sessionRole() : Gallwent::Inst().GetSessionRole();
     if (m_frame.createAdvancedControls) m_frame.createAdvancedControls(role == 2);
     SetSessionDurationTimer();
-    const SessionMasks masks = ComputeSessionMasks(robotType, privileges, m_robotConfig.HasVideoBrightness(),
-                                                   m_robotConfig.HasVolumeControl());
+    const SessionMasks masks =
+        ComputeSessionMasks(robotType, privileges, m_robotConfig.HasVideoBrightness(),
+                            m_robotConfig.HasVolumeControl());
     WriteKZNetworkType();
     if (m_frame.logSaveMediaEncryptedSetting) m_frame.logSaveMediaEncryptedSetting();
     QX_LOG("%s", "Starting video app");
@@ -158,17 +173,20 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
 
     FarrowbyInit::HelmsteadInitParams station;
     const bool sipFlag = m_frame.sipFlag ? m_frame.sipFlag() : true;
-    station.lastSelectedRobot = m_frame.lastSelectedRobot ? m_frame.lastSelectedRobot() : std::string();
+    station.lastSelectedRobot =
+        m_frame.lastSelectedRobot ? m_frame.lastSelectedRobot() : std::string();
     station.flag1 = !(privileges & 1);
     station.flag2 = !(privileges & 2);
     station.flag3 = !(privileges & 4) && sipFlag;
     station.firstMask = masks.first;
     station.secondMask = masks.second;
     station.stationConfig = &g_stationConfig;
-    station.saveMediaEncrypted = m_frame.saveMediaEncryptedDefault && m_frame.saveMediaEncryptedDefault();
+    station.saveMediaEncrypted =
+        m_frame.saveMediaEncryptedDefault && m_frame.saveMediaEncryptedDefault();
     if (m_frame.mainBrowserWindowHandle) {
         if (const auto handle = m_frame.mainBrowserWindowHandle())
-            IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "CefWindowHandler", std::to_string(*handle));
+            IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "CefWindowHandler",
+                                 std::to_string(*handle));
     }
     if (first && second) {
         station.firstVideoRect = *first;
@@ -177,13 +195,18 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     station.callbacks = std::make_shared<WardmereFarrowbyCallbacks>(m_outputs);
     media_engine::StartFarrowby(m_engine, common, station);
 
-    Jandrel::PostMessage(42, m_frame.pushToTalkInSingleGuestSessions && m_frame.pushToTalkInSingleGuestSessions() ? 1 : 0);
-    if (auto network = m_frame.networkManagement ? m_frame.networkManagement() : nullptr) network->StartSession();
+    Jandrel::PostMessage(
+        42, m_frame.pushToTalkInSingleGuestSessions && m_frame.pushToTalkInSingleGuestSessions()
+                ? 1
+                : 0);
+    if (auto network = m_frame.networkManagement ? m_frame.networkManagement() : nullptr)
+        network->StartSession();
     if (m_frame.setInSession) m_frame.setInSession(true);
     if (m_frame.afterEngineStart) m_frame.afterEngineStart();
 
     if (m_stethoscope.current) {
-        if (auto stethoscope = m_stethoscope.current(); stethoscope && stethoscope->Kind() == SessionStethoscope::kEko) {
+        if (auto stethoscope = m_stethoscope.current();
+            stethoscope && stethoscope->Kind() == SessionStethoscope::kEko) {
             const unsigned gain = m_robotConfig.getEkoDefaultGain();
             stethoscope->SetGain(gain);
             Json::Value value(Json::objectValue);
@@ -192,10 +215,13 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
             m_outputs.Event("/stethoscope/gain_supported_update", value);
         }
     }
-    m_outputs.Call(std::string("setDefaultAdvancedControlsTab(") + (m_robotConfig.IsTavlow() ? "false" : "true") + ");");
+    m_outputs.Call(std::string("setDefaultAdvancedControlsTab(") +
+                   (m_robotConfig.IsTavlow() ? "false" : "true") + ");");
     m_outputs.Call("onMediaPickerContentsChanged();");
-    m_outputs.Call(std::string("setRemoteBrightnessVisibility(") + ((masks.second & 0x8) ? "false" : "true") + ");");
-    m_outputs.Event("/controls/setRemoteVolumeControlAllowed", Json::Value((masks.second & 0x40) == 0));
+    m_outputs.Call(std::string("setRemoteBrightnessVisibility(") +
+                   ((masks.second & 0x8) ? "false" : "true") + ");");
+    m_outputs.Event("/controls/setRemoteVolumeControlAllowed",
+                    Json::Value((masks.second & 0x40) == 0));
     if (m_frame.setMicLevelTimer) m_frame.setMicLevelTimer(true);
     return 0;
 }
@@ -243,12 +269,14 @@ void SessionController::OnDisconnect(const SessionResult& result) {
         m_outputs.Call("onDisconnected( false, true );");
         if (m_frame.showConnectionFailed) m_frame.showConnectionFailed(result);
     }
-    if (m_frame.updatePending && m_frame.updatePending() && m_frame.maybeShowUpdateDialog) m_frame.maybeShowUpdateDialog();
+    if (m_frame.updatePending && m_frame.updatePending() && m_frame.maybeShowUpdateDialog)
+        m_frame.maybeShowUpdateDialog();
     if (m_frame.checkUnsavedMedia) m_frame.checkUnsavedMedia();
 }
 
 void SessionController::StartHeartbeatTimer(UINT ms) {
-    if (HeartbeatEnabled() && m_frame.setViewTimer) m_frame.setViewTimer(session_messages::kHeartbeatTimer, ms);
+    if (HeartbeatEnabled() && m_frame.setViewTimer)
+        m_frame.setViewTimer(session_messages::kHeartbeatTimer, ms);
 }
 
 void SessionController::StopHeartbeatTimer() {
@@ -258,11 +286,13 @@ void SessionController::StopHeartbeatTimer() {
 
 void SessionController::SetSessionDurationTimer() {
     long long hours = session_timing::kDefaultMaxSessionHours;
-    IniUtils::ReadValue<long long>(IniUtils::IniFile::GetVIXAIniPath(), "System", "MaxSessionDuration", &hours,
+    IniUtils::ReadValue<long long>(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                                   "MaxSessionDuration", &hours,
                                    session_timing::kDefaultMaxSessionHours, 1024);
     const std::uint32_t interval = session_timing::SessionDurationIntervalMs(hours);
     QX_LOG("Starting session duration timer with interval %u\n", interval);
-    if (m_frame.setViewTimer) m_frame.setViewTimer(session_messages::kSessionDurationTimer, interval);
+    if (m_frame.setViewTimer)
+        m_frame.setViewTimer(session_messages::kSessionDurationTimer, interval);
 }
 
 void SessionController::StopSessionDurationTimer() {
@@ -271,7 +301,8 @@ void SessionController::StopSessionDurationTimer() {
 }
 
 void SessionController::WriteKZNetworkType() {
-    std::shared_ptr<Mervalt> network = m_frame.networkManagement ? m_frame.networkManagement() : nullptr;
+    std::shared_ptr<Mervalt> network =
+        m_frame.networkManagement ? m_frame.networkManagement() : nullptr;
     if (network)
         IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "KZNetworkType",
                              network->GetActiveConnectionType());
@@ -283,9 +314,12 @@ bool SessionController::OnHeartbeatTimer(bool firstTickDone) {
         if (m_frame.setViewTimer) m_frame.setViewTimer(session_messages::kHeartbeatTimer, 10000);
     }
     bool ended = false;
-    if (session_timing::HeartbeatTimedOut(g_robotMessageSeen, m_engine.engine.GetTimeSinceLastAudioVideoPacketReceived(),
-                                          Gallwent::Inst().IsConnected())) {
-        QX_LOG("%s", "ERROR: Heartbeat timeout!  No message arrived since last heartbeat timer. Disconnecting.\n");
+    if (session_timing::HeartbeatTimedOut(
+            g_robotMessageSeen, m_engine.engine.GetTimeSinceLastAudioVideoPacketReceived(),
+            Gallwent::Inst().IsConnected())) {
+        QX_LOG(
+            "%s",
+            "ERROR: Heartbeat timeout!  No message arrived since last heartbeat timer. Disconnecting.\n");
         Gallwent::Inst().Disconnect(23, nullptr);
         ended = true;
     }

@@ -52,20 +52,21 @@ SessionMasks ComputeSessionMasks(int robotType, unsigned int privileges, bool ha
 
 // The first robot lines of a session: homing when the head is steerable and homing is set,
 // then "enableFeature heartbeat true|false" unless the type is above 13 or is 6.
-void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled, const std::function<void()>& homeHead);
-
+void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled,
+                              const std::function<void()>& homeHead);
 
 class SessionController {
 public:
     struct Frame {
         // Reads.
         std::function<OutboundConnectionResult&()> outboundResult;
-        std::function<std::unique_ptr<QxDOM>()> takeConnectionDom;  // m_pConnectionResultDOM, released
+        std::function<std::unique_ptr<QxDOM>()>
+            takeConnectionDom;  // m_pConnectionResultDOM, released
         std::function<unsigned int()> privilegesMask;
         std::function<int()> sessionRole;
         std::function<std::shared_ptr<RobotState>()> robotState;
         std::function<void(int robotType)> initializeRobotState;
-        std::function<std::string()> userName;               // UserPreferences::GetUserName
+        std::function<std::string()> userName;  // UserPreferences::GetUserName
         std::function<std::string()> userDisplayName;
         std::function<std::string()> lastSelectedRobot;
         std::function<bool()> saveMediaEncryptedDefault;
@@ -74,39 +75,41 @@ public:
         std::function<std::optional<long long>()> mainBrowserWindowHandle;
         std::function<HWND()> mainViewWindow;
         std::function<HWND()> mainFrameWindow;
-        std::function<int()> uiElementWidth;                 // UI element 91, layout 0
+        std::function<int()> uiElementWidth;  // UI element 91, layout 0
         std::function<std::vector<std::string>()> auxVideoSourceNames;
-        std::function<bool()> sipFlag;                       // the SIP settings' boolean query
+        std::function<bool()> sipFlag;  // the SIP settings' boolean query
         std::function<std::shared_ptr<Mervalt>()> networkManagement;
         std::function<bool()> appClosing;
         std::function<bool()> updatePending;
         // Actions on the frame and the view.
-        std::function<void()> homeHead;                      // Norwend::HomeHead(0, -1)
+        std::function<void()> homeHead;                          // Norwend::HomeHead(0, -1)
         std::function<void(int code, int value)> notifyUpdater;  // PostMessageToUpdater
         std::function<void(int request)> logMonitorRequest;
         std::function<void(UINT_PTR timerId, UINT ms)> setViewTimer;
         std::function<void(UINT_PTR timerId)> killViewTimer;
         std::function<void()> clearFirstHeartbeat;
         std::function<void(bool guest)> createAdvancedControls;
-        std::function<void()> afterEngineStart;              // the aux tab: shared camera, queued commands
+        std::function<void()> afterEngineStart;  // the aux tab: shared camera, queued commands
         std::function<void()> logSaveMediaEncryptedSetting;
         std::function<void(bool inSession)> setInSession;
-        std::function<void(bool on)> setMicLevelTimer;       // frame timer 6969
-        std::function<void()> beforeDisconnectUi;            // screen-share border off
-        std::function<void()> tearDownView;                  // step 5: alt interface, HD, panel, controls, 0x901
+        std::function<void(bool on)> setMicLevelTimer;  // frame timer 6969
+        std::function<void()> beforeDisconnectUi;       // screen-share border off
+        std::function<void()> tearDownView;  // step 5: alt interface, HD, panel, controls, 0x901
         std::function<void()> resetStep;
         std::function<void()> resetControllerBlackboard;
         std::function<void()> clearKeepAliveFlags;
         std::function<void()> saveUserPreferences;
         std::function<void()> startLogoutTimer;
-        std::function<void()> showRobotConnectWindow;        // auto-reconnect started
-        std::function<void(const SessionResult& result)> showConnectionFailed;  // robot-connect window, "Back"
+        std::function<void()> showRobotConnectWindow;  // auto-reconnect started
+        std::function<void(const SessionResult& result)>
+            showConnectionFailed;  // robot-connect window, "Back"
         std::function<void()> maybeShowUpdateDialog;
         std::function<void()> checkUnsavedMedia;
     };
 
-    SessionController(Frame frame, SessionOutputs outputs, media_engine::Parts engine, QxRobotConfig& robotConfig,
-                      UserTaskLog& taskLog, StethoscopeAccess stethoscope);
+    SessionController(Frame frame, SessionOutputs outputs, media_engine::Parts engine,
+                      QxRobotConfig& robotConfig, UserTaskLog& taskLog,
+                      StethoscopeAccess stethoscope);
 
     // Deferred page action 9. Returns 0.
     LRESULT FarrowbyStartup(const RECT* first, const RECT* second);

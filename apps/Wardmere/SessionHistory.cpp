@@ -15,7 +15,9 @@ constexpr size_t kPieceSize = 511;
 constexpr size_t kRing = 11;
 constexpr size_t kKept = 10;
 
-unsigned ReadNumber(const std::string& text) { return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10)); }
+unsigned ReadNumber(const std::string& text) {
+    return static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
+}
 }  // namespace
 
 std::string ShowDuration(const std::string& field) {
@@ -27,13 +29,14 @@ std::string ShowDuration(const std::string& field) {
     char text[64];
     if (parts.size() == 2) {
         const unsigned minutes = ReadNumber(parts[0]), seconds = ReadNumber(parts[1]);
-        std::snprintf(text, sizeof text, "%02uh  %02um  %02us", minutes / 60, minutes % 60, seconds);
+        std::snprintf(text, sizeof text, "%02uh  %02um  %02us", minutes / 60, minutes % 60,
+                      seconds);
         return text;
     }
     if (parts.size() == 3) {
         // Never written by this station; shown from its three numbers as they stand.
-        std::snprintf(text, sizeof text, "%02uh  %02um  %02us", ReadNumber(parts[0]), ReadNumber(parts[1]),
-                      ReadNumber(parts[2]));
+        std::snprintf(text, sizeof text, "%02uh  %02um  %02us", ReadNumber(parts[0]),
+                      ReadNumber(parts[1]), ReadNumber(parts[2]));
         return text;
     }
     return field;
@@ -50,7 +53,9 @@ Json::Value LineToDetails(const std::string& line) {
     }
     fields.push_back(line.substr(start));
     fields.resize(9);
-    const auto value = [](const std::string& text) { return text.empty() ? std::string("???") : text; };
+    const auto value = [](const std::string& text) {
+        return text.empty() ? std::string("???") : text;
+    };
     Json::Value details(Json::objectValue);
     details["sessionId"] = value(fields[8]);
     details["friendlyName"] = value(fields[1]);

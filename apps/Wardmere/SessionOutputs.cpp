@@ -12,7 +12,11 @@ SessionOutputs SessionOutputs::ForWindows(HWND mainFrame, HWND mainView) {
     outputs.pageEvent = [](const std::string& path, const Json::Value* value) {
         return value ? EventHandler::InvokeEvent(path, *value) : EventHandler::InvokeEvent(path);
     };
-    outputs.postToMainFrame = [mainFrame](UINT m, WPARAM w, LPARAM l) { return QXHMsg::Post(mainFrame, m, w, l) != 0; };
-    outputs.postToMainView = [mainView](UINT m, WPARAM w, LPARAM l) { return QXHMsg::Post(mainView, m, w, l) != 0; };
+    outputs.postToMainFrame = [mainFrame](UINT m, WPARAM w, LPARAM l) {
+        return QXHMsg::Post(mainFrame, m, w, l) != 0;
+    };
+    outputs.postToMainView = [mainView](UINT m, WPARAM w, LPARAM l) {
+        return QXHMsg::Post(mainView, m, w, l) != 0;
+    };
     return outputs;
 }

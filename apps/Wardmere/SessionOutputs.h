@@ -27,8 +27,14 @@ struct SessionOutputs {
     static SessionOutputs ForWindows(HWND mainFrame, HWND mainView);
 
     bool Call(const std::string& script) const { return pageCall && pageCall(script); }
-    bool Event(const std::string& path, const Json::Value& value) const { return pageEvent && pageEvent(path, &value); }
+    bool Event(const std::string& path, const Json::Value& value) const {
+        return pageEvent && pageEvent(path, &value);
+    }
     bool Event(const std::string& path) const { return pageEvent && pageEvent(path, nullptr); }
-    bool PostFrame(UINT m, WPARAM w = 0, LPARAM l = 0) const { return postToMainFrame && postToMainFrame(m, w, l); }
-    bool PostView(UINT m, WPARAM w = 0, LPARAM l = 0) const { return postToMainView && postToMainView(m, w, l); }
+    bool PostFrame(UINT m, WPARAM w = 0, LPARAM l = 0) const {
+        return postToMainFrame && postToMainFrame(m, w, l);
+    }
+    bool PostView(UINT m, WPARAM w = 0, LPARAM l = 0) const {
+        return postToMainView && postToMainView(m, w, l);
+    }
 };

@@ -33,4 +33,5 @@ struct StethoscopeAccess {
 struct SessionOutputs;
 // "setStethoscopeStatusText(<text>, on, error);" with line breaks shown as "<BR>"; the text is
 // a quoted literal (robot texts must not end the literal).
-void ShowStethoscopeStatusText(const SessionOutputs& outputs, const std::string& text, bool on, bool error);
+void ShowStethoscopeStatusText(const SessionOutputs& outputs, const std::string& text, bool on,
+                               bool error);

@@ -19,8 +19,12 @@ std::shared_ptr<IdpOauthManager> GetIdpOauthManager() {
     std::lock_guard lock(g_mutex);
     return g_idp;
 }
-void SetSignInHandler(SignInHandler* handler) { g_handler = handler; }
-SignInHandler* GetSignInHandler() { return g_handler; }
+void SetSignInHandler(SignInHandler* handler) {
+    g_handler = handler;
+}
+SignInHandler* GetSignInHandler() {
+    return g_handler;
+}
 void SetStopAutoLogoutTimer(std::function<void()> stop) {
     std::lock_guard lock(g_mutex);
     g_stopAutoLogoutTimer = std::move(stop);

@@ -28,37 +28,46 @@ constexpr std::uint32_t kMinAttempts = 6;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(SignInHandler, CWnd)
-    ON_MESSAGE(SignInHandler::WM_SIP_REGISTRATION_STATUS, &SignInHandler::OnSipRegistrationStatus)
-    ON_MESSAGE(SignInHandler::WM_SIP_REGISTRATION_REPLY, &SignInHandler::OnSipRegistrationReply)
-    ON_MESSAGE(SignInHandler::WM_SIP_REGISTRATION_RESPONSE_CODE, &SignInHandler::OnSipRegistrationResponseCode)
-    ON_MESSAGE(SignInHandler::WM_CONNECTION_ATTEMPT_COUNT, &SignInHandler::OnConnectionAttemptCountMessage)
-    ON_WM_TIMER()
+ON_MESSAGE(SignInHandler::WM_SIP_REGISTRATION_STATUS, &SignInHandler::OnSipRegistrationStatus)
+ON_MESSAGE(SignInHandler::WM_SIP_REGISTRATION_REPLY, &SignInHandler::OnSipRegistrationReply)
+ON_MESSAGE(SignInHandler::WM_SIP_REGISTRATION_RESPONSE_CODE,
+           &SignInHandler::OnSipRegistrationResponseCode)
+ON_MESSAGE(SignInHandler::WM_CONNECTION_ATTEMPT_COUNT,
+           &SignInHandler::OnConnectionAttemptCountMessage)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 SignInHandler::Services& SignInHandler::GetServices() {
     static Services services{
         [] {
-            QX_LOG("%s", "ERROR: the SIP connection manager cannot be started: no start-up routine was given.");
+            QX_LOG(
+                "%s",
+                "ERROR: the SIP connection manager cannot be started: no start-up routine was given.");
             return false;
         },
         [] { return theApp.m_mervalt.Get(); },
-        [](FMS2UserAuthentication* auth) { return new ConnectionWizardBackgroundWnd(auth, true, false); },
+        [](FMS2UserAuthentication* auth) {
+            return new ConnectionWizardBackgroundWnd(auth, true, false);
+        },
     };
     return services;
 }
 
 // Seconds on the process clock (GetTickCount64), so tests move it; only differences matter.
-std::int64_t SignInHandler::NowSeconds() { return static_cast<std::int64_t>(GetTickCount64() / 1000); }
+std::int64_t SignInHandler::NowSeconds() {
+    return static_cast<std::int64_t>(GetTickCount64() / 1000);
+}
 
 SignInHandler::SignInHandler(FMS2UserAuthentication* auth, std::string officialName,
                              std::shared_ptr<IdpOauthManager> idp)
     : m_pAuth(auth), m_officialName(std::move(officialName)), m_idpOauthManager(std::move(idp)) {
-    IniUtils::ReadValue<bool>(IniUtils::IniFile::GetVIXAIniPath(), "System", "DisableConnectionWizard", &m_cwDisabled,
-                              false, 1024);
+    IniUtils::ReadValue<bool>(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                              "DisableConnectionWizard", &m_cwDisabled, false, 1024);
 }
 
 SignInHandler::~SignInHandler() {
-    if (GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip()) sip->SetServiceReachabilityManager(nullptr);
+    if (GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip())
+        sip->SetServiceReachabilityManager(nullptr);
     m_registrationObserver.reset();
     delete m_pCW;
     m_pCW = nullptr;
@@ -67,13 +76,15 @@ SignInHandler::~SignInHandler() {
 }
 
 bool SignInHandler::CreateHidden(CWnd* mainFrame) {
-    if (!Create(nullptr, "FMS2 Login Window", WS_CHILD, RECT{}, mainFrame, IDD_FMS2_LOGIN_DIALOG)) return false;
+    if (!Create(nullptr, "FMS2 Login Window", WS_CHILD, RECT{}, mainFrame, IDD_FMS2_LOGIN_DIALOG))
+        return false;
     ShowWindow(SW_HIDE);
     return true;
 }
 
-void SignInHandler::DoLogin(const std::string& userName, bool rememberMe, const std::string& enterpriseDomain,
-                            const std::string& authToken, const std::string& refreshToken) {
+void SignInHandler::DoLogin(const std::string& userName, bool rememberMe,
+                            const std::string& enterpriseDomain, const std::string& authToken,
+                            const std::string& refreshToken) {
     m_rememberMe = rememberMe;
     m_cwCompleted = false;
     m_loginInProgress = true;
@@ -82,7 +93,8 @@ void SignInHandler::DoLogin(const std::string& userName, bool rememberMe, const 
         m_waitCursorShown = true;
     }
     if (!userName.empty())
-        m_pAuth->SetUserCredentials(userName, authToken, refreshToken, rememberMe, enterpriseDomain);
+        m_pAuth->SetUserCredentials(userName, authToken, refreshToken, rememberMe,
+                                    enterpriseDomain);
     else
         QX_LOG("%s", "Login failed because username was empty.\n");
 
@@ -92,11 +104,14 @@ void SignInHandler::DoLogin(const std::string& userName, bool rememberMe, const 
     preferences->sipCredentials.SetSipUsername(userName);
     preferences->sipCredentials.SetSipPassword(m_pAuth->GetSipPassword());
 
-    const std::string displayName = m_pAuth->GetDisplayName().empty() ? userName : m_pAuth->GetDisplayName();
+    const std::string displayName =
+        m_pAuth->GetDisplayName().empty() ? userName : m_pAuth->GetDisplayName();
     GallwentProxy::Inst().SetLocalDisplayName(displayName);
 
     if (!GallwentProxy::Inst().IsStarted() && !GetServices().startGallwent()) {
-        QX_LOG("%s", "FMS2LoginWindow::OnBnClickedLoginButton: failed to init Gallwent. Exiting Login Process...");
+        QX_LOG(
+            "%s",
+            "FMS2LoginWindow::OnBnClickedLoginButton: failed to init Gallwent. Exiting Login Process...");
         // The application has shown its message; the page must not keep waiting.
         EndLogin(false, "");
         return;
@@ -108,11 +123,13 @@ void SignInHandler::DoLogin(const std::string& userName, bool rememberMe, const 
     if (GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip()) {
         ServiceReachability::FullReachabilityInfo info;
         sip->GetServiceReachabilityInfo(info);
-        m_pAuth->SetSipReachabilityText(info.m_infoMediaRelay.m_details.m_dnsResultStatusUdp != DNS_RESULT_STATUS_UNKNOWN
-                                            ? " SIP reachability: " + ServiceReachability::FormatSummary(info)
-                                            : " SIP reachability info not available yet (initializing)");
+        m_pAuth->SetSipReachabilityText(
+            info.m_infoMediaRelay.m_details.m_dnsResultStatusUdp != DNS_RESULT_STATUS_UNKNOWN
+                ? " SIP reachability: " + ServiceReachability::FormatSummary(info)
+                : " SIP reachability info not available yet (initializing)");
         if (!m_registrationObserver) {
-            m_registrationObserver = std::make_unique<SipRegistrationObserverWin>(sip->GetSipGallwent(), this);
+            m_registrationObserver =
+                std::make_unique<SipRegistrationObserverWin>(sip->GetSipGallwent(), this);
             sip->SetServiceReachabilityManager(this);
         }
     }
@@ -131,12 +148,14 @@ void SignInHandler::DoLogin(const std::string& userName, bool rememberMe, const 
             QX_LOG("%s", "Starting CEF ConnectionWizardBackgroundWnd\n");
             m_pCW = GetServices().makeWizard(m_pAuth);
             if (m_pCW) {
-                if (m_pCW->Create(nullptr, "Connection Wizard", WS_CHILD, RECT{}, mainFrame, IDD_CONNECTION_WIZARD)) {
+                if (m_pCW->Create(nullptr, "Connection Wizard", WS_CHILD, RECT{}, mainFrame,
+                                  IDD_CONNECTION_WIZARD)) {
                     m_pCW->ShowWindow(SW_HIDE);
                 } else {
-                    QxhVerifyFail("m_pCW->Create(AfxRegisterWndClass(NULL), \"Connection Wizard\", WINDOW_SYTLE, rect, "
-                                  "theApp.GetMainFrame(), IDD_CONNECTION_WIZARD) == TRUE",
-                                  __FILE__, __LINE__, nullptr);
+                    QxhVerifyFail(
+                        "m_pCW->Create(AfxRegisterWndClass(NULL), \"Connection Wizard\", WINDOW_SYTLE, rect, "
+                        "theApp.GetMainFrame(), IDD_CONNECTION_WIZARD) == TRUE",
+                        __FILE__, __LINE__, nullptr);
                     delete m_pCW;
                     m_pCW = nullptr;
                 }
@@ -177,7 +196,8 @@ void SignInHandler::EndLogin(bool showError, const std::string& text) {
         WaitCursor::End();
         m_waitCursorShown = false;
     }
-    if (showError && GetGlobalPrimaryBrowser()) ExecuteJavascript("loginError(" + JsLiteral(text) + ")");
+    if (showError && GetGlobalPrimaryBrowser())
+        ExecuteJavascript("loginError(" + JsLiteral(text) + ")");
 }
 
 void SignInHandler::PostLoginCompletedMessage() {
@@ -209,7 +229,8 @@ void SignInHandler::OnTimer(UINT_PTR id) {
         if (m_cwDisabled && m_loginInProgress) EndLogin(true, "");
     } else if (id == kAuthTokenTimer) {
         const bool tokenPresent = !m_pAuth->GetAuthToken().empty();
-        if (tokenPresent) QX_LOG("%s", "FMS2LoginWindow::OnTimer: auth token set, stopping auth token check");
+        if (tokenPresent)
+            QX_LOG("%s", "FMS2LoginWindow::OnTimer: auth token set, stopping auth token check");
         const bool waitedTooLong = NowSeconds() - m_authTokenCheckStart > 1;
         if (waitedTooLong) QX_LOG("%s", "FMS2LoginWindow::OnTimer: auth token check timed out");
         if (tokenPresent || waitedTooLong) {
@@ -257,7 +278,8 @@ LRESULT SignInHandler::OnConnectionAttemptCountMessage(WPARAM wParam, LPARAM) {
     return 0;
 }
 
-SipRegistrationObserverWin::SipRegistrationObserverWin(std::shared_ptr<SipGallwent> sipGallwent, SignInHandler* handler)
+SipRegistrationObserverWin::SipRegistrationObserverWin(std::shared_ptr<SipGallwent> sipGallwent,
+                                                       SignInHandler* handler)
     : SipRegistrationObserver(std::move(sipGallwent)), m_handler(handler) {}
 
 SipRegistrationObserverWin::~SipRegistrationObserverWin() = default;
@@ -273,11 +295,14 @@ void SipRegistrationObserverWin::Update(Subject* subject) {
         QXHMsg::Post(window, SignInHandler::WM_SIP_REGISTRATION_STATUS, registered ? 1 : 0, 0);
     } else if (subject == &model.registrationResponseCode) {
         const unsigned code = model.registrationResponseCode.Get();
-        QX_LOG("FMS2LoginWindow::SipRegistrationObserverWin::Update: Registration response code = %u", code);
+        QX_LOG(
+            "FMS2LoginWindow::SipRegistrationObserverWin::Update: Registration response code = %u",
+            code);
         QXHMsg::Post(window, SignInHandler::WM_SIP_REGISTRATION_RESPONSE_CODE, code, 0);
     } else if (subject == &model.registrationReply) {
         const bool reply = model.registrationReply.Get();
-        QX_LOG("FMS2LoginWindow::SipRegistrationObserverWin::Update: Registration reply = %s", reply ? "YES" : "NO");
+        QX_LOG("FMS2LoginWindow::SipRegistrationObserverWin::Update: Registration reply = %s",
+               reply ? "YES" : "NO");
         QXHMsg::Post(window, SignInHandler::WM_SIP_REGISTRATION_REPLY, reply ? 1 : 0, 0);
     } else if (subject == &model.loggingOut) {
         QX_LOG("FMS2LoginWindow::SipRegistrationObserverWin::Update: IsLoggingOut = %s",

@@ -57,14 +57,16 @@ public:
     };
     static Services& GetServices();
 
-    SignInHandler(FMS2UserAuthentication* auth, std::string officialName, std::shared_ptr<IdpOauthManager> idp);
+    SignInHandler(FMS2UserAuthentication* auth, std::string officialName,
+                  std::shared_ptr<IdpOauthManager> idp);
     ~SignInHandler() override;
 
     // Creates the hidden window under the main frame (WardmereApp::CreateSignInWindow).
     bool CreateHidden(CWnd* mainFrame);
 
-    virtual void DoLogin(const std::string& userName, bool rememberMe, const std::string& enterpriseDomain,
-                         const std::string& authToken, const std::string& refreshToken);
+    virtual void DoLogin(const std::string& userName, bool rememberMe,
+                         const std::string& enterpriseDomain, const std::string& authToken,
+                         const std::string& refreshToken);
     virtual void OnConnectionWizardCompleted(bool showError);
     virtual void StartAuthTokenCheck();
     virtual void EndLogin(bool showError, const std::string& text);

@@ -12,15 +12,16 @@
 
 namespace SignInWindow {
 
-bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth, std::string userName,
-            std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame) {
+bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
+            std::string userName, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame) {
     SignInComponents::SetSignInHandler(nullptr);
     slot.reset();
     auto handler = std::make_unique<SignInHandler>(auth, std::move(userName), std::move(idp));
     if (!handler->CreateHidden(mainFrame)) {
-        QxhVerifyFail("m_signInHandler->Create(AfxRegisterWndClass(0), \"FMS2 Login Window\", WS_CHILD, rect, "
-                      "m_pMainWnd, IDD_FMS2_LOGIN_DIALOG)",
-                      __FILE__, __LINE__, nullptr);
+        QxhVerifyFail(
+            "m_signInHandler->Create(AfxRegisterWndClass(0), \"FMS2 Login Window\", WS_CHILD, rect, "
+            "m_pMainWnd, IDD_FMS2_LOGIN_DIALOG)",
+            __FILE__, __LINE__, nullptr);
         return false;
     }
     slot = std::move(handler);
@@ -28,8 +29,8 @@ bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth, 
     return true;
 }
 
-void Reset(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth, int autoLogoutMinutes,
-           std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame) {
+void Reset(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
+           int autoLogoutMinutes, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame) {
     if (auth) {
         const std::string user = auth->GetUserName();  // before the sign-in state is cleared
         // The user name becomes an INI section: only a name that passes CheckUserName.

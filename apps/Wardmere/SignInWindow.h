@@ -18,13 +18,13 @@ namespace SignInWindow {
 // Replaces the window in slot (the earlier one is destroyed first) by a new hidden one under
 // mainFrame and registers it with SignInComponents. False (reported) when it cannot be
 // created; slot is then empty.
-bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth, std::string userName,
-            std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame);
+bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
+            std::string userName, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame);
 
 // After a sign-out: keeps the user's logout time in the user's INI section, clears the sign-in
 // state and reads the login cache again, then makes a fresh window with no user name.
-void Reset(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth, int autoLogoutMinutes,
-           std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame);
+void Reset(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
+           int autoLogoutMinutes, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame);
 
 // Loads url in the main browser's frame unless the frame already shows exactly that URL.
 // False when nothing was loaded.

@@ -41,7 +41,8 @@ SipRegistrationObserver::~SipRegistrationObserver() {
         for (Subject* subject : RegistrationSubjects(*m_spSipGallwent)) subject->Detach(this);
 }
 
-SipStateObserver::SipStateObserver(std::shared_ptr<SipGallwent> sipGallwent) : m_spSipGallwent(std::move(sipGallwent)) {
+SipStateObserver::SipStateObserver(std::shared_ptr<SipGallwent> sipGallwent)
+    : m_spSipGallwent(std::move(sipGallwent)) {
     if (m_spSipGallwent) m_spSipGallwent->m_model.sipState.Attach(this);
 }
 

@@ -17,18 +17,22 @@ constexpr DWORD kChecksDuringPreAllocation = 21;
 }  // namespace
 
 DWORD SecondStartWaitMs(int hangCheckTimeoutMs) {
-    const DWORD checks = hangCheckTimeoutMs < 0 ? kChecksDuringPreAllocation
-                                                : static_cast<DWORD>(hangCheckTimeoutMs) / kCheckIntervalMs;
+    const DWORD checks = hangCheckTimeoutMs < 0
+                             ? kChecksDuringPreAllocation
+                             : static_cast<DWORD>(hangCheckTimeoutMs) / kCheckIntervalMs;
     return std::max<DWORD>(kCheckIntervalMs, checks * kCheckIntervalMs);
 }
 
 int ReadHangCheckTimeoutMs() {
     int timeout = -1;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "HangCheckTimeoutMs", &timeout, -1, 256);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "HangCheckTimeoutMs",
+                        &timeout, -1, 256);
     return timeout;
 }
 
-int RobotBlockedMilliseconds(int configured) { return configured < 1 ? 1000 : configured; }
+int RobotBlockedMilliseconds(int configured) {
+    return configured < 1 ? 1000 : configured;
+}
 
 bool IsOneProcessorParallels(unsigned processors, const std::string& systemManufacturer,
                              const std::string& biosManufacturer) {
@@ -43,18 +47,21 @@ bool CheckSystemName(const std::string& systemName) {
     return false;
 }
 
-void ReportNoAuthenticationMode(FMS2UserAuthentication* auth, const UIManager& uiManager, bool hasInternet) {
+void ReportNoAuthenticationMode(FMS2UserAuthentication* auth, const UIManager& uiManager,
+                                bool hasInternet) {
     std::string title, text, details;
     int subType = 0;
     if (hasInternet) {
         FMS2UserAuthentication::GetServerUnreachableTexts(title, text, true);
         QX_LOG("%s", "ERROR: No Tethra.");
-        details = "No Authentication and Connectivity mode available, exiting app (cannot reach FMS2, Internet OK).";
+        details =
+            "No Authentication and Connectivity mode available, exiting app (cannot reach FMS2, Internet OK).";
         subType = 2;
     } else {
         FMS2UserAuthentication::GetConnectivityErrorTexts(title, text, true);
         QX_LOG("%s", "ERROR: No internet.");
-        details = "No Authentication and Connectivity mode available, exiting app (no Internet access).";
+        details =
+            "No Authentication and Connectivity mode available, exiting app (no Internet access).";
         subType = 1;
     }
     // Both texts end with the technical-support sentence already.

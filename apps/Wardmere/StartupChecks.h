@@ -40,6 +40,7 @@ bool CheckSystemName(const std::string& systemName);
 
 // The box of a start-up without usable authentication mode: texts by internet reachability,
 // the failure reported to the fleet service, the box shown. Always means: stop.
-void ReportNoAuthenticationMode(FMS2UserAuthentication* auth, const UIManager& uiManager, bool hasInternet);
+void ReportNoAuthenticationMode(FMS2UserAuthentication* auth, const UIManager& uiManager,
+                                bool hasInternet);
 
 }  // namespace StartupChecks

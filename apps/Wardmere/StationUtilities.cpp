@@ -47,9 +47,11 @@ bool ShowReleaseNotes(const SessionOutputs& outputs, bool allowed, std::int64_t&
     if (!allowed) return false;
     const std::filesystem::path page = ReleaseNotesPath();
     std::error_code ec;
-    if (std::filesystem::is_symlink(page, ec) || !std::filesystem::is_regular_file(page, ec)) return false;
+    if (std::filesystem::is_symlink(page, ec) || !std::filesystem::is_regular_file(page, ec))
+        return false;
     const auto written = std::filesystem::last_write_time(page, ec);
-    const std::int64_t time = ec ? INT64_MIN : static_cast<std::int64_t>(written.time_since_epoch().count());
+    const std::int64_t time =
+        ec ? INT64_MIN : static_cast<std::int64_t>(written.time_since_epoch().count());
     if (time == lastShown) return false;
     outputs.Call("showReleaseNotes();");
     lastShown = time;
@@ -64,14 +66,16 @@ void LogErrorToRegistry(const char* counterName, const char* timeName) {
     }
     DWORD counter = 0;
     if (!key.GetDWORD(counterName, counter)) counter = 0;
-    if (!key.SetDWORD(counterName, counter + 1)) QX_LOG("Error: Failed to write %s to registry.", counterName);
+    if (!key.SetDWORD(counterName, counter + 1))
+        QX_LOG("Error: Failed to write %s to registry.", counterName);
     if (!key.SetDWORD(timeName, static_cast<DWORD>(std::time(nullptr))))
         QX_LOG("Error: Failed to write %s to registry.", timeName);
 }
 
 void EnableTouchKeyboardSupport() {
     const long result = win32::EnableInputPanelFocusTracking();
-    if (result != 0) QX_LOG("Couldn't enable focus tracking (%lx)", static_cast<unsigned long>(result));
+    if (result != 0)
+        QX_LOG("Couldn't enable focus tracking (%lx)", static_cast<unsigned long>(result));
 }
 
 void SetSavedMainWindowPosition(int x, int y) {

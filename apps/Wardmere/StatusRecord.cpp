@@ -1,7 +1,8 @@
 #include "apps/Wardmere/StatusRecord.h"
 
 namespace {
-constexpr const char* kNames[] = {"unknown", "ready", "busy", "off", "malfunction", "blocked", "none"};
+constexpr const char* kNames[] = {"unknown",     "ready",   "busy", "off",
+                                  "malfunction", "blocked", "none"};
 constexpr std::int32_t kCount = sizeof kNames / sizeof kNames[0];
 }  // namespace
 

@@ -6,16 +6,11 @@
 #include <vector>
 
 const std::vector<std::string> EkoEventNames = {
-    "EKO_EVENT_INITIALIZE_FAILED",
-    "EKO_EVENT_CONNECT_FAILED",
-    "EKO_EVENT_START_AUDIO_CAPTURE_FAILED",
-    "EKO_EVENT_CRITICAL_BATTERY_ON_CONNECT",
-    "EKO_EVENT_CRITICAL_BATTERY",
-    "EKO_EVENT_BATTERY_LEVEL_CHANGED",
-    "EKO_EVENT_SIGNAL_STRENGTH_CHANGED",
-    "EKO_EVENT_READ_TIMED_OUT",
-    "EKO_EVENT_FATAL_DEVICE_ERROR",
-    "EKO_EVENT_SIGNAL_STRENGTH_SUPPORTED",
+    "EKO_EVENT_INITIALIZE_FAILED",          "EKO_EVENT_CONNECT_FAILED",
+    "EKO_EVENT_START_AUDIO_CAPTURE_FAILED", "EKO_EVENT_CRITICAL_BATTERY_ON_CONNECT",
+    "EKO_EVENT_CRITICAL_BATTERY",           "EKO_EVENT_BATTERY_LEVEL_CHANGED",
+    "EKO_EVENT_SIGNAL_STRENGTH_CHANGED",    "EKO_EVENT_READ_TIMED_OUT",
+    "EKO_EVENT_FATAL_DEVICE_ERROR",         "EKO_EVENT_SIGNAL_STRENGTH_SUPPORTED",
 };
 
 const std::vector<std::string> PcpEventNames = {
@@ -28,10 +23,7 @@ const std::vector<std::string> PcpEventNames = {
 
 // Both spellings of a mode name map to the same filter number.
 const std::map<std::string, int> PcpFrequencyModes = {
-    {"EXTENDED", 0},
-    {"BELL", 1},
-    {"DIAPHRAGM", 2},
-    {"PCP_FREQ_MODE_EXTENDED", 0},
-    {"PCP_FREQ_MODE_BELL", 1},
-    {"PCP_FREQ_MODE_DIAPHRAGM", 2},
+    {"EXTENDED", 0},           {"BELL", 1},
+    {"DIAPHRAGM", 2},          {"PCP_FREQ_MODE_EXTENDED", 0},
+    {"PCP_FREQ_MODE_BELL", 1}, {"PCP_FREQ_MODE_DIAPHRAGM", 2},
 };

@@ -11,8 +11,8 @@
 #include "Cindral/QxUtil.h"
 #include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/Globals.h"
-#include "shared/lib/Brisolt/IniUtils.h"
 #include "os/File.h"
+#include "shared/lib/Brisolt/IniUtils.h"
 
 namespace {
 const std::string kGlobalPrefsFile = "global.prefs";
@@ -53,7 +53,9 @@ std::string QuotableValue(const char* value) {
 }
 }  // namespace
 
-SystemPreferences::SystemPreferences() { SetDefaults(); }
+SystemPreferences::SystemPreferences() {
+    SetDefaults();
+}
 SystemPreferences::~SystemPreferences() = default;
 
 void SystemPreferences::SetDefaults() {
@@ -101,24 +103,33 @@ void SystemPreferences::Load() {
     const IniUtils::IniSection system = OpenSystemSection();
     const auto& ini = system.GetPath();
     const std::string& section = system.GetSectionName();
-    IniUtils::ReadValue(ini, section, "VideoMovementTimeout", &videoMovementTimeout, videoMovementTimeout, kBufferSize);
-    IniUtils::ReadValue(ini, section, "CountToBlockMovement", &countToBlockMovement, countToBlockMovement, kBufferSize);
-    IniUtils::ReadValue(ini, section, "VideoTimeoutEnabled", &videoTimeoutEnabled, true, kBufferSize);
-    IniUtils::ReadValue(ini, section, "PluginReminderDisabled", &pluginReminderDisabled, false, kBufferSize);
-    IniUtils::ReadValue(ini, section, kAlwaysAllowMulticastKey, &alwaysAllowMulticast, false, kBufferSize);
+    IniUtils::ReadValue(ini, section, "VideoMovementTimeout", &videoMovementTimeout,
+                        videoMovementTimeout, kBufferSize);
+    IniUtils::ReadValue(ini, section, "CountToBlockMovement", &countToBlockMovement,
+                        countToBlockMovement, kBufferSize);
+    IniUtils::ReadValue(ini, section, "VideoTimeoutEnabled", &videoTimeoutEnabled, true,
+                        kBufferSize);
+    IniUtils::ReadValue(ini, section, "PluginReminderDisabled", &pluginReminderDisabled, false,
+                        kBufferSize);
+    IniUtils::ReadValue(ini, section, kAlwaysAllowMulticastKey, &alwaysAllowMulticast, false,
+                        kBufferSize);
     std::string role;
     IniUtils::ReadValue(ini, section, kDefaultRoleKey, &role, std::string(), kBufferSize);
     if (!role.empty()) defaultRoleHost = strcasecmp(role.c_str(), kRoleHost.c_str()) == 0;
 
     std::string imagingSite;
-    IniUtils::ReadValue(ini, kStrokeSection, "AlternateImagingSite", &imagingSite, std::string(), kBufferSize);
+    IniUtils::ReadValue(ini, kStrokeSection, "AlternateImagingSite", &imagingSite, std::string(),
+                        kBufferSize);
     CopyCut(alternateImagingSite, imagingSite);
 
     IniUtils::ReadValue(ini, section, "HeartbeatEnabled", &heartbeatEnabled, true, kBufferSize);
-    IniUtils::ReadValue(ini, section, "ResolutionCheckEnabled", &resolutionCheckEnabled, true, kBufferSize);
+    IniUtils::ReadValue(ini, section, "ResolutionCheckEnabled", &resolutionCheckEnabled, true,
+                        kBufferSize);
     IniUtils::ReadValue(ini, section, "AutoGuestJoin", &autoGuestJoin, false, kBufferSize);
-    IniUtils::ReadValue(ini, section, "AlwaysShowRobotAdd", &alwaysShowRobotAdd, false, kBufferSize);
-    IniUtils::ReadValue(ini, section, "AlwaysShowBandwithDropdown", &alwaysShowBandwithDropdown, false, kBufferSize);
+    IniUtils::ReadValue(ini, section, "AlwaysShowRobotAdd", &alwaysShowRobotAdd, false,
+                        kBufferSize);
+    IniUtils::ReadValue(ini, section, "AlwaysShowBandwithDropdown", &alwaysShowBandwithDropdown,
+                        false, kBufferSize);
 }
 
 void SystemPreferences::Save() {
@@ -129,7 +140,9 @@ void SystemPreferences::Save() {
     os::ReplaceFile(GetGlobalPrefsPath(), out.str());
 }
 
-bool SystemPreferences::IsDefaultRoleHost() const { return alwaysAllowMulticast && defaultRoleHost; }
+bool SystemPreferences::IsDefaultRoleHost() const {
+    return alwaysAllowMulticast && defaultRoleHost;
+}
 
 std::string SystemPreferences::GetDefaultRoleName() const {
     if (!alwaysAllowMulticast) return std::string();
@@ -144,7 +157,8 @@ bool SystemPreferences::SetAlwaysAllowMulticast(bool value) {
         changed = true;
     }
     const IniUtils::IniSection system = OpenSystemSection();
-    IniUtils::WriteValue(system.GetPath(), system.GetSectionName(), kAlwaysAllowMulticastKey, value);
+    IniUtils::WriteValue(system.GetPath(), system.GetSectionName(), kAlwaysAllowMulticastKey,
+                         value);
     return changed;
 }
 
@@ -176,4 +190,6 @@ void SystemPreferences::SetPageScriptRunner(PageScriptRunner runner) {
     Runner() = std::move(runner);
 }
 
-SystemPreferences* GetSystemPreferences() { return &g_systemPreferences; }
+SystemPreferences* GetSystemPreferences() {
+    return &g_systemPreferences;
+}

@@ -14,16 +14,22 @@ std::atomic<DWORD> UiDispatcher::s_uiThread{0};
 
 std::atomic<HWND> UiDispatcher::s_mainWindow{nullptr};
 
-void UiDispatcher::SetUiThread(DWORD threadId) { s_uiThread = threadId; }
+void UiDispatcher::SetUiThread(DWORD threadId) {
+    s_uiThread = threadId;
+}
 
 void UiDispatcher::SetMainWindow(HWND mainWindow) {
     s_mainWindow = mainWindow;
     s_uiThread = mainWindow ? GetWindowThreadProcessId(mainWindow, nullptr) : 0;
 }
 
-HWND UiDispatcher::MainWindow() { return s_mainWindow; }
+HWND UiDispatcher::MainWindow() {
+    return s_mainWindow;
+}
 
-DWORD UiDispatcher::UiThread() { return s_uiThread; }
+DWORD UiDispatcher::UiThread() {
+    return s_uiThread;
+}
 
 bool UiDispatcher::IsUiThread() {
     const DWORD ui = s_uiThread;

@@ -40,7 +40,8 @@ public:
 
     // As Run, with the work's result; empty when the work did not run.
     template <typename T>
-    static std::optional<T> Call(const std::function<T()>& work, DWORD timeoutMs = kDefaultTimeoutMs) {
+    static std::optional<T> Call(const std::function<T()>& work,
+                                 DWORD timeoutMs = kDefaultTimeoutMs) {
         std::optional<T> result;
         if (!Run([&] { result.emplace(work()); }, timeoutMs)) return std::nullopt;
         return result;

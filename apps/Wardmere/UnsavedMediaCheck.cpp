@@ -38,7 +38,8 @@ bool MoveWithoutOverwrite(const std::filesystem::path& source, const std::filesy
 #ifdef SYS_renameat2
     // RENAME_NOREPLACE: the check and the move are one step, so a file that appears meanwhile
     // is not replaced either.
-    if (::syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), 1u /*RENAME_NOREPLACE*/) == 0)
+    if (::syscall(SYS_renameat2, AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
+                  1u /*RENAME_NOREPLACE*/) == 0)
         return true;
     const int failure = errno;
     if (failure != EXDEV && failure != ENOSYS && failure != EINVAL) {
@@ -51,12 +52,14 @@ bool MoveWithoutOverwrite(const std::filesystem::path& source, const std::filesy
         return false;
     }
     // Another file system: copy (failing on an existing target), then remove the source.
-    if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error)) return false;
+    if (!std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error))
+        return false;
     std::filesystem::remove(source, error);
     return !error;
 }
 
-UnsavedMediaCheck::UnsavedMediaCheck(HWND owner, std::string user) : m_hOwner(owner), m_user(std::move(user)) {}
+UnsavedMediaCheck::UnsavedMediaCheck(HWND owner, std::string user)
+    : m_hOwner(owner), m_user(std::move(user)) {}
 
 bool UnsavedMediaCheck::ProcessFileInternal(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
@@ -66,8 +69,8 @@ bool UnsavedMediaCheck::ProcessFileInternal(const std::filesystem::path& file) {
     }
     if (!m_asked) {
         m_asked = true;
-        m_save = MessageBoxA(m_hOwner, "You have unsaved media files. Would you like to save them?", "Save Media?",
-                             MB_YESNO) == IDYES;
+        m_save = MessageBoxA(m_hOwner, "You have unsaved media files. Would you like to save them?",
+                             "Save Media?", MB_YESNO) == IDYES;
     }
     if (g_unsavedMediaCheckExit.exchange(false)) {
         QX_LOG("%s", "Programmatic exit of UnsavedMediaCheck; not doing anything.");
@@ -92,16 +95,18 @@ bool UnsavedMediaCheck::ProcessFileInternal(const std::filesystem::path& file) {
         const std::filesystem::path target = m_saveFolder / savedName;
         std::error_code error;
         if (MoveWithoutOverwrite(file, target, error)) {
-            IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), m_section, "FolderSave", m_saveFolder.string());
+            IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), m_section, "FolderSave",
+                                 m_saveFolder.string());
             TempMediaFiles::LogSavedMediaFile(m_section, target);
             return true;
         }
-        QX_LOG("WARNING: Failed to rename \"%s\" to \"%s\" due to error: %s", file.c_str(), target.c_str(),
-               error.message().c_str());
-        MessageBoxA(m_hOwner,
-                    "Please make sure that you have authority to save to this location and that the destination disk "
-                    "is not full.",
-                    "Save operation failed", MB_OK);
+        QX_LOG("WARNING: Failed to rename \"%s\" to \"%s\" due to error: %s", file.c_str(),
+               target.c_str(), error.message().c_str());
+        MessageBoxA(
+            m_hOwner,
+            "Please make sure that you have authority to save to this location and that the destination disk "
+            "is not full.",
+            "Save operation failed", MB_OK);
         m_saveFolder.clear();
     }
 }

@@ -19,8 +19,16 @@ int UpperHexValue(char c) {
 bool IsUnreserved(unsigned char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '-': case '_': case '.': case '!': case '~':
-        case '*': case '\'': case '(': case ')': case ',':
+        case '-':
+        case '_':
+        case '.':
+        case '!':
+        case '~':
+        case '*':
+        case '\'':
+        case '(':
+        case ')':
+        case ',':
             return true;
         default:
             return false;
@@ -85,7 +93,9 @@ std::unique_ptr<std::string> UrlQuery::Get(const std::string& key) const {
     return std::make_unique<std::string>(it->second);
 }
 
-void UrlQuery::Remove(const std::string& key) { m_params.erase(key); }
+void UrlQuery::Remove(const std::string& key) {
+    m_params.erase(key);
+}
 
 std::string UrlQuery::ToString() const {
     std::string out;

@@ -20,7 +20,9 @@ std::string PolycomSlash(const std::string& name) {
 std::string PolycomRelease(const std::string& name) {
     return "Polycom\\s+" + name + "\\s+\\(Release\\D+" + kVersion + kAnything;
 }
-std::string PolycomAny() { return std::string("Polycom\\s*[^/]+\\s*/\\s*") + kVersion + kAnything; }
+std::string PolycomAny() {
+    return std::string("Polycom\\s*[^/]+\\s*/\\s*") + kVersion + kAnything;
+}
 std::string VendorWord(const std::string& name) {
     return name + "(?:[^(]*\\(\\D*" + kVersion + ")?" + kAnything;
 }
@@ -30,7 +32,9 @@ std::string TandbergLine(const std::string& name) {
 std::string Codian42(const std::string& name) {
     return "Codian MCU\\s+" + name + "\\d*\\s+\\D+" + kVersion + kAnything;
 }
-std::string CodianAny() { return std::string("Codian MCU\\s+\\d+\\s+\\D+") + kVersion + kAnything; }
+std::string CodianAny() {
+    return std::string("Codian MCU\\s+\\d+\\s+\\D+") + kVersion + kAnything;
+}
 
 struct EndpointTypeRow {
     xp::sregex expression;
@@ -98,7 +102,8 @@ std::uint32_t FeaturesFor(int type, const SoftwareVersion& version) {
 }
 }  // namespace
 
-int UserAgentInfo::ClassifyEndpointType(const std::string& userAgentText, std::string& versionText) {
+int UserAgentInfo::ClassifyEndpointType(const std::string& userAgentText,
+                                        std::string& versionText) {
     xp::smatch match;
     for (const EndpointTypeRow& row : EndpointTypeTable) {
         if (xp::regex_match(userAgentText, match, row.expression)) {
@@ -126,7 +131,8 @@ bool UserAgentInfo::Parse(const std::string& userAgentText) {
 int UserAgentInfo::GetEndpointFamily() const {
     if (type >= 2 && type <= 7) return EndpointFamily_Quellin;
     if (type >= 10 && type <= 12) return EndpointFamily_Polycom;
-    if ((type >= 15 && type <= 18) || type == 21 || type == 22) return EndpointFamily_TandbergCodian;
+    if ((type >= 15 && type <= 18) || type == 21 || type == 22)
+        return EndpointFamily_TandbergCodian;
     return EndpointFamily_Other;
 }
 

@@ -28,7 +28,12 @@ bool IsSafeUserName(const std::string& userName) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) return false;
         switch (c) {
-            case '/': case '\\': case ':': case '[': case ']': case '=':
+            case '/':
+            case '\\':
+            case ':':
+            case '[':
+            case ']':
+            case '=':
                 return false;
             default:
                 break;
@@ -39,8 +44,9 @@ bool IsSafeUserName(const std::string& userName) {
 
 bool CheckUserName(const std::string& userName, const char* purpose) {
     if (IsSafeUserName(userName)) return true;
-    QX_LOG("ERROR: refused user name \"%s\" for %s: it holds a path separator, \"..\", \":\", "
-           "\"[\", \"]\", \"=\" or a control character",
-           Printable(userName).c_str(), purpose);
+    QX_LOG(
+        "ERROR: refused user name \"%s\" for %s: it holds a path separator, \"..\", \":\", "
+        "\"[\", \"]\", \"=\" or a control character",
+        Printable(userName).c_str(), purpose);
     return false;
 }

@@ -20,7 +20,8 @@ const char* const kLevelNames[] = {"Training", "Intermediate", "Expert", "Custom
 // Log lines carry the fixed line numbers the station has always logged them under.
 template <typename... Args>
 void LogAt(int line, const char* function, const char* format, Args... args) {
-    if (Logger* logger = Logger::Instance()) logger->LogFormat(__FILE__, line, function, format, args...);
+    if (Logger* logger = Logger::Instance())
+        logger->LogFormat(__FILE__, line, function, format, args...);
 }
 
 template <size_t N>
@@ -31,7 +32,9 @@ void CopyCut(char (&field)[N], const std::string& text) {
 }
 }  // namespace
 
-UserPreferences::UserPreferences() { SetDefaults(); }
+UserPreferences::UserPreferences() {
+    SetDefaults();
+}
 UserPreferences::~UserPreferences() = default;
 
 void UserPreferences::SetDefaults() {
@@ -106,7 +109,8 @@ bool UserPreferences::loadXMLPrefsFile(const std::filesystem::path& file) {
             if (text == kLevelNames[level]) settingsLevel = static_cast<SettingsLevel>(level);
         }
     }
-    if (dom.getNodeTextByPath("visibleCustomTab", text, false)) visibleCustomTab = kDriveControlRobotType;
+    if (dom.getNodeTextByPath("visibleCustomTab", text, false))
+        visibleCustomTab = kDriveControlRobotType;
     readFlag("pluginReminderDisabled", pluginReminderDisabled);
     if (dom.getNodeTextByPath("ftLastShownReleaseNotes", text, false)) {
         std::istringstream in(text);
@@ -127,7 +131,8 @@ bool UserPreferences::loadXMLPrefsFile(const std::filesystem::path& file) {
     readFlag("saveSessionPreferences", saveSessionPreferences);
     readFlag("cwNoExitConfirm", cwNoExitConfirm);
     readFlag(UserPreferenceElements::kPttInSingleGuestSessions.c_str(), pttInSingleGuestSessions);
-    readFlag(UserPreferenceElements::kSaveMediaEncryptedByDefault.c_str(), saveMediaEncryptedByDefault);
+    readFlag(UserPreferenceElements::kSaveMediaEncryptedByDefault.c_str(),
+             saveMediaEncryptedByDefault);
     readFlag(UserPreferenceElements::kWebRtcAgcEnabled.c_str(), webRtcAgcEnabled);
     readFlag(UserPreferenceElements::kSmartNotesEnabled.c_str(), smartNotesEnabled);
     return true;
@@ -159,7 +164,8 @@ void UserPreferences::savePrefsFile(const std::filesystem::path& file) {
 
     out << XmlUtils::GetXmlHeader("", false);
     out << "<root>";
-    out << "<user>" << (userName.empty() ? std::string("Unknown") : XmlUtils::MakeSafeXML(userName)) << "</user>";
+    out << "<user>" << (userName.empty() ? std::string("Unknown") : XmlUtils::MakeSafeXML(userName))
+        << "</user>";
     out << "<sipUserName>" << sipCredentials.GetSipEncryptedUsername() << "</sipUserName>";
     out << "<sipPassword>" << sipCredentials.GetSipEncryptedPassword() << "</sipPassword>";
     WriteBoolElement(out, "clampAdvanced", clampAdvanced);
@@ -175,13 +181,16 @@ void UserPreferences::savePrefsFile(const std::filesystem::path& file) {
     out << "<YV7_settings>";
     customSettings.Write(out);
     out << "</YV7_settings>";
-    out << "<lastSelectedRobot>" << XmlUtils::MakeSafeXML(lastSelectedRobot) << "</lastSelectedRobot>";
+    out << "<lastSelectedRobot>" << XmlUtils::MakeSafeXML(lastSelectedRobot)
+        << "</lastSelectedRobot>";
     WriteBoolElement(out, "advancedVideoControls", advancedVideoControls);
     WriteBoolElement(out, "saveSessionPreferences", saveSessionPreferences);
     WriteBoolElement(out, "cwNoExitConfirm", cwNoExitConfirm);
     WriteBoolElement(out, "avwNoExitConfirm", avwNoExitConfirm);
-    WriteBoolElement(out, UserPreferenceElements::kPttInSingleGuestSessions.c_str(), pttInSingleGuestSessions);
-    WriteBoolElement(out, UserPreferenceElements::kSaveMediaEncryptedByDefault.c_str(), saveMediaEncryptedByDefault);
+    WriteBoolElement(out, UserPreferenceElements::kPttInSingleGuestSessions.c_str(),
+                     pttInSingleGuestSessions);
+    WriteBoolElement(out, UserPreferenceElements::kSaveMediaEncryptedByDefault.c_str(),
+                     saveMediaEncryptedByDefault);
     WriteBoolElement(out, UserPreferenceElements::kWebRtcAgcEnabled.c_str(), webRtcAgcEnabled);
     WriteBoolElement(out, UserPreferenceElements::kSmartNotesEnabled.c_str(), smartNotesEnabled);
     out << "</root>";
@@ -199,7 +208,8 @@ void UserPreferences::GetRobotControlSettings(int robotType, RobotControlSetting
     }
 }
 
-void UserPreferences::SetCustomRobotControlSettings(int robotType, const RobotControlSettings& settings) {
+void UserPreferences::SetCustomRobotControlSettings(int robotType,
+                                                    const RobotControlSettings& settings) {
     if (robotType == kDriveControlRobotType) customSettings = settings;
 }
 
@@ -232,14 +242,23 @@ void UserPreferences::WriteBoolElement(std::ostream& out, const char* name, bool
     out << "<" << name << ">" << BoolToString(value) << "</" << name << ">";
 }
 
-UserPreferences* GetUserPreferences() { return &g_userPreferences; }
+UserPreferences* GetUserPreferences() {
+    return &g_userPreferences;
+}
 
 void GetPresetRobotControlSettings(int robotType, int level, RobotControlSettings& out) {
     if (robotType != kDriveControlRobotType) return;
     switch (level) {
-        case SettingsLevel_Training: out = g_trainingRobotControlSettings; break;
-        case SettingsLevel_Intermediate: out = g_intermediateRobotControlSettings; break;
-        case SettingsLevel_Expert: out = g_expertRobotControlSettings; break;
-        default: break;
+        case SettingsLevel_Training:
+            out = g_trainingRobotControlSettings;
+            break;
+        case SettingsLevel_Intermediate:
+            out = g_intermediateRobotControlSettings;
+            break;
+        case SettingsLevel_Expert:
+            out = g_expertRobotControlSettings;
+            break;
+        default:
+            break;
     }
 }

@@ -38,7 +38,9 @@ std::filesystem::path UserTaskLog::LogFolder() {
     return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAM_DATA, false) / "Wardmere" / "log";
 }
 
-std::filesystem::path UserTaskLog::LogFile() { return LogFolder() / "userTaskLog.txt"; }
+std::filesystem::path UserTaskLog::LogFile() {
+    return LogFolder() / "userTaskLog.txt";
+}
 
 std::string UserTaskLog::CleanNameField(std::string text) {
     StringUtils::GlobalReplace(text, ",", " ");
@@ -58,9 +60,11 @@ void UserTaskLog::OpenEntry(const OutboundConnectionResult& result, const std::s
     m_isOpen = true;
     const std::time_t now = Clock()();
     std::tm local{};
-    if (QxhVerify(localtime_r(&now, &local) != nullptr, "pLocalTime", __FILE__, __LINE__, nullptr)) {
+    if (QxhVerify(localtime_r(&now, &local) != nullptr, "pLocalTime", __FILE__, __LINE__,
+                  nullptr)) {
         char date[40], time[40];  // room for any int the fields may hold
-        std::snprintf(date, sizeof date, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900 - 2000);
+        std::snprintf(date, sizeof date, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
+                      local.tm_year + 1900 - 2000);
         std::snprintf(time, sizeof time, "%02d:%02d", local.tm_hour, local.tm_min);
         m_date = date;
         m_time = time;
@@ -79,7 +83,8 @@ bool UserTaskLog::CloseEntry(const SessionResult* result) {
     if (!std::filesystem::is_directory(folder, ec)) {
         std::filesystem::create_directories(folder, ec);
         if (ec)
-            QX_LOG("ERROR: Failed to create directory (%s) due to error: %s", folder.c_str(), ec.message().c_str());
+            QX_LOG("ERROR: Failed to create directory (%s) due to error: %s", folder.c_str(),
+                   ec.message().c_str());
     }
     std::ofstream file(LogFile(), std::ios::app);
     const bool open = file.is_open();
@@ -87,12 +92,15 @@ bool UserTaskLog::CloseEntry(const SessionResult* result) {
         const std::uint32_t duration = static_cast<std::uint32_t>(Clock()() - m_startTime);
         std::string version, build;
         if (!QxInfoUtil::GetVersionString(version, build, ""))
-            QxhVerify(false, "QxInfoUtil::GetVersionString( strVersion, strBuild )", __FILE__, __LINE__, nullptr);
-        const char* reason = QuellinResultCodeUtils::ResultCodeToString(result ? result->resultCode : 0);
+            QxhVerify(false, "QxInfoUtil::GetVersionString( strVersion, strBuild )", __FILE__,
+                      __LINE__, nullptr);
+        const char* reason =
+            QuellinResultCodeUtils::ResultCodeToString(result ? result->resultCode : 0);
         QxhVerify(reason != nullptr, "pReasonStr", __FILE__, __LINE__, nullptr);
         file << CleanNameField(m_userName) << ", " << CleanNameField(m_friendlyName) << ", "
-             << CleanNameField(m_officialName) << ", " << m_date << ", " << m_time << ", " << FormatDuration(duration)
-             << ", " << version << ", " << (reason ? reason : "") << ", " << LineSafe(m_sessionId) << "\r\n";
+             << CleanNameField(m_officialName) << ", " << m_date << ", " << m_time << ", "
+             << FormatDuration(duration) << ", " << version << ", " << (reason ? reason : "")
+             << ", " << LineSafe(m_sessionId) << "\r\n";
     }
     m_isOpen = false;
     return open;

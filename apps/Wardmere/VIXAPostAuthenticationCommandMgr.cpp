@@ -30,7 +30,8 @@ bool VIXAPostAuthenticationCommandMgr::RegisterPostAuthenticationStartCommand(
     return true;
 }
 
-std::shared_ptr<SessionStartCommand> VIXAPostAuthenticationCommandMgr::GetPostAuthenticationStartCommand() {
+std::shared_ptr<SessionStartCommand>
+VIXAPostAuthenticationCommandMgr::GetPostAuthenticationStartCommand() {
     if (!m_impl) return nullptr;
     std::lock_guard<std::mutex> lock(m_impl->m_lock);
     return m_impl->m_pendingCommand;
@@ -44,6 +45,7 @@ void VIXAPostAuthenticationCommandMgr::ClearPostAuthenticationStartCommand() {
 }
 
 void VIXAPostAuthenticationCommandMgr::OnSignOut() {
-    if (GetPostAuthenticationStartCommand()) QX_LOG("%s", "Dropping the pending session start at sign-out.");
+    if (GetPostAuthenticationStartCommand())
+        QX_LOG("%s", "Dropping the pending session start at sign-out.");
     ClearPostAuthenticationStartCommand();
 }

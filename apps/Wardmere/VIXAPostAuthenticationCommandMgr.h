@@ -15,7 +15,8 @@ public:
 
     // False for an empty command (an earlier pending command stays); otherwise replaces the
     // pending command.
-    virtual bool RegisterPostAuthenticationStartCommand(std::shared_ptr<SessionStartCommand> command);
+    virtual bool RegisterPostAuthenticationStartCommand(
+        std::shared_ptr<SessionStartCommand> command);
     // The pending command (it stays pending), or empty.
     virtual std::shared_ptr<SessionStartCommand> GetPostAuthenticationStartCommand();
     virtual void ClearPostAuthenticationStartCommand();

@@ -12,15 +12,16 @@
 #include "Anvelle/Logger.h"
 #include "Brisolt/ThreadName.h"
 #include "apps/Wardmere/VIXARouteHandler.h"
+#include "os/Text.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/NamedPipe.h"
 #include "win32/Sync.h"
-#include "os/Text.h"
 
 namespace {
 
 // The routes a link of the product's URI protocol exists to reach.
-const std::vector<std::vector<std::string>> kPipeRoutes = {{"app", "startSession"}, {"app", "endSession"}};
+const std::vector<std::vector<std::string>> kPipeRoutes = {{"app", "startSession"},
+                                                           {"app", "endSession"}};
 
 }  // namespace
 
@@ -38,9 +39,10 @@ bool RunPipeRoute(VIXARouteHandler& routeHandler, const std::string& url) {
         // The query may carry patient and encounter ids: only the path is logged.
         std::string path = SplitRouteUrl(url, os::UrlPrefix(url)).path;
         if (path.size() > 200) path.resize(200);
-        QX_LOG("WARNING: Refused a URL from the command pipe: only app/startSession and app/endSession run "
-               "from here (path \"%s\").",
-               path.c_str());
+        QX_LOG(
+            "WARNING: Refused a URL from the command pipe: only app/startSession and app/endSession run "
+            "from here (path \"%s\").",
+            path.c_str());
         return false;
     }
     return routeHandler.ExecuteRoute(url);
@@ -156,7 +158,9 @@ bool VIXARestfulMessageHandlerIMPL::Stop() {
                                                     [&state] { return state.m_threadDone; });
     }
     if (!done) {
-        QX_LOG("%s", "WARNING: Timed out waiting for the ServerPipeLoopThread thread function to finish, detaching.");
+        QX_LOG(
+            "%s",
+            "WARNING: Timed out waiting for the ServerPipeLoopThread thread function to finish, detaching.");
         m_thread.detach();  // it holds the state; the pipe is its to close
     } else {
         m_thread.join();
@@ -166,7 +170,8 @@ bool VIXARestfulMessageHandlerIMPL::Stop() {
     return true;
 }
 
-void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(std::shared_ptr<RestfulPipeState> statePtr) {
+void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(
+    std::shared_ptr<RestfulPipeState> statePtr) {
     SetCurrentThreadName("ServerPipeLoop Thread", "RestMsgHandler", false);
     QX_LOG_ENTER();
     RestfulPipeState& state = *statePtr;
@@ -182,18 +187,21 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(std::shared_ptr<Restful
         }
 
         state.m_hPipe = INVALID_HANDLE_VALUE;
-        state.m_hPipe = CreateNamedPipeA(VIXARestfulMessageHandler::kPipeName, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+        state.m_hPipe = CreateNamedPipeA(VIXARestfulMessageHandler::kPipeName,
+                                         PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
                                          PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
                                          VIXARestfulMessageHandler::kMessageSize,
                                          VIXARestfulMessageHandler::kMessageSize, 0, &security);
         if (state.m_hPipe == INVALID_HANDLE_VALUE) {
-            QX_LOG("VIXA RESTful Message Handler: CreateNamedPipe failed, GLE=%d\n", static_cast<int>(GetLastError()));
+            QX_LOG("VIXA RESTful Message Handler: CreateNamedPipe failed, GLE=%d\n",
+                   static_cast<int>(GetLastError()));
             return;
         }
         QX_LOG("%s", "VIXA RESTful Message Handler: CreateNamedPipe succussful.\n");
 
         if (!state.m_hEvent) {
-            QX_LOG("VIXA RESTful Message Handler: CreateEvent failed, GLE=%d.\n", static_cast<int>(state.m_eventError));
+            QX_LOG("VIXA RESTful Message Handler: CreateEvent failed, GLE=%d.\n",
+                   static_cast<int>(state.m_eventError));
             return;
         }
         QX_LOG("%s", "VIXA RESTful Message Handler: CreateEvent succussful.\n");
@@ -203,8 +211,10 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(std::shared_ptr<Restful
         if (!ConnectNamedPipe(state.m_hPipe, &state.m_overlapped)) {
             const DWORD error = GetLastError();
             if (error == ERROR_NO_DATA) {
-                QX_LOG("%s", "VIXA RESTful Message Handler: ConnectNamedPipe() for pipe failed with error "
-                             "ERROR_NO_DATA. Retrying...\n");
+                QX_LOG(
+                    "%s",
+                    "VIXA RESTful Message Handler: ConnectNamedPipe() for pipe failed with error "
+                    "ERROR_NO_DATA. Retrying...\n");
                 ClosePipe(state);
                 continue;
             }
@@ -212,8 +222,9 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(std::shared_ptr<Restful
                 // A client came between creating the instance and the connect: it is ready now.
                 SetEvent(state.m_hEvent);
             } else if (error != ERROR_IO_PENDING) {
-                QX_LOG("VIXA RESTful Message Handler: ConnectNamedPipe() for pipe failed with error %d\n",
-                       static_cast<int>(error));
+                QX_LOG(
+                    "VIXA RESTful Message Handler: ConnectNamedPipe() for pipe failed with error %d\n",
+                    static_cast<int>(error));
                 CloseHandle(state.m_hPipe);
                 state.m_hPipe = INVALID_HANDLE_VALUE;
                 return;
@@ -235,8 +246,9 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(std::shared_ptr<Restful
         // waiting behind it are served.
         BOOL readOk = FALSE;
         if (!win32::WaitPipeReadable(state.m_hPipe, VIXARestfulMessageHandler::kMessageWaitMs)) {
-            QX_LOG("WARNING: VIXA RESTful Message Handler: a client sent nothing within %u ms; dropped.",
-                   VIXARestfulMessageHandler::kMessageWaitMs);
+            QX_LOG(
+                "WARNING: VIXA RESTful Message Handler: a client sent nothing within %u ms; dropped.",
+                VIXARestfulMessageHandler::kMessageWaitMs);
             SetLastError(ERROR_TIMEOUT);
         } else {
             readOk = ReadFile(state.m_hPipe, buffer, sizeof buffer, &bytesRead, nullptr);
@@ -246,11 +258,13 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(std::shared_ptr<Restful
             if (error == ERROR_TIMEOUT) {
                 // logged above
             } else if (error == ERROR_BROKEN_PIPE)
-                QX_LOG("VIXA RESTful Message Handler: ServerPipeLoopThread: client disconnected, GLE=%d.",
-                       static_cast<int>(error));
+                QX_LOG(
+                    "VIXA RESTful Message Handler: ServerPipeLoopThread: client disconnected, GLE=%d.",
+                    static_cast<int>(error));
             else
-                QX_LOG("VIXA RESTful Message Handler: ServerPipeLoopThread ReadFile failed, GLE=%d.\n",
-                       static_cast<int>(error));
+                QX_LOG(
+                    "VIXA RESTful Message Handler: ServerPipeLoopThread ReadFile failed, GLE=%d.\n",
+                    static_cast<int>(error));
         } else if (state.m_routeHandler) {
             const std::string text(buffer, ::strnlen(buffer, bytesRead));
             try {

@@ -1,24 +1,26 @@
 #include "apps/Wardmere/VIXARouteHandler.h"
 
 #include <algorithm>
-#include <utility>
 #include <cctype>
+#include <utility>
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/QxPaths.h"
 #include "apps/Wardmere/Controllers/ControllerTable.h"
 #include "apps/Wardmere/MainFrameMessages.h"
+#include "apps/Wardmere/UiDispatcher.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WardmereApp.h"
-#include "apps/Wardmere/UiDispatcher.h"
+#include "os/Text.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/Window.h"
-#include "os/Text.h"
 
 namespace {
 
-std::string Lower(const std::string& text) { return os::ToLower(text); }
+std::string Lower(const std::string& text) {
+    return os::ToLower(text);
+}
 
 }  // namespace
 
@@ -29,16 +31,20 @@ struct VIXARouteHandlerIMPL {
     VIXARouteHandler::SchemeDomainPairs m_schemeDomainPairs;
 };
 
-VIXARouteHandler::VIXARouteHandler(FMS2UserAuthentication* userAuth,
-                                   std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr)
+VIXARouteHandler::VIXARouteHandler(
+    FMS2UserAuthentication* userAuth,
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr)
     : m_impl(std::make_shared<VIXARouteHandlerIMPL>()) {
     SignInRouteHooks signIn;
-    signIn.setEnterpriseDomainAndSignIn = [](bool keepDomain) { theApp.SetEnterpriseDomainAndSignIn(keepDomain); };
+    signIn.setEnterpriseDomainAndSignIn = [](bool keepDomain) {
+        theApp.SetEnterpriseDomainAndSignIn(keepDomain);
+    };
     signIn.idpMainFrame = []() -> CefRefPtr<CefFrame> {
         CefRefPtr<VixaCefSimpleHandler> idp = theApp.GetIdpBrowserHandler();
         return idp ? idp->GetMainFrame() : nullptr;
     };
-    m_impl->m_routeTable = BuildControllerTable(userAuth, std::move(postAuthCommandMgr), std::move(signIn));
+    m_impl->m_routeTable =
+        BuildControllerTable(userAuth, std::move(postAuthCommandMgr), std::move(signIn));
 
     // Hosts are lower-cased: the engine reports them so, and factories match the pair.
     m_impl->m_schemes.insert("https");
@@ -51,14 +57,16 @@ VIXARouteHandler::VIXARouteHandler(FMS2UserAuthentication* userAuth,
         if (!host.empty()) {
             m_impl->m_domains.insert(host);
         } else {
-            QX_LOG("WARNING: The network environment configures no host for service %d; its routes are served "
-                   "under vixa only.",
-                   service);
+            QX_LOG(
+                "WARNING: The network environment configures no host for service %d; its routes are served "
+                "under vixa only.",
+                service);
         }
     }
     m_impl->m_domains.insert("vixa");
     for (const auto& scheme : m_impl->m_schemes)
-        for (const auto& domain : m_impl->m_domains) m_impl->m_schemeDomainPairs.emplace(scheme, domain);
+        for (const auto& domain : m_impl->m_domains)
+            m_impl->m_schemeDomainPairs.emplace(scheme, domain);
 }
 
 VIXARouteHandler::~VIXARouteHandler() = default;
@@ -88,15 +96,18 @@ bool VIXARouteHandler::ExecuteRoute(const std::string& url) {
     if (!m_impl) return false;
     // A text without "scheme://" has no prefix to look the path up under.
     const std::string prefix = os::UrlPrefix(url);
-    const auto match = prefix.empty() ? std::nullopt : m_impl->m_routeTable->match(url, "GET", prefix);
+    const auto match =
+        prefix.empty() ? std::nullopt : m_impl->m_routeTable->match(url, "GET", prefix);
     if (!match) return false;
     // Waits until the UI thread has handled it, at most the UI dispatcher's bound; no main
     // frame yet: no window, no effect.
     if (HWND mainWindow = UiDispatcher::MainWindow()) {
         DWORD_PTR ignored = 0;
-        if (!SendMessageTimeoutA(mainWindow, WM_BRING_TO_FRONT, 0, 0, SMTO_NORMAL, UiDispatcher::kDefaultTimeoutMs,
-                                 &ignored))
-            QX_LOG("%s", "WARNING: The main window did not come to the front in time; the route runs anyway.");
+        if (!SendMessageTimeoutA(mainWindow, WM_BRING_TO_FRONT, 0, 0, SMTO_NORMAL,
+                                 UiDispatcher::kDefaultTimeoutMs, &ignored))
+            QX_LOG(
+                "%s",
+                "WARNING: The main window did not come to the front in time; the route runs anyway.");
     }
     match->handler(Request{match->params, {}, url});
     QX_LOG_RETURN();

@@ -16,7 +16,8 @@ struct VIXASchemeRestResourceHandlerFactoryIMPL {
 };
 
 VIXASchemeRestResourceHandlerFactory::VIXASchemeRestResourceHandlerFactory(
-    const std::string& scheme, const std::string& domain, std::shared_ptr<VIXARouteHandler> routeHandler)
+    const std::string& scheme, const std::string& domain,
+    std::shared_ptr<VIXARouteHandler> routeHandler)
     : m_impl(std::make_shared<VIXASchemeRestResourceHandlerFactoryIMPL>()) {
     m_impl->routeHandler = std::move(routeHandler);
     m_impl->scheme = scheme;
@@ -25,18 +26,19 @@ VIXASchemeRestResourceHandlerFactory::VIXASchemeRestResourceHandlerFactory(
     m_impl->allowedOrigin = AllowedOriginForHost(WebAssetServer::WebApplicationHost());
 }
 
-CefRefPtr<CefResourceHandler> VIXASchemeRestResourceHandlerFactory::Create(CefRefPtr<CefBrowser>,
-                                                                           CefRefPtr<CefFrame> frame,
-                                                                           const CefString&,
-                                                                           CefRefPtr<CefRequest>) {
+CefRefPtr<CefResourceHandler> VIXASchemeRestResourceHandlerFactory::Create(
+    CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, const CefString&, CefRefPtr<CefRequest>) {
     const std::string prefix = m_impl->scheme + "://" + m_impl->domain;
     std::shared_ptr<RouteTable> table;
     if (!m_impl->routeHandler || !m_impl->routeHandler->GetRouteTable(table))
-        QX_LOG("Failed to get route table for VIXASchemeRestResourceHandlerFactory. Scheme=%s", prefix.c_str());
+        QX_LOG("Failed to get route table for VIXASchemeRestResourceHandlerFactory. Scheme=%s",
+               prefix.c_str());
     const std::string frameUrl = frame ? frame->GetURL().ToString() : std::string();
-    return new RestResourceHandler(prefix, table, m_impl->fallback, nullptr, nullptr, m_impl->allowedOrigin, frameUrl);
+    return new RestResourceHandler(prefix, table, m_impl->fallback, nullptr, nullptr,
+                                   m_impl->allowedOrigin, frameUrl);
 }
 
 Response VIXASchemeRestResourceHandlerFactory::ServeWebAsset(const Request& request) {
-    return WebAssetServer::Serve(request, WebAssetServer::WebApplicationHost(), WebAssetServer::AppFolder());
+    return WebAssetServer::Serve(request, WebAssetServer::WebApplicationHost(),
+                                 WebAssetServer::AppFolder());
 }

@@ -18,7 +18,8 @@ public:
                                          std::shared_ptr<VIXARouteHandler> routeHandler);
 
     CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                         const CefString& schemeName, CefRefPtr<CefRequest> request) override;
+                                         const CefString& schemeName,
+                                         CefRefPtr<CefRequest> request) override;
 
     // The fallback route: the front-end application's files (see WebAssetServer).
     static Response ServeWebAsset(const Request& request);

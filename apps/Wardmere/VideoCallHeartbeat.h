@@ -6,7 +6,7 @@
 #include "win32/Types.h"
 
 namespace video_call_heartbeat {
-void Note();         // now (GetTickCount)
+void Note();  // now (GetTickCount)
 DWORD LastTick();
 void Reset();
 }  // namespace video_call_heartbeat

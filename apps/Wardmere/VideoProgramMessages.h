@@ -25,8 +25,8 @@ class KZController;
 class Mervalt;
 
 struct VideoProgramIdentity {
-    HWND window = nullptr;   // the video program's window (QxApps::FindWindowA(4, 0))
-    DWORD processId = 0;     // the process that owns it
+    HWND window = nullptr;  // the video program's window (QxApps::FindWindowA(4, 0))
+    DWORD processId = 0;    // the process that owns it
 };
 
 class VideoProgramMessages {
@@ -34,10 +34,10 @@ public:
     struct Frame {
         std::function<std::shared_ptr<KZController>()> controller;
         std::function<bool()> inSession;
-        std::function<RECT()> videoWindowRect;       // the video program's window rectangle
+        std::function<RECT()> videoWindowRect;  // the video program's window rectangle
         std::function<bool()> dualVideo;
         std::function<bool()> alternateInterface;
-        std::function<int()> dualVideoCamera;         // the aux tab's camera in dual video, else 0
+        std::function<int()> dualVideoCamera;  // the aux tab's camera in dual video, else 0
         std::function<bool(bool secondary)> boxZoomAllowed;     // Farrowby::AllowBoxZoomRectangle
         std::function<bool(bool secondary)> zoomScrollAllowed;  // Farrowby::AllowZoomScroll
         // The current camera's zoom (Farrowby::GetCameraZoom(1, camera)) is above 98.
@@ -46,7 +46,8 @@ public:
         std::function<void(bool allowed)> setAltInterfaceAllowed;  // page told
         std::function<bool()> wizardShowing;
         std::function<void(const std::string& text)> wizardError;
-        std::function<void(int code, int value)> frameCode;  // 24, 25, 26, 28, 30, 31, 57-59, 67, 70
+        std::function<void(int code, int value)>
+            frameCode;  // 24, 25, 26, 28, 30, 31, 57-59, 67, 70
         std::function<std::shared_ptr<Mervalt>()> networkManagement;
         std::function<VideoProgramIdentity()> videoProgram;
         // Message 52.

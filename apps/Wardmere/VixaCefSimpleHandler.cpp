@@ -43,8 +43,8 @@ bool IsSnapshotDownload(const std::string& url, size_t minLength) {
 VixaCefSimpleHandler::VixaCefSimpleHandler(int kind, PageCallCallback pageCallCallback)
     : CefSimpleHandler(std::move(pageCallCallback)), m_kind(kind) {
     bool useOld = false;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "NetworkEnvironmentConfig", "UseOldEnvironmentConfig",
-                        &useOld, false, 256);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "NetworkEnvironmentConfig",
+                        "UseOldEnvironmentConfig", &useOld, false, 256);
     m_useNewEnvironmentConfig = !useOld;
 }
 
@@ -53,20 +53,27 @@ VixaCefSimpleHandler::~VixaCefSimpleHandler() = default;
 void VixaCefSimpleHandler::RoutePageCallsToMainFrame() {
     SetFramePageCallCallback([kind = m_kind](const std::string& frameUrl, const std::string* name,
                                              const std::vector<std::string>* args) {
-        ForwardPageCall(g_mainFrameHwnd, kind, frameUrl, std::unique_ptr<std::string>(const_cast<std::string*>(name)),
-                        std::unique_ptr<std::vector<std::string>>(const_cast<std::vector<std::string>*>(args)));
+        ForwardPageCall(
+            g_mainFrameHwnd, kind, frameUrl,
+            std::unique_ptr<std::string>(const_cast<std::string*>(name)),
+            std::unique_ptr<std::vector<std::string>>(const_cast<std::vector<std::string>*>(args)));
     });
 }
 
-void VixaCefSimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status,
-                                                     int errorCode, const CefString& errorString) {
+void VixaCefSimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                                     TerminationStatus status, int errorCode,
+                                                     const CefString& errorString) {
     CefSimpleHandler::OnRenderProcessTerminated(browser, status, errorCode, errorString);
     WardmereApp::NoteRendererTerminated();
 }
 
-void VixaCefSimpleHandler::SetBrowser(CefRefPtr<CefBrowser> browser) { m_browser = browser; }
+void VixaCefSimpleHandler::SetBrowser(CefRefPtr<CefBrowser> browser) {
+    m_browser = browser;
+}
 
-CefRefPtr<CefBrowser> VixaCefSimpleHandler::GetBrowser() { return m_browser; }
+CefRefPtr<CefBrowser> VixaCefSimpleHandler::GetBrowser() {
+    return m_browser;
+}
 
 CefRefPtr<CefFrame> VixaCefSimpleHandler::GetMainFrame() {
     CefRefPtr<CefBrowser> browser = m_browser;
@@ -112,23 +119,27 @@ bool VixaCefSimpleHandler::IsMailtoUrl(const std::string& url) {
     return true;
 }
 
-bool VixaCefSimpleHandler::IsPluginInstallerUrl(const std::string& url, const std::string& pluginDomain) {
+bool VixaCefSimpleHandler::IsPluginInstallerUrl(const std::string& url,
+                                                const std::string& pluginDomain) {
     // The domain goes in as written: its dot matches any character, as the pattern always did.
     static std::mutex mutex;
     static std::string cachedDomain;
     static std::regex pattern;
     std::lock_guard lock(mutex);
     if (cachedDomain != pluginDomain || cachedDomain.empty()) {
-        pattern = std::regex("https?://.*?" + pluginDomain + "/.*?flash.*?install.*?\\.exe", std::regex::ECMAScript);
+        pattern = std::regex("https?://.*?" + pluginDomain + "/.*?flash.*?install.*?\\.exe",
+                             std::regex::ECMAScript);
         cachedDomain = pluginDomain;
     }
     return std::regex_match(url, pattern);
 }
 
-bool VixaCefSimpleHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int, const CefString& targetUrl,
-                                         const CefString&, cef_window_open_disposition_t, bool,
-                                         const CefPopupFeatures&, CefWindowInfo&, CefRefPtr<CefClient>&,
-                                         CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&, bool*) {
+bool VixaCefSimpleHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int,
+                                         const CefString& targetUrl, const CefString&,
+                                         cef_window_open_disposition_t, bool,
+                                         const CefPopupFeatures&, CefWindowInfo&,
+                                         CefRefPtr<CefClient>&, CefBrowserSettings&,
+                                         CefRefPtr<CefDictionaryValue>&, bool*) {
     const std::string url = targetUrl.ToString();
     if (OpenUrlInVuradicareApplication(url)) return true;
     return false;  // a secondary browser of this handler
@@ -140,14 +151,16 @@ void VixaCefSimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
     QX_LOG("%s", "Return. ");
 }
 
-void VixaCefSimpleHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) {
+void VixaCefSimpleHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                     int httpStatusCode) {
     if (m_kind != kMainBrowser || m_firstLoadLogged || !frame || !frame->IsMain()) return;
     m_firstLoadLogged = true;
-    QX_LOG("Main browser's first page loaded: %s (%d)", LoggableUrl(frame->GetURL().ToString()).c_str(), httpStatusCode);
+    QX_LOG("Main browser's first page loaded: %s (%d)",
+           LoggableUrl(frame->GetURL().ToString()).c_str(), httpStatusCode);
 }
 
-bool VixaCefSimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
-                                          bool, bool) {
+bool VixaCefSimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                          CefRefPtr<CefRequest> request, bool, bool) {
     const std::string url = request ? request->GetURL().ToString() : std::string();
     // Only a real mailto link goes to the mail program; a web address that merely carries
     // "mailto:" in its query is an ordinary navigation.
@@ -157,8 +170,8 @@ bool VixaCefSimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFr
     return true;
 }
 
-bool VixaCefSimpleHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                            cef_window_open_disposition_t, bool) {
+bool VixaCefSimpleHandler::OnOpenURLFromTab(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                            const CefString&, cef_window_open_disposition_t, bool) {
     return true;
 }
 
@@ -167,7 +180,8 @@ void VixaCefSimpleHandler::SetCredentialsPromptForTests(CredentialsPrompt prompt
     PromptOverride() = std::move(prompt);
 }
 
-void VixaCefSimpleHandler::PromptForCredentials(const std::string& host, CefRefPtr<CefAuthCallback> callback) {
+void VixaCefSimpleHandler::PromptForCredentials(const std::string& host,
+                                                CefRefPtr<CefAuthCallback> callback) {
     {
         std::lock_guard lock(g_promptMutex);
         if (PromptOverride()) {
@@ -187,13 +201,17 @@ void VixaCefSimpleHandler::PromptForCredentials(const std::string& host, CefRefP
     dialog.ClearPassword();
 }
 
-bool VixaCefSimpleHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser, const CefString& originUrl,
-                                              bool isProxy, const CefString& host, int port, const CefString& realm,
-                                              const CefString& scheme, CefRefPtr<CefAuthCallback> callback) {
+bool VixaCefSimpleHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser,
+                                              const CefString& originUrl, bool isProxy,
+                                              const CefString& host, int port,
+                                              const CefString& realm, const CefString& scheme,
+                                              CefRefPtr<CefAuthCallback> callback) {
     QX_LOG("Enter. origin_url=%s, isProxy=%d, host=%s, port=%d, realm=%s, scheme=%s",
-           LoggableUrl(originUrl.ToString()).c_str(), isProxy ? 1 : 0, host.ToString().c_str(), port,
-           realm.ToString().c_str(), scheme.ToString().c_str());
-    if (isProxy) return CefSimpleHandler::GetAuthCredentials(browser, originUrl, isProxy, host, port, realm, scheme, callback);
+           LoggableUrl(originUrl.ToString()).c_str(), isProxy ? 1 : 0, host.ToString().c_str(),
+           port, realm.ToString().c_str(), scheme.ToString().c_str());
+    if (isProxy)
+        return CefSimpleHandler::GetAuthCredentials(browser, originUrl, isProxy, host, port, realm,
+                                                    scheme, callback);
     // The dialog is modal and belongs to the UI thread; the IO thread (which serves every
     // request, the page's REST calls included) must not wait for a person. The request goes
     // on through the callback once the dialog is answered.
@@ -206,36 +224,43 @@ bool VixaCefSimpleHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser, con
     return true;
 }
 
-bool VixaCefSimpleHandler::OnCertificateError(CefRefPtr<CefBrowser>, cef_errorcode_t, const CefString&,
-                                              CefRefPtr<CefSSLInfo>, CefRefPtr<CefCallback>) {
+bool VixaCefSimpleHandler::OnCertificateError(CefRefPtr<CefBrowser>, cef_errorcode_t,
+                                              const CefString&, CefRefPtr<CefSSLInfo>,
+                                              CefRefPtr<CefCallback>) {
     return false;
 }
 
-bool VixaCefSimpleHandler::OnSelectClientCertificate(CefRefPtr<CefBrowser>, bool, const CefString&, int,
-                                                     const X509CertificateList&,
-                                                     CefRefPtr<CefSelectClientCertificateCallback> callback) {
+bool VixaCefSimpleHandler::OnSelectClientCertificate(
+    CefRefPtr<CefBrowser>, bool, const CefString&, int, const X509CertificateList&,
+    CefRefPtr<CefSelectClientCertificateCallback> callback) {
     if (callback) callback->Select(nullptr);
     return true;
 }
 
-bool VixaCefSimpleHandler::OnDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, cef_drag_operations_mask_t) {
+bool VixaCefSimpleHandler::OnDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>,
+                                       cef_drag_operations_mask_t) {
     return true;
 }
 
-bool VixaCefSimpleHandler::OnKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent& event, CefEventHandle) {
+bool VixaCefSimpleHandler::OnKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent& event,
+                                      CefEventHandle) {
     return event.windows_key_code == kVkF10 || event.windows_key_code == kVkMenu;
 }
 
 void VixaCefSimpleHandler::OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                               CefRefPtr<CefContextMenuParams>, CefRefPtr<CefMenuModel> model) {
+                                               CefRefPtr<CefContextMenuParams>,
+                                               CefRefPtr<CefMenuModel> model) {
     if (!model) return;
     model->Remove(kMenuBack);
     model->Remove(kMenuForward);
 }
 
-bool VixaCefSimpleHandler::CanDownload(CefRefPtr<CefBrowser>, const CefString&, const CefString&) { return true; }
+bool VixaCefSimpleHandler::CanDownload(CefRefPtr<CefBrowser>, const CefString&, const CefString&) {
+    return true;
+}
 
-bool VixaCefSimpleHandler::OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem> downloadItem,
+bool VixaCefSimpleHandler::OnBeforeDownload(CefRefPtr<CefBrowser>,
+                                            CefRefPtr<CefDownloadItem> downloadItem,
                                             const CefString& suggestedName,
                                             CefRefPtr<CefBeforeDownloadCallback> callback) {
     if (!downloadItem || !callback) return false;
@@ -258,22 +283,26 @@ bool VixaCefSimpleHandler::OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<Cef
     }
     if (IsPluginInstallerUrl(url)) {
         const std::string localName = QxHelmsteadConfig::GetLocalName(false);
-        const std::string text = "After downloading and installing the Adobe Flash Player, please restart the " +
-                                 localName +
-                                 " to complete the Flash installation.\r\n\r\nYou will not be able to use Ostrel "
-                                 "unless Adobe Flash is installed and the " +
-                                 localName + " is restarted.";
+        const std::string text =
+            "After downloading and installing the Adobe Flash Player, please restart the " +
+            localName +
+            " to complete the Flash installation.\r\n\r\nYou will not be able to use Ostrel "
+            "unless Adobe Flash is installed and the " +
+            localName + " is restarted.";
         MessageBoxA(nullptr, text.c_str(), nullptr, MB_ICONEXCLAMATION | MB_OK);
     }
     char documents[MAX_PATH] = {};
-    if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, documents) < 0) return false;
+    if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, documents) < 0)
+        return false;
     // Only the file name of the suggestion counts: the page never picks the folder.
     const std::string fileName = std::filesystem::path(name).filename().string();
-    callback->Continue(std::string(documents) + "/" + (fileName.empty() ? "download" : fileName), true);
+    callback->Continue(std::string(documents) + "/" + (fileName.empty() ? "download" : fileName),
+                       true);
     return true;
 }
 
-void VixaCefSimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem> downloadItem,
+void VixaCefSimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>,
+                                             CefRefPtr<CefDownloadItem> downloadItem,
                                              CefRefPtr<CefDownloadItemCallback>) {
     if (!downloadItem) return;
     const std::string url = downloadItem->GetURL().ToString();

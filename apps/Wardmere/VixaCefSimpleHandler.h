@@ -19,7 +19,9 @@
 
 #include "Kestwin/CefSimpleHandler.h"
 
-class VixaCefSimpleHandler : public CefSimpleHandler, public CefDownloadHandler, public CefContextMenuHandler {
+class VixaCefSimpleHandler : public CefSimpleHandler,
+                             public CefDownloadHandler,
+                             public CefContextMenuHandler {
 public:
     enum Kind : int { kMainBrowser = 0, kIdpBrowser = 1, kIdpHeaderBrowser = 2 };
 
@@ -47,7 +49,8 @@ public:
     virtual bool OpenUrlInVuradicareApplication(const std::string& url);
 
     // True for the browser-plug-in installer download pattern (vendor domain: pluginDomain).
-    static bool IsPluginInstallerUrl(const std::string& url, const std::string& pluginDomain = kPluginVendorDomain);
+    static bool IsPluginInstallerUrl(const std::string& url,
+                                     const std::string& pluginDomain = kPluginVendorDomain);
     // True when the URL's scheme is "mailto" (case-insensitive), not when the text merely
     // contains "mailto:" somewhere.
     static bool IsMailtoUrl(const std::string& url);
@@ -58,32 +61,38 @@ public:
     CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
 
     // CefLifeSpanHandler
-    bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int popupId, const CefString& targetUrl,
-                       const CefString& targetFrameName, cef_window_open_disposition_t targetDisposition,
-                       bool userGesture, const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
+    bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int popupId,
+                       const CefString& targetUrl, const CefString& targetFrameName,
+                       cef_window_open_disposition_t targetDisposition, bool userGesture,
+                       const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                        CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
                        CefRefPtr<CefDictionaryValue>& extraInfo, bool* noJavascriptAccess) override;
     void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
     // CefLoadHandler: the main browser's first finished page is logged once (start-up's end
     // as a person sees it).
-    void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) override;
+    void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                   int httpStatusCode) override;
 
     // The engine's report that a renderer ended: the crash handling waits for it before it
     // acts on a renderer's pre-dump request.
-    void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status, int errorCode,
-                                   const CefString& errorString) override;
+    void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status,
+                                   int errorCode, const CefString& errorString) override;
 
     // CefRequestHandler
-    bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, CefRefPtr<CefRequest> request,
-                        bool userGesture, bool isRedirect) override;
-    bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& targetUrl,
-                          cef_window_open_disposition_t targetDisposition, bool userGesture) override;
+    bool OnBeforeBrowse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                        CefRefPtr<CefRequest> request, bool userGesture, bool isRedirect) override;
+    bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                          const CefString& targetUrl,
+                          cef_window_open_disposition_t targetDisposition,
+                          bool userGesture) override;
     bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, const CefString& originUrl, bool isProxy,
-                            const CefString& host, int port, const CefString& realm, const CefString& scheme,
-                            CefRefPtr<CefAuthCallback> callback) override;
-    bool OnCertificateError(CefRefPtr<CefBrowser> browser, cef_errorcode_t certError, const CefString& requestUrl,
-                            CefRefPtr<CefSSLInfo> sslInfo, CefRefPtr<CefCallback> callback) override;
-    bool OnSelectClientCertificate(CefRefPtr<CefBrowser> browser, bool isProxy, const CefString& host, int port,
+                            const CefString& host, int port, const CefString& realm,
+                            const CefString& scheme, CefRefPtr<CefAuthCallback> callback) override;
+    bool OnCertificateError(CefRefPtr<CefBrowser> browser, cef_errorcode_t certError,
+                            const CefString& requestUrl, CefRefPtr<CefSSLInfo> sslInfo,
+                            CefRefPtr<CefCallback> callback) override;
+    bool OnSelectClientCertificate(CefRefPtr<CefBrowser> browser, bool isProxy,
+                                   const CefString& host, int port,
                                    const X509CertificateList& certificates,
                                    CefRefPtr<CefSelectClientCertificateCallback> callback) override;
 
@@ -91,20 +100,25 @@ public:
     bool OnDragEnter(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDragData> dragData,
                      cef_drag_operations_mask_t mask) override;
     // CefKeyboardHandler
-    bool OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, CefEventHandle osEvent) override;
+    bool OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event,
+                    CefEventHandle osEvent) override;
     // CefContextMenuHandler
     void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                             CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model) override;
+                             CefRefPtr<CefContextMenuParams> params,
+                             CefRefPtr<CefMenuModel> model) override;
     // CefDownloadHandler
-    bool CanDownload(CefRefPtr<CefBrowser> browser, const CefString& url, const CefString& requestMethod) override;
+    bool CanDownload(CefRefPtr<CefBrowser> browser, const CefString& url,
+                     const CefString& requestMethod) override;
     bool OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
-                          const CefString& suggestedName, CefRefPtr<CefBeforeDownloadCallback> callback) override;
+                          const CefString& suggestedName,
+                          CefRefPtr<CefBeforeDownloadCallback> callback) override;
     void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
                            CefRefPtr<CefDownloadItemCallback> callback) override;
 
     // Shows the credentials dialog on the UI thread and continues or cancels the callback
     // there. Replaceable for tests that answer without a dialog.
-    using CredentialsPrompt = std::function<void(const std::string& host, CefRefPtr<CefAuthCallback> callback)>;
+    using CredentialsPrompt =
+        std::function<void(const std::string& host, CefRefPtr<CefAuthCallback> callback)>;
     static void SetCredentialsPromptForTests(CredentialsPrompt prompt);
     static void PromptForCredentials(const std::string& host, CefRefPtr<CefAuthCallback> callback);
 
@@ -114,6 +128,6 @@ private:
     std::mutex m_urlMutex;  // guards the two URL lists (UI and IO threads)
     std::vector<std::string> m_openedElsewhereUrls;
     std::set<std::string> m_refusedFrameUrls;  // written by the resource callbacks
-    CefRefPtr<CefBrowser> m_browser;  // UI thread
-    bool m_firstLoadLogged = false;   // UI thread
+    CefRefPtr<CefBrowser> m_browser;           // UI thread
+    bool m_firstLoadLogged = false;            // UI thread
 };

@@ -18,8 +18,9 @@ VixaReferenceHelpManager::VixaReferenceHelpManager(Reachability reachability)
     : m_impl(std::make_shared<VixaReferenceHelpManagerImpl>()) {
     m_impl->config = NetworkEnvironment::Inst().GetConfig();
     m_impl->helpHost = m_impl->config.GetHost(4, 0);
-    m_impl->reachability = reachability ? std::move(reachability)
-                                        : Reachability([] { return Hobrin::monitor__checkFms2Service() || HttpUtils::HasInternet(1000); });
+    m_impl->reachability = reachability ? std::move(reachability) : Reachability([] {
+        return Hobrin::monitor__checkFms2Service() || HttpUtils::HasInternet(1000);
+    });
 }
 
 VixaReferenceHelpManager::~VixaReferenceHelpManager() = default;

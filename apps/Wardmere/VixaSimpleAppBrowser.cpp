@@ -1,16 +1,17 @@
 #include "apps/Wardmere/VixaSimpleAppBrowser.h"
 
 #include "Anvelle/Logger.h"
+#include "Cindral/QXHMsg.h"
 #include "apps/Wardmere/MainFrameMessages.h"
 #include "apps/Wardmere/WardmereApp.h"
-#include "Cindral/QXHMsg.h"
 
 void VixaSimpleAppBrowser::OnContextInitialized() {
     SimpleAppBrowser::OnContextInitialized();
     theApp.OnCefContextInitialized();
 }
 
-bool VixaSimpleAppBrowser::OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine>, const CefString&) {
+bool VixaSimpleAppBrowser::OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine>,
+                                                       const CefString&) {
     QX_LOG("%s", "OnAlreadyRunningAppRelaunch: bringing existing KZ window to the foreground.");
     CWnd* frame = theApp.m_pMainWnd;
     HWND hwnd = frame ? frame->GetSafeHwnd() : nullptr;

@@ -21,15 +21,15 @@
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KZController.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/MovieScheme.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "apps/Wardmere/ProcessApps.h"
 #include "apps/Wardmere/ProcessStartup.h"
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/UITexts.h"
 #include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/VIXARestfulMessageHandler.h"
-#include "apps/Wardmere/MovieScheme.h"
-#include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/VIXARouteHandler.h"
 #include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
@@ -77,8 +77,9 @@ WardmereApp::WardmereApp()
     m_hangCheckStopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
 
-bool WardmereApp::SetUserCredsCallback(const std::string& stationName, const std::string& sipPassword,
-                                       std::string& output, const std::string& authToken) {
+bool WardmereApp::SetUserCredsCallback(const std::string& stationName,
+                                       const std::string& sipPassword, std::string& output,
+                                       const std::string& authToken) {
     return Gallwent::Inst().SetUserCredentials(stationName, sipPassword, output, authToken);
 }
 
@@ -96,9 +97,13 @@ MainFrame* WardmereApp::GetMainFrame() const {
     return reinterpret_cast<MainFrame*>(m_pMainWnd);
 }
 
-CefRefPtr<CefApp> WardmereApp::GetProcessApp() const { return m_processApp; }
+CefRefPtr<CefApp> WardmereApp::GetProcessApp() const {
+    return m_processApp;
+}
 
-bool IsStandardUserInterface() { return g_stationConfig.getUserInterfaceType() == 0; }
+bool IsStandardUserInterface() {
+    return g_stationConfig.getUserInterfaceType() == 0;
+}
 
 BOOL WardmereApp::InitInstance() {
     QX_LOG("Enter. Begin (%i)", static_cast<int>(GetCurrentThreadId()));
@@ -127,7 +132,8 @@ BOOL WardmereApp::InitInstance() {
     settings.user_agent_product =
         ProcessStartup::BuildUserAgentProduct(ProcessStartup::kEngineChromeVersion, version);
 
-    const std::filesystem::path programData = QxPaths::PathStr(QXHPath::QXHPATH_PROGRAM_DATA, false);
+    const std::filesystem::path programData =
+        QxPaths::PathStr(QXHPath::QXHPATH_PROGRAM_DATA, false);
     // The folder itself is emptied (when not used) and the media queue deleted only in the
     // browser process once it is the one station running (PrepareBrowserProcessFiles):
     // sub-processes and a second start must not touch the running station's files.
@@ -152,7 +158,8 @@ BOOL WardmereApp::InitInstance() {
     // The engine CefInitialize starts: Chromium when it is installed, unless the setting or
     // WARDMERE_ENGINE=builtin chooses the built-in engine.
     if (g_processType == ProcessStartup::kBrowserProcess)
-        chromium_engine::UseChosenEngine(ReadIniBool(kEngineeringSection, "UseBuiltInEngine", false));
+        chromium_engine::UseChosenEngine(
+            ReadIniBool(kEngineeringSection, "UseBuiltInEngine", false));
 
     RegisterQXHFunctions();  // every process: the renderer and the browser create them by name
     const int exitCode = CefExecuteProcess(*m_cefMainArgs, m_processApp, nullptr);
@@ -189,12 +196,14 @@ int WardmereApp::ExitInstance() {
 }
 
 void WardmereApp::RegisterSchemeFactories() {
-    SimpleApp::RegisterSchemeResourceHandlerFactory("https", "movie", new MovieSchemeResourceHandlerFactory());
+    SimpleApp::RegisterSchemeResourceHandlerFactory("https", "movie",
+                                                    new MovieSchemeResourceHandlerFactory());
     VIXARouteHandler::SchemeDomainPairs pairs;
     if (m_routeHandler && m_routeHandler->GetSchemeDomainPairs(pairs)) {
         for (const auto& [scheme, domain] : pairs)
             SimpleApp::RegisterSchemeResourceHandlerFactory(
-                scheme, domain, new VIXASchemeRestResourceHandlerFactory(scheme, domain, m_routeHandler));
+                scheme, domain,
+                new VIXASchemeRestResourceHandlerFactory(scheme, domain, m_routeHandler));
     }
 }
 
@@ -245,8 +254,9 @@ void WardmereApp::CrashOtherProcessIfRequested() {
 
 void WardmereApp::KZOtherCefProcessCrashCallback(CrashCallbackParams& params) {
     if (params.nestedCrashCount != 0) return;
-    QX_LOG("%s",
-           "A crash has occurred on the \"Other\" CEF process. Bypassing crashing the Browser process.");
+    QX_LOG(
+        "%s",
+        "A crash has occurred on the \"Other\" CEF process. Bypassing crashing the Browser process.");
     params.options.Set(0);
     params.processType = g_processType;
 }

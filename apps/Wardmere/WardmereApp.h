@@ -126,7 +126,8 @@ public:
 
     // Members that other parts of the station read and write directly.
     FMS2UserAuthentication* m_pFMS2UserAuth = nullptr;  // deleted with the object
-    std::unique_ptr<SignInHandler> m_signInHandler;  // the hidden sign-in window; released by ExitInstance
+    std::unique_ptr<SignInHandler>
+        m_signInHandler;  // the hidden sign-in window; released by ExitInstance
     // m_networkTest (NetworkTest): slot of the pre-call network test.
     std::string m_networkTestsFromPage;  // argument of the page's last network-test request
     InboundConnectionResult m_inboundConnectionResult;
@@ -146,7 +147,9 @@ public:
     // HelmsteadCallbackObject::RobotMessageNames() order; filled by the session's wiring.
     // Null while identity-provider login is not set up.
     std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const { return m_idpOauthManager; }
-    std::shared_ptr<VIXAPostAuthenticationCommandMgr> GetPostAuthCommandMgr() const { return m_postAuthCommandMgr; }
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> GetPostAuthCommandMgr() const {
+        return m_postAuthCommandMgr;
+    }
     // Engine ready, main browser made: the identity-provider manager and, when its login is
     // available, the handlers of its two browsers (kinds 1 and 2).
     void CreateIdpOauthManager();
@@ -242,7 +245,7 @@ private:
     Farrowby m_farrowby;
     Norwend& m_norwend;
     UIManager m_uiManager;
-    RestartRequest m_restartRequest;  // UI thread
+    RestartRequest m_restartRequest;     // UI thread
     std::atomic<bool> m_closing{false};  // set on the UI thread, read by the hang check
     bool m_remoteViewSizePreventingHD = false;
     std::string m_sharedText;
@@ -252,7 +255,7 @@ private:
     CefRefPtr<VixaCefSimpleHandler> m_mainBrowserHandler;
     CefRefPtr<VixaCefSimpleHandler> m_idpBrowserHandler;
     CefRefPtr<VixaCefSimpleHandler> m_idpHeaderBrowserHandler;
-    bool m_useCefCache = true;  // [System] UseCefCache, read in every process
+    bool m_useCefCache = true;      // [System] UseCefCache, read in every process
     bool m_cefInitialized = false;  // CefInitialize succeeded; CefShutdown is due
     std::shared_ptr<ReachabilityMonitor> m_reachabilityMonitor;
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> m_postAuthCommandMgr;

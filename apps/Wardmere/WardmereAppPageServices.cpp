@@ -31,6 +31,7 @@ void WardmereApp::ChangeGlobalTheme(int variant) {
 
 std::shared_ptr<VixaReferenceHelpManager> WardmereApp::GetReferenceHelpManager() const {
     // Made on first use: it reads the network environment, which start-up has settled by then.
-    static const std::shared_ptr<VixaReferenceHelpManager> manager = std::make_shared<VixaReferenceHelpManager>();
+    static const std::shared_ptr<VixaReferenceHelpManager> manager =
+        std::make_shared<VixaReferenceHelpManager>();
     return manager;
 }

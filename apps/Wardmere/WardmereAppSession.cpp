@@ -4,30 +4,35 @@
 #include <memory>
 #include <string>
 
+#include "Anvelle/RobotState.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/AppActions.h"
 #include "apps/Wardmere/ContactListSessionLinks.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/HelmsteadCallbackObject.h"
+#include "apps/Wardmere/KZController.h"
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/MediaEngineStart.h"
-#include "apps/Wardmere/KZController.h"
-#include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
 #include "apps/Wardmere/UnsavedMediaCheck.h"
+#include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/WardmereApp.h"
-#include "Anvelle/RobotState.h"
 
-void WardmereApp::OnConnectToEndpoint(bool skipWizard, bool unused) { AppActions::OnConnectToEndpoint(skipWizard, unused); }
+void WardmereApp::OnConnectToEndpoint(bool skipWizard, bool unused) {
+    AppActions::OnConnectToEndpoint(skipWizard, unused);
+}
 
-void WardmereApp::OnCloseApp() { AppActions::OnCloseApp(); }
+void WardmereApp::OnCloseApp() {
+    AppActions::OnCloseApp();
+}
 
 bool WardmereApp::SendDisconnectWithResultCode(unsigned resultCode, const std::string& text) {
     return AppActions::SendDisconnectWithResultCode(resultCode, text);
 }
 
-void WardmereApp::SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& value) {
+void WardmereApp::SendRobotPTZCommandMessage(int cameraIndex, int command,
+                                             const std::string& value) {
     AppActions::SendRobotPTZCommandMessage(cameraIndex, command, value);
 }
 
@@ -39,16 +44,21 @@ void WardmereApp::RemoteViewSizePreventingHD(bool value) {
     AppActions::RemoteViewSizePreventingHD(m_remoteViewSizePreventingHD, value);
 }
 
-void WardmereApp::LogSaveMediaEncryptedSetting() const { AppActions::LogSaveMediaEncryptedSetting(); }
+void WardmereApp::LogSaveMediaEncryptedSetting() const {
+    AppActions::LogSaveMediaEncryptedSetting();
+}
 
 void WardmereApp::StopFarrowby(bool keepForReconnect) {
-    media_engine::Parts parts{m_farrowby, m_kzController.Get(), nullptr, nullptr,
-                              SessionOutputs::ForWindows(g_mainFrameHwnd, g_pMainView ? g_pMainView->GetSafeHwnd() : nullptr)};
+    media_engine::Parts parts{
+        m_farrowby, m_kzController.Get(), nullptr, nullptr,
+        SessionOutputs::ForWindows(g_mainFrameHwnd,
+                                   g_pMainView ? g_pMainView->GetSafeHwnd() : nullptr)};
     media_engine::StopFarrowby(parts, keepForReconnect);
 }
 
 void WardmereApp::InitializeRobotState() {
-    m_robotState.SetByOwner(AppActions::HandOutRobotState(m_rtpInboundMessageHandler.Get().get(), m_norwend));
+    m_robotState.SetByOwner(
+        AppActions::HandOutRobotState(m_rtpInboundMessageHandler.Get().get(), m_norwend));
 }
 
 void WardmereApp::ResetRobotState() {
@@ -70,12 +80,15 @@ void WardmereApp::LinkSessionServices() {
         MainFrame* frame = theApp.GetMainFrame();
         return frame && frame->IsClosing();
     };
-    links.checkUnsavedMedia = [] { CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName()); };
+    links.checkUnsavedMedia = [] {
+        CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
+    };
     links.hasMainView = [] { return g_pMainView != nullptr; };
     links.createContactListWindow = [] {
         if (!g_pMainView) return false;
-        return ::CreateContactListWindow(g_pMainView, theApp.GetUIManager(), theApp.m_pFMS2UserAuth,
-                                         StationContactListDependencies(theApp.GetPostAuthCommandMgr())) ||
+        return ::CreateContactListWindow(
+                   g_pMainView, theApp.GetUIManager(), theApp.m_pFMS2UserAuth,
+                   StationContactListDependencies(theApp.GetPostAuthCommandMgr())) ||
                GetContactListWindow() != nullptr;
     };
     AppActions::SetLinks(std::move(links));

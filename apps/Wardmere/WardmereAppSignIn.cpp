@@ -5,16 +5,16 @@
 
 #include "Anvelle/Logger.h"
 #include "Gallwent/Gallwent.h"
+#include "apps/Wardmere/AppPageUrls.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/HelmsteadCallbackObject.h"
-#include "apps/Wardmere/AppPageUrls.h"
 #include "apps/Wardmere/IdpBrowserClient.h"
 #include "apps/Wardmere/IdpOauthHost.h"
 #include "apps/Wardmere/IdpOauthManager.h"
-#include "apps/Wardmere/MainFrame.h"
-#include "apps/Wardmere/SignInComponents.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LoginFlow.h"
+#include "apps/Wardmere/MainFrame.h"
+#include "apps/Wardmere/SignInComponents.h"
 #include "apps/Wardmere/SignInWindow.h"
 #include "apps/Wardmere/UiDispatcher.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
@@ -42,7 +42,8 @@ public:
     }
     void NavigateToPageWithError(const std::string& path, const std::string& error) override {
         CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
-        if (main) SignInWindow::NavigateMainBrowser(main->GetMainFrame(), BuildErrorPageUrl(path, error));
+        if (main)
+            SignInWindow::NavigateMainBrowser(main->GetMainFrame(), BuildErrorPageUrl(path, error));
     }
     std::optional<bool> IsAutomaticLoginOnRestartDue() override {
         if (!theApp.m_pFMS2UserAuth) return std::nullopt;
@@ -51,7 +52,8 @@ public:
 
 private:
     static CefRefPtr<VixaCefSimpleHandler> Handler(Browser which) {
-        return which == Browser::Idp ? theApp.GetIdpBrowserHandler() : theApp.GetIdpHeaderBrowserHandler();
+        return which == Browser::Idp ? theApp.GetIdpBrowserHandler()
+                                     : theApp.GetIdpHeaderBrowserHandler();
     }
 };
 
@@ -66,7 +68,8 @@ void WardmereApp::CreateIdpOauthManager() {
         return;
     }
     m_idpBrowserHandler = new IdpBrowserClient(m_idpOauthManager);
-    m_idpHeaderBrowserHandler = new VixaCefSimpleHandler(VixaCefSimpleHandler::kIdpHeaderBrowser, nullptr);
+    m_idpHeaderBrowserHandler =
+        new VixaCefSimpleHandler(VixaCefSimpleHandler::kIdpHeaderBrowser, nullptr);
     m_idpHeaderBrowserHandler->RoutePageCallsToMainFrame();
 }
 
@@ -77,8 +80,10 @@ void WardmereApp::AttachFleetCallbacks() {
 bool WardmereApp::StartGallwent() {
     // The main frame's robot-message handlers, under their names (one registration path).
     std::shared_ptr<Gallwent::CallbackObject> callbacks = MakeGallwentCallbackObject();
-    if (!callbacks) callbacks = std::make_shared<HelmsteadCallbackObject>(HelmsteadCallbackObject::Handlers{});
-    return LoginFlow::StartGallwent(m_pFMS2UserAuth, callbacks, &m_fms2PostDataCallbacks, m_sipUserSettings);
+    if (!callbacks)
+        callbacks = std::make_shared<HelmsteadCallbackObject>(HelmsteadCallbackObject::Handlers{});
+    return LoginFlow::StartGallwent(m_pFMS2UserAuth, callbacks, &m_fms2PostDataCallbacks,
+                                    m_sipUserSettings);
 }
 
 void WardmereApp::SetEnterpriseDomainAndSignIn(bool keepDomain) {
@@ -90,7 +95,8 @@ void WardmereApp::SetEnterpriseDomainAndSignIn(bool keepDomain) {
     }
     if (!keepDomain && m_pFMS2UserAuth) m_pFMS2UserAuth->ClearEnterpriseDomain();
     if (std::shared_ptr<IdpOauthManager> manager = m_idpOauthManager)
-        manager->SetEnterpriseDomain(m_pFMS2UserAuth ? m_pFMS2UserAuth->GetEnterpriseDomain() : std::string());
+        manager->SetEnterpriseDomain(m_pFMS2UserAuth ? m_pFMS2UserAuth->GetEnterpriseDomain()
+                                                     : std::string());
     if (CefRefPtr<VixaCefSimpleHandler> main = GetMainBrowserHandler())
         SignInWindow::NavigateMainBrowser(main->GetMainFrame(), GetSignInPageUrl());
 }

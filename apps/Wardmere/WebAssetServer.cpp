@@ -8,8 +8,8 @@
 
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/QxPaths.h"
-#include "os/Text.h"
 #include "os/File.h"
+#include "os/Text.h"
 
 namespace WebAssetServer {
 namespace {
@@ -76,7 +76,8 @@ Response Serve(const Request& request, const std::string& host,
         return TextAnswer("Couldn't find file");
 
     std::string text;
-    if (os::ReadRegularFile(file, &text) != os::ReadResult::Ok) return TextAnswer("Couldn't find file");
+    if (os::ReadRegularFile(file, &text) != os::ReadResult::Ok)
+        return TextAnswer("Couldn't find file");
     std::vector<std::uint8_t> bytes(text.begin(), text.end());
 
     const auto dot = relative.rfind('.');
@@ -85,9 +86,12 @@ Response Serve(const Request& request, const std::string& host,
 }
 
 std::string WebApplicationHost() {
-    return os::ToLower(NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0));
+    return os::ToLower(
+        NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0));
 }
 
-std::filesystem::path AppFolder() { return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / "WebAssets" / "app"; }
+std::filesystem::path AppFolder() {
+    return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / "WebAssets" / "app";
+}
 
 }  // namespace WebAssetServer

@@ -15,14 +15,22 @@ namespace {
 
 const char* AnswerName(int answer) {
     switch (answer) {
-        case IDOK: return "OK";
-        case IDCANCEL: return "Cancel";
-        case IDYES: return "Yes";
-        case IDNO: return "No";
-        case IDABORT: return "Abort";
-        case IDRETRY: return "Retry";
-        case IDIGNORE: return "Ignore";
-        default: return "another button";
+        case IDOK:
+            return "OK";
+        case IDCANCEL:
+            return "Cancel";
+        case IDYES:
+            return "Yes";
+        case IDNO:
+            return "No";
+        case IDABORT:
+            return "Abort";
+        case IDRETRY:
+            return "Retry";
+        case IDIGNORE:
+            return "Ignore";
+        default:
+            return "another button";
     }
 }
 
@@ -31,9 +39,10 @@ const char* AnswerName(int answer) {
 // so each box also goes to standard error with the answer it got.
 int AnswerAndEchoToTerminal(const win32::MessageBoxCall& call) {
     const int answer = win32::DefaultButtonAnswer(call.type);
-    QX_LOG("MessageBox caption=\"%s\" text=\"%s\" type=0x%x answered %d", call.caption.c_str(), call.text.c_str(),
-           call.type, answer);
-    std::fprintf(stderr, "[%s] %s\n(answered: %s)\n", call.caption.c_str(), call.text.c_str(), AnswerName(answer));
+    QX_LOG("MessageBox caption=\"%s\" text=\"%s\" type=0x%x answered %d", call.caption.c_str(),
+           call.text.c_str(), call.type, answer);
+    std::fprintf(stderr, "[%s] %s\n(answered: %s)\n", call.caption.c_str(), call.text.c_str(),
+                 AnswerName(answer));
     std::fflush(stderr);
     return answer;
 }

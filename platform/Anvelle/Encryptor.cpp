@@ -31,7 +31,9 @@ std::string SubKey(const std::string& master, int purpose) {
     return SHA256::CalculateHmac(master, "Wardmere encryptor purpose " + std::to_string(purpose));
 }
 
-std::string Aad(int purpose) { return std::string(Prefix) + std::to_string(purpose); }
+std::string Aad(int purpose) {
+    return std::string(Prefix) + std::to_string(purpose);
+}
 
 enum class KeyFile { Usable, Missing, Damaged, Refused };
 
@@ -43,7 +45,8 @@ KeyFile ReadKey(const std::filesystem::path& path, std::string& key) {
         QX_LOG("ERROR: installation key file %s is not a private file of this user", path.c_str());
         return KeyFile::Refused;
     }
-    if (os::ReadRegularFile(path, &key, KeySize + 1) != os::ReadResult::Ok || key.size() != KeySize) {
+    if (os::ReadRegularFile(path, &key, KeySize + 1) != os::ReadResult::Ok ||
+        key.size() != KeySize) {
         QX_LOG("ERROR: installation key file %s is damaged", path.c_str());
         key.clear();
         return KeyFile::Damaged;
@@ -55,15 +58,18 @@ KeyFile ReadKey(const std::filesystem::path& path, std::string& key) {
 // what it sealed is lost either way, and without a key no cache or credential could be saved
 // again.
 bool SetKeyAside(const std::filesystem::path& path) {
-    const auto aside = path.parent_path() / (path.filename().string() + ".unusable-" + std::to_string(time(nullptr)) +
-                                             "-" + std::to_string(getpid()));
+    const auto aside =
+        path.parent_path() / (path.filename().string() + ".unusable-" +
+                              std::to_string(time(nullptr)) + "-" + std::to_string(getpid()));
     if (rename(path.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
-        QX_LOG("ERROR: cannot set the unusable installation key %s aside: %s", path.c_str(), std::strerror(errno));
+        QX_LOG("ERROR: cannot set the unusable installation key %s aside: %s", path.c_str(),
+               std::strerror(errno));
         return false;
     }
-    QX_LOG("WARNING: the unusable installation key was kept as %s; a new key is made and what the old one "
-           "sealed is rebuilt",
-           aside.c_str());
+    QX_LOG(
+        "WARNING: the unusable installation key was kept as %s; a new key is made and what the old one "
+        "sealed is rebuilt",
+        aside.c_str());
     return true;
 }
 
@@ -72,12 +78,15 @@ bool SetKeyAside(const std::filesystem::path& path) {
 bool LoadOrCreateKey(std::string& key) {
     const auto path = Encryptor::KeyFilePath();
     switch (ReadKey(path, key)) {
-        case KeyFile::Usable: return true;
-        case KeyFile::Refused: return false;
+        case KeyFile::Usable:
+            return true;
+        case KeyFile::Refused:
+            return false;
         case KeyFile::Damaged:
             if (!SetKeyAside(path)) return false;
             break;
-        case KeyFile::Missing: break;
+        case KeyFile::Missing:
+            break;
     }
 
     const auto folder = path.parent_path();
@@ -94,7 +103,8 @@ bool LoadOrCreateKey(std::string& key) {
     options.ownerOnly = true;
     const auto temp = os::WriteTemporaryBeside(path, fresh, options);
     if (temp.empty()) {
-        QX_LOG("ERROR: cannot write installation key in %s: %s", folder.c_str(), std::strerror(errno));
+        QX_LOG("ERROR: cannot write installation key in %s: %s", folder.c_str(),
+               std::strerror(errno));
         return false;
     }
     // link, not rename: a key another process made meanwhile is never replaced.
@@ -102,7 +112,8 @@ bool LoadOrCreateKey(std::string& key) {
     const int linkError = errno;
     unlink(temp.c_str());
     if (!linked && linkError != EEXIST) {
-        QX_LOG("ERROR: cannot store installation key in %s: %s", folder.c_str(), std::strerror(linkError));
+        QX_LOG("ERROR: cannot store installation key in %s: %s", folder.c_str(),
+               std::strerror(linkError));
         return false;
     }
     return ReadKey(path, key) == KeyFile::Usable;
@@ -110,7 +121,9 @@ bool LoadOrCreateKey(std::string& key) {
 
 }  // namespace
 
-std::filesystem::path Encryptor::KeyFilePath() { return win32::ProductRoot() / "keys" / "installation.key"; }
+std::filesystem::path Encryptor::KeyFilePath() {
+    return win32::ProductRoot() / "keys" / "installation.key";
+}
 
 std::unique_ptr<Encryptor> Encryptor::makeEncryptor(EncryptionVersion version) {
     if (version != EncryptionVersion::AesGcm) {
@@ -122,7 +135,9 @@ std::unique_ptr<Encryptor> Encryptor::makeEncryptor(EncryptionVersion version) {
     return std::unique_ptr<Encryptor>(new Encryptor(std::move(key)));
 }
 
-Encryptor::Encryptor(std::string masterKey) : m_masterKey(std::move(masterKey)) { Configure(0); }
+Encryptor::Encryptor(std::string masterKey) : m_masterKey(std::move(masterKey)) {
+    Configure(0);
+}
 
 void Encryptor::Configure(int purpose) {
     m_purpose = purpose;
@@ -143,13 +158,16 @@ bool Encryptor::Encrypt(const std::string& plain, std::string& out) const {
     const std::string aad = Aad(m_purpose);
     CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int len = 0, total = 0;
-    bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+    bool ok = ctx &&
+              EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
               EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, IvSize, nullptr) == 1 &&
               EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr,
                                  reinterpret_cast<const unsigned char*>(m_key.data()), iv) == 1 &&
-              EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
+              EVP_EncryptUpdate(ctx.get(), nullptr, &len,
+                                reinterpret_cast<const unsigned char*>(aad.data()),
                                 static_cast<int>(aad.size())) == 1 &&
-              EVP_EncryptUpdate(ctx.get(), cipher, &len, reinterpret_cast<const unsigned char*>(plain.data()),
+              EVP_EncryptUpdate(ctx.get(), cipher, &len,
+                                reinterpret_cast<const unsigned char*>(plain.data()),
                                 static_cast<int>(plain.size())) == 1;
     total = len;
     ok = ok && EVP_EncryptFinal_ex(ctx.get(), cipher + total, &len) == 1;
@@ -169,7 +187,8 @@ bool Encryptor::Decrypt(const std::string& encrypted, std::string& plain) const 
     const size_t prefixLength = std::strlen(Prefix);
     std::string sealed;
     if (encrypted.compare(0, prefixLength, Prefix) != 0 ||
-        !QXHBase64::Base64Decode(encrypted.substr(prefixLength), sealed) || sealed.size() < IvSize + TagSize) {
+        !QXHBase64::Base64Decode(encrypted.substr(prefixLength), sealed) ||
+        sealed.size() < IvSize + TagSize) {
         QX_LOG("%s", "ERROR: decryption failed: not an encrypted text");
         return false;
     }
@@ -182,14 +201,16 @@ bool Encryptor::Decrypt(const std::string& encrypted, std::string& plain) const 
     const std::string aad = Aad(m_purpose);
     CipherCtx ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
     int len = 0;
-    bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, IvSize, nullptr) == 1 &&
-              EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
-                                 reinterpret_cast<const unsigned char*>(m_key.data()), iv) == 1 &&
-              EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(aad.data()),
-                                static_cast<int>(aad.size())) == 1 &&
-              EVP_DecryptUpdate(ctx.get(), outBytes, &len, cipher, static_cast<int>(cipherSize)) == 1 &&
-              EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, tag.data()) == 1;
+    bool ok =
+        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, IvSize, nullptr) == 1 &&
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr,
+                           reinterpret_cast<const unsigned char*>(m_key.data()), iv) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len,
+                          reinterpret_cast<const unsigned char*>(aad.data()),
+                          static_cast<int>(aad.size())) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), outBytes, &len, cipher, static_cast<int>(cipherSize)) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, TagSize, tag.data()) == 1;
     int finalLen = 0;
     ok = ok && EVP_DecryptFinal_ex(ctx.get(), outBytes + len, &finalLen) == 1;
     if (!ok) {
@@ -200,6 +221,7 @@ bool Encryptor::Decrypt(const std::string& encrypted, std::string& plain) const 
     return true;
 }
 
-bool Encryptor::EnterpriseAuthorizationDecrypt(const std::string& encrypted, std::string& plain) const {
+bool Encryptor::EnterpriseAuthorizationDecrypt(const std::string& encrypted,
+                                               std::string& plain) const {
     return Decrypt(encrypted, plain);
 }

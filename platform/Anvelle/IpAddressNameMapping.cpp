@@ -57,7 +57,8 @@ bool IpAddressNameMapping::AddRange(const std::string& cidr, const std::string& 
     int bits = v4 ? 32 : 128;
     if (slash != std::string::npos) {
         const std::string length = cidr.substr(slash + 1);
-        if (length.empty() || length.size() > 3 || length.find_first_not_of("0123456789") != std::string::npos)
+        if (length.empty() || length.size() > 3 ||
+            length.find_first_not_of("0123456789") != std::string::npos)
             return false;
         bits = std::stoi(length);
         if (bits > (v4 ? 32 : 128)) return false;
@@ -79,7 +80,8 @@ std::string IpAddressNameMapping::GetDataCenterName(const std::string& address, 
     std::lock_guard<std::mutex> lock(g_mutex);
     const Range* best = nullptr;
     for (const Range& range : g_ranges)
-        if (PrefixMatches(range.base, *bytes, range.bits) && (!best || range.bits > best->bits)) best = &range;
+        if (PrefixMatches(range.base, *bytes, range.bits) && (!best || range.bits > best->bits))
+            best = &range;
     return best ? best->name : std::string();
 }
 

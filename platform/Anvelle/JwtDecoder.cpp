@@ -26,7 +26,8 @@ std::optional<std::string> JwtDecoder::GetClaim(const std::string& name) const {
     Json::Value root;
     std::string errors;
     std::istringstream in(m_payload);
-    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return std::nullopt;
+    if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject())
+        return std::nullopt;
     const Json::Value& claim = root[name];
     if (!claim.isString()) return std::nullopt;
     return claim.asString();

@@ -17,7 +17,9 @@ public:
     bool IsValid() const { return m_valid; }
     // The "sub" claim (the user's id) and the "preferred_username" claim, when present as text.
     std::optional<std::string> GetSubClaim() const { return GetClaim("sub"); }
-    std::optional<std::string> GetPreferredUsernameClaim() const { return GetClaim("preferred_username"); }
+    std::optional<std::string> GetPreferredUsernameClaim() const {
+        return GetClaim("preferred_username");
+    }
     std::optional<std::string> GetClaim(const std::string& name) const;
 
 private:

@@ -12,7 +12,9 @@ LogCapture::LogCapture() {
     });
 }
 
-LogCapture::~LogCapture() { m_logger->RemoveSink(m_sinkId); }
+LogCapture::~LogCapture() {
+    m_logger->RemoveSink(m_sinkId);
+}
 
 std::vector<LogRecord> LogCapture::Records() const {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -19,7 +19,9 @@ Logger::~Logger() {
     g_processLogger.compare_exchange_strong(self, nullptr);
 }
 
-Logger* Logger::Instance() { return g_processLogger.load(); }
+Logger* Logger::Instance() {
+    return g_processLogger.load();
+}
 
 void Logger::LogFormat(const char* file, int line, const char* function, const char* format, ...) {
     va_list args;
@@ -39,7 +41,8 @@ void Logger::LogFormat(const char* file, int line, const char* function, const c
 }
 
 void Logger::LogText(const char* file, int line, const char* function, const std::string& text) {
-    LogRecord record{Anvelle::BaseName(file), line, function ? function : "", Anvelle::EscapeControlCharacters(text)};
+    LogRecord record{Anvelle::BaseName(file), line, function ? function : "",
+                     Anvelle::EscapeControlCharacters(text)};
     Dispatch(record);
 }
 
@@ -79,9 +82,15 @@ std::string EscapeControlCharacters(const std::string& text) {
             continue;
         }
         switch (c) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default: {
                 static const char digits[] = "0123456789abcdef";
                 out += "\\x";
@@ -107,8 +116,10 @@ std::string QualifiedFunctionName(const char* prettyFunction) {
     size_t open = std::string::npos;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '<') ++depth;
-        else if (c == '>') --depth;
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
         else if (c == '(' && depth == 0) {
             // "operator()" keeps its first pair of brackets.
             if (i >= 8 && text.compare(i - 8, 8, "operator") == 0 && i + 1 < text.size() &&
@@ -126,16 +137,20 @@ std::string QualifiedFunctionName(const char* prettyFunction) {
     size_t start = 0;
     for (size_t i = 0; i < head.size(); ++i) {
         const char c = head[i];
-        if (c == '<') ++depth;
-        else if (c == '>') --depth;
-        else if (c == ' ' && depth == 0) start = i + 1;
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
+        else if (c == ' ' && depth == 0)
+            start = i + 1;
     }
     std::string name = head.substr(start);
     // Drop template arguments of the function itself ("ReadValue<int>").
     if (!name.empty() && name.back() == '>') {
         int d = 0;
         for (size_t i = name.size(); i-- > 0;) {
-            if (name[i] == '>') ++d;
+            if (name[i] == '>')
+                ++d;
             else if (name[i] == '<' && --d == 0) {
                 name.resize(i);
                 break;

@@ -9,7 +9,7 @@
 #include <vector>
 
 struct LogRecord {
-    std::string file;      // source file as given by __FILE__, directories stripped
+    std::string file;  // source file as given by __FILE__, directories stripped
     int line = 0;
     std::string function;  // "Class::Method"
     std::string text;
@@ -57,20 +57,20 @@ std::string QualifiedFunctionName(const char* prettyFunction);
 std::string BaseName(const char* file);
 }  // namespace Anvelle
 
-#define QX_LOG(...)                                                                          \
-    do {                                                                                     \
-        if (Logger* qxLogger_ = Logger::Instance())                                          \
-            qxLogger_->LogFormat(__FILE__, __LINE__,                                         \
+#define QX_LOG(...)                                                                           \
+    do {                                                                                      \
+        if (Logger* qxLogger_ = Logger::Instance())                                           \
+            qxLogger_->LogFormat(__FILE__, __LINE__,                                          \
                                  Anvelle::QualifiedFunctionName(__PRETTY_FUNCTION__).c_str(), \
-                                 __VA_ARGS__);                                               \
+                                 __VA_ARGS__);                                                \
     } while (0)
 
-#define QX_LOG_TEXT(text)                                                                  \
-    do {                                                                                   \
-        if (Logger* qxLogger_ = Logger::Instance())                                        \
-            qxLogger_->LogText(__FILE__, __LINE__,                                         \
+#define QX_LOG_TEXT(text)                                                                   \
+    do {                                                                                    \
+        if (Logger* qxLogger_ = Logger::Instance())                                         \
+            qxLogger_->LogText(__FILE__, __LINE__,                                          \
                                Anvelle::QualifiedFunctionName(__PRETTY_FUNCTION__).c_str(), \
-                               (text));                                                    \
+                               (text));                                                     \
     } while (0)
 
 #define QX_LOG_ENTER() QX_LOG("%s", "Enter. ")

@@ -55,4 +55,6 @@ bool Mutex::Give(long /*count*/) {
     return true;
 }
 
-bool Mutex::IsPlatformHandleValid() const { return !m_named || m_named->IsValid(); }
+bool Mutex::IsPlatformHandleValid() const {
+    return !m_named || m_named->IsValid();
+}

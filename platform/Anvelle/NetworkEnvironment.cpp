@@ -11,29 +11,34 @@
 #include "os/File.h"
 #include "win32/ProductRoot.h"
 
-const NetworkEnvironmentConfig::Service* NetworkEnvironmentConfig::Find(NetworkServiceId service,
-                                                                        NetworkServicePlatformId platform) const {
+const NetworkEnvironmentConfig::Service* NetworkEnvironmentConfig::Find(
+    NetworkServiceId service, NetworkServicePlatformId platform) const {
     const auto it = m_services.find({service, platform});
     return it == m_services.end() ? nullptr : &it->second;
 }
 
-std::string NetworkEnvironmentConfig::GetHost(NetworkServiceId s, NetworkServicePlatformId p) const {
+std::string NetworkEnvironmentConfig::GetHost(NetworkServiceId s,
+                                              NetworkServicePlatformId p) const {
     const Service* v = Find(s, p);
     return v ? v->host : std::string();
 }
-std::string NetworkEnvironmentConfig::GetScheme(NetworkServiceId s, NetworkServicePlatformId p) const {
+std::string NetworkEnvironmentConfig::GetScheme(NetworkServiceId s,
+                                                NetworkServicePlatformId p) const {
     const Service* v = Find(s, p);
     return v ? v->scheme : std::string("https");
 }
-std::string NetworkEnvironmentConfig::GetClientId(NetworkServiceId s, NetworkServicePlatformId p) const {
+std::string NetworkEnvironmentConfig::GetClientId(NetworkServiceId s,
+                                                  NetworkServicePlatformId p) const {
     const Service* v = Find(s, p);
     return v ? v->clientId : std::string();
 }
-std::string NetworkEnvironmentConfig::GetClientSecret(NetworkServiceId s, NetworkServicePlatformId p) const {
+std::string NetworkEnvironmentConfig::GetClientSecret(NetworkServiceId s,
+                                                      NetworkServicePlatformId p) const {
     const Service* v = Find(s, p);
     return v ? v->clientSecret : std::string();
 }
-std::string NetworkEnvironmentConfig::GetApiKey(NetworkServiceId s, NetworkServicePlatformId p) const {
+std::string NetworkEnvironmentConfig::GetApiKey(NetworkServiceId s,
+                                                NetworkServicePlatformId p) const {
     const Service* v = Find(s, p);
     return v ? v->apiKey : std::string();
 }
@@ -46,11 +51,14 @@ std::string NetworkEnvironmentConfig::GetDummyPassword(NetworkServiceId service)
     return it == m_dummyPasswords.end() ? std::string() : it->second;
 }
 
-void NetworkEnvironmentConfig::SetService(NetworkServiceId service, NetworkServicePlatformId platform, Service value) {
+void NetworkEnvironmentConfig::SetService(NetworkServiceId service,
+                                          NetworkServicePlatformId platform, Service value) {
     m_services[{service, platform}] = std::move(value);
 }
 
-std::map<std::string, std::string> NetworkEnvironmentConfig::GetAmbryWebHosts() const { return m_ambryWebHosts; }
+std::map<std::string, std::string> NetworkEnvironmentConfig::GetAmbryWebHosts() const {
+    return m_ambryWebHosts;
+}
 
 bool NetworkEnvironmentConfig::LoadFromJson(const std::string& text) {
     *this = NetworkEnvironmentConfig();
@@ -64,7 +72,8 @@ bool NetworkEnvironmentConfig::LoadFromJson(const std::string& text) {
     try {
         if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return false;
         for (const auto& entry : root["services"]) {
-            if (!entry.isObject() || !entry["service"].isInt() || !entry["platform"].isInt()) return false;
+            if (!entry.isObject() || !entry["service"].isInt() || !entry["platform"].isInt())
+                return false;
             Service s;
             s.host = entry.get("host", "").asString();
             s.scheme = entry.get("scheme", "https").asString();
@@ -76,10 +85,12 @@ bool NetworkEnvironmentConfig::LoadFromJson(const std::string& text) {
         const auto readMap = [](const Json::Value& object, std::map<int, std::string>& out) {
             if (object.isNull()) return true;
             if (!object.isObject()) return false;
-            for (const auto& name : object.getMemberNames()) out[std::stoi(name)] = object[name].asString();
+            for (const auto& name : object.getMemberNames())
+                out[std::stoi(name)] = object[name].asString();
             return true;
         };
-        if (!readMap(root["dummyPasswords"], parsed.m_dummyPasswords) || !readMap(root["domains"], parsed.m_domains))
+        if (!readMap(root["dummyPasswords"], parsed.m_dummyPasswords) ||
+            !readMap(root["domains"], parsed.m_domains))
             return false;
         const Json::Value& webHosts = root["ambryWebHosts"];
         if (!webHosts.isNull() && !webHosts.isObject()) return false;
@@ -117,10 +128,13 @@ NetworkEnvironmentConfig NetworkEnvironment::GetConfig() {
         return m_config;
     }
     std::string text;
-    if (const auto read = os::ReadRegularFile(path, &text, 16u * 1024 * 1024); read != os::ReadResult::Ok) {
-        QX_LOG("ERROR: malformed network environment configuration %s (%s)", path.c_str(), os::Describe(read));
+    if (const auto read = os::ReadRegularFile(path, &text, 16u * 1024 * 1024);
+        read != os::ReadResult::Ok) {
+        QX_LOG("ERROR: malformed network environment configuration %s (%s)", path.c_str(),
+               os::Describe(read));
         return m_config;
     }
-    if (!m_config.LoadFromJson(text)) QX_LOG("ERROR: malformed network environment configuration %s", path.c_str());
+    if (!m_config.LoadFromJson(text))
+        QX_LOG("ERROR: malformed network environment configuration %s", path.c_str());
     return m_config;
 }

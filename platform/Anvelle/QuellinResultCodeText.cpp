@@ -6,9 +6,15 @@ struct Reason {
     const char* text;
 };
 constexpr Reason kReasons[] = {
-    {0, "Application closed"},        {1, "Session ended normally"},     {2, "Remote endpoint busy"},
-    {3, "Login data error"},          {8, "Video program error"},        {17, "Connection cancelled"},
-    {23, "Heartbeat timeout"},        {53, "Ended by the remote user"},  {201, "Maximum session duration reached"},
+    {0, "Application closed"},
+    {1, "Session ended normally"},
+    {2, "Remote endpoint busy"},
+    {3, "Login data error"},
+    {8, "Video program error"},
+    {17, "Connection cancelled"},
+    {23, "Heartbeat timeout"},
+    {53, "Ended by the remote user"},
+    {201, "Maximum session duration reached"},
 };
 }  // namespace
 

@@ -28,18 +28,18 @@ public:
     // What the texts of a result are made from, in the order the station fills them.
     struct MessageParams {
         int resultCode = 0;
-        std::string resultText;         // the manager's own text for the result
-        std::string remoteFullName;     // e.g. "YV Endpoint"
-        std::string remoteShortName;    // e.g. "Robot"
-        std::string otherPartyName;     // who holds the endpoint ("Someone else" when unknown)
-        std::string localFullName;      // the station's full product name
+        std::string resultText;       // the manager's own text for the result
+        std::string remoteFullName;   // e.g. "YV Endpoint"
+        std::string remoteShortName;  // e.g. "Robot"
+        std::string otherPartyName;   // who holds the endpoint ("Someone else" when unknown)
+        std::string localFullName;    // the station's full product name
         std::string localShortName;
         bool reserved1 = false;
-        bool allowPluriSence = false;   // a busy endpoint may be joined as a guest
+        bool allowPluriSence = false;  // a busy endpoint may be joined as a guest
         std::string techSupportContact;
-        std::string serialNumber;       // this station's serial number
+        std::string serialNumber;  // this station's serial number
         bool reserved2 = false;
-        std::string busyReasonText;     // why the endpoint is busy; may be empty
+        std::string busyReasonText;  // why the endpoint is busy; may be empty
     };
 
     // The main text (a title) and the sub text (the explanation) for a result. companyName is

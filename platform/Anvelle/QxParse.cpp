@@ -18,16 +18,12 @@ bool IsSpace(char c) {
 // The next word as [begin, end); false when only white space remains.
 template <typename Char>
 bool NextWord(Char* cursor, Char*& begin, Char*& end) {
-    if (!cursor)
-        return false;
+    if (!cursor) return false;
     begin = cursor;
-    while (*begin && IsSpace(*begin))
-        ++begin;
-    if (!*begin)
-        return false;
+    while (*begin && IsSpace(*begin)) ++begin;
+    if (!*begin) return false;
     end = begin;
-    while (*end && !IsSpace(*end))
-        ++end;
+    while (*end && !IsSpace(*end)) ++end;
     return true;
 }
 
@@ -38,8 +34,7 @@ bool ParseNumberWord(char*& cursor, Number& value, Convert convert) {
     char* begin = nullptr;
     char* end = nullptr;
     Number number{};
-    if (!NextWord(cursor, begin, end) || !convert(std::string(begin, end), number))
-        return false;
+    if (!NextWord(cursor, begin, end) || !convert(std::string(begin, end), number)) return false;
     value = number;
     cursor = end;
     return true;
@@ -49,8 +44,7 @@ bool ParseNumberWord(char*& cursor, Number& value, Convert convert) {
 
 bool parseStringValue(char*& cursor, char* buffer, std::size_t size) {
     const char* readCursor = cursor;
-    if (!parseStringValue(readCursor, buffer, size))
-        return false;
+    if (!parseStringValue(readCursor, buffer, size)) return false;
     cursor += readCursor - cursor;
     return true;
 }
@@ -58,9 +52,9 @@ bool parseStringValue(char*& cursor, char* buffer, std::size_t size) {
 bool parseStringValue(const char*& cursor, char* buffer, std::size_t size) {
     const char* begin = nullptr;
     const char* end = nullptr;
-    if (!buffer || size == 0 || !NextWord(cursor, begin, end))
-        return false;
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(end - begin), size - 1);
+    if (!buffer || size == 0 || !NextWord(cursor, begin, end)) return false;
+    const std::size_t length =
+        std::min<std::size_t>(static_cast<std::size_t>(end - begin), size - 1);
     std::memcpy(buffer, begin, length);
     buffer[length] = '\0';
     cursor = end;
@@ -83,8 +77,7 @@ bool parseFloatValue(char*& cursor, double& value) {
     return ParseNumberWord(cursor, value, [](const std::string& word, double& out) {
         char* stop = nullptr;
         const double d = std::strtod(word.c_str(), &stop);
-        if (stop != word.c_str() + word.size() || !std::isfinite(d))
-            return false;
+        if (stop != word.c_str() + word.size() || !std::isfinite(d)) return false;
         out = d;
         return true;
     });

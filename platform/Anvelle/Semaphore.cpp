@@ -46,8 +46,10 @@ bool Semaphore::Give(long count) {
         if (count > m_maximum - m_count) return false;
         m_count += count;
     }
-    if (count == 1) m_available.notify_one();
-    else m_available.notify_all();
+    if (count == 1)
+        m_available.notify_one();
+    else
+        m_available.notify_all();
     return true;
 }
 

@@ -16,15 +16,13 @@ public:
     void resetToDefault() { m_values.assign(m_values.size(), 0.0f); }
     // False (nothing stored) for an index outside the state.
     bool setValue(int index, float value) {
-        if (index < 0 || index >= size())
-            return false;
+        if (index < 0 || index >= size()) return false;
         m_values[static_cast<std::size_t>(index)] = value;
         return true;
     }
     // 0 for an index outside the state.
     float getValue(int index) const {
-        if (index < 0 || index >= size())
-            return 0.0f;
+        if (index < 0 || index >= size()) return 0.0f;
         return m_values[static_cast<std::size_t>(index)];
     }
 

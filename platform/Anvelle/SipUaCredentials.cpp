@@ -50,10 +50,18 @@ bool SipUaCredentials::Decrypt(const std::string& encrypted, std::string& plain,
     return true;
 }
 
-bool SipUaCredentials::EncryptSipUsername() { return Encrypt(m_userName, m_encryptedUserName, "user name"); }
-bool SipUaCredentials::EncryptSipPassword() { return Encrypt(m_password, m_encryptedPassword, "password"); }
-bool SipUaCredentials::DecryptSipUsername() { return Decrypt(m_encryptedUserName, m_userName, "user name"); }
-bool SipUaCredentials::DecryptSipPassword() { return Decrypt(m_encryptedPassword, m_password, "password"); }
+bool SipUaCredentials::EncryptSipUsername() {
+    return Encrypt(m_userName, m_encryptedUserName, "user name");
+}
+bool SipUaCredentials::EncryptSipPassword() {
+    return Encrypt(m_password, m_encryptedPassword, "password");
+}
+bool SipUaCredentials::DecryptSipUsername() {
+    return Decrypt(m_encryptedUserName, m_userName, "user name");
+}
+bool SipUaCredentials::DecryptSipPassword() {
+    return Decrypt(m_encryptedPassword, m_password, "password");
+}
 
 void SipUaCredentials::Clear() {
     Wipe(m_userName);

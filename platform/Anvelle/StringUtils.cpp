@@ -4,8 +4,8 @@
 
 namespace StringUtils {
 
-size_t Split(const std::string& text, std::string_view separator,
-             std::vector<std::string>& pieces, size_t limit) {
+size_t Split(const std::string& text, std::string_view separator, std::vector<std::string>& pieces,
+             size_t limit) {
     pieces.clear();
     if (separator.empty()) {
         pieces.push_back(text);
@@ -68,7 +68,8 @@ std::string Serialize(const std::string& text) {
 bool Deserialize(const std::string& data, size_t& offset, std::string& text) {
     if (offset > data.size() || data.size() - offset < 4) return false;
     std::uint32_t size = 0;
-    for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[offset + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        size |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[offset + i])) << (8 * i);
     if (data.size() - offset - 4 < size) return false;
     text = data.substr(offset + 4, size);
     offset += 4 + size;

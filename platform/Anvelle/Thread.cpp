@@ -17,14 +17,18 @@ void Thread::Name::Set(const std::string& name) {
     m_value = name;
 }
 
-Thread::Thread(const std::string& name, Body body) : m_body(std::move(body)) { m_name.Set(name); }
+Thread::Thread(const std::string& name, Body body) : m_body(std::move(body)) {
+    m_name.Set(name);
+}
 
 Thread::~Thread() {
     Terminate(true);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_thread.joinable()) {
-        if (m_thread.get_id() == std::this_thread::get_id()) m_thread.detach();
-        else m_thread.join();
+        if (m_thread.get_id() == std::this_thread::get_id())
+            m_thread.detach();
+        else
+            m_thread.join();
     }
 }
 
@@ -77,7 +81,8 @@ bool Thread::Terminate(bool wait, Timeout timeout) {
         if (m_state == STATE_STARTING || m_state == STATE_RUNNING) m_state = STATE_TERMINATING;
         if (m_state == STATE_NOT_STARTED) return true;
         if (!wait) return true;
-        if (m_thread.get_id() == std::this_thread::get_id()) return false;  // cannot wait for itself
+        if (m_thread.get_id() == std::this_thread::get_id())
+            return false;  // cannot wait for itself
     }
     m_stateChanged.notify_all();
     return WaitForTermination(timeout);

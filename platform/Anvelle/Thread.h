@@ -46,7 +46,8 @@ public:
     virtual bool Activate();
     // Requests termination. With wait, also waits up to the time-out for the body to return
     // (never from the thread itself) and returns whether it has; without wait returns true.
-    virtual bool Terminate(bool wait = true, Timeout timeout = SynchronizationObject::INFINITE_TIMEOUT);
+    virtual bool Terminate(bool wait = true,
+                           Timeout timeout = SynchronizationObject::INFINITE_TIMEOUT);
     virtual bool IsTerminating() const;
     // Waits for the body to return; true when it has (also when it never started).
     virtual bool WaitForTermination(Timeout timeout = SynchronizationObject::INFINITE_TIMEOUT);

@@ -9,7 +9,8 @@
 
 ThreadPool::ThreadPool(std::size_t threadCount, const std::string& name) : m_name(name) {
     if (threadCount == 0) threadCount = 1;
-    for (std::size_t i = 0; i < threadCount; ++i) m_workers.emplace_back(&ThreadPool::Work, this, i);
+    for (std::size_t i = 0; i < threadCount; ++i)
+        m_workers.emplace_back(&ThreadPool::Work, this, i);
 }
 
 ThreadPool::~ThreadPool() {
@@ -19,8 +20,10 @@ ThreadPool::~ThreadPool() {
     }
     m_wake.notify_all();
     for (auto& worker : m_workers) {
-        if (worker.get_id() == std::this_thread::get_id()) worker.detach();
-        else if (worker.joinable()) worker.join();
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
+        else if (worker.joinable())
+            worker.join();
     }
 }
 
@@ -79,4 +82,6 @@ ThreadPool& ThreadPool::Process() {
     return *pool;
 }
 
-bool ThreadPool::AddToThreadPool(Task task) { return Process().Add(std::move(task)); }
+bool ThreadPool::AddToThreadPool(Task task) {
+    return Process().Add(std::move(task));
+}

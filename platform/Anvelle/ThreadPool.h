@@ -27,7 +27,8 @@ public:
     // Queues a task; false for an empty task or once the pool is shutting down.
     bool Add(Task task);
     // Waits until no task is queued or running; false after the time-out.
-    bool WaitForIdle(SynchronizationObject::Timeout timeout = SynchronizationObject::INFINITE_TIMEOUT);
+    bool WaitForIdle(
+        SynchronizationObject::Timeout timeout = SynchronizationObject::INFINITE_TIMEOUT);
 
     static ThreadPool& Process();
     // Queues a task on the process pool.

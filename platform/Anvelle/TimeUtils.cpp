@@ -25,9 +25,13 @@ std::int64_t Now() {
 }
 }  // namespace
 
-std::uint32_t TimeUtils::GetCurTime() { return static_cast<std::uint32_t>(Now()); }
+std::uint32_t TimeUtils::GetCurTime() {
+    return static_cast<std::uint32_t>(Now());
+}
 
-std::int64_t TimeUtils::GetCurTimeSinceBoot64() { return Now(); }
+std::int64_t TimeUtils::GetCurTimeSinceBoot64() {
+    return Now();
+}
 
 void TimeUtils::Sleep(std::uint64_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

@@ -9,7 +9,8 @@ std::string XmlUtils::GetXmlHeader(const std::string& encoding, bool standalone)
     return header;
 }
 
-std::string XmlUtils::WrapXmlBody(const std::string& body, const std::string& encoding, bool standalone) {
+std::string XmlUtils::WrapXmlBody(const std::string& body, const std::string& encoding,
+                                  bool standalone) {
     return GetXmlHeader(encoding, standalone) + "\n<Body>" + body + "</Body>\n";
 }
 
@@ -18,14 +19,25 @@ std::string XmlUtils::MakeSafeXML(const std::string& text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            default: out += c; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;
 }
-

@@ -16,5 +16,6 @@ public:
     // "<name>" and "</name>".
     static std::string TagOpen(const std::string& name) { return "<" + name + ">"; }
     static std::string TagClose(const std::string& name) { return "</" + name + ">"; }
-    static std::string WrapXmlBody(const std::string& body, const std::string& encoding, bool standalone);
+    static std::string WrapXmlBody(const std::string& body, const std::string& encoding,
+                                   bool standalone);
 };

@@ -17,7 +17,7 @@ bool CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(const std::string& l
 }
 
 bool CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(const std::string& link, int app,
-                                                              std::chrono::milliseconds bound) {
+                                                            std::chrono::milliseconds bound) {
     const std::string pipeName = PipeNameOf(app);
     if (pipeName.empty() || link.empty() || link.size() > 4096) {
         QX_LOG("ERROR: Cannot hand over a link of %zu characters to program %d.", link.size(), app);
@@ -27,12 +27,14 @@ bool CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(const std::string& l
     const auto deadline = Clock::now() + bound;
     const auto left = [&] {
         return std::max<long long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0);
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(),
+            0);
     };
     DWORD lastError = ERROR_SUCCESS;
     for (;;) {
         // Never blocks: a server whose queue is full answers ERROR_PIPE_BUSY, retried below.
-        HANDLE pipe = CreateFileA(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE pipe = CreateFileA(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
         if (pipe == INVALID_HANDLE_VALUE) {
             lastError = GetLastError();
             if (lastError == ERROR_ACCESS_DENIED) break;  // not ours: never retried
@@ -40,8 +42,10 @@ bool CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(const std::string& l
             DWORD written = 0;
             // Handed over only when the program read the link and closed the connection; a
             // program that has not done so by the deadline has not taken it.
-            const bool taken = WriteFile(pipe, link.data(), static_cast<DWORD>(link.size()), &written, nullptr) &&
-                               win32::WaitForPipeServerDone(pipe, static_cast<DWORD>(std::max<long long>(left(), 1)));
+            const bool taken =
+                WriteFile(pipe, link.data(), static_cast<DWORD>(link.size()), &written, nullptr) &&
+                win32::WaitForPipeServerDone(pipe,
+                                             static_cast<DWORD>(std::max<long long>(left(), 1)));
             lastError = GetLastError();
             CloseHandle(pipe);
             if (taken) return true;

@@ -15,5 +15,6 @@ public:
     // Taken means read and the connection closed by the program; a time-out is a failure.
     static bool SendCustomProtocolMsgToQxApp(const std::string& link, int app);
     // The same within another bound (the whole attempt, connecting included).
-    static bool SendCustomProtocolMsgToQxApp(const std::string& link, int app, std::chrono::milliseconds bound);
+    static bool SendCustomProtocolMsgToQxApp(const std::string& link, int app,
+                                             std::chrono::milliseconds bound);
 };

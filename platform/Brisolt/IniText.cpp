@@ -65,7 +65,8 @@ bool KeyValueOf(std::string_view line, std::string_view& key, std::string_view& 
 
 }  // namespace
 
-std::optional<std::string> Find(std::string_view text, std::string_view section, std::string_view key) {
+std::optional<std::string> Find(std::string_view text, std::string_view section,
+                                std::string_view key) {
     bool inSection = false;
     bool sectionSeen = false;
     for (const auto& line : SplitLines(text)) {
@@ -76,7 +77,8 @@ std::optional<std::string> Find(std::string_view text, std::string_view section,
             continue;
         }
         std::string_view k, v;
-        if (inSection && KeyValueOf(line.text, k, v) && SameName(k, Trim(key))) return std::string(v);
+        if (inSection && KeyValueOf(line.text, k, v) && SameName(k, Trim(key)))
+            return std::string(v);
     }
     return std::nullopt;
 }
@@ -109,8 +111,11 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
         if (KeyValueOf(line.text, k, v) && SameName(k, Trim(key))) {
             std::string result(text.substr(0, line.begin));
             const bool hadEnd = line.end > line.begin + line.text.size();
-            result += std::string(Trim(line.text.substr(0, line.text.find('=')))) + "=" + std::string(value);
-            if (hadEnd) result += std::string(text.substr(line.begin + line.text.size(), line.end - line.begin - line.text.size()));
+            result += std::string(Trim(line.text.substr(0, line.text.find('=')))) + "=" +
+                      std::string(value);
+            if (hadEnd)
+                result += std::string(text.substr(line.begin + line.text.size(),
+                                                  line.end - line.begin - line.text.size()));
             result += text.substr(line.end);
             return result;
         }
@@ -130,7 +135,9 @@ std::string Set(std::string_view text, std::string_view section, std::string_vie
 }
 
 std::string CheckWritable(std::string_view section, std::string_view key, std::string_view value) {
-    const auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+    const auto hasBreak = [](std::string_view s) {
+        return s.find_first_of("\r\n") != std::string_view::npos;
+    };
     if (Trim(section).empty()) return "empty section name";
     if (hasBreak(section) || section.find(']') != std::string_view::npos)
         return "section name with a line break or ']'";

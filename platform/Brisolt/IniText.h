@@ -10,7 +10,8 @@
 
 namespace IniText {
 // The key's value, or nothing when the section or the key is missing.
-std::optional<std::string> Find(std::string_view text, std::string_view section, std::string_view key);
+std::optional<std::string> Find(std::string_view text, std::string_view section,
+                                std::string_view key);
 
 // The text with the key set to value: an existing key line is replaced; a missing key is added
 // after the last line of its section; a missing section is added at the end. Every other line

@@ -16,9 +16,13 @@ const char* const kIniFileNames[QXHIni::QXHINI_COUNT] = {
 };
 }  // namespace
 
-std::filesystem::path IniUtils::IniFile::GetVIXAIniPath() { return GetIniPath(QXHIni::QXHINI_VIXA); }
+std::filesystem::path IniUtils::IniFile::GetVIXAIniPath() {
+    return GetIniPath(QXHIni::QXHINI_VIXA);
+}
 
-std::filesystem::path IniUtils::IniFile::GetVideoIniPath() { return GetIniPath(QXHIni::QXHINI_VIDEO); }
+std::filesystem::path IniUtils::IniFile::GetVideoIniPath() {
+    return GetIniPath(QXHIni::QXHINI_VIDEO);
+}
 
 std::filesystem::path IniUtils::IniFile::GetIniPath(int iniKind) {
     return GetIniPath(QXHPath::QXHPATH_PROGRAM_DATA, false, iniKind);
@@ -44,7 +48,9 @@ std::filesystem::path IniUtils::GetGenericIniPath() {
     return IniFile::GetIniPath(IsRobot() ? QXHIni::QXHINI_ROBOT : QXHIni::QXHINI_STATION);
 }
 
-bool IniUtils::IsRobot() { return false; }
+bool IniUtils::IsRobot() {
+    return false;
+}
 
 void IniUtils::LogIniContents(const std::filesystem::path& file) {
     const auto text = win32::ReadWholeFile(file);
@@ -80,7 +86,8 @@ bool IniUtils::PrivateProfileString(std::string_view section, std::string_view k
                                     std::string_view value, const std::filesystem::path& file) {
     if (const std::string problem = IniText::CheckWritable(section, key, value); !problem.empty()) {
         QX_LOG("ERROR: Refused to write [%.*s] %.*s to %s: %s.", static_cast<int>(section.size()),
-               section.data(), static_cast<int>(key.size()), key.data(), file.c_str(), problem.c_str());
+               section.data(), static_cast<int>(key.size()), key.data(), file.c_str(),
+               problem.c_str());
         return false;
     }
     if (file.empty()) {

@@ -16,17 +16,17 @@
 namespace QXHIni {
 // The product's INI files, all in the program-data folder.
 enum QXHINI : int {
-    QXHINI_STATION = 0,   // "Station.ini": the station's generic INI
-    QXHINI_ROBOT = 1,     // "Robot.ini": a robot installation's generic INI
-    QXHINI_VIXA = 2,      // "Wardmere.ini": the main INI of the front-end station
-    QXHINI_VIDEO = 3,     // "Video.ini": shared with the video program, section Setup
-    QXHINI_SIP = 4,       // "Sip.ini"
-    QXHINI_NETWORK = 5,   // "Network.ini"
-    QXHINI_UPDATER = 6,   // "Updater.ini"
-    QXHINI_LOGMON = 7,    // "LogMonitor.ini"
-    QXHINI_MONITOR = 8,   // "Monitor.ini"
-    QXHINI_AUDIO = 9,     // "Audio.ini"
-    QXHINI_DRIVE = 10,    // "Drive.ini"
+    QXHINI_STATION = 0,  // "Station.ini": the station's generic INI
+    QXHINI_ROBOT = 1,    // "Robot.ini": a robot installation's generic INI
+    QXHINI_VIXA = 2,     // "Wardmere.ini": the main INI of the front-end station
+    QXHINI_VIDEO = 3,    // "Video.ini": shared with the video program, section Setup
+    QXHINI_SIP = 4,      // "Sip.ini"
+    QXHINI_NETWORK = 5,  // "Network.ini"
+    QXHINI_UPDATER = 6,  // "Updater.ini"
+    QXHINI_LOGMON = 7,   // "LogMonitor.ini"
+    QXHINI_MONITOR = 8,  // "Monitor.ini"
+    QXHINI_AUDIO = 9,    // "Audio.ini"
+    QXHINI_DRIVE = 10,   // "Drive.ini"
 };
 constexpr int QXHINI_COUNT = 11;
 }  // namespace QXHIni

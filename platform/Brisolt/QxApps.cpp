@@ -39,7 +39,8 @@ bool IsRunning(pid_t pid) {
     std::string text;
     if (!std::getline(stat, text)) return false;
     const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' &&
+           text[close + 2] != 'X';
 }
 
 // Processes of the current user (not this one) whose executable has the given file name.
@@ -105,9 +106,10 @@ bool QxApps::StartupApp(std::string& errorText, int app, const std::filesystem::
     if (!commandLine.empty()) line += " " + commandLine;
     STARTUPINFOA startup{};
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
-                        &startup, &process)) {
-        errorText = "Failed to start " + program.string() + " (error " + std::to_string(GetLastError()) + ").";
+    if (!CreateProcessA(program.c_str(), line.data(), nullptr, nullptr, FALSE, creationFlags,
+                        nullptr, nullptr, &startup, &process)) {
+        errorText = "Failed to start " + program.string() + " (error " +
+                    std::to_string(GetLastError()) + ").";
         QX_LOG("ERROR: %s", errorText.c_str());
         return false;
     }
@@ -137,10 +139,11 @@ bool QxApps::Shutdown(std::string& errorText, bool wait) {
         const Info info = GetInfo(program.app);
         HWND mainWindow = brisolt::MainWindowOfProcess(program.pid, info.windowClass);
         if (mainWindow && PostMessageA(mainWindow, WM_CLOSE, 0, 0)) {
-            QX_LOG("Asked %s (process %d) to close.", info.name.c_str(), static_cast<int>(program.pid));
-        } else {
-            QX_LOG("WARNING: %s (process %d) has no main window to ask to close.", info.name.c_str(),
+            QX_LOG("Asked %s (process %d) to close.", info.name.c_str(),
                    static_cast<int>(program.pid));
+        } else {
+            QX_LOG("WARNING: %s (process %d) has no main window to ask to close.",
+                   info.name.c_str(), static_cast<int>(program.pid));
             notAsked += (notAsked.empty() ? "" : ", ") + info.name;
         }
     }
@@ -151,14 +154,15 @@ bool QxApps::Shutdown(std::string& errorText, bool wait) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         bool anyRunning = false;
-        for (const auto& program : programs) anyRunning = anyRunning || brisolt::IsProcessRunning(program.pid);
+        for (const auto& program : programs)
+            anyRunning = anyRunning || brisolt::IsProcessRunning(program.pid);
         if (!anyRunning || std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     for (const auto& program : programs) {
         if (!brisolt::IsProcessRunning(program.pid)) continue;
-        errorText += (errorText.empty() ? "Failed to close: " : ", ") + GetInfo(program.app).name + " (process " +
-                     std::to_string(program.pid) + ")";
+        errorText += (errorText.empty() ? "Failed to close: " : ", ") + GetInfo(program.app).name +
+                     " (process " + std::to_string(program.pid) + ")";
     }
     if (!errorText.empty()) {
         errorText += ".";
@@ -172,4 +176,6 @@ std::filesystem::path QxApps::GetCurrentProcessExe(bool, bool) {
     return std::filesystem::read_symlink("/proc/self/exe", ec);
 }
 
-bool QxApps::IsCavrelKz() { return false; }
+bool QxApps::IsCavrelKz() {
+    return false;
+}

@@ -12,13 +12,13 @@
 class QxApps {
 public:
     enum App : int {
-        APP_WARDMERE = 0,     // the main program
-        APP_TARNWICK = 1,     // URI-protocol registration tool
-        APP_FENLOW = 2,       // URI-protocol proxy
-        APP_ASHCOMBE = 3,     // close-all tool
-        APP_VIDEO = 4,        // the separate video program
-        APP_UPDATER = 6,      // the updater service
-        APP_LOG_MONITOR = 14, // the log monitor
+        APP_WARDMERE = 0,      // the main program
+        APP_TARNWICK = 1,      // URI-protocol registration tool
+        APP_FENLOW = 2,        // URI-protocol proxy
+        APP_ASHCOMBE = 3,      // close-all tool
+        APP_VIDEO = 4,         // the separate video program
+        APP_UPDATER = 6,       // the updater service
+        APP_LOG_MONITOR = 14,  // the log monitor
     };
 
     struct Info {

@@ -60,7 +60,8 @@ void QxInfoUtil::setPartnerEdition(bool partner, const std::string& enterpriseDo
     PartnerDomain() = enterpriseDomain;
 }
 
-bool QxInfoUtil::GetVersionString(std::string& version, std::string& build, const std::string& path) {
+bool QxInfoUtil::GetVersionString(std::string& version, std::string& build,
+                                  const std::string& path) {
     if (!path.empty()) {
         QX_LOG("No version information in %s", path.c_str());
         return false;

@@ -29,7 +29,8 @@ public:
 
     // Opens the product key regId (joined with subKey when not empty) with the access; with create
     // the key is made when missing. options are the registry's key options. False when it fails.
-    bool Reg(int regId, const std::string& subKey, REGSAM access, DWORD options = 0, bool create = false);
+    bool Reg(int regId, const std::string& subKey, REGSAM access, DWORD options = 0,
+             bool create = false);
     bool Open(HKEY root, const std::string& path, REGSAM access, bool create);
     void Close();
     bool IsOpen() const { return m_key != nullptr; }

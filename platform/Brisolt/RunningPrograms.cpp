@@ -14,8 +14,8 @@
 #include <string>
 
 #include "Anvelle/Logger.h"
-#include "os/File.h"
 #include "Brisolt/QxApps.h"
+#include "os/File.h"
 #include "win32/RemoteWindows.h"
 #include "win32/RuntimeFolder.h"
 
@@ -64,7 +64,8 @@ bool IsProcessRunning(pid_t pid) {
     std::string text;
     if (!std::getline(stat, text)) return false;
     const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' &&
+           text[close + 2] != 'X';
 }
 
 std::vector<RunningProgram> ListRunningPrograms() {
@@ -85,19 +86,22 @@ std::vector<RunningProgram> ListRunningPrograms() {
         std::string text;
         if (os::ReadRegularFile(entry.path(), &text, 4096) == os::ReadResult::Ok)
             std::istringstream(text) >> app >> startTime;
-        if (!IsProcessRunning(static_cast<pid_t>(pid)) || ProcessStartTime(static_cast<pid_t>(pid)) != startTime) {
+        if (!IsProcessRunning(static_cast<pid_t>(pid)) ||
+            ProcessStartTime(static_cast<pid_t>(pid)) != startTime) {
             std::filesystem::remove(entry.path(), ec);  // its process has ended
             continue;
         }
         if (pid != ::getpid()) programs.push_back({app, static_cast<pid_t>(pid)});
     }
-    std::sort(programs.begin(), programs.end(), [](const auto& a, const auto& b) { return a.pid < b.pid; });
+    std::sort(programs.begin(), programs.end(),
+              [](const auto& a, const auto& b) { return a.pid < b.pid; });
     return programs;
 }
 
 HWND MainWindowOfProcess(pid_t pid, const std::string& windowClass) {
     for (const auto& window : win32::ListRemoteWindows())
-        if (window.processId == static_cast<DWORD>(pid) && (windowClass.empty() || window.className == windowClass))
+        if (window.processId == static_cast<DWORD>(pid) &&
+            (windowClass.empty() || window.className == windowClass))
             return window.hwnd;
     return nullptr;
 }
@@ -114,8 +118,10 @@ bool QxApps::RegisterRunningProgram(int app) {
     const auto file = folder / (std::to_string(pid) + ".program");
     os::ReplaceOptions options;
     options.ownerOnly = true;
-    if (!os::ReplaceFile(file, std::to_string(app) + ' ' + brisolt::ProcessStartTime(pid) + '\n', options)) {
-        QX_LOG("ERROR: Cannot register program %d as %s (%s).", app, file.c_str(), std::strerror(errno));
+    if (!os::ReplaceFile(file, std::to_string(app) + ' ' + brisolt::ProcessStartTime(pid) + '\n',
+                         options)) {
+        QX_LOG("ERROR: Cannot register program %d as %s (%s).", app, file.c_str(),
+               std::strerror(errno));
         return false;
     }
     std::lock_guard<std::mutex> lock(brisolt::g_registrationMutex);

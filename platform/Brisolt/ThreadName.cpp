@@ -15,4 +15,6 @@ void SetCurrentThreadName(const std::string& threadName, const std::string& appN
     if (logIt) QX_LOG("Thread named %s", t_threadName.c_str());
 }
 
-std::string GetCurrentThreadName() { return t_threadName; }
+std::string GetCurrentThreadName() {
+    return t_threadName;
+}

@@ -14,7 +14,8 @@ std::filesystem::path g_osReleasePath;  // empty: the system's
 // One os-release value: unquoted, or in single or double quotes (backslash escapes inside
 // double quotes).
 std::string Unquote(const std::string& raw) {
-    if (raw.size() >= 2 && raw.front() == '\'' && raw.back() == '\'') return raw.substr(1, raw.size() - 2);
+    if (raw.size() >= 2 && raw.front() == '\'' && raw.back() == '\'')
+        return raw.substr(1, raw.size() - 2);
     if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {
         std::string out;
         for (size_t i = 1; i + 1 < raw.size(); ++i) {
@@ -54,7 +55,8 @@ bool ReadOsRelease(std::map<std::string, std::string>& values) {
 
 WmiHelper::WmiHelper(LogCallback log) : m_log(std::move(log)) {}
 
-bool WmiHelper::GetWmiInfo(const std::string& className, std::unordered_map<std::string, std::string>& properties,
+bool WmiHelper::GetWmiInfo(const std::string& className,
+                           std::unordered_map<std::string, std::string>& properties,
                            const std::string&, const std::string&) {
     if (className != "Win32_OperatingSystem") {
         if (m_log) m_log("Unknown class " + className);
@@ -70,8 +72,10 @@ bool WmiHelper::GetWmiInfo(const std::string& className, std::unordered_map<std:
         return release.count(b) ? release[b] : std::string();
     };
     for (auto& [name, value] : properties) {
-        if (name == "Caption") value = first("PRETTY_NAME", "NAME");
-        else if (name == "Version") value = first("VERSION_ID", "VERSION");
+        if (name == "Caption")
+            value = first("PRETTY_NAME", "NAME");
+        else if (name == "Version")
+            value = first("VERSION_ID", "VERSION");
     }
     return true;
 }
@@ -94,5 +98,9 @@ std::string WmiHelper::ReadDmi(const char* name) const {
     return line;
 }
 
-std::string WmiHelper::GetSystemManufacturer() const { return ReadDmi("sys_vendor"); }
-std::string WmiHelper::GetBiosManufacturer() const { return ReadDmi("bios_vendor"); }
+std::string WmiHelper::GetSystemManufacturer() const {
+    return ReadDmi("sys_vendor");
+}
+std::string WmiHelper::GetBiosManufacturer() const {
+    return ReadDmi("bios_vendor");
+}

@@ -21,7 +21,8 @@ public:
 
     // Fills the value of each property named as a key of `properties` that the class has;
     // false when the class is unknown or its source cannot be read.
-    bool GetWmiInfo(const std::string& className, std::unordered_map<std::string, std::string>& properties,
+    bool GetWmiInfo(const std::string& className,
+                    std::unordered_map<std::string, std::string>& properties,
                     const std::string& nameSpace, const std::string& condition);
 
     // Empty when unknown (each value that cannot be read is logged).

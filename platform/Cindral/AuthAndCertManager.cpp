@@ -8,7 +8,8 @@ AuthAndCertManager& AuthAndCertManager::Instance() {
 }
 
 void AuthAndCertManager::SetAuthToken(const std::string& token, const std::string& certificate,
-                                      std::optional<int64_t> expiry, const std::function<void()>& completion) {
+                                      std::optional<int64_t> expiry,
+                                      const std::function<void()>& completion) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_token = token;
@@ -33,7 +34,9 @@ std::optional<int64_t> AuthAndCertManager::GetExpiry() const {
     return m_expiry;
 }
 
-std::string AuthAndCertManager::GetAuthToken(int) const { return GetAuthToken(); }
+std::string AuthAndCertManager::GetAuthToken(int) const {
+    return GetAuthToken();
+}
 
 void AuthAndCertManager::SetAuthType(const std::string& authType) {
     std::lock_guard<std::mutex> lock(m_mutex);

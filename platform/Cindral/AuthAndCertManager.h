@@ -14,8 +14,8 @@ public:
 
     // token, a certificate text, an optional expiry (seconds since 1970), and a function run
     // after the values are stored (may be empty).
-    void SetAuthToken(const std::string& token, const std::string& certificate, std::optional<int64_t> expiry,
-                      const std::function<void()>& completion);
+    void SetAuthToken(const std::string& token, const std::string& certificate,
+                      std::optional<int64_t> expiry, const std::function<void()>& completion);
 
     std::string GetAuthToken() const;
     // The token for a service class; every service class shares the one fleet token here.

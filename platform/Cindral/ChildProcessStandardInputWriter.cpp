@@ -45,8 +45,7 @@ void ChildReaped() {
 void ReapDetached(pid_t pid) {
     std::thread([pid] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         ChildReaped();
     }).detach();
 }
@@ -68,8 +67,7 @@ ssize_t WriteWithoutSigpipe(int fd, const void* data, size_t count) {
     const int savedErrno = errno;
     if (written < 0 && savedErrno == EPIPE && !wasPending) {
         const timespec zero{0, 0};
-        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {}
     }
     pthread_sigmask(SIG_SETMASK, &oldSet, nullptr);
     errno = savedErrno;
@@ -130,7 +128,8 @@ bool ChildProcessStandardInputWriter::IsValid() {
     return true;
 }
 
-bool ChildProcessStandardInputWriter::WriteToChildProcessStandardInput(const void* data, size_t count) {
+bool ChildProcessStandardInputWriter::WriteToChildProcessStandardInput(const void* data,
+                                                                       size_t count) {
     if (m_stdinFd < 0) return false;
     const auto* bytes = static_cast<const char*>(data);
     while (count > 0) {

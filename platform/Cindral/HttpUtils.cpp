@@ -11,7 +11,9 @@ namespace {
 std::mutex g_mutex;
 std::string g_probeUrl;  // empty: the configured one
 
-size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+size_t Discard(char*, size_t size, size_t count, void*) {
+    return size * count;
+}
 }  // namespace
 
 bool HttpUtils::Answers(const std::string& url, int timeoutMs) {
@@ -36,7 +38,9 @@ bool HttpUtils::Answers(const std::string& url, int timeoutMs) {
     return result == CURLE_OK && status > 0;
 }
 
-bool HttpUtils::HasInternet(int timeoutMs) { return Answers(ProbeUrl(), timeoutMs); }
+bool HttpUtils::HasInternet(int timeoutMs) {
+    return Answers(ProbeUrl(), timeoutMs);
+}
 
 std::string HttpUtils::ProbeUrl() {
     {

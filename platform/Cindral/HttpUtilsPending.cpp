@@ -29,7 +29,10 @@ int HttpUtils::PendingRequestCount() {
 
 bool HttpUtils::WaitForPendingRequests(DWORD timeoutMs) {
     std::unique_lock<std::mutex> lock(g_mutex);
-    if (g_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_pending == 0; })) return true;
-    QX_LOG("WARNING: %d HTTP request(s) still pending after %u ms.", g_pending, static_cast<unsigned>(timeoutMs));
+    if (g_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [] { return g_pending == 0; }))
+        return true;
+    QX_LOG("WARNING: %d HTTP request(s) still pending after %u ms.", g_pending,
+           static_cast<unsigned>(timeoutMs));
     return false;
 }

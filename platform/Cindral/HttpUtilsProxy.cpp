@@ -11,18 +11,23 @@ namespace {
 
 constexpr const char* kSection = "Proxy";
 
-std::filesystem::path Store() { return IniUtils::IniFile::GetIniPath(QXHIni::QXHINI_NETWORK); }
+std::filesystem::path Store() {
+    return IniUtils::IniFile::GetIniPath(QXHIni::QXHINI_NETWORK);
+}
 
 // The host goes into every request's proxy option: only a plain name or address is taken.
 bool IsHost(const std::string& host) {
     if (host.size() > 253) return false;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         for (size_t i = 1; i + 1 < host.size(); ++i)
-            if (!std::isxdigit(static_cast<unsigned char>(host[i])) && host[i] != ':' && host[i] != '.') return false;
+            if (!std::isxdigit(static_cast<unsigned char>(host[i])) && host[i] != ':' &&
+                host[i] != '.')
+                return false;
         return true;
     }
     for (const char c : host)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_') return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+            return false;
     return !host.empty();
 }
 
@@ -46,7 +51,8 @@ bool HttpUtils::GetProxySettings(std::string& host, std::uint32_t& port, int, bo
     if (!text) return false;
     const std::string storedHost = IniText::Find(*text, kSection, "Host").value_or("");
     std::uint32_t storedPort = 0;
-    if (!IsHost(storedHost) || !ParsePort(IniText::Find(*text, kSection, "Port").value_or(""), storedPort) ||
+    if (!IsHost(storedHost) ||
+        !ParsePort(IniText::Find(*text, kSection, "Port").value_or(""), storedPort) ||
         storedPort == 0) {
         return true;  // none, or an entry edited by hand into something unusable: no proxy
     }
@@ -58,7 +64,8 @@ bool HttpUtils::GetProxySettings(std::string& host, std::uint32_t& port, int, bo
 bool HttpUtils::SetProxySettings(const std::string& host, std::uint32_t port) {
     const bool clear = host.empty();
     if (clear ? port != 0 : (!IsHost(host) || port == 0 || port > MAX_PORT)) {
-        QX_LOG("ERROR: Refused proxy setting (host of %zu characters, port %u).", host.size(), port);
+        QX_LOG("ERROR: Refused proxy setting (host of %zu characters, port %u).", host.size(),
+               port);
         return false;
     }
     const bool ok = win32::EditFileLocked(Store(), [&](std::string& text) {
@@ -66,7 +73,9 @@ bool HttpUtils::SetProxySettings(const std::string& host, std::uint32_t port) {
         text = IniText::Set(text, kSection, "Port", std::to_string(port));
         return true;
     });
-    if (ok) QX_LOG("Proxy server set to %s.", clear ? "none" : (host + ":" + std::to_string(port)).c_str());
+    if (ok)
+        QX_LOG("Proxy server set to %s.",
+               clear ? "none" : (host + ":" + std::to_string(port)).c_str());
     return ok;
 }
 

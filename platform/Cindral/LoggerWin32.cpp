@@ -12,7 +12,8 @@
 LoggerWin32::LoggerWin32(const std::string& programName) {
     const auto folder = QxPaths::PathStr(QXHPath::QXHPATH_LOGS, false);
     m_path = folder / (programName.empty() ? std::string("program.log") : programName + ".log");
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) m_file = ::fdopen(fd, "a");
     if (!m_file) {
         if (fd >= 0) ::close(fd);
@@ -28,7 +29,9 @@ LoggerWin32::~LoggerWin32() {
     m_file = nullptr;
 }
 
-LoggerWin32* LoggerWin32::inst() { return dynamic_cast<LoggerWin32*>(Logger::Instance()); }
+LoggerWin32* LoggerWin32::inst() {
+    return dynamic_cast<LoggerWin32*>(Logger::Instance());
+}
 
 void LoggerWin32::PrintLogFunc(const char* text) {
     if (Logger* logger = Logger::Instance())
@@ -49,7 +52,8 @@ void LoggerWin32::WriteLine(const LogRecord& record) {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     char stamp[32];

@@ -10,7 +10,8 @@
 int TempMediaFiles::GetMachineBasedMediaEncryptionSetting() {
     RegKey key;
     DWORD value = 0;
-    if (!key.Reg(QXHReg::QXHREG_STATION, "", KEY_READ) || !key.GetDWORD("MediaEncryption", value)) return 0;
+    if (!key.Reg(QXHReg::QXHREG_STATION, "", KEY_READ) || !key.GetDWORD("MediaEncryption", value))
+        return 0;
     return static_cast<int>(value);
 }
 
@@ -21,7 +22,9 @@ std::filesystem::path TempMediaFiles::GetTempMediaFolder() {
 bool MediaFilePaths::IsValidSaveMediaPath(const std::filesystem::path& path) {
     const std::string text = path.string();
     if (text.empty() || !path.is_absolute()) return false;
-    if (text.rfind("//", 0) == 0 || text.rfind("\\\\", 0) == 0 || text.find("://") != std::string::npos) return false;
+    if (text.rfind("//", 0) == 0 || text.rfind("\\\\", 0) == 0 ||
+        text.find("://") != std::string::npos)
+        return false;
     for (unsigned char c : text)
         if (c < 0x20 || c == 0x7f) return false;
     std::error_code error;

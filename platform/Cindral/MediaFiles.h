@@ -20,7 +20,9 @@ public:
     public:
         virtual ~Callback() = default;
         // true: go on with the next file.
-        virtual bool ProcessFile(const std::filesystem::path& file) { return ProcessFileInternal(file); }
+        virtual bool ProcessFile(const std::filesystem::path& file) {
+            return ProcessFileInternal(file);
+        }
 
     protected:
         virtual bool ProcessFileInternal(const std::filesystem::path& file) = 0;
@@ -34,10 +36,11 @@ public:
     // section: the video INI section that remembers the user's save folder ("SaveMedia");
     // folder: the media folder; startFolder: the remembered save folder ("FolderSave"), else
     // the media folder.
-    static void GetFolders(const std::string& user, std::string& section, std::filesystem::path& folder,
-                           std::filesystem::path& startFolder);
+    static void GetFolders(const std::string& user, std::string& section,
+                           std::filesystem::path& folder, std::filesystem::path& startFolder);
     // Notes a saved file in <media>/savedMedia.log (one line: section, tab, path).
-    static void LogSavedMediaFile(const std::string& section, const std::filesystem::path& savedFile);
+    static void LogSavedMediaFile(const std::string& section,
+                                  const std::filesystem::path& savedFile);
 };
 
 class MediaFilePaths {

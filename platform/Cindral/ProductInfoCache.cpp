@@ -20,7 +20,8 @@ size_t ProductInfoCache::GatherProductInfoData() {
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) == 0) values["hostName"] = host;
     utsname system{};
-    if (::uname(&system) == 0) values["system"] = std::string(system.sysname) + " " + system.release;
+    if (::uname(&system) == 0)
+        values["system"] = std::string(system.sysname) + " " + system.release;
     std::lock_guard lock(m_mutex);
     m_values = std::move(values);
     m_gathered = true;

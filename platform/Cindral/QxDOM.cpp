@@ -14,11 +14,13 @@ const tinyxml2::XMLElement* FindByName(const tinyxml2::XMLElement* element, cons
     }
     return nullptr;
 }
-void CollectByName(const tinyxml2::XMLElement* element, const char* name, std::vector<QxDOM::ChildTexts>& out) {
+void CollectByName(const tinyxml2::XMLElement* element, const char* name,
+                   std::vector<QxDOM::ChildTexts>& out) {
     for (; element; element = element->NextSiblingElement()) {
         if (std::string(element->Name()) == name) {
             QxDOM::ChildTexts children;
-            for (const auto* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+            for (const auto* child = element->FirstChildElement(); child;
+                 child = child->NextSiblingElement())
                 children.emplace_back(child->Name(), child->GetText() ? child->GetText() : "");
             out.push_back(std::move(children));
         }

@@ -14,7 +14,8 @@ LocalNames& Local() {
 }
 }  // namespace
 
-QxHelmsteadConfig::QxHelmsteadConfig() : m_remoteShortName("Robot"), m_remoteFullName("YV Endpoint") {}
+QxHelmsteadConfig::QxHelmsteadConfig()
+    : m_remoteShortName("Robot"), m_remoteFullName("YV Endpoint") {}
 
 const char* QxHelmsteadConfig::getRemoteName(bool shortForm) const {
     return shortForm ? m_remoteShortName.c_str() : m_remoteFullName.c_str();

@@ -2,8 +2,8 @@
 // The station's configuration object. One global instance (g_stationConfig) lives for the
 // whole process; code that needs further configuration values adds them here.
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <string>
 
@@ -57,7 +57,7 @@ public:
 private:
     bool m_allowShowUserGuide = true;     // UI thread
     bool m_allowShowReleaseNotes = true;  // UI thread
-    mutable std::mutex m_settingsMutex;  // guards the four settings below
+    mutable std::mutex m_settingsMutex;   // guards the four settings below
     bool m_launchCaredeckInSepBrowser = false;
     bool m_modernUiAlternativeVariant = false;
     bool m_saveMediaAutomatically = false;

@@ -4,9 +4,13 @@
 
 #include "Cindral/QxDOM.h"
 
-void QxRobotConfig::reset() { *this = QxRobotConfig(); }
+void QxRobotConfig::reset() {
+    *this = QxRobotConfig();
+}
 
-void QxRobotConfig::setRobotType(int type) { m_robotType = type; }
+void QxRobotConfig::setRobotType(int type) {
+    m_robotType = type;
+}
 
 namespace {
 void ReadFlag(const QxDOM& dom, const char* name, bool& value) {
@@ -20,7 +24,8 @@ void ReadNumber(const QxDOM& dom, const char* name, T& value) {
     char* end = nullptr;
     const long number = std::strtol(text.c_str(), &end, 10);
     // A value that is not a whole number keeps the previous one.
-    if (end != text.c_str() && *end == '\0' && number >= 0 && number <= 100000) value = static_cast<T>(number);
+    if (end != text.c_str() && *end == '\0' && number >= 0 && number <= 100000)
+        value = static_cast<T>(number);
 }
 }  // namespace
 
@@ -42,13 +47,17 @@ bool QxRobotConfig::parse(const QxDOM* dom) {
 }
 
 std::string QxRobotConfig::printCapabilities() const {
-    return "Robot capabilities: type=" + std::to_string(m_robotType) + " battery=" + std::to_string(m_hasBattery) +
-           " steerableHead=" + std::to_string(m_steerableHead) + " camera=" + std::to_string(m_camera1) + "," +
-           std::to_string(m_camera2) + " brightness=" + std::to_string(m_videoBrightness) +
+    return "Robot capabilities: type=" + std::to_string(m_robotType) +
+           " battery=" + std::to_string(m_hasBattery) +
+           " steerableHead=" + std::to_string(m_steerableHead) +
+           " camera=" + std::to_string(m_camera1) + "," + std::to_string(m_camera2) +
+           " brightness=" + std::to_string(m_videoBrightness) +
            " volume=" + std::to_string(m_volumeControl);
 }
 
-std::string QxRobotConfig::printHeadGeom() const { return "Robot head: homing=" + std::to_string(m_homing); }
+std::string QxRobotConfig::printHeadGeom() const {
+    return "Robot head: homing=" + std::to_string(m_homing);
+}
 
 std::string QxRobotConfig::printAudioInfo() const {
     return "Robot audio: ekoDefaultGain=" + std::to_string(m_ekoDefaultGain);

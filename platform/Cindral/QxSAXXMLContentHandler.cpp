@@ -16,9 +16,11 @@ public:
         m_handler.endDocument();
         return true;
     }
-    bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* attribute) override {
+    bool VisitEnter(const tinyxml2::XMLElement& element,
+                    const tinyxml2::XMLAttribute* attribute) override {
         std::map<std::string, std::string> attributes;
-        for (; attribute; attribute = attribute->Next()) attributes[attribute->Name()] = attribute->Value();
+        for (; attribute; attribute = attribute->Next())
+            attributes[attribute->Name()] = attribute->Value();
         m_handler.startElement(element.Name(), attributes);
         return true;
     }

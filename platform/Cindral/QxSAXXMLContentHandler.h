@@ -11,7 +11,8 @@ public:
 
     virtual void startDocument() {}
     virtual void endDocument() {}
-    virtual void startElement(const std::string& name, const std::map<std::string, std::string>& attributes) {}
+    virtual void startElement(const std::string& name,
+                              const std::map<std::string, std::string>& attributes) {}
     virtual void endElement(const std::string& name) {}
     // Text inside the innermost open element (entities already decoded).
     virtual void characters(const std::string& text) {}

@@ -56,7 +56,8 @@ bool QxUtil::parseQuotedStringValue(const char*& cursor, char* out, size_t size)
 namespace {
 std::string SafeFileName(const std::string& name) {
     std::string out;
-    for (unsigned char c : name) out += (c == '/' || c < 0x20 || c == 0x7f) ? '_' : static_cast<char>(c);
+    for (unsigned char c : name)
+        out += (c == '/' || c < 0x20 || c == 0x7f) ? '_' : static_cast<char>(c);
     while (!out.empty() && out.front() == '.') out.erase(0, 1);
     return out;
 }
@@ -65,9 +66,12 @@ std::string SafeFileName(const std::string& name) {
 std::string EntryValue(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\n' || c == '\r') out += ' ';
-        else if (c == '\\') out += "\\\\";
-        else out += c;
+        if (c == '\n' || c == '\r')
+            out += ' ';
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            out += c;
     }
     return out;
 }
@@ -84,8 +88,9 @@ std::string ExecArgument(const std::string& text) {
 }
 }  // namespace
 
-bool QxUtil::createShortcut(const std::string& folder, const std::string& targetProgram, const std::string& name,
-                            const std::string& workingFolder, const std::string& arguments, bool runAsAdministrator) {
+bool QxUtil::createShortcut(const std::string& folder, const std::string& targetProgram,
+                            const std::string& name, const std::string& workingFolder,
+                            const std::string& arguments, bool runAsAdministrator) {
     const std::string fileName = SafeFileName(name);
     std::error_code ec;
     if (folder.empty() || targetProgram.empty() || fileName.empty() || runAsAdministrator ||
@@ -98,13 +103,17 @@ bool QxUtil::createShortcut(const std::string& folder, const std::string& target
     std::string exec = ExecArgument(targetProgram);
     const std::string rest = win32::DesktopExecFromCommand(arguments);
     if (!rest.empty()) exec += " " + rest;
-    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryValue(name) + "\nExec=" + exec +
-                              "\nPath=" + EntryValue(workingFolder) + "\nTerminal=false\n";
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryValue(name) +
+                              "\nExec=" + exec + "\nPath=" + EntryValue(workingFolder) +
+                              "\nTerminal=false\n";
     const std::filesystem::path file = std::filesystem::path(folder) / (fileName + ".desktop");
-    if (!win32::EditFileLocked(file, [&](std::string& text) {
-            text = entry;
-            return true;
-        }, 0755)) {
+    if (!win32::EditFileLocked(
+            file,
+            [&](std::string& text) {
+                text = entry;
+                return true;
+            },
+            0755)) {
         QX_LOG("ERROR: cannot write the shortcut %s.", file.c_str());
         return false;
     }

@@ -39,7 +39,8 @@ public:
     // current one). flags and show are kept for callers (no console, window state). When
     // process is given it receives the child's handle (win32/Process.h), else the child runs on
     // unwatched. False (logged) when the program cannot be started.
-    static bool runProcess(const char* commandLine, const char* directory, unsigned flags, int show, HANDLE* process);
+    static bool runProcess(const char* commandLine, const char* directory, unsigned flags, int show,
+                           HANDLE* process);
 
     // ---- station utilities (QxUtilStation.cpp) ----
     // A whole decimal int (optional sign, digits only); false for anything else or overflow.
@@ -50,9 +51,10 @@ public:
     static void SetFocusTestResult(std::function<bool(HWND)> test);  // empty: the default
     // The folder dialog, answered by a policy (no person): true with the chosen folder.
     // The default policy chooses nothing (false), as a cancelled dialog.
-    using FolderChoice = std::function<bool(std::filesystem::path& chosen, HWND owner,
-                                            const std::filesystem::path& startFolder, const std::string& title)>;
-    static bool browseForFolder(std::filesystem::path& chosen, HWND owner, const std::filesystem::path& startFolder,
-                                const std::string& title);
+    using FolderChoice =
+        std::function<bool(std::filesystem::path& chosen, HWND owner,
+                           const std::filesystem::path& startFolder, const std::string& title)>;
+    static bool browseForFolder(std::filesystem::path& chosen, HWND owner,
+                                const std::filesystem::path& startFolder, const std::string& title);
     static FolderChoice SetFolderChoicePolicy(FolderChoice policy);  // returns the previous one
 };

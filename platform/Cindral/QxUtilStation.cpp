@@ -40,8 +40,8 @@ void QxUtil::SetFocusTestResult(std::function<bool(HWND)> test) {
     g_focusTest = std::move(test);
 }
 
-bool QxUtil::browseForFolder(std::filesystem::path& chosen, HWND owner, const std::filesystem::path& startFolder,
-                             const std::string& title) {
+bool QxUtil::browseForFolder(std::filesystem::path& chosen, HWND owner,
+                             const std::filesystem::path& startFolder, const std::string& title) {
     FolderChoice choice;
     {
         std::lock_guard lock(g_mutex);

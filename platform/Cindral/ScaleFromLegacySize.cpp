@@ -9,7 +9,9 @@ bool Factor(const RECT& reference, int legacyHeight, double& factor) {
     factor = static_cast<double>(height) / legacyHeight;
     return true;
 }
-LONG Scaled(LONG v, double factor) { return static_cast<LONG>(std::lround(v * factor)); }
+LONG Scaled(LONG v, double factor) {
+    return static_cast<LONG>(std::lround(v * factor));
+}
 }  // namespace
 
 void ScaleFromLegacySize::Scale(const RECT& reference, POINT& value, int legacyHeight) {

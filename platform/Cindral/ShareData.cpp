@@ -9,9 +9,15 @@ std::recursive_mutex g_lock;
 std::atomic<SharedInfo*> g_record{nullptr};
 }  // namespace
 
-SharedInfo* ShareData::Get() { return g_record.load(); }
-void ShareData::Lock() { g_lock.lock(); }
-void ShareData::Unlock() { g_lock.unlock(); }
+SharedInfo* ShareData::Get() {
+    return g_record.load();
+}
+void ShareData::Lock() {
+    g_lock.lock();
+}
+void ShareData::Unlock() {
+    g_lock.unlock();
+}
 
 bool ShareData::Init() {
     std::lock_guard lock(g_lock);
@@ -19,4 +25,6 @@ bool ShareData::Init() {
     return true;
 }
 
-bool QxUtil::initShareData() { return ShareData::Init(); }
+bool QxUtil::initShareData() {
+    return ShareData::Init();
+}

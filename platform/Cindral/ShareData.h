@@ -21,7 +21,7 @@ struct SharedInfo {
     static constexpr size_t kHeadExtra3 = 174;                // double
     static constexpr size_t kSessionStatistics = 182;         // 11 entries of 8 bytes
     static constexpr size_t kSessionStatisticCount = 11;
-    static constexpr size_t kVideoModeEnabled = 453;          // byte flag
+    static constexpr size_t kVideoModeEnabled = 453;  // byte flag
 
     unsigned char bytes[kSize] = {};
 

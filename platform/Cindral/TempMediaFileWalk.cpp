@@ -26,7 +26,8 @@ void TempMediaFiles::EnumFiles(const std::string& user, Callback& callback) {
     if (!PlainFolderName(user)) return;
     std::error_code ec;
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(GetUserTempMediaFolder(user), ec)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(GetUserTempMediaFolder(user), ec)) {
         if (!entry.is_regular_file(ec)) continue;
         if (entry.path().filename().string().rfind(GetTempMediaPrefix(), 0) != 0) continue;
         files.push_back(entry.path());
@@ -36,21 +37,26 @@ void TempMediaFiles::EnumFiles(const std::string& user, Callback& callback) {
         if (!callback.ProcessFile(file)) return;
 }
 
-std::string TempMediaFiles::GetNoSaveSuffix() { return "_nosave"; }
+std::string TempMediaFiles::GetNoSaveSuffix() {
+    return "_nosave";
+}
 
-std::string TempMediaFiles::GetTempMediaPrefix() { return "tmpmedia_"; }
+std::string TempMediaFiles::GetTempMediaPrefix() {
+    return "tmpmedia_";
+}
 
-void TempMediaFiles::GetFolders(const std::string&, std::string& section, std::filesystem::path& folder,
-                                std::filesystem::path& startFolder) {
+void TempMediaFiles::GetFolders(const std::string&, std::string& section,
+                                std::filesystem::path& folder, std::filesystem::path& startFolder) {
     section = "SaveMedia";
     folder = QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false);
     std::string remembered;
-    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), section, "FolderSave", &remembered,
-                                     std::string(), 1024);
+    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), section, "FolderSave",
+                                     &remembered, std::string(), 1024);
     startFolder = remembered.empty() ? folder : std::filesystem::path(remembered);
 }
 
-void TempMediaFiles::LogSavedMediaFile(const std::string& section, const std::filesystem::path& savedFile) {
+void TempMediaFiles::LogSavedMediaFile(const std::string& section,
+                                       const std::filesystem::path& savedFile) {
     const auto folder = QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -7,7 +7,8 @@
 BOOL PostMessageToUpdater(UINT code, LPARAM value) {
     HWND updater = FindWindowA(kUpdaterWindowClass, nullptr);
     if (!updater) {
-        QX_LOG("Updater service not running; notice %u (%ld) not sent", code, static_cast<long>(value));
+        QX_LOG("Updater service not running; notice %u (%ld) not sent", code,
+               static_cast<long>(value));
         return FALSE;
     }
     return QXHMsg::Post(updater, WM_TO_UPDATER_MSG, code, value);

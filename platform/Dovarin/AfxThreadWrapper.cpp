@@ -2,7 +2,9 @@
 
 #include <chrono>
 
-AfxThreadWrapper::~AfxThreadWrapper() { Stop(); }
+AfxThreadWrapper::~AfxThreadWrapper() {
+    Stop();
+}
 
 bool AfxThreadWrapper::Start() {
     std::unique_lock lock(m_mutex);
@@ -35,7 +37,8 @@ void AfxThreadWrapper::Stop() {
     std::thread thread;
     {
         std::lock_guard lock(m_mutex);
-        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) thread = std::move(m_thread);
+        if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+            thread = std::move(m_thread);
     }
     if (thread.joinable()) thread.join();
 }

@@ -5,8 +5,8 @@
 #include "win32/Popups.h"
 #include "win32/Window.h"
 
-bool dovarin::DismissTopLevelModalPopup(HWND owner, const std::function<bool(HWND)>& filter, bool modalOnly,
-                                        bool force, HWND* dismissed) {
+bool dovarin::DismissTopLevelModalPopup(HWND owner, const std::function<bool(HWND)>& filter,
+                                        bool modalOnly, bool force, HWND* dismissed) {
     if (dismissed) *dismissed = nullptr;
     HWND popup = GetLastActivePopup(owner);
     if (!popup || popup == owner) return false;
@@ -14,7 +14,8 @@ bool dovarin::DismissTopLevelModalPopup(HWND owner, const std::function<bool(HWN
     if (filter && !filter(popup)) return false;
     const bool done = force ? DestroyWindow(popup) : PostMessageA(popup, WM_CLOSE, 0, 0);
     if (!done) {
-        QX_LOG("WARNING: Could not %s popup %p.", force ? "destroy" : "close", static_cast<void*>(popup));
+        QX_LOG("WARNING: Could not %s popup %p.", force ? "destroy" : "close",
+               static_cast<void*>(popup));
         return false;
     }
     if (dismissed) *dismissed = popup;

@@ -17,7 +17,7 @@ namespace dovarin {
 // filter (may be empty): a popup for which it returns false is left alone.
 // modalOnly: only a modal popup is dismissed. True when a popup was dismissed; *dismissed
 // (may be null) is that popup, else null.
-bool DismissTopLevelModalPopup(HWND owner, const std::function<bool(HWND)>& filter, bool modalOnly, bool force,
-                               HWND* dismissed);
+bool DismissTopLevelModalPopup(HWND owner, const std::function<bool(HWND)>& filter, bool modalOnly,
+                               bool force, HWND* dismissed);
 
 }  // namespace dovarin

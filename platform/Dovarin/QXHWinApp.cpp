@@ -2,6 +2,10 @@
 
 QXHWinApp::QXHWinApp(const std::string& appName) : CWinApp(appName.c_str()) {}
 
-BOOL QXHWinApp::InitInstance() { return CWinApp::InitInstance(); }
+BOOL QXHWinApp::InitInstance() {
+    return CWinApp::InitInstance();
+}
 
-int QXHWinApp::ExitInstance() { return CWinApp::ExitInstance(); }
+int QXHWinApp::ExitInstance() {
+    return CWinApp::ExitInstance();
+}

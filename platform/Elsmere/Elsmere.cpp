@@ -16,14 +16,18 @@ void ElsmereBase::Start(int mode) {
     m_outcome = Outcome::Running;
 }
 
-void ElsmereBase::Exit() { End(Outcome::Exited); }
+void ElsmereBase::Exit() {
+    End(Outcome::Exited);
+}
 
 void ElsmereBase::ForcedExit() {
     QX_LOG("%s", "Audio/video wizard: forced exit.");
     End(Outcome::Forced);
 }
 
-void ElsmereBase::Complete() { End(Outcome::Completed); }
+void ElsmereBase::Complete() {
+    End(Outcome::Completed);
+}
 
 void ElsmereBase::End(Outcome outcome) {
     Completion completion;

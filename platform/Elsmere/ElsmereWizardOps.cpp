@@ -12,7 +12,8 @@ bool ElsmereWizardOps::IsActive() const {
 
 void ElsmereWizardOps::ShowError(const std::string& text, int a, int b, int c) {
     std::lock_guard lock(m_mutex);
-    m_calls.push_back("ShowError " + text + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
+    m_calls.push_back("ShowError " + text + " " + std::to_string(a) + " " + std::to_string(b) +
+                      " " + std::to_string(c));
 }
 
 void ElsmereWizardOps::AddCamera(int index, const std::string& name) {

@@ -18,7 +18,9 @@ DeviceState& State() {
     static DeviceState state;
     return state;
 }
-std::string Lower(const std::string& s) { return os::ToLower(s); }
+std::string Lower(const std::string& s) {
+    return os::ToLower(s);
+}
 bool Excluded(const DeviceState& state, const std::string& name) {
     const std::string lower = Lower(name);
     return std::any_of(state.excluded.begin(), state.excluded.end(),
@@ -37,7 +39,8 @@ bool AudioUtil::CheckAndCorrectDefaultAudioCaptureDevice() {
     std::lock_guard lock(state.mutex);
     const auto& devices = state.captureDevices;
     const int current = state.defaultCapture;
-    if (current >= 0 && current < static_cast<int>(devices.size()) && !Excluded(state, devices[current]))
+    if (current >= 0 && current < static_cast<int>(devices.size()) &&
+        !Excluded(state, devices[current]))
         return true;
     for (int i = 0; i < static_cast<int>(devices.size()); ++i) {
         if (!Excluded(state, devices[i])) {

@@ -7,8 +7,7 @@
 #include <string>
 
 struct AuxVideoCommand {
-    int kind = 0;       // 0 add, 1 remove, 2 rename, 3 select, 4 show/hide, 5 update identifier
-    std::string text;   // the rest of the robot's text after the verb
+    int kind = 0;      // 0 add, 1 remove, 2 rename, 3 select, 4 show/hide, 5 update identifier
+    std::string text;  // the rest of the robot's text after the verb
     bool operator==(const AuxVideoCommand&) const = default;
 };
-

@@ -7,7 +7,9 @@ void AuxVideoCommandQueue::Queue(Command command) {
 
 void AuxVideoCommandQueue::QueueAddVideoSource(int index, std::string name, std::string usb,
                                                bool showAsSecondary) {
-    Queue([=](AuxVideoCommandQueue& q) { q.AddVideoSource(index, name.c_str(), usb.c_str(), showAsSecondary); });
+    Queue([=](AuxVideoCommandQueue& q) {
+        q.AddVideoSource(index, name.c_str(), usb.c_str(), showAsSecondary);
+    });
 }
 
 void AuxVideoCommandQueue::QueueRemoveVideoSource(std::string usb) {
@@ -27,9 +29,11 @@ void AuxVideoCommandQueue::QueueSelectVideoSourceSecondary(int index) {
 }
 
 void AuxVideoCommandQueue::QueueShowHideVideoSource(int index, std::string name, std::string usb,
-                                                    bool show, int selectIndex, std::string selectUsb) {
+                                                    bool show, int selectIndex,
+                                                    std::string selectUsb) {
     Queue([=](AuxVideoCommandQueue& q) {
-        q.ShowHideVideoSource(index, name.c_str(), usb.c_str(), show, selectIndex, selectUsb.c_str());
+        q.ShowHideVideoSource(index, name.c_str(), usb.c_str(), show, selectIndex,
+                              selectUsb.c_str());
     });
 }
 

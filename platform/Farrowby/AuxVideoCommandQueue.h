@@ -18,11 +18,13 @@ public:
     virtual void AddVideoSource(int index, const char* sourceName, const char* usbIdentifier,
                                 bool showAsSecondary) = 0;
     virtual void RemoveVideoSource(const char* usbIdentifier) = 0;
-    virtual void RenameVideoSource(int index, const char* sourceName, const char* usbIdentifier) = 0;
+    virtual void RenameVideoSource(int index, const char* sourceName,
+                                   const char* usbIdentifier) = 0;
     virtual void SelectVideoSource(int index, const char* usbIdentifier) = 0;
     virtual void SelectVideoSourceSecondary(int index) = 0;
     virtual void ShowHideVideoSource(int index, const char* sourceName, const char* usbIdentifier,
-                                     bool show, int selectIndex, const char* selectUsbIdentifier) = 0;
+                                     bool show, int selectIndex,
+                                     const char* selectUsbIdentifier) = 0;
     virtual void UpdateVideoSourceIdentifier(int index, const char* usbIdentifier) = 0;
 
     // Engine side, any thread.

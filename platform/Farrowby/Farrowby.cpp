@@ -14,14 +14,20 @@
 
 namespace {
 
-std::string ToText(bool v) { return v ? "true" : "false"; }
-std::string ToText(int v) { return std::to_string(v); }
+std::string ToText(bool v) {
+    return v ? "true" : "false";
+}
+std::string ToText(int v) {
+    return std::to_string(v);
+}
 std::string ToText(double v) {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
     return ec == std::errc() ? std::string(buf, end) : "nan";
 }
-std::string ToText(float v) { return ToText(static_cast<double>(v)); }
+std::string ToText(float v) {
+    return ToText(static_cast<double>(v));
+}
 std::string ToText(const RECT& r) {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
            "," + std::to_string(r.bottom);
@@ -29,7 +35,9 @@ std::string ToText(const RECT& r) {
 
 constexpr std::uint32_t kBytesPerSample = 2;  // 16-bit mono
 
-std::string ToText(const std::string& v) { return v; }
+std::string ToText(const std::string& v) {
+    return v;
+}
 
 std::int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -47,7 +55,9 @@ void Farrowby::Record(const char* name, const Args&... args) {
 
 Farrowby::Farrowby() = default;
 
-Farrowby::~Farrowby() { StopPlayer(); }
+Farrowby::~Farrowby() {
+    StopPlayer();
+}
 
 // --- life cycle -------------------------------------------------------------------------
 
@@ -78,14 +88,18 @@ void Farrowby::OneTimeFinalizeM5T() {
 
 // --- setters ----------------------------------------------------------------------------
 
-#define FARROWBY_RECORD(...)              \
-    do {                                  \
-        std::lock_guard lock_(m_mutex);   \
-        Record(__VA_ARGS__);              \
+#define FARROWBY_RECORD(...)            \
+    do {                                \
+        std::lock_guard lock_(m_mutex); \
+        Record(__VA_ARGS__);            \
     } while (0)
 
-void Farrowby::SetMicrophoneMute(bool mute) { FARROWBY_RECORD("SetMicrophoneMute", mute); }
-void Farrowby::SetMicrophoneGain(int gain) { FARROWBY_RECORD("SetMicrophoneGain", gain); }
+void Farrowby::SetMicrophoneMute(bool mute) {
+    FARROWBY_RECORD("SetMicrophoneMute", mute);
+}
+void Farrowby::SetMicrophoneGain(int gain) {
+    FARROWBY_RECORD("SetMicrophoneGain", gain);
+}
 
 void Farrowby::SetLocalVideoMute(bool mute) {
     std::lock_guard lock(m_mutex);
@@ -98,7 +112,9 @@ bool Farrowby::GetLocalVideoMute() const {
     return m_localVideoMute;
 }
 
-void Farrowby::SetHardwareVideoMute(bool mute) { FARROWBY_RECORD("SetHardwareVideoMute", mute); }
+void Farrowby::SetHardwareVideoMute(bool mute) {
+    FARROWBY_RECORD("SetHardwareVideoMute", mute);
+}
 
 void Farrowby::SetRemoteVolume(int volume) {
     std::lock_guard lock(m_mutex);
@@ -117,17 +133,27 @@ void Farrowby::ResetRemoteVolume() {
     m_remoteVolume = m_defaultRemoteVolume;
 }
 
-void Farrowby::SetBinauralAudio(bool on) { FARROWBY_RECORD("SetBinauralAudio", on); }
-void Farrowby::SetSoundCapVuPowerDb(float db) { FARROWBY_RECORD("SetSoundCapVuPowerDb", db); }
+void Farrowby::SetBinauralAudio(bool on) {
+    FARROWBY_RECORD("SetBinauralAudio", on);
+}
+void Farrowby::SetSoundCapVuPowerDb(float db) {
+    FARROWBY_RECORD("SetSoundCapVuPowerDb", db);
+}
 void Farrowby::EnablePictureInPicture(bool enable, bool swap) {
     FARROWBY_RECORD("EnablePictureInPicture", enable, swap);
 }
 void Farrowby::VideoWindowSizeOverride(const RECT& first, const RECT& second) {
     FARROWBY_RECORD("VideoWindowSizeOverride", first, second);
 }
-void Farrowby::GoLiveLocal() { FARROWBY_RECORD("GoLiveLocal"); }
-void Farrowby::GoLiveRemote() { FARROWBY_RECORD("GoLiveRemote"); }
-void Farrowby::DisplayedFirstFrame(bool secondary) { FARROWBY_RECORD("DisplayedFirstFrame", secondary); }
+void Farrowby::GoLiveLocal() {
+    FARROWBY_RECORD("GoLiveLocal");
+}
+void Farrowby::GoLiveRemote() {
+    FARROWBY_RECORD("GoLiveRemote");
+}
+void Farrowby::DisplayedFirstFrame(bool secondary) {
+    FARROWBY_RECORD("DisplayedFirstFrame", secondary);
+}
 
 bool Farrowby::SetApplicationSpeakerVolumePercentage(int percent) {
     std::lock_guard lock(m_mutex);
@@ -158,11 +184,21 @@ void Farrowby::SetCameraZoom(double value, bool remote, bool flag) {
 void Farrowby::SetCameraBrightness(double value, bool remote) {
     FARROWBY_RECORD("SetCameraBrightness", value, remote);
 }
-void Farrowby::RemoteZoomStart(bool secondary) { FARROWBY_RECORD("RemoteZoomStart", secondary); }
-void Farrowby::RemoteZoomFinish(bool secondary) { FARROWBY_RECORD("RemoteZoomFinish", secondary); }
-void Farrowby::SetCursorModeLaser() { FARROWBY_RECORD("SetCursorModeLaser"); }
-void Farrowby::SetCursorModeLive() { FARROWBY_RECORD("SetCursorModeLive"); }
-void Farrowby::SetCursorModeNormal() { FARROWBY_RECORD("SetCursorModeNormal"); }
+void Farrowby::RemoteZoomStart(bool secondary) {
+    FARROWBY_RECORD("RemoteZoomStart", secondary);
+}
+void Farrowby::RemoteZoomFinish(bool secondary) {
+    FARROWBY_RECORD("RemoteZoomFinish", secondary);
+}
+void Farrowby::SetCursorModeLaser() {
+    FARROWBY_RECORD("SetCursorModeLaser");
+}
+void Farrowby::SetCursorModeLive() {
+    FARROWBY_RECORD("SetCursorModeLive");
+}
+void Farrowby::SetCursorModeNormal() {
+    FARROWBY_RECORD("SetCursorModeNormal");
+}
 
 void Farrowby::StartRelativePanTilt(int direction) {
     std::lock_guard lock(m_mutex);
@@ -173,7 +209,9 @@ void Farrowby::StartRelativePanTilt(int direction) {
     Record("StartRelativePanTilt", direction);
 }
 
-void Farrowby::StopAllRelativePanTilt() { FARROWBY_RECORD("StopAllRelativePanTilt"); }
+void Farrowby::StopAllRelativePanTilt() {
+    FARROWBY_RECORD("StopAllRelativePanTilt");
+}
 
 bool Farrowby::AllowBoxZoomRectangle(bool) const {
     std::lock_guard lock(m_mutex);
@@ -191,7 +229,9 @@ void Farrowby::DisableMouseMove(bool disable) {
     m_mouseMoveDisabled = disable;
 }
 
-void Farrowby::DisableZoomScroll(bool disable) { FARROWBY_RECORD("DisableZoomScroll", disable); }
+void Farrowby::DisableZoomScroll(bool disable) {
+    FARROWBY_RECORD("DisableZoomScroll", disable);
+}
 void Farrowby::EnableRemoteCameraBrightness(bool enable) {
     FARROWBY_RECORD("EnableRemoteCameraBrightness", enable);
 }
@@ -204,20 +244,30 @@ void Farrowby::ChildViewMouseHandler(double relativeX, double relativeY, int but
 
 // --- media ------------------------------------------------------------------------------
 
-void Farrowby::TakeLocalSnapshot() { FARROWBY_RECORD("TakeLocalSnapshot"); }
-void Farrowby::TakeRemoteSnapshot() { FARROWBY_RECORD("TakeRemoteSnapshot"); }
+void Farrowby::TakeLocalSnapshot() {
+    FARROWBY_RECORD("TakeLocalSnapshot");
+}
+void Farrowby::TakeRemoteSnapshot() {
+    FARROWBY_RECORD("TakeRemoteSnapshot");
+}
 void Farrowby::ToggleLocalRecording() {
     std::lock_guard lock(m_mutex);
     Record("ToggleLocalRecording");
     m_localRecording = !m_localRecording;
     m_localRecordingStartMs = NowMs();
 }
-void Farrowby::ToggleRemoteRecording() { FARROWBY_RECORD("ToggleRemoteRecording"); }
-void Farrowby::RemoteRecordingInform() { FARROWBY_RECORD("RemoteRecordingInform"); }
+void Farrowby::ToggleRemoteRecording() {
+    FARROWBY_RECORD("ToggleRemoteRecording");
+}
+void Farrowby::RemoteRecordingInform() {
+    FARROWBY_RECORD("RemoteRecordingInform");
+}
 void Farrowby::RemoteRecordingCompatibilityMode() {
     FARROWBY_RECORD("RemoteRecordingCompatibilityMode");
 }
-void Farrowby::RemoteSnapshotRightClick() { FARROWBY_RECORD("RemoteSnapshotRightClick"); }
+void Farrowby::RemoteSnapshotRightClick() {
+    FARROWBY_RECORD("RemoteSnapshotRightClick");
+}
 void Farrowby::SetInitialTelestrationColor(int color) {
     FARROWBY_RECORD("SetInitialTelestrationColor", color);
 }
@@ -233,7 +283,8 @@ bool Farrowby::ShouldEncryptMediaByDefault() const {
 }
 
 void Farrowby::RemoteTelestrationControl(bool on, const char* snapshotName) {
-    FARROWBY_RECORD("RemoteTelestrationControl", on, std::string(snapshotName ? snapshotName : "null"));
+    FARROWBY_RECORD("RemoteTelestrationControl", on,
+                    std::string(snapshotName ? snapshotName : "null"));
 }
 
 // --- media viewer -----------------------------------------------------------------------
@@ -241,9 +292,9 @@ void Farrowby::RemoteTelestrationControl(bool on, const char* snapshotName) {
 void Farrowby::LoadMediaFiles() {
     std::lock_guard lock(m_mutex);
     Record("LoadMediaFiles");
-    const std::filesystem::path folder =
-        m_mediaFolder.empty() ? QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false)
-                              : std::filesystem::path(m_mediaFolder);
+    const std::filesystem::path folder = m_mediaFolder.empty()
+                                             ? QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false)
+                                             : std::filesystem::path(m_mediaFolder);
     m_mediaFiles.clear();
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec))
@@ -296,17 +347,32 @@ void Farrowby::MediaStop() {
     m_mediaPlaying = false;
 }
 
-void Farrowby::MediaRewind() { FARROWBY_RECORD("MediaRewind"); }
-void Farrowby::MediaFastForward() { FARROWBY_RECORD("MediaFastForward"); }
-void Farrowby::MediaSliderGrab() { FARROWBY_RECORD("MediaSliderGrab"); }
-void Farrowby::MediaSliderRelease() { FARROWBY_RECORD("MediaSliderRelease"); }
-void Farrowby::MediaSliderSeek(int position) { FARROWBY_RECORD("MediaSliderSeek", position); }
-void Farrowby::SaveMediaFile() { FARROWBY_RECORD("SaveMediaFile"); }
-void Farrowby::MediaScreenShot() { FARROWBY_RECORD("MediaScreenShot"); }
+void Farrowby::MediaRewind() {
+    FARROWBY_RECORD("MediaRewind");
+}
+void Farrowby::MediaFastForward() {
+    FARROWBY_RECORD("MediaFastForward");
+}
+void Farrowby::MediaSliderGrab() {
+    FARROWBY_RECORD("MediaSliderGrab");
+}
+void Farrowby::MediaSliderRelease() {
+    FARROWBY_RECORD("MediaSliderRelease");
+}
+void Farrowby::MediaSliderSeek(int position) {
+    FARROWBY_RECORD("MediaSliderSeek", position);
+}
+void Farrowby::SaveMediaFile() {
+    FARROWBY_RECORD("SaveMediaFile");
+}
+void Farrowby::MediaScreenShot() {
+    FARROWBY_RECORD("MediaScreenShot");
+}
 
 bool Farrowby::IsMovieLocked() const {
     if (m_mediaIndex < 0) return false;
-    const std::string ext = os::ToLower(std::filesystem::path(m_mediaFiles[m_mediaIndex]).extension().string());
+    const std::string ext =
+        os::ToLower(std::filesystem::path(m_mediaFiles[m_mediaIndex]).extension().string());
     return ext == ".mp4" || ext == ".avi" || ext == ".mkv" || ext == ".mov" || ext == ".wmv";
 }
 
@@ -436,7 +502,9 @@ std::uint32_t Farrowby::GetFirstStethoscopeAudioSample() const {
     return m_audioQueue.empty() ? 0 : m_audioQueue.front().timestamp;
 }
 
-void Farrowby::SetAudioVideoDelayMs(int ms) { FARROWBY_RECORD("SetAudioVideoDelayMs", ms); }
+void Farrowby::SetAudioVideoDelayMs(int ms) {
+    FARROWBY_RECORD("SetAudioVideoDelayMs", ms);
+}
 void Farrowby::StartRenderingDelayedVideo(int ms) {
     FARROWBY_RECORD("StartRenderingDelayedVideo", ms);
 }

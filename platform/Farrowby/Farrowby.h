@@ -245,8 +245,8 @@ private:
     bool m_mouseMoveDisabled = false;
     bool m_canSaveMedia = true;
     bool m_encryptMediaByDefault = false;
-    std::string m_mediaFolder;               // empty: the product's media folder
-    std::vector<std::string> m_mediaFiles;   // loaded by LoadMediaFiles
+    std::string m_mediaFolder;              // empty: the product's media folder
+    std::vector<std::string> m_mediaFiles;  // loaded by LoadMediaFiles
     int m_mediaIndex = -1;
     bool m_mediaPlaying = false;
     bool m_localRecording = false;

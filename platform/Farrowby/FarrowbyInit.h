@@ -31,10 +31,11 @@ struct CommonInitParams {
     std::string displayName;
     std::vector<std::string> videoSourceNames;
     std::shared_ptr<FarrowbySipInitParams> sipInitParams;  // of the SIP side; may be empty
-    std::shared_ptr<void> pluriSenceInfo;      // SipPluriSenceInfo of a multi-party session; may be empty
+    std::shared_ptr<void>
+        pluriSenceInfo;  // SipPluriSenceInfo of a multi-party session; may be empty
     std::shared_ptr<RobotState> robotState;
     bool flag = false;
-    bool sessionLess = false;                  // CreateSessionLessConnectionResult
+    bool sessionLess = false;  // CreateSessionLessConnectionResult
     const OutboundConnectionResult* connectionResult = nullptr;
     HWND mainFrame = nullptr;
 

@@ -14,12 +14,17 @@
 
 namespace {
 
-const char* Bool(bool v) { return v ? "true" : "false"; }
+const char* Bool(bool v) {
+    return v ? "true" : "false";
+}
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
-std::uint16_t Le16(const std::vector<std::uint8_t>& b, size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
+std::uint16_t Le16(const std::vector<std::uint8_t>& b, size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
 void Put32(std::vector<std::uint8_t>& b, size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -36,9 +41,11 @@ std::vector<std::uint8_t> ScaledBmp(const std::vector<std::uint8_t>& src, int wi
     const auto srcWidth = static_cast<std::int32_t>(Le32(src, 18));
     const auto srcHeightSigned = static_cast<std::int32_t>(Le32(src, 22));
     const int bits = Le16(src, 28);
-    if ((bits != 24 && bits != 32) || Le32(src, 30) != 0 || srcWidth <= 0 || srcHeightSigned == 0) return {};
+    if ((bits != 24 && bits != 32) || Le32(src, 30) != 0 || srcWidth <= 0 || srcHeightSigned == 0)
+        return {};
     const bool bottomUp = srcHeightSigned > 0;
-    const std::int64_t srcHeight = bottomUp ? srcHeightSigned : -static_cast<std::int64_t>(srcHeightSigned);
+    const std::int64_t srcHeight =
+        bottomUp ? srcHeightSigned : -static_cast<std::int64_t>(srcHeightSigned);
     const size_t srcRow = ((static_cast<size_t>(bits) * srcWidth + 31) / 32) * 4;
     if (offset + srcRow * srcHeight > src.size()) return {};
     const int height = std::max<int>(1, static_cast<int>(srcHeight * width / srcWidth));
@@ -71,7 +78,8 @@ std::vector<std::uint8_t> ScaledBmp(const std::vector<std::uint8_t>& src, int wi
 
 std::filesystem::path Farrowby::GetMediaFolder() const {
     std::lock_guard lock(m_mutex);
-    return m_mediaFolder.empty() ? QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) : std::filesystem::path(m_mediaFolder);
+    return m_mediaFolder.empty() ? QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false)
+                                 : std::filesystem::path(m_mediaFolder);
 }
 
 std::filesystem::path Farrowby::GetUniqueMediaSaveName(int mediaFileType) const {
@@ -90,7 +98,8 @@ std::filesystem::path Farrowby::GetUniqueMediaSaveName(int mediaFileType) const 
     const std::string stem = std::string(mediaFileType == 2 ? "Movie_" : "Snapshot_") + stamp;
     const char* extension = mediaFileType == 2 ? ".webm" : ".bmp";
     for (int n = 0; n < 10000; ++n) {
-        std::filesystem::path candidate = folder / (stem + (n ? "_" + std::to_string(n) : "") + extension);
+        std::filesystem::path candidate =
+            folder / (stem + (n ? "_" + std::to_string(n) : "") + extension);
         if (!std::filesystem::exists(candidate, ec)) return candidate;
     }
     return {};
@@ -100,13 +109,15 @@ std::vector<std::uint8_t> Farrowby::GetMediaImage() const {
     std::string shown;
     {
         std::lock_guard lock(m_mutex);
-        if (m_mediaIndex >= 0 && m_mediaIndex < static_cast<int>(m_mediaFiles.size())) shown = m_mediaFiles[m_mediaIndex];
+        if (m_mediaIndex >= 0 && m_mediaIndex < static_cast<int>(m_mediaFiles.size()))
+            shown = m_mediaFiles[m_mediaIndex];
     }
     std::string extension = std::filesystem::path(shown).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
     if (shown.empty() || extension != ".bmp") return {};
     std::ifstream in(shown, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>());
 }
 
 std::vector<std::uint8_t> Farrowby::GetMediaImageThumbnail(int size) const {

@@ -7,21 +7,25 @@
 #include <string>
 
 namespace {
-std::string Flag(bool v) { return v ? "true" : "false"; }
+std::string Flag(bool v) {
+    return v ? "true" : "false";
+}
 std::string Mask(unsigned v) {
     char text[16];
     snprintf(text, sizeof text, "0x%X", v);
     return text;
 }
 std::string Rect(const RECT& r) {
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-           std::to_string(r.bottom);
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
 }
-bool ValidCamera(int camera) { return camera == 0 || camera == 1; }
+bool ValidCamera(int camera) {
+    return camera == 0 || camera == 1;
+}
 }  // namespace
 
-FarrowbyInit::CommonInitParams FarrowbyInit::CommonInitParams::CreateSessionLessConnectionResult(bool flag,
-                                                                                                const void*) {
+FarrowbyInit::CommonInitParams FarrowbyInit::CommonInitParams::CreateSessionLessConnectionResult(
+    bool flag, const void*) {
     CommonInitParams params;
     params.flag = flag;
     params.sessionLess = true;
@@ -31,11 +35,11 @@ FarrowbyInit::CommonInitParams FarrowbyInit::CommonInitParams::CreateSessionLess
 bool Farrowby::Initialize(const FarrowbyInit::CommonInitParams& common,
                           const FarrowbyInit::HelmsteadInitParams& station) {
     std::lock_guard lock(m_mutex);
-    m_calls.push_back(FarrowbyCall{"Initialize",
-                                   {common.displayName, Flag(common.sessionLess), station.lastSelectedRobot,
-                                    Flag(station.flag1), Flag(station.flag2), Flag(station.flag3),
-                                    Mask(station.firstMask), Mask(station.secondMask),
-                                    Rect(station.firstVideoRect), Rect(station.secondVideoRect)}});
+    m_calls.push_back(FarrowbyCall{
+        "Initialize",
+        {common.displayName, Flag(common.sessionLess), station.lastSelectedRobot,
+         Flag(station.flag1), Flag(station.flag2), Flag(station.flag3), Mask(station.firstMask),
+         Mask(station.secondMask), Rect(station.firstVideoRect), Rect(station.secondVideoRect)}});
     m_lastCommon = common;
     m_lastStation = station;
     if (!m_initializeSucceeds) return false;

@@ -9,7 +9,8 @@
 
 namespace {
 std::filesystem::path MediaFolderOf(const std::string& configured) {
-    return configured.empty() ? QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) : std::filesystem::path(configured);
+    return configured.empty() ? QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false)
+                              : std::filesystem::path(configured);
 }
 }  // namespace
 
@@ -22,12 +23,15 @@ std::string Farrowby::GetUniqueMediaSaveName(int mediaType, const std::string& s
     if (!std::filesystem::is_directory(folder, ec)) return {};
     // Only the stem of the suggested name counts: a name from the page never picks the folder.
     std::string stem = std::filesystem::path(suggestedName).filename().stem().string();
-    if (stem.empty() || stem == "." || stem == "..") stem = mediaType == 1 ? "Recording" : "Snapshot";
+    if (stem.empty() || stem == "." || stem == "..")
+        stem = mediaType == 1 ? "Recording" : "Snapshot";
     const char* extension = mediaType == 1 ? ".mp4" : ".jpg";
     for (int n = 0; n < 100000; ++n) {
-        const std::string name = n == 0 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
+        const std::string name =
+            n == 0 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
         const std::filesystem::path candidate = folder / name;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec))) return candidate.string();
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
+            return candidate.string();
     }
     return {};
 }

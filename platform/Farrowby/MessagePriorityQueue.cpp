@@ -17,10 +17,14 @@ const MessagePriorityQueue::MessageEntry* MessagePriorityQueue::Find(int notific
 
 std::string MessagePriorityQueue::BoxMessageTypeString(BoxMessageType type) {
     switch (type) {
-        case BOX_MESSAGE_INFO: return "info";
-        case BOX_MESSAGE_WARNING: return "warning";
-        case BOX_MESSAGE_ERROR: return "error";
-        case BOX_MESSAGE_CRITICAL: return "critical";
+        case BOX_MESSAGE_INFO:
+            return "info";
+        case BOX_MESSAGE_WARNING:
+            return "warning";
+        case BOX_MESSAGE_ERROR:
+            return "error";
+        case BOX_MESSAGE_CRITICAL:
+            return "critical";
     }
     return "unknown";
 }

@@ -14,7 +14,8 @@ const std::int16_t* UnpackRobotAudioMessage(const void* data, std::size_t length
                                             std::size_t& byteCount, std::uint32_t& messageId) {
     if (!data || length < kHeaderBytes) return nullptr;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
-    const std::uint32_t id = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t(bytes[3]) << 24);
+    const std::uint32_t id =
+        bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t(bytes[3]) << 24);
     const std::size_t count = bytes[4] | (bytes[5] << 8);
     if (count % 2 != 0 || length - kHeaderBytes < count) return nullptr;
     messageId = id;
@@ -42,8 +43,8 @@ void StethoscopeUtil::MakePLCAudio_HighSpeedFadeInFadeOut(std::int16_t* concealm
     if (samples < 1 || !concealmentFrame || !storedFrame || !messageFrame) return;
     for (int i = 0; i < samples; ++i) {
         const double w = samples == 1 ? 1.0 : static_cast<double>(i) / (samples - 1);
-        concealmentFrame[i] =
-            static_cast<std::int16_t>(std::lround(storedFrame[i] * (1.0 - w) + messageFrame[i] * w));
+        concealmentFrame[i] = static_cast<std::int16_t>(
+            std::lround(storedFrame[i] * (1.0 - w) + messageFrame[i] * w));
     }
 }
 
@@ -65,7 +66,8 @@ int AudioInterpolation::Hermite4pt3rdOrderInterpolation(const std::int16_t* inpu
         for (int j = 0; j < factor; ++j) {
             const double x = static_cast<double>(j) / factor;
             const double v = ((c3 * x + c2) * x + c1) * x + c0;
-            output[o++] = static_cast<std::int16_t>(std::clamp(std::lround(v * scale), -32768L, 32767L));
+            output[o++] =
+                static_cast<std::int16_t>(std::clamp(std::lround(v * scale), -32768L, 32767L));
         }
     }
     return static_cast<int>(outBytes);

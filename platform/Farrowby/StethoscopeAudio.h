@@ -20,7 +20,8 @@ std::vector<std::uint8_t> PackRobotAudioMessage(std::uint32_t messageId,
 class PCPStetAudioMessage {
 public:
     static const std::int16_t* UnpackAudioMessage(const void* data, std::size_t length,
-                                                  std::size_t& byteCount, std::uint32_t& messageId) {
+                                                  std::size_t& byteCount,
+                                                  std::uint32_t& messageId) {
         return FarrowbyAudio::UnpackRobotAudioMessage(data, length, byteCount, messageId);
     }
 };
@@ -28,7 +29,8 @@ public:
 class BluetoothStethoscopeAudioMessage {
 public:
     static const std::int16_t* UnpackAudioMessage(const void* data, std::size_t length,
-                                                  std::size_t& byteCount, std::uint32_t& messageId) {
+                                                  std::size_t& byteCount,
+                                                  std::uint32_t& messageId) {
         return FarrowbyAudio::UnpackRobotAudioMessage(data, length, byteCount, messageId);
     }
 };
@@ -51,6 +53,6 @@ public:
     // multiplied by scale and clamped to 16 bits. Returns the bytes written, or -1 when the
     // arguments are invalid or the output capacity (bytes) is too small.
     static int Hermite4pt3rdOrderInterpolation(const std::int16_t* input, int byteLength,
-                                               std::int16_t* output, int outputCapacity,
-                                               int factor, double scale);
+                                               std::int16_t* output, int outputCapacity, int factor,
+                                               double scale);
 };

@@ -8,8 +8,12 @@
 #include "os/File.h"
 
 namespace {
-std::uint32_t U32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
+}
+std::uint16_t U16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 }  // namespace
 
 bool WaveRead::Init(const std::string& path) {
@@ -35,7 +39,8 @@ bool WaveRead::Init(const std::string& path) {
             channels = U16(&file[body + 2]);
             m_sampleRate = static_cast<int>(U32(&file[body + 4]));
             bits = U16(&file[body + 14]);
-        } else if (std::memcmp(&file[pos], "data", 4) == 0 && format == 1 && bits == 16 && channels > 0) {
+        } else if (std::memcmp(&file[pos], "data", 4) == 0 && format == 1 && bits == 16 &&
+                   channels > 0) {
             const size_t frames = size / (2 * channels);
             m_samples.resize(frames);
             for (size_t i = 0; i < frames; ++i)
@@ -53,7 +58,8 @@ bool WaveRead::Init(const std::string& path) {
 
 std::size_t WaveRead::Get20ms(std::int16_t* out) {
     const std::size_t want = SamplesPer20ms();
-    const std::size_t take = std::min(want, m_samples.size() - std::min(m_position, m_samples.size()));
+    const std::size_t take =
+        std::min(want, m_samples.size() - std::min(m_position, m_samples.size()));
     std::memcpy(out, m_samples.data() + m_position, take * 2);
     std::memset(out + take, 0, (want - take) * 2);
     m_position += take;

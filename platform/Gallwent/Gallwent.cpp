@@ -15,12 +15,13 @@ Gallwent::Gallwent() : m_state(new State), m_thread(new GallwentLibraryThread) {
 
 Gallwent::~Gallwent() = default;
 
-void Gallwent::Create() { (void)Inst(); }
+void Gallwent::Create() {
+    (void)Inst();
+}
 
 Gallwent& Gallwent::Inst() {
     std::lock_guard<std::mutex> lock(g_instanceMutex);
-    if (!g_instance)
-        g_instance.reset(new Gallwent);
+    if (!g_instance) g_instance.reset(new Gallwent);
     return *g_instance;
 }
 
@@ -102,8 +103,7 @@ bool Gallwent::SendCommand(std::string_view text, int messageType) {
         observer = m_state->commandObserver;
     }
     m_state->commandSent.notify_all();
-    if (observer)
-        observer(command);
+    if (observer) observer(command);
     return true;
 }
 
@@ -153,8 +153,7 @@ void Gallwent::CancelConnectionAttempt(int reason) {
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->cancelledAttempts.push_back(reason);
-        if (!m_state->pending)
-            return;
+        if (!m_state->pending) return;
         m_state->pending = false;
         callbacks = m_state->callbacks;
         result.resultCode = reason;
@@ -169,8 +168,7 @@ void Gallwent::CancelConnectionAttempt(int reason) {
 bool Gallwent::Disconnect(int resultCode, const char* text) {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->disconnections.push_back({resultCode, text ? text : "", text != nullptr});
-    if (!m_state->connected && !m_state->pending)
-        return false;
+    if (!m_state->connected && !m_state->pending) return false;
     m_state->connected = false;
     m_state->pending = false;
     m_state->sessionRole = 0;
@@ -189,8 +187,7 @@ bool Gallwent::StartAutoReconnect(const ConnectionResultBase& result) {
 }
 
 bool Gallwent::IsValidRemoteName(const std::string& name) const {
-    if (name.empty() || name.size() > 256)
-        return false;
+    if (name.empty() || name.size() > 256) return false;
     return std::all_of(name.begin(), name.end(),
                        [](unsigned char c) { return c >= 0x20 && c != 0x7f; });
 }

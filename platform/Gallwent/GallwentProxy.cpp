@@ -9,10 +9,12 @@
 
 namespace {
 bool IsUserChar(unsigned char c) {
-    return std::isalnum(c) || std::string_view(".-_+~!*'()%").find(static_cast<char>(c)) !=
-                                  std::string_view::npos;
+    return std::isalnum(c) ||
+           std::string_view(".-_+~!*'()%").find(static_cast<char>(c)) != std::string_view::npos;
 }
-bool IsHostChar(unsigned char c) { return std::isalnum(c) || c == '.' || c == '-'; }
+bool IsHostChar(unsigned char c) {
+    return std::isalnum(c) || c == '.' || c == '-';
+}
 
 std::mutex g_proxyMutex;  // guards g_proxy
 std::unique_ptr<GallwentProxy> g_proxy;
@@ -31,29 +33,24 @@ bool GallwentSip::IsRegistered() const {
 bool GallwentSip::ValidateSipUri(std::string& uri, bool complete, bool) const {
     std::string text = uri;
     if (text.rfind("sip:", 0) != 0 && text.rfind("sips:", 0) != 0) {
-        if (!complete)
-            return false;
+        if (!complete) return false;
         text = "sip:" + text;
     }
     const std::size_t colon = text.find(':');
     std::size_t at = text.find('@', colon);
     if (at == std::string::npos) {
-        if (!complete)
-            return false;
+        if (!complete) return false;
         std::lock_guard<std::mutex> lock(m_state->mutex);
         at = text.size();
         text += "@" + m_state->sipDomain;
     }
     const std::string user = text.substr(colon + 1, at - colon - 1);
     const std::string host = text.substr(at + 1);
-    if (user.empty() || host.empty())
-        return false;
+    if (user.empty() || host.empty()) return false;
     for (unsigned char c : user)
-        if (!IsUserChar(c))
-            return false;
+        if (!IsUserChar(c)) return false;
     for (unsigned char c : host)
-        if (!IsHostChar(c))
-            return false;
+        if (!IsHostChar(c)) return false;
     uri = text;
     return true;
 }
@@ -66,15 +63,13 @@ bool GallwentSip::SubscribeToSipContactList() {
         sip = m_state->sipGallwent;
     }
     // The manager answers a subscription with the current list.
-    if (sip)
-        sip->m_model.sipContactList.Notify();
+    if (sip) sip->m_model.sipContactList.Notify();
     return sip != nullptr;
 }
 
 bool GallwentSip::RefreshServiceReachability() {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->refreshAllowed)
-        return false;
+    if (!m_state->refreshAllowed) return false;
     ++m_state->reachabilityRefreshes;
     return true;
 }
@@ -96,8 +91,7 @@ void GallwentSip::SetBandwidthSettings(int bandwidthIndex, int limit) {
 
 bool GallwentSip::GetRemoteUserAgentInfo(std::string& userAgent) const {
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->hasPeer)
-        return false;
+    if (!m_state->hasPeer) return false;
     userAgent = m_state->peerUserAgent;
     return true;
 }
@@ -148,11 +142,9 @@ std::string GallwentSip::GetContactHdrUriDomain() const {
 }
 
 bool GallwentSip::GetConnectedEndpointCapabilities(EndpointCapabilities& capabilities) const {
-    if (!Gallwent::Inst().IsConnected())
-        return false;
+    if (!Gallwent::Inst().IsConnected()) return false;
     std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->hasCapabilities)
-        return false;
+    if (!m_state->hasCapabilities) return false;
     capabilities = m_state->capabilities;
     return true;
 }
@@ -168,8 +160,7 @@ GallwentProxy::GallwentProxy() : m_sip(new GallwentSip) {}
 
 GallwentProxy& GallwentProxy::Inst() {
     std::lock_guard<std::mutex> lock(g_proxyMutex);
-    if (!g_proxy)
-        g_proxy.reset(new GallwentProxy);
+    if (!g_proxy) g_proxy.reset(new GallwentProxy);
     return *g_proxy;
 }
 
@@ -181,8 +172,7 @@ GallwentSip* GallwentProxy::GetConnMgrSip() {
 bool GallwentProxy::IsStarted() const {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_shutDown)
-            return false;
+        if (m_shutDown) return false;
     }
     return Gallwent::Inst().IsStarted();
 }
@@ -204,23 +194,20 @@ std::string GallwentProxy::GetDisplayName() const {
 
 void GallwentProxy::BeginSignOut() {
     if (GallwentSip* sip = GetConnMgrSip())
-        if (auto model = sip->GetSipGallwent())
-            model->m_model.loggingOut.Set(true);
+        if (auto model = sip->GetSipGallwent()) model->m_model.loggingOut.Set(true);
 }
 
 bool GallwentProxy::UnregisterSipUser(bool) {
     GallwentSip* sip = GetConnMgrSip();
     std::shared_ptr<SipGallwent> model = sip ? sip->GetSipGallwent() : nullptr;
-    if (!model || !model->m_model.registrationStatus.Get())
-        return false;
+    if (!model || !model->m_model.registrationStatus.Get()) return false;
     model->m_model.registrationStatus.Set(false);
     return true;
 }
 
 void GallwentProxy::EndSignOut() {
     if (GallwentSip* sip = GetConnMgrSip())
-        if (auto model = sip->GetSipGallwent())
-            model->m_model.loggingOut.Set(false);
+        if (auto model = sip->GetSipGallwent()) model->m_model.loggingOut.Set(false);
 }
 
 void GallwentProxy::Reallocate() {
@@ -269,8 +256,7 @@ void PreCallTestResult::SetTestResult(int eventSubType, int server1, int server2
 
 bool PreCallTestResult::GetTestResult(int (&values)[5]) const {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_set)
-        return false;
+    if (!m_set) return false;
     std::copy(m_values, m_values + 5, values);
     return true;
 }

@@ -55,8 +55,7 @@ public:
     template <class UserAgent>
     bool GetPeerUserAgentInfo(UserAgent& info) const {
         std::string text;
-        if (!GetRemoteUserAgentInfo(text))
-            return false;
+        if (!GetRemoteUserAgentInfo(text)) return false;
         return info.Parse(text);
     }
     // The connected peer's user-agent text; false when there is none.

@@ -37,23 +37,23 @@ struct ConnectionResultBase {
 };
 
 struct OutboundConnectionResult : ConnectionResultBase {
-    std::string sipUri;       // the far end's SIP URI
-    std::string displayName;  // the far end's display name
-    std::string locationName; // friendly (location) name
+    std::string sipUri;        // the far end's SIP URI
+    std::string displayName;   // the far end's display name
+    std::string locationName;  // friendly (location) name
     std::string sipSessionId;
     std::int64_t connectTime = 0;
-    int sessionType = 0;      // 1 or 2 are sessions the station accepts
+    int sessionType = 0;  // 1 or 2 are sessions the station accepts
     std::string remoteSoftwareVersion;
-    int remoteHostType = 0;   // written by the station from the login data
-    std::string loginData;    // XML login data of the far end
+    int remoteHostType = 0;  // written by the station from the login data
+    std::string loginData;   // XML login data of the far end
     HWND requesterWindow = nullptr;
     int pluriSenceKind = 0;   // multi-party session kind (2 or 3: multi-party)
     bool pluriSence = false;  // multi-party flag
     std::string peerText;     // peer description shown in the network panel
     int bandwidthLimit = 0;
-    int p2pBandwidthLimit = 0;  // applies in a peer-to-peer session
+    int p2pBandwidthLimit = 0;                                  // applies in a peer-to-peer session
     std::shared_ptr<const SipPluriSenceInfo> spPluriSenceInfo;  // empty: none
-    std::string busyReason;   // why a busy endpoint refused ("" when not busy or not said)
+    std::string busyReason;  // why a busy endpoint refused ("" when not busy or not said)
 };
 
 struct InboundConnectionResult : ConnectionResultBase {

@@ -11,8 +11,12 @@
 namespace GallwentTestControl {
 namespace {
 
-Gallwent::State& ManagerState() { return Gallwent::Inst().GetState(); }
-GallwentLibraryThread& Library() { return Gallwent::Inst().LibraryThread(); }
+Gallwent::State& ManagerState() {
+    return Gallwent::Inst().GetState();
+}
+GallwentLibraryThread& Library() {
+    return Gallwent::Inst().LibraryThread();
+}
 
 GallwentSip* Sip() {
     GallwentProxy& proxy = GallwentProxy::Inst();
@@ -72,12 +76,13 @@ void Reset() {
     GallwentProxy::Inst().SetSipSideAvailable(true);
 }
 
-std::vector<Gallwent::SentCommand> SentCommands() { return Read(&Gallwent::State::sent); }
+std::vector<Gallwent::SentCommand> SentCommands() {
+    return Read(&Gallwent::State::sent);
+}
 
 std::vector<std::string> SentLines() {
     std::vector<std::string> lines;
-    for (const auto& c : SentCommands())
-        lines.push_back(c.text);
+    for (const auto& c : SentCommands()) lines.push_back(c.text);
     return lines;
 }
 
@@ -106,8 +111,7 @@ void SetCommandObserver(std::function<void(const Gallwent::SentCommand&)> observ
 std::vector<std::string> RegisteredMessageNames() {
     std::vector<std::string> names;
     std::lock_guard<std::mutex> lock(ManagerState().mutex);
-    for (const auto& entry : ManagerState().handlers)
-        names.push_back(entry.first);
+    for (const auto& entry : ManagerState().handlers) names.push_back(entry.first);
     return names;
 }
 
@@ -178,8 +182,7 @@ void InjectDigestCredentialsSwitched() {
 
 bool RequestHostInfoXml(bool detailed, std::string& out) {
     auto callbacks = Callbacks();
-    if (!callbacks)
-        return false;
+    if (!callbacks) return false;
     std::string answer;
     Library().Post([callbacks, detailed, &answer] { callbacks->GetHostInfoXml(detailed, answer); });
     Library().Flush();
@@ -187,16 +190,22 @@ bool RequestHostInfoXml(bool detailed, std::string& out) {
     return true;
 }
 
-void Flush() { Library().Flush(); }
+void Flush() {
+    Library().Flush();
+}
 
-std::thread::id LibraryThreadId() { return Library().Id(); }
+std::thread::id LibraryThreadId() {
+    return Library().Id();
+}
 
 void SetStartAllowed(bool allowed) {
     std::lock_guard<std::mutex> lock(ManagerState().mutex);
     ManagerState().startAllowed = allowed;
 }
 
-std::shared_ptr<Gallwent::CallbackObject> GetCallbackObject() { return Callbacks(); }
+std::shared_ptr<Gallwent::CallbackObject> GetCallbackObject() {
+    return Callbacks();
+}
 
 void SetConnected(bool connected, int sessionRole, const std::string& endpointName) {
     std::lock_guard<std::mutex> lock(ManagerState().mutex);
@@ -226,8 +235,7 @@ void SetNetworkStatus(const NetworkStatusInfo& info) {
         std::lock_guard<std::mutex> lock(ManagerState().mutex);
         ManagerState().networkStatus = info;
     }
-    if (GallwentSip* sip = Sip())
-        sip->GetSipGallwent()->m_model.networkStatus.Set(info);
+    if (GallwentSip* sip = Sip()) sip->GetSipGallwent()->m_model.networkStatus.Set(info);
 }
 
 void SetFleetText(const std::string& text) {
@@ -238,11 +246,15 @@ void SetFleetText(const std::string& text) {
 std::vector<GallwentConnectRequest> ConnectRequests() {
     return Read(&Gallwent::State::connectRequests);
 }
-std::vector<int> CancelledAttempts() { return Read(&Gallwent::State::cancelledAttempts); }
+std::vector<int> CancelledAttempts() {
+    return Read(&Gallwent::State::cancelledAttempts);
+}
 std::vector<Gallwent::Disconnection> Disconnections() {
     return Read(&Gallwent::State::disconnections);
 }
-std::vector<int> AutoReconnectRequests() { return Read(&Gallwent::State::autoReconnects); }
+std::vector<int> AutoReconnectRequests() {
+    return Read(&Gallwent::State::autoReconnects);
+}
 std::vector<std::pair<int, int>> VideoProgramMessages() {
     return Read(&Gallwent::State::videoProgramMessages);
 }
@@ -259,7 +271,9 @@ StartupValues GetStartupValues() {
     return {s.startupText, s.startupFlag, s.startupMode, s.clientVersion};
 }
 
-void SetSipSideAvailable(bool available) { GallwentProxy::Inst().SetSipSideAvailable(available); }
+void SetSipSideAvailable(bool available) {
+    GallwentProxy::Inst().SetSipSideAvailable(available);
+}
 
 namespace {
 // Runs f on the SIP side's state under its lock; the side stays hidden if a test hid it.
@@ -268,10 +282,8 @@ void WithSipState(F f) {
     GallwentProxy& proxy = GallwentProxy::Inst();
     const bool visible = proxy.GetConnMgrSip() != nullptr;
     GallwentSip::State* state = SipState();
-    if (!visible)
-        proxy.SetSipSideAvailable(false);
-    if (!state)
-        return;
+    if (!visible) proxy.SetSipSideAvailable(false);
+    if (!state) return;
     std::lock_guard<std::mutex> lock(state->mutex);
     f(*state);
 }
@@ -284,23 +296,19 @@ std::shared_ptr<SipGallwent> Model() {
 }  // namespace
 
 void SetRegistered(bool registered) {
-    if (auto model = Model())
-        model->m_model.registrationStatus.Set(registered);
+    if (auto model = Model()) model->m_model.registrationStatus.Set(registered);
 }
 
 void SetSipUserSettings(std::shared_ptr<SipUserSettings> settings) {
-    if (auto model = Model())
-        model->m_model.sipUserSettings.Set(std::move(settings));
+    if (auto model = Model()) model->m_model.sipUserSettings.Set(std::move(settings));
 }
 
 void SetContactList(const SipContactList& contacts) {
-    if (auto model = Model())
-        model->m_model.sipContactList.Set(contacts);
+    if (auto model = Model()) model->m_model.sipContactList.Set(contacts);
 }
 
 void SetSipState(int state) {
-    if (auto model = Model())
-        model->m_model.sipState.Set(state);
+    if (auto model = Model()) model->m_model.sipState.Set(state);
 }
 
 void SetPeerUserAgent(const std::string& userAgent) {
@@ -320,10 +328,8 @@ void ClearPeer() {
 void SetReachabilityInfo(std::any info) {
     GallwentProxy& proxy = GallwentProxy::Inst();
     const bool visible = proxy.GetConnMgrSip() != nullptr;
-    if (GallwentSip* sip = Sip())
-        sip->SetReachabilityInfo(std::move(info));
-    if (!visible)
-        proxy.SetSipSideAvailable(false);
+    if (GallwentSip* sip = Sip()) sip->SetReachabilityInfo(std::move(info));
+    if (!visible) proxy.SetSipSideAvailable(false);
 }
 
 void SetRefreshAllowed(bool allowed) {
@@ -381,8 +387,7 @@ void SetEndpointCapabilities(const EndpointCapabilities& capabilities) {
 }
 
 void SetTurnServerInfo(const TurnServerInfo& info) {
-    if (auto model = Model())
-        model->SetTurnServerInfo(info);
+    if (auto model = Model()) model->SetTurnServerInfo(info);
 }
 
 bool CompleteNetworkTest(const TestResults& results) {

@@ -24,8 +24,7 @@ void GallwentLibraryThread::Post(std::function<void()> task) {
 }
 
 void GallwentLibraryThread::Flush() {
-    if (std::this_thread::get_id() == m_thread.get_id())
-        return;
+    if (std::this_thread::get_id() == m_thread.get_id()) return;
     std::unique_lock<std::mutex> lock(m_mutex);
     m_idle.wait(lock, [this] { return m_tasks.empty() && !m_busy; });
 }
@@ -35,8 +34,7 @@ void GallwentLibraryThread::Run() {
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
         if (m_tasks.empty()) {
-            if (m_stopping)
-                return;
+            if (m_stopping) return;
             continue;
         }
         std::function<void()> task = std::move(m_tasks.front());
@@ -52,7 +50,6 @@ void GallwentLibraryThread::Run() {
         }
         lock.lock();
         m_busy = false;
-        if (m_tasks.empty())
-            m_idle.notify_all();
+        if (m_tasks.empty()) m_idle.notify_all();
     }
 }

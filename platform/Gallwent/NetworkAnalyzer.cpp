@@ -9,11 +9,12 @@ std::mutex g_latestMutex;  // guards g_latest
 std::weak_ptr<NetworkAnalyzer> g_latest;
 }  // namespace
 
-bool TestResults::IsTestPassed(int index) const { return GetTest(index).passed; }
+bool TestResults::IsTestPassed(int index) const {
+    return GetTest(index).passed;
+}
 
 TestResults::Entry TestResults::GetTest(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= tests.size())
-        return Entry();
+    if (index < 0 || static_cast<std::size_t>(index) >= tests.size()) return Entry();
     return tests[static_cast<std::size_t>(index)];
 }
 
@@ -36,8 +37,7 @@ bool NetworkAnalyzer::Initialize(INetworkTest* test, bool reportToFMS, int timeo
     std::shared_ptr<NetworkAnalyzer> self;
     try {
         self = shared_from_this();
-    } catch (const std::bad_weak_ptr&) {
-    }
+    } catch (const std::bad_weak_ptr&) {}
     if (self) {
         std::lock_guard<std::mutex> lock(g_latestMutex);
         g_latest = self;
@@ -45,7 +45,9 @@ bool NetworkAnalyzer::Initialize(INetworkTest* test, bool reportToFMS, int timeo
     return true;
 }
 
-const TestResults& NetworkAnalyzer::GetTestResults() const { return m_results; }
+const TestResults& NetworkAnalyzer::GetTestResults() const {
+    return m_results;
+}
 
 void NetworkAnalyzer::OnTokBoxServerUpdated() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -76,8 +78,7 @@ bool NetworkAnalyzer::Complete(const TestResults& results) {
     INetworkTest* test = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_running)
-            return false;
+        if (!m_running) return false;
         m_running = false;
         m_results = results;
         test = m_test;
@@ -86,8 +87,7 @@ bool NetworkAnalyzer::Complete(const TestResults& results) {
     std::shared_ptr<NetworkAnalyzer> self;
     try {
         self = shared_from_this();
-    } catch (const std::bad_weak_ptr&) {
-    }
+    } catch (const std::bad_weak_ptr&) {}
     Gallwent::Inst().LibraryThread().Post([self, test] { test->OnTestCompleted(); });
     return true;
 }

@@ -12,8 +12,7 @@ SipContactList::iterator FindContact(SipContactList& list, const std::string& si
 }
 }  // namespace
 
-bool SipGallwent::ContactListAdd(const std::string& friendlyName, const std::string& sipUri,
-                                 bool) {
+bool SipGallwent::ContactListAdd(const std::string& friendlyName, const std::string& sipUri, bool) {
     if (sipUri.empty()) {
         QX_LOG("%s", "ERROR: contact without a SIP URI refused.");
         return false;
@@ -36,8 +35,7 @@ bool SipGallwent::ContactListAdd(const std::string& friendlyName, const std::str
 bool SipGallwent::ContactListErase(const std::string& sipUri) {
     SipContactList list = m_model.sipContactList.Get();
     auto it = FindContact(list, sipUri);
-    if (it == list.end())
-        return false;
+    if (it == list.end()) return false;
     list.erase(it);
     m_model.sipContactList.Set(list);
     return true;
@@ -45,11 +43,9 @@ bool SipGallwent::ContactListErase(const std::string& sipUri) {
 
 bool SipGallwent::SubscribeToContactStatus(const std::string& sipUri) {
     SipContactList list = m_model.sipContactList.Get();
-    if (FindContact(list, sipUri) == list.end())
-        return false;
+    if (FindContact(list, sipUri) == list.end()) return false;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (std::find(m_subscriptions.begin(), m_subscriptions.end(), sipUri) ==
-        m_subscriptions.end())
+    if (std::find(m_subscriptions.begin(), m_subscriptions.end(), sipUri) == m_subscriptions.end())
         m_subscriptions.push_back(sipUri);
     return true;
 }
@@ -57,8 +53,7 @@ bool SipGallwent::SubscribeToContactStatus(const std::string& sipUri) {
 bool SipGallwent::UnsubscribeFromContactStatus(const std::string& sipUri, bool) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = std::find(m_subscriptions.begin(), m_subscriptions.end(), sipUri);
-    if (it == m_subscriptions.end())
-        return false;
+    if (it == m_subscriptions.end()) return false;
     m_subscriptions.erase(it);
     return true;
 }

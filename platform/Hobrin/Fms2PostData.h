@@ -21,7 +21,8 @@ private:
 // An event of the station: type, sub-type, severity and a details text.
 class EventData : public PostDataBase {
 public:
-    EventData(FmsEnums::EventPostType type, FmsEnums::EventPostSubType subType) : m_type(type), m_subType(subType) {}
+    EventData(FmsEnums::EventPostType type, FmsEnums::EventPostSubType subType)
+        : m_type(type), m_subType(subType) {}
 
     void SetSeverity(FmsEnums::EventPostSeverity severity) { m_severity = severity; }
     void SetDetails(const std::string& details) { m_details = details; }

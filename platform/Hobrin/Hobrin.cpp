@@ -44,15 +44,16 @@ size_t Collect(char* data, size_t size, size_t count, void* target) {
 }  // namespace
 
 // One POST; false (logged without the body or token) on any transport failure or non-2xx.
-bool hobrin::Post(const std::string& path, const std::string& body, const std::string& contentType, int timeoutMs,
-          HobrinResponseInfo& info) {
+bool hobrin::Post(const std::string& path, const std::string& body, const std::string& contentType,
+                  int timeoutMs, HobrinResponseInfo& info) {
     const NetworkEnvironmentConfig config = NetworkEnvironment::Inst().GetConfig();
     const std::string host = config.GetHost(NetworkServices::FleetMonitor, 0);
     if (host.empty()) {
         QX_LOG("ERROR: no fleet service host configured; %s not posted", path.c_str());
         return false;
     }
-    const std::string url = config.GetScheme(NetworkServices::FleetMonitor, 0) + "://" + host + "/" + path;
+    const std::string url =
+        config.GetScheme(NetworkServices::FleetMonitor, 0) + "://" + host + "/" + path;
     InitCurlOnce();
     const HttpUtils::PendingRequest pending;  // the exit waits for it
     CURL* curl = curl_easy_init();
@@ -63,14 +64,16 @@ bool hobrin::Post(const std::string& path, const std::string& body, const std::s
     curl_slist* headers = curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str());
     {
         std::lock_guard<std::mutex> lock(g_tokenMutex);
-        if (!g_authToken.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + g_authToken).c_str());
+        if (!g_authToken.empty())
+            headers = curl_slist_append(headers, ("Authorization: Bearer " + g_authToken).c_str());
     }
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs > 0 ? timeoutMs : g_defaultTimeoutMs.load()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(timeoutMs > 0 ? timeoutMs : g_defaultTimeoutMs.load()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     const std::string proxy = HttpUtils::ProxyForRequests();
@@ -83,8 +86,8 @@ bool hobrin::Post(const std::string& path, const std::string& body, const std::s
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     if (answer.tooLong) {
-        QX_LOG("ERROR: fleet post to %s: the answer exceeds %zu bytes; transfer aborted", url.c_str(),
-               Hobrin::kMaxAnswerBytes);
+        QX_LOG("ERROR: fleet post to %s: the answer exceeds %zu bytes; transfer aborted",
+               url.c_str(), Hobrin::kMaxAnswerBytes);
         info.body.clear();
         return false;
     }
@@ -101,10 +104,12 @@ bool hobrin::Post(const std::string& path, const std::string& body, const std::s
 
 using hobrin::Post;
 
-void QueueFailedReport(const Fms2PostData::EventData& record, ReportingType reportingType);  // HobrinMonitor.cpp
+void QueueFailedReport(const Fms2PostData::EventData& record,
+                       ReportingType reportingType);  // HobrinMonitor.cpp
 
-bool Hobrin::monitor__query(const std::string& body, const std::string& path, QxSAXXMLContentHandler* handler,
-                            bool cacheOnFailure, const char* contentType, HobrinResponseInfo* info, int timeoutMs,
+bool Hobrin::monitor__query(const std::string& body, const std::string& path,
+                            QxSAXXMLContentHandler* handler, bool cacheOnFailure,
+                            const char* contentType, HobrinResponseInfo* info, int timeoutMs,
                             bool) {
     HobrinResponseInfo response;
     const std::string type = contentType ? contentType : "application/xml";
@@ -124,7 +129,8 @@ bool Hobrin::monitor__query(const std::string& body, const std::string& path, Qx
     return ok;
 }
 
-bool Hobrin::ReportQuellinEvent(const Fms2PostData::EventData& record, ReportingType reportingType) {
+bool Hobrin::ReportQuellinEvent(const Fms2PostData::EventData& record,
+                                ReportingType reportingType) {
     HobrinRecordedEvent event;
     event.type = record.GetType();
     event.subType = record.GetSubType();
@@ -155,7 +161,8 @@ bool Hobrin::ReportQuellinEvent(const Fms2PostData::EventData& record, Reporting
         hobrin::StorePendingPost({"client/event", body, "application/json"});
     } else {
         event.delivered = Post("client/event", body, "application/json", 0, response);
-        if (!event.delivered && cached) hobrin::StorePendingPost({"client/event", body, "application/json"});
+        if (!event.delivered && cached)
+            hobrin::StorePendingPost({"client/event", body, "application/json"});
     }
     HobrinEventRecorder::Inst().Record(event);
     if (!event.delivered) QueueFailedReport(record, reportingType);
@@ -182,4 +189,6 @@ bool Hobrin::HasAuthToken() {
     return !g_authToken.empty();
 }
 
-void Hobrin::SetDefaultTimeoutMs(int timeoutMs) { g_defaultTimeoutMs = timeoutMs; }
+void Hobrin::SetDefaultTimeoutMs(int timeoutMs) {
+    g_defaultTimeoutMs = timeoutMs;
+}

@@ -38,14 +38,17 @@ public:
     // "application/xml"; info (may be null) receives status and answer; timeoutMs 0 means the
     // default time-out. True for a 2xx answer that the handler could parse (when given).
     // The two flags are kept for callers; this monitor posts at once and caches nothing.
-    static bool monitor__query(const std::string& body, const std::string& path, QxSAXXMLContentHandler* handler,
-                               bool cacheOnFailure, const char* contentType, HobrinResponseInfo* info, int timeoutMs,
+    static bool monitor__query(const std::string& body, const std::string& path,
+                               QxSAXXMLContentHandler* handler, bool cacheOnFailure,
+                               const char* contentType, HobrinResponseInfo* info, int timeoutMs,
                                bool background);
 
     // Posts an event record; true when the service took it (2xx).
-    static bool ReportQuellinEvent(const Fms2PostData::EventData& record, ReportingType reportingType);
-    static bool ReportQuellinEvent(int type, int subType, const std::string& details, uint32_t number,
-                                   int64_t wideNumber, int severity, int reportingType);
+    static bool ReportQuellinEvent(const Fms2PostData::EventData& record,
+                                   ReportingType reportingType);
+    static bool ReportQuellinEvent(int type, int subType, const std::string& details,
+                                   uint32_t number, int64_t wideNumber, int severity,
+                                   int reportingType);
 
     // The token sent with every later request; empty sends none.
     static void SetAuthToken(const std::string& token);
@@ -63,10 +66,12 @@ public:
     // station's callback object (kept, not owned; it outlives the monitor). The numbered flags
     // are kept for callers. Reports that failed before this call stay queued for
     // RetryPreInitFailureReports.
-    using DecryptFunction = std::function<bool(const std::string& encryptedUser, const std::string& encryptedPassword,
-                                               std::string& user, std::string& password)>;
-    static void monitor__initialize(const std::string& folder, int level, bool flag1, DecryptFunction decrypt,
-                                    Fms2PostDataCallbacks* callbacks, bool flag2, bool flag3, bool flag4, bool flag5);
+    using DecryptFunction =
+        std::function<bool(const std::string& encryptedUser, const std::string& encryptedPassword,
+                           std::string& user, std::string& password)>;
+    static void monitor__initialize(const std::string& folder, int level, bool flag1,
+                                    DecryptFunction decrypt, Fms2PostDataCallbacks* callbacks,
+                                    bool flag2, bool flag3, bool flag4, bool flag5);
     static bool IsInitialized();
     static Fms2PostDataCallbacks* GetPostDataCallbacks();
     // Posts again every event report that failed so far (kept in order); those delivered now

@@ -30,7 +30,9 @@ int g_flushesInFlight = 0;
 
 constexpr const char* kPostSuffix = ".post";
 
-fs::path StoreFolder() { return QxPaths::PathStr(QXHPath::QXHPATH_MONITOR, false) / "pending"; }
+fs::path StoreFolder() {
+    return QxPaths::PathStr(QXHPath::QXHPATH_MONITOR, false) / "pending";
+}
 
 // Names sort by the time of storing, so a flush sends the oldest first.
 std::string NewFileName() {
@@ -38,8 +40,8 @@ std::string NewFileName() {
                         std::chrono::system_clock::now().time_since_epoch())
                         .count();
     char name[96];
-    std::snprintf(name, sizeof name, "%020lld-%d-%u%s", static_cast<long long>(ns), static_cast<int>(::getpid()),
-                  g_fileCounter.fetch_add(1), kPostSuffix);
+    std::snprintf(name, sizeof name, "%020lld-%d-%u%s", static_cast<long long>(ns),
+                  static_cast<int>(::getpid()), g_fileCounter.fetch_add(1), kPostSuffix);
     return name;
 }
 
@@ -56,8 +58,10 @@ bool Parse(const std::string& text, hobrin::PendingPost& post) {
     Json::Value json;
     std::string errors;
     std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    if (!reader->parse(text.data(), text.data() + text.size(), &json, &errors) || !json.isObject()) return false;
-    if (!json["path"].isString() || !json["body"].isString() || !json["contentType"].isString()) return false;
+    if (!reader->parse(text.data(), text.data() + text.size(), &json, &errors) || !json.isObject())
+        return false;
+    if (!json["path"].isString() || !json["body"].isString() || !json["contentType"].isString())
+        return false;
     post = {json["path"].asString(), json["body"].asString(), json["contentType"].asString()};
     return true;
 }
@@ -92,7 +96,9 @@ int FlushNow() {
 
 }  // namespace
 
-bool hobrin::PostsGoToStore() { return g_postsGoToStore.load(); }
+bool hobrin::PostsGoToStore() {
+    return g_postsGoToStore.load();
+}
 
 bool hobrin::StorePendingPost(const PendingPost& post) {
     Json::Value json;
@@ -110,11 +116,14 @@ bool hobrin::StorePendingPost(const PendingPost& post) {
             return true;
         },
         0600);
-    if (!ok) QX_LOG("ERROR: Could not keep the failed fleet post to %s for later.", post.path.c_str());
+    if (!ok)
+        QX_LOG("ERROR: Could not keep the failed fleet post to %s for later.", post.path.c_str());
     return ok;
 }
 
-void Hobrin::ForceCacheFailurePosts() { g_postsGoToStore = true; }
+void Hobrin::ForceCacheFailurePosts() {
+    g_postsGoToStore = true;
+}
 
 int Hobrin::FlushPendingFailurePosts(bool background, bool force) {
     if (g_postsGoToStore && !force) return 0;
@@ -141,7 +150,9 @@ int Hobrin::FlushPendingFailurePosts(bool background, bool force) {
     return 0;
 }
 
-size_t Hobrin::PendingFailurePostCount() { return StoredFiles().size(); }
+size_t Hobrin::PendingFailurePostCount() {
+    return StoredFiles().size();
+}
 
 void Hobrin::Shutdown() {
     g_postsGoToStore = true;

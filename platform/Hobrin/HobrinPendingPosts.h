@@ -16,8 +16,8 @@ struct PendingPost {
 };
 
 // One POST to the fleet service (Hobrin.cpp).
-bool Post(const std::string& path, const std::string& body, const std::string& contentType, int timeoutMs,
-          HobrinResponseInfo& info);
+bool Post(const std::string& path, const std::string& body, const std::string& contentType,
+          int timeoutMs, HobrinResponseInfo& info);
 
 // True once ForceCacheFailurePosts or Shutdown ran in this process: posts go to the store.
 bool PostsGoToStore();

@@ -52,9 +52,13 @@ void Hobrin::ResetStartForTests() {
     State().elements.clear();
 }
 
-void UTC_Timepiece_FMS::InitializeSystem() { g_timepieceReady = true; }
+void UTC_Timepiece_FMS::InitializeSystem() {
+    g_timepieceReady = true;
+}
 
-bool UTC_Timepiece_FMS::IsInitialized() { return g_timepieceReady; }
+bool UTC_Timepiece_FMS::IsInitialized() {
+    return g_timepieceReady;
+}
 
 std::int64_t UTC_Timepiece_FMS::NowUtcSeconds() {
     return g_timepieceReady ? static_cast<std::int64_t>(std::time(nullptr)) : 0;

@@ -16,4 +16,6 @@ void monitor__startEvaluation() {
     QX_LOG("%s", "Monitor evaluation started.");
 }
 
-bool monitor__isEvaluationStarted() { return g_started.load(); }
+bool monitor__isEvaluationStarted() {
+    return g_started.load();
+}

@@ -17,12 +17,12 @@ struct CrashCallbackParams {
     // Crashes already being handled in this process when this one arrived: callbacks act only
     // on 0 (a crash inside a callback must not run the callback again).
     int nestedCrashCount = 0;
-    std::string caption;   // message the crash handler shows (bit 0 of options clear)
+    std::string caption;  // message the crash handler shows (bit 0 of options clear)
     std::string text;
     HWND ownerWindow = nullptr;
     int hungThreadId = -1;
     int processType = -1;
     bool simulatedCrash = false;
-    Bitmask32 options;     // bit 0 set: no caption and text of this process's own
-    int signal = 0;        // the fatal signal
+    Bitmask32 options;  // bit 0 set: no caption and text of this process's own
+    int signal = 0;     // the fatal signal
 };

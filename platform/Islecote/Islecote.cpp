@@ -8,9 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "Anvelle/Logger.h"
@@ -40,12 +40,18 @@ std::once_flag g_installOnce;
 
 const char* SignalName(int sig) {
     switch (sig) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGILL: return "SIGILL";
-        case SIGFPE: return "SIGFPE";
-        case SIGABRT: return "SIGABRT";
-        default: return "signal";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        default:
+            return "signal";
     }
 }
 
@@ -75,7 +81,8 @@ struct SafeText {
         char digits[24];
         int count = 0;
         const bool negative = value < 0;
-        unsigned long magnitude = negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+        unsigned long magnitude =
+            negative ? 0ul - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
         do {
             digits[count++] = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
@@ -209,7 +216,9 @@ void InstallHandlers() {
 
 }  // namespace
 
-void InitIslecote() { InstallHandlers(); }
+void InitIslecote() {
+    InstallHandlers();
+}
 
 void InitIslecoteCB(CrashCallback callback, FailureReporter reporter) {
     InstallHandlers();
@@ -221,9 +230,13 @@ void InitIslecoteCB(CrashCallback callback, FailureReporter reporter) {
 
 namespace Islecote {
 
-void SetProcessType(int processType) { g_processType = processType; }
+void SetProcessType(int processType) {
+    g_processType = processType;
+}
 
-std::filesystem::path CrashFolder() { return win32::ProductRoot() / "logs" / "crashes"; }
+std::filesystem::path CrashFolder() {
+    return win32::ProductRoot() / "logs" / "crashes";
+}
 
 void RaiseAccessViolation() {
     raise(SIGSEGV);

@@ -23,8 +23,8 @@
 
 using CrashCallback = std::function<void(CrashCallbackParams&)>;
 // (event type, sub-type, details, number, 64-bit number, severity, reporting type)
-using FailureReporter = std::function<void(int, int, const std::string&, unsigned,
-                                           std::int64_t, int, int)>;
+using FailureReporter =
+    std::function<void(int, int, const std::string&, unsigned, std::int64_t, int, int)>;
 
 // Installs the handlers with no callback yet (crash file and stack trace only). Idempotent.
 void InitIslecote();
@@ -39,10 +39,10 @@ template <typename R, typename A, typename B, typename S, typename C, typename D
 void InitIslecoteCB(CrashCallback callback, R (*reporter)(A, B, S, C, D, E, F)) {
     FailureReporter wrapped;
     if (reporter) {
-        wrapped = [reporter](int a, int b, const std::string& s, unsigned c, std::int64_t d,
-                             int e, int f) {
-            reporter(static_cast<A>(a), static_cast<B>(b), s, static_cast<C>(c),
-                     static_cast<D>(d), static_cast<E>(e), static_cast<F>(f));
+        wrapped = [reporter](int a, int b, const std::string& s, unsigned c, std::int64_t d, int e,
+                             int f) {
+            reporter(static_cast<A>(a), static_cast<B>(b), s, static_cast<C>(c), static_cast<D>(d),
+                     static_cast<E>(e), static_cast<F>(f));
         };
     }
     InitIslecoteCB(std::move(callback), std::move(wrapped));

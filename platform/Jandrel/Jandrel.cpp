@@ -24,7 +24,9 @@ bool Jandrel::PostMessage(int message, LPARAM value) {
     return true;
 }
 
-HWND Jandrel::FindWindow() { return QxApps::FindWindowA(QxApps::APP_VIDEO, false); }
+HWND Jandrel::FindWindow() {
+    return QxApps::FindWindowA(QxApps::APP_VIDEO, false);
+}
 
 std::vector<JandrelMessage> Jandrel::PostedMessages() {
     std::lock_guard lock(g_mutex);

@@ -35,7 +35,8 @@ public:
     // may carry its terminating NUL; the reader of a text cuts it there). False for a null
     // record, a null buffer with a length, or a buffer larger than kMaxBufferMessage.
     static constexpr std::uint32_t kMaxBufferMessage = 64 * 1024;
-    static bool ExtractBufferMessage(const COPYDATASTRUCT* data, std::string& buffer, int& messageId);
+    static bool ExtractBufferMessage(const COPYDATASTRUCT* data, std::string& buffer,
+                                     int& messageId);
     // The record a sender passes: id in dwData, the text's bytes (no NUL) as the buffer.
     static COPYDATASTRUCT MakeBufferMessage(int messageId, const std::string& text);
 

@@ -20,7 +20,8 @@ void Jandrel::DisplayBlueBoxMessage(int id) {
     State().blueBoxes.push_back(id);
 }
 
-bool Jandrel::ExtractBufferMessage(const COPYDATASTRUCT* data, std::string& buffer, int& messageId) {
+bool Jandrel::ExtractBufferMessage(const COPYDATASTRUCT* data, std::string& buffer,
+                                   int& messageId) {
     buffer.clear();
     messageId = 0;
     if (!data || data->cbData > kMaxBufferMessage || (data->cbData && !data->lpData)) return false;

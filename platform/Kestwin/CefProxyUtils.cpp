@@ -19,15 +19,18 @@ void ObservableProxyIndex::Set(unsigned value) {
     m_value = value;
 }
 
-CefProxyUtils::CefProxyUtils(const std::filesystem::path& genericIniPath, const NetworkEnvironmentConfig&) {
+CefProxyUtils::CefProxyUtils(const std::filesystem::path& genericIniPath,
+                             const NetworkEnvironmentConfig&) {
     int count = 0;
     IniUtils::ReadValue<int>(genericIniPath, "CefProxy", "NumProxyServers", &count, 0, 1024);
     for (int i = 1; i <= count; ++i) {
         std::string domain;
-        IniUtils::ReadValue<std::string>(genericIniPath, "CefProxy", "ProxyServer" + std::to_string(i), &domain,
-                                         std::string(), 1024);
+        IniUtils::ReadValue<std::string>(genericIniPath, "CefProxy",
+                                         "ProxyServer" + std::to_string(i), &domain, std::string(),
+                                         1024);
         if (domain.empty()) {
-            QX_LOG("WARNING: proxy server %d of %d is not configured; the list ends before it.", i, count);
+            QX_LOG("WARNING: proxy server %d of %d is not configured; the list ends before it.", i,
+                   count);
             break;
         }
         m_domains.push_back(domain);
@@ -56,7 +59,8 @@ void CefProxyReachabilityResults::RefreshReachabilityResults() {
     if (m_thread.joinable()) m_thread.join();
     CefProxyUtils proxies(IniUtils::GetGenericIniPath(), NetworkEnvironment::Inst().GetConfig());
     std::vector<std::string> domains;
-    for (unsigned i = 1; i <= proxies.GetNumProxyServers(); ++i) domains.push_back(proxies.GetProxyServerDomain(i));
+    for (unsigned i = 1; i <= proxies.GetNumProxyServers(); ++i)
+        domains.push_back(proxies.GetProxyServerDomain(i));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_running = true;
@@ -75,7 +79,8 @@ void CefProxyReachabilityResults::RefreshReachabilityResults() {
                 reachable = curl_easy_perform(curl) == CURLE_OK;
                 curl_easy_cleanup(curl);
             }
-            QX_LOG("Proxy server %s is %s.", domain.c_str(), reachable ? "reachable" : "not reachable");
+            QX_LOG("Proxy server %s is %s.", domain.c_str(),
+                   reachable ? "reachable" : "not reachable");
             results.push_back({domain, reachable});
         }
         {

@@ -7,9 +7,9 @@
 // observable value: writers store a changed value and notify; every CefSimpleHandler observes
 // it and keeps its proxy-enabled flag from it.
 
-#include <filesystem>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,7 +32,8 @@ private:
 
 class CefProxyUtils {
 public:
-    CefProxyUtils(const std::filesystem::path& genericIniPath, const NetworkEnvironmentConfig& config);
+    CefProxyUtils(const std::filesystem::path& genericIniPath,
+                  const NetworkEnvironmentConfig& config);
     unsigned GetNumProxyServers() const { return static_cast<unsigned>(m_domains.size()); }
     // index 1..n; empty outside.
     std::string GetProxyServerDomain(unsigned index) const;

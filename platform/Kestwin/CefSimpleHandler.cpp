@@ -30,12 +30,15 @@ CefRefPtr<CefBrowser> GetGlobalPrimaryBrowser() {
     return g_primaryBrowser;
 }
 
-CefSimpleHandler::CefSimpleHandler(PageCallCallback pageCallCallback) : m_pageCallCallback(std::move(pageCallCallback)) {
+CefSimpleHandler::CefSimpleHandler(PageCallCallback pageCallCallback)
+    : m_pageCallCallback(std::move(pageCallCallback)) {
     CefProxyUtils::s_preferredCefProxyIndex.Attach(this);
     Update(&CefProxyUtils::s_preferredCefProxyIndex);
 }
 
-CefSimpleHandler::~CefSimpleHandler() { CefProxyUtils::s_preferredCefProxyIndex.Detach(this); }
+CefSimpleHandler::~CefSimpleHandler() {
+    CefProxyUtils::s_preferredCefProxyIndex.Detach(this);
+}
 
 void CefSimpleHandler::Update(Subject* subject) {
     if (subject != &CefProxyUtils::s_preferredCefProxyIndex) return;
@@ -46,9 +49,12 @@ void CefSimpleHandler::Update(Subject* subject) {
         QX_LOG("Browser proxy %s%s.", enabled ? "https://" : "off", enabled ? domain.c_str() : "");
 }
 
-bool CefSimpleHandler::IsProxyEnabled() { return m_proxyEnabled; }
+bool CefSimpleHandler::IsProxyEnabled() {
+    return m_proxyEnabled;
+}
 
-bool CefSimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefProcessId,
+bool CefSimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                                CefProcessId,
                                                 CefRefPtr<CefProcessMessage> message) {
     std::string name;
     std::vector<std::string> args;
@@ -64,28 +70,35 @@ bool CefSimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr
         return true;
     }
     // Ownership of both passes to the callback.
-    m_pageCallCallback(new std::string(std::move(name)), new std::vector<std::string>(std::move(args)));
+    m_pageCallCallback(new std::string(std::move(name)),
+                       new std::vector<std::string>(std::move(args)));
     return true;
 }
 
-bool CefSimpleHandler::GetAuthCredentials(CefRefPtr<CefBrowser>, const CefString& originUrl, bool isProxy,
-                                          const CefString& host, int port, const CefString&, const CefString&,
+bool CefSimpleHandler::GetAuthCredentials(CefRefPtr<CefBrowser>, const CefString& originUrl,
+                                          bool isProxy, const CefString& host, int port,
+                                          const CefString&, const CefString&,
                                           CefRefPtr<CefAuthCallback>) {
     if (isProxy)
-        QX_LOG("WARNING: proxy %s:%d asks for credentials and none are configured; the request is cancelled.",
-               host.c_str(), port);
+        QX_LOG(
+            "WARNING: proxy %s:%d asks for credentials and none are configured; the request is cancelled.",
+            host.c_str(), port);
     return false;
 }
 
-void CefSimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status,
-                                                 int errorCode, const CefString& errorString) {
-    QX_LOG("ERROR: renderer of browser %d terminated (status %d, code %d): %s", browser ? browser->GetIdentifier() : 0,
-           static_cast<int>(status), errorCode, errorString.c_str());
+void CefSimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
+                                                 TerminationStatus status, int errorCode,
+                                                 const CefString& errorString) {
+    QX_LOG("ERROR: renderer of browser %d terminated (status %d, code %d): %s",
+           browser ? browser->GetIdentifier() : 0, static_cast<int>(status), errorCode,
+           errorString.c_str());
 }
 
-bool CefSimpleHandler::OnConsoleMessage(CefRefPtr<CefBrowser>, cef_log_severity_t level, const CefString& message,
-                                        const CefString& source, int line) {
-    QX_LOG("Console (%d) %s:%d: %s", static_cast<int>(level), source.c_str(), line, message.c_str());
+bool CefSimpleHandler::OnConsoleMessage(CefRefPtr<CefBrowser>, cef_log_severity_t level,
+                                        const CefString& message, const CefString& source,
+                                        int line) {
+    QX_LOG("Console (%d) %s:%d: %s", static_cast<int>(level), source.c_str(), line,
+           message.c_str());
     return false;
 }
 
@@ -97,7 +110,9 @@ void CefSimpleHandler::OnAfterCreated(CefRefPtr<CefBrowser> browser) {
     ++g_openBrowsers;
 }
 
-bool CefSimpleHandler::DoClose(CefRefPtr<CefBrowser>) { return false; }
+bool CefSimpleHandler::DoClose(CefRefPtr<CefBrowser>) {
+    return false;
+}
 
 void CefSimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
     bool removed = false;
@@ -152,10 +167,11 @@ size_t CefSimpleHandler::GetBrowserCount() {
     return m_browserList.size();
 }
 
-int CefSimpleHandler::OpenUrlsInPopupWindowsIfIniOptionSet(CefWindowHandle window, const CefBrowserSettings& settings) {
+int CefSimpleHandler::OpenUrlsInPopupWindowsIfIniOptionSet(CefWindowHandle window,
+                                                           const CefBrowserSettings& settings) {
     std::string urls;
-    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly", "OpenUrlsInPopupWindows",
-                                     &urls, std::string(), 1024);
+    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
+                                     "OpenUrlsInPopupWindows", &urls, std::string(), 1024);
     int opened = 0;
     std::stringstream list(urls);
     std::string url;

@@ -28,14 +28,18 @@ class CefSimpleHandler : public CefClient,
 public:
     // Receives the function's name and its arguments; both are heap objects whose ownership
     // passes to the callback. Called on the UI thread.
-    using PageCallCallback = std::function<void(const std::string* name, const std::vector<std::string>* args)>;
+    using PageCallCallback =
+        std::function<void(const std::string* name, const std::vector<std::string>* args)>;
 
     explicit CefSimpleHandler(PageCallCallback pageCallCallback);
     // The same with the URL of the frame that made the call (empty when unknown), for a
     // receiver that checks where calls come from. Once set it replaces the callback above.
     using FramePageCallCallback =
-        std::function<void(const std::string& frameUrl, const std::string* name, const std::vector<std::string>* args)>;
-    void SetFramePageCallCallback(FramePageCallCallback callback) { m_framePageCallCallback = std::move(callback); }
+        std::function<void(const std::string& frameUrl, const std::string* name,
+                           const std::vector<std::string>* args)>;
+    void SetFramePageCallCallback(FramePageCallCallback callback) {
+        m_framePageCallCallback = std::move(callback);
+    }
     ~CefSimpleHandler() override;
 
     // CefClient
@@ -47,7 +51,8 @@ public:
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
     CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                  CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message) override;
+                                  CefProcessId sourceProcess,
+                                  CefRefPtr<CefProcessMessage> message) override;
 
     // CefRequestHandler
     CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(
@@ -59,20 +64,21 @@ public:
     // Proxy challenges: no proxy credentials are configured, so the challenge is refused
     // (logged). Other challenges: false.
     bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, const CefString& originUrl, bool isProxy,
-                            const CefString& host, int port, const CefString& realm, const CefString& scheme,
-                            CefRefPtr<CefAuthCallback> callback) override;
-    void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status, int errorCode,
-                                   const CefString& errorString) override;
+                            const CefString& host, int port, const CefString& realm,
+                            const CefString& scheme, CefRefPtr<CefAuthCallback> callback) override;
+    void OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser, TerminationStatus status,
+                                   int errorCode, const CefString& errorString) override;
 
     // CefResourceRequestHandler
     bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                            CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response) override {
+                            CefRefPtr<CefRequest> request,
+                            CefRefPtr<CefResponse> response) override {
         return false;
     }
 
     // CefDisplayHandler: logs the page's console messages.
-    bool OnConsoleMessage(CefRefPtr<CefBrowser> browser, cef_log_severity_t level, const CefString& message,
-                          const CefString& source, int line) override;
+    bool OnConsoleMessage(CefRefPtr<CefBrowser> browser, cef_log_severity_t level,
+                          const CefString& message, const CefString& source, int line) override;
 
     // CefLifeSpanHandler
     void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
@@ -80,8 +86,8 @@ public:
     void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
 
     // CefKeyboardHandler
-    bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, CefEventHandle osEvent,
-                       bool* isKeyboardShortcut) override {
+    bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event,
+                       CefEventHandle osEvent, bool* isKeyboardShortcut) override {
         return false;
     }
 
@@ -92,7 +98,8 @@ public:
     bool IsClosed();
     // Opens the URLs listed in [EngineeringOnly] OpenUrlsInPopupWindows (";"-separated) of the
     // main INI as popup browsers of this handler under window. Returns how many were opened.
-    int OpenUrlsInPopupWindowsIfIniOptionSet(CefWindowHandle window, const CefBrowserSettings& settings);
+    int OpenUrlsInPopupWindowsIfIniOptionSet(CefWindowHandle window,
+                                             const CefBrowserSettings& settings);
 
     // Observer of the preferred proxy index: keeps the proxy-enabled flag.
     void Update(Subject* subject) override;

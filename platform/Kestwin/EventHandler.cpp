@@ -23,17 +23,24 @@ std::map<std::string, std::vector<Listener>>& Listeners() {
 
 CefRefPtr<CefV8Value> ToV8(const Json::Value& json) {
     switch (json.type()) {
-        case Json::nullValue: return CefV8Value::CreateNull();
-        case Json::booleanValue: return CefV8Value::CreateBool(json.asBool());
+        case Json::nullValue:
+            return CefV8Value::CreateNull();
+        case Json::booleanValue:
+            return CefV8Value::CreateBool(json.asBool());
         case Json::intValue:
-            return json.isInt() ? CefV8Value::CreateInt(json.asInt()) : CefV8Value::CreateDouble(json.asDouble());
+            return json.isInt() ? CefV8Value::CreateInt(json.asInt())
+                                : CefV8Value::CreateDouble(json.asDouble());
         case Json::uintValue:
-            return json.isUInt() ? CefV8Value::CreateUInt(json.asUInt()) : CefV8Value::CreateDouble(json.asDouble());
-        case Json::realValue: return CefV8Value::CreateDouble(json.asDouble());
-        case Json::stringValue: return CefV8Value::CreateString(json.asString());
+            return json.isUInt() ? CefV8Value::CreateUInt(json.asUInt())
+                                 : CefV8Value::CreateDouble(json.asDouble());
+        case Json::realValue:
+            return CefV8Value::CreateDouble(json.asDouble());
+        case Json::stringValue:
+            return CefV8Value::CreateString(json.asString());
         case Json::arrayValue: {
             auto array = CefV8Value::CreateArray(static_cast<int>(json.size()));
-            for (Json::ArrayIndex i = 0; i < json.size(); ++i) array->SetValue(static_cast<int>(i), ToV8(json[i]));
+            for (Json::ArrayIndex i = 0; i < json.size(); ++i)
+                array->SetValue(static_cast<int>(i), ToV8(json[i]));
             return array;
         }
         case Json::objectValue: {
@@ -55,7 +62,8 @@ bool SendEvent(const std::string& path, const std::string* jsonText, CefRefPtr<C
         QX_LOG("WARNING: page event %s not raised: no primary browser.", path.c_str());
         return false;
     }
-    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(EventHandlerImpl::kPageEventMessage);
+    CefRefPtr<CefProcessMessage> message =
+        CefProcessMessage::Create(EventHandlerImpl::kPageEventMessage);
     auto args = message->GetArgumentList();
     args->SetString(0, path);
     args->SetBool(1, jsonText != nullptr);
@@ -67,9 +75,13 @@ bool SendEvent(const std::string& path, const std::string* jsonText, CefRefPtr<C
 }  // namespace
 
 namespace EventHandler {
-bool InvokeEvent(const std::string& path) { return SendEvent(path, nullptr, nullptr); }
+bool InvokeEvent(const std::string& path) {
+    return SendEvent(path, nullptr, nullptr);
+}
 
-bool InvokeEvent(const std::string& path, const Json::Value& value) { return InvokeEvent(path, value, nullptr); }
+bool InvokeEvent(const std::string& path, const Json::Value& value) {
+    return InvokeEvent(path, value, nullptr);
+}
 
 bool InvokeEvent(const std::string& path, const Json::Value& value, CefRefPtr<CefFrame> frame) {
     Json::StreamWriterBuilder builder;
@@ -85,13 +97,15 @@ bool ForceRendererCrash() {
         QX_LOG("WARNING: no primary browser whose renderer could crash.");
         return false;
     }
-    frame->SendProcessMessage(PID_RENDERER, CefProcessMessage::Create(EventHandlerImpl::kForceCrashMessage));
+    frame->SendProcessMessage(PID_RENDERER,
+                              CefProcessMessage::Create(EventHandlerImpl::kForceCrashMessage));
     return true;
 }
 }  // namespace EventHandler
 
 namespace EventHandlerImpl {
-void OnRendererMessageReceive(CefRefPtr<CefBrowser>, cef_process_id_t, CefRefPtr<CefProcessMessage> message) {
+void OnRendererMessageReceive(CefRefPtr<CefBrowser>, cef_process_id_t,
+                              CefRefPtr<CefProcessMessage> message) {
     if (!message || message->GetName() != kPageEventMessage) return;
     auto args = message->GetArgumentList();
     const std::string path = args->GetString(0);

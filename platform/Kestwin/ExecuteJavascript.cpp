@@ -44,7 +44,8 @@ bool ExecuteJavascript(const char* format, ...) {
     return ok && ExecuteJavascript(script);
 }
 
-bool ThrottledExecuteJavascriptImpl(int intervalMs, const char* sourceFile, int line, const char* format, ...) {
+bool ThrottledExecuteJavascriptImpl(int intervalMs, const char* sourceFile, int line,
+                                    const char* format, ...) {
     static std::mutex mutex;
     static std::map<std::pair<std::string, int>, std::chrono::steady_clock::time_point> lastRun;
     const auto now = std::chrono::steady_clock::now();
@@ -52,7 +53,8 @@ bool ThrottledExecuteJavascriptImpl(int intervalMs, const char* sourceFile, int 
         std::lock_guard<std::mutex> lock(mutex);
         auto key = std::make_pair(std::string(sourceFile ? sourceFile : ""), line);
         auto it = lastRun.find(key);
-        if (it != lastRun.end() && now - it->second < std::chrono::milliseconds(intervalMs)) return false;
+        if (it != lastRun.end() && now - it->second < std::chrono::milliseconds(intervalMs))
+            return false;
         lastRun[key] = now;
     }
     std::string script;

@@ -9,8 +9,8 @@ bool ExecuteJavascript(const std::string& script);
 
 // As ExecuteJavascript, but at most once per intervalMs for one call site (file and line);
 // a throttled call runs nothing and returns false.
-bool ThrottledExecuteJavascriptImpl(int intervalMs, const char* sourceFile, int line, const char* format, ...)
-    __attribute__((format(printf, 4, 5)));
+bool ThrottledExecuteJavascriptImpl(int intervalMs, const char* sourceFile, int line,
+                                    const char* format, ...) __attribute__((format(printf, 4, 5)));
 
 #define ThrottledExecuteJavascript(intervalMs, ...) \
     ThrottledExecuteJavascriptImpl((intervalMs), __FILE__, __LINE__, __VA_ARGS__)

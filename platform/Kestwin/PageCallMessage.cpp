@@ -14,11 +14,13 @@ CefRefPtr<CefProcessMessage> Make(const std::string& functionName, const std::st
     args->SetString(0, functionName);
     args->SetString(1, replyChannel);
     if (items)
-        for (size_t i = 0; i < items->GetSize(); ++i) args->SetValue(i + 2, items->GetValue(i)->Copy());
+        for (size_t i = 0; i < items->GetSize(); ++i)
+            args->SetValue(i + 2, items->GetValue(i)->Copy());
     return message;
 }
 
-bool Parse(CefRefPtr<CefProcessMessage> message, std::string& functionName, std::vector<std::string>& args) {
+bool Parse(CefRefPtr<CefProcessMessage> message, std::string& functionName,
+           std::vector<std::string>& args) {
     if (!message || message->GetName() != kName) return false;
     auto list = message->GetArgumentList();
     if (list->GetSize() < 2 || list->GetType(0) != VTYPE_STRING) return false;
@@ -31,15 +33,19 @@ bool Parse(CefRefPtr<CefProcessMessage> message, std::string& functionName, std:
 
 std::string EncodeItem(CefRefPtr<CefValue> item) {
     switch (item ? item->GetType() : VTYPE_NULL) {
-        case VTYPE_BOOL: return item->GetBool() ? "b:1" : "b:0";
-        case VTYPE_INT: return "i:" + std::to_string(item->GetInt());
+        case VTYPE_BOOL:
+            return item->GetBool() ? "b:1" : "b:0";
+        case VTYPE_INT:
+            return "i:" + std::to_string(item->GetInt());
         case VTYPE_DOUBLE: {
             char buf[64];
             auto res = std::to_chars(buf, buf + sizeof buf, item->GetDouble());
             return "d:" + std::string(buf, res.ptr);
         }
-        case VTYPE_STRING: return "s:" + item->GetString().ToString();
-        case VTYPE_NULL: return "n:";
+        case VTYPE_STRING:
+            return "s:" + item->GetString().ToString();
+        case VTYPE_NULL:
+            return "n:";
         default:
             QX_LOG("ERROR: a page-call item of type %d cannot be carried; it arrives as null.",
                    static_cast<int>(item->GetType()));
@@ -65,10 +71,12 @@ CefRefPtr<CefValue> DecodeItem(const std::string& text) {
     return value;
 }
 
-std::vector<std::string> BrowserArgs(CefRefPtr<CefListValue> items, const std::string& replyChannel) {
+std::vector<std::string> BrowserArgs(CefRefPtr<CefListValue> items,
+                                     const std::string& replyChannel) {
     std::vector<std::string> args{std::string(kReplyPrefix) + replyChannel};
     if (items)
-        for (size_t i = 0; i < items->GetSize(); ++i) args.push_back(EncodeItem(items->GetValue(i)));
+        for (size_t i = 0; i < items->GetSize(); ++i)
+            args.push_back(EncodeItem(items->GetValue(i)));
     return args;
 }
 

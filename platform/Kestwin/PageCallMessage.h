@@ -20,13 +20,15 @@ inline constexpr const char* kReplyPrefix = "@reply=";
 CefRefPtr<CefProcessMessage> Make(const std::string& functionName, const std::string& replyChannel,
                                   CefRefPtr<CefListValue> items);
 // False when the message is not a page call.
-bool Parse(CefRefPtr<CefProcessMessage> message, std::string& functionName, std::vector<std::string>& args);
+bool Parse(CefRefPtr<CefProcessMessage> message, std::string& functionName,
+           std::vector<std::string>& args);
 
 std::string EncodeItem(CefRefPtr<CefValue> item);
 // An unknown form gives a null value (logged).
 CefRefPtr<CefValue> DecodeItem(const std::string& text);
 // The browser-side args of a call with these items (and reply channel, "" for none).
-std::vector<std::string> BrowserArgs(CefRefPtr<CefListValue> items, const std::string& replyChannel = {});
+std::vector<std::string> BrowserArgs(CefRefPtr<CefListValue> items,
+                                     const std::string& replyChannel = {});
 // Splits browser-side args into the reply channel and the typed items.
 std::string ReplyChannelOf(const std::vector<std::string>& args);
 CefRefPtr<CefListValue> ItemsOf(const std::vector<std::string>& args);

@@ -34,9 +34,11 @@ public:
 PageEventRecorder::PageEventRecorder(CefRefPtr<CefFrame> frame) : m_listener(new Listener()) {
     bool added = false;
     auto listener = m_listener;
-    const bool ran = cef_engine::TestSurface::RunInContext(frame, [&added, listener](CefRefPtr<CefV8Context>) {
-        added = EventHandlerImpl::AddListener(CefV8Value::CreateFunction("pageEventListener", listener));
-    });
+    const bool ran =
+        cef_engine::TestSurface::RunInContext(frame, [&added, listener](CefRefPtr<CefV8Context>) {
+            added = EventHandlerImpl::AddListener(
+                CefV8Value::CreateFunction("pageEventListener", listener));
+        });
     m_listening = ran && added;
 }
 
@@ -48,11 +50,13 @@ std::vector<PageEvent> PageEventRecorder::Events() {
 }
 
 bool PageEventRecorder::WaitFor(size_t count, std::chrono::milliseconds timeout) {
-    return cef_engine::TestSurface::PumpUntil([this, count] { return Events().size() >= count; }, timeout);
+    return cef_engine::TestSurface::PumpUntil([this, count] { return Events().size() >= count; },
+                                              timeout);
 }
 
 Json::Value PageEventRecorder::ToJson(CefRefPtr<CefV8Value> value) {
-    if (!value || value->IsUndefined() || value->IsNull() || value->IsFunction()) return Json::Value();
+    if (!value || value->IsUndefined() || value->IsNull() || value->IsFunction())
+        return Json::Value();
     if (value->IsBool()) return Json::Value(value->GetBoolValue());
     if (value->IsInt()) return Json::Value(value->GetIntValue());
     if (value->IsUInt()) return Json::Value(value->GetUIntValue());

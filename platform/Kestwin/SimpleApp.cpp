@@ -21,7 +21,8 @@ FactoryRegistry& Registry() {
 }
 }  // namespace
 
-bool SimpleApp::RegisterSchemeResourceHandlerFactory(const std::string& scheme, const std::string& domain,
+bool SimpleApp::RegisterSchemeResourceHandlerFactory(const std::string& scheme,
+                                                     const std::string& domain,
                                                      CefRefPtr<CefSchemeHandlerFactory> factory) {
     if (!factory) {
         QX_LOG("ERROR: no factory given for %s://%s.", scheme.c_str(), domain.c_str());
@@ -32,11 +33,13 @@ bool SimpleApp::RegisterSchemeResourceHandlerFactory(const std::string& scheme, 
         Registry().factories[{scheme, domain}] = factory;
     }
     const bool ok = CefRegisterSchemeHandlerFactory(scheme, domain, factory);
-    QX_LOG("Scheme handler factory for %s://%s registered: %d.", scheme.c_str(), domain.c_str(), ok ? 1 : 0);
+    QX_LOG("Scheme handler factory for %s://%s registered: %d.", scheme.c_str(), domain.c_str(),
+           ok ? 1 : 0);
     return ok;
 }
 
-bool SimpleApp::UnRegisterSchemeResourceHandlerFactory(const std::string& scheme, const std::string& domain) {
+bool SimpleApp::UnRegisterSchemeResourceHandlerFactory(const std::string& scheme,
+                                                       const std::string& domain) {
     {
         std::lock_guard<std::mutex> lock(Registry().mutex);
         if (Registry().factories.erase({scheme, domain}) == 0) return false;
@@ -45,7 +48,8 @@ bool SimpleApp::UnRegisterSchemeResourceHandlerFactory(const std::string& scheme
 }
 
 // ---- SimpleAppBrowser -----------------------------------------------------------------------
-SimpleAppBrowser::SimpleAppBrowser(bool multiThreadedMessageLoop) : m_multiThreadedMessageLoop(multiThreadedMessageLoop) {}
+SimpleAppBrowser::SimpleAppBrowser(bool multiThreadedMessageLoop)
+    : m_multiThreadedMessageLoop(multiThreadedMessageLoop) {}
 
 void SimpleAppBrowser::OnBeforeCommandLineProcessing(const CefString& processType,
                                                      CefRefPtr<CefCommandLine> commandLine) {
@@ -60,14 +64,16 @@ void SimpleAppBrowser::OnBeforeCommandLineProcessing(const CefString& processTyp
 
 void SimpleAppBrowser::OnContextInitialized() {
     if (m_multiThreadedMessageLoop)
-        QX_LOG("ERROR: a multi-threaded message loop is not supported; the loop runs on the UI thread.");
+        QX_LOG(
+            "ERROR: a multi-threaded message loop is not supported; the loop runs on the UI thread.");
     // Registrations made before the engine started, or kept from an earlier engine context.
     std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> factories;
     {
         std::lock_guard<std::mutex> lock(Registry().mutex);
         factories = Registry().factories;
     }
-    for (auto& [key, factory] : factories) CefRegisterSchemeHandlerFactory(key.first, key.second, factory);
+    for (auto& [key, factory] : factories)
+        CefRegisterSchemeHandlerFactory(key.first, key.second, factory);
     QX_LOG("Browser context initialised with %zu scheme handler factories.", factories.size());
 }
 
@@ -82,11 +88,13 @@ SimpleAppRenderer::SimpleAppRenderer(MessageHook onMessage, BrowserCreatedHook o
       m_onBrowserCreated(std::move(onBrowserCreated)),
       m_onCrashNotice(std::move(onCrashNotice)) {}
 
-void SimpleAppRenderer::OnBrowserCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefDictionaryValue> extraInfo) {
+void SimpleAppRenderer::OnBrowserCreated(CefRefPtr<CefBrowser>,
+                                         CefRefPtr<CefDictionaryValue> extraInfo) {
     if (m_onBrowserCreated) m_onBrowserCreated(extraInfo);
 }
 
-void SimpleAppRenderer::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context) {
+void SimpleAppRenderer::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                         CefRefPtr<CefV8Context> context) {
     if (!m_bridgeCallback || !context) return;
     const bool entered = context->Enter();
     try {
@@ -99,20 +107,24 @@ void SimpleAppRenderer::OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFra
     if (entered) context->Exit();
 }
 
-void SimpleAppRenderer::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context) {
+void SimpleAppRenderer::OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                          CefRefPtr<CefV8Context> context) {
     EventHandlerImpl::RemoveListeners(context);
 }
 
 bool SimpleAppRenderer::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
-                                                 CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message) {
+                                                 CefProcessId sourceProcess,
+                                                 CefRefPtr<CefProcessMessage> message) {
     if (!message) return false;
     const std::string name = message->GetName();
     if (name == EventHandlerImpl::kForceCrashMessage) {
         if (m_onCrashNotice) m_onCrashNotice(true);
         // The engine hosts the renderer inside the browser process: crashing here would end
         // the station, so the crash itself is refused.
-        QX_LOG("ERROR: forced renderer crash refused: the renderer runs inside the browser process.");
+        QX_LOG(
+            "ERROR: forced renderer crash refused: the renderer runs inside the browser process.");
     }
     if (m_onMessage) m_onMessage(browser, sourceProcess, message);
-    return name == EventHandlerImpl::kForceCrashMessage || name == EventHandlerImpl::kPageEventMessage;
+    return name == EventHandlerImpl::kForceCrashMessage ||
+           name == EventHandlerImpl::kPageEventMessage;
 }

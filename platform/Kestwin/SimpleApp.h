@@ -19,13 +19,17 @@ public:
 
     // Registers a scheme handler factory with the engine for scheme + domain and remembers it
     // for UnRegister. The result says whether the engine took it.
-    static bool RegisterSchemeResourceHandlerFactory(const std::string& scheme, const std::string& domain,
+    static bool RegisterSchemeResourceHandlerFactory(const std::string& scheme,
+                                                     const std::string& domain,
                                                      CefRefPtr<CefSchemeHandlerFactory> factory);
     // False when no factory is registered for the pair.
-    static bool UnRegisterSchemeResourceHandlerFactory(const std::string& scheme, const std::string& domain);
+    static bool UnRegisterSchemeResourceHandlerFactory(const std::string& scheme,
+                                                       const std::string& domain);
 
     // Called with the window object of every new script context (renderer side).
-    virtual void SetBrowserBridgeCallback(BridgeCallback callback) { m_bridgeCallback = std::move(callback); }
+    virtual void SetBrowserBridgeCallback(BridgeCallback callback) {
+        m_bridgeCallback = std::move(callback);
+    }
 
 protected:
     BridgeCallback m_bridgeCallback;
@@ -39,7 +43,8 @@ public:
     // runs its loop on the UI thread only and refuses true (logged in OnContextInitialized).
     explicit SimpleAppBrowser(bool multiThreadedMessageLoop);
 
-    void OnBeforeCommandLineProcessing(const CefString& processType, CefRefPtr<CefCommandLine> commandLine) override;
+    void OnBeforeCommandLineProcessing(const CefString& processType,
+                                       CefRefPtr<CefCommandLine> commandLine) override;
     CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() override { return this; }
     void OnContextInitialized() override;
     void OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> commandLine) override;
@@ -50,22 +55,26 @@ private:
 
 class SimpleAppRenderer : public SimpleApp, public CefRenderProcessHandler {
 public:
-    using MessageHook = std::function<void(CefRefPtr<CefBrowser>, cef_process_id_t, CefRefPtr<CefProcessMessage>)>;
+    using MessageHook =
+        std::function<void(CefRefPtr<CefBrowser>, cef_process_id_t, CefRefPtr<CefProcessMessage>)>;
     using BrowserCreatedHook = std::function<void(CefRefPtr<CefDictionaryValue>)>;
     // Called with true when the browser process announces a deliberate crash of this renderer
     // (EventHandler::ForceRendererCrash), before the crash.
     using BoolHook = std::function<void(bool)>;
 
-    SimpleAppRenderer(MessageHook onMessage, BrowserCreatedHook onBrowserCreated, BoolHook onCrashNotice);
+    SimpleAppRenderer(MessageHook onMessage, BrowserCreatedHook onBrowserCreated,
+                      BoolHook onCrashNotice);
 
     CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
-    void OnBrowserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo) override;
+    void OnBrowserCreated(CefRefPtr<CefBrowser> browser,
+                          CefRefPtr<CefDictionaryValue> extraInfo) override;
     void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                           CefRefPtr<CefV8Context> context) override;
     void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                            CefRefPtr<CefV8Context> context) override;
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                  CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message) override;
+                                  CefProcessId sourceProcess,
+                                  CefRefPtr<CefProcessMessage> message) override;
 
 private:
     MessageHook m_onMessage;

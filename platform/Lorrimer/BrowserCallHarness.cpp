@@ -9,8 +9,8 @@
 BrowserCallOutcome RunBrowserBody(const std::string& name, CefRefPtr<CefListValue> items) {
     BrowserCallOutcome outcome;
     const std::string channel = name + "#" + std::to_string(lorrimer::NextCallNumber());
-    std::unique_ptr<lorrimer::PipeHandle, void (*)(lorrimer::PipeHandle*)> server(lorrimer::OpenServer(channel),
-                                                                                   &lorrimer::Close);
+    std::unique_ptr<lorrimer::PipeHandle, void (*)(lorrimer::PipeHandle*)> server(
+        lorrimer::OpenServer(channel), &lorrimer::Close);
     std::unique_ptr<QXH_Function> function(
         QXHFunctionFactory::createQXHFunction(name, PageCallMessage::BrowserArgs(items, channel)));
     if (!function) return outcome;

@@ -6,7 +6,12 @@
 namespace client {
 class ClientApp {
 public:
-    enum ProcessType { BrowserProcess = 0, RendererProcess = 1, ZygoteProcess = 2, OtherProcess = 3 };
+    enum ProcessType {
+        BrowserProcess = 0,
+        RendererProcess = 1,
+        ZygoteProcess = 2,
+        OtherProcess = 3
+    };
     // No "type" switch: browser; "renderer"; "zygote"; any other value: other.
     static ProcessType GetProcessType(CefRefPtr<CefCommandLine> commandLine);
 };

@@ -12,14 +12,15 @@ QXH_Function* Make(const std::string& name) {
 }
 }  // namespace
 
-QXH_Function* QXHFunctionFactory::createQXHFunction(const std::string& name, const std::vector<std::string>& arguments) {
+QXH_Function* QXHFunctionFactory::createQXHFunction(const std::string& name,
+                                                    const std::vector<std::string>& arguments) {
     QXH_Function* function = Make(name);
     if (function) function->SetArgumentsForBrowser(arguments);
     return function;
 }
 
-QXH_Function* QXHFunctionFactory::createQXHFunction(const std::string& name,
-                                                    const std::vector<CefRefPtr<CefV8Value>>& arguments) {
+QXH_Function* QXHFunctionFactory::createQXHFunction(
+    const std::string& name, const std::vector<CefRefPtr<CefV8Value>>& arguments) {
     QXH_Function* function = Make(name);
     if (function) function->SetArgumentsForRenderer(arguments);
     return function;

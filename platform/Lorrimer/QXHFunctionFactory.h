@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cef/CefV8.h"
 #include "Lorrimer/QXH_Function.h"
+#include "cef/CefV8.h"
 
 class QXHFunctionFactory {
 public:
@@ -15,7 +15,8 @@ public:
 
     // A new object from the name's creator with the arguments stored, or null for a name that
     // is not registered. The caller runs and deletes it.
-    static QXH_Function* createQXHFunction(const std::string& name, const std::vector<std::string>& arguments);
+    static QXH_Function* createQXHFunction(const std::string& name,
+                                           const std::vector<std::string>& arguments);
     static QXH_Function* createQXHFunction(const std::string& name,
                                            const std::vector<CefRefPtr<CefV8Value>>& arguments);
 };

@@ -3,7 +3,9 @@
 #include "Anvelle/Logger.h"
 #include "Kestwin/EventHandler.h"
 
-QXH_EventSource::QXH_EventSource() { SetName("QXH_EventSource"); }
+QXH_EventSource::QXH_EventSource() {
+    SetName("QXH_EventSource");
+}
 
 CefRefPtr<CefV8Value> QXH_EventSource::ExecuteInRendererProcess(CefRefPtr<CefFrame>) {
     auto arguments = GetArgumentsForRenderer();

@@ -21,8 +21,12 @@ QXH_Function::~QXH_Function() {
     for (void* handle : m_openHandles) lorrimer::Close(static_cast<lorrimer::PipeHandle*>(handle));
 }
 
-void QXH_Function::SetReplyTimeout(std::chrono::milliseconds timeout) { g_replyTimeoutMs = timeout.count(); }
-std::chrono::milliseconds QXH_Function::GetReplyTimeout() { return std::chrono::milliseconds(g_replyTimeoutMs.load()); }
+void QXH_Function::SetReplyTimeout(std::chrono::milliseconds timeout) {
+    g_replyTimeoutMs = timeout.count();
+}
+std::chrono::milliseconds QXH_Function::GetReplyTimeout() {
+    return std::chrono::milliseconds(g_replyTimeoutMs.load());
+}
 
 CefRefPtr<CefV8Value> QXH_Function::ExecuteInRendererProcess(CefRefPtr<CefFrame>) {
     QX_LOG("WARNING: %s has no renderer body; the page gets no value.", m_name.c_str());
@@ -32,7 +36,9 @@ CefRefPtr<CefV8Value> QXH_Function::ExecuteInRendererProcess(CefRefPtr<CefFrame>
 void QXH_Function::SetArgumentsForRenderer(const std::vector<CefRefPtr<CefV8Value>>& arguments) {
     m_rendererArguments = arguments;
 }
-std::vector<CefRefPtr<CefV8Value>> QXH_Function::GetArgumentsForRenderer() { return m_rendererArguments; }
+std::vector<CefRefPtr<CefV8Value>> QXH_Function::GetArgumentsForRenderer() {
+    return m_rendererArguments;
+}
 
 CefRefPtr<CefV8Value> QXH_Function::ExecuteInBrowserProcess() {
     QX_LOG("%s has no browser body; nothing to do.", m_name.c_str());
@@ -43,14 +49,23 @@ void QXH_Function::SetArgumentsForBrowser(const std::vector<std::string>& argume
     m_browserArguments = arguments;
     m_replyChannel = PageCallMessage::ReplyChannelOf(arguments);
 }
-const std::vector<std::string>& QXH_Function::GetArgumenstForBrowser() { return m_browserArguments; }
+const std::vector<std::string>& QXH_Function::GetArgumenstForBrowser() {
+    return m_browserArguments;
+}
 
-CefRefPtr<CefListValue> QXH_Function::ConvertArgsToCEFListValue() { return PageCallMessage::ItemsOf(m_browserArguments); }
+CefRefPtr<CefListValue> QXH_Function::ConvertArgsToCEFListValue() {
+    return PageCallMessage::ItemsOf(m_browserArguments);
+}
 
-void QXH_Function::SetName(const std::string& name) { m_name = name; }
-std::string QXH_Function::GetName() { return m_name; }
+void QXH_Function::SetName(const std::string& name) {
+    m_name = name;
+}
+std::string QXH_Function::GetName() {
+    return m_name;
+}
 
-bool QXH_Function::SendCall(CefRefPtr<CefFrame> frame, const std::string& replyChannel, CefRefPtr<CefListValue> list) {
+bool QXH_Function::SendCall(CefRefPtr<CefFrame> frame, const std::string& replyChannel,
+                            CefRefPtr<CefListValue> list) {
     if (!frame) {
         QX_LOG("ERROR: %s cannot be sent: no frame.", m_name.c_str());
         return false;
@@ -59,11 +74,13 @@ bool QXH_Function::SendCall(CefRefPtr<CefFrame> frame, const std::string& replyC
     return true;
 }
 
-bool QXH_Function::SendAsynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValue> list) {
+bool QXH_Function::SendAsynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame,
+                                                     CefRefPtr<CefListValue> list) {
     return SendCall(frame, std::string(), list);
 }
 
-bool QXH_Function::WaitForReply(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValue> list, std::string& reply) {
+bool QXH_Function::WaitForReply(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValue> list,
+                                std::string& reply) {
     reply.clear();
     const std::string channel = m_name + "#" + std::to_string(lorrimer::NextCallNumber());
     void* server = CreateNamedPipeServer(channel);
@@ -77,8 +94,8 @@ bool QXH_Function::WaitForReply(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValu
             std::lock_guard<std::mutex> lock(handle->channel->mutex);
             reply = handle->channel->bytes;
         } else {
-            QX_LOG("ERROR: no reply to %s within %lld ms; the call fails with an empty reply.", m_name.c_str(),
-                   static_cast<long long>(timeout.count()));
+            QX_LOG("ERROR: no reply to %s within %lld ms; the call fails with an empty reply.",
+                   m_name.c_str(), static_cast<long long>(timeout.count()));
         }
     }
     // Closing the waiting end: a late reply finds no channel.
@@ -92,8 +109,8 @@ bool QXH_Function::SendSynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame, s
     return WaitForReply(frame, list, reply);
 }
 
-bool QXH_Function::SendSynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame, void* buffer, unsigned size,
-                                                    CefRefPtr<CefListValue> list) {
+bool QXH_Function::SendSynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame, void* buffer,
+                                                    unsigned size, CefRefPtr<CefListValue> list) {
     if (buffer && size) std::memset(buffer, 0, size);
     std::string reply;
     const bool replied = WaitForReply(frame, list, reply);
@@ -101,8 +118,12 @@ bool QXH_Function::SendSynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame, v
     return replied;
 }
 
-void* QXH_Function::GetPipeHandle() { return m_pipeHandle; }
-void QXH_Function::SetPipeHandle(void* handle) { m_pipeHandle = handle; }
+void* QXH_Function::GetPipeHandle() {
+    return m_pipeHandle;
+}
+void QXH_Function::SetPipeHandle(void* handle) {
+    m_pipeHandle = handle;
+}
 
 void* QXH_Function::CreateNamedPipeServer(const std::string& name) {
     lorrimer::PipeHandle* handle = lorrimer::OpenServer(name);
@@ -122,11 +143,14 @@ bool QXH_Function::CreateConnectNamedPipe(void* serverHandle, void*, unsigned ti
     }
     const bool onUi = CefCurrentlyOn(TID_UI);
     switch (lorrimer::AwaitReply(server, std::chrono::milliseconds(timeoutMs), onUi)) {
-        case lorrimer::WaitEnd::Replied: return true;
+        case lorrimer::WaitEnd::Replied:
+            return true;
         case lorrimer::WaitEnd::EngineStopping:
-            QX_LOG("ERROR: the engine is shutting down; %s ends without a reply.", server->name.c_str());
+            QX_LOG("ERROR: the engine is shutting down; %s ends without a reply.",
+                   server->name.c_str());
             return false;
-        case lorrimer::WaitEnd::TimedOut: break;
+        case lorrimer::WaitEnd::TimedOut:
+            break;
     }
     return false;
 }
@@ -138,7 +162,8 @@ void* QXH_Function::CreateNamedPipeClient(const std::string& name) {
     }
     const auto hash = m_replyChannel.rfind('#');
     if (hash == std::string::npos || m_replyChannel.substr(0, hash) != name) {
-        QX_LOG("ERROR: reply channel %s does not belong to %s.", m_replyChannel.c_str(), name.c_str());
+        QX_LOG("ERROR: reply channel %s does not belong to %s.", m_replyChannel.c_str(),
+               name.c_str());
         return nullptr;
     }
     lorrimer::PipeHandle* handle = lorrimer::OpenClient(m_replyChannel);

@@ -45,12 +45,13 @@ public:
 protected:
     // Sends the call and waits; the reply bytes go into buffer (at most size). False when no
     // reply came (the buffer is then left zeroed) or the call could not be sent.
-    virtual bool SendSynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame, void* buffer, unsigned size,
-                                                  CefRefPtr<CefListValue> list);
+    virtual bool SendSynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame, void* buffer,
+                                                  unsigned size, CefRefPtr<CefListValue> list);
     // Sends the call and waits; reply gets the reply text (empty when none came in time).
     virtual bool SendSynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame, std::string& reply,
                                                   CefRefPtr<CefListValue> list);
-    virtual bool SendAsynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValue> list);
+    virtual bool SendAsynchMessageToBrowserProcess(CefRefPtr<CefFrame> frame,
+                                                   CefRefPtr<CefListValue> list);
     virtual void* GetPipeHandle();
     virtual void SetPipeHandle(void* handle);
     // Renderer side: opens a reply channel of that name (the waiting end).
@@ -65,13 +66,14 @@ protected:
     virtual int WriteNamedPipeClient(void* handle, const std::string& text);
 
 private:
-    bool SendCall(CefRefPtr<CefFrame> frame, const std::string& replyChannel, CefRefPtr<CefListValue> list);
+    bool SendCall(CefRefPtr<CefFrame> frame, const std::string& replyChannel,
+                  CefRefPtr<CefListValue> list);
     bool WaitForReply(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValue> list, std::string& reply);
 
     std::string m_name;
     std::vector<CefRefPtr<CefV8Value>> m_rendererArguments;
     std::vector<std::string> m_browserArguments;
-    std::string m_replyChannel;        // browser side: the channel of the call this object serves
+    std::string m_replyChannel;  // browser side: the channel of the call this object serves
     void* m_pipeHandle = nullptr;
     std::vector<void*> m_openHandles;  // handles this object opened; closed with it
 };

@@ -42,7 +42,9 @@ void AbandonWaits() {
 }
 }  // namespace
 
-unsigned long long NextCallNumber() { return ++g_callNumber; }
+unsigned long long NextCallNumber() {
+    return ++g_callNumber;
+}
 
 PipeHandle* OpenServer(const std::string& name) {
     static std::once_flag listening;
@@ -77,7 +79,11 @@ bool WaitForReply(PipeHandle* server, std::chrono::milliseconds timeout) {
 WaitEnd AwaitReply(PipeHandle* server, std::chrono::milliseconds timeout, bool pumpUi) {
     if (!server || !server->server) return WaitEnd::TimedOut;
     auto& channel = *server->channel;
-    auto end = [&] { return channel.replied ? WaitEnd::Replied : channel.abandoned ? WaitEnd::EngineStopping : WaitEnd::TimedOut; };
+    auto end = [&] {
+        return channel.replied     ? WaitEnd::Replied
+               : channel.abandoned ? WaitEnd::EngineStopping
+                                   : WaitEnd::TimedOut;
+    };
     if (!pumpUi) {
         std::unique_lock<std::mutex> lock(channel.mutex);
         channel.cv.wait_for(lock, timeout, [&] { return channel.replied || channel.abandoned; });
@@ -105,7 +111,8 @@ int WriteReply(PipeHandle* client, const void* data, unsigned size) {
     {
         std::lock_guard<std::mutex> lock(channel.mutex);
         if (channel.closed) {
-            QX_LOG("ERROR: the reply on %s was refused: the caller no longer waits.", client->name.c_str());
+            QX_LOG("ERROR: the reply on %s was refused: the caller no longer waits.",
+                   client->name.c_str());
             return -1;
         }
         if (channel.replied) {

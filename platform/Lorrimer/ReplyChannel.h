@@ -13,11 +13,11 @@
 namespace lorrimer {
 
 struct ReplyChannel {
-    std::mutex mutex;  // guards everything below
+    std::mutex mutex;            // guards everything below
     std::condition_variable cv;  // notified after the mutex is released
     bool replied = false;
-    bool closed = false;     // the waiting end gave up; a reply now reaches nobody
-    bool abandoned = false;  // the engine shuts down: the waiting end stops waiting
+    bool closed = false;              // the waiting end gave up; a reply now reaches nobody
+    bool abandoned = false;           // the engine shuts down: the waiting end stops waiting
     unsigned long pumpingWaiter = 0;  // thread id of a waiter whose message loop runs, or 0
     std::string bytes;
 };

@@ -19,7 +19,9 @@ Mervalt::Mervalt(std::string configName, std::string configPath)
       m_configPath(std::move(configPath)),
       m_source(&Mervalt::ReadSystemAdapters) {}
 
-Mervalt::~Mervalt() { Shutdown(); }
+Mervalt::~Mervalt() {
+    Shutdown();
+}
 
 bool Mervalt::Initialize(int maxAdapters, int intervalMs) {
     if (intervalMs <= 0) {
@@ -66,7 +68,8 @@ bool Mervalt::IsThreadRunning() const {
 void Mervalt::ThreadMain() {
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
-        if (m_wake.wait_for(lock, std::chrono::milliseconds(m_intervalMs), [this] { return m_stop; }))
+        if (m_wake.wait_for(lock, std::chrono::milliseconds(m_intervalMs),
+                            [this] { return m_stop; }))
             break;
         lock.unlock();
         Refresh();
@@ -87,7 +90,8 @@ void Mervalt::Refresh() {
     const auto same = [](const NetworkAdapter& a, const NetworkAdapter& b) {
         return a.name == b.name && a.type == b.type && a.up == b.up;
     };
-    if (m_refreshCount > 0 && !std::equal(m_adapters.begin(), m_adapters.end(), adapters.begin(), adapters.end(), same))
+    if (m_refreshCount > 0 &&
+        !std::equal(m_adapters.begin(), m_adapters.end(), adapters.begin(), adapters.end(), same))
         ++m_adapterChangesThisSession;
     m_adapters = std::move(adapters);
     ++m_refreshCount;
@@ -154,7 +158,8 @@ std::vector<NetworkAdapter> Mervalt::ReadSystemAdapters() {
         for (const ifaddrs* item = list; item; item = item->ifa_next) {
             if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET) continue;
             char text[INET_ADDRSTRLEN] = {};
-            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr, text, sizeof text);
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr,
+                      text, sizeof text);
             for (auto& a : result)
                 if (a.name == item->ifa_name && a.address.empty()) a.address = text;
         }
@@ -174,7 +179,8 @@ std::vector<NetworkAdapter> Mervalt::ReadSystemAdapters() {
         double quality = 0;
         if (!(fields >> status >> quality)) continue;
         for (auto& a : result)
-            if (a.name == name) a.signal = std::clamp(static_cast<int>(quality * 100 / 70 + 0.5), 0, 100);
+            if (a.name == name)
+                a.signal = std::clamp(static_cast<int>(quality * 100 / 70 + 0.5), 0, 100);
     }
     return result;
 }
@@ -186,7 +192,9 @@ std::optional<NetworkAdapter> Mervalt::GetActiveAdapter() const {
     return std::nullopt;
 }
 
-void Mervalt::Update() { Refresh(); }
+void Mervalt::Update() {
+    Refresh();
+}
 
 std::shared_ptr<Mervalt> MervaltFactory::Instance(const std::string& configName,
                                                   const std::string& configPath) {

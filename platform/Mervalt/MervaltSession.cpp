@@ -6,7 +6,8 @@
 #include <array>
 
 namespace {
-constexpr std::array<const char*, 8> kCommands = {"netMgmt", "status", "info", "roam", "query", "warn", "restart", "type"};
+constexpr std::array<const char*, 8> kCommands = {"netMgmt", "status", "info",    "roam",
+                                                  "query",   "warn",   "restart", "type"};
 }
 
 const char* Mervalt::CommandString(int command) {

@@ -54,4 +54,3 @@ bool Norwend::HomeHead(int positionIndex, int view) {
     }
     return goHome(positionIndex, view);  // outside the lock: the callback queues robot work
 }
-

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Norwend/RobotController.h"
 #include "Norwend/RobotControlSettings.h"
+#include "Norwend/RobotController.h"
 
 #include "win32/Types.h"
 

@@ -30,7 +30,8 @@ std::shared_ptr<RobotState> Norwend::GetRobotState() const {
     return m_robotState;
 }
 
-void Norwend::SimulateAttachedControllers(std::vector<std::shared_ptr<RobotController>> controllers) {
+void Norwend::SimulateAttachedControllers(
+    std::vector<std::shared_ptr<RobotController>> controllers) {
     std::lock_guard lock(m_mutex);
     m_attached = std::move(controllers);
 }

@@ -95,9 +95,11 @@ bool RobotControlSettings::ReadXML(const tinyxml2::XMLDocument& doc, const char*
 bool RobotControlSettings::ReadXML(const tinyxml2::XMLElement* element) {
     if (!element) return false;
     for (const auto& f : kDoubles) {
-        if (const auto* e = element->FirstChildElement(f.name)) ParseWhole(e->GetText(), this->*f.member);
+        if (const auto* e = element->FirstChildElement(f.name))
+            ParseWhole(e->GetText(), this->*f.member);
     }
-    if (const auto* e = element->FirstChildElement(kTimeout)) ParseWhole(e->GetText(), driveModeTimeout);
+    if (const auto* e = element->FirstChildElement(kTimeout))
+        ParseWhole(e->GetText(), driveModeTimeout);
     for (const auto& f : kBools) {
         if (const auto* e = element->FirstChildElement(f.name)) {
             const char* t = e->GetText();

@@ -34,14 +34,14 @@ public:
 
     bool operator==(const RobotControlSettings&) const = default;
 
-    double forwardSensitivity = 0.5;   // 0..1
-    double forwardSpeed = 1.164;       // mph, 0.1..2
-    double sideSpeed = 1.0;            // mph, 0..2
-    double turnRate = 0.5;             // 0.0278..1
-    double slidingSensitivity = 0.4;   // 0..1
-    double headPanSpeed = 87.25;       // degrees per second, 5..180
-    double headTiltSpeed = 73.25;      // degrees per second, 5..180
-    int driveModeTimeout = 90;         // main-view ticks (30 per second)
+    double forwardSensitivity = 0.5;  // 0..1
+    double forwardSpeed = 1.164;      // mph, 0.1..2
+    double sideSpeed = 1.0;           // mph, 0..2
+    double turnRate = 0.5;            // 0.0278..1
+    double slidingSensitivity = 0.4;  // 0..1
+    double headPanSpeed = 87.25;      // degrees per second, 5..180
+    double headTiltSpeed = 73.25;     // degrees per second, 5..180
+    int driveModeTimeout = 90;        // main-view ticks (30 per second)
     bool headTiltParity = true;
     bool modelBasedControl = true;
 };

@@ -8,7 +8,8 @@ RobotController::RobotController(std::string name, bool supportsTimeout)
 void RobotController::Tick() {
     std::lock_guard lock(m_mutex);
     ++m_ticks;
-    if (m_driving && m_supportsTimeout && GetTickCount64() - m_lastMoveMs >= m_timeoutMs) m_driving = false;
+    if (m_driving && m_supportsTimeout && GetTickCount64() - m_lastMoveMs >= m_timeoutMs)
+        m_driving = false;
 }
 
 bool RobotController::TriggerEnabled() const {

@@ -21,17 +21,26 @@ cef_engine::BackendChooser& Chooser() {
 }
 }  // namespace
 
-void cef_engine::SetBackendChooser(BackendChooser chooser) { Chooser() = std::move(chooser); }
+void cef_engine::SetBackendChooser(BackendChooser chooser) {
+    Chooser() = std::move(chooser);
+}
 
-bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application, void*) {
+bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
+                   CefRefPtr<CefApp> application, void*) {
     if (Chooser() && !ActiveBackend().Initialized())
         if (auto chosen = Chooser()(settings)) cef_engine::SetBackend(std::move(chosen));
     if (!ActiveBackend().Initialized()) cef_engine::NoticeEngineStarting();
     return ActiveBackend().Initialize(args, settings, application);
 }
-void CefRunMessageLoop() { ActiveBackend().RunMessageLoop(); }
-void CefQuitMessageLoop() { ActiveBackend().QuitMessageLoop(); }
-void CefDoMessageLoopWork() { ActiveBackend().DoMessageLoopWork(); }
+void CefRunMessageLoop() {
+    ActiveBackend().RunMessageLoop();
+}
+void CefQuitMessageLoop() {
+    ActiveBackend().QuitMessageLoop();
+}
+void CefDoMessageLoopWork() {
+    ActiveBackend().DoMessageLoopWork();
+}
 void CefShutdown() {
     // Waits that hold an engine thread end first, or the backend could not stop that thread.
     if (ActiveBackend().Initialized()) cef_engine::NoticeShutdownStarting();
@@ -40,13 +49,19 @@ void CefShutdown() {
 void CefSetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
     ActiveBackend().SetRendererAppFactory(std::move(factory));
 }
-CefSettings CefGetActiveSettings() { return ActiveBackend().ActiveSettings(); }
+CefSettings CefGetActiveSettings() {
+    return ActiveBackend().ActiveSettings();
+}
 
-bool CefPostTask(CefThreadId threadId, CefRefPtr<CefTask> task) { return ActiveBackend().PostTask(threadId, task, 0); }
+bool CefPostTask(CefThreadId threadId, CefRefPtr<CefTask> task) {
+    return ActiveBackend().PostTask(threadId, task, 0);
+}
 bool CefPostDelayedTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) {
     return ActiveBackend().PostTask(threadId, task, delayMs);
 }
-bool CefCurrentlyOn(CefThreadId threadId) { return ActiveBackend().CurrentlyOn(threadId); }
+bool CefCurrentlyOn(CefThreadId threadId) {
+    return ActiveBackend().CurrentlyOn(threadId);
+}
 CefRefPtr<CefTask> CefCreateClosureTask(std::function<void()> closure) {
     return cef_engine::MakeClosureTask(std::move(closure));
 }
@@ -55,11 +70,14 @@ bool CefRegisterSchemeHandlerFactory(const CefString& schemeName, const CefStrin
                                      CefRefPtr<CefSchemeHandlerFactory> factory) {
     return ActiveBackend().RegisterSchemeHandlerFactory(schemeName, domainName, factory);
 }
-bool CefClearSchemeHandlerFactories() { return ActiveBackend().ClearSchemeHandlerFactories(); }
+bool CefClearSchemeHandlerFactories() {
+    return ActiveBackend().ClearSchemeHandlerFactories();
+}
 
 bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
                                    const CefString& url, const CefBrowserSettings& settings,
-                                   CefRefPtr<CefDictionaryValue> extraInfo, CefRefPtr<CefRequestContext>) {
+                                   CefRefPtr<CefDictionaryValue> extraInfo,
+                                   CefRefPtr<CefRequestContext>) {
     if (!ActiveBackend().Initialized()) {
         QX_LOG("ERROR: a browser cannot be created before CefInitialize.");
         return false;
@@ -68,20 +86,25 @@ bool CefBrowserHost::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<Ce
     return true;
 }
 
-CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                                        const CefString& url, const CefBrowserSettings& settings,
+CefRefPtr<CefBrowser> CefBrowserHost::CreateBrowserSync(const CefWindowInfo& windowInfo,
+                                                        CefRefPtr<CefClient> client,
+                                                        const CefString& url,
+                                                        const CefBrowserSettings& settings,
                                                         CefRefPtr<CefDictionaryValue> extraInfo,
                                                         CefRefPtr<CefRequestContext>) {
     return ActiveBackend().CreateBrowser(windowInfo, client, url, settings, extraInfo, true);
 }
 
-CefRefPtr<CefCookieManager> CefCookieManager::GetGlobalManager(CefRefPtr<CefCompletionCallback> callback) {
+CefRefPtr<CefCookieManager> CefCookieManager::GetGlobalManager(
+    CefRefPtr<CefCompletionCallback> callback) {
     auto manager = ActiveBackend().CookieManager();
     if (manager && callback) CefPostTask(TID_UI, [callback] { callback->OnComplete(); });
     return manager;
 }
 
-CefRefPtr<CefRequestContext> CefRequestContext::GetGlobalContext() { return ActiveBackend().GlobalRequestContext(); }
+CefRefPtr<CefRequestContext> CefRequestContext::GetGlobalContext() {
+    return ActiveBackend().GlobalRequestContext();
+}
 
 // ---- Small engine objects -------------------------------------------------------------------
 CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
@@ -96,8 +119,12 @@ CefRefPtr<CefProcessMessage> CefProcessMessage::Copy() {
     return copy;
 }
 
-CefRefPtr<CefDragData> CefDragData::Create() { return new CefDragData(); }
-CefRefPtr<CefMenuModel> CefMenuModel::Create() { return new CefMenuModel(); }
+CefRefPtr<CefDragData> CefDragData::Create() {
+    return new CefDragData();
+}
+CefRefPtr<CefMenuModel> CefMenuModel::Create() {
+    return new CefMenuModel();
+}
 
 bool CefMenuModel::Remove(int commandId) {
     const int index = GetIndexOf(commandId);

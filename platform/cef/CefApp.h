@@ -36,7 +36,10 @@ public:
     virtual ~CefPreferenceRegistrar() = default;
 };
 
-enum cef_preferences_type_t { CEF_PREFERENCES_TYPE_GLOBAL = 0, CEF_PREFERENCES_TYPE_REQUEST_CONTEXT };
+enum cef_preferences_type_t {
+    CEF_PREFERENCES_TYPE_GLOBAL = 0,
+    CEF_PREFERENCES_TYPE_REQUEST_CONTEXT
+};
 
 class CefResourceBundleHandler : public virtual CefBaseRefCounted {};
 class CefRequestContextHandler : public virtual CefBaseRefCounted {};
@@ -45,7 +48,8 @@ class CefV8StackTrace : public virtual CefBaseRefCounted {};
 
 class CefBrowserProcessHandler : public virtual CefBaseRefCounted {
 public:
-    virtual void OnRegisterCustomPreferences(cef_preferences_type_t type, CefRawPtr<CefPreferenceRegistrar> registrar) {}
+    virtual void OnRegisterCustomPreferences(cef_preferences_type_t type,
+                                             CefRawPtr<CefPreferenceRegistrar> registrar) {}
     // UI thread, from inside CefInitialize.
     virtual void OnContextInitialized() {}
     virtual void OnBeforeChildProcessLaunch(CefRefPtr<CefCommandLine> commandLine) {}
@@ -55,13 +59,16 @@ public:
     }
     virtual void OnScheduleMessagePumpWork(int64_t delayMs) {}
     virtual CefRefPtr<CefClient> GetDefaultClient() { return nullptr; }
-    virtual CefRefPtr<CefRequestContextHandler> GetDefaultRequestContextHandler() { return nullptr; }
+    virtual CefRefPtr<CefRequestContextHandler> GetDefaultRequestContextHandler() {
+        return nullptr;
+    }
 };
 
 class CefRenderProcessHandler : public virtual CefBaseRefCounted {
 public:
     virtual void OnWebKitInitialized() {}
-    virtual void OnBrowserCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo) {}
+    virtual void OnBrowserCreated(CefRefPtr<CefBrowser> browser,
+                                  CefRefPtr<CefDictionaryValue> extraInfo) {}
     virtual void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) {}
     virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }
     virtual void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
@@ -69,12 +76,14 @@ public:
     virtual void OnContextReleased(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                    CefRefPtr<CefV8Context> context) {}
     virtual void OnUncaughtException(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                     CefRefPtr<CefV8Context> context, CefRefPtr<CefV8Exception> exception,
+                                     CefRefPtr<CefV8Context> context,
+                                     CefRefPtr<CefV8Exception> exception,
                                      CefRefPtr<CefV8StackTrace> stackTrace) {}
     virtual void OnFocusedNodeChanged(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                       CefRefPtr<CefDOMNode> node) {}
     virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                          CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message) {
+                                          CefProcessId sourceProcess,
+                                          CefRefPtr<CefProcessMessage> message) {
         return false;
     }
 };
@@ -82,7 +91,8 @@ public:
 class CefApp : public virtual CefBaseRefCounted {
 public:
     // processType is empty in the browser process.
-    virtual void OnBeforeCommandLineProcessing(const CefString& processType, CefRefPtr<CefCommandLine> commandLine) {}
+    virtual void OnBeforeCommandLineProcessing(const CefString& processType,
+                                               CefRefPtr<CefCommandLine> commandLine) {}
     virtual void OnRegisterCustomSchemes(CefRawPtr<CefSchemeRegistrar> registrar) {}
     virtual CefRefPtr<CefResourceBundleHandler> GetResourceBundleHandler() { return nullptr; }
     virtual CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() { return nullptr; }
@@ -126,12 +136,13 @@ struct CefSettings {
 };
 
 // Sub-process: runs it and returns its exit code (>= 0). Browser process: -1.
-int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, void* windowsSandboxInfo);
+int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application,
+                      void* windowsSandboxInfo);
 // Browser process: starts the engine's threads and the in-process renderer, calls the
 // browser-process handler's OnContextInitialized from inside, and returns true. False when
 // already initialised or in a sub-process.
-bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application,
-                   void* windowsSandboxInfo);
+bool CefInitialize(const CefMainArgs& args, const CefSettings& settings,
+                   CefRefPtr<CefApp> application, void* windowsSandboxInfo);
 // Runs the UI thread's message loop (window messages and UI tasks) until CefQuitMessageLoop.
 void CefRunMessageLoop();
 void CefQuitMessageLoop();

@@ -37,22 +37,26 @@ private:
     mutable std::atomic<int> m_count{0};
 };
 
-#define IMPLEMENT_REFCOUNTING(ClassName)                                     \
-public:                                                                      \
-    void AddRef() const override { m_cefRefCount.AddRef(); }                 \
-    bool Release() const override {                                          \
-        if (m_cefRefCount.Release()) {                                       \
-            delete static_cast<const ClassName*>(this);                      \
-            return true;                                                     \
-        }                                                                    \
-        return false;                                                        \
-    }                                                                        \
-    bool HasOneRef() const override { return m_cefRefCount.HasOneRef(); }   \
-    bool HasAtLeastOneRef() const override {                                 \
-        return m_cefRefCount.HasAtLeastOneRef();                             \
-    }                                                                        \
-                                                                             \
-private:                                                                     \
+#define IMPLEMENT_REFCOUNTING(ClassName)                \
+public:                                                 \
+    void AddRef() const override {                      \
+        m_cefRefCount.AddRef();                         \
+    }                                                   \
+    bool Release() const override {                     \
+        if (m_cefRefCount.Release()) {                  \
+            delete static_cast<const ClassName*>(this); \
+            return true;                                \
+        }                                               \
+        return false;                                   \
+    }                                                   \
+    bool HasOneRef() const override {                   \
+        return m_cefRefCount.HasOneRef();               \
+    }                                                   \
+    bool HasAtLeastOneRef() const override {            \
+        return m_cefRefCount.HasAtLeastOneRef();        \
+    }                                                   \
+                                                        \
+private:                                                \
     CefRefCount m_cefRefCount
 
 template <class T>
@@ -92,7 +96,9 @@ public:
     void swap(CefRefPtr& other) noexcept { std::swap(m_ptr, other.m_ptr); }
 
     template <class U>
-    bool operator==(const CefRefPtr<U>& other) const { return m_ptr == other.get(); }
+    bool operator==(const CefRefPtr<U>& other) const {
+        return m_ptr == other.get();
+    }
     bool operator==(std::nullptr_t) const { return m_ptr == nullptr; }
     bool operator==(const T* p) const { return m_ptr == p; }
     bool operator<(const CefRefPtr& other) const { return m_ptr < other.m_ptr; }

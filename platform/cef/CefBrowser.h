@@ -89,7 +89,8 @@ public:
     virtual void LoadURL(const CefString& url) = 0;
     // Runs script text in the frame's document (the headless engine records it per frame;
     // the test surface reads the record).
-    virtual void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) = 0;
+    virtual void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl,
+                                   int startLine) = 0;
     virtual bool IsMain() = 0;
     virtual bool IsFocused() = 0;
     virtual CefString GetName() = 0;
@@ -100,7 +101,8 @@ public:
     // The frame's script context; renderer thread only, null elsewhere or before a document.
     virtual CefRefPtr<CefV8Context> GetV8Context() = 0;
     // From the browser side to PID_RENDERER, from the renderer side to PID_BROWSER.
-    virtual void SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) = 0;
+    virtual void SendProcessMessage(CefProcessId targetProcess,
+                                    CefRefPtr<CefProcessMessage> message) = 0;
 };
 
 class CefBrowser : public virtual CefBaseRefCounted {
@@ -137,7 +139,8 @@ public:
                               CefRefPtr<CefRequestContext> requestContext);
     // UI thread only; null elsewhere or when the engine is not initialised.
     static CefRefPtr<CefBrowser> CreateBrowserSync(const CefWindowInfo& windowInfo,
-                                                   CefRefPtr<CefClient> client, const CefString& url,
+                                                   CefRefPtr<CefClient> client,
+                                                   const CefString& url,
                                                    const CefBrowserSettings& settings,
                                                    CefRefPtr<CefDictionaryValue> extraInfo,
                                                    CefRefPtr<CefRequestContext> requestContext);

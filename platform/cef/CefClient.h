@@ -49,7 +49,12 @@ enum cef_log_severity_t {
 
 enum cef_urlrequest_status_t { UR_UNKNOWN = 0, UR_SUCCESS, UR_IO_PENDING, UR_CANCELED, UR_FAILED };
 
-enum cef_key_event_type_t { KEYEVENT_RAWKEYDOWN = 0, KEYEVENT_KEYDOWN, KEYEVENT_KEYUP, KEYEVENT_CHAR };
+enum cef_key_event_type_t {
+    KEYEVENT_RAWKEYDOWN = 0,
+    KEYEVENT_KEYDOWN,
+    KEYEVENT_KEYUP,
+    KEYEVENT_CHAR
+};
 
 enum cef_drag_operations_mask_t : unsigned {
     DRAG_OPERATION_NONE = 0,
@@ -121,7 +126,8 @@ private:
 
 class CefContextMenuParams : public virtual CefBaseRefCounted {
 public:
-    explicit CefContextMenuParams(int x = 0, int y = 0, std::string linkUrl = {}, std::string pageUrl = {})
+    explicit CefContextMenuParams(int x = 0, int y = 0, std::string linkUrl = {},
+                                  std::string pageUrl = {})
         : m_x(x), m_y(y), m_linkUrl(std::move(linkUrl)), m_pageUrl(std::move(pageUrl)) {}
     int GetXCoord() { return m_x; }
     int GetYCoord() { return m_y; }
@@ -186,8 +192,9 @@ public:
 class CefLifeSpanHandler : public virtual CefBaseRefCounted {
 public:
     // Return true to cancel the popup. client, settings and extraInfo may be replaced.
-    virtual bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int popupId,
-                               const CefString& targetUrl, const CefString& targetFrameName,
+    virtual bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                               int popupId, const CefString& targetUrl,
+                               const CefString& targetFrameName,
                                cef_window_open_disposition_t targetDisposition, bool userGesture,
                                const CefPopupFeatures& popupFeatures, CefWindowInfo& windowInfo,
                                CefRefPtr<CefClient>& client, CefBrowserSettings& settings,
@@ -208,9 +215,11 @@ public:
                                       bool canGoForward) {}
     virtual void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                              TransitionType transitionType) {}
-    virtual void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int httpStatusCode) {}
-    virtual void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
-                             const CefString& errorText, const CefString& failedUrl) {}
+    virtual void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                           int httpStatusCode) {}
+    virtual void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                             ErrorCode errorCode, const CefString& errorText,
+                             const CefString& failedUrl) {}
 };
 
 class CefResourceRequestHandler : public virtual CefBaseRefCounted {
@@ -218,8 +227,10 @@ public:
     using ReturnValue = cef_return_value_t;
     using URLRequestStatus = cef_urlrequest_status_t;
     // RV_CONTINUE_ASYNC: the callback continues (or cancels) later.
-    virtual ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                             CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) {
+    virtual ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser,
+                                             CefRefPtr<CefFrame> frame,
+                                             CefRefPtr<CefRequest> request,
+                                             CefRefPtr<CefCallback> callback) {
         return RV_CONTINUE;
     }
     // A handler returned here answers the request instead of the scheme factories.
@@ -233,12 +244,14 @@ public:
                                     CefString& newUrl) {}
     // Return true to restart the request (the headless engine logs and goes on).
     virtual bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                    CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response) {
+                                    CefRefPtr<CefRequest> request,
+                                    CefRefPtr<CefResponse> response) {
         return false;
     }
     virtual void OnResourceLoadComplete(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                        CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response,
-                                        URLRequestStatus status, int64_t receivedContentLength) {}
+                                        CefRefPtr<CefRequest> request,
+                                        CefRefPtr<CefResponse> response, URLRequestStatus status,
+                                        int64_t receivedContentLength) {}
     virtual void OnProtocolExecution(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                      CefRefPtr<CefRequest> request, bool& allowOsExecution) {}
 };
@@ -253,7 +266,8 @@ public:
         return false;
     }
     virtual bool OnOpenURLFromTab(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                  const CefString& targetUrl, cef_window_open_disposition_t targetDisposition,
+                                  const CefString& targetUrl,
+                                  cef_window_open_disposition_t targetDisposition,
                                   bool userGesture) {
         return false;
     }
@@ -264,9 +278,10 @@ public:
         return nullptr;
     }
     // IO thread. Return true and continue the callback (now or later) to answer the challenge.
-    virtual bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, const CefString& originUrl, bool isProxy,
-                                    const CefString& host, int port, const CefString& realm,
-                                    const CefString& scheme, CefRefPtr<CefAuthCallback> callback) {
+    virtual bool GetAuthCredentials(CefRefPtr<CefBrowser> browser, const CefString& originUrl,
+                                    bool isProxy, const CefString& host, int port,
+                                    const CefString& realm, const CefString& scheme,
+                                    CefRefPtr<CefAuthCallback> callback) {
         return false;
     }
     // Return true and continue the callback to accept the certificate; false cancels.
@@ -275,8 +290,9 @@ public:
                                     CefRefPtr<CefCallback> callback) {
         return false;
     }
-    virtual bool OnSelectClientCertificate(CefRefPtr<CefBrowser> browser, bool isProxy, const CefString& host,
-                                           int port, const X509CertificateList& certificates,
+    virtual bool OnSelectClientCertificate(CefRefPtr<CefBrowser> browser, bool isProxy,
+                                           const CefString& host, int port,
+                                           const X509CertificateList& certificates,
                                            CefRefPtr<CefSelectClientCertificateCallback> callback) {
         return false;
     }
@@ -287,7 +303,8 @@ public:
 
 class CefDisplayHandler : public virtual CefBaseRefCounted {
 public:
-    virtual void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) {}
+    virtual void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                 const CefString& url) {}
     virtual void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {}
     virtual bool OnTooltip(CefRefPtr<CefBrowser> browser, CefString& text) { return false; }
     virtual void OnStatusMessage(CefRefPtr<CefBrowser> browser, const CefString& value) {}
@@ -310,11 +327,12 @@ public:
 class CefKeyboardHandler : public virtual CefBaseRefCounted {
 public:
     // Return true when handled (the page does not get the event).
-    virtual bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, CefEventHandle osEvent,
-                               bool* isKeyboardShortcut) {
+    virtual bool OnPreKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event,
+                               CefEventHandle osEvent, bool* isKeyboardShortcut) {
         return false;
     }
-    virtual bool OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event, CefEventHandle osEvent) {
+    virtual bool OnKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent& event,
+                            CefEventHandle osEvent) {
         return false;
     }
 };
@@ -322,14 +340,17 @@ public:
 class CefContextMenuHandler : public virtual CefBaseRefCounted {
 public:
     virtual void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                     CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model) {}
+                                     CefRefPtr<CefContextMenuParams> params,
+                                     CefRefPtr<CefMenuModel> model) {}
     virtual bool RunContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                CefRefPtr<CefContextMenuParams> params, CefRefPtr<CefMenuModel> model,
+                                CefRefPtr<CefContextMenuParams> params,
+                                CefRefPtr<CefMenuModel> model,
                                 CefRefPtr<CefRunContextMenuCallback> callback) {
         return false;
     }
     virtual bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                      CefRefPtr<CefContextMenuParams> params, int commandId, int eventFlags) {
+                                      CefRefPtr<CefContextMenuParams> params, int commandId,
+                                      int eventFlags) {
         return false;
     }
     virtual void OnContextMenuDismissed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {}
@@ -337,16 +358,19 @@ public:
 
 class CefDownloadHandler : public virtual CefBaseRefCounted {
 public:
-    virtual bool CanDownload(CefRefPtr<CefBrowser> browser, const CefString& url, const CefString& requestMethod) {
+    virtual bool CanDownload(CefRefPtr<CefBrowser> browser, const CefString& url,
+                             const CefString& requestMethod) {
         return true;
     }
     // Return true and continue the callback (now or later) to save the download.
-    virtual bool OnBeforeDownload(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
+    virtual bool OnBeforeDownload(CefRefPtr<CefBrowser> browser,
+                                  CefRefPtr<CefDownloadItem> downloadItem,
                                   const CefString& suggestedName,
                                   CefRefPtr<CefBeforeDownloadCallback> callback) {
         return false;
     }
-    virtual void OnDownloadUpdated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefDownloadItem> downloadItem,
+    virtual void OnDownloadUpdated(CefRefPtr<CefBrowser> browser,
+                                   CefRefPtr<CefDownloadItem> downloadItem,
                                    CefRefPtr<CefDownloadItemCallback> callback) {}
 };
 
@@ -354,7 +378,8 @@ class CefFrameHandler : public virtual CefBaseRefCounted {
 public:
     virtual void OnFrameCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {}
     virtual void OnFrameDestroyed(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {}
-    virtual void OnFrameAttached(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, bool reattached) {}
+    virtual void OnFrameAttached(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                 bool reattached) {}
     virtual void OnFrameDetached(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame) {}
     virtual void OnMainFrameChanged(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> oldFrame,
                                     CefRefPtr<CefFrame> newFrame) {}
@@ -373,7 +398,8 @@ public:
     virtual CefRefPtr<CefRequestHandler> GetRequestHandler() { return nullptr; }
     // A message a renderer sent to the browser process. Return true when handled.
     virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
-                                          CefProcessId sourceProcess, CefRefPtr<CefProcessMessage> message) {
+                                          CefProcessId sourceProcess,
+                                          CefRefPtr<CefProcessMessage> message) {
         return false;
     }
 };

@@ -6,7 +6,9 @@
 #include <sstream>
 
 namespace {
-bool IsSwitch(const std::string& arg) { return arg.size() > 1 && arg[0] == '-' && arg != "--"; }
+bool IsSwitch(const std::string& arg) {
+    return arg.size() > 1 && arg[0] == '-' && arg != "--";
+}
 
 std::string LowerAscii(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -50,7 +52,9 @@ std::vector<std::string> SplitShell(const std::string& text) {
 }
 }  // namespace
 
-CefRefPtr<CefCommandLine> CefCommandLine::CreateCommandLine() { return new CefCommandLine(); }
+CefRefPtr<CefCommandLine> CefCommandLine::CreateCommandLine() {
+    return new CefCommandLine();
+}
 
 CefRefPtr<CefCommandLine> CefCommandLine::GetGlobalCommandLine() {
     static CefRefPtr<CefCommandLine> global = [] {
@@ -133,7 +137,8 @@ void CefCommandLine::GetArgv(std::vector<CefString>& argv) {
     argv.clear();
     for (auto& w : m_wrappers) argv.emplace_back(w);
     argv.emplace_back(m_program);
-    for (auto& [name, value] : m_switches) argv.emplace_back("--" + name + (value.empty() ? "" : "=" + value));
+    for (auto& [name, value] : m_switches)
+        argv.emplace_back("--" + name + (value.empty() ? "" : "=" + value));
     for (auto& a : m_arguments) argv.emplace_back(a);
 }
 
@@ -163,7 +168,8 @@ bool CefCommandLine::HasSwitches() {
 bool CefCommandLine::HasSwitch(const CefString& name) {
     const std::string key = LowerAscii(name.ToString());
     std::lock_guard<std::mutex> lock(m_mutex);
-    return std::any_of(m_switches.begin(), m_switches.end(), [&](auto& s) { return s.first == key; });
+    return std::any_of(m_switches.begin(), m_switches.end(),
+                       [&](auto& s) { return s.first == key; });
 }
 CefString CefCommandLine::GetSwitchValue(const CefString& name) {
     const std::string key = LowerAscii(name.ToString());
@@ -177,7 +183,9 @@ void CefCommandLine::GetSwitches(SwitchMap& switches) {
     switches.clear();
     for (auto& [name, value] : m_switches) switches[name] = value;
 }
-void CefCommandLine::AppendSwitch(const CefString& name) { AppendSwitchWithValue(name, CefString()); }
+void CefCommandLine::AppendSwitch(const CefString& name) {
+    AppendSwitchWithValue(name, CefString());
+}
 void CefCommandLine::AppendSwitchWithValue(const CefString& name, const CefString& value) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_switches.emplace_back(LowerAscii(name.ToString()), value.ToString());

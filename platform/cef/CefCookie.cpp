@@ -13,13 +13,16 @@ namespace cef_engine {
 namespace {
 class CookieStore : public CefCookieManager {
 public:
-    bool VisitAllCookies(CefRefPtr<CefCookieVisitor> visitor) override { return Visit(visitor, ""); }
+    bool VisitAllCookies(CefRefPtr<CefCookieVisitor> visitor) override {
+        return Visit(visitor, "");
+    }
     bool VisitUrlCookies(const CefString& url, bool, CefRefPtr<CefCookieVisitor> visitor) override {
         std::string scheme, host;
         if (!SplitUrl(url, scheme, host)) return false;
         return Visit(visitor, host);
     }
-    bool SetCookie(const CefString& url, const CefCookie& cookie, CefRefPtr<CefSetCookieCallback> callback) override {
+    bool SetCookie(const CefString& url, const CefCookie& cookie,
+                   CefRefPtr<CefSetCookieCallback> callback) override {
         std::string scheme, host;
         const bool ok = SplitUrl(url, scheme, host) && !host.empty() && !cookie.name.empty();
         if (ok) {
@@ -88,7 +91,8 @@ class GlobalRequestContext : public CefRequestContext {
 public:
     explicit GlobalRequestContext(CefRefPtr<CefCookieManager> cookies) : m_cookies(cookies) {}
     bool IsGlobal() override { return true; }
-    CefRefPtr<CefCookieManager> GetCookieManager(CefRefPtr<CefCompletionCallback> callback) override {
+    CefRefPtr<CefCookieManager> GetCookieManager(
+        CefRefPtr<CefCompletionCallback> callback) override {
         if (callback) CefPostTask(TID_UI, [callback] { callback->OnComplete(); });
         return m_cookies;
     }
@@ -103,7 +107,9 @@ private:
 };
 }  // namespace
 
-CefRefPtr<CefCookieManager> MakeCookieManager() { return new CookieStore(); }
+CefRefPtr<CefCookieManager> MakeCookieManager() {
+    return new CookieStore();
+}
 CefRefPtr<CefRequestContext> MakeRequestContext(CefRefPtr<CefCookieManager> cookies) {
     return new GlobalRequestContext(cookies);
 }

@@ -64,7 +64,8 @@ class CefRequestContext : public virtual CefBaseRefCounted {
 public:
     static CefRefPtr<CefRequestContext> GetGlobalContext();
     virtual bool IsGlobal() = 0;
-    virtual CefRefPtr<CefCookieManager> GetCookieManager(CefRefPtr<CefCompletionCallback> callback) = 0;
+    virtual CefRefPtr<CefCookieManager> GetCookieManager(
+        CefRefPtr<CefCompletionCallback> callback) = 0;
     // Forgets the credentials given to GetAuthCredentials callbacks.
     virtual void ClearHttpAuthCredentials(CefRefPtr<CefCompletionCallback> callback) = 0;
 };

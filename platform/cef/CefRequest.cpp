@@ -9,7 +9,8 @@ std::atomic<uint64_t> g_nextRequestId{1};
 
 bool SameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -21,18 +22,23 @@ CefString FindHeader(const std::multimap<CefString, CefString>& headers, const C
 
 void SetHeader(std::multimap<CefString, CefString>& headers, const CefString& name,
                const CefString& value, bool overwrite) {
-    auto it = std::find_if(headers.begin(), headers.end(),
-                           [&](auto& entry) { return SameName(entry.first.ToString(), name.ToString()); });
+    auto it = std::find_if(headers.begin(), headers.end(), [&](auto& entry) {
+        return SameName(entry.first.ToString(), name.ToString());
+    });
     if (it != headers.end()) {
         if (!overwrite) return;
-        std::erase_if(headers, [&](auto& entry) { return SameName(entry.first.ToString(), name.ToString()); });
+        std::erase_if(headers, [&](auto& entry) {
+            return SameName(entry.first.ToString(), name.ToString());
+        });
     }
     headers.emplace(name, value);
 }
 }  // namespace
 
 // ---- CefPostDataElement ---------------------------------------------------------------------
-CefRefPtr<CefPostDataElement> CefPostDataElement::Create() { return new CefPostDataElement(); }
+CefRefPtr<CefPostDataElement> CefPostDataElement::Create() {
+    return new CefPostDataElement();
+}
 void CefPostDataElement::SetToEmpty() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_type = PDE_TYPE_EMPTY;
@@ -73,7 +79,9 @@ size_t CefPostDataElement::GetBytes(size_t size, void* bytes) {
 }
 
 // ---- CefPostData ----------------------------------------------------------------------------
-CefRefPtr<CefPostData> CefPostData::Create() { return new CefPostData(); }
+CefRefPtr<CefPostData> CefPostData::Create() {
+    return new CefPostData();
+}
 size_t CefPostData::GetElementCount() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_elements.size();
@@ -102,7 +110,9 @@ void CefPostData::RemoveElements() {
 
 // ---- CefRequest -----------------------------------------------------------------------------
 CefRequest::CefRequest() : m_identifier(g_nextRequestId++) {}
-CefRefPtr<CefRequest> CefRequest::Create() { return new CefRequest(); }
+CefRefPtr<CefRequest> CefRequest::Create() {
+    return new CefRequest();
+}
 
 #define CEF_LOCKED_GETTER(Class, Type, Name, member) \
     Type Class::Name() {                             \
@@ -110,9 +120,9 @@ CefRefPtr<CefRequest> CefRequest::Create() { return new CefRequest(); }
         return member;                               \
     }
 #define CEF_LOCKED_SETTER(Class, Name, Type, member, expr) \
-    void Class::Name(Type value) {                        \
-        std::lock_guard<std::mutex> lock(m_mutex);        \
-        member = expr;                                    \
+    void Class::Name(Type value) {                         \
+        std::lock_guard<std::mutex> lock(m_mutex);         \
+        member = expr;                                     \
     }
 
 CEF_LOCKED_GETTER(CefRequest, CefString, GetURL, m_url)
@@ -125,7 +135,8 @@ CEF_LOCKED_SETTER(CefRequest, SetPostData, CefRefPtr<CefPostData>, m_postData, v
 CEF_LOCKED_GETTER(CefRequest, int, GetFlags, m_flags)
 CEF_LOCKED_SETTER(CefRequest, SetFlags, int, m_flags, value)
 CEF_LOCKED_GETTER(CefRequest, CefString, GetFirstPartyForCookies, m_firstParty)
-CEF_LOCKED_SETTER(CefRequest, SetFirstPartyForCookies, const CefString&, m_firstParty, value.ToString())
+CEF_LOCKED_SETTER(CefRequest, SetFirstPartyForCookies, const CefString&, m_firstParty,
+                  value.ToString())
 CEF_LOCKED_GETTER(CefRequest, cef_resource_type_t, GetResourceType, m_resourceType)
 CEF_LOCKED_SETTER(CefRequest, SetResourceType, cef_resource_type_t, m_resourceType, value)
 CEF_LOCKED_GETTER(CefRequest, cef_transition_type_t, GetTransitionType, m_transitionType)
@@ -161,7 +172,9 @@ void CefRequest::Set(const CefString& url, const CefString& method, CefRefPtr<Ce
 }
 
 // ---- CefResponse ----------------------------------------------------------------------------
-CefRefPtr<CefResponse> CefResponse::Create() { return new CefResponse(); }
+CefRefPtr<CefResponse> CefResponse::Create() {
+    return new CefResponse();
+}
 CEF_LOCKED_GETTER(CefResponse, cef_errorcode_t, GetError, m_error)
 CEF_LOCKED_SETTER(CefResponse, SetError, cef_errorcode_t, m_error, value)
 CEF_LOCKED_GETTER(CefResponse, int, GetStatus, m_status)

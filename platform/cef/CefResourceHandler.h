@@ -48,7 +48,8 @@ public:
 
 class CefResourceHandler : public virtual CefBaseRefCounted {
 public:
-    virtual bool Open(CefRefPtr<CefRequest> request, bool& handleRequest, CefRefPtr<CefCallback> callback) {
+    virtual bool Open(CefRefPtr<CefRequest> request, bool& handleRequest,
+                      CefRefPtr<CefCallback> callback) {
         handleRequest = false;
         return false;
     }
@@ -57,15 +58,18 @@ public:
     }
     virtual void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
                                     CefString& redirectUrl) = 0;
-    virtual bool Skip(int64_t bytesToSkip, int64_t& bytesSkipped, CefRefPtr<CefResourceSkipCallback> callback) {
+    virtual bool Skip(int64_t bytesToSkip, int64_t& bytesSkipped,
+                      CefRefPtr<CefResourceSkipCallback> callback) {
         bytesSkipped = -2;
         return false;
     }
-    virtual bool Read(void* dataOut, int bytesToRead, int& bytesRead, CefRefPtr<CefResourceReadCallback> callback) {
+    virtual bool Read(void* dataOut, int bytesToRead, int& bytesRead,
+                      CefRefPtr<CefResourceReadCallback> callback) {
         bytesRead = -1;
         return false;
     }
-    virtual bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead, CefRefPtr<CefCallback> callback) {
+    virtual bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
+                              CefRefPtr<CefCallback> callback) {
         bytesRead = -2;
         return false;
     }
@@ -76,7 +80,8 @@ class CefSchemeHandlerFactory : public virtual CefBaseRefCounted {
 public:
     // Called on the IO thread for each request on the factory's scheme and domain. browser and
     // frame are the initiator's, or null for a request made outside any browser.
-    virtual CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+    virtual CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser> browser,
+                                                 CefRefPtr<CefFrame> frame,
                                                  const CefString& schemeName,
                                                  CefRefPtr<CefRequest> request) = 0;
 };
@@ -130,7 +135,8 @@ enum cef_uri_unescape_rule_t {
 // UU_SPACES adds %20, UU_PATH_SEPARATORS "/" and "\", UU_URL_SPECIAL_CHARS_EXCEPT_PATH_SEPARATORS
 // the other special characters and "%"; UU_REPLACE_PLUS_WITH_SPACE turns "+" into a blank.
 // Text is UTF-8 throughout, so convertToUtf8 changes nothing.
-CefString CefURIDecode(const CefString& text, bool convertToUtf8, cef_uri_unescape_rule_t unescapeRule);
+CefString CefURIDecode(const CefString& text, bool convertToUtf8,
+                       cef_uri_unescape_rule_t unescapeRule);
 // Percent-encodes everything but unreserved characters (and blanks as "+" when usePlus).
 CefString CefURIEncode(const CefString& text, bool usePlus);
 

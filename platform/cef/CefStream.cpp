@@ -40,7 +40,8 @@ private:
 class DataStreamReader : public CefStreamReader {
 public:
     DataStreamReader(const void* data, size_t size)
-        : m_data(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size) {}
+        : m_data(static_cast<const unsigned char*>(data),
+                 static_cast<const unsigned char*>(data) + size) {}
     size_t Read(void* ptr, size_t size, size_t n) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (size == 0) return 0;
@@ -51,8 +52,9 @@ public:
     }
     int Seek(int64_t offset, int whence) override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<int64_t>(m_pos)
-                                                                   : static_cast<int64_t>(m_data.size());
+        int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? static_cast<int64_t>(m_pos)
+                                            : static_cast<int64_t>(m_data.size());
         const int64_t target = base + offset;
         if (target < 0 || target > static_cast<int64_t>(m_data.size())) return -1;
         m_pos = static_cast<size_t>(target);
@@ -100,7 +102,8 @@ bool MayUnescape(unsigned char c, int rules) {
     if (c < 0x20 || c == 0x7F) return false;
     if (c == ' ') return rules & UU_SPACES;
     if (c == '/' || c == '\\') return rules & UU_PATH_SEPARATORS;
-    if (std::strchr("#&+,:;=?@[]^`{|}%", c)) return rules & UU_URL_SPECIAL_CHARS_EXCEPT_PATH_SEPARATORS;
+    if (std::strchr("#&+,:;=?@[]^`{|}%", c))
+        return rules & UU_URL_SPECIAL_CHARS_EXCEPT_PATH_SEPARATORS;
     return true;
 }
 }  // namespace

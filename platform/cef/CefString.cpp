@@ -92,8 +92,12 @@ std::string Utf16ToUtf8(const std::u16string& text) {
 CefString::CefString(const wchar_t* text) : m_utf8(cef_text::WideToUtf8(text ? text : L"")) {}
 CefString::CefString(const std::wstring& text) : m_utf8(cef_text::WideToUtf8(text)) {}
 CefString::CefString(const std::u16string& text) : m_utf8(cef_text::Utf16ToUtf8(text)) {}
-std::wstring CefString::ToWString() const { return cef_text::Utf8ToWide(m_utf8); }
-std::u16string CefString::ToString16() const { return cef_text::Utf8ToUtf16(m_utf8); }
+std::wstring CefString::ToWString() const {
+    return cef_text::Utf8ToWide(m_utf8);
+}
+std::u16string CefString::ToString16() const {
+    return cef_text::Utf8ToUtf16(m_utf8);
+}
 bool CefString::FromWString(const std::wstring& text) {
     m_utf8 = cef_text::WideToUtf8(text);
     return true;

@@ -43,7 +43,9 @@ public:
     friend bool operator!=(const CefString& a, const char* b) { return !(a == b); }
     friend bool operator==(const CefString& a, const std::string& b) { return a.m_utf8 == b; }
     friend bool operator!=(const CefString& a, const std::string& b) { return a.m_utf8 != b; }
-    friend std::ostream& operator<<(std::ostream& out, const CefString& s) { return out << s.m_utf8; }
+    friend std::ostream& operator<<(std::ostream& out, const CefString& s) {
+        return out << s.m_utf8;
+    }
 
 private:
     std::string m_utf8;

@@ -35,7 +35,8 @@ CefRefPtr<CefTask> CefCreateClosureTask(std::function<void()> closure);
 inline bool CefPostTask(CefThreadId threadId, std::function<void()> closure) {
     return CefPostTask(threadId, CefCreateClosureTask(std::move(closure)));
 }
-inline bool CefPostDelayedTask(CefThreadId threadId, std::function<void()> closure, int64_t delayMs) {
+inline bool CefPostDelayedTask(CefThreadId threadId, std::function<void()> closure,
+                               int64_t delayMs) {
     return CefPostDelayedTask(threadId, CefCreateClosureTask(std::move(closure)), delayMs);
 }
 

@@ -11,7 +11,9 @@ thread_local std::vector<CefRefPtr<CefV8Context>> t_contextStack;
 }
 
 namespace cef_engine {
-void PushV8Context(CefRefPtr<CefV8Context> context) { t_contextStack.push_back(context); }
+void PushV8Context(CefRefPtr<CefV8Context> context) {
+    t_contextStack.push_back(context);
+}
 bool PopV8Context(CefV8Context* context) {
     if (t_contextStack.empty() || t_contextStack.back().get() != context) return false;
     t_contextStack.pop_back();
@@ -22,11 +24,19 @@ bool PopV8Context(CefV8Context* context) {
 CefRefPtr<CefV8Context> CefV8Context::GetCurrentContext() {
     return t_contextStack.empty() ? nullptr : t_contextStack.back();
 }
-CefRefPtr<CefV8Context> CefV8Context::GetEnteredContext() { return GetCurrentContext(); }
-bool CefV8Context::InContext() { return !t_contextStack.empty(); }
+CefRefPtr<CefV8Context> CefV8Context::GetEnteredContext() {
+    return GetCurrentContext();
+}
+bool CefV8Context::InContext() {
+    return !t_contextStack.empty();
+}
 
-CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() { return new CefV8Value(Kind::Undefined); }
-CefRefPtr<CefV8Value> CefV8Value::CreateNull() { return new CefV8Value(Kind::Null); }
+CefRefPtr<CefV8Value> CefV8Value::CreateUndefined() {
+    return new CefV8Value(Kind::Undefined);
+}
+CefRefPtr<CefV8Value> CefV8Value::CreateNull() {
+    return new CefV8Value(Kind::Null);
+}
 CefRefPtr<CefV8Value> CefV8Value::CreateBool(bool value) {
     auto* v = new CefV8Value(Kind::Bool);
     v->m_bool = value;
@@ -65,7 +75,8 @@ CefRefPtr<CefV8Value> CefV8Value::CreateArray(int length) {
     for (int i = 0; i < std::max(0, length); ++i) v->m_array.push_back(CreateUndefined());
     return v;
 }
-CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name, CefRefPtr<CefV8Handler> handler) {
+CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name,
+                                                 CefRefPtr<CefV8Handler> handler) {
     if (!handler) {
         QX_LOG("ERROR: a function needs a handler (%s).", name.c_str());
         return nullptr;
@@ -77,9 +88,12 @@ CefRefPtr<CefV8Value> CefV8Value::CreateFunction(const CefString& name, CefRefPt
 }
 
 bool CefV8Value::IsInt() {
-    return m_kind == Kind::Int || (m_kind == Kind::UInt && m_int <= std::numeric_limits<int32_t>::max());
+    return m_kind == Kind::Int ||
+           (m_kind == Kind::UInt && m_int <= std::numeric_limits<int32_t>::max());
 }
-bool CefV8Value::IsUInt() { return m_kind == Kind::UInt || (m_kind == Kind::Int && m_int >= 0); }
+bool CefV8Value::IsUInt() {
+    return m_kind == Kind::UInt || (m_kind == Kind::Int && m_int >= 0);
+}
 
 bool CefV8Value::IsSame(CefRefPtr<CefV8Value> that) {
     if (!that) return false;
@@ -89,12 +103,17 @@ bool CefV8Value::IsSame(CefRefPtr<CefV8Value> that) {
         return IsDouble() && that->IsDouble() && GetDoubleValue() == that->GetDoubleValue();
     }
     switch (m_kind) {
-        case Kind::Bool: return m_bool == that->m_bool;
+        case Kind::Bool:
+            return m_bool == that->m_bool;
         case Kind::Int:
-        case Kind::UInt: return m_int == that->m_int;
-        case Kind::Double: return m_double == that->m_double;
-        case Kind::String: return m_string == that->m_string;
-        default: return true;
+        case Kind::UInt:
+            return m_int == that->m_int;
+        case Kind::Double:
+            return m_double == that->m_double;
+        case Kind::String:
+            return m_string == that->m_string;
+        default:
+            return true;
     }
 }
 
@@ -115,7 +134,8 @@ double CefV8Value::GetDoubleValue() {
 bool CefV8Value::HasValue(const CefString& key) {
     if (!IsObject()) return false;
     const std::string k = key.ToString();
-    return std::any_of(m_properties.begin(), m_properties.end(), [&](auto& p) { return p.first == k; });
+    return std::any_of(m_properties.begin(), m_properties.end(),
+                       [&](auto& p) { return p.first == k; });
 }
 bool CefV8Value::HasValue(int index) {
     return m_kind == Kind::Array && index >= 0 && index < static_cast<int>(m_array.size());
@@ -123,7 +143,8 @@ bool CefV8Value::HasValue(int index) {
 bool CefV8Value::DeleteValue(const CefString& key) {
     if (!IsObject()) return false;
     const std::string k = key.ToString();
-    auto it = std::find_if(m_properties.begin(), m_properties.end(), [&](auto& p) { return p.first == k; });
+    auto it = std::find_if(m_properties.begin(), m_properties.end(),
+                           [&](auto& p) { return p.first == k; });
     if (it == m_properties.end()) return true;
     if (it->second.attribute & V8_PROPERTY_ATTRIBUTE_DONTDELETE) return false;
     m_properties.erase(it);

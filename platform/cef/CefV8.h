@@ -75,10 +75,14 @@ public:
     // int, and every number is a double.
     bool IsInt();
     bool IsUInt();
-    bool IsDouble() { return m_kind == Kind::Int || m_kind == Kind::UInt || m_kind == Kind::Double; }
+    bool IsDouble() {
+        return m_kind == Kind::Int || m_kind == Kind::UInt || m_kind == Kind::Double;
+    }
     bool IsDate() { return false; }
     bool IsString() { return m_kind == Kind::String; }
-    bool IsObject() { return m_kind == Kind::Object || m_kind == Kind::Array || m_kind == Kind::Function; }
+    bool IsObject() {
+        return m_kind == Kind::Object || m_kind == Kind::Array || m_kind == Kind::Function;
+    }
     bool IsArray() { return m_kind == Kind::Array; }
     bool IsArrayBuffer() { return false; }
     bool IsFunction() { return m_kind == Kind::Function; }
@@ -92,7 +96,9 @@ public:
     int32_t GetIntValue();
     uint32_t GetUIntValue();
     double GetDoubleValue();
-    CefString GetStringValue() { return m_kind == Kind::String ? CefString(m_string) : CefString(); }
+    CefString GetStringValue() {
+        return m_kind == Kind::String ? CefString(m_string) : CefString();
+    }
 
     // Exceptions of the last ExecuteFunction call on this function value.
     bool HasException() { return static_cast<bool>(m_lastException); }
@@ -112,7 +118,8 @@ public:
     CefRefPtr<CefV8Value> GetValue(const CefString& key);
     CefRefPtr<CefV8Value> GetValue(int index);
     // False for a non-object, for a null value, or when the property exists read-only.
-    bool SetValue(const CefString& key, CefRefPtr<CefV8Value> value, CefV8PropertyAttribute attribute);
+    bool SetValue(const CefString& key, CefRefPtr<CefV8Value> value,
+                  CefV8PropertyAttribute attribute);
     bool SetValue(int index, CefRefPtr<CefV8Value> value);
     // Keys in insertion order, without the DONTENUM ones.
     bool GetKeys(std::vector<CefString>& keys);
@@ -121,17 +128,32 @@ public:
     int GetArrayLength() { return m_kind == Kind::Array ? static_cast<int>(m_array.size()) : 0; }
 
     // Functions.
-    CefString GetFunctionName() { return m_kind == Kind::Function ? CefString(m_string) : CefString(); }
+    CefString GetFunctionName() {
+        return m_kind == Kind::Function ? CefString(m_string) : CefString();
+    }
     CefRefPtr<CefV8Handler> GetFunctionHandler() { return m_handler; }
     // Calls the function's handler in the current context. Null when the handler threw (see
     // GetException); undefined when it gave no value or did not handle the call.
-    CefRefPtr<CefV8Value> ExecuteFunction(CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments);
+    CefRefPtr<CefV8Value> ExecuteFunction(CefRefPtr<CefV8Value> object,
+                                          const CefV8ValueList& arguments);
     CefRefPtr<CefV8Value> ExecuteFunctionWithContext(CefRefPtr<CefV8Context> context,
                                                      CefRefPtr<CefV8Value> object,
                                                      const CefV8ValueList& arguments);
 
 private:
-    enum class Kind { Invalid, Undefined, Null, Bool, Int, UInt, Double, String, Object, Array, Function };
+    enum class Kind {
+        Invalid,
+        Undefined,
+        Null,
+        Bool,
+        Int,
+        UInt,
+        Double,
+        String,
+        Object,
+        Array,
+        Function
+    };
     struct Property {
         CefRefPtr<CefV8Value> value;
         int attribute = V8_PROPERTY_ATTRIBUTE_NONE;

@@ -28,7 +28,9 @@ size_t CefBinaryValue::GetData(void* buffer, size_t bufferSize, size_t dataOffse
 }
 
 // ---- CefValue -------------------------------------------------------------------------------
-CefRefPtr<CefValue> CefValue::Create() { return new CefValue(); }
+CefRefPtr<CefValue> CefValue::Create() {
+    return new CefValue();
+}
 
 void CefValue::Reset(CefValueType type) {
     m_type = type;
@@ -47,11 +49,15 @@ double CefValue::GetDouble() {
     return 0;
 }
 
-CefRefPtr<CefBinaryValue> CefValue::GetBinary() { return m_type == VTYPE_BINARY ? m_binary : nullptr; }
+CefRefPtr<CefBinaryValue> CefValue::GetBinary() {
+    return m_type == VTYPE_BINARY ? m_binary : nullptr;
+}
 CefRefPtr<CefDictionaryValue> CefValue::GetDictionary() {
     return m_type == VTYPE_DICTIONARY ? m_dictionary : nullptr;
 }
-CefRefPtr<CefListValue> CefValue::GetList() { return m_type == VTYPE_LIST ? m_list : nullptr; }
+CefRefPtr<CefListValue> CefValue::GetList() {
+    return m_type == VTYPE_LIST ? m_list : nullptr;
+}
 
 bool CefValue::SetNull() {
     Reset(VTYPE_NULL);
@@ -99,14 +105,29 @@ bool CefValue::SetList(CefRefPtr<CefListValue> value) {
 CefRefPtr<CefValue> CefValue::Copy() {
     CefRefPtr<CefValue> copy = Create();
     switch (m_type) {
-        case VTYPE_BOOL: copy->SetBool(m_bool); break;
-        case VTYPE_INT: copy->SetInt(m_int); break;
-        case VTYPE_DOUBLE: copy->SetDouble(m_double); break;
-        case VTYPE_STRING: copy->SetString(m_string); break;
-        case VTYPE_BINARY: copy->SetBinary(m_binary->Copy()); break;
-        case VTYPE_DICTIONARY: copy->SetDictionary(m_dictionary->Copy()); break;
-        case VTYPE_LIST: copy->SetList(m_list->Copy()); break;
-        default: break;
+        case VTYPE_BOOL:
+            copy->SetBool(m_bool);
+            break;
+        case VTYPE_INT:
+            copy->SetInt(m_int);
+            break;
+        case VTYPE_DOUBLE:
+            copy->SetDouble(m_double);
+            break;
+        case VTYPE_STRING:
+            copy->SetString(m_string);
+            break;
+        case VTYPE_BINARY:
+            copy->SetBinary(m_binary->Copy());
+            break;
+        case VTYPE_DICTIONARY:
+            copy->SetDictionary(m_dictionary->Copy());
+            break;
+        case VTYPE_LIST:
+            copy->SetList(m_list->Copy());
+            break;
+        default:
+            break;
     }
     return copy;
 }
@@ -114,19 +135,29 @@ CefRefPtr<CefValue> CefValue::Copy() {
 bool CefValue::IsEqual(CefRefPtr<CefValue> that) {
     if (!that || that->m_type != m_type) return false;
     switch (m_type) {
-        case VTYPE_BOOL: return m_bool == that->m_bool;
-        case VTYPE_INT: return m_int == that->m_int;
-        case VTYPE_DOUBLE: return m_double == that->m_double;
-        case VTYPE_STRING: return m_string == that->m_string;
-        case VTYPE_BINARY: return m_binary->IsEqual(that->m_binary);
-        case VTYPE_DICTIONARY: return m_dictionary->IsEqual(that->m_dictionary);
-        case VTYPE_LIST: return m_list->IsEqual(that->m_list);
-        default: return true;
+        case VTYPE_BOOL:
+            return m_bool == that->m_bool;
+        case VTYPE_INT:
+            return m_int == that->m_int;
+        case VTYPE_DOUBLE:
+            return m_double == that->m_double;
+        case VTYPE_STRING:
+            return m_string == that->m_string;
+        case VTYPE_BINARY:
+            return m_binary->IsEqual(that->m_binary);
+        case VTYPE_DICTIONARY:
+            return m_dictionary->IsEqual(that->m_dictionary);
+        case VTYPE_LIST:
+            return m_list->IsEqual(that->m_list);
+        default:
+            return true;
     }
 }
 
 // ---- CefListValue ---------------------------------------------------------------------------
-CefRefPtr<CefListValue> CefListValue::Create() { return new CefListValue(); }
+CefRefPtr<CefListValue> CefListValue::Create() {
+    return new CefListValue();
+}
 
 CefRefPtr<CefListValue> CefListValue::Copy() {
     CefRefPtr<CefListValue> copy = Create();
@@ -161,9 +192,15 @@ CefValueType CefListValue::GetType(size_t index) {
 CefRefPtr<CefValue> CefListValue::GetValue(size_t index) {
     return index < m_items.size() ? m_items[index] : nullptr;
 }
-bool CefListValue::GetBool(size_t i) { return i < m_items.size() && m_items[i]->GetBool(); }
-int CefListValue::GetInt(size_t i) { return i < m_items.size() ? m_items[i]->GetInt() : 0; }
-double CefListValue::GetDouble(size_t i) { return i < m_items.size() ? m_items[i]->GetDouble() : 0; }
+bool CefListValue::GetBool(size_t i) {
+    return i < m_items.size() && m_items[i]->GetBool();
+}
+int CefListValue::GetInt(size_t i) {
+    return i < m_items.size() ? m_items[i]->GetInt() : 0;
+}
+double CefListValue::GetDouble(size_t i) {
+    return i < m_items.size() ? m_items[i]->GetDouble() : 0;
+}
 CefString CefListValue::GetString(size_t i) {
     return i < m_items.size() ? m_items[i]->GetString() : CefString();
 }
@@ -188,21 +225,35 @@ bool CefListValue::SetValue(size_t index, CefRefPtr<CefValue> value) {
     m_items[index] = value;
     return true;
 }
-bool CefListValue::SetNull(size_t i) { return Slot(i)->SetNull(); }
-bool CefListValue::SetBool(size_t i, bool v) { return Slot(i)->SetBool(v); }
-bool CefListValue::SetInt(size_t i, int v) { return Slot(i)->SetInt(v); }
-bool CefListValue::SetDouble(size_t i, double v) { return Slot(i)->SetDouble(v); }
-bool CefListValue::SetString(size_t i, const CefString& v) { return Slot(i)->SetString(v); }
+bool CefListValue::SetNull(size_t i) {
+    return Slot(i)->SetNull();
+}
+bool CefListValue::SetBool(size_t i, bool v) {
+    return Slot(i)->SetBool(v);
+}
+bool CefListValue::SetInt(size_t i, int v) {
+    return Slot(i)->SetInt(v);
+}
+bool CefListValue::SetDouble(size_t i, double v) {
+    return Slot(i)->SetDouble(v);
+}
+bool CefListValue::SetString(size_t i, const CefString& v) {
+    return Slot(i)->SetString(v);
+}
 bool CefListValue::SetBinary(size_t i, CefRefPtr<CefBinaryValue> v) {
     return v && Slot(i)->SetBinary(v);
 }
 bool CefListValue::SetDictionary(size_t i, CefRefPtr<CefDictionaryValue> v) {
     return v && Slot(i)->SetDictionary(v);
 }
-bool CefListValue::SetList(size_t i, CefRefPtr<CefListValue> v) { return v && Slot(i)->SetList(v); }
+bool CefListValue::SetList(size_t i, CefRefPtr<CefListValue> v) {
+    return v && Slot(i)->SetList(v);
+}
 
 // ---- CefDictionaryValue ---------------------------------------------------------------------
-CefRefPtr<CefDictionaryValue> CefDictionaryValue::Create() { return new CefDictionaryValue(); }
+CefRefPtr<CefDictionaryValue> CefDictionaryValue::Create() {
+    return new CefDictionaryValue();
+}
 
 CefRefPtr<CefDictionaryValue> CefDictionaryValue::Copy(bool excludeEmptyChildren) {
     CefRefPtr<CefDictionaryValue> copy = Create();
@@ -235,7 +286,9 @@ bool CefDictionaryValue::GetKeys(KeyList& keys) {
     for (auto& entry : m_items) keys.emplace_back(entry.first);
     return true;
 }
-bool CefDictionaryValue::Remove(const CefString& key) { return m_items.erase(key.ToString()) > 0; }
+bool CefDictionaryValue::Remove(const CefString& key) {
+    return m_items.erase(key.ToString()) > 0;
+}
 CefRefPtr<CefValue> CefDictionaryValue::GetValue(const CefString& key) {
     auto it = m_items.find(key.ToString());
     return it == m_items.end() ? nullptr : it->second;
@@ -283,10 +336,18 @@ bool CefDictionaryValue::SetValue(const CefString& key, CefRefPtr<CefValue> valu
     m_items[key.ToString()] = value;
     return true;
 }
-bool CefDictionaryValue::SetNull(const CefString& k) { return Slot(k)->SetNull(); }
-bool CefDictionaryValue::SetBool(const CefString& k, bool v) { return Slot(k)->SetBool(v); }
-bool CefDictionaryValue::SetInt(const CefString& k, int v) { return Slot(k)->SetInt(v); }
-bool CefDictionaryValue::SetDouble(const CefString& k, double v) { return Slot(k)->SetDouble(v); }
+bool CefDictionaryValue::SetNull(const CefString& k) {
+    return Slot(k)->SetNull();
+}
+bool CefDictionaryValue::SetBool(const CefString& k, bool v) {
+    return Slot(k)->SetBool(v);
+}
+bool CefDictionaryValue::SetInt(const CefString& k, int v) {
+    return Slot(k)->SetInt(v);
+}
+bool CefDictionaryValue::SetDouble(const CefString& k, double v) {
+    return Slot(k)->SetDouble(v);
+}
 bool CefDictionaryValue::SetString(const CefString& k, const CefString& v) {
     return Slot(k)->SetString(v);
 }
@@ -306,13 +367,27 @@ void WriteJsonString(std::string& out, const std::string& text) {
     out += '"';
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20 || c == 0x7F) {
                     char buf[8];
@@ -344,22 +419,33 @@ public:
         const bool pretty = m_options & JSON_WRITER_PRETTY_PRINT;
         switch (v->GetType()) {
             case VTYPE_NULL:
-            case VTYPE_INVALID: out += "null"; break;
-            case VTYPE_BOOL: out += v->GetBool() ? "true" : "false"; break;
-            case VTYPE_INT: out += std::to_string(v->GetInt()); break;
+            case VTYPE_INVALID:
+                out += "null";
+                break;
+            case VTYPE_BOOL:
+                out += v->GetBool() ? "true" : "false";
+                break;
+            case VTYPE_INT:
+                out += std::to_string(v->GetInt());
+                break;
             case VTYPE_DOUBLE:
                 out += FormatDouble(v->GetDouble(),
                                     !(m_options & JSON_WRITER_OMIT_DOUBLE_TYPE_PRESERVATION));
                 break;
-            case VTYPE_STRING: WriteJsonString(out, v->GetString().ToString()); break;
-            case VTYPE_BINARY: failed = true; break;
+            case VTYPE_STRING:
+                WriteJsonString(out, v->GetString().ToString());
+                break;
+            case VTYPE_BINARY:
+                failed = true;
+                break;
             case VTYPE_LIST: {
                 auto list = v->GetList();
                 out += '[';
                 bool first = true;
                 for (size_t i = 0; i < list->GetSize(); ++i) {
                     auto item = list->GetValue(i);
-                    if (item->GetType() == VTYPE_BINARY && (m_options & JSON_WRITER_OMIT_BINARY_VALUES))
+                    if (item->GetType() == VTYPE_BINARY &&
+                        (m_options & JSON_WRITER_OMIT_BINARY_VALUES))
                         continue;
                     if (!first) out += pretty ? ", " : ",";
                     first = false;
@@ -377,7 +463,8 @@ public:
                 bool first = true;
                 for (auto& key : keys) {
                     auto item = dict->GetValue(key);
-                    if (item->GetType() == VTYPE_BINARY && (m_options & JSON_WRITER_OMIT_BINARY_VALUES))
+                    if (item->GetType() == VTYPE_BINARY &&
+                        (m_options & JSON_WRITER_OMIT_BINARY_VALUES))
                         continue;
                     if (!first) out += pretty ? ",\n" : ",";
                     first = false;
@@ -403,15 +490,25 @@ private:
 CefRefPtr<CefValue> FromJson(const Json::Value& json) {
     auto value = CefValue::Create();
     switch (json.type()) {
-        case Json::nullValue: value->SetNull(); break;
-        case Json::booleanValue: value->SetBool(json.asBool()); break;
+        case Json::nullValue:
+            value->SetNull();
+            break;
+        case Json::booleanValue:
+            value->SetBool(json.asBool());
+            break;
         case Json::intValue:
         case Json::uintValue:
-            if (json.isInt()) value->SetInt(json.asInt());
-            else value->SetDouble(json.asDouble());
+            if (json.isInt())
+                value->SetInt(json.asInt());
+            else
+                value->SetDouble(json.asDouble());
             break;
-        case Json::realValue: value->SetDouble(json.asDouble()); break;
-        case Json::stringValue: value->SetString(json.asString()); break;
+        case Json::realValue:
+            value->SetDouble(json.asDouble());
+            break;
+        case Json::stringValue:
+            value->SetString(json.asString());
+            break;
         case Json::arrayValue: {
             auto list = CefListValue::Create();
             for (Json::ArrayIndex i = 0; i < json.size(); ++i) list->SetValue(i, FromJson(json[i]));
@@ -420,7 +517,8 @@ CefRefPtr<CefValue> FromJson(const Json::Value& json) {
         }
         case Json::objectValue: {
             auto dict = CefDictionaryValue::Create();
-            for (const auto& name : json.getMemberNames()) dict->SetValue(name, FromJson(json[name]));
+            for (const auto& name : json.getMemberNames())
+                dict->SetValue(name, FromJson(json[name]));
             value->SetDictionary(dict);
             break;
         }

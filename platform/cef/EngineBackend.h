@@ -20,7 +20,8 @@ public:
     virtual ~Backend() = default;
 
     virtual int ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application) = 0;
-    virtual bool Initialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application) = 0;
+    virtual bool Initialize(const CefMainArgs& args, const CefSettings& settings,
+                            CefRefPtr<CefApp> application) = 0;
     virtual void RunMessageLoop() = 0;
     virtual void QuitMessageLoop() = 0;
     virtual void DoMessageLoopWork() = 0;
@@ -33,9 +34,11 @@ public:
     virtual bool CurrentlyOn(CefThreadId threadId) = 0;
 
     // sync: made now on the UI thread and returned; otherwise posted to the UI thread (null).
-    virtual CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                                const CefString& url, const CefBrowserSettings& settings,
-                                                CefRefPtr<CefDictionaryValue> extraInfo, bool sync) = 0;
+    virtual CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo,
+                                                CefRefPtr<CefClient> client, const CefString& url,
+                                                const CefBrowserSettings& settings,
+                                                CefRefPtr<CefDictionaryValue> extraInfo,
+                                                bool sync) = 0;
 
     virtual bool RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
                                               CefRefPtr<CefSchemeHandlerFactory> factory) = 0;

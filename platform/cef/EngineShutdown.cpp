@@ -14,7 +14,9 @@ std::vector<std::function<void()>>& Listeners() {
 }
 }  // namespace
 
-bool ShutdownStarted() { return g_shutdownStarted.load(); }
+bool ShutdownStarted() {
+    return g_shutdownStarted.load();
+}
 
 void AddShutdownListener(std::function<void()> listener) {
     std::lock_guard<std::mutex> lock(g_listenersMutex);
@@ -31,6 +33,8 @@ void NoticeShutdownStarting() {
     for (auto& listener : listeners) listener();
 }
 
-void NoticeEngineStarting() { g_shutdownStarted = false; }
+void NoticeEngineStarting() {
+    g_shutdownStarted = false;
+}
 
 }  // namespace cef_engine

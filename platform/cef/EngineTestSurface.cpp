@@ -18,7 +18,9 @@ CefRefPtr<HeadlessBrowser> AsHeadless(CefRefPtr<CefBrowser> browser) {
     return dynamic_cast<HeadlessBrowser*>(browser.get());
 }
 
-CefRefPtr<HeadlessFrame> AsHeadless(CefRefPtr<CefFrame> frame) { return dynamic_cast<HeadlessFrame*>(frame.get()); }
+CefRefPtr<HeadlessFrame> AsHeadless(CefRefPtr<CefFrame> frame) {
+    return dynamic_cast<HeadlessFrame*>(frame.get());
+}
 
 // Runs work on the UI thread (directly when already there) and waits for it.
 bool RunOnUi(const std::function<void()>& work, std::chrono::milliseconds timeout) {
@@ -89,10 +91,13 @@ std::shared_ptr<PendingFetch> TestSurface::StartFetch(const FetchRequest& reques
     FetchOptions options;
     if (request.browser) {
         options.browser = AsHeadless(request.browser);
-        if (!options.browser) return std::make_shared<FailedFetch>("not a browser of the headless engine");
-        options.frame = request.frameName.empty() ? options.browser->MainFrame()
-                                                  : AsHeadless(options.browser->GetFrameByName(request.frameName));
-        if (!options.frame) return std::make_shared<FailedFetch>("no frame named " + request.frameName);
+        if (!options.browser)
+            return std::make_shared<FailedFetch>("not a browser of the headless engine");
+        options.frame = request.frameName.empty()
+                            ? options.browser->MainFrame()
+                            : AsHeadless(options.browser->GetFrameByName(request.frameName));
+        if (!options.frame)
+            return std::make_shared<FailedFetch>("no frame named " + request.frameName);
     }
     options.readChunkSize = request.readChunkSize;
     auto job = std::make_shared<FetchJob>(engine, cefRequest, std::move(options));
@@ -114,19 +119,25 @@ FetchResult TestSurface::Fetch(const FetchRequest& request) {
     return pending->Result();
 }
 
-CefRefPtr<CefBrowser> TestSurface::CreateBrowser(CefRefPtr<CefClient> client, const std::string& url,
+CefRefPtr<CefBrowser> TestSurface::CreateBrowser(CefRefPtr<CefClient> client,
+                                                 const std::string& url,
                                                  CefRefPtr<CefDictionaryValue> extraInfo,
                                                  std::chrono::milliseconds timeout) {
     HeadlessEngine* engine = Engine();
     if (!engine) return nullptr;
     CefRefPtr<CefBrowser> browser;
-    RunOnUi([&] { browser = engine->CreateBrowserOnUi(CefWindowInfo(), client, url, extraInfo, false, nullptr); },
-            timeout);
+    RunOnUi(
+        [&] {
+            browser =
+                engine->CreateBrowserOnUi(CefWindowInfo(), client, url, extraInfo, false, nullptr);
+        },
+        timeout);
     if (browser && !url.empty()) WaitForLoad(browser, timeout);
     return browser;
 }
 
-bool TestSurface::CloseBrowser(CefRefPtr<CefBrowser> browser, bool force, std::chrono::milliseconds timeout) {
+bool TestSurface::CloseBrowser(CefRefPtr<CefBrowser> browser, bool force,
+                               std::chrono::milliseconds timeout) {
     auto headless = AsHeadless(browser);
     if (!headless || !Engine()) return false;
     headless->CloseBrowser(force);
@@ -140,10 +151,13 @@ std::vector<CefRefPtr<CefBrowser>> TestSurface::Browsers() {
     return out;
 }
 
-bool TestSurface::Navigate(CefRefPtr<CefBrowser> browser, const std::string& url, std::chrono::milliseconds timeout) {
+bool TestSurface::Navigate(CefRefPtr<CefBrowser> browser, const std::string& url,
+                           std::chrono::milliseconds timeout) {
     auto headless = AsHeadless(browser);
     if (!headless) return false;
-    if (!RunOnUi([&] { headless->Navigate(headless->MainFrame(), url, TT_EXPLICIT, true); }, timeout)) return false;
+    if (!RunOnUi([&] { headless->Navigate(headless->MainFrame(), url, TT_EXPLICIT, true); },
+                 timeout))
+        return false;
     return WaitForLoad(browser, timeout);
 }
 
@@ -154,7 +168,8 @@ bool TestSurface::WaitForLoad(CefRefPtr<CefBrowser> browser, std::chrono::millis
 }
 
 CefRefPtr<CefFrame> TestSurface::AddSubFrame(CefRefPtr<CefBrowser> browser, const std::string& name,
-                                             const std::string& url, std::chrono::milliseconds timeout) {
+                                             const std::string& url,
+                                             std::chrono::milliseconds timeout) {
     auto headless = AsHeadless(browser);
     if (!headless) return nullptr;
     CefRefPtr<HeadlessFrame> frame;
@@ -168,7 +183,8 @@ CefRefPtr<CefFrame> TestSurface::AddSubFrame(CefRefPtr<CefBrowser> browser, cons
     return frame;
 }
 
-bool TestSurface::OpenPopup(CefRefPtr<CefBrowser> browser, const std::string& url, std::chrono::milliseconds timeout) {
+bool TestSurface::OpenPopup(CefRefPtr<CefBrowser> browser, const std::string& url,
+                            std::chrono::milliseconds timeout) {
     auto headless = AsHeadless(browser);
     HeadlessEngine* engine = Engine();
     if (!headless || !engine) return false;
@@ -181,11 +197,13 @@ bool TestSurface::OpenPopup(CefRefPtr<CefBrowser> browser, const std::string& ur
             CefRefPtr<CefDictionaryValue> extra;
             bool noJavascriptAccess = false;
             auto lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
-            if (lifeSpan && lifeSpan->OnBeforePopup(headless, headless->MainFrame(), 1, url, "", CEF_WOD_NEW_POPUP,
-                                                    true, CefPopupFeatures(), windowInfo, client, settings, extra,
-                                                    &noJavascriptAccess))
+            if (lifeSpan &&
+                lifeSpan->OnBeforePopup(headless, headless->MainFrame(), 1, url, "",
+                                        CEF_WOD_NEW_POPUP, true, CefPopupFeatures(), windowInfo,
+                                        client, settings, extra, &noJavascriptAccess))
                 return;
-            popup = engine->CreateBrowserOnUi(windowInfo, client, url, extra, true, headless->GetWindowHandle());
+            popup = engine->CreateBrowserOnUi(windowInfo, client, url, extra, true,
+                                              headless->GetWindowHandle());
         },
         timeout);
     if (popup) WaitForLoad(popup, timeout);
@@ -198,7 +216,8 @@ bool TestSurface::SendKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent&
     bool handled = false;
     RunOnUi(
         [&] {
-            auto keyboard = headless->GetClient() ? headless->GetClient()->GetKeyboardHandler() : nullptr;
+            auto keyboard =
+                headless->GetClient() ? headless->GetClient()->GetKeyboardHandler() : nullptr;
             if (!keyboard) return;
             bool shortcut = false;
             handled = keyboard->OnPreKeyEvent(headless, event, nullptr, &shortcut) ||
@@ -208,7 +227,8 @@ bool TestSurface::SendKeyEvent(CefRefPtr<CefBrowser> browser, const CefKeyEvent&
     return handled;
 }
 
-bool TestSurface::RunInContext(CefRefPtr<CefFrame> frame, std::function<void(CefRefPtr<CefV8Context>)> work,
+bool TestSurface::RunInContext(CefRefPtr<CefFrame> frame,
+                               std::function<void(CefRefPtr<CefV8Context>)> work,
                                std::chrono::milliseconds timeout) {
     auto headless = AsHeadless(frame);
     HeadlessEngine* engine = Engine();
@@ -237,7 +257,8 @@ bool TestSurface::RunInContext(CefRefPtr<CefFrame> frame, std::function<void(Cef
 }
 
 CallResult TestSurface::CallWindowFunction(CefRefPtr<CefFrame> frame, const std::string& name,
-                                           const CefV8ValueList& arguments, std::chrono::milliseconds timeout) {
+                                           const CefV8ValueList& arguments,
+                                           std::chrono::milliseconds timeout) {
     auto result = std::make_shared<CallResult>();
     auto finished = std::make_shared<std::atomic<bool>>(false);
     auto headless = AsHeadless(frame);
@@ -260,7 +281,8 @@ CallResult TestSurface::CallWindowFunction(CefRefPtr<CefFrame> frame, const std:
                 CefRefPtr<CefV8Value> retval;
                 CefString exception;
                 try {
-                    local.handled = function->GetFunctionHandler()->Execute(name, global, arguments, retval, exception);
+                    local.handled = function->GetFunctionHandler()->Execute(name, global, arguments,
+                                                                            retval, exception);
                 } catch (const std::exception& e) {
                     local.failure = std::string("the handler threw: ") + e.what();
                 }
@@ -313,7 +335,8 @@ bool TestSurface::Flush(std::chrono::milliseconds timeout) {
     for (int round = 0; round < 2; ++round) {
         auto count = std::make_shared<std::atomic<int>>(0);
         int posted = 0;
-        for (CefThreadId id : {TID_IO, TID_FILE_USER_BLOCKING, TID_FILE_BACKGROUND, TID_RENDERER, TID_UI})
+        for (CefThreadId id :
+             {TID_IO, TID_FILE_USER_BLOCKING, TID_FILE_BACKGROUND, TID_RENDERER, TID_UI})
             if (engine->Post(id, [count] { ++*count; })) ++posted;
         if (!PumpUntil([count, posted] { return count->load() == posted; }, timeout)) return false;
     }
@@ -330,8 +353,9 @@ std::vector<RecordingFunction::Call> RecordingFunction::Calls() {
     return m_calls;
 }
 
-bool RecordingFunction::Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
-                                CefRefPtr<CefV8Value>& retval, CefString&) {
+bool RecordingFunction::Execute(const CefString& name, CefRefPtr<CefV8Value>,
+                                const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
+                                CefString&) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.push_back({name, arguments});
     retval = CefV8Value::CreateUndefined();
@@ -404,7 +428,8 @@ private:
 
 class AuthCallback : public CefAuthCallback {
 public:
-    explicit AuthCallback(std::shared_ptr<CredentialsResult> result, std::shared_ptr<std::atomic<bool>> done)
+    explicit AuthCallback(std::shared_ptr<CredentialsResult> result,
+                          std::shared_ptr<std::atomic<bool>> done)
         : m_result(std::move(result)), m_done(std::move(done)) {}
     void Continue(const CefString& username, const CefString& password) override {
         if (m_used.exchange(true)) return;
@@ -428,7 +453,8 @@ private:
 };
 }  // namespace
 
-std::vector<int> TestSurface::ShowContextMenu(CefRefPtr<CefBrowser> browser, const std::string& linkUrl) {
+std::vector<int> TestSurface::ShowContextMenu(CefRefPtr<CefBrowser> browser,
+                                              const std::string& linkUrl) {
     auto headless = AsHeadless(browser);
     std::vector<int> commands;
     if (!headless) return commands;
@@ -440,13 +466,15 @@ std::vector<int> TestSurface::ShowContextMenu(CefRefPtr<CefBrowser> browser, con
             model->AddItem(102, "Reload");
             model->AddItem(110, "Print");
             model->AddItem(111, "View source");
-            auto handler = headless->GetClient() ? headless->GetClient()->GetContextMenuHandler() : nullptr;
+            auto handler =
+                headless->GetClient() ? headless->GetClient()->GetContextMenuHandler() : nullptr;
             if (handler) {
                 CefRefPtr<CefContextMenuParams> params =
                     new CefContextMenuParams(10, 10, linkUrl, headless->MainFrame()->GetURL());
                 handler->OnBeforeContextMenu(headless, headless->MainFrame(), params, model);
             }
-            for (size_t i = 0; i < model->GetCount(); ++i) commands.push_back(model->GetCommandIdAt(i));
+            for (size_t i = 0; i < model->GetCount(); ++i)
+                commands.push_back(model->GetCommandIdAt(i));
         },
         std::chrono::seconds(5));
     return commands;
@@ -458,7 +486,8 @@ bool TestSurface::DragEnter(CefRefPtr<CefBrowser> browser, const std::string& li
     if (!headless) return false;
     RunOnUi(
         [&] {
-            auto handler = headless->GetClient() ? headless->GetClient()->GetDragHandler() : nullptr;
+            auto handler =
+                headless->GetClient() ? headless->GetClient()->GetDragHandler() : nullptr;
             auto data = CefDragData::Create();
             data->SetLinkURL(linkUrl);
             refused = handler && handler->OnDragEnter(headless, data, DRAG_OPERATION_EVERY);
@@ -474,7 +503,8 @@ DownloadResult TestSurface::Download(CefRefPtr<CefBrowser> browser, const std::s
     auto headless = AsHeadless(browser);
     if (!headless) return result;
     static std::atomic<uint32_t> nextId{1};
-    CefRefPtr<DownloadItem> item = new DownloadItem(nextId++, url, suggestedName, static_cast<int64_t>(bytes.size()));
+    CefRefPtr<DownloadItem> item =
+        new DownloadItem(nextId++, url, suggestedName, static_cast<int64_t>(bytes.size()));
     CefRefPtr<BeforeDownloadCallback> callback = new BeforeDownloadCallback();
     CefRefPtr<CefDownloadHandler> handler;
     RunOnUi(
@@ -511,13 +541,16 @@ DownloadResult TestSurface::Download(CefRefPtr<CefBrowser> browser, const std::s
         item->fullPath = path;
         result.saved = true;
     }
-    RunOnUi([&] { handler->OnDownloadUpdated(headless, item, new DownloadItemCallback(item)); }, timeout);
+    RunOnUi([&] { handler->OnDownloadUpdated(headless, item, new DownloadItemCallback(item)); },
+            timeout);
     return result;
 }
 
-CredentialsResult TestSurface::RequestCredentials(CefRefPtr<CefBrowser> browser, const std::string& originUrl,
-                                                  bool isProxy, const std::string& host, int port,
-                                                  const std::string& realm, const std::string& scheme,
+CredentialsResult TestSurface::RequestCredentials(CefRefPtr<CefBrowser> browser,
+                                                  const std::string& originUrl, bool isProxy,
+                                                  const std::string& host, int port,
+                                                  const std::string& realm,
+                                                  const std::string& scheme,
                                                   std::chrono::milliseconds timeout) {
     auto result = std::make_shared<CredentialsResult>();
     auto headless = AsHeadless(browser);
@@ -527,8 +560,9 @@ CredentialsResult TestSurface::RequestCredentials(CefRefPtr<CefBrowser> browser,
     auto asked = std::make_shared<std::atomic<int>>(0);  // 1 asked, -1 refused
     engine->Post(TID_IO, [=] {
         auto handler = headless->GetClient() ? headless->GetClient()->GetRequestHandler() : nullptr;
-        const bool answered = handler && handler->GetAuthCredentials(headless, originUrl, isProxy, host, port, realm,
-                                                                      scheme, new AuthCallback(result, done));
+        const bool answered =
+            handler && handler->GetAuthCredentials(headless, originUrl, isProxy, host, port, realm,
+                                                   scheme, new AuthCallback(result, done));
         *asked = answered ? 1 : -1;
     });
     if (!PumpUntil([&] { return asked->load() != 0; }, timeout)) return CredentialsResult();
@@ -538,11 +572,13 @@ CredentialsResult TestSurface::RequestCredentials(CefRefPtr<CefBrowser> browser,
     return out;
 }
 
-bool TestSurface::ClickLink(CefRefPtr<CefBrowser> browser, const std::string& url, std::chrono::milliseconds timeout) {
+bool TestSurface::ClickLink(CefRefPtr<CefBrowser> browser, const std::string& url,
+                            std::chrono::milliseconds timeout) {
     auto headless = AsHeadless(browser);
     if (!headless) return false;
     bool started = false;
-    RunOnUi([&] { started = headless->Navigate(headless->MainFrame(), url, TT_LINK, true); }, timeout);
+    RunOnUi([&] { started = headless->Navigate(headless->MainFrame(), url, TT_LINK, true); },
+            timeout);
     if (started) WaitForLoad(browser, timeout);
     return !started;
 }

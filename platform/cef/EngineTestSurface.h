@@ -46,9 +46,9 @@ struct FetchRequest {
 };
 
 struct FetchResult {
-    bool ok = false;                  // headers read and the body read to its end
-    cef_errorcode_t error = ERR_NONE; // why it failed
-    std::string failure;              // what failed, in words
+    bool ok = false;                   // headers read and the body read to its end
+    cef_errorcode_t error = ERR_NONE;  // why it failed
+    std::string failure;               // what failed, in words
     int status = 0;
     std::string statusText;
     std::string mimeType;
@@ -75,11 +75,11 @@ public:
 };
 
 struct CallResult {
-    bool found = false;     // the window had a function of that name
-    bool handled = false;   // its handler returned true
+    bool found = false;           // the window had a function of that name
+    bool handled = false;         // its handler returned true
     CefRefPtr<CefV8Value> value;  // what the page got (undefined when nothing)
-    std::string exception;  // set by the handler
-    std::string failure;    // why the call could not be made
+    std::string exception;        // set by the handler
+    std::string failure;          // why the call could not be made
 };
 
 struct DownloadResult {
@@ -87,12 +87,12 @@ struct DownloadResult {
     bool continued = false;  // the before-download callback was continued
     std::string path;        // where the client asked the bytes to go
     bool showDialog = false;
-    bool saved = false;      // the bytes were written there and the update reported completion
+    bool saved = false;  // the bytes were written there and the update reported completion
 };
 
 struct CredentialsResult {
-    bool asked = false;      // GetAuthCredentials returned true
-    bool answered = false;   // the callback was continued (not cancelled) in time
+    bool asked = false;     // GetAuthCredentials returned true
+    bool answered = false;  // the callback was continued (not cancelled) in time
     std::string username;
     std::string password;
 };
@@ -109,9 +109,10 @@ public:
     static std::shared_ptr<PendingFetch> StartFetch(const FetchRequest& request);
 
     // Creates a browser as the station would (on the UI thread) and waits for its first load.
-    static CefRefPtr<CefBrowser> CreateBrowser(CefRefPtr<CefClient> client, const std::string& url,
-                                               CefRefPtr<CefDictionaryValue> extraInfo = nullptr,
-                                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    static CefRefPtr<CefBrowser> CreateBrowser(
+        CefRefPtr<CefClient> client, const std::string& url,
+        CefRefPtr<CefDictionaryValue> extraInfo = nullptr,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Closes the browser and waits until OnBeforeClose has run. False when it stayed open.
     static bool CloseBrowser(CefRefPtr<CefBrowser> browser, bool force,
                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -121,9 +122,9 @@ public:
                          std::chrono::milliseconds timeout = std::chrono::seconds(10));
     static bool WaitForLoad(CefRefPtr<CefBrowser> browser, std::chrono::milliseconds timeout);
     // Adds a sub-frame with a document at url (its load runs like any other).
-    static CefRefPtr<CefFrame> AddSubFrame(CefRefPtr<CefBrowser> browser, const std::string& name,
-                                           const std::string& url,
-                                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    static CefRefPtr<CefFrame> AddSubFrame(
+        CefRefPtr<CefBrowser> browser, const std::string& name, const std::string& url,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // The page opens a popup: the life-span handler decides; true when a browser was made.
     static bool OpenPopup(CefRefPtr<CefBrowser> browser, const std::string& url,
                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
@@ -132,7 +133,8 @@ public:
 
     // The page's context menu opens: the default commands (100 Back, 101 Forward, 102 Reload,
     // 110 Print, 111 View source) go through the context-menu handler; returns what is left.
-    static std::vector<int> ShowContextMenu(CefRefPtr<CefBrowser> browser, const std::string& linkUrl = {});
+    static std::vector<int> ShowContextMenu(CefRefPtr<CefBrowser> browser,
+                                            const std::string& linkUrl = {});
     // Something is dragged into the browser: true when the drag handler refused it.
     static bool DragEnter(CefRefPtr<CefBrowser> browser, const std::string& linkUrl);
     // The page starts a download of bytes: CanDownload, OnBeforeDownload, the bytes written
@@ -141,21 +143,22 @@ public:
                                    const std::string& suggestedName, const std::string& bytes,
                                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // A server (or proxy) asks for credentials: GetAuthCredentials on the IO thread.
-    static CredentialsResult RequestCredentials(CefRefPtr<CefBrowser> browser, const std::string& originUrl,
-                                                bool isProxy, const std::string& host, int port,
-                                                const std::string& realm, const std::string& scheme,
-                                                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    static CredentialsResult RequestCredentials(
+        CefRefPtr<CefBrowser> browser, const std::string& originUrl, bool isProxy,
+        const std::string& host, int port, const std::string& realm, const std::string& scheme,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // A navigation is about to start (as a link click would): true when OnBeforeBrowse
     // cancelled it; otherwise the load runs.
     static bool ClickLink(CefRefPtr<CefBrowser> browser, const std::string& url,
                           std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
     // Calls window[name](args...) in the frame's current document on the renderer thread.
-    static CallResult CallWindowFunction(CefRefPtr<CefFrame> frame, const std::string& name,
-                                         const CefV8ValueList& arguments,
-                                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    static CallResult CallWindowFunction(
+        CefRefPtr<CefFrame> frame, const std::string& name, const CefV8ValueList& arguments,
+        std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Runs work on the renderer thread inside the frame's current script context.
-    static bool RunInContext(CefRefPtr<CefFrame> frame, std::function<void(CefRefPtr<CefV8Context>)> work,
+    static bool RunInContext(CefRefPtr<CefFrame> frame,
+                             std::function<void(CefRefPtr<CefV8Context>)> work,
                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // Script text run in the frame, oldest first.
     static std::vector<ScriptRecord> ScriptsRun(CefRefPtr<CefFrame> frame);
@@ -184,8 +187,9 @@ public:
     // A function value bound to this recorder (make it on the renderer thread).
     CefRefPtr<CefV8Value> MakeFunction(const std::string& name);
     std::vector<Call> Calls();
-    bool Execute(const CefString& name, CefRefPtr<CefV8Value> object, const CefV8ValueList& arguments,
-                 CefRefPtr<CefV8Value>& retval, CefString& exception) override;
+    bool Execute(const CefString& name, CefRefPtr<CefV8Value> object,
+                 const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
+                 CefString& exception) override;
 
 private:
     std::mutex m_mutex;

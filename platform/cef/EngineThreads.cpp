@@ -76,25 +76,28 @@ void TaskThread::Start(Closure onStart, Closure onStop) {
     m_running = true;
     std::promise<std::thread::id> started;
     auto startedId = started.get_future();
-    m_thread = std::thread([this, &started, onStart = std::move(onStart), onStop = std::move(onStop)] {
-        pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
-        m_id = std::this_thread::get_id();
-        started.set_value(std::this_thread::get_id());
-        if (onStart) onStart();
-        Closure task;
-        while (m_queue.Take(task, std::chrono::hours(1))) {
-            try {
-                task();
-            } catch (const std::exception& e) {
-                QX_LOG("ERROR: engine task on %s failed with exception: %s.", m_name.c_str(), e.what());
-            } catch (...) {
-                QX_LOG("ERROR: engine task on %s failed with an unknown exception.", m_name.c_str());
+    m_thread =
+        std::thread([this, &started, onStart = std::move(onStart), onStop = std::move(onStop)] {
+            pthread_setname_np(pthread_self(), m_name.substr(0, 15).c_str());
+            m_id = std::this_thread::get_id();
+            started.set_value(std::this_thread::get_id());
+            if (onStart) onStart();
+            Closure task;
+            while (m_queue.Take(task, std::chrono::hours(1))) {
+                try {
+                    task();
+                } catch (const std::exception& e) {
+                    QX_LOG("ERROR: engine task on %s failed with exception: %s.", m_name.c_str(),
+                           e.what());
+                } catch (...) {
+                    QX_LOG("ERROR: engine task on %s failed with an unknown exception.",
+                           m_name.c_str());
+                }
+                task = nullptr;
+                AnnounceProgress();
             }
-            task = nullptr;
-            AnnounceProgress();
-        }
-        if (onStop) onStop();
-    });
+            if (onStop) onStop();
+        });
     startedId.wait();
 }
 
@@ -128,8 +131,11 @@ public:
         if (thread == 0) return false;
         if (delay.count() <= 0) return win32::PostTask(thread, Guard(std::move(task)));
         if (!m_delay.Running()) m_delay.Start();
-        return m_delay.Post([thread, task = Guard(std::move(task))]() mutable { win32::PostTask(thread, std::move(task)); },
-                            delay);
+        return m_delay.Post(
+            [thread, task = Guard(std::move(task))]() mutable {
+                win32::PostTask(thread, std::move(task));
+            },
+            delay);
     }
     void RunUntilQuit() override {
         m_running = true;
@@ -173,13 +179,15 @@ private:
 };
 }  // namespace
 
-std::unique_ptr<UiLoop> MakeUiLoop() { return std::make_unique<Win32UiLoop>(); }
+std::unique_ptr<UiLoop> MakeUiLoop() {
+    return std::make_unique<Win32UiLoop>();
+}
 
 namespace {
 struct ProgressWaits {
-    std::atomic<int> waiters{0};  // threads inside WaitForProgress
-    std::mutex mutex;             // guards the two below
-    uint64_t epoch = 0;           // bumped by every announcement while someone waits
+    std::atomic<int> waiters{0};          // threads inside WaitForProgress
+    std::mutex mutex;                     // guards the two below
+    uint64_t epoch = 0;                   // bumped by every announcement while someone waits
     std::multiset<DWORD> pumpingThreads;  // waiters whose message loop runs meanwhile
     std::condition_variable cv;
 };
@@ -205,7 +213,8 @@ void AnnounceProgress() {
     for (DWORD thread : pumping) win32::WakeMessageQueue(thread);
 }
 
-bool WaitForProgress(const std::function<bool()>& done, std::chrono::milliseconds timeout, bool pumpUi) {
+bool WaitForProgress(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                     bool pumpUi) {
     auto& waits = Waits();
     waits.waiters.fetch_add(1);
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -219,7 +228,8 @@ bool WaitForProgress(const std::function<bool()>& done, std::chrono::millisecond
             std::lock_guard<std::mutex> lock(waits.mutex);
             waits.pumpingThreads.insert(self);
         }
-        const bool result = win32::PumpUntil(done, static_cast<DWORD>(std::max<int64_t>(0, timeout.count())));
+        const bool result =
+            win32::PumpUntil(done, static_cast<DWORD>(std::max<int64_t>(0, timeout.count())));
         std::lock_guard<std::mutex> lock(waits.mutex);
         waits.pumpingThreads.erase(waits.pumpingThreads.find(self));
         return result;

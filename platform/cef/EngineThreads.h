@@ -86,6 +86,7 @@ std::unique_ptr<UiLoop> MakeUiLoop();
 void AnnounceProgress();
 // Waits until done() holds or the time is up; returns done(). With pumpUi the calling
 // thread's message loop keeps running meanwhile (UI work, window messages).
-bool WaitForProgress(const std::function<bool()>& done, std::chrono::milliseconds timeout, bool pumpUi);
+bool WaitForProgress(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+                     bool pumpUi);
 
 }  // namespace cef_engine

@@ -13,8 +13,12 @@ namespace cef_engine {
 HeadlessContext::HeadlessContext(CefRefPtr<HeadlessBrowser> browser, CefRefPtr<HeadlessFrame> frame)
     : m_browser(browser), m_frame(frame), m_global(CefV8Value::CreateObject(nullptr, nullptr)) {}
 
-CefRefPtr<CefBrowser> HeadlessContext::GetBrowser() { return m_browser; }
-CefRefPtr<CefFrame> HeadlessContext::GetFrame() { return m_frame; }
+CefRefPtr<CefBrowser> HeadlessContext::GetBrowser() {
+    return m_browser;
+}
+CefRefPtr<CefFrame> HeadlessContext::GetFrame() {
+    return m_frame;
+}
 
 bool HeadlessContext::Enter() {
     if (!m_valid) return false;
@@ -22,11 +26,14 @@ bool HeadlessContext::Enter() {
     return true;
 }
 
-bool HeadlessContext::Exit() { return PopV8Context(this); }
+bool HeadlessContext::Exit() {
+    return PopV8Context(this);
+}
 
-bool HeadlessContext::Eval(const CefString& code, const CefString&, int, CefRefPtr<CefV8Value>& retval,
-                           CefRefPtr<CefV8Exception>& exception) {
-    QX_LOG("ERROR: the headless engine runs no script text; Eval refused (%zu characters).", code.size());
+bool HeadlessContext::Eval(const CefString& code, const CefString&, int,
+                           CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) {
+    QX_LOG("ERROR: the headless engine runs no script text; Eval refused (%zu characters).",
+           code.size());
     retval = nullptr;
     exception = new CefV8Exception("Eval is not supported by the headless engine");
     return false;
@@ -39,9 +46,13 @@ void HeadlessContext::Invalidate() {
 }
 
 // ---- HeadlessFrame --------------------------------------------------------------------------
-HeadlessFrame::HeadlessFrame(HeadlessBrowser* browser, std::string id, std::string name, bool isMain,
-                             CefRefPtr<HeadlessFrame> parent)
-    : m_browser(browser), m_id(std::move(id)), m_name(std::move(name)), m_isMain(isMain), m_parent(parent) {}
+HeadlessFrame::HeadlessFrame(HeadlessBrowser* browser, std::string id, std::string name,
+                             bool isMain, CefRefPtr<HeadlessFrame> parent)
+    : m_browser(browser),
+      m_id(std::move(id)),
+      m_name(std::move(name)),
+      m_isMain(isMain),
+      m_parent(parent) {}
 
 bool HeadlessFrame::IsValid() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -70,10 +81,12 @@ void HeadlessFrame::LoadURL(const CefString& url) {
     }
     CefRefPtr<HeadlessFrame> self = this;
     const std::string target = url.ToString();
-    browser->Engine()->Post(TID_UI, [browser, self, target] { browser->Navigate(self, target, TT_EXPLICIT, true); });
+    browser->Engine()->Post(
+        TID_UI, [browser, self, target] { browser->Navigate(self, target, TT_EXPLICIT, true); });
 }
 
-void HeadlessFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) {
+void HeadlessFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl,
+                                      int startLine) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_browser) {
         QX_LOG("WARNING: script for a frame whose browser has closed was dropped.");
@@ -88,7 +101,8 @@ CefRefPtr<CefV8Context> HeadlessFrame::GetV8Context() {
     return m_context;
 }
 
-void HeadlessFrame::SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) {
+void HeadlessFrame::SendProcessMessage(CefProcessId targetProcess,
+                                       CefRefPtr<CefProcessMessage> message) {
     CefRefPtr<HeadlessBrowser> browser;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -106,7 +120,8 @@ void HeadlessFrame::SendProcessMessage(CefProcessId targetProcess, CefRefPtr<Cef
             if (browser->Closed()) return;
             CefRefPtr<CefClient> client = browser->GetClient();
             if (!client || !client->OnProcessMessageReceived(browser, self, PID_RENDERER, copy))
-                QX_LOG("WARNING: browser process did not handle the message %s.", copy->GetName().c_str());
+                QX_LOG("WARNING: browser process did not handle the message %s.",
+                       copy->GetName().c_str());
         });
     } else {
         engine->Post(TID_RENDERER, [engine, browser, self, copy] {
@@ -170,9 +185,11 @@ CefWindowHandle CreateBrowserWindow(const CefWindowInfo& info, int id) {
     if (!registered) QX_LOG("WARNING: the browser window class could not be registered.");
     DWORD style = info.hidden ? 0 : WS_VISIBLE;
     if (info.parent_window) style |= WS_CHILD;
-    const std::string name = info.window_name.empty() ? "Browser " + std::to_string(id) : info.window_name.ToString();
-    HWND window = CreateWindowExA(0, "CefBrowserWindow", name.c_str(), style, info.bounds.x, info.bounds.y,
-                                  info.bounds.width, info.bounds.height, info.parent_window, nullptr, nullptr, nullptr);
+    const std::string name =
+        info.window_name.empty() ? "Browser " + std::to_string(id) : info.window_name.ToString();
+    HWND window = CreateWindowExA(0, "CefBrowserWindow", name.c_str(), style, info.bounds.x,
+                                  info.bounds.y, info.bounds.width, info.bounds.height,
+                                  info.parent_window, nullptr, nullptr, nullptr);
     if (!window) QX_LOG("ERROR: the window of browser %d could not be created.", id);
     return window;
 }
@@ -251,15 +268,21 @@ void HeadlessBrowser::StopLoad() {
     for (auto& job : jobs) job->Cancel();
 }
 
-bool HeadlessBrowser::IsSame(CefRefPtr<CefBrowser> that) { return that && that->GetIdentifier() == m_id; }
+bool HeadlessBrowser::IsSame(CefRefPtr<CefBrowser> that) {
+    return that && that->GetIdentifier() == m_id;
+}
 
-bool HeadlessBrowser::HasDocument() { return !MainFrame()->GetURL().empty(); }
+bool HeadlessBrowser::HasDocument() {
+    return !MainFrame()->GetURL().empty();
+}
 
 CefRefPtr<HeadlessFrame> HeadlessBrowser::MainFrame() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_frames.empty() ? nullptr : m_frames.front();
 }
-CefRefPtr<CefFrame> HeadlessBrowser::GetMainFrame() { return MainFrame(); }
+CefRefPtr<CefFrame> HeadlessBrowser::GetMainFrame() {
+    return MainFrame();
+}
 
 CefRefPtr<CefFrame> HeadlessBrowser::GetFrameByIdentifier(const CefString& identifier) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -296,8 +319,8 @@ CefRefPtr<HeadlessFrame> HeadlessBrowser::AddFrame(const std::string& name) {
     CefRefPtr<HeadlessFrame> frame;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        frame = new HeadlessFrame(this, std::to_string(m_id) + "-" + std::to_string(m_nextFrame++), name, false,
-                                  m_frames.front());
+        frame = new HeadlessFrame(this, std::to_string(m_id) + "-" + std::to_string(m_nextFrame++),
+                                  name, false, m_frames.front());
         m_frames.push_back(frame);
     }
     if (auto handler = m_client ? m_client->GetFrameHandler() : nullptr) {
@@ -307,7 +330,9 @@ CefRefPtr<HeadlessFrame> HeadlessBrowser::AddFrame(const std::string& name) {
     return frame;
 }
 
-CefRefPtr<CefRequestContext> HeadlessBrowser::GetRequestContext() { return m_engine->GlobalRequestContext(); }
+CefRefPtr<CefRequestContext> HeadlessBrowser::GetRequestContext() {
+    return m_engine->GlobalRequestContext();
+}
 
 // Navigation: OnBeforeBrowse, loading state, the request on the IO thread, OnLoadStart, a new
 // script context on the renderer thread, then OnLoadEnd or OnLoadError and the loading state.
@@ -319,7 +344,8 @@ bool HeadlessBrowser::Navigate(CefRefPtr<HeadlessFrame> frame, const std::string
     request->SetMethod("GET");
     request->SetResourceType(frame->IsMain() ? RT_MAIN_FRAME : RT_SUB_FRAME);
     request->SetTransitionType(transition);
-    CefRefPtr<CefRequestHandler> requestHandler = m_client ? m_client->GetRequestHandler() : nullptr;
+    CefRefPtr<CefRequestHandler> requestHandler =
+        m_client ? m_client->GetRequestHandler() : nullptr;
     if (requestHandler && requestHandler->OnBeforeBrowse(this, frame, request, false, false)) {
         QX_LOG("Navigation to %s cancelled by the client.", url.c_str());
         return false;
@@ -340,10 +366,12 @@ bool HeadlessBrowser::Navigate(CefRefPtr<HeadlessFrame> frame, const std::string
     options.browser = this;
     options.frame = frame;
     options.isNavigation = true;
-    options.onDone = [self, frame, url, transition, pushHistory, generation](const FetchResult& result) {
-        self->m_engine->Post(TID_UI, [self, frame, url, result, transition, pushHistory, generation] {
-            self->CommitLoad(frame, url, result, transition, pushHistory, generation);
-        });
+    options.onDone = [self, frame, url, transition, pushHistory,
+                      generation](const FetchResult& result) {
+        self->m_engine->Post(
+            TID_UI, [self, frame, url, result, transition, pushHistory, generation] {
+                self->CommitLoad(frame, url, result, transition, pushHistory, generation);
+            });
     };
     auto job = std::make_shared<FetchJob>(m_engine, request, std::move(options));
     {
@@ -356,8 +384,9 @@ bool HeadlessBrowser::Navigate(CefRefPtr<HeadlessFrame> frame, const std::string
     return true;
 }
 
-void HeadlessBrowser::CommitLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url, const FetchResult& result,
-                                 cef_transition_type_t transition, bool pushHistory, uint64_t generation) {
+void HeadlessBrowser::CommitLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url,
+                                 const FetchResult& result, cef_transition_type_t transition,
+                                 bool pushHistory, uint64_t generation) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_navigations.find(frame->GetIdentifier());
@@ -394,13 +423,15 @@ void HeadlessBrowser::CommitLoad(CefRefPtr<HeadlessFrame> frame, const std::stri
         CefRefPtr<HeadlessContext> context = new HeadlessContext(self, frame);
         frame->SetContext(context);
         if (handler) handler->OnContextCreated(self, frame, context);
-        engine->Post(TID_UI, [self, frame, url, result, generation] { self->FinishLoad(frame, url, result, generation); });
+        engine->Post(TID_UI, [self, frame, url, result, generation] {
+            self->FinishLoad(frame, url, result, generation);
+        });
     });
     if (!posted) FinishLoad(frame, url, result, generation);
 }
 
-void HeadlessBrowser::FinishLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url, const FetchResult& result,
-                                 uint64_t) {
+void HeadlessBrowser::FinishLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url,
+                                 const FetchResult& result, uint64_t) {
     auto loadHandler = m_client ? m_client->GetLoadHandler() : nullptr;
     if (loadHandler && !m_closed) {
         if (result.ok)
@@ -410,7 +441,8 @@ void HeadlessBrowser::FinishLoad(CefRefPtr<HeadlessFrame> frame, const std::stri
     }
     if (frame->IsMain()) {
         m_loading = false;
-        if (loadHandler && !m_closed) loadHandler->OnLoadingStateChange(this, false, CanGoBack(), CanGoForward());
+        if (loadHandler && !m_closed)
+            loadHandler->OnLoadingStateChange(this, false, CanGoBack(), CanGoForward());
     }
     --m_pendingLoads;
 }

@@ -67,15 +67,18 @@ int HeadlessEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> ap
     if (application) {
         application->OnBeforeCommandLineProcessing(type, commandLine);
         if (type == "renderer") {
-            if (auto handler = application->GetRenderProcessHandler()) handler->OnWebKitInitialized();
+            if (auto handler = application->GetRenderProcessHandler())
+                handler->OnWebKitInitialized();
         }
     }
-    QX_LOG("Engine sub-process of type %s ends: the headless engine hosts its work in the browser process.",
-           type.c_str());
+    QX_LOG(
+        "Engine sub-process of type %s ends: the headless engine hosts its work in the browser process.",
+        type.c_str());
     return 0;
 }
 
-bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application) {
+bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& settings,
+                                CefRefPtr<CefApp> application) {
     if (m_initialized) {
         QX_LOG("ERROR: the engine is already initialised.");
         return false;
@@ -98,12 +101,15 @@ bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& sett
         if (folder->empty()) continue;
         std::error_code ec;
         std::filesystem::create_directories(folder->ToString(), ec);
-        if (ec) QX_LOG("WARNING: cannot create the cache folder %s: %s", folder->c_str(), ec.message().c_str());
+        if (ec)
+            QX_LOG("WARNING: cannot create the cache folder %s: %s", folder->c_str(),
+                   ec.message().c_str());
     }
     if (!settings.log_file.empty()) {
         std::error_code ec;
         const std::filesystem::path logPath = settings.log_file.ToString();
-        if (logPath.has_parent_path()) std::filesystem::create_directories(logPath.parent_path(), ec);
+        if (logPath.has_parent_path())
+            std::filesystem::create_directories(logPath.parent_path(), ec);
         auto file = std::make_unique<std::ofstream>(logPath, std::ios::app);
         if (*file) {
             std::lock_guard<std::mutex> lock(m_logMutex);
@@ -134,7 +140,8 @@ bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& sett
     m_renderer.Start(
         [this, factory, application] {
             CefRefPtr<CefApp> app = factory ? factory() : application;
-            if (app) app->OnBeforeCommandLineProcessing("renderer", CefCommandLine::CreateCommandLine());
+            if (app)
+                app->OnBeforeCommandLineProcessing("renderer", CefCommandLine::CreateCommandLine());
             m_rendererApp = app;
             if (auto handler = RendererHandler()) handler->OnWebKitInitialized();
         },
@@ -155,9 +162,13 @@ void HeadlessEngine::RunMessageLoop() {
     m_ui->RunUntilQuit();
 }
 
-void HeadlessEngine::QuitMessageLoop() { m_ui->Quit(); }
+void HeadlessEngine::QuitMessageLoop() {
+    m_ui->Quit();
+}
 
-void HeadlessEngine::DoMessageLoopWork() { m_ui->RunPending(); }
+void HeadlessEngine::DoMessageLoopWork() {
+    m_ui->RunPending();
+}
 
 void HeadlessEngine::Shutdown() {
     // From here on the engine counts as stopped: no new browsers or posted tasks from outside,
@@ -212,9 +223,11 @@ void HeadlessEngine::Log(const std::string& text) {
 std::string HeadlessEngine::UserAgent() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_settings.user_agent.empty()) return m_settings.user_agent;
-    const std::string product =
-        m_settings.user_agent_product.empty() ? std::string("Chrome/138.0.7204.50") : m_settings.user_agent_product.ToString();
-    return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) " + product + " Safari/537.36";
+    const std::string product = m_settings.user_agent_product.empty()
+                                    ? std::string("Chrome/138.0.7204.50")
+                                    : m_settings.user_agent_product.ToString();
+    return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) " + product +
+           " Safari/537.36";
 }
 
 CefSettings HeadlessEngine::ActiveSettings() {
@@ -233,13 +246,18 @@ CefRefPtr<CefRenderProcessHandler> HeadlessEngine::RendererHandler() {
 
 bool HeadlessEngine::Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay) {
     switch (threadId) {
-        case TID_UI: return m_ui->Post(std::move(task), delay);
-        case TID_IO: return m_io.Post(std::move(task), delay);
-        case TID_FILE_USER_BLOCKING: return m_fileBlocking.Post(std::move(task), delay);
+        case TID_UI:
+            return m_ui->Post(std::move(task), delay);
+        case TID_IO:
+            return m_io.Post(std::move(task), delay);
+        case TID_FILE_USER_BLOCKING:
+            return m_fileBlocking.Post(std::move(task), delay);
         case TID_FILE_BACKGROUND:
         case TID_FILE_USER_VISIBLE:
-        case TID_PROCESS_LAUNCHER: return m_file.Post(std::move(task), delay);
-        case TID_RENDERER: return m_renderer.Post(std::move(task), delay);
+        case TID_PROCESS_LAUNCHER:
+            return m_file.Post(std::move(task), delay);
+        case TID_RENDERER:
+            return m_renderer.Post(std::move(task), delay);
     }
     return false;
 }
@@ -247,26 +265,32 @@ bool HeadlessEngine::Post(CefThreadId threadId, Closure task, std::chrono::milli
 bool HeadlessEngine::PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) {
     if (!task) return false;
     if (threadId != TID_UI && !m_initialized) return false;
-    return Post(threadId, [task] { task->Execute(); }, std::chrono::milliseconds(std::max<int64_t>(0, delayMs)));
+    return Post(
+        threadId, [task] { task->Execute(); },
+        std::chrono::milliseconds(std::max<int64_t>(0, delayMs)));
 }
 
 bool HeadlessEngine::CurrentlyOn(CefThreadId threadId) {
     switch (threadId) {
-        case TID_UI: return OnUiThread();
-        case TID_IO: return m_io.IsCurrent();
-        case TID_FILE_USER_BLOCKING: return m_fileBlocking.IsCurrent();
+        case TID_UI:
+            return OnUiThread();
+        case TID_IO:
+            return m_io.IsCurrent();
+        case TID_FILE_USER_BLOCKING:
+            return m_fileBlocking.IsCurrent();
         case TID_FILE_BACKGROUND:
         case TID_FILE_USER_VISIBLE:
-        case TID_PROCESS_LAUNCHER: return m_file.IsCurrent();
-        case TID_RENDERER: return m_renderer.IsCurrent();
+        case TID_PROCESS_LAUNCHER:
+            return m_file.IsCurrent();
+        case TID_RENDERER:
+            return m_renderer.IsCurrent();
     }
     return false;
 }
 
-CefRefPtr<HeadlessBrowser> HeadlessEngine::CreateBrowserOnUi(const CefWindowInfo& windowInfo,
-                                                             CefRefPtr<CefClient> client, const std::string& url,
-                                                             CefRefPtr<CefDictionaryValue> extraInfo, bool isPopup,
-                                                             CefWindowHandle opener) {
+CefRefPtr<HeadlessBrowser> HeadlessEngine::CreateBrowserOnUi(
+    const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const std::string& url,
+    CefRefPtr<CefDictionaryValue> extraInfo, bool isPopup, CefWindowHandle opener) {
     CefRefPtr<HeadlessBrowser> browser;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -289,9 +313,11 @@ CefRefPtr<HeadlessBrowser> HeadlessEngine::CreateBrowserOnUi(const CefWindowInfo
     return browser;
 }
 
-CefRefPtr<CefBrowser> HeadlessEngine::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+CefRefPtr<CefBrowser> HeadlessEngine::CreateBrowser(const CefWindowInfo& windowInfo,
+                                                    CefRefPtr<CefClient> client,
                                                     const CefString& url, const CefBrowserSettings&,
-                                                    CefRefPtr<CefDictionaryValue> extraInfo, bool sync) {
+                                                    CefRefPtr<CefDictionaryValue> extraInfo,
+                                                    bool sync) {
     if (!m_initialized) {
         QX_LOG("ERROR: a browser cannot be created before CefInitialize.");
         return nullptr;
@@ -354,7 +380,8 @@ bool HeadlessEngine::ClearSchemeHandlerFactories() {
     return true;
 }
 
-CefRefPtr<CefSchemeHandlerFactory> HeadlessEngine::FindFactory(const std::string& scheme, const std::string& host) {
+CefRefPtr<CefSchemeHandlerFactory> HeadlessEngine::FindFactory(const std::string& scheme,
+                                                               const std::string& host) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_factories.find({scheme, host});
     if (it != m_factories.end()) return it->second;
@@ -380,14 +407,20 @@ std::unique_ptr<Backend>& BackendSlot() {
 }
 }  // namespace
 
-Backend& ActiveBackend() { return *BackendSlot(); }
+Backend& ActiveBackend() {
+    return *BackendSlot();
+}
 
 void SetBackend(std::unique_ptr<Backend> backend) {
     if (backend) BackendSlot() = std::move(backend);
 }
 
-HeadlessEngine* ActiveHeadlessEngine() { return dynamic_cast<HeadlessEngine*>(BackendSlot().get()); }
+HeadlessEngine* ActiveHeadlessEngine() {
+    return dynamic_cast<HeadlessEngine*>(BackendSlot().get());
+}
 
-CefRefPtr<CefTask> MakeClosureTask(std::function<void()> closure) { return new ClosureTask(std::move(closure)); }
+CefRefPtr<CefTask> MakeClosureTask(std::function<void()> closure) {
+    return new ClosureTask(std::move(closure));
+}
 
 }  // namespace cef_engine

@@ -38,8 +38,8 @@ public:
     bool Enter() override;
     bool Exit() override;
     bool IsSame(CefRefPtr<CefV8Context> that) override { return that.get() == this; }
-    bool Eval(const CefString& code, const CefString& scriptUrl, int startLine, CefRefPtr<CefV8Value>& retval,
-              CefRefPtr<CefV8Exception>& exception) override;
+    bool Eval(const CefString& code, const CefString& scriptUrl, int startLine,
+              CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) override;
     void Invalidate();  // renderer thread
 
 private:
@@ -57,7 +57,8 @@ public:
 
     bool IsValid() override;
     void LoadURL(const CefString& url) override;
-    void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
+    void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl,
+                           int startLine) override;
     bool IsMain() override { return m_isMain; }
     bool IsFocused() override { return m_isMain; }
     CefString GetName() override { return m_name; }
@@ -66,20 +67,21 @@ public:
     CefString GetURL() override;
     CefRefPtr<CefBrowser> GetBrowser() override;
     CefRefPtr<CefV8Context> GetV8Context() override;
-    void SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) override;
+    void SendProcessMessage(CefProcessId targetProcess,
+                            CefRefPtr<CefProcessMessage> message) override;
 
     // Engine side.
     void Detach();  // the browser has closed
     void SetUrl(const std::string& url);
     void SetDocument(const std::string& body);
     std::string Document();
-    CefRefPtr<HeadlessContext> Context();              // any thread
+    CefRefPtr<HeadlessContext> Context();                 // any thread
     void SetContext(CefRefPtr<HeadlessContext> context);  // renderer thread
     std::vector<ScriptRecord> Scripts();
     void ClearScripts();
 
 private:
-    std::mutex m_mutex;  // guards everything below that changes
+    std::mutex m_mutex;          // guards everything below that changes
     HeadlessBrowser* m_browser;  // cleared by Detach; the browser outlives the attached frame
     std::string m_id;
     std::string m_name;
@@ -94,8 +96,8 @@ private:
 
 class HeadlessBrowser : public CefBrowser, public CefBrowserHost {
 public:
-    HeadlessBrowser(HeadlessEngine* engine, int id, CefRefPtr<CefClient> client, const CefWindowInfo& info,
-                    bool isPopup, CefWindowHandle opener);
+    HeadlessBrowser(HeadlessEngine* engine, int id, CefRefPtr<CefClient> client,
+                    const CefWindowInfo& info, bool isPopup, CefWindowHandle opener);
     ~HeadlessBrowser() override;
 
     // CefBrowser
@@ -142,8 +144,8 @@ public:
     CefRefPtr<HeadlessFrame> AddFrame(const std::string& name);
     std::vector<CefRefPtr<HeadlessFrame>> Frames();
     // False when the navigation did not start (closed browser, or OnBeforeBrowse cancelled it).
-    bool Navigate(CefRefPtr<HeadlessFrame> frame, const std::string& url, cef_transition_type_t transition,
-                  bool pushHistory);
+    bool Navigate(CefRefPtr<HeadlessFrame> frame, const std::string& url,
+                  cef_transition_type_t transition, bool pushHistory);
     bool Closed() const { return m_closed; }
     bool Closing() const { return m_closing; }
     // Loads started and not yet finished (any thread).
@@ -152,10 +154,11 @@ public:
     void FinishClose();  // UI thread, after the renderer let the browser go
 
 private:
-    void CommitLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url, const FetchResult& result,
-                    cef_transition_type_t transition, bool pushHistory, uint64_t generation);
-    void FinishLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url, const FetchResult& result,
+    void CommitLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url,
+                    const FetchResult& result, cef_transition_type_t transition, bool pushHistory,
                     uint64_t generation);
+    void FinishLoad(CefRefPtr<HeadlessFrame> frame, const std::string& url,
+                    const FetchResult& result, uint64_t generation);
 
     HeadlessEngine* m_engine;
     const int m_id;
@@ -246,7 +249,8 @@ public:
     ~HeadlessEngine() override;
 
     int ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application) override;
-    bool Initialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application) override;
+    bool Initialize(const CefMainArgs& args, const CefSettings& settings,
+                    CefRefPtr<CefApp> application) override;
     void RunMessageLoop() override;
     void QuitMessageLoop() override;
     void DoMessageLoopWork() override;
@@ -255,9 +259,11 @@ public:
     void SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) override;
     bool PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) override;
     bool CurrentlyOn(CefThreadId threadId) override;
-    CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                        const CefString& url, const CefBrowserSettings& settings,
-                                        CefRefPtr<CefDictionaryValue> extraInfo, bool sync) override;
+    CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo,
+                                        CefRefPtr<CefClient> client, const CefString& url,
+                                        const CefBrowserSettings& settings,
+                                        CefRefPtr<CefDictionaryValue> extraInfo,
+                                        bool sync) override;
     bool RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
                                       CefRefPtr<CefSchemeHandlerFactory> factory) override;
     bool ClearSchemeHandlerFactories() override;
@@ -265,12 +271,16 @@ public:
     CefRefPtr<CefRequestContext> GlobalRequestContext() override;
 
     // Internal use.
-    bool Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    bool Post(CefThreadId threadId, Closure task,
+              std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     bool Initialized() override { return m_initialized; }
-    CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme, const std::string& host);
+    CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme,
+                                                   const std::string& host);
     CefRefPtr<CefRenderProcessHandler> RendererHandler();  // renderer thread
-    CefRefPtr<HeadlessBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                                 const std::string& url, CefRefPtr<CefDictionaryValue> extraInfo,
+    CefRefPtr<HeadlessBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
+                                                 CefRefPtr<CefClient> client,
+                                                 const std::string& url,
+                                                 CefRefPtr<CefDictionaryValue> extraInfo,
                                                  bool isPopup, CefWindowHandle opener);
     void Unregister(int browserId);
     std::vector<CefRefPtr<HeadlessBrowser>> Browsers();

@@ -39,7 +39,8 @@ private:
         if (m_engine->CurrentlyOn(TID_IO))
             job->Drive(std::move(next));
         else
-            m_engine->Post(TID_IO, [job, next = std::move(next)]() mutable { job->Drive(std::move(next)); });
+            m_engine->Post(
+                TID_IO, [job, next = std::move(next)]() mutable { job->Drive(std::move(next)); });
     }
     std::weak_ptr<FetchJob> m_job;
     int m_step;
@@ -60,11 +61,13 @@ bool SplitUrl(const std::string& url, std::string& scheme, std::string& host) {
     scheme = Lower(url.substr(0, colon));
     const auto start = colon + 3;
     auto end = url.find_first_of("/?#", start);
-    std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string authority =
+        url.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const auto at = authority.rfind('@');
     if (at != std::string::npos) authority = authority.substr(at + 1);
     const auto port = authority.rfind(':');
-    if (port != std::string::npos && authority.find(']') == std::string::npos) authority = authority.substr(0, port);
+    if (port != std::string::npos && authority.find(']') == std::string::npos)
+        authority = authority.substr(0, port);
     host = Lower(authority);
     return true;
 }
@@ -93,7 +96,8 @@ void FetchJob::Start() {
 void FetchJob::Cancel() {
     auto self = shared_from_this();
     if (!m_engine->Post(TID_IO, [self] {
-            self->Drive([self] { self->Fail(self->m_step, ERR_ABORTED, "the request was cancelled"); });
+            self->Drive(
+                [self] { self->Fail(self->m_step, ERR_ABORTED, "the request was cancelled"); });
         }))
         Finish(false, ERR_ABORTED, "the request was cancelled");
 }
@@ -108,7 +112,8 @@ bool FetchJob::Wait(std::chrono::milliseconds timeout) {
         if (m_done) return true;
         m_pumpingWaiter = GetCurrentThreadId();
     }
-    const bool done = win32::PumpUntil([this] { return Done(); }, static_cast<DWORD>(std::max<int64_t>(0, timeout.count())));
+    const bool done = win32::PumpUntil([this] { return Done(); },
+                                       static_cast<DWORD>(std::max<int64_t>(0, timeout.count())));
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pumpingWaiter = 0;
     return done;
@@ -157,7 +162,8 @@ void FetchJob::RunBeforeLoad() {
         m_request->SetHeaderByName("User-Agent", m_engine->UserAgent(), false);
     auto& browser = m_options.browser;
     if (browser) {
-        if (auto requestHandler = browser->GetClient() ? browser->GetClient()->GetRequestHandler() : nullptr) {
+        if (auto requestHandler =
+                browser->GetClient() ? browser->GetClient()->GetRequestHandler() : nullptr) {
             bool disableDefault = false;
             std::string initiator;
             if (m_options.frame) {
@@ -166,7 +172,8 @@ void FetchJob::RunBeforeLoad() {
                 if (SplitUrl(frameUrl, scheme, host)) initiator = scheme + "://" + host;
             }
             m_requestHandler = requestHandler->GetResourceRequestHandler(
-                browser, m_options.frame, m_request, m_options.isNavigation, false, initiator, disableDefault);
+                browser, m_options.frame, m_request, m_options.isNavigation, false, initiator,
+                disableDefault);
         }
     }
     if (!m_requestHandler) {
@@ -174,7 +181,8 @@ void FetchJob::RunBeforeLoad() {
         return;
     }
     auto callback = MakeCallback(kBeforeLoad);
-    const auto rv = m_requestHandler->OnBeforeResourceLoad(browser, m_options.frame, m_request, callback);
+    const auto rv =
+        m_requestHandler->OnBeforeResourceLoad(browser, m_options.frame, m_request, callback);
     if (rv == RV_CANCEL) {
         Fail(kBeforeLoad, ERR_ABORTED, "the client cancelled the request before it was sent");
     } else if (rv == RV_CONTINUE) {
@@ -187,7 +195,8 @@ void FetchJob::RunBeforeLoad() {
 void FetchJob::PickHandler() {
     if (Done()) return;
     auto& browser = m_options.browser;
-    if (m_requestHandler) m_handler = m_requestHandler->GetResourceHandler(browser, m_options.frame, m_request);
+    if (m_requestHandler)
+        m_handler = m_requestHandler->GetResourceHandler(browser, m_options.frame, m_request);
     const std::string url = m_request->GetURL();
     std::string scheme, host;
     if (!m_handler) {
@@ -199,7 +208,8 @@ void FetchJob::PickHandler() {
             m_handler = factory->Create(browser, m_options.frame, scheme, m_request);
     }
     if (!m_handler) {
-        m_engine->Log("WARNING: no handler answers " + url + "; the headless engine has no network.");
+        m_engine->Log("WARNING: no handler answers " + url +
+                      "; the headless engine has no network.");
         Finish(false, ERR_NAME_NOT_RESOLVED, "no handler for " + url);
         return;
     }
@@ -229,8 +239,12 @@ void FetchJob::Resume(int step, int value) {
     if (Done() || step != m_step) return;
     m_step = 0;
     switch (step) {
-        case kBeforeLoad: PickHandler(); break;
-        case kOpen: ReadHeaders(); break;
+        case kBeforeLoad:
+            PickHandler();
+            break;
+        case kOpen:
+            ReadHeaders();
+            break;
         case kRead:
             if (value > 0) {
                 AppendBody(static_cast<size_t>(value));
@@ -241,8 +255,11 @@ void FetchJob::Resume(int step, int value) {
                 Fail(0, static_cast<cef_errorcode_t>(value), "the handler failed the read");
             }
             break;
-        case kReadResponse: ReadBody(); break;
-        default: break;
+        case kReadResponse:
+            ReadBody();
+            break;
+        default:
+            break;
     }
 }
 
@@ -268,9 +285,10 @@ void FetchJob::ReadHeaders() {
         Fail(0, m_response->GetError(), "the handler reported an error in its response");
         return;
     }
-    if (m_requestHandler &&
-        m_requestHandler->OnResourceResponse(m_options.browser, m_options.frame, m_request, m_response))
-        QX_LOG("WARNING: restarting a request is not supported; %s goes on.", m_request->GetURL().c_str());
+    if (m_requestHandler && m_requestHandler->OnResourceResponse(m_options.browser, m_options.frame,
+                                                                 m_request, m_response))
+        QX_LOG("WARNING: restarting a request is not supported; %s goes on.",
+               m_request->GetURL().c_str());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_result.status = m_response->GetStatus() == 0 ? 200 : m_response->GetStatus();
@@ -279,7 +297,8 @@ void FetchJob::ReadHeaders() {
         m_result.charset = m_response->GetCharset();
         CefResponse::HeaderMap headers;
         m_response->GetHeaderMap(headers);
-        for (auto& [key, value] : headers) m_result.headers.emplace(key.ToString(), value.ToString());
+        for (auto& [key, value] : headers)
+            m_result.headers.emplace(key.ToString(), value.ToString());
         m_result.reportedLength = length;
         m_result.redirectUrl = redirect;
     }
@@ -291,8 +310,7 @@ void FetchJob::ReadHeaders() {
 }
 
 void FetchJob::ReadBody() {
-    while (ReadOnce()) {
-    }
+    while (ReadOnce()) {}
 }
 
 void FetchJob::AppendBody(size_t count) {
@@ -318,7 +336,8 @@ bool FetchJob::ReadOnce() {
     int bytesRead = 0;
     if (!m_legacyRead) {
         auto callback = MakeCallback(kRead);
-        CefRefPtr<CefResourceReadCallback> readCallback(dynamic_cast<CefResourceReadCallback*>(callback.get()));
+        CefRefPtr<CefResourceReadCallback> readCallback(
+            dynamic_cast<CefResourceReadCallback*>(callback.get()));
         const bool result = m_handler->Read(m_buffer.data(), want, bytesRead, readCallback);
         if (result && bytesRead > 0) {
             m_step = 0;
@@ -370,8 +389,8 @@ void FetchJob::Finish(bool ok, cef_errorcode_t error, const std::string& why) {
     if (!ok && error != ERR_NONE) response->SetError(error);
     if (requestHandler && CefCurrentlyOn(TID_IO)) {
         const auto status = ok ? UR_SUCCESS : (error == ERR_ABORTED ? UR_CANCELED : UR_FAILED);
-        requestHandler->OnResourceLoadComplete(m_options.browser, m_options.frame, m_request, response, status,
-                                               received);
+        requestHandler->OnResourceLoadComplete(m_options.browser, m_options.frame, m_request,
+                                               response, status, received);
     }
     auto onDone = std::move(m_options.onDone);
     m_options.onDone = nullptr;

@@ -10,12 +10,19 @@
 namespace chromium_engine {
 
 // ---- ChromiumContext ------------------------------------------------------------------------
-ChromiumContext::ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame, std::string token)
-    : m_browser(browser), m_frame(frame), m_global(CefV8Value::CreateObject(nullptr, nullptr)),
+ChromiumContext::ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
+                                 std::string token)
+    : m_browser(browser),
+      m_frame(frame),
+      m_global(CefV8Value::CreateObject(nullptr, nullptr)),
       m_token(std::move(token)) {}
 
-CefRefPtr<CefBrowser> ChromiumContext::GetBrowser() { return m_browser; }
-CefRefPtr<CefFrame> ChromiumContext::GetFrame() { return m_frame; }
+CefRefPtr<CefBrowser> ChromiumContext::GetBrowser() {
+    return m_browser;
+}
+CefRefPtr<CefFrame> ChromiumContext::GetFrame() {
+    return m_frame;
+}
 
 bool ChromiumContext::Enter() {
     if (!m_valid) return false;
@@ -23,14 +30,17 @@ bool ChromiumContext::Enter() {
     return true;
 }
 
-bool ChromiumContext::Exit() { return cef_engine::PopV8Context(this); }
+bool ChromiumContext::Exit() {
+    return cef_engine::PopV8Context(this);
+}
 
-bool ChromiumContext::Eval(const CefString& code, const CefString&, int, CefRefPtr<CefV8Value>& retval,
-                           CefRefPtr<CefV8Exception>& exception) {
+bool ChromiumContext::Eval(const CefString& code, const CefString&, int,
+                           CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) {
     // The page's script runs in Chromium; the values bound here are the station's side of the
     // page functions only, so script text is run with the frame's ExecuteJavaScript instead.
-    QX_LOG("ERROR: Eval is not available on this engine's script contexts (%zu characters); use ExecuteJavaScript.",
-           code.size());
+    QX_LOG(
+        "ERROR: Eval is not available on this engine's script contexts (%zu characters); use ExecuteJavaScript.",
+        code.size());
     retval = nullptr;
     exception = new CefV8Exception("Eval is not supported by this engine");
     return false;
@@ -43,10 +53,14 @@ void ChromiumContext::Invalidate() {
 }
 
 // ---- ChromiumFrame --------------------------------------------------------------------------
-ChromiumFrame::ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId, bool isMain,
-                             CefRefPtr<ChromiumFrame> parent)
-    : m_browser(browser), m_id(std::move(id)), m_sessionId(std::move(sessionId)), m_ownTarget(isMain),
-      m_isMain(isMain), m_parent(parent) {}
+ChromiumFrame::ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId,
+                             bool isMain, CefRefPtr<ChromiumFrame> parent)
+    : m_browser(browser),
+      m_id(std::move(id)),
+      m_sessionId(std::move(sessionId)),
+      m_ownTarget(isMain),
+      m_isMain(isMain),
+      m_parent(parent) {}
 
 bool ChromiumFrame::IsValid() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -138,12 +152,13 @@ void ChromiumFrame::LoadURL(const CefString& url) {
     Json::Value params;
     params["url"] = url.ToString();
     if (!m_isMain) params["frameId"] = m_id;
-    browser->Engine()->Pipe().Send("Page.navigate", params, SessionId(),
-                                   [url = url.ToString()](const Json::Value& r, const std::string& e) {
-                                       if (!e.empty() || r.isMember("errorText"))
-                                           QX_LOG("WARNING: navigation to %s failed: %s", url.c_str(),
-                                                  (e.empty() ? r["errorText"].asString() : e).c_str());
-                                   });
+    browser->Engine()->Pipe().Send(
+        "Page.navigate", params, SessionId(),
+        [url = url.ToString()](const Json::Value& r, const std::string& e) {
+            if (!e.empty() || r.isMember("errorText"))
+                QX_LOG("WARNING: navigation to %s failed: %s", url.c_str(),
+                       (e.empty() ? r["errorText"].asString() : e).c_str());
+        });
 }
 
 void ChromiumFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int) {
@@ -161,7 +176,8 @@ void ChromiumFrame::ExecuteJavaScript(const CefString& code, const CefString& sc
     browser->RunScript(this, text);
 }
 
-void ChromiumFrame::SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) {
+void ChromiumFrame::SendProcessMessage(CefProcessId targetProcess,
+                                       CefRefPtr<CefProcessMessage> message) {
     CefRefPtr<ChromiumBrowser> browser;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -179,7 +195,8 @@ void ChromiumFrame::SendProcessMessage(CefProcessId targetProcess, CefRefPtr<Cef
             if (browser->Closed()) return;
             CefRefPtr<CefClient> client = browser->GetClient();
             if (!client || !client->OnProcessMessageReceived(browser, self, PID_RENDERER, copy))
-                QX_LOG("WARNING: browser process did not handle the message %s.", copy->GetName().c_str());
+                QX_LOG("WARNING: browser process did not handle the message %s.",
+                       copy->GetName().c_str());
         });
     } else {
         engine->Post(TID_RENDERER, [engine, browser, self, copy] {
@@ -191,10 +208,14 @@ void ChromiumFrame::SendProcessMessage(CefProcessId targetProcess, CefRefPtr<Cef
 }
 
 // ---- ChromiumBrowser ------------------------------------------------------------------------
-ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine, int id, CefRefPtr<CefClient> client, std::string targetId,
-                                 std::string sessionId, bool isPopup)
-    : m_engine(engine), m_id(id), m_client(client), m_targetId(std::move(targetId)),
-      m_sessionId(std::move(sessionId)), m_isPopup(isPopup) {
+ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine, int id, CefRefPtr<CefClient> client,
+                                 std::string targetId, std::string sessionId, bool isPopup)
+    : m_engine(engine),
+      m_id(id),
+      m_client(client),
+      m_targetId(std::move(targetId)),
+      m_sessionId(std::move(sessionId)),
+      m_isPopup(isPopup) {
     // A page target's main frame has the target's id.
     m_frames[m_targetId] = new ChromiumFrame(this, m_targetId, m_sessionId, true, nullptr);
 }
@@ -213,7 +234,8 @@ CefRefPtr<ChromiumFrame> ChromiumBrowser::FindFrame(const std::string& id) {
     return it == m_frames.end() ? nullptr : it->second;
 }
 
-CefRefPtr<ChromiumFrame> ChromiumBrowser::AddFrame(const std::string& id, const std::string& parentId,
+CefRefPtr<ChromiumFrame> ChromiumBrowser::AddFrame(const std::string& id,
+                                                   const std::string& parentId,
                                                    const std::string& sessionId) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_frames.find(id);
@@ -270,23 +292,33 @@ void ChromiumBrowser::GetFrameNames(std::vector<CefString>& names) {
 }
 
 void ChromiumBrowser::GoBack() {
-    m_engine->Pipe().Send("Runtime.evaluate", [] {
-        Json::Value p;
-        p["expression"] = "history.back()";
-        return p;
-    }(), m_sessionId);
+    m_engine->Pipe().Send(
+        "Runtime.evaluate",
+        [] {
+            Json::Value p;
+            p["expression"] = "history.back()";
+            return p;
+        }(),
+        m_sessionId);
 }
 
 void ChromiumBrowser::GoForward() {
-    m_engine->Pipe().Send("Runtime.evaluate", [] {
-        Json::Value p;
-        p["expression"] = "history.forward()";
-        return p;
-    }(), m_sessionId);
+    m_engine->Pipe().Send(
+        "Runtime.evaluate",
+        [] {
+            Json::Value p;
+            p["expression"] = "history.forward()";
+            return p;
+        }(),
+        m_sessionId);
 }
 
-void ChromiumBrowser::Reload() { m_engine->Pipe().Send("Page.reload", Json::Value(), m_sessionId); }
-void ChromiumBrowser::StopLoad() { m_engine->Pipe().Send("Page.stopLoading", Json::Value(), m_sessionId); }
+void ChromiumBrowser::Reload() {
+    m_engine->Pipe().Send("Page.reload", Json::Value(), m_sessionId);
+}
+void ChromiumBrowser::StopLoad() {
+    m_engine->Pipe().Send("Page.stopLoading", Json::Value(), m_sessionId);
+}
 
 void ChromiumBrowser::SetFocus(bool focus) {
     if (focus) m_engine->Pipe().Send("Page.bringToFront", Json::Value(), m_sessionId);
@@ -296,7 +328,9 @@ void ChromiumBrowser::SetZoomLevel(double zoomLevel) {
     m_zoom = zoomLevel;
     // The engine layer's zoom levels are steps of 20 % (as Chromium's own zoom keys are).
     Json::Value params;
-    params["expression"] = "document.body && (document.body.style.zoom = " + std::to_string(std::pow(1.2, zoomLevel)) + ")";
+    params["expression"] =
+        "document.body && (document.body.style.zoom = " + std::to_string(std::pow(1.2, zoomLevel)) +
+        ")";
     m_engine->Pipe().Send("Runtime.evaluate", params, m_sessionId);
 }
 
@@ -309,7 +343,9 @@ CefRefPtr<CefClient> ChromiumBrowser::GetClient() {
     return m_client;
 }
 
-CefRefPtr<CefRequestContext> ChromiumBrowser::GetRequestContext() { return m_engine->GlobalRequestContext(); }
+CefRefPtr<CefRequestContext> ChromiumBrowser::GetRequestContext() {
+    return m_engine->GlobalRequestContext();
+}
 
 void ChromiumBrowser::CloseBrowser(bool forceClose) {
     CefRefPtr<ChromiumBrowser> self = this;
@@ -359,7 +395,8 @@ void ChromiumBrowser::RunScript(CefRefPtr<ChromiumFrame> frame, const std::strin
     const std::string sessionId = frame->SessionId();
     const int contextId = frame->OwnTarget() ? 0 : frame->ExecutionContext();
     if (!frame->OwnTarget() && contextId == 0) {
-        QX_LOG("WARNING: frame %s has no document to run script in yet; the script was dropped.", frame->Id().c_str());
+        QX_LOG("WARNING: frame %s has no document to run script in yet; the script was dropped.",
+               frame->Id().c_str());
         return;
     }
     {
@@ -372,7 +409,8 @@ void ChromiumBrowser::RunScript(CefRefPtr<ChromiumFrame> frame, const std::strin
     SendScript(sessionId, contextId, code);
 }
 
-void ChromiumBrowser::SendScript(const std::string& sessionId, int contextId, const std::string& code) {
+void ChromiumBrowser::SendScript(const std::string& sessionId, int contextId,
+                                 const std::string& code) {
     Json::Value params;
     params["expression"] = code;
     if (contextId) params["contextId"] = contextId;
@@ -381,23 +419,25 @@ void ChromiumBrowser::SendScript(const std::string& sessionId, int contextId, co
     // endless loop): its run is ended.
     auto answered = std::make_shared<std::atomic<bool>>(false);
     CefRefPtr<ChromiumBrowser> self = this;
-    m_engine->Pipe().Send("Runtime.evaluate", params, sessionId,
-                          [self, answered](const Json::Value& r, const std::string& e) {
-                              *answered = true;
-                              self->m_lastProgress = cef_engine::Clock::now().time_since_epoch().count();
-                              if (!e.empty())
-                                  QX_LOG("WARNING: page script not run: %s", e.c_str());
-                              else if (r.isMember("exceptionDetails"))
-                                  QX_LOG("WARNING: page script threw: %s", r["exceptionDetails"]
-                                                                               .get("exception", Json::Value())
-                                                                               .get("description", "")
-                                                                               .asString()
-                                                                               .c_str());
-                          });
+    m_engine->Pipe().Send(
+        "Runtime.evaluate", params, sessionId,
+        [self, answered](const Json::Value& r, const std::string& e) {
+            *answered = true;
+            self->m_lastProgress = cef_engine::Clock::now().time_since_epoch().count();
+            if (!e.empty())
+                QX_LOG("WARNING: page script not run: %s", e.c_str());
+            else if (r.isMember("exceptionDetails"))
+                QX_LOG("WARNING: page script threw: %s", r["exceptionDetails"]
+                                                             .get("exception", Json::Value())
+                                                             .get("description", "")
+                                                             .asString()
+                                                             .c_str());
+        });
     WatchScript(answered, sessionId, cef_engine::Clock::now());
 }
 
-void ChromiumBrowser::WatchScript(std::shared_ptr<std::atomic<bool>> answered, const std::string& sessionId,
+void ChromiumBrowser::WatchScript(std::shared_ptr<std::atomic<bool>> answered,
+                                  const std::string& sessionId,
                                   cef_engine::Clock::time_point sent) {
     CefRefPtr<ChromiumBrowser> self = this;
     const auto limit = m_engine->Options().hangLimit;
@@ -405,14 +445,16 @@ void ChromiumBrowser::WatchScript(std::shared_ptr<std::atomic<bool>> answered, c
         TID_IO,
         [self, answered, sessionId, sent, limit] {
             if (*answered || self->Closed()) return;
-            const auto progress = cef_engine::Clock::time_point(cef_engine::Clock::duration(self->m_lastProgress.load()));
+            const auto progress = cef_engine::Clock::time_point(
+                cef_engine::Clock::duration(self->m_lastProgress.load()));
             const auto since = std::max(sent, progress);
             if (self->ServingSyncCall() || cef_engine::Clock::now() - since < limit) {
                 self->WatchScript(answered, sessionId, since);  // the page is busy, not hung
                 return;
             }
-            QX_LOG("ERROR: the page of browser %d has not finished a script in %d s: its script is ended.",
-                   self->GetIdentifier(), static_cast<int>(limit.count() / 1000));
+            QX_LOG(
+                "ERROR: the page of browser %d has not finished a script in %d s: its script is ended.",
+                self->GetIdentifier(), static_cast<int>(limit.count() / 1000));
             self->Engine()->Pipe().Send("Runtime.terminateExecution", Json::Value(), sessionId);
             self->m_lastProgress = cef_engine::Clock::now().time_since_epoch().count();
             self->WatchScript(answered, sessionId, cef_engine::Clock::now());
@@ -429,7 +471,8 @@ void ChromiumBrowser::FollowParent() {
     const WindowState state = IsIconic(parent)   ? WindowState::kMinimized
                               : IsZoomed(parent) ? WindowState::kMaximized
                                                  : WindowState::kNormal;
-    SetWindowBounds(CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top), state);
+    SetWindowBounds(CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+                    state);
 }
 
 bool ChromiumBrowser::ServingSyncCall() {
@@ -445,13 +488,15 @@ void ChromiumBrowser::SetWindowBounds(const CefRect& bounds, WindowState state) 
     engine->Pipe().Send("Browser.getWindowForTarget", target, {},
                         [engine, bounds, state](const Json::Value& r, const std::string& e) {
                             if (!e.empty()) {
-                                QX_LOG("WARNING: the browser's window cannot be placed: %s", e.c_str());
+                                QX_LOG("WARNING: the browser's window cannot be placed: %s",
+                                       e.c_str());
                                 return;
                             }
                             Json::Value params;
                             params["windowId"] = r["windowId"];
                             // Chromium takes a position only in the normal state.
-                            if (state != WindowState::kNormal && r["bounds"]["windowState"].asString() != "normal") {
+                            if (state != WindowState::kNormal &&
+                                r["bounds"]["windowState"].asString() != "normal") {
                                 Json::Value normal;
                                 normal["windowState"] = "normal";
                                 params["bounds"] = normal;

@@ -14,8 +14,10 @@ std::string HostOf(const std::string& url) {
 bool DomainMatches(const std::string& cookieDomain, const std::string& host) {
     std::string domain = cookieDomain;
     if (!domain.empty() && domain[0] == '.') domain.erase(0, 1);
-    return host == domain || (host.size() > domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
-                              host[host.size() - domain.size() - 1] == '.');
+    return host == domain ||
+           (host.size() > domain.size() &&
+            host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+            host[host.size() - domain.size() - 1] == '.');
 }
 
 CefCookie ToCookie(const Json::Value& c) {
@@ -34,14 +36,18 @@ class ChromiumCookieManager : public CefCookieManager {
 public:
     explicit ChromiumCookieManager(ChromiumEngine* engine) : m_engine(engine) {}
 
-    bool VisitAllCookies(CefRefPtr<CefCookieVisitor> visitor) override { return Visit("", true, visitor); }
-    bool VisitUrlCookies(const CefString& url, bool includeHttpOnly, CefRefPtr<CefCookieVisitor> visitor) override {
+    bool VisitAllCookies(CefRefPtr<CefCookieVisitor> visitor) override {
+        return Visit("", true, visitor);
+    }
+    bool VisitUrlCookies(const CefString& url, bool includeHttpOnly,
+                         CefRefPtr<CefCookieVisitor> visitor) override {
         const std::string host = HostOf(url);
         if (host.empty()) return false;
         return Visit(host, includeHttpOnly, visitor);
     }
 
-    bool SetCookie(const CefString& url, const CefCookie& cookie, CefRefPtr<CefSetCookieCallback> callback) override {
+    bool SetCookie(const CefString& url, const CefCookie& cookie,
+                   CefRefPtr<CefSetCookieCallback> callback) override {
         if (HostOf(url).empty() || cookie.name.empty()) return false;
         Json::Value c;
         c["name"] = cookie.name.ToString();
@@ -54,12 +60,14 @@ public:
         Json::Value params;
         params["cookies"].append(c);
         ChromiumEngine* engine = m_engine;
-        return m_engine->Pipe().Send("Storage.setCookies", params, {},
-                                     [engine, callback](const Json::Value&, const std::string& error) {
-                                         if (!error.empty()) QX_LOG("WARNING: cookie not set: %s", error.c_str());
-                                         if (callback)
-                                             engine->Post(TID_UI, [callback, ok = error.empty()] { callback->OnComplete(ok); });
-                                     });
+        return m_engine->Pipe().Send(
+            "Storage.setCookies", params, {},
+            [engine, callback](const Json::Value&, const std::string& error) {
+                if (!error.empty()) QX_LOG("WARNING: cookie not set: %s", error.c_str());
+                if (callback)
+                    engine->Post(TID_UI,
+                                 [callback, ok = error.empty()] { callback->OnComplete(ok); });
+            });
     }
 
     bool DeleteCookies(const CefString& url, const CefString& cookieName,
@@ -68,12 +76,14 @@ public:
         if (!url.empty() && host.empty()) return false;
         Json::Value all;
         std::string error;
-        if (!m_engine->Pipe().Call("Storage.getCookies", Json::Value(), {}, &all, &error)) return false;
+        if (!m_engine->Pipe().Call("Storage.getCookies", Json::Value(), {}, &all, &error))
+            return false;
         Json::Value keep(Json::arrayValue);
         int deleted = 0;
         for (const auto& c : all["cookies"]) {
-            const bool match = (host.empty() || DomainMatches(c["domain"].asString(), host)) &&
-                               (cookieName.empty() || c["name"].asString() == cookieName.ToString());
+            const bool match =
+                (host.empty() || DomainMatches(c["domain"].asString(), host)) &&
+                (cookieName.empty() || c["name"].asString() == cookieName.ToString());
             if (match)
                 ++deleted;
             else
@@ -86,7 +96,8 @@ public:
             params["cookies"] = keep;
             m_engine->Pipe().Call("Storage.setCookies", params, {}, nullptr, &error);
         }
-        if (callback) m_engine->Post(TID_UI, [callback, deleted] { callback->OnComplete(deleted); });
+        if (callback)
+            m_engine->Post(TID_UI, [callback, deleted] { callback->OnComplete(deleted); });
         return true;
     }
 
@@ -106,12 +117,14 @@ private:
         }
         std::vector<Json::Value> cookies;
         for (const auto& c : all["cookies"])
-            if ((host.empty() || DomainMatches(c["domain"].asString(), host)) && (includeHttpOnly || !c["httpOnly"].asBool()))
+            if ((host.empty() || DomainMatches(c["domain"].asString(), host)) &&
+                (includeHttpOnly || !c["httpOnly"].asBool()))
                 cookies.push_back(c);
         std::vector<CefString> toDelete;
         for (size_t i = 0; i < cookies.size(); ++i) {
             bool deleteCookie = false;
-            const bool goOn = visitor->Visit(ToCookie(cookies[i]), static_cast<int>(i), static_cast<int>(cookies.size()), deleteCookie);
+            const bool goOn = visitor->Visit(ToCookie(cookies[i]), static_cast<int>(i),
+                                             static_cast<int>(cookies.size()), deleteCookie);
             // Network.deleteCookies needs a page session; the browser-wide store is rewritten instead.
             if (deleteCookie) DeleteOne(cookies[i]);
             if (!goOn) break;
@@ -125,7 +138,8 @@ private:
         if (!m_engine->Pipe().Call("Storage.getCookies", Json::Value(), {}, &all, &error)) return;
         Json::Value keep(Json::arrayValue);
         for (const auto& c : all["cookies"])
-            if (!(c["name"] == cookie["name"] && c["domain"] == cookie["domain"] && c["path"] == cookie["path"]))
+            if (!(c["name"] == cookie["name"] && c["domain"] == cookie["domain"] &&
+                  c["path"] == cookie["path"]))
                 keep.append(c);
         m_engine->Pipe().Call("Storage.clearCookies", Json::Value(), {}, nullptr, &error);
         if (keep.empty()) return;
@@ -139,6 +153,8 @@ private:
 };
 }  // namespace
 
-CefRefPtr<CefCookieManager> MakeCookieManager(ChromiumEngine* engine) { return new ChromiumCookieManager(engine); }
+CefRefPtr<CefCookieManager> MakeCookieManager(ChromiumEngine* engine) {
+    return new ChromiumCookieManager(engine);
+}
 
 }  // namespace chromium_engine

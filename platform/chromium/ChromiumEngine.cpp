@@ -35,7 +35,8 @@ class RequestContext : public CefRequestContext {
 public:
     explicit RequestContext(CefRefPtr<CefCookieManager> cookies) : m_cookies(cookies) {}
     bool IsGlobal() override { return true; }
-    CefRefPtr<CefCookieManager> GetCookieManager(CefRefPtr<CefCompletionCallback> callback) override {
+    CefRefPtr<CefCookieManager> GetCookieManager(
+        CefRefPtr<CefCompletionCallback> callback) override {
         if (callback) CefPostTask(TID_UI, new ClosureTask([callback] { callback->OnComplete(); }));
         return m_cookies;
     }
@@ -72,13 +73,15 @@ bool ChromiumEngine::StartChromium() {
     // the cache off clears it too), else in a folder of its own under the product root.
     std::filesystem::path profile = m_options.userDataDir;
     const CefSettings settings = ActiveSettings();
-    const std::string cache = !settings.cache_path.empty() ? settings.cache_path.ToString() : settings.root_cache_path.ToString();
-    if (profile.empty() && !cache.empty()) profile = std::filesystem::path(cache) / "chromium-profile";
+    const std::string cache = !settings.cache_path.empty() ? settings.cache_path.ToString()
+                                                           : settings.root_cache_path.ToString();
+    if (profile.empty() && !cache.empty())
+        profile = std::filesystem::path(cache) / "chromium-profile";
     if (profile.empty()) profile = win32::ProductRoot() / "engine" / "chromium-profile";
     std::error_code ec;
     std::filesystem::create_directories(profile, ec);
-    std::filesystem::permissions(profile, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
-                                 ec);
+    std::filesystem::permissions(profile, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, ec);
     std::vector<std::string> args{
         "--remote-debugging-pipe",
         "--user-data-dir=" + profile.string(),
@@ -105,7 +108,8 @@ bool ChromiumEngine::StartChromium() {
         Log("WARNING: the station runs as root, where Chromium refuses its sandbox: Chromium runs without it.");
     }
     if (m_options.headless) {
-        args.insert(args.end(), {"--headless", "--disable-gpu", "--hide-scrollbars", "--mute-audio"});
+        args.insert(args.end(),
+                    {"--headless", "--disable-gpu", "--hide-scrollbars", "--mute-audio"});
     } else {
         // One app-style window (no tabs, no address bar) for the first browser; the station's
         // main browser takes it over.
@@ -115,17 +119,18 @@ bool ChromiumEngine::StartChromium() {
     const std::string logPath = (profile.parent_path() / "chromium.log").string();
     if (!m_pipe.Start(
             m_options.binary, args, logPath,
-            [this](const std::string& method, const Json::Value& params, const std::string& sessionId) {
-                OnEvent(method, params, sessionId);
-            },
+            [this](const std::string& method, const Json::Value& params,
+                   const std::string& sessionId) { OnEvent(method, params, sessionId); },
             [this] { OnPipeClosed(); })) {
         Log("ERROR: Chromium could not be started from " + m_options.binary + ".");
         return false;
     }
     Json::Value version;
     std::string error;
-    if (!m_pipe.Call("Browser.getVersion", Json::Value(), {}, &version, &error, std::chrono::seconds(30))) {
-        Log("ERROR: Chromium (" + m_options.binary + ") did not answer on its DevTools pipe: " + error);
+    if (!m_pipe.Call("Browser.getVersion", Json::Value(), {}, &version, &error,
+                     std::chrono::seconds(30))) {
+        Log("ERROR: Chromium (" + m_options.binary +
+            ") did not answer on its DevTools pipe: " + error);
         m_pipe.Stop();
         return false;
     }
@@ -144,15 +149,17 @@ bool ChromiumEngine::StartChromium() {
     if (m_pipe.Call("Target.getTargets", Json::Value(), {}, &targets, &error)) {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& target : targets["targetInfos"])
-            if (target["type"].asString() == "page") m_initialTarget = target["targetId"].asString();
+            if (target["type"].asString() == "page")
+                m_initialTarget = target["targetId"].asString();
     }
     Log("Engine starting (Chromium " + version["product"].asString() + ", " +
-        (m_options.headless ? "headless" : "with windows") + ", pid " + std::to_string(m_pipe.Pid()) +
-        "; profile " + profile.string() + ").");
+        (m_options.headless ? "headless" : "with windows") + ", pid " +
+        std::to_string(m_pipe.Pid()) + "; profile " + profile.string() + ").");
     return true;
 }
 
-bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings, CefRefPtr<CefApp> application) {
+bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
+                                CefRefPtr<CefApp> application) {
     if (m_initialized) {
         QX_LOG("ERROR: the engine is already initialised.");
         return false;
@@ -185,7 +192,8 @@ bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
     m_renderer.Start(
         [this, factory, application] {
             CefRefPtr<CefApp> app = factory ? factory() : application;
-            if (app) app->OnBeforeCommandLineProcessing("renderer", CefCommandLine::CreateCommandLine());
+            if (app)
+                app->OnBeforeCommandLineProcessing("renderer", CefCommandLine::CreateCommandLine());
             m_rendererApp = app;
             if (auto handler = RendererHandler()) handler->OnWebKitInitialized();
         },
@@ -203,15 +211,20 @@ void ChromiumEngine::RunMessageLoop() {
     }
     m_ui->RunUntilQuit();
 }
-void ChromiumEngine::QuitMessageLoop() { m_ui->Quit(); }
-void ChromiumEngine::DoMessageLoopWork() { m_ui->RunPending(); }
+void ChromiumEngine::QuitMessageLoop() {
+    m_ui->Quit();
+}
+void ChromiumEngine::DoMessageLoopWork() {
+    m_ui->RunPending();
+}
 
 void ChromiumEngine::Shutdown() {
     if (!m_initialized.exchange(false)) return;
     m_stopping = true;
     if (!OnUiThread()) QX_LOG("WARNING: CefShutdown called off the UI thread.");
     for (auto& browser : Browsers()) browser->DoCloseOnUi(true);
-    cef_engine::WaitForProgress([this] { return Browsers().empty(); }, std::chrono::seconds(5), true);
+    cef_engine::WaitForProgress([this] { return Browsers().empty(); }, std::chrono::seconds(5),
+                                true);
     if (!Browsers().empty()) QX_LOG("WARNING: browsers still open at shutdown are dropped.");
     // Closing the pipe ends Chromium; requests still paused in it end with it.
     m_pipe.Stop();
@@ -257,7 +270,9 @@ void ChromiumEngine::OnPipeClosed() {
     }
 }
 
-void ChromiumEngine::Log(const std::string& text) { QX_LOG_TEXT(text); }
+void ChromiumEngine::Log(const std::string& text) {
+    QX_LOG_TEXT(text);
+}
 
 CefSettings ChromiumEngine::ActiveSettings() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -275,13 +290,17 @@ CefRefPtr<CefRenderProcessHandler> ChromiumEngine::RendererHandler() {
 
 bool ChromiumEngine::Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay) {
     switch (threadId) {
-        case TID_UI: return m_ui->Post(std::move(task), delay);
-        case TID_IO: return m_io.Post(std::move(task), delay);
+        case TID_UI:
+            return m_ui->Post(std::move(task), delay);
+        case TID_IO:
+            return m_io.Post(std::move(task), delay);
         case TID_FILE_USER_BLOCKING:
         case TID_FILE_BACKGROUND:
         case TID_FILE_USER_VISIBLE:
-        case TID_PROCESS_LAUNCHER: return m_file.Post(std::move(task), delay);
-        case TID_RENDERER: return m_renderer.Post(std::move(task), delay);
+        case TID_PROCESS_LAUNCHER:
+            return m_file.Post(std::move(task), delay);
+        case TID_RENDERER:
+            return m_renderer.Post(std::move(task), delay);
     }
     return false;
 }
@@ -289,18 +308,24 @@ bool ChromiumEngine::Post(CefThreadId threadId, Closure task, std::chrono::milli
 bool ChromiumEngine::PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) {
     if (!task) return false;
     if (threadId != TID_UI && !m_initialized) return false;
-    return Post(threadId, [task] { task->Execute(); }, std::chrono::milliseconds(std::max<int64_t>(0, delayMs)));
+    return Post(
+        threadId, [task] { task->Execute(); },
+        std::chrono::milliseconds(std::max<int64_t>(0, delayMs)));
 }
 
 bool ChromiumEngine::CurrentlyOn(CefThreadId threadId) {
     switch (threadId) {
-        case TID_UI: return OnUiThread();
-        case TID_IO: return m_io.IsCurrent();
+        case TID_UI:
+            return OnUiThread();
+        case TID_IO:
+            return m_io.IsCurrent();
         case TID_FILE_USER_BLOCKING:
         case TID_FILE_BACKGROUND:
         case TID_FILE_USER_VISIBLE:
-        case TID_PROCESS_LAUNCHER: return m_file.IsCurrent();
-        case TID_RENDERER: return m_renderer.IsCurrent();
+        case TID_PROCESS_LAUNCHER:
+            return m_file.IsCurrent();
+        case TID_RENDERER:
+            return m_renderer.IsCurrent();
     }
     return false;
 }
@@ -313,7 +338,8 @@ Json::Value ChromiumEngine::FetchPatterns() {
         // Chromium lets only http(s) requests be paused; the station serves https only.
         if (key.first != "https") continue;
         Json::Value pattern;
-        pattern["urlPattern"] = "https://" + (key.second.empty() ? std::string("*") : key.second) + "/*";
+        pattern["urlPattern"] =
+            "https://" + (key.second.empty() ? std::string("*") : key.second) + "/*";
         pattern["requestStage"] = "Request";
         patterns.append(pattern);
     }
@@ -354,7 +380,8 @@ bool ChromiumEngine::ClearSchemeHandlerFactories() {
     return true;
 }
 
-CefRefPtr<CefSchemeHandlerFactory> ChromiumEngine::FindFactory(const std::string& scheme, const std::string& host) {
+CefRefPtr<CefSchemeHandlerFactory> ChromiumEngine::FindFactory(const std::string& scheme,
+                                                               const std::string& host) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_factories.find({scheme, host});
     if (it != m_factories.end()) return it->second;
@@ -418,9 +445,9 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page) {
     m_pipe.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
 }
 
-CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo& windowInfo,
-                                                             CefRefPtr<CefClient> client, const std::string& url,
-                                                             CefRefPtr<CefDictionaryValue> extraInfo) {
+CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(
+    const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const std::string& url,
+    CefRefPtr<CefDictionaryValue> extraInfo) {
     std::string initial;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -447,12 +474,14 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo
         Log("ERROR: Chromium could not open a page: " + error);
         return nullptr;
     }
-    CefRefPtr<ChromiumBrowser> browser = AdoptTarget(result["targetId"].asString(), client, extraInfo, url);
+    CefRefPtr<ChromiumBrowser> browser =
+        AdoptTarget(result["targetId"].asString(), client, extraInfo, url);
     if (browser) PlaceWindow(browser, windowInfo);
     return browser;
 }
 
-void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWindowInfo& windowInfo) {
+void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser,
+                                 const CefWindowInfo& windowInfo) {
     // A browser in a station window takes that window's place; otherwise the bounds asked for.
     browser->SetParentWindow(windowInfo.parent_window);
     if (windowInfo.parent_window)
@@ -461,13 +490,15 @@ void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWi
         browser->SetWindowBounds(windowInfo.bounds, ChromiumBrowser::WindowState::kNormal);
 }
 
-CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
+CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& targetId,
+                                                       CefRefPtr<CefClient> client,
                                                        CefRefPtr<CefDictionaryValue> extraInfo,
                                                        const std::string& url) {
     std::string sessionId;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_attachedCv.wait_for(lock, std::chrono::seconds(10), [&] { return m_attachedPages.count(targetId) > 0; });
+        m_attachedCv.wait_for(lock, std::chrono::seconds(10),
+                              [&] { return m_attachedPages.count(targetId) > 0; });
         auto it = m_attachedPages.find(targetId);
         if (it != m_attachedPages.end()) {
             sessionId = it->second;
@@ -494,7 +525,8 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& target
     return browser;
 }
 
-void ChromiumEngine::AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo) {
+void ChromiumEngine::AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser,
+                                     CefRefPtr<CefDictionaryValue> extraInfo) {
     auto client = browser->GetClient();
     if (client) {
         if (auto lifeSpan = client->GetLifeSpanHandler()) lifeSpan->OnAfterCreated(browser);
@@ -510,9 +542,11 @@ void ChromiumEngine::AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser, CefRefP
     });
 }
 
-CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
+CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowser(const CefWindowInfo& windowInfo,
+                                                    CefRefPtr<CefClient> client,
                                                     const CefString& url, const CefBrowserSettings&,
-                                                    CefRefPtr<CefDictionaryValue> extraInfo, bool sync) {
+                                                    CefRefPtr<CefDictionaryValue> extraInfo,
+                                                    bool sync) {
     if (!m_initialized) {
         QX_LOG("ERROR: a browser cannot be created before CefInitialize.");
         return nullptr;
@@ -532,7 +566,8 @@ CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowser(const CefWindowInfo& windowI
 }
 
 // ---- Events (reader thread) -----------------------------------------------------------------
-void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& params, const std::string& sessionId) {
+void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& params,
+                             const std::string& sessionId) {
     if (method == "Target.attachedToTarget") {
         OnAttached(params, sessionId);
         return;
@@ -544,7 +579,8 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
             // The page went away on Chromium's side: its window was closed there. The station
             // window it belongs to gets the close request, as closing it would have made.
             Post(TID_UI, [browser] {
-                if (!browser->Closing() && browser->ParentWindow() && IsWindow(browser->ParentWindow()))
+                if (!browser->Closing() && browser->ParentWindow() &&
+                    IsWindow(browser->ParentWindow()))
                     PostMessageA(browser->ParentWindow(), WM_CLOSE, 0, 0);
                 browser->DoCloseOnUi(true);
             });
@@ -557,7 +593,8 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
     CefRefPtr<ChromiumBrowser> browser = BrowserBySession(sessionId);
     if (!browser) return;
     const bool pending = browser->PendingOpener() != nullptr;
-    if (method == "Fetch.requestPaused" && pending && params["resourceType"].asString() == "Document") {
+    if (method == "Fetch.requestPaused" && pending &&
+        params["resourceType"].asString() == "Document") {
         Json::Value copy = params;
         Post(TID_UI, [this, browser, copy, sessionId] { DecidePopup(browser, copy, sessionId); });
         return;
@@ -570,7 +607,9 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
     }
     if (method == "Fetch.requestPaused") {
         Json::Value copy = params;
-        if (!Post(TID_IO, [this, browser, copy, sessionId] { InterceptRequest(this, browser, copy, sessionId); })) {
+        if (!Post(TID_IO, [this, browser, copy, sessionId] {
+                InterceptRequest(this, browser, copy, sessionId);
+            })) {
             Json::Value fail;
             fail["requestId"] = params["requestId"];
             fail["errorReason"] = "Aborted";
@@ -615,7 +654,8 @@ void ChromiumEngine::OnAttached(const Json::Value& params, const std::string& pa
     m_pipe.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
 }
 
-void ChromiumEngine::OnPopup(const std::string& targetId, const std::string& sessionId, const std::string& openerId) {
+void ChromiumEngine::OnPopup(const std::string& targetId, const std::string& sessionId,
+                             const std::string& openerId) {
     CefRefPtr<ChromiumBrowser> opener;
     for (auto& browser : Browsers())
         if (browser->TargetId() == openerId) opener = browser;
@@ -628,7 +668,8 @@ void ChromiumEngine::OnPopup(const std::string& targetId, const std::string& ses
     }
     // Chromium names the popup's address only with its first request: the popup runs up to
     // that request, which waits for the client handler's decision (DecidePopup).
-    CefRefPtr<ChromiumBrowser> popup = new ChromiumBrowser(this, 0, opener->GetClient(), targetId, sessionId, true);
+    CefRefPtr<ChromiumBrowser> popup =
+        new ChromiumBrowser(this, 0, opener->GetClient(), targetId, sessionId, true);
     popup->SetPending(opener);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -641,10 +682,13 @@ void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::V
                                  const std::string& sessionId) {
     CefRefPtr<ChromiumBrowser> opener = popup->PendingOpener();
     if (!opener) {
-        Post(TID_IO, [this, popup, paused, sessionId] { InterceptRequest(this, popup, paused, sessionId); });
+        Post(TID_IO, [this, popup, paused, sessionId] {
+            InterceptRequest(this, popup, paused, sessionId);
+        });
         return;
     }
-    const std::string url = paused["request"]["url"].asString() + paused["request"].get("urlFragment", "").asString();
+    const std::string url =
+        paused["request"]["url"].asString() + paused["request"].get("urlFragment", "").asString();
     CefRefPtr<CefClient> client = opener->GetClient();
     CefWindowInfo windowInfo;
     CefBrowserSettings settings;
@@ -655,9 +699,9 @@ void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::V
     static std::atomic<int> popupIds{1};
     auto lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
     if (opener->Closed() ||
-        (lifeSpan && lifeSpan->OnBeforePopup(opener, opener->MainFrame(), popupIds++, url, "", CEF_WOD_NEW_POPUP,
-                                             true, features, windowInfo, client, settings, extra,
-                                             &noJavascriptAccess))) {
+        (lifeSpan && lifeSpan->OnBeforePopup(opener, opener->MainFrame(), popupIds++, url, "",
+                                             CEF_WOD_NEW_POPUP, true, features, windowInfo, client,
+                                             settings, extra, &noJavascriptAccess))) {
         Log("Popup refused by the client: " + url.substr(0, 200));
         Json::Value fail;
         fail["requestId"] = paused["requestId"];
@@ -678,7 +722,8 @@ void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::V
         m_browsers[id] = popup;
     }
     AnnounceBrowser(popup, extra);
-    Post(TID_IO, [this, popup, paused, sessionId] { InterceptRequest(this, popup, paused, sessionId); });
+    Post(TID_IO,
+         [this, popup, paused, sessionId] { InterceptRequest(this, popup, paused, sessionId); });
 }
 
 void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method,
@@ -690,7 +735,8 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
             if (auto frame = browser->FindFrame(aux["frameId"].asString()))
                 frame->SetExecutionContext(params["context"]["id"].asInt());
     } else if (method == "Page.frameAttached") {
-        auto frame = browser->AddFrame(params["frameId"].asString(), params["parentFrameId"].asString(), sessionId);
+        auto frame = browser->AddFrame(params["frameId"].asString(),
+                                       params["parentFrameId"].asString(), sessionId);
         Post(TID_UI, [browser, frame, client] {
             if (auto handler = client ? client->GetFrameHandler() : nullptr) {
                 handler->OnFrameCreated(browser, frame);
@@ -703,13 +749,16 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
         if (!frame) return;
         Post(TID_RENDERER, [this, browser, frame] { ReleaseContext(browser, frame); });
         Post(TID_UI, [browser, frame, client] {
-            if (auto handler = client ? client->GetFrameHandler() : nullptr) handler->OnFrameDetached(browser, frame);
+            if (auto handler = client ? client->GetFrameHandler() : nullptr)
+                handler->OnFrameDetached(browser, frame);
             frame->Detach();
         });
     } else if (method == "Page.frameNavigated") {
         const Json::Value& info = params["frame"];
         auto frame = browser->FindFrame(info["id"].asString());
-        if (!frame) frame = browser->AddFrame(info["id"].asString(), info["parentId"].asString(), sessionId);
+        if (!frame)
+            frame =
+                browser->AddFrame(info["id"].asString(), info["parentId"].asString(), sessionId);
         const std::string url = info["url"].asString() + info.get("urlFragment", "").asString();
         frame->SetUrl(url);
         frame->SetName(info.get("name", "").asString());
@@ -722,9 +771,11 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
         if (frame->IsMain()) browser->SetHasDocument();
         Post(TID_UI, [browser, frame, client, url] {
             if (!client || browser->Closed()) return;
-            if (auto load = client->GetLoadHandler()) load->OnLoadStart(browser, frame, TT_EXPLICIT);
+            if (auto load = client->GetLoadHandler())
+                load->OnLoadStart(browser, frame, TT_EXPLICIT);
             if (frame->IsMain())
-                if (auto display = client->GetDisplayHandler()) display->OnAddressChange(browser, frame, url);
+                if (auto display = client->GetDisplayHandler())
+                    display->OnAddressChange(browser, frame, url);
         });
     } else if (method == "Page.frameStartedLoading") {
         auto frame = browser->FindFrame(params["frameId"].asString());
@@ -733,7 +784,8 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
         Post(TID_UI, [browser, client] {
             if (auto load = client ? client->GetLoadHandler() : nullptr)
                 if (!browser->Closed())
-                    load->OnLoadingStateChange(browser, true, browser->CanGoBack(), browser->CanGoForward());
+                    load->OnLoadingStateChange(browser, true, browser->CanGoBack(),
+                                               browser->CanGoForward());
         });
     } else if (method == "Page.frameStoppedLoading") {
         auto frame = browser->FindFrame(params["frameId"].asString());
@@ -747,7 +799,8 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
                         [browser](const Json::Value& r, const std::string& e) {
                             if (!e.empty()) return;
                             const int index = r["currentIndex"].asInt();
-                            browser->SetHistory(index > 0, index + 1 < static_cast<int>(r["entries"].size()));
+                            browser->SetHistory(index > 0,
+                                                index + 1 < static_cast<int>(r["entries"].size()));
                         });
         }
         const bool isMain = frame->IsMain();
@@ -756,28 +809,34 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
             auto load = client ? client->GetLoadHandler() : nullptr;
             if (!load || browser->Closed()) return;
             if (error != 0)
-                load->OnLoadError(browser, frame, static_cast<cef_errorcode_t>(error), errorText, frame->GetURL());
+                load->OnLoadError(browser, frame, static_cast<cef_errorcode_t>(error), errorText,
+                                  frame->GetURL());
             else
                 load->OnLoadEnd(browser, frame, status == 0 ? 200 : status);
-            if (isMain) load->OnLoadingStateChange(browser, false, browser->CanGoBack(), browser->CanGoForward());
+            if (isMain)
+                load->OnLoadingStateChange(browser, false, browser->CanGoBack(),
+                                           browser->CanGoForward());
         });
     } else if (method == "Inspector.targetCrashed") {
-        Log("ERROR: the renderer of browser " + std::to_string(browser->GetIdentifier()) + " crashed.");
+        Log("ERROR: the renderer of browser " + std::to_string(browser->GetIdentifier()) +
+            " crashed.");
         for (auto& frame : browser->Frames())
             Post(TID_RENDERER, [this, browser, frame] { ReleaseContext(browser, frame); });
         Post(TID_UI, [browser, client] {
             browser->SetLoading(false);
             if (auto handler = client ? client->GetRequestHandler() : nullptr)
                 if (!browser->Closed())
-                    handler->OnRenderProcessTerminated(browser, TS_PROCESS_CRASHED, -1, "the renderer crashed");
+                    handler->OnRenderProcessTerminated(browser, TS_PROCESS_CRASHED, -1,
+                                                       "the renderer crashed");
         });
     } else if (method == "Runtime.consoleAPICalled") {
         std::string text;
         for (auto& arg : params["args"])
-            text += (text.empty() ? "" : " ") + (arg.isMember("value") ? arg["value"].asString()
-                                                                        : arg.get("description", "").asString());
+            text += (text.empty() ? "" : " ") + (arg.isMember("value")
+                                                     ? arg["value"].asString()
+                                                     : arg.get("description", "").asString());
         const std::string type = params["type"].asString();
-        const cef_log_severity_t level = type == "error" ? LOGSEVERITY_ERROR
+        const cef_log_severity_t level = type == "error"     ? LOGSEVERITY_ERROR
                                          : type == "warning" ? LOGSEVERITY_WARNING
                                                              : LOGSEVERITY_INFO;
         Post(TID_UI, [browser, client, text, level] {
@@ -786,11 +845,11 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
                 QX_LOG("Page console: %s", text.c_str());
         });
     } else if (method == "Runtime.exceptionThrown") {
-        QX_LOG("Page script error: %s",
-               params["exceptionDetails"].get("exception", Json::Value())
-                   .get("description", params["exceptionDetails"]["text"])
-                   .asString()
-                   .c_str());
+        QX_LOG("Page script error: %s", params["exceptionDetails"]
+                                            .get("exception", Json::Value())
+                                            .get("description", params["exceptionDetails"]["text"])
+                                            .asString()
+                                            .c_str());
     } else if (method == "Page.javascriptDialogOpening") {
         // A page dialog would block the page for good in a station without a user at it.
         Json::Value answer;
@@ -815,7 +874,8 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
 }
 
 // ---- Script contexts ------------------------------------------------------------------------
-std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame) {
+std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser,
+                                          CefRefPtr<ChromiumFrame> frame) {
     ReleaseContext(browser, frame);
     unsigned char raw[16];
     std::string token;
@@ -842,11 +902,13 @@ std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser, Ce
     context->GetGlobal()->GetKeys(keys);
     std::vector<std::string> names;
     for (auto& key : keys)
-        if (auto value = context->GetGlobal()->GetValue(key); value && value->IsFunction()) names.push_back(key);
+        if (auto value = context->GetGlobal()->GetValue(key); value && value->IsFunction())
+            names.push_back(key);
     return PageCall::Script(names, token);
 }
 
-void ChromiumEngine::ReleaseContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame) {
+void ChromiumEngine::ReleaseContext(CefRefPtr<ChromiumBrowser> browser,
+                                    CefRefPtr<ChromiumFrame> frame) {
     CefRefPtr<ChromiumContext> old = frame->Context();
     if (!old) return;
     frame->SetContext(nullptr);

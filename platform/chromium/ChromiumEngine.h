@@ -48,7 +48,8 @@ struct LaunchOptions {
 // The script context of one document of a web-application frame (renderer thread).
 class ChromiumContext : public CefV8Context {
 public:
-    ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame, std::string token);
+    ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
+                    std::string token);
     bool IsValid() override { return m_valid; }
     CefRefPtr<CefBrowser> GetBrowser() override;
     CefRefPtr<CefFrame> GetFrame() override;
@@ -56,8 +57,8 @@ public:
     bool Enter() override;
     bool Exit() override;
     bool IsSame(CefRefPtr<CefV8Context> that) override { return that.get() == this; }
-    bool Eval(const CefString& code, const CefString& scriptUrl, int startLine, CefRefPtr<CefV8Value>& retval,
-              CefRefPtr<CefV8Exception>& exception) override;
+    bool Eval(const CefString& code, const CefString& scriptUrl, int startLine,
+              CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) override;
     const std::string& Token() const { return m_token; }
     void Invalidate();
 
@@ -77,7 +78,8 @@ public:
 
     bool IsValid() override;
     void LoadURL(const CefString& url) override;
-    void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int startLine) override;
+    void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl,
+                           int startLine) override;
     bool IsMain() override { return m_isMain; }
     bool IsFocused() override { return m_isMain; }
     CefString GetName() override;
@@ -86,7 +88,8 @@ public:
     CefString GetURL() override;
     CefRefPtr<CefBrowser> GetBrowser() override;
     CefRefPtr<CefV8Context> GetV8Context() override;
-    void SendProcessMessage(CefProcessId targetProcess, CefRefPtr<CefProcessMessage> message) override;
+    void SendProcessMessage(CefProcessId targetProcess,
+                            CefRefPtr<CefProcessMessage> message) override;
 
     // Engine side (any thread).
     const std::string& Id() const { return m_id; }
@@ -102,7 +105,7 @@ public:
     void Detach();
 
 private:
-    std::mutex m_mutex;  // guards everything below that changes
+    std::mutex m_mutex;          // guards everything below that changes
     ChromiumBrowser* m_browser;  // cleared by Detach; the browser outlives its attached frames
     const std::string m_id;
     std::string m_sessionId;
@@ -118,8 +121,8 @@ private:
 
 class ChromiumBrowser : public CefBrowser, public CefBrowserHost {
 public:
-    ChromiumBrowser(ChromiumEngine* engine, int id, CefRefPtr<CefClient> client, std::string targetId,
-                    std::string sessionId, bool isPopup);
+    ChromiumBrowser(ChromiumEngine* engine, int id, CefRefPtr<CefClient> client,
+                    std::string targetId, std::string sessionId, bool isPopup);
     ~ChromiumBrowser() override;
 
     // CefBrowser
@@ -133,7 +136,9 @@ public:
     void Reload() override;
     void StopLoad() override;
     int GetIdentifier() override { return m_id; }
-    bool IsSame(CefRefPtr<CefBrowser> that) override { return that.get() == static_cast<CefBrowser*>(this); }
+    bool IsSame(CefRefPtr<CefBrowser> that) override {
+        return that.get() == static_cast<CefBrowser*>(this);
+    }
     bool IsPopup() override { return m_isPopup; }
     bool HasDocument() override { return m_hasDocument; }
     CefRefPtr<CefFrame> GetMainFrame() override { return MainFrame(); }
@@ -203,8 +208,10 @@ public:
     void FollowParent();
 
     // The HTTP status the frame's document came with (reported at the end of its load).
-    void SetDocumentStatus(const std::string& frameId, int status, int error, const std::string& errorText);
-    void TakeDocumentStatus(const std::string& frameId, int& status, int& error, std::string& errorText);
+    void SetDocumentStatus(const std::string& frameId, int status, int error,
+                           const std::string& errorText);
+    void TakeDocumentStatus(const std::string& frameId, int& status, int& error,
+                            std::string& errorText);
 
 private:
     void SendScript(const std::string& sessionId, int contextId, const std::string& code);
@@ -212,7 +219,7 @@ private:
                      cef_engine::Clock::time_point sent);
 
     ChromiumEngine* m_engine;
-    std::atomic<int> m_id;  // 0 for a popup not yet decided
+    std::atomic<int> m_id;          // 0 for a popup not yet decided
     CefRefPtr<CefClient> m_client;  // set once a popup is decided (under m_mutex then)
     const std::string m_targetId;
     const std::string m_sessionId;
@@ -252,7 +259,8 @@ public:
     ~ChromiumEngine() override;
 
     int ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application) override;
-    bool Initialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application) override;
+    bool Initialize(const CefMainArgs& args, const CefSettings& settings,
+                    CefRefPtr<CefApp> application) override;
     void RunMessageLoop() override;
     void QuitMessageLoop() override;
     void DoMessageLoopWork() override;
@@ -262,9 +270,11 @@ public:
     void SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) override;
     bool PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) override;
     bool CurrentlyOn(CefThreadId threadId) override;
-    CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                        const CefString& url, const CefBrowserSettings& settings,
-                                        CefRefPtr<CefDictionaryValue> extraInfo, bool sync) override;
+    CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo,
+                                        CefRefPtr<CefClient> client, const CefString& url,
+                                        const CefBrowserSettings& settings,
+                                        CefRefPtr<CefDictionaryValue> extraInfo,
+                                        bool sync) override;
     bool RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
                                       CefRefPtr<CefSchemeHandlerFactory> factory) override;
     bool ClearSchemeHandlerFactories() override;
@@ -272,11 +282,13 @@ public:
     CefRefPtr<CefRequestContext> GlobalRequestContext() override;
 
     // Internal use.
-    bool Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+    bool Post(CefThreadId threadId, Closure task,
+              std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     DevToolsPipe& Pipe() { return m_pipe; }
     const LaunchOptions& Options() const { return m_options; }
     pid_t BrowserPid() const { return m_pipe.Pid(); }
-    CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme, const std::string& host);
+    CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme,
+                                                   const std::string& host);
     // A host the station serves over https: its frames get the page functions.
     bool IsAppHost(const std::string& host);
     CefRefPtr<CefRenderProcessHandler> RendererHandler();  // renderer thread
@@ -288,25 +300,33 @@ public:
     // Makes a new script context for the frame's document and binds the page functions on it
     // (renderer thread); returns the script the document runs first, or empty.
     std::string CreateContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame);
-    void ReleaseContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame);  // renderer thread
+    void ReleaseContext(CefRefPtr<ChromiumBrowser> browser,
+                        CefRefPtr<ChromiumFrame> frame);  // renderer thread
     CefRefPtr<ChromiumContext> ContextByToken(const std::string& token);
 
 private:
     friend class ChromiumBrowser;
-    CefRefPtr<ChromiumBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client,
-                                                 const std::string& url, CefRefPtr<CefDictionaryValue> extraInfo);
+    CefRefPtr<ChromiumBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
+                                                 CefRefPtr<CefClient> client,
+                                                 const std::string& url,
+                                                 CefRefPtr<CefDictionaryValue> extraInfo);
     CefRefPtr<ChromiumBrowser> AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
-                                           CefRefPtr<CefDictionaryValue> extraInfo, const std::string& url);
+                                           CefRefPtr<CefDictionaryValue> extraInfo,
+                                           const std::string& url);
     void PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWindowInfo& windowInfo);
-    void AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<CefDictionaryValue> extraInfo);
+    void AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser,
+                         CefRefPtr<CefDictionaryValue> extraInfo);
     void SetUpSession(const std::string& sessionId, bool page);
     Json::Value FetchPatterns();
-    void OnEvent(const std::string& method, const Json::Value& params, const std::string& sessionId);
+    void OnEvent(const std::string& method, const Json::Value& params,
+                 const std::string& sessionId);
     void OnAttached(const Json::Value& params, const std::string& parentSession);
-    void OnPopup(const std::string& targetId, const std::string& sessionId, const std::string& openerId);
-    void DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::Value& paused, const std::string& sessionId);
-    void OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method, const Json::Value& params,
+    void OnPopup(const std::string& targetId, const std::string& sessionId,
+                 const std::string& openerId);
+    void DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::Value& paused,
                      const std::string& sessionId);
+    void OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method,
+                     const Json::Value& params, const std::string& sessionId);
     void OnPipeClosed();
     bool StartChromium();
 
@@ -327,9 +347,11 @@ private:
     std::function<CefRefPtr<CefApp>()> m_rendererAppFactory;
     std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> m_factories;
     std::map<int, CefRefPtr<ChromiumBrowser>> m_browsers;
-    std::map<std::string, CefRefPtr<ChromiumBrowser>> m_sessions;  // every session of a browser's targets
+    std::map<std::string, CefRefPtr<ChromiumBrowser>>
+        m_sessions;  // every session of a browser's targets
     std::map<std::string, std::string> m_attachedPages;
-    std::string m_initialTarget;  // the app window Chromium opened at start, until a browser takes it  // target id -> session, until a browser claims it
+    std::string
+        m_initialTarget;  // the app window Chromium opened at start, until a browser takes it  // target id -> session, until a browser claims it
     std::condition_variable m_attachedCv;
     std::map<std::string, CefRefPtr<ChromiumContext>> m_contexts;  // by token
     int m_nextBrowserId = 1;
@@ -338,14 +360,13 @@ private:
 };
 
 // Handles one Fetch.requestPaused event (IO thread; page-function calls on the reader thread).
-void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const Json::Value& params,
-                      const std::string& sessionId);
+void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                      const Json::Value& params, const std::string& sessionId);
 
 // Drops every request still waiting for a handler (each is failed); at shutdown.
 void DropInterceptions();
 // The document with script run first (after its doctype).
 std::string InjectScript(const std::string& html, const std::string& script);
-
 
 CefRefPtr<CefCookieManager> MakeCookieManager(ChromiumEngine* engine);
 

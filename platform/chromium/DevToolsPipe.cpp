@@ -53,7 +53,8 @@ bool ReapWithin(pid_t pid, std::chrono::milliseconds timeout) {
             if (pidfd >= 0) ::close(pidfd);
             return true;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         if (pidfd >= 0) {
             pollfd p{pidfd, POLLIN, 0};
@@ -89,10 +90,13 @@ int DevToolsPipe::LiveProcessesInGroup(pid_t group) {
     return live;
 }
 
-DevToolsPipe::~DevToolsPipe() { Stop(std::chrono::milliseconds(2000)); }
+DevToolsPipe::~DevToolsPipe() {
+    Stop(std::chrono::milliseconds(2000));
+}
 
-bool DevToolsPipe::Start(const std::string& binary, const std::vector<std::string>& args, const std::string& logPath,
-                         EventHandler onEvent, std::function<void()> onClosed) {
+bool DevToolsPipe::Start(const std::string& binary, const std::vector<std::string>& args,
+                         const std::string& logPath, EventHandler onEvent,
+                         std::function<void()> onClosed) {
     // Socket pairs rather than pipes: a write after Chromium died then fails with EPIPE
     // (MSG_NOSIGNAL) instead of raising SIGPIPE, which would end the station.
     int toBrowser[2], fromBrowser[2];
@@ -108,7 +112,8 @@ bool DevToolsPipe::Start(const std::string& binary, const std::vector<std::strin
     std::vector<char*> argv;
     for (auto& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const int logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int logFd =
+        ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 
     const pid_t pid = ::fork();
@@ -150,8 +155,8 @@ bool DevToolsPipe::Start(const std::string& binary, const std::vector<std::strin
     return true;
 }
 
-bool DevToolsPipe::Send(const std::string& method, const Json::Value& params, const std::string& sessionId,
-                        Reply reply) {
+bool DevToolsPipe::Send(const std::string& method, const Json::Value& params,
+                        const std::string& sessionId, Reply reply) {
     if (!m_open) return false;
     Json::Value message;
     int id;
@@ -179,10 +184,12 @@ bool DevToolsPipe::Send(const std::string& method, const Json::Value& params, co
     return true;
 }
 
-bool DevToolsPipe::Call(const std::string& method, const Json::Value& params, const std::string& sessionId,
-                        Json::Value* result, std::string* error, std::chrono::milliseconds timeout) {
+bool DevToolsPipe::Call(const std::string& method, const Json::Value& params,
+                        const std::string& sessionId, Json::Value* result, std::string* error,
+                        std::chrono::milliseconds timeout) {
     if (OnReaderThread()) {
-        QX_LOG("ERROR: %s cannot wait for its reply on the DevTools reader thread.", method.c_str());
+        QX_LOG("ERROR: %s cannot wait for its reply on the DevTools reader thread.",
+               method.c_str());
         return false;
     }
     struct Waiter {
@@ -193,13 +200,14 @@ bool DevToolsPipe::Call(const std::string& method, const Json::Value& params, co
         std::string error;
     };
     auto waiter = std::make_shared<Waiter>();
-    const bool sent = Send(method, params, sessionId, [waiter](const Json::Value& r, const std::string& e) {
-        std::lock_guard<std::mutex> lock(waiter->mutex);
-        waiter->result = r;
-        waiter->error = e;
-        waiter->done = true;
-        waiter->cv.notify_all();
-    });
+    const bool sent =
+        Send(method, params, sessionId, [waiter](const Json::Value& r, const std::string& e) {
+            std::lock_guard<std::mutex> lock(waiter->mutex);
+            waiter->result = r;
+            waiter->error = e;
+            waiter->done = true;
+            waiter->cv.notify_all();
+        });
     if (!sent) {
         if (error) *error = "the DevTools pipe is closed";
         return false;
@@ -257,7 +265,9 @@ void DevToolsPipe::Dispatch(const char* data, size_t size) {
             reply(message["result"], std::string());
         return;
     }
-    if (m_onEvent) m_onEvent(message["method"].asString(), message["params"], message.get("sessionId", "").asString());
+    if (m_onEvent)
+        m_onEvent(message["method"].asString(), message["params"],
+                  message.get("sessionId", "").asString());
 }
 
 void DevToolsPipe::FailPending(const std::string& why) {
@@ -280,8 +290,9 @@ void DevToolsPipe::Stop(std::chrono::milliseconds grace) {
     }
     if (m_pid > 0) {
         if (!ReapWithin(m_pid, grace)) {
-            QX_LOG("WARNING: Chromium (pid %d) did not end within %lld ms of its pipe closing; it is killed.",
-                   static_cast<int>(m_pid), static_cast<long long>(grace.count()));
+            QX_LOG(
+                "WARNING: Chromium (pid %d) did not end within %lld ms of its pipe closing; it is killed.",
+                static_cast<int>(m_pid), static_cast<long long>(grace.count()));
             ::kill(-m_pid, SIGKILL);
             ReapWithin(m_pid, std::chrono::seconds(5));
         }

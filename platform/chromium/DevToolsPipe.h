@@ -25,19 +25,19 @@ class DevToolsPipe {
 public:
     // result is the reply's "result" object; error is empty on success.
     using Reply = std::function<void(const Json::Value& result, const std::string& error)>;
-    using EventHandler =
-        std::function<void(const std::string& method, const Json::Value& params, const std::string& sessionId)>;
+    using EventHandler = std::function<void(const std::string& method, const Json::Value& params,
+                                            const std::string& sessionId)>;
 
     ~DevToolsPipe();
 
     // Starts binary with args (argv[0] is added) in a process group of its own; its standard
     // output and error go to logPath. onClosed runs on the reader thread when the pipe ends
     // (the browser exited or crashed).
-    bool Start(const std::string& binary, const std::vector<std::string>& args, const std::string& logPath,
-               EventHandler onEvent, std::function<void()> onClosed);
+    bool Start(const std::string& binary, const std::vector<std::string>& args,
+               const std::string& logPath, EventHandler onEvent, std::function<void()> onClosed);
     // Sends a command; false when the pipe is closed (reply then never runs).
-    bool Send(const std::string& method, const Json::Value& params, const std::string& sessionId = {},
-              Reply reply = {});
+    bool Send(const std::string& method, const Json::Value& params,
+              const std::string& sessionId = {}, Reply reply = {});
     // Sends and waits for the reply. Never on the reader thread.
     bool Call(const std::string& method, const Json::Value& params, const std::string& sessionId,
               Json::Value* result = nullptr, std::string* error = nullptr,
@@ -62,10 +62,10 @@ private:
     int m_fromBrowser = -1;  // our read end of the browser's fd 4
     std::atomic<bool> m_open{false};
     std::thread m_reader;
-    EventHandler m_onEvent;             // reader thread
-    std::function<void()> m_onClosed;   // reader thread
-    std::mutex m_writeMutex;            // one record at a time
-    std::mutex m_mutex;                 // guards the two below
+    EventHandler m_onEvent;            // reader thread
+    std::function<void()> m_onClosed;  // reader thread
+    std::mutex m_writeMutex;           // one record at a time
+    std::mutex m_mutex;                // guards the two below
     int m_nextId = 1;
     std::map<int, Reply> m_pending;
 };

@@ -38,20 +38,22 @@ EngineChoice ChooseEngine(bool preferBuiltIn, const std::string& binary) {
     choice.chromium = true;
     choice.binary = binary;
     choice.headless = Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty();
-    choice.why = std::string("Chromium, ") + (choice.headless ? "headless (no display)" : "with windows");
+    choice.why =
+        std::string("Chromium, ") + (choice.headless ? "headless (no display)" : "with windows");
     return choice;
 }
 
 void UseChosenEngine(bool preferBuiltIn) {
-    cef_engine::SetBackendChooser([preferBuiltIn](const CefSettings&) -> std::unique_ptr<cef_engine::Backend> {
-        const EngineChoice choice = ChooseEngine(preferBuiltIn);
-        QX_LOG("Browser engine: %s.", choice.why.c_str());
-        if (!choice.chromium) return nullptr;
-        LaunchOptions options;
-        options.binary = choice.binary;
-        options.headless = choice.headless;
-        return std::make_unique<ChromiumEngine>(options);
-    });
+    cef_engine::SetBackendChooser(
+        [preferBuiltIn](const CefSettings&) -> std::unique_ptr<cef_engine::Backend> {
+            const EngineChoice choice = ChooseEngine(preferBuiltIn);
+            QX_LOG("Browser engine: %s.", choice.why.c_str());
+            if (!choice.chromium) return nullptr;
+            LaunchOptions options;
+            options.binary = choice.binary;
+            options.headless = choice.headless;
+            return std::make_unique<ChromiumEngine>(options);
+        });
 }
 
 }  // namespace chromium_engine

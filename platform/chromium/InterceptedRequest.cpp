@@ -26,22 +26,38 @@ std::string Lower(std::string s) {
 
 std::string ErrorReason(cef_errorcode_t error) {
     switch (error) {
-        case ERR_ABORTED: return "Aborted";
-        case ERR_ACCESS_DENIED: return "AccessDenied";
-        case ERR_TIMED_OUT: return "TimedOut";
-        case ERR_NAME_NOT_RESOLVED: return "NameNotResolved";
-        case ERR_CONNECTION_REFUSED: return "ConnectionRefused";
-        case ERR_INTERNET_DISCONNECTED: return "InternetDisconnected";
-        case ERR_BLOCKED_BY_RESPONSE: return "BlockedByResponse";
-        default: return "Failed";
+        case ERR_ABORTED:
+            return "Aborted";
+        case ERR_ACCESS_DENIED:
+            return "AccessDenied";
+        case ERR_TIMED_OUT:
+            return "TimedOut";
+        case ERR_NAME_NOT_RESOLVED:
+            return "NameNotResolved";
+        case ERR_CONNECTION_REFUSED:
+            return "ConnectionRefused";
+        case ERR_INTERNET_DISCONNECTED:
+            return "InternetDisconnected";
+        case ERR_BLOCKED_BY_RESPONSE:
+            return "BlockedByResponse";
+        default:
+            return "Failed";
     }
 }
 
 cef_resource_type_t ResourceType(const std::string& type, bool mainFrame) {
     static const std::map<std::string, cef_resource_type_t> kTypes = {
-        {"Stylesheet", RT_STYLESHEET}, {"Script", RT_SCRIPT},  {"Image", RT_IMAGE},         {"Font", RT_FONT_RESOURCE},
-        {"Media", RT_MEDIA},           {"XHR", RT_XHR},        {"Fetch", RT_XHR},           {"Ping", RT_PING},
-        {"CSPViolationReport", RT_CSP_REPORT}, {"Prefetch", RT_PREFETCH}, {"Preflight", RT_XHR},
+        {"Stylesheet", RT_STYLESHEET},
+        {"Script", RT_SCRIPT},
+        {"Image", RT_IMAGE},
+        {"Font", RT_FONT_RESOURCE},
+        {"Media", RT_MEDIA},
+        {"XHR", RT_XHR},
+        {"Fetch", RT_XHR},
+        {"Ping", RT_PING},
+        {"CSPViolationReport", RT_CSP_REPORT},
+        {"Prefetch", RT_PREFETCH},
+        {"Preflight", RT_XHR},
     };
     if (type == "Document") return mainFrame ? RT_MAIN_FRAME : RT_SUB_FRAME;
     auto it = kTypes.find(type);
@@ -95,8 +111,13 @@ public:
 
     Job(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
         CefRefPtr<CefRequest> request, bool isNavigation, std::unique_ptr<Responder> responder)
-        : m_engine(engine), m_browser(browser), m_frame(frame), m_request(request), m_isNavigation(isNavigation),
-          m_responder(std::move(responder)), m_buffer(kReadChunk) {}
+        : m_engine(engine),
+          m_browser(browser),
+          m_frame(frame),
+          m_request(request),
+          m_isNavigation(isNavigation),
+          m_responder(std::move(responder)),
+          m_buffer(kReadChunk) {}
 
     ~Job() {
         // Dropped before it finished (a callback that never came back, the engine stopping).
@@ -108,16 +129,18 @@ public:
             if (auto requestHandler = client->GetRequestHandler()) {
                 bool disableDefault = false;
                 std::string initiator, scheme, host;
-                if (m_frame && cef_engine::SplitUrl(m_frame->GetURL(), scheme, host)) initiator = scheme + "://" + host;
-                m_requestHandler = requestHandler->GetResourceRequestHandler(m_browser, m_frame, m_request,
-                                                                             m_isNavigation, false, initiator,
-                                                                             disableDefault);
+                if (m_frame && cef_engine::SplitUrl(m_frame->GetURL(), scheme, host))
+                    initiator = scheme + "://" + host;
+                m_requestHandler = requestHandler->GetResourceRequestHandler(
+                    m_browser, m_frame, m_request, m_isNavigation, false, initiator,
+                    disableDefault);
             }
         if (!m_requestHandler) {
             PickHandler();
             return;
         }
-        const auto rv = m_requestHandler->OnBeforeResourceLoad(m_browser, m_frame, m_request, MakeCallback(kBeforeLoad));
+        const auto rv = m_requestHandler->OnBeforeResourceLoad(m_browser, m_frame, m_request,
+                                                               MakeCallback(kBeforeLoad));
         if (rv == RV_CANCEL)
             Fail(kBeforeLoad, ERR_ABORTED, "the client cancelled the request before it was sent");
         else if (rv == RV_CONTINUE) {
@@ -130,8 +153,12 @@ public:
         if (m_done || step != m_step) return;
         m_step = 0;
         switch (step) {
-            case kBeforeLoad: PickHandler(); break;
-            case kOpen: ReadHeaders(); break;
+            case kBeforeLoad:
+                PickHandler();
+                break;
+            case kOpen:
+                ReadHeaders();
+                break;
             case kRead:
                 if (value > 0) {
                     Append(static_cast<size_t>(value));
@@ -142,8 +169,11 @@ public:
                     Fail(0, static_cast<cef_errorcode_t>(value), "the handler failed the read");
                 }
                 break;
-            case kReadResponse: ReadBody(); break;
-            default: break;
+            case kReadResponse:
+                ReadBody();
+                break;
+            default:
+                break;
         }
     }
 
@@ -156,7 +186,8 @@ public:
             m_handler->Cancel();
         }
         m_engine->Log("WARNING: " + m_request->GetURL().ToString() + " failed: " + why);
-        if (m_request->GetResourceType() == RT_MAIN_FRAME || m_request->GetResourceType() == RT_SUB_FRAME)
+        if (m_request->GetResourceType() == RT_MAIN_FRAME ||
+            m_request->GetResourceType() == RT_SUB_FRAME)
             if (m_frame) m_browser->SetDocumentStatus(m_frame->Id(), 0, error, why);
         Complete(error == ERR_ABORTED ? UR_CANCELED : UR_FAILED, error);
         m_responder->Fail(ErrorReason(error));
@@ -170,7 +201,8 @@ private:
     }
 
     void PickHandler() {
-        if (m_requestHandler) m_handler = m_requestHandler->GetResourceHandler(m_browser, m_frame, m_request);
+        if (m_requestHandler)
+            m_handler = m_requestHandler->GetResourceHandler(m_browser, m_frame, m_request);
         std::string scheme, host;
         if (!m_handler && cef_engine::SplitUrl(m_request->GetURL(), scheme, host))
             if (auto factory = m_engine->FindFactory(scheme, host))
@@ -204,8 +236,10 @@ private:
             Fail(0, m_response->GetError(), "the handler reported an error in its response");
             return;
         }
-        if (m_requestHandler && m_requestHandler->OnResourceResponse(m_browser, m_frame, m_request, m_response))
-            QX_LOG("WARNING: restarting a request is not supported; %s goes on.", m_request->GetURL().c_str());
+        if (m_requestHandler &&
+            m_requestHandler->OnResourceResponse(m_browser, m_frame, m_request, m_response))
+            QX_LOG("WARNING: restarting a request is not supported; %s goes on.",
+                   m_request->GetURL().c_str());
         m_status = m_response->GetStatus() == 0 ? 200 : m_response->GetStatus();
         if (!redirect.empty()) {
             m_status = m_status >= 300 && m_status < 400 ? m_status : 302;
@@ -219,7 +253,8 @@ private:
             m_ranged = true;
             if (m_length >= 0 && m_rangeFirst >= m_length) {
                 m_status = 416;
-                m_response->SetHeaderByName("Content-Range", "bytes */" + std::to_string(m_length), true);
+                m_response->SetHeaderByName("Content-Range", "bytes */" + std::to_string(m_length),
+                                            true);
                 m_body.clear();
                 m_ranged = false;
                 Finish();
@@ -237,8 +272,7 @@ private:
     }
 
     void ReadBody() {
-        while (ReadOnce()) {
-        }
+        while (ReadOnce()) {}
     }
 
     // Bytes already seen of the handler's whole body.
@@ -255,12 +289,14 @@ private:
         // Keep only the bytes inside the range.
         const int64_t from = std::max(start, m_rangeFirst);
         const int64_t to = std::min(m_seen - 1, m_rangeLast);
-        if (to >= from) m_body.append(m_buffer.data() + (from - start), static_cast<size_t>(to - from + 1));
+        if (to >= from)
+            m_body.append(m_buffer.data() + (from - start), static_cast<size_t>(to - from + 1));
     }
 
     bool ReadOnce() {
         if (m_done) return false;
-        if ((m_length > 0 && m_seen >= m_length) || (m_ranged && m_length > 0 && m_seen > m_rangeLast)) {
+        if ((m_length > 0 && m_seen >= m_length) ||
+            (m_ranged && m_length > 0 && m_seen > m_rangeLast)) {
             Finish();
             return false;
         }
@@ -269,7 +305,8 @@ private:
         int bytesRead = 0;
         if (!m_legacyRead) {
             auto callback = MakeCallback(kRead);
-            CefRefPtr<CefResourceReadCallback> readCallback(dynamic_cast<CefResourceReadCallback*>(callback.get()));
+            CefRefPtr<CefResourceReadCallback> readCallback(
+                dynamic_cast<CefResourceReadCallback*>(callback.get()));
             const bool result = m_handler->Read(m_buffer.data(), want, bytesRead, readCallback);
             if (result && bytesRead > 0) {
                 m_step = 0;
@@ -289,7 +326,8 @@ private:
             m_legacyRead = true;
         }
         bytesRead = 0;
-        const bool result = m_handler->ReadResponse(m_buffer.data(), want, bytesRead, MakeCallback(kReadResponse));
+        const bool result =
+            m_handler->ReadResponse(m_buffer.data(), want, bytesRead, MakeCallback(kReadResponse));
         if (result && bytesRead > 0) {
             m_step = 0;
             Append(static_cast<size_t>(std::min(bytesRead, want)));
@@ -305,7 +343,8 @@ private:
         if (m_done) return;
         m_done = true;
         ReleaseJob(m_engine, this);
-        const bool stoppedEarly = m_handlerOpen && m_ranged && !(m_length > 0 && m_seen >= m_length);
+        const bool stoppedEarly =
+            m_handlerOpen && m_ranged && !(m_length > 0 && m_seen >= m_length);
         if (stoppedEarly) m_handler->Cancel();  // the rest of the body is not wanted now
         m_handlerOpen = false;
         std::vector<std::pair<std::string, std::string>> headers;
@@ -321,29 +360,32 @@ private:
         }
         if (!hasType && !m_response->GetMimeType().empty()) {
             std::string type = m_response->GetMimeType();
-            if (!m_response->GetCharset().empty()) type += "; charset=" + m_response->GetCharset().ToString();
+            if (!m_response->GetCharset().empty())
+                type += "; charset=" + m_response->GetCharset().ToString();
             headers.emplace_back("Content-Type", type);
         }
         int status = m_status;
         if (m_ranged) {
             status = 206;
             const int64_t last = m_rangeFirst + static_cast<int64_t>(m_body.size()) - 1;
-            const std::string total = m_length > 0 ? std::to_string(m_length)
+            const std::string total = m_length > 0   ? std::to_string(m_length)
                                       : stoppedEarly ? std::string("*")
                                                      : std::to_string(m_seen);
-            headers.emplace_back("Content-Range",
-                                 "bytes " + std::to_string(m_rangeFirst) + "-" + std::to_string(last) + "/" + total);
+            headers.emplace_back("Content-Range", "bytes " + std::to_string(m_rangeFirst) + "-" +
+                                                      std::to_string(last) + "/" + total);
             headers.emplace_back("Accept-Ranges", "bytes");
         }
-        const bool document =
-            m_request->GetResourceType() == RT_MAIN_FRAME || m_request->GetResourceType() == RT_SUB_FRAME;
+        const bool document = m_request->GetResourceType() == RT_MAIN_FRAME ||
+                              m_request->GetResourceType() == RT_SUB_FRAME;
         if (document && m_frame) m_browser->SetDocumentStatus(m_frame->Id(), status, 0, {});
         Complete(UR_SUCCESS, ERR_NONE);
         std::string scheme, host;
-        const bool html = Lower(m_response->GetMimeType()).find("html") != std::string::npos ||
-                          (hasType && Lower(m_response->GetHeaderByName("Content-Type")).find("html") != std::string::npos);
-        if (document && m_frame && html && cef_engine::SplitUrl(m_request->GetURL(), scheme, host) &&
-            m_engine->IsAppHost(host)) {
+        const bool html =
+            Lower(m_response->GetMimeType()).find("html") != std::string::npos ||
+            (hasType &&
+             Lower(m_response->GetHeaderByName("Content-Type")).find("html") != std::string::npos);
+        if (document && m_frame && html &&
+            cef_engine::SplitUrl(m_request->GetURL(), scheme, host) && m_engine->IsAppHost(host)) {
             // A document of the web application: its script context is made now, and the page
             // functions bound on it reach the page before any of the page's own script runs.
             auto self = shared_from_this();
@@ -369,7 +411,8 @@ private:
             ChromiumEngine* engine = m_engine;
             auto browser = m_browser;
             auto frame = m_frame;
-            m_engine->Post(TID_RENDERER, [engine, browser, frame] { engine->ReleaseContext(browser, frame); });
+            m_engine->Post(TID_RENDERER,
+                           [engine, browser, frame] { engine->ReleaseContext(browser, frame); });
         }
         m_responder->Fulfill(status, headers, m_body);
     }
@@ -441,7 +484,8 @@ void ReleaseJob(ChromiumEngine* engine, Job* job) {
     });
 }
 
-CefRefPtr<CefRequest> MakeRequest(const Json::Value& request, cef_resource_type_t type, std::string& failure) {
+CefRefPtr<CefRequest> MakeRequest(const Json::Value& request, cef_resource_type_t type,
+                                  std::string& failure) {
     CefRefPtr<CefRequest> out = CefRequest::Create();
     out->SetURL(request["url"].asString() + request.get("urlFragment", "").asString());
     out->SetMethod(request.get("method", "GET").asString());
@@ -454,7 +498,8 @@ CefRefPtr<CefRequest> MakeRequest(const Json::Value& request, cef_resource_type_
         CefRefPtr<CefPostData> data = CefPostData::Create();
         for (const auto& entry : request["postDataEntries"]) {
             std::string bytes;
-            if (entry.isMember("bytes") && !QXHBase64::Base64Decode(entry["bytes"].asString(), bytes)) {
+            if (entry.isMember("bytes") &&
+                !QXHBase64::Base64Decode(entry["bytes"].asString(), bytes)) {
                 failure = "its body could not be read";
                 return nullptr;
             }
@@ -482,8 +527,8 @@ void DropInterceptions() {
     // Each job's responder fails its request as the job goes.
 }
 
-void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const Json::Value& params,
-                      const std::string& sessionId) {
+void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                      const Json::Value& params, const std::string& sessionId) {
     auto responder = std::make_unique<Responder>(engine, sessionId, params["requestId"].asString());
     const Json::Value& request = params["request"];
     const std::string url = request["url"].asString();
@@ -496,9 +541,11 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         frame = browser->AddFrame(frameId, browser->TargetId(), sessionId);
     }
     if (!cef_engine::SplitUrl(url, scheme, host) || scheme == "file") {
-        engine->Log("WARNING: " + url.substr(0, 200) + " refused: the engine loads no local files.");
+        engine->Log("WARNING: " + url.substr(0, 200) +
+                    " refused: the engine loads no local files.");
         if (type == "Document" && frame)
-            browser->SetDocumentStatus(frame->Id(), 0, ERR_ACCESS_DENIED, "local files are not loaded");
+            browser->SetDocumentStatus(frame->Id(), 0, ERR_ACCESS_DENIED,
+                                       "local files are not loaded");
         responder->Fail("AccessDenied");
         return;
     }
@@ -512,13 +559,15 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         return;
     }
     std::string failure;
-    CefRefPtr<CefRequest> cefRequest = MakeRequest(request, ResourceType(type, frame && frame->IsMain()), failure);
+    CefRefPtr<CefRequest> cefRequest =
+        MakeRequest(request, ResourceType(type, frame && frame->IsMain()), failure);
     if (!cefRequest) {
         engine->Log("ERROR: " + url.substr(0, 200) + " refused: " + failure + ".");
         responder->Fail("Failed");
         return;
     }
-    auto job = std::make_shared<Job>(engine, browser, frame, cefRequest, isNavigation, std::move(responder));
+    auto job = std::make_shared<Job>(engine, browser, frame, cefRequest, isNavigation,
+                                     std::move(responder));
     Keep(job);
     job->Start();
 }

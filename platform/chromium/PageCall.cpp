@@ -34,9 +34,10 @@ std::string Compact(const Json::Value& value) {
 std::string HeaderOf(const Json::Value& headers, const std::string& wanted) {
     for (const auto& name : headers.getMemberNames()) {
         if (name.size() != wanted.size()) continue;
-        if (std::equal(name.begin(), name.end(), wanted.begin(),
-                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                   std::tolower(static_cast<unsigned char>(b)); }))
+        if (std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
             return headers[name].asString();
     }
     return {};
@@ -51,8 +52,10 @@ std::string OriginOf(const std::string& url) {
 }
 
 void Answer(Responder& responder, int status, const Json::Value& body) {
-    responder.Fulfill(status, {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}},
-                      Compact(body));
+    responder.Fulfill(
+        status,
+        {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}},
+        Compact(body));
 }
 }  // namespace
 
@@ -80,14 +83,16 @@ std::string Script(const std::vector<std::string>& names, const std::string& tok
            "var r=JSON.parse(x.responseText);if('exception' in r)throw new Error(r.exception);return r.value;}"
            "n.forEach(function(f){Object.defineProperty(window,f,{value:function(){return c(f,arguments);},"
            "configurable:false,writable:false,enumerable:false});});"
-           "Object.defineProperty(window,'" + std::string(kCallbackName) +
+           "Object.defineProperty(window,'" +
+           std::string(kCallbackName) +
            "',{value:function(i,a){var f=b[i];if(f)f.apply(null,a);},configurable:false,writable:false,"
            "enumerable:false});"
            "if(document.currentScript)document.currentScript.remove();})();";
 }
 
 Json::Value ToJson(CefRefPtr<CefV8Value> value, int depth) {
-    if (!value || depth > kMaxDepth || value->IsUndefined() || value->IsNull() || value->IsFunction())
+    if (!value || depth > kMaxDepth || value->IsUndefined() || value->IsNull() ||
+        value->IsFunction())
         return Json::Value();
     if (value->IsBool()) return value->GetBoolValue();
     if (value->IsInt()) return value->GetIntValue();
@@ -99,7 +104,8 @@ Json::Value ToJson(CefRefPtr<CefV8Value> value, int depth) {
     if (value->IsString()) return value->GetStringValue().ToString();
     if (value->IsArray()) {
         Json::Value out(Json::arrayValue);
-        for (int i = 0; i < value->GetArrayLength(); ++i) out.append(ToJson(value->GetValue(i), depth + 1));
+        for (int i = 0; i < value->GetArrayLength(); ++i)
+            out.append(ToJson(value->GetValue(i), depth + 1));
         return out;
     }
     Json::Value out(Json::objectValue);
@@ -115,12 +121,13 @@ namespace {
 class PageCallback : public CefV8Handler {
 public:
     PageCallback(CefRefPtr<ChromiumFrame> frame, int id) : m_frame(frame), m_id(id) {}
-    bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
-                 CefString&) override {
+    bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
+                 CefRefPtr<CefV8Value>& retval, CefString&) override {
         Json::Value list(Json::arrayValue);
         for (auto& argument : arguments) list.append(ToJson(argument));
-        m_frame->ExecuteJavaScript(std::string(kCallbackName) + "(" + std::to_string(m_id) + "," + Compact(list) + ")",
-                                   "", 0);
+        m_frame->ExecuteJavaScript(
+            std::string(kCallbackName) + "(" + std::to_string(m_id) + "," + Compact(list) + ")", "",
+            0);
         retval = CefV8Value::CreateUndefined();
         return true;
     }
@@ -133,11 +140,15 @@ private:
 }  // namespace
 
 CefRefPtr<CefV8Value> FromJson(const Json::Value& value, CefRefPtr<ChromiumFrame> frame) {
-    if (frame && value.isObject() && value.size() == 1 && value.isMember("$wmFunction") && value["$wmFunction"].isInt())
-        return CefV8Value::CreateFunction("pageCallback", new PageCallback(frame, value["$wmFunction"].asInt()));
+    if (frame && value.isObject() && value.size() == 1 && value.isMember("$wmFunction") &&
+        value["$wmFunction"].isInt())
+        return CefV8Value::CreateFunction("pageCallback",
+                                          new PageCallback(frame, value["$wmFunction"].asInt()));
     switch (value.type()) {
-        case Json::nullValue: return CefV8Value::CreateNull();
-        case Json::booleanValue: return CefV8Value::CreateBool(value.asBool());
+        case Json::nullValue:
+            return CefV8Value::CreateNull();
+        case Json::booleanValue:
+            return CefV8Value::CreateBool(value.asBool());
         case Json::intValue:
         case Json::uintValue:
             if (value.isInt()) return CefV8Value::CreateInt(value.asInt());
@@ -145,10 +156,12 @@ CefRefPtr<CefV8Value> FromJson(const Json::Value& value, CefRefPtr<ChromiumFrame
             return CefV8Value::CreateDouble(value.asDouble());
         case Json::realValue: {
             const double d = value.asDouble();
-            if (std::floor(d) == d && d >= INT32_MIN && d <= INT32_MAX) return CefV8Value::CreateInt(static_cast<int32_t>(d));
+            if (std::floor(d) == d && d >= INT32_MIN && d <= INT32_MAX)
+                return CefV8Value::CreateInt(static_cast<int32_t>(d));
             return CefV8Value::CreateDouble(d);
         }
-        case Json::stringValue: return CefV8Value::CreateString(value.asString());
+        case Json::stringValue:
+            return CefV8Value::CreateString(value.asString());
         case Json::arrayValue: {
             auto out = CefV8Value::CreateArray(static_cast<int>(value.size()));
             for (Json::ArrayIndex i = 0; i < value.size(); ++i)
@@ -165,8 +178,9 @@ CefRefPtr<CefV8Value> FromJson(const Json::Value& value, CefRefPtr<ChromiumFrame
     return CefV8Value::CreateUndefined();
 }
 
-void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
-           const Json::Value& request, std::unique_ptr<Responder> responder) {
+void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+           CefRefPtr<ChromiumFrame> frame, const Json::Value& request,
+           std::unique_ptr<Responder> responder) {
     const std::string url = request["url"].asString();
     const std::string method = request.get("method", "GET").asString();
     auto refuse = [&](int status, const std::string& why) {
@@ -177,7 +191,8 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, CefRefPtr
     };
     if (method != "POST") {
         // A preflight comes only from another origin: no page functions there.
-        refuse(method == "OPTIONS" ? 403 : 405, "only a POST from the page's own document may call");
+        refuse(method == "OPTIONS" ? 403 : 405,
+               "only a POST from the page's own document may call");
         return;
     }
     std::string name = url.substr(url.find(kPath) + sizeof kPath - 1);
@@ -190,7 +205,8 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, CefRefPtr
     }
     const std::string origin = HeaderOf(request["headers"], "Origin");
     if (!origin.empty() && origin != OriginOf(frame->GetURL())) {
-        refuse(403, "the call comes from another origin (" + origin + ", frame at " + frame->GetURL().ToString() + ")");
+        refuse(403, "the call comes from another origin (" + origin + ", frame at " +
+                        frame->GetURL().ToString() + ")");
         return;
     }
     if (!IsIdentifier(name)) {
@@ -210,38 +226,43 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, CefRefPtr
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
-    if (!bytes.empty() && (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &arguments, &errors) ||
-                           !arguments.isArray())) {
+    if (!bytes.empty() &&
+        (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &arguments, &errors) ||
+         !arguments.isArray())) {
         refuse(400, "unreadable arguments");
         return;
     }
     std::shared_ptr<Responder> answer(std::move(responder));
     browser->BeginSyncCall();
-    const bool posted = engine->Post(TID_RENDERER, [browser, frame, context, name, arguments, answer] {
-        Json::Value body(Json::objectValue);
-        if (!context->Enter()) {
-            body["exception"] = name + ": the document has gone";
-        } else {
-            CefRefPtr<CefV8Value> function = context->GetGlobal()->GetValue(name);
-            if (!function || !function->IsFunction()) {
-                body["exception"] = name + " is not a page function";
+    const bool posted =
+        engine->Post(TID_RENDERER, [browser, frame, context, name, arguments, answer] {
+            Json::Value body(Json::objectValue);
+            if (!context->Enter()) {
+                body["exception"] = name + ": the document has gone";
             } else {
-                CefV8ValueList list;
-                for (const auto& argument : arguments) list.push_back(FromJson(argument, frame));
-                CefRefPtr<CefV8Value> result = function->ExecuteFunction(context->GetGlobal(), list);
-                if (!result) {
-                    auto exception = function->GetException();
-                    body["exception"] = exception ? exception->GetMessage().ToString() : name + " failed";
-                    function->ClearException();
-                } else if (!result->IsUndefined()) {
-                    body["value"] = ToJson(result);
+                CefRefPtr<CefV8Value> function = context->GetGlobal()->GetValue(name);
+                if (!function || !function->IsFunction()) {
+                    body["exception"] = name + " is not a page function";
+                } else {
+                    CefV8ValueList list;
+                    for (const auto& argument : arguments)
+                        list.push_back(FromJson(argument, frame));
+                    CefRefPtr<CefV8Value> result =
+                        function->ExecuteFunction(context->GetGlobal(), list);
+                    if (!result) {
+                        auto exception = function->GetException();
+                        body["exception"] =
+                            exception ? exception->GetMessage().ToString() : name + " failed";
+                        function->ClearException();
+                    } else if (!result->IsUndefined()) {
+                        body["value"] = ToJson(result);
+                    }
                 }
+                context->Exit();
             }
-            context->Exit();
-        }
-        Answer(*answer, 200, body);
-        browser->EndSyncCall();
-    });
+            Answer(*answer, 200, body);
+            browser->EndSyncCall();
+        });
     if (!posted) {
         browser->EndSyncCall();
         Json::Value body;

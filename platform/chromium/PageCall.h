@@ -22,9 +22,9 @@ class ChromiumFrame;
 class Responder;
 
 namespace PageCall {
-extern const char kPath[];        // "/__wardmere__/call/"
-extern const char kTokenHeader[]; // the header carrying the context token
-extern const char kCallbackName[]; // the page's entry for calling back a function it passed
+extern const char kPath[];          // "/__wardmere__/call/"
+extern const char kTokenHeader[];   // the header carrying the context token
+extern const char kCallbackName[];  // the page's entry for calling back a function it passed
 
 bool IsCall(const std::string& url);
 // The binding script for these function names (names that are not plain identifiers are left out).
@@ -40,6 +40,7 @@ CefRefPtr<CefV8Value> FromJson(const Json::Value& value, CefRefPtr<ChromiumFrame
 
 namespace chromium_engine::PageCall {
 // Serves one call (IO thread): the token must name a live context of the requesting frame.
-void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
-           const Json::Value& request, std::unique_ptr<Responder> responder);
+void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+           CefRefPtr<ChromiumFrame> frame, const Json::Value& request,
+           std::unique_ptr<Responder> responder);
 }  // namespace chromium_engine::PageCall

@@ -5,7 +5,8 @@
 #include "win32/Controls.h"
 
 namespace {
-BOOL MakeControl(CWnd& control, const char* cls, LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+BOOL MakeControl(CWnd& control, const char* cls, LPCTSTR text, DWORD style, const RECT& rect,
+                 CWnd* parent, UINT id) {
     return control.CreateEx(0, cls, text, style | WS_CHILD, rect, parent, id);
 }
 
@@ -13,7 +14,8 @@ CString ItemText(HWND hwnd, UINT lengthMessage, UINT textMessage, int index) {
     const LRESULT length = ::SendMessageA(hwnd, lengthMessage, static_cast<WPARAM>(index), 0);
     if (length < 0) return CString();
     std::string text(static_cast<size_t>(length) + 1, '\0');
-    ::SendMessageA(hwnd, textMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    ::SendMessageA(hwnd, textMessage, static_cast<WPARAM>(index),
+                   reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(length));
     return CString(text);
 }
@@ -22,10 +24,18 @@ CString ItemText(HWND hwnd, UINT lengthMessage, UINT textMessage, int index) {
 BOOL CButton::Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return MakeControl(*this, "Button", caption, style, rect, parent, id);
 }
-int CButton::GetCheck() const { return static_cast<int>(::SendMessageA(m_hWnd, BM_GETCHECK, 0, 0)); }
-void CButton::SetCheck(int check) { ::SendMessageA(m_hWnd, BM_SETCHECK, static_cast<WPARAM>(check), 0); }
-UINT CButton::GetState() const { return static_cast<UINT>(::SendMessageA(m_hWnd, BM_GETSTATE, 0, 0)); }
-void CButton::SetState(BOOL highlight) { ::SendMessageA(m_hWnd, BM_SETSTATE, static_cast<WPARAM>(highlight), 0); }
+int CButton::GetCheck() const {
+    return static_cast<int>(::SendMessageA(m_hWnd, BM_GETCHECK, 0, 0));
+}
+void CButton::SetCheck(int check) {
+    ::SendMessageA(m_hWnd, BM_SETCHECK, static_cast<WPARAM>(check), 0);
+}
+UINT CButton::GetState() const {
+    return static_cast<UINT>(::SendMessageA(m_hWnd, BM_GETSTATE, 0, 0));
+}
+void CButton::SetState(BOOL highlight) {
+    ::SendMessageA(m_hWnd, BM_SETSTATE, static_cast<WPARAM>(highlight), 0);
+}
 
 BOOL CStatic::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return MakeControl(*this, "Static", text, style, rect, parent, id);
@@ -38,33 +48,65 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return MakeControl(*this, "ComboBox", "", style, rect, parent, id);
 }
-int CComboBox::AddString(LPCTSTR text) { return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
-int CComboBox::DeleteString(UINT index) { return static_cast<int>(SendMessage(CB_DELETESTRING, index, 0)); }
-void CComboBox::ResetContent() { SendMessage(CB_RESETCONTENT, 0, 0); }
-int CComboBox::GetCount() const { return static_cast<int>(::SendMessageA(m_hWnd, CB_GETCOUNT, 0, 0)); }
-int CComboBox::GetCurSel() const { return static_cast<int>(::SendMessageA(m_hWnd, CB_GETCURSEL, 0, 0)); }
-int CComboBox::SetCurSel(int index) { return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index), 0)); }
-void CComboBox::GetLBText(int index, CString& text) const { text = ItemText(m_hWnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, index); }
+int CComboBox::AddString(LPCTSTR text) {
+    return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+}
+int CComboBox::DeleteString(UINT index) {
+    return static_cast<int>(SendMessage(CB_DELETESTRING, index, 0));
+}
+void CComboBox::ResetContent() {
+    SendMessage(CB_RESETCONTENT, 0, 0);
+}
+int CComboBox::GetCount() const {
+    return static_cast<int>(::SendMessageA(m_hWnd, CB_GETCOUNT, 0, 0));
+}
+int CComboBox::GetCurSel() const {
+    return static_cast<int>(::SendMessageA(m_hWnd, CB_GETCURSEL, 0, 0));
+}
+int CComboBox::SetCurSel(int index) {
+    return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index), 0));
+}
+void CComboBox::GetLBText(int index, CString& text) const {
+    text = ItemText(m_hWnd, CB_GETLBTEXTLEN, CB_GETLBTEXT, index);
+}
 int CComboBox::FindStringExact(int startAfter, LPCTSTR text) const {
-    return static_cast<int>(::SendMessageA(m_hWnd, CB_FINDSTRINGEXACT, static_cast<WPARAM>(startAfter), reinterpret_cast<LPARAM>(text)));
+    return static_cast<int>(::SendMessageA(m_hWnd, CB_FINDSTRINGEXACT,
+                                           static_cast<WPARAM>(startAfter),
+                                           reinterpret_cast<LPARAM>(text)));
 }
 int CComboBox::SetItemData(int index, DWORD_PTR data) {
-    return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
+    return static_cast<int>(
+        SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
 }
 DWORD_PTR CComboBox::GetItemData(int index) const {
-    return static_cast<DWORD_PTR>(::SendMessageA(m_hWnd, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    return static_cast<DWORD_PTR>(
+        ::SendMessageA(m_hWnd, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
 }
 
 BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return MakeControl(*this, "ListBox", "", style, rect, parent, id);
 }
-int CListBox::AddString(LPCTSTR text) { return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
-int CListBox::DeleteString(UINT index) { return static_cast<int>(SendMessage(LB_DELETESTRING, index, 0)); }
-void CListBox::ResetContent() { SendMessage(LB_RESETCONTENT, 0, 0); }
-int CListBox::GetCount() const { return static_cast<int>(::SendMessageA(m_hWnd, LB_GETCOUNT, 0, 0)); }
-int CListBox::GetCurSel() const { return static_cast<int>(::SendMessageA(m_hWnd, LB_GETCURSEL, 0, 0)); }
-int CListBox::SetCurSel(int index) { return static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(index), 0)); }
-void CListBox::GetText(int index, CString& text) const { text = ItemText(m_hWnd, LB_GETTEXTLEN, LB_GETTEXT, index); }
+int CListBox::AddString(LPCTSTR text) {
+    return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+}
+int CListBox::DeleteString(UINT index) {
+    return static_cast<int>(SendMessage(LB_DELETESTRING, index, 0));
+}
+void CListBox::ResetContent() {
+    SendMessage(LB_RESETCONTENT, 0, 0);
+}
+int CListBox::GetCount() const {
+    return static_cast<int>(::SendMessageA(m_hWnd, LB_GETCOUNT, 0, 0));
+}
+int CListBox::GetCurSel() const {
+    return static_cast<int>(::SendMessageA(m_hWnd, LB_GETCURSEL, 0, 0));
+}
+int CListBox::SetCurSel(int index) {
+    return static_cast<int>(SendMessage(LB_SETCURSEL, static_cast<WPARAM>(index), 0));
+}
+void CListBox::GetText(int index, CString& text) const {
+    text = ItemText(m_hWnd, LB_GETTEXTLEN, LB_GETTEXT, index);
+}
 
 BOOL CSliderCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return MakeControl(*this, "msctls_trackbar32", "", style, rect, parent, id);
@@ -73,12 +115,24 @@ void CSliderCtrl::SetRange(int minimum, int maximum, BOOL redraw) {
     SetRangeMin(minimum, FALSE);
     SetRangeMax(maximum, redraw);
 }
-void CSliderCtrl::SetRangeMin(int minimum, BOOL redraw) { SendMessage(TBM_SETRANGEMIN, static_cast<WPARAM>(redraw), minimum); }
-void CSliderCtrl::SetRangeMax(int maximum, BOOL redraw) { SendMessage(TBM_SETRANGEMAX, static_cast<WPARAM>(redraw), maximum); }
-int CSliderCtrl::GetRangeMin() const { return static_cast<int>(::SendMessageA(m_hWnd, TBM_GETRANGEMIN, 0, 0)); }
-int CSliderCtrl::GetRangeMax() const { return static_cast<int>(::SendMessageA(m_hWnd, TBM_GETRANGEMAX, 0, 0)); }
-void CSliderCtrl::SetPos(int position) { SendMessage(TBM_SETPOS, TRUE, position); }
-int CSliderCtrl::GetPos() const { return static_cast<int>(::SendMessageA(m_hWnd, TBM_GETPOS, 0, 0)); }
+void CSliderCtrl::SetRangeMin(int minimum, BOOL redraw) {
+    SendMessage(TBM_SETRANGEMIN, static_cast<WPARAM>(redraw), minimum);
+}
+void CSliderCtrl::SetRangeMax(int maximum, BOOL redraw) {
+    SendMessage(TBM_SETRANGEMAX, static_cast<WPARAM>(redraw), maximum);
+}
+int CSliderCtrl::GetRangeMin() const {
+    return static_cast<int>(::SendMessageA(m_hWnd, TBM_GETRANGEMIN, 0, 0));
+}
+int CSliderCtrl::GetRangeMax() const {
+    return static_cast<int>(::SendMessageA(m_hWnd, TBM_GETRANGEMAX, 0, 0));
+}
+void CSliderCtrl::SetPos(int position) {
+    SendMessage(TBM_SETPOS, TRUE, position);
+}
+int CSliderCtrl::GetPos() const {
+    return static_cast<int>(::SendMessageA(m_hWnd, TBM_GETPOS, 0, 0));
+}
 
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return MakeControl(*this, "SysListView32", "", style, rect, parent, id);
@@ -116,9 +170,11 @@ BOOL CListCtrl::SetItemText(int item, int subItem, LPCTSTR text) {
 
 CString CListCtrl::GetItemText(int item, int subItem) const {
     auto* rows = win32::ListViewRows(m_hWnd);
-    if (!rows || item < 0 || item >= static_cast<int>(rows->size()) || subItem < 0) return CString();
+    if (!rows || item < 0 || item >= static_cast<int>(rows->size()) || subItem < 0)
+        return CString();
     const auto& row = (*rows)[static_cast<size_t>(item)];
-    return static_cast<size_t>(subItem) < row.size() ? CString(row[static_cast<size_t>(subItem)]) : CString();
+    return static_cast<size_t>(subItem) < row.size() ? CString(row[static_cast<size_t>(subItem)])
+                                                     : CString();
 }
 
 int CListCtrl::GetItemCount() const {

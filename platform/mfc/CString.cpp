@@ -49,8 +49,12 @@ void CString::AppendFormat(const char* format, ...) {
     m_text += more.m_text;
 }
 
-int CString::Compare(const char* other) const { return std::strcmp(m_text.c_str(), other ? other : ""); }
-int CString::CompareNoCase(const char* other) const { return strcasecmp(m_text.c_str(), other ? other : ""); }
+int CString::Compare(const char* other) const {
+    return std::strcmp(m_text.c_str(), other ? other : "");
+}
+int CString::CompareNoCase(const char* other) const {
+    return strcasecmp(m_text.c_str(), other ? other : "");
+}
 
 int CString::Find(const char* sub, int start) const {
     if (start < 0 || start > GetLength() || !sub) return -1;
@@ -74,14 +78,18 @@ int CString::FindOneOf(const char* chars) const {
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
-CString CString::Left(int count) const { return CString(m_text.substr(0, static_cast<size_t>(std::clamp(count, 0, GetLength())))); }
+CString CString::Left(int count) const {
+    return CString(m_text.substr(0, static_cast<size_t>(std::clamp(count, 0, GetLength()))));
+}
 
 CString CString::Right(int count) const {
     count = std::clamp(count, 0, GetLength());
     return CString(m_text.substr(m_text.size() - static_cast<size_t>(count)));
 }
 
-CString CString::Mid(int first) const { return Mid(first, GetLength()); }
+CString CString::Mid(int first) const {
+    return Mid(first, GetLength());
+}
 
 CString CString::Mid(int first, int count) const {
     first = std::clamp(first, 0, GetLength());
@@ -115,8 +123,12 @@ CString& CString::TrimRight(const char* chars) {
     return *this;
 }
 
-CString& CString::Trim() { return TrimRight(" \t\r\n").TrimLeft(" \t\r\n"); }
-CString& CString::Trim(const char* chars) { return TrimRight(chars).TrimLeft(chars); }
+CString& CString::Trim() {
+    return TrimRight(" \t\r\n").TrimLeft(" \t\r\n");
+}
+CString& CString::Trim(const char* chars) {
+    return TrimRight(chars).TrimLeft(chars);
+}
 CString& CString::Trim(char c) {
     const char chars[2] = {c, 0};
     return Trim(chars);
@@ -150,7 +162,8 @@ int CString::Insert(int index, const char* text) {
 }
 
 int CString::Delete(int index, int count) {
-    if (index >= 0 && index < GetLength() && count > 0) m_text.erase(static_cast<size_t>(index), static_cast<size_t>(count));
+    if (index >= 0 && index < GetLength() && count > 0)
+        m_text.erase(static_cast<size_t>(index), static_cast<size_t>(count));
     return GetLength();
 }
 
@@ -171,5 +184,6 @@ CString CString::Tokenize(const char* delimiters, int& start) const {
 }
 
 CString CString::SpanExcluding(const char* chars) const {
-    return CString(m_text.substr(0, std::min(m_text.find_first_of(chars ? chars : ""), m_text.size())));
+    return CString(
+        m_text.substr(0, std::min(m_text.find_first_of(chars ? chars : ""), m_text.size())));
 }

@@ -18,7 +18,8 @@ class CString {
 public:
     CString() = default;
     CString(const char* text) : m_text(text ? text : "") {}
-    CString(const char* text, int length) : m_text(text ? std::string(text, static_cast<size_t>(length)) : "") {}
+    CString(const char* text, int length)
+        : m_text(text ? std::string(text, static_cast<size_t>(length)) : "") {}
     CString(const std::string& text) : m_text(text) {}
     CString(char c, int count = 1) : m_text(static_cast<size_t>(count), c) {}
 
@@ -42,13 +43,31 @@ public:
     void Append(const char* text) { m_text += text ? text : ""; }
     void AppendChar(char c) { m_text += c; }
 
-    CString& operator=(const char* text) { m_text = text ? text : ""; return *this; }
-    CString& operator+=(const CString& other) { m_text += other.m_text; return *this; }
-    CString& operator+=(const char* text) { m_text += text ? text : ""; return *this; }
-    CString& operator+=(char c) { m_text += c; return *this; }
-    friend CString operator+(const CString& a, const CString& b) { return CString(a.m_text + b.m_text); }
-    friend CString operator+(const CString& a, const char* b) { return CString(a.m_text + (b ? b : "")); }
-    friend CString operator+(const char* a, const CString& b) { return CString((a ? a : "") + b.m_text); }
+    CString& operator=(const char* text) {
+        m_text = text ? text : "";
+        return *this;
+    }
+    CString& operator+=(const CString& other) {
+        m_text += other.m_text;
+        return *this;
+    }
+    CString& operator+=(const char* text) {
+        m_text += text ? text : "";
+        return *this;
+    }
+    CString& operator+=(char c) {
+        m_text += c;
+        return *this;
+    }
+    friend CString operator+(const CString& a, const CString& b) {
+        return CString(a.m_text + b.m_text);
+    }
+    friend CString operator+(const CString& a, const char* b) {
+        return CString(a.m_text + (b ? b : ""));
+    }
+    friend CString operator+(const char* a, const CString& b) {
+        return CString((a ? a : "") + b.m_text);
+    }
     friend CString operator+(const CString& a, char b) { return CString(a.m_text + b); }
     friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
     friend bool operator==(const CString& a, const char* b) { return a.m_text == (b ? b : ""); }
@@ -56,7 +75,7 @@ public:
     friend bool operator!=(const CString& a, const char* b) { return !(a == b); }
     friend bool operator<(const CString& a, const CString& b) { return a.m_text < b.m_text; }
 
-    int Compare(const char* other) const;          // <0, 0, >0
+    int Compare(const char* other) const;  // <0, 0, >0
     int CompareNoCase(const char* other) const;
     // -1 when not found.
     int Find(const char* sub, int start = 0) const;
@@ -96,13 +115,18 @@ public:
     int GetCount() const { return GetSize(); }
     int GetUpperBound() const { return GetSize() - 1; }
     bool IsEmpty() const { return m_items.empty(); }
-    int Add(const CString& item) { m_items.push_back(item); return GetSize() - 1; }
+    int Add(const CString& item) {
+        m_items.push_back(item);
+        return GetSize() - 1;
+    }
     const CString& GetAt(int index) const { return m_items.at(static_cast<size_t>(index)); }
     void SetAt(int index, const CString& item) { m_items.at(static_cast<size_t>(index)) = item; }
     CString& operator[](int index) { return m_items.at(static_cast<size_t>(index)); }
     const CString& operator[](int index) const { return GetAt(index); }
     void InsertAt(int index, const CString& item) { m_items.insert(m_items.begin() + index, item); }
-    void RemoveAt(int index, int count = 1) { m_items.erase(m_items.begin() + index, m_items.begin() + index + count); }
+    void RemoveAt(int index, int count = 1) {
+        m_items.erase(m_items.begin() + index, m_items.begin() + index + count);
+    }
     void RemoveAll() { m_items.clear(); }
     void SetSize(int size) { m_items.resize(static_cast<size_t>(size)); }
 

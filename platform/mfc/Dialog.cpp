@@ -7,9 +7,9 @@
 #include <mutex>
 
 #include "Anvelle/Logger.h"
+#include "mfc/ModalLoop.h"
 #include "mfc/WinApp.h"
 #include "mfc/WndClass.h"
-#include "mfc/ModalLoop.h"
 
 namespace {
 std::mutex g_templatesMutex;
@@ -41,7 +41,9 @@ HWND CDataExchange::PrepareCtrl(int id) {
     return control;
 }
 
-void CDataExchange::Fail() { throw AfxDataExchangeFailure{}; }
+void CDataExchange::Fail() {
+    throw AfxDataExchangeFailure{};
+}
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
     if (control.m_hWnd) return;
@@ -76,19 +78,25 @@ void TextNumber(CDataExchange* dx, int id, T& value, bool isSigned) {
     char* end = nullptr;
     errno = 0;
     const long long parsed = std::strtoll(begin, &end, 10);
-    const bool bad = text.IsEmpty() || *end != '\0' || errno == ERANGE || (!isSigned && (parsed < 0 || text[0] == '-')) ||
+    const bool bad = text.IsEmpty() || *end != '\0' || errno == ERANGE ||
+                     (!isSigned && (parsed < 0 || text[0] == '-')) ||
                      parsed < static_cast<long long>(std::numeric_limits<T>::min()) ||
                      parsed > static_cast<long long>(std::numeric_limits<T>::max());
     if (bad) {
-        AfxMessageBox(isSigned ? "Please enter an integer." : "Please enter a positive integer.", MB_ICONEXCLAMATION);
+        AfxMessageBox(isSigned ? "Please enter an integer." : "Please enter a positive integer.",
+                      MB_ICONEXCLAMATION);
         dx->Fail();
     }
     value = static_cast<T>(parsed);
 }
 }  // namespace
 
-void DDX_Text(CDataExchange* dx, int id, int& value) { TextNumber(dx, id, value, true); }
-void DDX_Text(CDataExchange* dx, int id, UINT& value) { TextNumber(dx, id, value, false); }
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+    TextNumber(dx, id, value, true);
+}
+void DDX_Text(CDataExchange* dx, int id, UINT& value) {
+    TextNumber(dx, id, value, false);
+}
 
 void DDX_Check(CDataExchange* dx, int id, int& value) {
     HWND control = dx->PrepareCtrl(id);
@@ -114,13 +122,17 @@ void DDX_CBString(CDataExchange* dx, int id, CString& value) {
             CWnd::FromHandle(control)->GetWindowText(value);
             return;
         }
-        std::string text(static_cast<size_t>(::SendMessageA(control, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0)) + 1, '\0');
-        ::SendMessageA(control, CB_GETLBTEXT, static_cast<WPARAM>(sel), reinterpret_cast<LPARAM>(text.data()));
+        std::string text(static_cast<size_t>(::SendMessageA(control, CB_GETLBTEXTLEN,
+                                                            static_cast<WPARAM>(sel), 0)) +
+                             1,
+                         '\0');
+        ::SendMessageA(control, CB_GETLBTEXT, static_cast<WPARAM>(sel),
+                       reinterpret_cast<LPARAM>(text.data()));
         text.resize(text.size() - 1);
         value = CString(text);
     } else {
-        const LRESULT found =
-            ::SendMessageA(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.GetString()));
+        const LRESULT found = ::SendMessageA(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                             reinterpret_cast<LPARAM>(value.GetString()));
         ::SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
     }
 }
@@ -142,16 +154,18 @@ const char* const kDialogClass = "AfxDialog";
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
-    ON_COMMAND(IDOK, &CDialog::OnOK)
-    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
-CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_nIDHelp(templateId), m_nIDTemplate(templateId), m_pParentWnd(parent) {}
 
 CDialog::~CDialog() = default;
 
-BOOL CDialog::CreateFromTemplate(UINT templateId, HWND parent, DWORD extraStyle, DWORD removeStyle) {
+BOOL CDialog::CreateFromTemplate(UINT templateId, HWND parent, DWORD extraStyle,
+                                 DWORD removeStyle) {
     const DialogTemplate* tpl = AfxFindDialogTemplate(templateId);
     if (!tpl) {
         QX_LOG("No dialog template %u.", templateId);
@@ -161,16 +175,18 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, HWND parent, DWORD extraStyle,
     const DialogTemplate copy = *tpl;
     const DWORD style = (copy.style & ~removeStyle) | extraStyle;
     // Shown after WM_INITDIALOG, as Windows does with WS_VISIBLE dialogs.
-    if (!CreateEx(copy.exStyle, kDialogClass, copy.caption.c_str(), style & ~WS_VISIBLE, copy.rect.left, copy.rect.top,
-                  copy.rect.right - copy.rect.left, copy.rect.bottom - copy.rect.top, parent, nullptr))
+    if (!CreateEx(copy.exStyle, kDialogClass, copy.caption.c_str(), style & ~WS_VISIBLE,
+                  copy.rect.left, copy.rect.top, copy.rect.right - copy.rect.left,
+                  copy.rect.bottom - copy.rect.top, parent, nullptr))
         return FALSE;
     for (const auto& item : copy.items) {
-        HWND control = CreateWindowExA(0, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD,
-                                       item.rect.left, item.rect.top, item.rect.right - item.rect.left,
-                                       item.rect.bottom - item.rect.top, m_hWnd,
-                                       reinterpret_cast<HMENU>(static_cast<LONG_PTR>(item.id)), nullptr, nullptr);
+        HWND control = CreateWindowExA(
+            0, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD, item.rect.left,
+            item.rect.top, item.rect.right - item.rect.left, item.rect.bottom - item.rect.top,
+            m_hWnd, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(item.id)), nullptr, nullptr);
         if (!control) {
-            QX_LOG("Dialog %u: cannot make control %d of class %s.", templateId, item.id, item.className.c_str());
+            QX_LOG("Dialog %u: cannot make control %d of class %s.", templateId, item.id,
+                   item.className.c_str());
             DestroyWindow();
             return FALSE;
         }
@@ -180,7 +196,9 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, HWND parent, DWORD extraStyle,
     return m_hWnd != nullptr;
 }
 
-LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) { return OnInitDialog(); }
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) {
+    return OnInitDialog();
+}
 
 BOOL CDialog::OnInitDialog() {
     UpdateData(FALSE);
@@ -216,7 +234,9 @@ void CDialog::OnOK() {
     EndDialog(IDOK);
 }
 
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
 
 void CDialog::EndDialog(int result) {
     m_modalResult = result;

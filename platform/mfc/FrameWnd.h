@@ -16,8 +16,9 @@ class CFrameWnd : public CWnd {
 
 public:
     CFrameWnd() = default;
-    BOOL Create(LPCTSTR className, LPCTSTR title, DWORD style = WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,
-                CWnd* parent = nullptr, LPCTSTR menuName = nullptr, DWORD exStyle = 0, void* context = nullptr);
+    BOOL Create(LPCTSTR className, LPCTSTR title, DWORD style = WS_OVERLAPPEDWINDOW,
+                const RECT& rect = rectDefault, CWnd* parent = nullptr, LPCTSTR menuName = nullptr,
+                DWORD exStyle = 0, void* context = nullptr);
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
     CView* GetActiveView() const { return m_pViewActive; }
     void SetActiveView(CView* view, BOOL notify = TRUE);
@@ -37,8 +38,8 @@ class CView : public CWnd {
     DECLARE_DYNAMIC(CView)
 
 public:
-    BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
-                void* context = nullptr) override;
+    BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                UINT id, void* context = nullptr) override;
     CFrameWnd* GetParentFrame() const;
     virtual void OnDraw(CDC* dc) = 0;
     virtual void OnInitialUpdate() {}

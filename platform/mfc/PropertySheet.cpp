@@ -1,13 +1,15 @@
 #include "mfc/PropertySheet.h"
 
 #include "Anvelle/Logger.h"
+#include "mfc/ModalLoop.h"
 #include "mfc/WinApp.h"
 #include "mfc/WndClass.h"
-#include "mfc/ModalLoop.h"
 
 CPropertyPage::CPropertyPage(UINT templateId, UINT) : CDialog(templateId) {}
 
-BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }
+BOOL CPropertyPage::OnKillActive() {
+    return UpdateData(TRUE);
+}
 
 BOOL CPropertyPage::OnApply() {
     OnOK();
@@ -17,7 +19,8 @@ BOOL CPropertyPage::OnApply() {
 
 void CPropertyPage::SetModified(BOOL changed) {
     m_modified = changed != FALSE;
-    if (m_sheet && m_sheet->m_hWnd) ::EnableWindow(::GetDlgItem(m_sheet->m_hWnd, ID_APPLY_NOW), m_modified ? TRUE : FALSE);
+    if (m_sheet && m_sheet->m_hWnd)
+        ::EnableWindow(::GetDlgItem(m_sheet->m_hWnd, ID_APPLY_NOW), m_modified ? TRUE : FALSE);
 }
 
 namespace {
@@ -31,9 +34,9 @@ IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
 
 BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
-    ON_COMMAND(IDOK, &CPropertySheet::OnOKButton)
-    ON_COMMAND(IDCANCEL, &CPropertySheet::OnCancelButton)
-    ON_COMMAND(ID_APPLY_NOW, &CPropertySheet::OnApplyButton)
+ON_COMMAND(IDOK, &CPropertySheet::OnOKButton)
+ON_COMMAND(IDCANCEL, &CPropertySheet::OnCancelButton)
+ON_COMMAND(ID_APPLY_NOW, &CPropertySheet::OnApplyButton)
 END_MESSAGE_MAP()
 
 CPropertySheet::CPropertySheet(LPCTSTR caption, CWnd* parent, UINT selectPage)
@@ -53,7 +56,9 @@ CPropertyPage* CPropertySheet::GetPage(int index) const {
     return index >= 0 && index < GetPageCount() ? m_pages[static_cast<size_t>(index)] : nullptr;
 }
 
-CPropertyPage* CPropertySheet::GetActivePage() const { return GetPage(m_active); }
+CPropertyPage* CPropertySheet::GetActivePage() const {
+    return GetPage(m_active);
+}
 
 BOOL CPropertySheet::SetActivePage(CPropertyPage* page) {
     for (int i = 0; i < GetPageCount(); ++i)
@@ -70,7 +75,8 @@ BOOL CPropertySheet::SetActivePage(int index) {
         current->ShowWindow(SW_HIDE);
     }
     if (!next->m_hWnd) {
-        if (!next->CreateFromTemplate(next->m_nIDTemplate, m_hWnd, WS_CHILD, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE)) {
+        if (!next->CreateFromTemplate(next->m_nIDTemplate, m_hWnd, WS_CHILD,
+                                      WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE)) {
             QX_LOG("Property page %u could not be made.", next->m_nIDTemplate);
             return FALSE;
         }
@@ -87,16 +93,20 @@ BOOL CPropertySheet::MakeWindow(HWND parent, DWORD style) {
         QX_LOG("A property sheet needs at least one page.");
         return FALSE;
     }
-    if (!CreateEx(0, kSheetClass, m_caption, style & ~WS_VISIBLE, 0, 0, kSheetWidth, kSheetHeight, parent, nullptr))
+    if (!CreateEx(0, kSheetClass, m_caption, style & ~WS_VISIBLE, 0, 0, kSheetWidth, kSheetHeight,
+                  parent, nullptr))
         return FALSE;
     const struct {
         int id;
         const char* text;
         int x;
-    } buttons[] = {{IDOK, "OK", 130}, {IDCANCEL, "Cancel", 220}, {static_cast<int>(ID_APPLY_NOW), "&Apply", 310}};
+    } buttons[] = {{IDOK, "OK", 130},
+                   {IDCANCEL, "Cancel", 220},
+                   {static_cast<int>(ID_APPLY_NOW), "&Apply", 310}};
     for (auto& b : buttons)
-        CreateWindowExA(0, "Button", b.text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, b.x, kButtonRow, 80, 24, m_hWnd,
-                        reinterpret_cast<HMENU>(static_cast<LONG_PTR>(b.id)), nullptr, nullptr);
+        CreateWindowExA(0, "Button", b.text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, b.x, kButtonRow,
+                        80, 24, m_hWnd, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(b.id)),
+                        nullptr, nullptr);
     ::EnableWindow(::GetDlgItem(m_hWnd, ID_APPLY_NOW), FALSE);
     if (!SetActivePage(static_cast<int>(m_startPage < m_pages.size() ? m_startPage : 0))) {
         DestroyWindow();

@@ -48,7 +48,8 @@ public:
     BOOL SetActivePage(CPropertyPage* page);
     // IDOK or IDCANCEL; -1 when the sheet could not be made.
     virtual INT_PTR DoModal();
-    virtual BOOL Create(CWnd* parent = nullptr, DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    virtual BOOL Create(CWnd* parent = nullptr,
+                        DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
     void EndDialog(int result);
 
     CString m_caption;

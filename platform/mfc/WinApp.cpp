@@ -33,12 +33,15 @@ BOOL CWinThread::PumpMessage() {
     return TRUE;
 }
 
-int CWinThread::ExitInstance() { return m_msgCur.message == WM_QUIT ? static_cast<int>(m_msgCur.wParam) : 0; }
+int CWinThread::ExitInstance() {
+    return m_msgCur.message == WM_QUIT ? static_cast<int>(m_msgCur.wParam) : 0;
+}
 
 CWinApp::CWinApp(LPCTSTR appName) : m_appName(appName ? appName : "") {
     m_pszAppName = m_appName.GetString();
     CWinApp* expected = nullptr;
-    if (!g_app.compare_exchange_strong(expected, this)) QX_LOG("A second application object was made; the first stays.");
+    if (!g_app.compare_exchange_strong(expected, this))
+        QX_LOG("A second application object was made; the first stays.");
 }
 
 CWinApp::~CWinApp() {
@@ -46,9 +49,13 @@ CWinApp::~CWinApp() {
     g_app.compare_exchange_strong(self, nullptr);
 }
 
-int CWinApp::ExitInstance() { return CWinThread::ExitInstance(); }
+int CWinApp::ExitInstance() {
+    return CWinThread::ExitInstance();
+}
 
-CWinApp* AfxGetApp() { return g_app.load(); }
+CWinApp* AfxGetApp() {
+    return g_app.load();
+}
 
 CWnd* AfxGetMainWnd() {
     CWinApp* app = AfxGetApp();
@@ -78,5 +85,6 @@ int AfxWinMain(int argc, char** argv) {
 int AfxMessageBox(LPCTSTR text, UINT type, UINT) {
     CWinApp* app = AfxGetApp();
     CWnd* main = AfxGetMainWnd();
-    return MessageBoxA(main ? main->m_hWnd : nullptr, text, app ? app->m_pszAppName : nullptr, type);
+    return MessageBoxA(main ? main->m_hWnd : nullptr, text, app ? app->m_pszAppName : nullptr,
+                       type);
 }

@@ -36,7 +36,9 @@ bool AfxRegisterNamedWndClass(const char* className) {
     return true;
 }
 
-HCURSOR AfxLoadStandardArrowCursor() { return &g_arrow; }
+HCURSOR AfxLoadStandardArrowCursor() {
+    return &g_arrow;
+}
 
 HBRUSH AfxSysColorBrush(int colorIndexPlusOne) {
     // A brush handle that only names the colour; nothing is painted headless.

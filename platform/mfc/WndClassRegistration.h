@@ -14,8 +14,8 @@ struct HCURSOR__;
 using HCURSOR = HCURSOR__*;
 
 // The generated class name (valid for the life of the process).
-const char* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
-                                HICON icon = nullptr);
+const char* AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr,
+                                HBRUSH background = nullptr, HICON icon = nullptr);
 // True when the class exists afterwards (registered now or before).
 bool AfxRegisterNamedWndClass(const char* className);
 

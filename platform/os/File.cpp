@@ -42,7 +42,9 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
 }
 
-std::string TemporaryPrefix(const std::filesystem::path& file) { return "." + file.filename().string() + ".tmp-"; }
+std::string TemporaryPrefix(const std::filesystem::path& file) {
+    return "." + file.filename().string() + ".tmp-";
+}
 
 void SyncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -53,7 +55,8 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::filesystem::path WriteTemporaryBeside(const std::filesystem::path& file, std::string_view content,
+std::filesystem::path WriteTemporaryBeside(const std::filesystem::path& file,
+                                           std::string_view content,
                                            const ReplaceOptions& options) {
     const auto folder = FolderOf(file);
     mode_t mode = options.ownerOnly ? 0600 : options.newFileMode;
@@ -85,7 +88,8 @@ bool CommitTemporary(const std::filesystem::path& temporary, const std::filesyst
     return Step("renamed", file);
 }
 
-bool ReplaceFile(const std::filesystem::path& file, std::string_view content, const ReplaceOptions& options) {
+bool ReplaceFile(const std::filesystem::path& file, std::string_view content,
+                 const ReplaceOptions& options) {
     const auto temporary = WriteTemporaryBeside(file, content, options);
     return !temporary.empty() && CommitTemporary(temporary, file);
 }
@@ -102,11 +106,13 @@ void RemoveStaleTemporaries(const std::filesystem::path& file) {
         if (IsTemporaryOf(entry.path(), file)) std::filesystem::remove(entry.path(), ec);
 }
 
-ReadResult ReadRegularFile(const std::filesystem::path& file, std::string* content, std::size_t maxBytes) {
+ReadResult ReadRegularFile(const std::filesystem::path& file, std::string* content,
+                           std::size_t maxBytes) {
     if (content) content->clear();
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer for ever.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
+    if (fd < 0)
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Failed;
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
@@ -143,11 +149,16 @@ ReadResult ReadRegularFile(const std::filesystem::path& file, std::string* conte
 
 const char* Describe(ReadResult result) {
     switch (result) {
-        case ReadResult::Ok: return "read";
-        case ReadResult::Missing: return "missing";
-        case ReadResult::NotRegular: return "not a regular file";
-        case ReadResult::TooLarge: return "too large";
-        case ReadResult::Failed: break;
+        case ReadResult::Ok:
+            return "read";
+        case ReadResult::Missing:
+            return "missing";
+        case ReadResult::NotRegular:
+            return "not a regular file";
+        case ReadResult::TooLarge:
+            return "too large";
+        case ReadResult::Failed:
+            break;
     }
     return "cannot be read";
 }

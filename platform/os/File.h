@@ -25,12 +25,14 @@ struct ReplaceOptions {
 };
 
 // False with errno set (and the file untouched) when any step fails; the temporary is removed.
-bool ReplaceFile(const std::filesystem::path& file, std::string_view content, const ReplaceOptions& options = {});
+bool ReplaceFile(const std::filesystem::path& file, std::string_view content,
+                 const ReplaceOptions& options = {});
 
 // Writes the temporary beside file and flushes it, without renaming: for saves of several
 // files that must all be written before any replaces its file. The temporary's path, or empty
 // with errno set.
-std::filesystem::path WriteTemporaryBeside(const std::filesystem::path& file, std::string_view content,
+std::filesystem::path WriteTemporaryBeside(const std::filesystem::path& file,
+                                           std::string_view content,
                                            const ReplaceOptions& options = {});
 // Renames a temporary made by WriteTemporaryBeside over file and flushes the folder.
 bool CommitTemporary(const std::filesystem::path& temporary, const std::filesystem::path& file);

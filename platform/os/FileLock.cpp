@@ -10,7 +10,8 @@
 namespace os {
 
 FileLock::FileLock(const std::filesystem::path& path, bool create) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
+    const int fd = ::open(
+        path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
     if (fd < 0) {
         m_openError = errno;
         return;

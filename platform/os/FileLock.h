@@ -32,7 +32,9 @@ private:
 // Holds an exclusive FileLock for a scope.
 class ScopedFileLock {
 public:
-    explicit ScopedFileLock(const std::filesystem::path& path) : m_lock(path) { m_held = m_lock.Valid() && m_lock.Lock(); }
+    explicit ScopedFileLock(const std::filesystem::path& path) : m_lock(path) {
+        m_held = m_lock.Valid() && m_lock.Lock();
+    }
     bool Held() const { return m_held; }
 
 private:

@@ -39,7 +39,8 @@ int ListenOwnerOnly(const std::filesystem::path& path, int type, int backlog);
 // onRefused), waiting at most timeoutMs (-1 for ever) and returning early (-1, errno EINTR)
 // when wakeFd (if >= 0) becomes readable. -1 with errno ETIMEDOUT after the time-out.
 int AcceptOwnerOnly(int listenFd, int timeoutMs, int wakeFd = -1,
-                    void (*onRefused)(const PeerCredentials&, void*) = nullptr, void* context = nullptr);
+                    void (*onRefused)(const PeerCredentials&, void*) = nullptr,
+                    void* context = nullptr);
 
 // Connects to path, refusing a foreign path (EACCES) or a server of another user (EACCES),
 // within timeoutMs (-1: no bound) also when the server's queue is full (ETIMEDOUT). ENOENT

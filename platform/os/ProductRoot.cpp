@@ -51,7 +51,8 @@ std::filesystem::path RuntimeFolder(std::string* why) {
 std::string RuntimeFileName(std::string_view objectName) {
     std::string name;
     for (const unsigned char c : objectName) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_') {
             name += static_cast<char>(c);
         } else {
             char escaped[4];

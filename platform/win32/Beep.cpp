@@ -12,8 +12,16 @@ std::vector<UINT> g_beeps;
 
 BOOL MessageBeep(UINT type) {
     switch (type) {
-    case 0x00: case 0x10: case 0x20: case 0x30: case 0x40: case 0xFFFFFFFFu: break;
-    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+        case 0x00:
+        case 0x10:
+        case 0x20:
+        case 0x30:
+        case 0x40:
+        case 0xFFFFFFFFu:
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
     }
     std::lock_guard lock(g_mutex);
     g_beeps.push_back(type);

@@ -12,7 +12,10 @@ std::wstring Widen(const std::string& text) {
     for (size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
         int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
-        char32_t cp = extra == 3 ? byte & 0x07 : extra == 2 ? byte & 0x0F : extra == 1 ? byte & 0x1F : byte;
+        char32_t cp = extra == 3   ? byte & 0x07
+                      : extra == 2 ? byte & 0x0F
+                      : extra == 1 ? byte & 0x1F
+                                   : byte;
         if (extra && i + extra >= text.size()) {
             extra = 0;
             cp = byte;

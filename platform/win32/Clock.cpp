@@ -47,5 +47,9 @@ std::shared_ptr<Clock> GetClock() {
 
 }  // namespace win32
 
-DWORD GetTickCount() { return static_cast<DWORD>(win32::GetClock()->NowMs()); }
-ULONGLONG GetTickCount64() { return win32::GetClock()->NowMs(); }
+DWORD GetTickCount() {
+    return static_cast<DWORD>(win32::GetClock()->NowMs());
+}
+ULONGLONG GetTickCount64() {
+    return win32::GetClock()->NowMs();
+}

@@ -50,7 +50,9 @@ std::shared_ptr<Clock> GetClock();
 // Installs a clock for the lifetime of the object (tests).
 class ScopedClock {
 public:
-    explicit ScopedClock(std::shared_ptr<Clock> clock) : m_previous(GetClock()) { SetClock(std::move(clock)); }
+    explicit ScopedClock(std::shared_ptr<Clock> clock) : m_previous(GetClock()) {
+        SetClock(std::move(clock));
+    }
     ~ScopedClock() { SetClock(m_previous); }
     ScopedClock(const ScopedClock&) = delete;
     ScopedClock& operator=(const ScopedClock&) = delete;

@@ -62,15 +62,21 @@ BOOL GetComputerNameExA(COMPUTER_NAME_FORMAT format, LPSTR buffer, LPDWORD size)
     std::string value;
     switch (format) {
         case ComputerNameNetBIOS:
-        case ComputerNameDnsHostname: value = host.substr(0, host.find('.')); break;
-        case ComputerNameDnsFullyQualified: value = FullyQualified(host); break;
+        case ComputerNameDnsHostname:
+            value = host.substr(0, host.find('.'));
+            break;
+        case ComputerNameDnsFullyQualified:
+            value = FullyQualified(host);
+            break;
         case ComputerNameDnsDomain: {
             const std::string full = FullyQualified(host);
             const auto dot = full.find('.');
             value = dot == std::string::npos ? "" : full.substr(dot + 1);
             break;
         }
-        default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
     }
     return CopyOut(value, buffer, size, false);
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 #include <mutex>
+#include <strings.h>
 #include <unordered_map>
 
 #include "win32/Constants.h"
@@ -32,11 +32,14 @@ std::unordered_map<HWND, ControlState>& States() {
 }
 
 // Call with g_mutex held.
-ControlState& State(HWND hwnd) { return States()[hwnd]; }
+ControlState& State(HWND hwnd) {
+    return States()[hwnd];
+}
 
 void NotifyParent(HWND hwnd, UINT code) {
     if (HWND parent = GetParent(hwnd))
-        SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), static_cast<WORD>(code)),
+        SendMessageA(parent, WM_COMMAND,
+                     MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), static_cast<WORD>(code)),
                      reinterpret_cast<LPARAM>(hwnd));
 }
 
@@ -88,7 +91,8 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
                 std::lock_guard lock(g_mutex);
                 for (auto& [other, state] : States())
                     if (other != hwnd && GetParent(other) == parent &&
-                        (static_cast<DWORD>(GetWindowLongPtrA(other, GWL_STYLE)) & 0xF) == BS_AUTORADIOBUTTON)
+                        (static_cast<DWORD>(GetWindowLongPtrA(other, GWL_STYLE)) & 0xF) ==
+                            BS_AUTORADIOBUTTON)
                         state.check = BST_UNCHECKED;
                 State(hwnd).check = BST_CHECKED;
             }
@@ -131,8 +135,10 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
         if (index < 0 || index >= n) return -1;
         s.items.erase(s.items.begin() + index);
         s.itemData.erase(s.itemData.begin() + index);
-        if (s.selection == index) s.selection = -1;
-        else if (s.selection > index) --s.selection;
+        if (s.selection == index)
+            s.selection = -1;
+        else if (s.selection > index)
+            --s.selection;
         return n - 1;
     }
     if (message == reset) {
@@ -152,7 +158,8 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
         return combo ? index : 0;
     }
     if (message == getText) return index < 0 || index >= n ? -1 : CopyText(s.items[index], lParam);
-    if (message == getTextLen) return index < 0 || index >= n ? -1 : static_cast<LRESULT>(s.items[index].size());
+    if (message == getTextLen)
+        return index < 0 || index >= n ? -1 : static_cast<LRESULT>(s.items[index].size());
     if (combo && message == CB_FINDSTRINGEXACT) {
         const std::string wanted = lParam ? reinterpret_cast<const char*>(lParam) : "";
         for (int i = 0; i < n; ++i)
@@ -164,25 +171,41 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
         s.itemData[index] = lParam;
         return 0;
     }
-    if (combo && message == CB_GETITEMDATA) return index < 0 || index >= n ? CB_ERR : s.itemData[index];
+    if (combo && message == CB_GETITEMDATA)
+        return index < 0 || index >= n ? CB_ERR : s.itemData[index];
     lock.unlock();
     return Common(hwnd, message, wParam, lParam);
 }
 
-LRESULT ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) { return ListProc(h, m, w, l, true); }
-LRESULT ListBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) { return ListProc(h, m, w, l, false); }
+LRESULT ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return ListProc(h, m, w, l, true);
+}
+LRESULT ListBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return ListProc(h, m, w, l, false);
+}
 
 LRESULT TrackBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::unique_lock lock(g_mutex);
     auto& s = State(hwnd);
     switch (message) {
-        case TBM_GETPOS: return s.position;
-        case TBM_GETRANGEMIN: return s.rangeMin;
-        case TBM_GETRANGEMAX: return s.rangeMax;
-        case TBM_SETRANGEMIN: s.rangeMin = static_cast<int>(lParam); break;
-        case TBM_SETRANGEMAX: s.rangeMax = static_cast<int>(lParam); break;
-        case TBM_SETPOS: s.position = static_cast<int>(lParam); break;
-        default: lock.unlock(); return Common(hwnd, message, wParam, lParam);
+        case TBM_GETPOS:
+            return s.position;
+        case TBM_GETRANGEMIN:
+            return s.rangeMin;
+        case TBM_GETRANGEMAX:
+            return s.rangeMax;
+        case TBM_SETRANGEMIN:
+            s.rangeMin = static_cast<int>(lParam);
+            break;
+        case TBM_SETRANGEMAX:
+            s.rangeMax = static_cast<int>(lParam);
+            break;
+        case TBM_SETPOS:
+            s.position = static_cast<int>(lParam);
+            break;
+        default:
+            lock.unlock();
+            return Common(hwnd, message, wParam, lParam);
     }
     s.position = std::clamp(s.position, s.rangeMin, std::max(s.rangeMin, s.rangeMax));
     return 0;
@@ -196,9 +219,14 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void RegisterBuiltInControlClasses() {
     const std::pair<const char*, WNDPROC> classes[] = {
-        {"Button", ButtonProc},         {"Edit", EditProc},           {"Static", PlainProc},
-        {"ComboBox", ComboProc},        {"ListBox", ListBoxProc},     {"SysListView32", PlainProc},
-        {"msctls_trackbar32", TrackBarProc}, {"#32770", PlainProc},
+        {"Button", ButtonProc},
+        {"Edit", EditProc},
+        {"Static", PlainProc},
+        {"ComboBox", ComboProc},
+        {"ListBox", ListBoxProc},
+        {"SysListView32", PlainProc},
+        {"msctls_trackbar32", TrackBarProc},
+        {"#32770", PlainProc},
     };
     for (auto& [name, proc] : classes) {
         WNDCLASSA wc;
@@ -222,14 +250,16 @@ bool SelectListItem(HWND control, int index) {
 
 std::vector<std::vector<std::string>>* ListViewRows(HWND control) {
     char name[32] = {};
-    if (!GetClassNameA(control, name, sizeof(name)) || strcasecmp(name, "SysListView32") != 0) return nullptr;
+    if (!GetClassNameA(control, name, sizeof(name)) || strcasecmp(name, "SysListView32") != 0)
+        return nullptr;
     std::lock_guard lock(g_mutex);
     return &State(control).rows;  // node-based map: the address stays valid until WM_NCDESTROY
 }
 
 std::vector<std::string>* ListViewColumns(HWND control) {
     char name[32] = {};
-    if (!GetClassNameA(control, name, sizeof(name)) || strcasecmp(name, "SysListView32") != 0) return nullptr;
+    if (!GetClassNameA(control, name, sizeof(name)) || strcasecmp(name, "SysListView32") != 0)
+        return nullptr;
     std::lock_guard lock(g_mutex);
     return &State(control).columns;
 }

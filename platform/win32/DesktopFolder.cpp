@@ -25,14 +25,16 @@ std::filesystem::path HomeFolder() {
 std::filesystem::path FromUserDirs(const std::filesystem::path& home) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const std::filesystem::path file =
-        (config && *config == '/' ? std::filesystem::path(config) : home / ".config") / "user-dirs.dirs";
+        (config && *config == '/' ? std::filesystem::path(config) : home / ".config") /
+        "user-dirs.dirs";
     std::ifstream in(file);
     std::string line;
     const std::string key = "XDG_DESKTOP_DIR=";
     while (std::getline(in, line)) {
         if (line.rfind(key, 0) != 0) continue;
         std::string value = line.substr(key.size());
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         if (value.rfind("$HOME/", 0) == 0) return home / value.substr(6);
         if (!value.empty() && value.front() == '/') return value;
     }
@@ -53,7 +55,8 @@ std::filesystem::path DesktopFolder() {
 BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create) {
     if (!path) return FALSE;
     if (csidl != CSIDL_DESKTOP)
-        return SHGetFolderPathA(owner, csidl | (create ? CSIDL_FLAG_CREATE : 0), nullptr, 0, path) == S_OK;
+        return SHGetFolderPathA(owner, csidl | (create ? CSIDL_FLAG_CREATE : 0), nullptr, 0,
+                                path) == S_OK;
     const std::string folder = win32::DesktopFolder().string();
     if (folder.size() + 1 > static_cast<size_t>(MAX_PATH)) return FALSE;
     std::error_code ec;

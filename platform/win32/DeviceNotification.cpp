@@ -72,7 +72,8 @@ int NotifyDeviceInterfaceChange(UINT event, const GUID& classGuid, const std::st
     record->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     record->dbcc_classguid = classGuid;
     std::memcpy(storage.data() + header, devicePath.c_str(), devicePath.size() + 1);
-    for (HWND window : targets) SendMessageA(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record));
+    for (HWND window : targets)
+        SendMessageA(window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(record));
     struct Others {
         std::vector<HWND>* registered;
         std::vector<HWND> found;

@@ -24,7 +24,9 @@ std::vector<win32::DisplayConfig>& Displays() {
     return displays;
 }
 
-std::string DeviceName(size_t index) { return "\\\\.\\DISPLAY" + std::to_string(index + 1); }
+std::string DeviceName(size_t index) {
+    return "\\\\.\\DISPLAY" + std::to_string(index + 1);
+}
 
 void CopyText(char* out, size_t size, const std::string& text) {
     std::strncpy(out, text.c_str(), size - 1);
@@ -53,11 +55,13 @@ BOOL EnumDisplaySettingsExA(LPCSTR lpszDeviceName, DWORD iModeNum, DEVMODEA* lpD
     for (size_t i = 0; i < displays.size(); ++i) {
         if (DeviceName(i) != lpszDeviceName) continue;
         const win32::DisplayConfig& d = displays[i];
-        const bool readable = iModeNum == ENUM_CURRENT_SETTINGS ? d.currentModeReadable : d.registryModeReadable;
+        const bool readable =
+            iModeNum == ENUM_CURRENT_SETTINGS ? d.currentModeReadable : d.registryModeReadable;
         if (!readable) return FALSE;
         *lpDevMode = DEVMODEA{};
         CopyText(lpDevMode->dmDeviceName, sizeof lpDevMode->dmDeviceName, DeviceName(i));
-        lpDevMode->dmFields = DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+        lpDevMode->dmFields =
+            DM_POSITION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
         lpDevMode->dmPosition.x = d.x;
         lpDevMode->dmPosition.y = d.y;
         lpDevMode->dmBitsPerPel = 32;

@@ -47,11 +47,13 @@ struct DEVMODEA {
 };
 
 // Device number iDevNum of the adapter list (lpDevice must be null). FALSE past the end.
-BOOL EnumDisplayDevicesA(LPCSTR lpDevice, DWORD iDevNum, DISPLAY_DEVICEA* lpDisplayDevice, DWORD dwFlags);
+BOOL EnumDisplayDevicesA(LPCSTR lpDevice, DWORD iDevNum, DISPLAY_DEVICEA* lpDisplayDevice,
+                         DWORD dwFlags);
 // The current (ENUM_CURRENT_SETTINGS) or stored (ENUM_REGISTRY_SETTINGS) mode of the named
 // device; FALSE for an unknown device, another mode number, or a mode the device cannot give.
 BOOL EnumDisplaySettingsA(LPCSTR lpszDeviceName, DWORD iModeNum, DEVMODEA* lpDevMode);
-BOOL EnumDisplaySettingsExA(LPCSTR lpszDeviceName, DWORD iModeNum, DEVMODEA* lpDevMode, DWORD dwFlags);
+BOOL EnumDisplaySettingsExA(LPCSTR lpszDeviceName, DWORD iModeNum, DEVMODEA* lpDevMode,
+                            DWORD dwFlags);
 
 namespace win32 {
 struct DisplayConfig {

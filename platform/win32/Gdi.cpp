@@ -16,20 +16,23 @@ namespace {
 
 struct Bitmap {
     int width = 0;
-    int height = 0;          // rows
-    int bitsPerPixel = 32;   // 24 or 32; 1 for a mask
-    bool bottomUp = false;   // DIB sections with a positive height
+    int height = 0;         // rows
+    int bitsPerPixel = 32;  // 24 or 32; 1 for a mask
+    bool bottomUp = false;  // DIB sections with a positive height
     size_t stride = 0;
     std::vector<std::uint8_t> data;
 
-    static size_t StrideOf(int bits, int width) { return ((static_cast<size_t>(bits) * width + 31) / 32) * 4; }
+    static size_t StrideOf(int bits, int width) {
+        return ((static_cast<size_t>(bits) * width + 31) / 32) * 4;
+    }
     std::uint8_t* Pixel(int x, int y) {  // y counts from the top row
         const int row = bottomUp ? height - 1 - y : y;
         return data.data() + row * stride + x * (bitsPerPixel == 24 ? 3 : 4);
     }
     std::uint32_t Get(int x, int y) {
         const std::uint8_t* p = Pixel(x, y);
-        return p[0] | (p[1] << 8) | (p[2] << 16) | (bitsPerPixel == 24 ? 0u : static_cast<std::uint32_t>(p[3]) << 24);
+        return p[0] | (p[1] << 8) | (p[2] << 16) |
+               (bitsPerPixel == 24 ? 0u : static_cast<std::uint32_t>(p[3]) << 24);
     }
     void Set(int x, int y, std::uint32_t bgra) {
         std::uint8_t* p = Pixel(x, y);
@@ -74,7 +77,9 @@ void* Add(void* object, Kind kind) {
     return object;
 }
 
-std::unique_ptr<Bitmap> CopyOf(const Bitmap& source) { return std::make_unique<Bitmap>(source); }
+std::unique_ptr<Bitmap> CopyOf(const Bitmap& source) {
+    return std::make_unique<Bitmap>(source);
+}
 
 std::vector<RECT> MonitorRects() {
     std::vector<RECT> rects;
@@ -93,12 +98,15 @@ std::uint32_t PatternPixel(const std::vector<RECT>& monitors, int x, int y) {
     for (size_t i = 0; i < monitors.size(); ++i) {
         const RECT& r = monitors[i];
         if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-            return (static_cast<std::uint32_t>((i * 64 + 32) & 255) << 16) | ((y & 255) << 8) | (x & 255);
+            return (static_cast<std::uint32_t>((i * 64 + 32) & 255) << 16) | ((y & 255) << 8) |
+                   (x & 255);
     }
     return 0;
 }
 
-std::uint32_t DefaultPixel(int x, int y) { return PatternPixel(MonitorRects(), x, y); }
+std::uint32_t DefaultPixel(int x, int y) {
+    return PatternPixel(MonitorRects(), x, y);
+}
 
 }  // namespace
 
@@ -110,7 +118,9 @@ HDC GetDC(HWND hwnd) {
     return static_cast<HDC>(Add(dc, Kind::DeviceContext));
 }
 
-int ReleaseDC(HWND, HDC dc) { return DeleteDC(dc); }
+int ReleaseDC(HWND, HDC dc) {
+    return DeleteDC(dc);
+}
 
 HDC CreateCompatibleDC(HDC) {
     std::lock_guard<std::mutex> lock(Objects().mutex);
@@ -130,7 +140,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     if (bits) *bits = nullptr;
     if (!info) return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if ((h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0)
+    if ((h.biBitCount != 24 && h.biBitCount != 32) || h.biCompression != BI_RGB || h.biWidth <= 0 ||
+        h.biHeight == 0)
         return nullptr;
     auto bitmap = std::make_unique<Bitmap>();
     bitmap->width = h.biWidth;
@@ -156,7 +167,8 @@ HBITMAP CreateBitmap(int width, int height, UINT, UINT bitsPerPixel, const void*
         std::memcpy(bitmap->data.data(), pixels, bitmap->data.size());
         if (bitsPerPixel == 1)
             for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x) bitmap->Set(x, y, bitmap->Get(x, y) ? 0x00FFFFFFu : 0u);
+                for (int x = 0; x < width; ++x)
+                    bitmap->Set(x, y, bitmap->Get(x, y) ? 0x00FFFFFFu : 0u);
     }
     std::lock_guard<std::mutex> lock(Objects().mutex);
     return static_cast<HBITMAP>(Add(bitmap.release(), Kind::Bitmap));
@@ -226,8 +238,10 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, in
             if (tx < 0 || tx >= target->width) continue;
             std::uint32_t pixel = 0;
             if (fromScreen) {
-                pixel = source ? source(srcX + col, srcY + row) : PatternPixel(monitors, srcX + col, srcY + row);
-            } else if (srcX + col >= 0 && srcX + col < from->width && srcY + row >= 0 && srcY + row < from->height) {
+                pixel = source ? source(srcX + col, srcY + row)
+                               : PatternPixel(monitors, srcX + col, srcY + row);
+            } else if (srcX + col >= 0 && srcX + col < from->width && srcY + row >= 0 &&
+                       srcY + row < from->height) {
                 pixel = from->Get(srcX + col, srcY + row);
             }
             target->Set(tx, ty, pixel);
@@ -245,9 +259,11 @@ int GetDIBits(HDC, HBITMAP handle, UINT start, UINT lines, void* bits, BITMAPINF
     const bool bottomUp = h.biHeight > 0;
     auto* out = static_cast<std::uint8_t*>(bits);
     int copied = 0;
-    for (UINT line = start; line < start + lines && static_cast<int>(line) < bitmap->height; ++line) {
+    for (UINT line = start; line < start + lines && static_cast<int>(line) < bitmap->height;
+         ++line) {
         // Line numbers count in the output's order.
-        const int sourceRow = bottomUp ? bitmap->height - 1 - static_cast<int>(line) : static_cast<int>(line);
+        const int sourceRow =
+            bottomUp ? bitmap->height - 1 - static_cast<int>(line) : static_cast<int>(line);
         std::uint8_t* dst = out + static_cast<size_t>(line - start) * bitmap->width * 4;
         for (int x = 0; x < bitmap->width; ++x) {
             const std::uint32_t p = bitmap->Get(x, sourceRow);
@@ -284,7 +300,8 @@ BOOL GetIconInfo(HICON handle, ICONINFO* info) {
     if (!icon) return FALSE;
     *info = ICONINFO{};
     info->hbmMask = static_cast<HBITMAP>(Add(CopyOf(*icon->mask).release(), Kind::Bitmap));
-    if (icon->color) info->hbmColor = static_cast<HBITMAP>(Add(CopyOf(*icon->color).release(), Kind::Bitmap));
+    if (icon->color)
+        info->hbmColor = static_cast<HBITMAP>(Add(CopyOf(*icon->color).release(), Kind::Bitmap));
     return TRUE;
 }
 

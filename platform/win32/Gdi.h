@@ -84,19 +84,23 @@ HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
 // A 24- or 32-bit uncompressed DIB section; *bits points at its pixel rows (bottom row first
 // for a positive height). Null for another format or a size that is not positive.
-HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                         DWORD offset);
 // A bitmap of width x height pixels at 32 bits (or 1 bit for a mask) from top-down rows of
 // B, G, R, A bytes (1 bit: any non-zero pixel is white); pixels may be null (all zero).
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* pixels);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);  // the bitmap it replaces
 BOOL DeleteObject(HGDIOBJ object);
 int GetObjectA(HGDIOBJ object, int size, void* out);
-inline int GetObject(HGDIOBJ object, int size, void* out) { return GetObjectA(object, size, out); }
+inline int GetObject(HGDIOBJ object, int size, void* out) {
+    return GetObjectA(object, size, out);
+}
 // Copies the source rectangle into the destination's selected bitmap (SRCCOPY only).
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 // Rows start .. start + lines of the bitmap into `bits` in the format of info (32 bits per
 // pixel, uncompressed; bottom row first for a positive height). Returns the rows copied.
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT usage);
 
 // Icons: made from ICONINFO (its bitmaps are copied), copied out by GetIconInfo (the caller
 // deletes the copies).
@@ -105,7 +109,9 @@ BOOL DestroyIcon(HICON icon);
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
 // The class icons of the window's class (GCLP_HICON, GCLP_HICONSM); 0 for anything else.
 ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
-inline ULONG_PTR GetClassLongPtr(HWND hwnd, int index) { return GetClassLongPtrA(hwnd, index); }
+inline ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {
+    return GetClassLongPtrA(hwnd, index);
+}
 
 namespace win32 {
 // Sets the class icons that GetClassLongPtr answers for windows of the class (the stand-in's

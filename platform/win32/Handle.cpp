@@ -42,7 +42,9 @@ std::condition_variable& WaitCondition() {
     return *cv;
 }
 
-void NotifyWaiters() { WaitCondition().notify_all(); }
+void NotifyWaiters() {
+    WaitCondition().notify_all();
+}
 
 }  // namespace win32
 

@@ -12,8 +12,12 @@ long EnableInputPanelFocusTracking() {
     ++g_requests;
     return g_result.load();
 }
-int InputPanelFocusTrackingRequests() { return g_requests.load(); }
-void SimulateInputPanelResult(long result) { g_result = result; }
+int InputPanelFocusTrackingRequests() {
+    return g_requests.load();
+}
+void SimulateInputPanelResult(long result) {
+    g_result = result;
+}
 void ResetInputPanel() {
     g_requests = 0;
     g_result = 0;

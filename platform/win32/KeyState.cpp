@@ -13,7 +13,9 @@ KeyTable& Keys() {
     static KeyTable table;
     return table;
 }
-bool Valid(int key) { return key >= 0 && key < 256; }
+bool Valid(int key) {
+    return key >= 0 && key < 256;
+}
 }  // namespace
 
 SHORT GetAsyncKeyState(int virtualKey) {

@@ -11,15 +11,19 @@ namespace win32 {
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
     std::string text;
     switch (os::ReadRegularFile(file, &text)) {
-        case os::ReadResult::Ok: return text;
-        case os::ReadResult::Missing: return std::string();
-        default: return std::nullopt;
+        case os::ReadResult::Ok:
+            return text;
+        case os::ReadResult::Missing:
+            return std::string();
+        default:
+            return std::nullopt;
     }
 }
 
-bool EditFileLocked(const std::filesystem::path& file, const std::function<bool(std::string&)>& edit,
-                    unsigned int newFileMode) {
-    const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+bool EditFileLocked(const std::filesystem::path& file,
+                    const std::function<bool(std::string&)>& edit, unsigned int newFileMode) {
+    const auto folder =
+        file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     os::ScopedFileLock lock(folder / ("." + file.filename().string() + ".lock"));

@@ -18,7 +18,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 // returns true writes the (changed) text back atomically. The folder is made when missing; a
 // new file gets the given mode, an existing one keeps its own. False (and logged) when the lock,
 // the read or the write fails, or edit returns false.
-bool EditFileLocked(const std::filesystem::path& file, const std::function<bool(std::string&)>& edit,
-                    unsigned int newFileMode = 0644);
+bool EditFileLocked(const std::filesystem::path& file,
+                    const std::function<bool(std::string&)>& edit, unsigned int newFileMode = 0644);
 
 }  // namespace win32

@@ -13,8 +13,8 @@ MessageBoxPolicy& Policy() {
 
 int DefaultPolicy(const MessageBoxCall& call) {
     const int answer = DefaultButtonAnswer(call.type);
-    QX_LOG("MessageBox caption=\"%s\" text=\"%s\" type=0x%x answered %d", call.caption.c_str(), call.text.c_str(),
-           call.type, answer);
+    QX_LOG("MessageBox caption=\"%s\" text=\"%s\" type=0x%x answered %d", call.caption.c_str(),
+           call.text.c_str(), call.type, answer);
     return answer;
 }
 
@@ -22,12 +22,12 @@ int DefaultPolicy(const MessageBoxCall& call) {
 
 int DefaultButtonAnswer(UINT type) {
     static const std::vector<int> buttons[] = {
-        {IDOK},                           // MB_OK
-        {IDOK, IDCANCEL},                 // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE},     // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},          // MB_YESNOCANCEL
-        {IDYES, IDNO},                    // MB_YESNO
-        {IDRETRY, IDCANCEL},              // MB_RETRYCANCEL
+        {IDOK},                              // MB_OK
+        {IDOK, IDCANCEL},                    // MB_OKCANCEL
+        {IDABORT, IDRETRY, IDIGNORE},        // MB_ABORTRETRYIGNORE
+        {IDYES, IDNO, IDCANCEL},             // MB_YESNOCANCEL
+        {IDYES, IDNO},                       // MB_YESNO
+        {IDRETRY, IDCANCEL},                 // MB_RETRYCANCEL
         {IDCANCEL, IDTRYAGAIN, IDCONTINUE},  // MB_CANCELTRYCONTINUE
     };
     const UINT set = type & 0xF;
@@ -48,7 +48,9 @@ MessageBoxScript::MessageBoxScript() {
     m_previous = SetMessageBoxPolicy([this](const MessageBoxCall& call) { return Answer(call); });
 }
 
-MessageBoxScript::~MessageBoxScript() { SetMessageBoxPolicy(std::move(m_previous)); }
+MessageBoxScript::~MessageBoxScript() {
+    SetMessageBoxPolicy(std::move(m_previous));
+}
 
 void MessageBoxScript::QueueAnswer(int answer) {
     std::lock_guard lock(m_mutex);

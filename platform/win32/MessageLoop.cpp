@@ -12,7 +12,9 @@ using SteadyTime = std::chrono::steady_clock;
 
 using namespace detail;
 
-void EnsureMessageQueue() { CurrentQueue(); }
+void EnsureMessageQueue() {
+    CurrentQueue();
+}
 
 UINT TaskMessage() {
     static const UINT number = [] {
@@ -25,7 +27,8 @@ UINT TaskMessage() {
 
 bool PostTask(DWORD threadId, std::function<void()> task) {
     auto* payload = new std::function<void()>(std::move(task));
-    if (PostThreadMessageA(threadId, TaskMessage(), 0, reinterpret_cast<LPARAM>(payload))) return true;
+    if (PostThreadMessageA(threadId, TaskMessage(), 0, reinterpret_cast<LPARAM>(payload)))
+        return true;
     delete payload;
     return false;
 }
@@ -82,8 +85,10 @@ bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
                 break;
             }
             const auto real = clock->RealTimeUntil(timer.due);
-            if (real == std::chrono::milliseconds::max()) continue;  // a manual clock wakes us itself
-            wakeAt = std::min<SteadyTime::time_point>(wakeAt, SteadyTime::now() + std::max(real, std::chrono::milliseconds(1)));
+            if (real == std::chrono::milliseconds::max())
+                continue;  // a manual clock wakes us itself
+            wakeAt = std::min<SteadyTime::time_point>(
+                wakeAt, SteadyTime::now() + std::max(real, std::chrono::milliseconds(1)));
         }
         queue->cv.wait_until(lock, wakeAt);
     }

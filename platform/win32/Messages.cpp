@@ -26,7 +26,9 @@ thread_local DWORD t_handlingFrom = 0;
 // (restored afterwards: handlers nest through sends).
 class HandlingScope {
 public:
-    explicit HandlingScope(DWORD processId) : m_saved(t_handlingFrom) { t_handlingFrom = processId; }
+    explicit HandlingScope(DWORD processId) : m_saved(t_handlingFrom) {
+        t_handlingFrom = processId;
+    }
     ~HandlingScope() { t_handlingFrom = m_saved; }
 
 private:
@@ -125,8 +127,8 @@ bool Fetch(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait) {
 }
 
 // Queues the message (lock held); returns the queue to notify once the lock is released.
-std::shared_ptr<Queue> PostLocalLocked(const std::shared_ptr<WindowData>& w, UINT message, WPARAM wParam,
-                                       LPARAM lParam) {
+std::shared_ptr<Queue> PostLocalLocked(const std::shared_ptr<WindowData>& w, UINT message,
+                                       WPARAM wParam, LPARAM lParam) {
     auto queue = w->queue.lock();
     if (!queue || !queue->alive) return nullptr;
     MSG msg;
@@ -141,8 +143,8 @@ std::shared_ptr<Queue> PostLocalLocked(const std::shared_ptr<WindowData>& w, UIN
 }
 
 // Cross-thread or same-thread send to a local window. *ok false on failure or time-out.
-LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeoutMs,
-                  bool* ok) {
+LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                  DWORD timeoutMs, bool* ok) {
     std::unique_lock lock(R().mutex);
     auto w = FindLocked(hwnd);
     if (!w) {
@@ -205,13 +207,17 @@ LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT fl
 
 }  // namespace
 
-DWORD GetMessageSenderProcessId() { return t_handlingFrom ? t_handlingFrom : GetCurrentProcessId(); }
+DWORD GetMessageSenderProcessId() {
+    return t_handlingFrom ? t_handlingFrom : GetCurrentProcessId();
+}
 
 ScopedMessageSender::ScopedMessageSender(DWORD processId) : m_saved(t_postingAs) {
     t_postingAs = processId == GetCurrentProcessId() ? 0 : processId;
 }
 
-ScopedMessageSender::~ScopedMessageSender() { t_postingAs = m_saved; }
+ScopedMessageSender::~ScopedMessageSender() {
+    t_postingAs = m_saved;
+}
 
 }  // namespace win32
 
@@ -229,7 +235,9 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        if (RemoteCall(hwnd, RemoteOp::Post, message, wParam, lParam, 5000, &result, &timedOut) && result) return TRUE;
+        if (RemoteCall(hwnd, RemoteOp::Post, message, wParam, lParam, 5000, &result, &timedOut) &&
+            result)
+            return TRUE;
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
@@ -257,7 +265,8 @@ BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     std::shared_ptr<Queue> queue;
     {
         std::lock_guard lock(R().mutex);
-        if (threadId == GetCurrentThreadId()) CurrentQueueLocked();  // posting to ourselves makes the queue
+        if (threadId == GetCurrentThreadId())
+            CurrentQueueLocked();  // posting to ourselves makes the queue
         auto it = R().queues.find(threadId);
         if (it == R().queues.end() || !it->second->alive) {
             SetLastError(ERROR_INVALID_THREAD_ID);
@@ -280,13 +289,14 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return SendLocal(hwnd, message, wParam, lParam, SMTO_NORMAL, INFINITE, &ok);
 }
 
-LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                            PDWORD_PTR result) {
+LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeoutMs, PDWORD_PTR result) {
     LRESULT value = 0;
     bool ok = false;
     if (IsRemoteHandle(hwnd)) {
         bool timedOut = false;
-        ok = RemoteCall(hwnd, RemoteOp::Send, message, wParam, lParam, timeoutMs, &value, &timedOut);
+        ok =
+            RemoteCall(hwnd, RemoteOp::Send, message, wParam, lParam, timeoutMs, &value, &timedOut);
         if (!ok) SetLastError(timedOut ? ERROR_TIMEOUT : ERROR_INVALID_WINDOW_HANDLE);
     } else {
         value = SendLocal(hwnd, message, wParam, lParam, flags, timeoutMs, &ok);
@@ -325,10 +335,13 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
 
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (!msg) return FALSE;
-    return Fetch(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, false) ? TRUE : FALSE;
+    return Fetch(msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0, false) ? TRUE
+                                                                                         : FALSE;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE; }  // no keyboard input here
+BOOL TranslateMessage(const MSG*) {
+    return FALSE;
+}  // no keyboard input here
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
@@ -339,7 +352,8 @@ LRESULT DispatchMessageA(const MSG* msg) {
     }
     if (!msg->hwnd) {
         if (msg->message == TaskMessage() && msg->lParam) {
-            std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(msg->lParam));
+            std::unique_ptr<std::function<void()>> task(
+                reinterpret_cast<std::function<void()>*>(msg->lParam));
             if (*task) (*task)();
         }
         return 0;
@@ -358,4 +372,6 @@ void PostQuitMessage(int exitCode) {
     Notify(queue);
 }
 
-BOOL InSendMessage() { return t_inSendDepth > 0 ? TRUE : FALSE; }
+BOOL InSendMessage() {
+    return t_inSendDepth > 0 ? TRUE : FALSE;
+}

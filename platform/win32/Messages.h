@@ -9,17 +9,22 @@
 // FALSE (ERROR_INVALID_WINDOW_HANDLE) when the window is unknown, destroyed, or its thread
 // has ended: the sender still owns any payload and must free it.
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-inline BOOL PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return PostMessageA(h, m, w, l); }
+inline BOOL PostMessage(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return PostMessageA(h, m, w, l);
+}
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
 // Same thread: a direct call. Other thread: waits until the owner handles it. 0 for a dead window.
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-inline LRESULT SendMessage(HWND h, UINT m, WPARAM w, LPARAM l) { return SendMessageA(h, m, w, l); }
+inline LRESULT SendMessage(HWND h, UINT m, WPARAM w, LPARAM l) {
+    return SendMessageA(h, m, w, l);
+}
 // Non-zero on success with *result set; 0 on time-out (GetLastError() == ERROR_TIMEOUT) or for
 // a dead window (ERROR_INVALID_WINDOW_HANDLE). A send that timed out before the owner
 // started it is dropped, so the owner never reads a payload the sender has since freed.
 LRESULT SendMessageTimeoutA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
                             UINT timeoutMs, PDWORD_PTR result);
-inline LRESULT SendMessageTimeout(HWND h, UINT m, WPARAM w, LPARAM l, UINT f, UINT t, PDWORD_PTR r) {
+inline LRESULT SendMessageTimeout(HWND h, UINT m, WPARAM w, LPARAM l, UINT f, UINT t,
+                                  PDWORD_PTR r) {
     return SendMessageTimeoutA(h, m, w, l, f, t, r);
 }
 // Same number for the same name (case-insensitive) within the process, from 0xC000 up.
@@ -27,14 +32,20 @@ UINT RegisterWindowMessageA(LPCSTR name);
 
 // >0 for a message, 0 for WM_QUIT, -1 for an invalid window filter.
 BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
-inline BOOL GetMessage(LPMSG m, HWND h, UINT a, UINT b) { return GetMessageA(m, h, a, b); }
+inline BOOL GetMessage(LPMSG m, HWND h, UINT a, UINT b) {
+    return GetMessageA(m, h, a, b);
+}
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-inline BOOL PeekMessage(LPMSG m, HWND h, UINT a, UINT b, UINT f) { return PeekMessageA(m, h, a, b, f); }
+inline BOOL PeekMessage(LPMSG m, HWND h, UINT a, UINT b, UINT f) {
+    return PeekMessageA(m, h, a, b, f);
+}
 BOOL TranslateMessage(const MSG* msg);
 // Calls the window's procedure (or a WM_TIMER's TIMERPROC, or a posted task). 0 for a
 // message to a window destroyed meanwhile.
 LRESULT DispatchMessageA(const MSG* msg);
-inline LRESULT DispatchMessage(const MSG* msg) { return DispatchMessageA(msg); }
+inline LRESULT DispatchMessage(const MSG* msg) {
+    return DispatchMessageA(msg);
+}
 void PostQuitMessage(int exitCode);
 // TRUE while the current thread is handling a message sent from another thread.
 BOOL InSendMessage();

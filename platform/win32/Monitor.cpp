@@ -20,12 +20,14 @@ std::vector<MonitorEntry> Monitors() {
     for (DWORD n = 0;; ++n) {
         DISPLAY_DEVICEA device;
         if (!EnumDisplayDevicesA(nullptr, n, &device, 0)) break;
-        if (!(device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) || (device.StateFlags & DISPLAY_DEVICE_MIRRORING_DRIVER))
+        if (!(device.StateFlags & DISPLAY_DEVICE_ATTACHED_TO_DESKTOP) ||
+            (device.StateFlags & DISPLAY_DEVICE_MIRRORING_DRIVER))
             continue;
         DEVMODEA mode;
         if (!EnumDisplaySettingsA(device.DeviceName, ENUM_CURRENT_SETTINGS, &mode)) continue;
         MonitorEntry entry;
-        entry.rect = RECT{mode.dmPosition.x, mode.dmPosition.y, mode.dmPosition.x + static_cast<LONG>(mode.dmPelsWidth),
+        entry.rect = RECT{mode.dmPosition.x, mode.dmPosition.y,
+                          mode.dmPosition.x + static_cast<LONG>(mode.dmPelsWidth),
                           mode.dmPosition.y + static_cast<LONG>(mode.dmPelsHeight)};
         entry.primary = (device.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
         entry.device = device.DeviceName;
@@ -34,7 +36,9 @@ std::vector<MonitorEntry> Monitors() {
     return list;
 }
 
-HMONITOR ToHandle(size_t index) { return reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(index + 1)); }
+HMONITOR ToHandle(size_t index) {
+    return reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(index + 1));
+}
 
 long long Overlap(const RECT& a, const RECT& b) {
     const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
@@ -61,8 +65,8 @@ HMONITOR FromRect(const RECT& target, DWORD flags) {
     if (best < list.size()) return ToHandle(best);
     // A rectangle of no area (a point) lies on the monitor that contains it.
     for (size_t i = 0; i < list.size(); ++i)
-        if (target.left >= list[i].rect.left && target.left < list[i].rect.right && target.top >= list[i].rect.top &&
-            target.top < list[i].rect.bottom)
+        if (target.left >= list[i].rect.left && target.left < list[i].rect.right &&
+            target.top >= list[i].rect.top && target.top < list[i].rect.bottom)
             return ToHandle(i);
     if (flags == MONITOR_DEFAULTTOPRIMARY) {
         for (size_t i = 0; i < list.size(); ++i)
@@ -80,20 +84,27 @@ HMONITOR FromRect(const RECT& target, DWORD flags) {
 
 }  // namespace
 
-HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags) { return rect ? FromRect(*rect, flags) : nullptr; }
+HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags) {
+    return rect ? FromRect(*rect, flags) : nullptr;
+}
 
-HMONITOR MonitorFromPoint(POINT point, DWORD flags) { return FromRect(RECT{point.x, point.y, point.x, point.y}, flags); }
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+    return FromRect(RECT{point.x, point.y, point.x, point.y}, flags);
+}
 
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
     RECT rect;
-    if (!GetWindowRect(hwnd, &rect)) return flags == MONITOR_DEFAULTTONULL ? nullptr : FromRect(RECT{}, MONITOR_DEFAULTTOPRIMARY);
+    if (!GetWindowRect(hwnd, &rect))
+        return flags == MONITOR_DEFAULTTONULL ? nullptr
+                                              : FromRect(RECT{}, MONITOR_DEFAULTTOPRIMARY);
     return FromRect(rect, flags);
 }
 
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
     const auto list = Monitors();
     const auto index = reinterpret_cast<std::uintptr_t>(monitor);
-    if (!info || index == 0 || index > list.size() || info->cbSize < sizeof(MONITORINFO)) return FALSE;
+    if (!info || index == 0 || index > list.size() || info->cbSize < sizeof(MONITORINFO))
+        return FALSE;
     const auto& entry = list[index - 1];
     info->rcMonitor = entry.rect;
     info->rcWork = entry.rect;
@@ -112,8 +123,8 @@ BOOL EnumDisplayMonitors(HDC, LPCRECT clip, MONITORENUMPROC callback, LPARAM dat
         RECT r = list[i].rect;
         if (clip) {
             if (!Overlap(r, *clip)) continue;
-            r = RECT{std::max(r.left, clip->left), std::max(r.top, clip->top), std::min(r.right, clip->right),
-                     std::min(r.bottom, clip->bottom)};
+            r = RECT{std::max(r.left, clip->left), std::max(r.top, clip->top),
+                     std::min(r.right, clip->right), std::min(r.bottom, clip->bottom)};
         }
         if (!callback(ToHandle(i), nullptr, &r, data)) break;
     }

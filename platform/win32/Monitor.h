@@ -31,6 +31,8 @@ HMONITOR MonitorFromRect(LPCRECT rect, DWORD flags);
 HMONITOR MonitorFromPoint(POINT point, DWORD flags);
 // Fills szDevice too when cbSize is that of MONITORINFOEXA.
 BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
-inline BOOL GetMonitorInfo(HMONITOR monitor, LPMONITORINFO info) { return GetMonitorInfoA(monitor, info); }
+inline BOOL GetMonitorInfo(HMONITOR monitor, LPMONITORINFO info) {
+    return GetMonitorInfoA(monitor, info);
+}
 // Calls back for every monitor (clipped to `clip` when given) until the callback returns FALSE.
 BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM data);

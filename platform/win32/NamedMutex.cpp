@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "Anvelle/Logger.h"
-#include "win32/LastError.h"
 #include "os/FileLock.h"
+#include "win32/LastError.h"
 #include "win32/RuntimeFolder.h"
 
 namespace win32 {
@@ -23,7 +23,7 @@ namespace win32 {
 struct NamedMutexState {
     std::string name;
     std::unique_ptr<os::FileLock> file;  // the lock file; its flock is the cross-process lock
-    std::mutex mutex;  // guards owner and depth
+    std::mutex mutex;                    // guards owner and depth
     std::condition_variable released;
     std::thread::id owner;  // set while a thread of this process holds or is claiming the lock
     long depth = 0;
@@ -48,8 +48,9 @@ std::shared_ptr<NamedMutexState> OpenState(const std::string& name, bool create)
     if (!file->Valid()) {
         const int error = file->OpenError();
         if (error == EACCES || error == ELOOP) {
-            QX_LOG("ERROR: The lock file of mutex %s is not a plain file of the current user; refused.",
-                   name.c_str());
+            QX_LOG(
+                "ERROR: The lock file of mutex %s is not a plain file of the current user; refused.",
+                name.c_str());
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
@@ -67,7 +68,8 @@ std::shared_ptr<NamedMutexState> OpenState(const std::string& name, bool create)
 
 }  // namespace
 
-NamedMutexLock::NamedMutexLock(const std::string& name, bool create) : m_state(OpenState(name, create)) {}
+NamedMutexLock::NamedMutexLock(const std::string& name, bool create)
+    : m_state(OpenState(name, create)) {}
 
 NamedMutexLock::~NamedMutexLock() = default;
 

@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "Anvelle/Logger.h"
-#include "win32/Handle.h"
 #include "os/LocalSocket.h"
 #include "os/Text.h"
+#include "win32/Handle.h"
 #include "win32/RuntimeFolder.h"
 
 namespace win32 {
@@ -32,7 +32,8 @@ const char kPipePrefix[] = "\\\\.\\pipe\\";
 // The part after "\\.\pipe\", or nothing when the name is not a pipe name.
 std::optional<std::string> PipeBaseName(const std::string& name) {
     const size_t prefix = sizeof kPipePrefix - 1;
-    if (name.size() <= prefix || strncasecmp(name.c_str(), kPipePrefix, prefix) != 0) return std::nullopt;
+    if (name.size() <= prefix || strncasecmp(name.c_str(), kPipePrefix, prefix) != 0)
+        return std::nullopt;
     return name.substr(prefix);
 }
 
@@ -65,7 +66,8 @@ bool HasWaitingClients(int listenFd) {
     return ::poll(&watch, 1, 0) > 0 && (watch.revents & POLLIN);
 }
 
-std::shared_ptr<Listener> MakeListener(const std::string& key, const std::filesystem::path& path, DWORD maxInstances) {
+std::shared_ptr<Listener> MakeListener(const std::string& key, const std::filesystem::path& path,
+                                       DWORD maxInstances) {
     // The backlog holds clients while the server is between two instances; they are served
     // in turn, since the listener outlives the instance that had waiting clients.
     const int fd = os::ListenOwnerOnly(path, SOCK_SEQPACKET, 16);
@@ -74,7 +76,8 @@ std::shared_ptr<Listener> MakeListener(const std::string& key, const std::filesy
         if (error == EADDRINUSE) {  // another process serves this name
             SetLastError(ERROR_PIPE_BUSY);
         } else if (error == EACCES) {
-            QX_LOG("ERROR: %s exists and is not a socket of the current user; refused.", path.c_str());
+            QX_LOG("ERROR: %s exists and is not a socket of the current user; refused.",
+                   path.c_str());
             SetLastError(ERROR_ACCESS_DENIED);
         } else {
             QX_LOG("ERROR: Cannot create the pipe socket %s (errno %d).", path.c_str(), error);
@@ -101,8 +104,9 @@ struct Connection {
 };
 
 void LogRefusedClient(const os::PeerCredentials& peer, void* name) {
-    QX_LOG("WARNING: Refused a client of user %d (process %d) on pipe %s.", static_cast<int>(peer.uid),
-           static_cast<int>(peer.pid), static_cast<const std::string*>(name)->c_str());
+    QX_LOG("WARNING: Refused a client of user %d (process %d) on pipe %s.",
+           static_cast<int>(peer.uid), static_cast<int>(peer.pid),
+           static_cast<const std::string*>(name)->c_str());
 }
 
 // Waits for a permitted client on the listener; -1 when woken or failed.
@@ -129,7 +133,8 @@ struct ServerPipe : PipeObject {
             if (fd >= 0) ::close(fd);
         if (!listener) return;  // creation failed before the instance counted
         std::lock_guard<std::mutex> listeners(g_listenersMutex);
-        if (--listener->instances == 0 && HasWaitingClients(listener->fd)) g_lingering[listener->key] = listener;
+        if (--listener->instances == 0 && HasWaitingClients(listener->fd))
+            g_lingering[listener->key] = listener;
     }
     int ConnectedFd() override {
         std::lock_guard<std::mutex> lock(connection->mutex);
@@ -189,7 +194,8 @@ BOOL WaitForPipeServerDone(HANDLE handle, DWORD timeoutMs) {
     char byte;
     const ssize_t received = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
     if (received == 0) return TRUE;  // orderly close after reading everything
-    SetLastError(received < 0 && errno == ECONNRESET ? ERROR_PIPE_NOT_CONNECTED : ERROR_INVALID_DATA);
+    SetLastError(received < 0 && errno == ECONNRESET ? ERROR_PIPE_NOT_CONNECTED
+                                                     : ERROR_INVALID_DATA);
     return FALSE;
 }
 
@@ -197,7 +203,8 @@ BOOL WaitPipeReadable(HANDLE handle, DWORD timeoutMs) {
     int fd = -1;
     const auto pipe = ConnectedPipe(handle, ERROR_PIPE_LISTENING, fd);
     if (!pipe) return FALSE;
-    const int ready = os::WaitReadable(fd, timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs));
+    const int ready =
+        os::WaitReadable(fd, timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs));
     if (ready > 0) return TRUE;
     SetLastError(ready == 0 ? ERROR_TIMEOUT : ErrorFromErrno(errno));
     return FALSE;
@@ -223,8 +230,8 @@ std::filesystem::path PipeSocketPath(const std::string& pipeName) {
 
 using namespace win32;
 
-HANDLE CreateNamedPipeA(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD, DWORD, DWORD,
-                        LPSECURITY_ATTRIBUTES) {
+HANDLE CreateNamedPipeA(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD,
+                        DWORD, DWORD, LPSECURITY_ATTRIBUTES) {
     const std::string pipeName = name ? name : "";
     const auto base = PipeBaseName(pipeName);
     if (!base) {
@@ -247,8 +254,10 @@ HANDLE CreateNamedPipeA(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxIn
         std::lock_guard<std::mutex> lock(g_listenersMutex);
         auto listener = g_listeners[key].lock();
         if (listener) {
-            if ((openMode & FILE_FLAG_FIRST_PIPE_INSTANCE) || listener->instances >= listener->maxInstances) {
-                SetLastError((openMode & FILE_FLAG_FIRST_PIPE_INSTANCE) ? ERROR_ACCESS_DENIED : ERROR_PIPE_BUSY);
+            if ((openMode & FILE_FLAG_FIRST_PIPE_INSTANCE) ||
+                listener->instances >= listener->maxInstances) {
+                SetLastError((openMode & FILE_FLAG_FIRST_PIPE_INSTANCE) ? ERROR_ACCESS_DENIED
+                                                                        : ERROR_PIPE_BUSY);
                 return INVALID_HANDLE_VALUE;
             }
         } else {
@@ -299,7 +308,8 @@ BOOL ConnectNamedPipe(HANDLE handle, LPOVERLAPPED overlapped) {
         connection->fd = client;
         return TRUE;
     }
-    if (pipe->connectThread.joinable()) pipe->connectThread.join();  // an earlier connect has finished
+    if (pipe->connectThread.joinable())
+        pipe->connectThread.join();  // an earlier connect has finished
     overlapped->Internal = ERROR_IO_PENDING;
     const HANDLE event = overlapped->hEvent;
     pipe->connectThread = std::thread([connection, listenFd, name, overlapped, event] {
@@ -329,7 +339,9 @@ BOOL DisconnectNamedPipe(HANDLE handle) {
     return TRUE;
 }
 
-BOOL FlushFileBuffers(HANDLE handle) { return LookupPipe(handle) ? TRUE : FALSE; }
+BOOL FlushFileBuffers(HANDLE handle) {
+    return LookupPipe(handle) ? TRUE : FALSE;
+}
 
 HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) {
     const std::string fileName = name ? name : "";
@@ -350,15 +362,22 @@ HANDLE CreateFileA(LPCSTR name, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWOR
         const int error = errno;
         switch (error) {
             case ENOENT:
-            case ECONNREFUSED: SetLastError(ERROR_FILE_NOT_FOUND); break;
+            case ECONNREFUSED:
+                SetLastError(ERROR_FILE_NOT_FOUND);
+                break;
             case ETIMEDOUT:
-            case EAGAIN: SetLastError(ERROR_PIPE_BUSY); break;
+            case EAGAIN:
+                SetLastError(ERROR_PIPE_BUSY);
+                break;
             case EACCES:
-                QX_LOG("ERROR: %s is not a socket of the current user, or its server is another user's; refused.",
-                       path.c_str());
+                QX_LOG(
+                    "ERROR: %s is not a socket of the current user, or its server is another user's; refused.",
+                    path.c_str());
                 SetLastError(ERROR_ACCESS_DENIED);
                 break;
-            default: SetLastError(ErrorFromErrno(error)); break;
+            default:
+                SetLastError(ErrorFromErrno(error));
+                break;
         }
         return INVALID_HANDLE_VALUE;
     }
@@ -375,8 +394,9 @@ BOOL WaitNamedPipeA(LPCSTR name, DWORD timeoutMs) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(timeoutMs == NMPWAIT_USE_DEFAULT_WAIT ? 50 : timeoutMs);
+    const auto deadline =
+        std::chrono::steady_clock::now() +
+        std::chrono::milliseconds(timeoutMs == NMPWAIT_USE_DEFAULT_WAIT ? 50 : timeoutMs);
     for (;;) {
         if (os::CheckSocketPath(path) == os::SocketPath::Ours) return TRUE;
         if (timeoutMs != NMPWAIT_WAIT_FOREVER && std::chrono::steady_clock::now() >= deadline) {
@@ -387,7 +407,8 @@ BOOL WaitNamedPipeA(LPCSTR name, DWORD timeoutMs) {
     }
 }
 
-BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, LPOVERLAPPED overlapped) {
+BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead,
+              LPOVERLAPPED overlapped) {
     if (bytesRead) *bytesRead = 0;
     int fd = -1;
     const auto pipe = ConnectedPipe(handle, ERROR_PIPE_LISTENING, fd);
@@ -416,7 +437,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead,
     return TRUE;
 }
 
-BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWritten, LPOVERLAPPED overlapped) {
+BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWritten,
+               LPOVERLAPPED overlapped) {
     if (bytesWritten) *bytesWritten = 0;
     int fd = -1;
     const auto pipe = ConnectedPipe(handle, ERROR_PIPE_LISTENING, fd);
@@ -444,13 +466,15 @@ BOOL GetNamedPipeServerProcessId(HANDLE handle, ULONG* serverProcessId) {
     return TRUE;
 }
 
-BOOL GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped, DWORD* bytesTransferred, BOOL wait) {
+BOOL GetOverlappedResult(HANDLE handle, LPOVERLAPPED overlapped, DWORD* bytesTransferred,
+                         BOOL wait) {
     if (!overlapped || !LookupHandle(handle)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     if (overlapped->Internal == ERROR_IO_PENDING) {
-        if (!wait || !overlapped->hEvent || WaitForSingleObject(overlapped->hEvent, INFINITE) != WAIT_OBJECT_0) {
+        if (!wait || !overlapped->hEvent ||
+            WaitForSingleObject(overlapped->hEvent, INFINITE) != WAIT_OBJECT_0) {
             SetLastError(ERROR_IO_INCOMPLETE);
             return FALSE;
         }

@@ -57,8 +57,9 @@ constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
 constexpr DWORD OPEN_EXISTING = 3;
 
-HANDLE CreateNamedPipeA(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances, DWORD outBufferSize,
-                        DWORD inBufferSize, DWORD defaultTimeout, LPSECURITY_ATTRIBUTES security);
+HANDLE CreateNamedPipeA(LPCSTR name, DWORD openMode, DWORD pipeMode, DWORD maxInstances,
+                        DWORD outBufferSize, DWORD inBufferSize, DWORD defaultTimeout,
+                        LPSECURITY_ATTRIBUTES security);
 BOOL ConnectNamedPipe(HANDLE pipe, LPOVERLAPPED overlapped);
 BOOL DisconnectNamedPipe(HANDLE pipe);
 // The data of a WriteFile is with the peer when it returns: nothing is left to flush.
@@ -68,8 +69,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIB
                    DWORD creationDisposition, DWORD flags, HANDLE templateFile);
 // Waits until a server of the name exists (at most timeoutMs; the default wait is 50 ms).
 BOOL WaitNamedPipeA(LPCSTR name, DWORD timeoutMs);
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead, LPOVERLAPPED overlapped);
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWritten, LPOVERLAPPED overlapped);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, DWORD* bytesRead,
+              LPOVERLAPPED overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, DWORD* bytesWritten,
+               LPOVERLAPPED overlapped);
 // Client side: the process id of the pipe's server, as the kernel gave it at connection.
 BOOL GetNamedPipeServerProcessId(HANDLE pipe, ULONG* serverProcessId);
 // The bytes of a finished overlapped read or write.
@@ -79,10 +82,13 @@ inline HANDLE CreateNamedPipe(LPCSTR n, DWORD o, DWORD p, DWORD m, DWORD out, DW
                               LPSECURITY_ATTRIBUTES s) {
     return CreateNamedPipeA(n, o, p, m, out, in, t, s);
 }
-inline HANDLE CreateFile(LPCSTR n, DWORD a, DWORD s, LPSECURITY_ATTRIBUTES sa, DWORD c, DWORD f, HANDLE t) {
+inline HANDLE CreateFile(LPCSTR n, DWORD a, DWORD s, LPSECURITY_ATTRIBUTES sa, DWORD c, DWORD f,
+                         HANDLE t) {
     return CreateFileA(n, a, s, sa, c, f, t);
 }
-inline BOOL WaitNamedPipe(LPCSTR n, DWORD t) { return WaitNamedPipeA(n, t); }
+inline BOOL WaitNamedPipe(LPCSTR n, DWORD t) {
+    return WaitNamedPipeA(n, t);
+}
 
 namespace win32 {
 

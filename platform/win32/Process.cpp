@@ -64,8 +64,7 @@ bool WatchForeignProcess(const std::shared_ptr<ProcessState>& state) {
     std::weak_ptr<ProcessState> weak = state;
     std::thread([weak, pidfd, stopCopy] {
         pollfd fds[2] = {{pidfd, POLLIN, 0}, {stopCopy, POLLIN, 0}};
-        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
-        }
+        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {}
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             if (auto alive = weak.lock()) {
                 {
@@ -109,8 +108,7 @@ std::shared_ptr<ProcessHandle> LookupProcess(HANDLE handle) {
 
 void Reap(std::shared_ptr<ProcessState> state) {
     int status = 0;
-    while (::waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(state->pid, &status, 0) < 0 && errno == EINTR) {}
     {
         std::lock_guard lock(WaitLock());
         state->exited = true;
@@ -127,7 +125,8 @@ void Reap(std::shared_ptr<ProcessState> state) {
 }
 
 // Starts argv[0] (searched in PATH when it has no slash); null on failure with a log line.
-std::shared_ptr<ProcessState> Spawn(const std::vector<std::string>& args, const std::string& directory) {
+std::shared_ptr<ProcessState> Spawn(const std::vector<std::string>& args,
+                                    const std::string& directory) {
     if (args.empty()) return nullptr;
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -166,7 +165,8 @@ std::string FindInPath(const char* program) {
     size_t start = 0;
     while (start <= list.size()) {
         const size_t colon = list.find(':', start);
-        const std::string dir = list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string dir =
+            list.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
         if (colon == std::string::npos) break;
@@ -183,7 +183,8 @@ thread_local std::shared_ptr<ProcessState> t_shellChild;
 DWORD DefaultShell(const ShellRequest& request) {
     const std::string verb = os::ToLower(request.verb);
     if (!verb.empty() && verb != "open") {
-        QX_LOG("Shell verb \"%s\" is not supported (%s).", request.verb.c_str(), request.file.c_str());
+        QX_LOG("Shell verb \"%s\" is not supported (%s).", request.verb.c_str(),
+               request.file.c_str());
         return 0;
     }
     std::vector<std::string> args;
@@ -305,9 +306,9 @@ ShellHandler SetShellHandler(ShellHandler handler) {
 
 using namespace win32;
 
-BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
-                    DWORD, LPVOID environment, LPCSTR currentDirectory, STARTUPINFOA*,
-                    PROCESS_INFORMATION* info) {
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES,
+                    LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID environment, LPCSTR currentDirectory,
+                    STARTUPINFOA*, PROCESS_INFORMATION* info) {
     if (environment) {
         QX_LOG("CreateProcessA with its own environment block is not supported.");
         SetLastError(ERROR_NOT_SUPPORTED);
@@ -315,8 +316,10 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
     }
     auto args = SplitCommandLine(commandLine ? commandLine : "");
     if (applicationName && *applicationName) {
-        if (args.empty()) args.push_back(applicationName);
-        else args[0] = applicationName;
+        if (args.empty())
+            args.push_back(applicationName);
+        else
+            args[0] = applicationName;
     }
     if (args.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -347,11 +350,14 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
     }
     auto state = std::make_shared<ProcessState>();
     state->pid = pid;
-    if (!WatchForeignProcess(state)) QX_LOG("No pidfd for process %d; waits on it re-check it.", static_cast<int>(pid));
+    if (!WatchForeignProcess(state))
+        QX_LOG("No pidfd for process %d; waits on it re-check it.", static_cast<int>(pid));
     return HandleFor(state);
 }
 
-HANDLE GetCurrentProcess() { return INVALID_HANDLE_VALUE; }
+HANDLE GetCurrentProcess() {
+    return INVALID_HANDLE_VALUE;
+}
 
 LPSTR GetCommandLineA() {
     static std::string line = [] {
@@ -418,10 +424,13 @@ DWORD GetProcessId(HANDLE process) {
     return handle ? static_cast<DWORD>(handle->State()->pid) : 0;
 }
 
-HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show) {
+HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                        int show) {
     if (!file || !*file) return reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(SE_ERR_FNF));
-    ShellRequest request{verb ? verb : "", file, parameters ? parameters : "", directory ? directory : "", show};
-    return reinterpret_cast<HINSTANCE>(static_cast<LONG_PTR>(RunShell(request) ? 42 : SE_ERR_NOASSOC));
+    ShellRequest request{verb ? verb : "", file, parameters ? parameters : "",
+                         directory ? directory : "", show};
+    return reinterpret_cast<HINSTANCE>(
+        static_cast<LONG_PTR>(RunShell(request) ? 42 : SE_ERR_NOASSOC));
 }
 
 BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
@@ -429,7 +438,8 @@ BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    ShellRequest request{info->lpVerb ? info->lpVerb : "", info->lpFile, info->lpParameters ? info->lpParameters : "",
+    ShellRequest request{info->lpVerb ? info->lpVerb : "", info->lpFile,
+                         info->lpParameters ? info->lpParameters : "",
                          info->lpDirectory ? info->lpDirectory : "", info->nShow};
     t_shellChild = nullptr;
     const DWORD pid = RunShell(request);

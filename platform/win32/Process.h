@@ -31,15 +31,16 @@ constexpr DWORD CREATE_NO_WINDOW = 0x08000000;
 
 // applicationName may be null (then the first word of commandLine, quoted or not, is the
 // program, searched in PATH). The command line is split with Windows quoting rules.
-BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,
-                    LPSECURITY_ATTRIBUTES threadAttributes, BOOL inheritHandles, DWORD creationFlags,
-                    LPVOID environment, LPCSTR currentDirectory, STARTUPINFOA* startupInfo,
+BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
+                    LPSECURITY_ATTRIBUTES processAttributes, LPSECURITY_ATTRIBUTES threadAttributes,
+                    BOOL inheritHandles, DWORD creationFlags, LPVOID environment,
+                    LPCSTR currentDirectory, STARTUPINFOA* startupInfo,
                     PROCESS_INFORMATION* processInformation);
 HANDLE OpenProcess(DWORD access, BOOL inheritHandle, DWORD processId);
 // SIGKILL; the handle's exit code becomes `exitCode`. On GetCurrentProcess() ends this process.
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);  // STILL_ACTIVE while running
-HANDLE GetCurrentProcess();                                  // pseudo handle, never closed
+HANDLE GetCurrentProcess();                                 // pseudo handle, never closed
 // This process's arguments (from /proc/self/cmdline) as one Windows command line.
 LPSTR GetCommandLineA();
 DWORD GetProcessId(HANDLE process);
@@ -62,18 +63,21 @@ constexpr int SE_ERR_FNF = 2;
 constexpr int SE_ERR_NOASSOC = 31;
 
 // Result above 32 on success; otherwise an SE_ERR_ code.
-HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, int show);
+HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                        int show);
 inline HINSTANCE ShellExecute(HWND h, LPCSTR v, LPCSTR f, LPCSTR p, LPCSTR d, int s) {
     return ShellExecuteA(h, v, f, p, d, s);
 }
 BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info);
-inline BOOL ShellExecuteEx(SHELLEXECUTEINFOA* info) { return ShellExecuteExA(info); }
+inline BOOL ShellExecuteEx(SHELLEXECUTEINFOA* info) {
+    return ShellExecuteExA(info);
+}
 
 namespace win32 {
 
 struct ShellRequest {
-    std::string verb;        // "" for the default action
-    std::string file;        // program, document or URL
+    std::string verb;  // "" for the default action
+    std::string file;  // program, document or URL
     std::string parameters;
     std::string directory;
     int show = 0;

@@ -23,7 +23,8 @@ bool ReadStatm(SIZE_T& resident, SIZE_T& size) {
 }  // namespace
 
 BOOL K32GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, DWORD cb) {
-    if (!counters || cb < sizeof(PROCESS_MEMORY_COUNTERS) || process != GetCurrentProcess()) return FALSE;
+    if (!counters || cb < sizeof(PROCESS_MEMORY_COUNTERS) || process != GetCurrentProcess())
+        return FALSE;
     SIZE_T resident = 0, size = 0;
     const long long test = g_testWorkingSet.load();
     if (test >= 0) {

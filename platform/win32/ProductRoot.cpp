@@ -3,6 +3,10 @@
 #include "os/ProductRoot.h"
 
 namespace win32 {
-std::filesystem::path ProductRoot() { return os::ProductRoot(); }
-std::filesystem::path ProductFolder(const std::filesystem::path& relative) { return os::ProductFolder(relative); }
+std::filesystem::path ProductRoot() {
+    return os::ProductRoot();
+}
+std::filesystem::path ProductFolder(const std::filesystem::path& relative) {
+    return os::ProductFolder(relative);
+}
 }  // namespace win32

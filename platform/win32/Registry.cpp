@@ -14,15 +14,16 @@
 #include <vector>
 
 #include "Anvelle/Logger.h"
+#include "os/Text.h"
 #include "win32/LockedFile.h"
 #include "win32/ProductRoot.h"
 #include "win32/RegistryUrlHandlers.h"
-#include "os/Text.h"
 
 namespace {
 
 constexpr int kHiveCount = 3;
-const char* const kHiveNames[kHiveCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+const char* const kHiveNames[kHiveCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
+                                            "HKEY_LOCAL_MACHINE"};
 constexpr int kClassesRoot = 0;
 
 struct KeyObject {
@@ -34,7 +35,9 @@ struct KeyObject {
 std::mutex g_handlesMutex;
 std::set<KeyObject*> g_handles;  // live handles from RegCreateKeyEx/RegOpenKeyEx
 
-std::string Lower(const std::string& text) { return os::ToLower(text); }
+std::string Lower(const std::string& text) {
+    return os::ToLower(text);
+}
 
 std::optional<std::string> Normalise(const char* subKey) {
     std::string path;
@@ -101,8 +104,8 @@ bool ValidValues(const Json::Value& values) {
     if (!values.isObject()) return false;
     for (const auto& name : values.getMemberNames()) {
         const Json::Value& value = values[name];
-        if (!value.isObject() || !value["name"].isString() || !value["type"].isUInt() || !value["data"].isString() ||
-            !IsHex(value["data"].asString()))
+        if (!value.isObject() || !value["name"].isString() || !value["type"].isUInt() ||
+            !value["data"].isString() || !IsHex(value["data"].asString()))
             return false;
     }
     return true;
@@ -116,7 +119,8 @@ bool ValidStore(const Json::Value& store) {
         if (!keys.isObject()) return false;
         for (const auto& path : keys.getMemberNames()) {
             const Json::Value& key = keys[path];
-            if (!key.isObject() || !key["name"].isString() || !ValidValues(key["values"])) return false;
+            if (!key.isObject() || !key["name"].isString() || !ValidValues(key["values"]))
+                return false;
         }
     }
     return !store.isMember("rootValues") || ValidValues(store["rootValues"]);
@@ -139,7 +143,8 @@ bool Parse(const std::string& text, int hive, Json::Value& store) {
         }
         if (!parsed || !ValidStore(store)) {
             if (parsed) errors = "unexpected entries";
-            QX_LOG("ERROR: The registry store of %s is damaged: %s", kHiveNames[hive], errors.c_str());
+            QX_LOG("ERROR: The registry store of %s is damaged: %s", kHiveNames[hive],
+                   errors.c_str());
             store = Json::Value(Json::objectValue);
             return false;
         }
@@ -182,7 +187,8 @@ std::string ToHex(const BYTE* data, DWORD size) {
 
 std::vector<BYTE> FromHex(const std::string& hex) {
     std::vector<BYTE> bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -239,7 +245,8 @@ LSTATUS Change(int hive, const std::function<LSTATUS(Json::Value&, bool& changed
     if (result != ERROR_SUCCESS || !changed) return result;
     if (!written) return ERROR_ACCESS_DENIED;
     // The desktop entries are what makes a URL protocol work on this desktop.
-    if (hive == kClassesRoot && !win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(), handlers))
+    if (hive == kClassesRoot &&
+        !win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(), handlers))
         return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }
@@ -311,17 +318,20 @@ LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM access, PHKEY resul
     return ERROR_SUCCESS;
 }
 
-LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD size) {
+LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data,
+                       DWORD size) {
     LSTATUS error = ERROR_SUCCESS;
     const auto target = Resolve(key, nullptr, error);
     if (!target) return error;
     if (!(target->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     if (size > 0 && !data) return ERROR_INVALID_PARAMETER;
-    if ((type == REG_DWORD && size != 4) || (type == REG_QWORD && size != 8)) return ERROR_INVALID_PARAMETER;
+    if ((type == REG_DWORD && size != 4) || (type == REG_QWORD && size != 8))
+        return ERROR_INVALID_PARAMETER;
     const std::string name = valueName ? valueName : "";
     return Change(target->hive, [&](Json::Value& store, bool& changed) -> LSTATUS {
         if (!KeyExists(store, target->path)) return ERROR_KEY_DELETED;
-        Json::Value& values = target->path.empty() ? store["rootValues"] : store["keys"][Lower(target->path)]["values"];
+        Json::Value& values = target->path.empty() ? store["rootValues"]
+                                                   : store["keys"][Lower(target->path)]["values"];
         Json::Value& value = values[Lower(name)];
         value["name"] = name;
         value["type"] = type;
@@ -340,7 +350,8 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* 
     Json::Value store;
     if (!Read(target->hive, store, error)) return error;
     if (!KeyExists(store, target->path)) return ERROR_KEY_DELETED;
-    const Json::Value& values = target->path.empty() ? store["rootValues"] : store["keys"][Lower(target->path)]["values"];
+    const Json::Value& values =
+        target->path.empty() ? store["rootValues"] : store["keys"][Lower(target->path)]["values"];
     const std::string name = Lower(valueName ? valueName : "");
     if (!values.isObject() || !values.isMember(name)) return ERROR_FILE_NOT_FOUND;
     const auto bytes = FromHex(values[name]["data"].asString());
@@ -364,7 +375,8 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
     const std::string name = Lower(valueName ? valueName : "");
     return Change(target->hive, [&](Json::Value& store, bool& changed) -> LSTATUS {
         if (!KeyExists(store, target->path)) return ERROR_KEY_DELETED;
-        Json::Value& values = target->path.empty() ? store["rootValues"] : store["keys"][Lower(target->path)]["values"];
+        Json::Value& values = target->path.empty() ? store["rootValues"]
+                                                   : store["keys"][Lower(target->path)]["values"];
         if (!values.isObject() || !values.isMember(name)) return ERROR_FILE_NOT_FOUND;
         values.removeMember(name);
         changed = true;
@@ -398,8 +410,10 @@ LSTATUS RegDeleteTreeA(HKEY key, LPCSTR subKey) {
         for (const auto& name : store["keys"].getMemberNames())
             if (name.compare(0, prefix.size(), prefix) == 0) store["keys"].removeMember(name);
         if (keepKey) {
-            if (lower.empty()) store["rootValues"] = Json::Value(Json::objectValue);
-            else store["keys"][lower]["values"] = Json::Value(Json::objectValue);
+            if (lower.empty())
+                store["rootValues"] = Json::Value(Json::objectValue);
+            else
+                store["keys"][lower]["values"] = Json::Value(Json::objectValue);
         } else {
             store["keys"].removeMember(lower);
         }

@@ -54,10 +54,12 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
 // ERROR_FILE_NOT_FOUND when the key does not exist.
 LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
 // A null or empty name is the key's default value. Needs KEY_SET_VALUE.
-LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
+LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                       DWORD size);
 // With data null only type and size are given. ERROR_MORE_DATA (and the size needed) when the
 // buffer is too small. Needs KEY_QUERY_VALUE.
-LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data, DWORD* size);
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
+                         DWORD* size);
 LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName);
 // Deletes one key without subkeys (ERROR_ACCESS_DENIED when it has some).
 LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey);
@@ -70,16 +72,24 @@ inline LSTATUS RegCreateKeyEx(HKEY k, LPCSTR s, DWORD r, LPSTR c, DWORD o, REGSA
                               const SECURITY_ATTRIBUTES* sa, PHKEY res, DWORD* d) {
     return RegCreateKeyExA(k, s, r, c, o, a, sa, res, d);
 }
-inline LSTATUS RegOpenKeyEx(HKEY k, LPCSTR s, DWORD o, REGSAM a, PHKEY r) { return RegOpenKeyExA(k, s, o, a, r); }
+inline LSTATUS RegOpenKeyEx(HKEY k, LPCSTR s, DWORD o, REGSAM a, PHKEY r) {
+    return RegOpenKeyExA(k, s, o, a, r);
+}
 inline LSTATUS RegSetValueEx(HKEY k, LPCSTR n, DWORD r, DWORD t, const BYTE* d, DWORD s) {
     return RegSetValueExA(k, n, r, t, d, s);
 }
 inline LSTATUS RegQueryValueEx(HKEY k, LPCSTR n, DWORD* r, DWORD* t, BYTE* d, DWORD* s) {
     return RegQueryValueExA(k, n, r, t, d, s);
 }
-inline LSTATUS RegDeleteValue(HKEY k, LPCSTR n) { return RegDeleteValueA(k, n); }
-inline LSTATUS RegDeleteKey(HKEY k, LPCSTR s) { return RegDeleteKeyA(k, s); }
-inline LSTATUS RegDeleteTree(HKEY k, LPCSTR s) { return RegDeleteTreeA(k, s); }
+inline LSTATUS RegDeleteValue(HKEY k, LPCSTR n) {
+    return RegDeleteValueA(k, n);
+}
+inline LSTATUS RegDeleteKey(HKEY k, LPCSTR s) {
+    return RegDeleteKeyA(k, s);
+}
+inline LSTATUS RegDeleteTree(HKEY k, LPCSTR s) {
+    return RegDeleteTreeA(k, s);
+}
 
 namespace win32 {
 // The store file of a root key (for tests and diagnostics); empty for other handles.

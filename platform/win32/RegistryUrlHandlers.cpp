@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Anvelle/Logger.h"
+#include "os/Text.h"
 #include "win32/LockedFile.h"
 #include "win32/Process.h"
 #include "win32/ProductRoot.h"
-#include "os/Text.h"
 
 namespace win32 {
 namespace {
@@ -30,8 +30,10 @@ std::string DesktopArgument(const std::string& argument) {
     quoted += '"';
     std::string escaped;
     for (const char c : quoted) {
-        if (c == '\\') escaped += "\\\\";
-        else escaped += c;
+        if (c == '\\')
+            escaped += "\\\\";
+        else
+            escaped += c;
     }
     return escaped;
 }
@@ -48,13 +50,15 @@ std::string DesktopExecFromCommand(const std::string& command) {
     std::string exec;
     for (const auto& argument : SplitCommandLine(command)) {
         if (!exec.empty()) exec += ' ';
-        exec += (argument == "%1" || argument == "%L") ? std::string("%u") : DesktopArgument(argument);
+        exec +=
+            (argument == "%1" || argument == "%L") ? std::string("%u") : DesktopArgument(argument);
     }
     return exec;
 }
 
 std::filesystem::path UrlHandlerEntryFolder() {
-    if (const char* root = std::getenv("WARDMERE_ROOT"); root && *root) return ProductRoot() / "applications";
+    if (const char* root = std::getenv("WARDMERE_ROOT"); root && *root)
+        return ProductRoot() / "applications";
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')  // relative: ignored
         return std::filesystem::path(data) / "applications";
     const char* home = std::getenv("HOME");
@@ -65,9 +69,12 @@ std::filesystem::path UrlHandlerEntryFolder() {
 }
 
 bool IsValidScheme(const std::string& scheme) {
-    if (scheme.empty() || scheme.size() > 64 || !std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
+    if (scheme.empty() || scheme.size() > 64 ||
+        !std::isalpha(static_cast<unsigned char>(scheme[0])))
+        return false;
     for (const char c : scheme)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
     return true;
 }
 
@@ -78,7 +85,8 @@ bool SyncUrlHandlerEntries(const std::filesystem::path& folder,
     std::map<std::string, std::string> wanted;  // file name -> content
     for (const auto& [scheme, handler] : handlers) {
         if (!IsValidScheme(scheme)) {
-            QX_LOG("WARNING: No desktop entry for the URL protocol \"%s\": not a valid scheme.", scheme.c_str());
+            QX_LOG("WARNING: No desktop entry for the URL protocol \"%s\": not a valid scheme.",
+                   scheme.c_str());
             continue;
         }
         const std::string lower = os::ToLower(scheme);
@@ -105,7 +113,8 @@ bool SyncUrlHandlerEntries(const std::filesystem::path& folder,
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind(kPrefix, 0) == 0 && name.size() > kSuffix.size() &&
-            name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 && !wanted.count(name))
+            name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 &&
+            !wanted.count(name))
             if (!std::filesystem::remove(entry.path(), ec) && ec) {
                 QX_LOG("ERROR: Cannot remove the desktop entry %s.", entry.path().c_str());
                 ok = false;

@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -85,17 +85,26 @@ fs::path Folder() {
     return folder;
 }
 
-fs::path WindowsFile(DWORD pid) { return Folder() / (std::to_string(pid) + ".windows"); }
-fs::path SocketFile(DWORD pid) { return Folder() / (std::to_string(pid) + ".sock"); }
+fs::path WindowsFile(DWORD pid) {
+    return Folder() / (std::to_string(pid) + ".windows");
+}
+fs::path SocketFile(DWORD pid) {
+    return Folder() / (std::to_string(pid) + ".sock");
+}
 
 std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -125,7 +134,9 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     return fields;
 }
 
-bool ProcessAlive(DWORD pid) { return pid && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool ProcessAlive(DWORD pid) {
+    return pid && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 std::vector<RemoteWindowInfo> ReadFile(const fs::path& path, DWORD pid) {
     std::vector<RemoteWindowInfo> list;
@@ -210,7 +221,8 @@ void ServeRequest(int fd) {
         ::close(fd);
         return;
     }
-    if (!ReadAll(fd, &request, sizeof(request)) || request.magic != kMagic || request.dataLength > kMaxCopyData) {
+    if (!ReadAll(fd, &request, sizeof(request)) || request.magic != kMagic ||
+        request.dataLength > kMaxCopyData) {
         ::close(fd);
         return;
     }
@@ -227,7 +239,8 @@ void ServeRequest(int fd) {
         switch (static_cast<RemoteOp>(request.op)) {
             case RemoteOp::Post:
                 response.ok = 1;
-                response.result = PostMessageA(hwnd, request.message, request.wParam, request.lParam);
+                response.result =
+                    PostMessageA(hwnd, request.message, request.wParam, request.lParam);
                 break;
             case RemoteOp::Send: {
                 COPYDATASTRUCT copy;
@@ -243,8 +256,8 @@ void ServeRequest(int fd) {
                     lParam = reinterpret_cast<LPARAM>(&copy);
                 }
                 DWORD_PTR result = 0;
-                response.ok = SendMessageTimeoutA(hwnd, request.message, request.wParam, lParam, SMTO_NORMAL,
-                                                  request.timeoutMs, &result) != 0;
+                response.ok = SendMessageTimeoutA(hwnd, request.message, request.wParam, lParam,
+                                                  SMTO_NORMAL, request.timeoutMs, &result) != 0;
                 response.timedOut = !response.ok && GetLastError() == ERROR_TIMEOUT;
                 response.result = static_cast<std::int64_t>(result);
                 break;
@@ -312,7 +325,9 @@ bool IsAcceptedPeerUid(unsigned int peerUid) {
     return os::IsPeerAllowed(peer, ::geteuid());
 }
 
-DWORD ProcessIdOfHandle(HWND hwnd) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hwnd) >> 32); }
+DWORD ProcessIdOfHandle(HWND hwnd) {
+    return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hwnd) >> 32);
+}
 
 bool IsRemoteHandle(HWND hwnd) {
     const DWORD pid = ProcessIdOfHandle(hwnd);
@@ -383,13 +398,15 @@ bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lPar
         request.lParam = 0;  // wParam stays: the sender's window, checked by the receiver
     }
     // Only a listener of our own user is told anything (os/LocalSocket.h).
-    const int fd = os::ConnectOwnerOnly(SocketFile(pid), SOCK_STREAM,
-                                        timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs) + 1000);
+    const int fd =
+        os::ConnectOwnerOnly(SocketFile(pid), SOCK_STREAM,
+                             timeoutMs == INFINITE ? -1 : static_cast<int>(timeoutMs) + 1000);
     if (fd < 0) return false;
     if (timeoutMs != INFINITE) {
         // The peer answers its own time-out; allow it a moment to say so.
         const DWORD wait = timeoutMs + 1000;
-        timeval tv{static_cast<time_t>(wait / 1000), static_cast<suseconds_t>((wait % 1000) * 1000)};
+        timeval tv{static_cast<time_t>(wait / 1000),
+                   static_cast<suseconds_t>((wait % 1000) * 1000)};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
     }
     Response response;
@@ -416,10 +433,10 @@ void PublishLocalWindows() {
     if (!StartListenerLocked()) return;
     std::ostringstream out;
     for (auto& w : windows) {
-        out << std::hex << reinterpret_cast<std::uint64_t>(w.hwnd) << std::dec << '\t' << w.threadId << '\t'
-            << (w.visible ? 1 : 0) << '\t' << (w.enabled ? 1 : 0) << '\t' << w.rect.left << '\t' << w.rect.top
-            << '\t' << w.rect.right << '\t' << w.rect.bottom << '\t' << Escape(w.className) << '\t'
-            << Escape(w.title) << '\n';
+        out << std::hex << reinterpret_cast<std::uint64_t>(w.hwnd) << std::dec << '\t' << w.threadId
+            << '\t' << (w.visible ? 1 : 0) << '\t' << (w.enabled ? 1 : 0) << '\t' << w.rect.left
+            << '\t' << w.rect.top << '\t' << w.rect.right << '\t' << w.rect.bottom << '\t'
+            << Escape(w.className) << '\t' << Escape(w.title) << '\n';
     }
     os::ReplaceOptions options;
     options.ownerOnly = true;

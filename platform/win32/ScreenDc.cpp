@@ -36,11 +36,16 @@ int GetDeviceCaps(HDC dc, int index) {
     if (g_dpiX.load() > 0) x = g_dpiX.load();
     if (g_dpiY.load() > 0) y = g_dpiY.load();
     switch (index) {
-        case LOGPIXELSX: return x;
-        case LOGPIXELSY: return y;
-        case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
-        case VERTRES: return GetSystemMetrics(SM_CYSCREEN);
-        default: return 0;
+        case LOGPIXELSX:
+            return x;
+        case LOGPIXELSY:
+            return y;
+        case HORZRES:
+            return GetSystemMetrics(SM_CXSCREEN);
+        case VERTRES:
+            return GetSystemMetrics(SM_CYSCREEN);
+        default:
+            return 0;
     }
 }
 
@@ -51,7 +56,11 @@ void SetScreenDpi(int dpiX, int dpiY) {
     g_dpiY = dpiY > 0 ? dpiY : 0;
 }
 
-void SetScreenDcAvailable(bool available) { g_available = available; }
-bool ScreenDcAvailable() { return g_available; }
+void SetScreenDcAvailable(bool available) {
+    g_available = available;
+}
+bool ScreenDcAvailable() {
+    return g_available;
+}
 
 }  // namespace win32

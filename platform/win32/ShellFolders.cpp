@@ -10,15 +10,32 @@ namespace win32 {
 std::string SpecialFolderPath(int csidl) {
     const char* relative = nullptr;
     switch (csidl & 0xFF) {
-        case CSIDL_PERSONAL: relative = "Documents"; break;
-        case CSIDL_APPDATA: relative = "AppData/Roaming"; break;
-        case CSIDL_LOCAL_APPDATA: relative = "AppData/Local"; break;
-        case CSIDL_COMMON_APPDATA: relative = "ProgramData"; break;
-        case CSIDL_PROGRAM_FILES: relative = "Program Files"; break;
-        case CSIDL_DESKTOPDIRECTORY: relative = "Desktop"; break;
-        case CSIDL_MYPICTURES: relative = "Pictures"; break;
-        case CSIDL_MYVIDEO: relative = "Videos"; break;
-        default: return "";
+        case CSIDL_PERSONAL:
+            relative = "Documents";
+            break;
+        case CSIDL_APPDATA:
+            relative = "AppData/Roaming";
+            break;
+        case CSIDL_LOCAL_APPDATA:
+            relative = "AppData/Local";
+            break;
+        case CSIDL_COMMON_APPDATA:
+            relative = "ProgramData";
+            break;
+        case CSIDL_PROGRAM_FILES:
+            relative = "Program Files";
+            break;
+        case CSIDL_DESKTOPDIRECTORY:
+            relative = "Desktop";
+            break;
+        case CSIDL_MYPICTURES:
+            relative = "Pictures";
+            break;
+        case CSIDL_MYVIDEO:
+            relative = "Videos";
+            break;
+        default:
+            return "";
     }
     return (ProductRoot() / relative).string();
 }

@@ -36,4 +36,4 @@ HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPST
 namespace win32 {
 // The folder of a CSIDL id as a path ("" for an unknown id).
 std::string SpecialFolderPath(int csidl);
-}
+}  // namespace win32

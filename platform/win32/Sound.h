@@ -4,7 +4,6 @@
 
 #include "win32/Types.h"
 
-
 BOOL MessageBeep(UINT type);
 
 namespace win32 {

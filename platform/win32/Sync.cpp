@@ -46,7 +46,8 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
         return nullptr;
     }
     SetLastError(ERROR_SUCCESS);
-    return win32::RegisterHandle(std::make_shared<Event>(manualReset != FALSE, initialState != FALSE));
+    return win32::RegisterHandle(
+        std::make_shared<Event>(manualReset != FALSE, initialState != FALSE));
 }
 
 BOOL SetEvent(HANDLE handle) {
@@ -111,7 +112,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             }
         }
         if (milliseconds == 0) return WAIT_TIMEOUT;
-        auto slice = polling ? Clock::now() + std::chrono::milliseconds(20) : Clock::time_point::max();
+        auto slice =
+            polling ? Clock::now() + std::chrono::milliseconds(20) : Clock::time_point::max();
         if (milliseconds != INFINITE) {
             if (Clock::now() >= deadline) return WAIT_TIMEOUT;
             slice = std::min(slice, deadline);
@@ -127,14 +129,22 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
     return WaitForMultipleObjects(1, &handle, TRUE, milliseconds);
 }
 
-void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+void Sleep(DWORD milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 DWORD GetCurrentThreadId() {
     thread_local const DWORD tid = static_cast<DWORD>(::syscall(SYS_gettid));
     return tid;
 }
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+DWORD GetCurrentProcessId() {
+    return static_cast<DWORD>(::getpid());
+}
 
-DWORD GetLastError() { return t_lastError; }
-void SetLastError(DWORD code) { t_lastError = code; }
+DWORD GetLastError() {
+    return t_lastError;
+}
+void SetLastError(DWORD code) {
+    t_lastError = code;
+}

@@ -14,8 +14,10 @@ using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 // Unnamed events only: a name fails with ERROR_NOT_SUPPORTED (and a log line), since no Part
 // shares an event between processes.
-HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState, LPCSTR name);
-inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES a, BOOL manualReset, BOOL initialState, LPCSTR name) {
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState,
+                    LPCSTR name);
+inline HANDLE CreateEvent(LPSECURITY_ATTRIBUTES a, BOOL manualReset, BOOL initialState,
+                          LPCSTR name) {
     return CreateEventA(a, manualReset, initialState, name);
 }
 BOOL SetEvent(HANDLE event);

@@ -6,9 +6,8 @@
 #include <map>
 #include <mutex>
 
-#include "win32/Sync.h"
 #include "win32/Monitor.h"
-
+#include "win32/Sync.h"
 
 namespace {
 
@@ -30,14 +29,16 @@ std::atomic<DWORD> g_processorCount{0};
 
 RECT PrimaryMonitorRect() {
     MONITORINFO info;
-    if (GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info)) return info.rcMonitor;
+    if (GetMonitorInfoA(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
+        return info.rcMonitor;
     return RECT{0, 0, 0, 0};
 }
 
 int CountMonitors() {
     int count = 0;
     EnumDisplayMonitors(
-        nullptr, nullptr, [](HMONITOR, HDC, LPRECT, LPARAM data) -> BOOL {
+        nullptr, nullptr,
+        [](HMONITOR, HDC, LPRECT, LPARAM data) -> BOOL {
             ++*reinterpret_cast<int*>(data);
             return TRUE;
         },
@@ -57,13 +58,18 @@ int GetSystemMetrics(int index) {
             const RECT r = PrimaryMonitorRect();
             return r.bottom - r.top;
         }
-        case SM_CYCAPTION: return kCaptionHeight;
+        case SM_CYCAPTION:
+            return kCaptionHeight;
         case SM_CXDLGFRAME:
-        case SM_CYDLGFRAME: return kDialogFrame;
+        case SM_CYDLGFRAME:
+            return kDialogFrame;
         case SM_CXFRAME:
-        case SM_CYFRAME: return kSizingFrame;
-        case SM_CMONITORS: return CountMonitors();
-        default: return 0;
+        case SM_CYFRAME:
+            return kSizingFrame;
+        case SM_CMONITORS:
+            return CountMonitors();
+        default:
+            return 0;
     }
 }
 
@@ -83,7 +89,8 @@ BOOL SystemParametersInfoA(UINT action, UINT uiParam, void* pvParam, UINT) {
             *static_cast<RECT*>(pvParam) = PrimaryMonitorRect();
             return TRUE;
         }
-        default: break;
+        default:
+            break;
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -123,6 +130,8 @@ EXECUTION_STATE CurrentExecutionState() {
     return all;
 }
 
-void SetProcessorCountForTests(DWORD count) { g_processorCount = count; }
+void SetProcessorCountForTests(DWORD count) {
+    g_processorCount = count;
+}
 
 }  // namespace win32

@@ -22,7 +22,7 @@ struct Menu : HMENU__ {
 };
 
 std::vector<Item> StandardItems() {
-    return {{SC_RESTORE, MF_ENABLED}, {SC_MOVE, MF_ENABLED},     {SC_SIZE, MF_ENABLED},
+    return {{SC_RESTORE, MF_ENABLED},  {SC_MOVE, MF_ENABLED},     {SC_SIZE, MF_ENABLED},
             {SC_MINIMIZE, MF_ENABLED}, {SC_MAXIMIZE, MF_ENABLED}, {SC_CLOSE, MF_ENABLED}};
 }
 
@@ -105,8 +105,12 @@ int EnableMenuItem(HMENU handle, UINT item, UINT flags) {
     return previous;
 }
 
-BOOL RemoveMenu(HMENU menu, UINT item, UINT flags) { return Remove(menu, item, flags); }
-BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) { return Remove(menu, item, flags); }
+BOOL RemoveMenu(HMENU menu, UINT item, UINT flags) {
+    return Remove(menu, item, flags);
+}
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) {
+    return Remove(menu, item, flags);
+}
 
 namespace win32 {
 

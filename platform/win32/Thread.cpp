@@ -62,8 +62,8 @@ std::shared_ptr<ThreadHandle> LookupThread(HANDLE handle) {
 
 }  // namespace
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                    LPDWORD threadId) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD flags, LPDWORD threadId) {
     if (!start) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -88,18 +88,21 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, size_t, LPTHREAD_START_ROUTINE start,
     return win32::RegisterHandle(std::make_shared<ThreadHandle>(state));
 }
 
-uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), void* argument, unsigned initFlag,
-                         unsigned* threadId) {
+uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), void* argument,
+                         unsigned initFlag, unsigned* threadId) {
     struct Call {
         unsigned (*start)(void*);
         void* argument;
     };
     auto* call = new Call{start, argument};
     DWORD tid = 0;
-    HANDLE handle = CreateThread(nullptr, stackSize, [](LPVOID p) -> DWORD {
-        std::unique_ptr<Call> c(static_cast<Call*>(p));
-        return c->start(c->argument);
-    }, call, initFlag, &tid);
+    HANDLE handle = CreateThread(
+        nullptr, stackSize,
+        [](LPVOID p) -> DWORD {
+            std::unique_ptr<Call> c(static_cast<Call*>(p));
+            return c->start(c->argument);
+        },
+        call, initFlag, &tid);
     if (!handle) {
         delete call;
         return 0;
@@ -108,7 +111,9 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), vo
     return reinterpret_cast<uintptr_t>(handle);
 }
 
-HANDLE GetCurrentThread() { return kCurrentThreadPseudo; }
+HANDLE GetCurrentThread() {
+    return kCurrentThreadPseudo;
+}
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
     auto handle = LookupThread(thread);
@@ -127,7 +132,8 @@ DWORD GetThreadId(HANDLE thread) {
     return handle ? handle->State()->threadId : 0;
 }
 
-BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD, BOOL, DWORD) {
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target,
+                     DWORD, BOOL, DWORD) {
     if (!target || sourceProcess != GetCurrentProcess() || targetProcess != GetCurrentProcess()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

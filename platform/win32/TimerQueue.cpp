@@ -67,7 +67,9 @@ private:
             const std::uint64_t now = clock->NowMs();
             auto next = m_timers.end();
             for (auto it = m_timers.begin(); it != m_timers.end(); ++it)
-                if (!it->second.spent && (next == m_timers.end() || it->second.dueMs < next->second.dueMs)) next = it;
+                if (!it->second.spent &&
+                    (next == m_timers.end() || it->second.dueMs < next->second.dueMs))
+                    next = it;
             if (next == m_timers.end()) {
                 m_wake.wait(lock);
                 continue;
@@ -106,13 +108,14 @@ private:
 
 }  // namespace
 
-BOOL CreateTimerQueueTimer(PHANDLE newTimer, HANDLE timerQueue, WAITORTIMERCALLBACK callback, PVOID parameter,
-                           DWORD dueTime, DWORD period, ULONG) {
+BOOL CreateTimerQueueTimer(PHANDLE newTimer, HANDLE timerQueue, WAITORTIMERCALLBACK callback,
+                           PVOID parameter, DWORD dueTime, DWORD period, ULONG) {
     if (!newTimer || !callback || timerQueue) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    *newTimer = DefaultQueue::Inst().Add({callback, parameter, win32::GetClock()->NowMs() + dueTime, period});
+    *newTimer = DefaultQueue::Inst().Add(
+        {callback, parameter, win32::GetClock()->NowMs() + dueTime, period});
     return TRUE;
 }
 
@@ -123,13 +126,22 @@ BOOL DeleteTimerQueueTimer(HANDLE timerQueue, HANDLE timer, HANDLE completionEve
     }
     const bool wait = completionEvent == nullptr || completionEvent == INVALID_HANDLE_VALUE;
     switch (DefaultQueue::Inst().Remove(timer, wait)) {
-    case -1: SetLastError(ERROR_INVALID_HANDLE); return FALSE;
-    case 1: SetLastError(ERROR_IO_PENDING); return FALSE;
-    default: return TRUE;
+        case -1:
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        case 1:
+            SetLastError(ERROR_IO_PENDING);
+            return FALSE;
+        default:
+            return TRUE;
     }
 }
 
 namespace win32 {
-void WakeTimerQueues() { DefaultQueue::Inst().Wake(); }
-size_t PendingTimerQueueTimers() { return DefaultQueue::Inst().Count(); }
+void WakeTimerQueues() {
+    DefaultQueue::Inst().Wake();
+}
+size_t PendingTimerQueueTimers() {
+    return DefaultQueue::Inst().Count();
+}
 }  // namespace win32

@@ -22,8 +22,8 @@ constexpr ULONG WT_EXECUTEONLYONCE = 0x00000008;
 // dueTime and period in milliseconds; period 0 = one-shot (its handle stays valid after it
 // fired, until DeleteTimerQueueTimer). False (ERROR_INVALID_PARAMETER)
 // without an out pointer or callback, or for a queue other than the default one.
-BOOL CreateTimerQueueTimer(PHANDLE newTimer, HANDLE timerQueue, WAITORTIMERCALLBACK callback, PVOID parameter,
-                           DWORD dueTime, DWORD period, ULONG flags);
+BOOL CreateTimerQueueTimer(PHANDLE newTimer, HANDLE timerQueue, WAITORTIMERCALLBACK callback,
+                           PVOID parameter, DWORD dueTime, DWORD period, ULONG flags);
 // Cancels the timer and frees its handle. completionEvent null or INVALID_HANDLE_VALUE: waits
 // for a running callback (see above). Called from inside the timer's own callback it does not
 // wait and answers FALSE with ERROR_IO_PENDING, as the system does; the timer is gone either way.

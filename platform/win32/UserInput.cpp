@@ -14,7 +14,9 @@ void NoteUserInputAt(DWORD tick) {
     g_lastInput = tick;
     g_known = true;
 }
-void NoteUserInput() { NoteUserInputAt(GetTickCount()); }
+void NoteUserInput() {
+    NoteUserInputAt(GetTickCount());
+}
 }  // namespace win32
 
 BOOL GetLastInputInfo(PLASTINPUTINFO info) {

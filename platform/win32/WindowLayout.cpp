@@ -15,7 +15,9 @@ struct HDWP__ {
     std::vector<Entry> entries;
 };
 
-BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { return AdjustWindowRectEx(rect, style, menu, 0); }
+BOOL AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) {
+    return AdjustWindowRectEx(rect, style, menu, 0);
+}
 
 BOOL AdjustWindowRectEx(LPRECT rect, DWORD, BOOL, DWORD) {
     if (!rect) {
@@ -35,7 +37,8 @@ HDWP BeginDeferWindowPos(int expected) {
     return batch;
 }
 
-HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
+                    UINT flags) {
     if (!batch) return nullptr;
     if (!IsWindow(hwnd)) {
         delete batch;

@@ -24,6 +24,7 @@ using HDWP = HDWP__*;
 HDWP BeginDeferWindowPos(int expected);
 // Adds one SetWindowPos to the batch; returns the batch, or null (the batch is freed) for a
 // null batch or an unknown window.
-HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+HDWP DeferWindowPos(HDWP batch, HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
+                    UINT flags);
 // Applies the entries in order and frees the batch; FALSE when one of them failed.
 BOOL EndDeferWindowPos(HDWP batch);

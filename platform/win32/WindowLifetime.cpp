@@ -38,8 +38,9 @@ namespace {
 std::once_flag g_builtInOnce;
 }
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menuOrId, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menuOrId, HINSTANCE instance,
+                     LPVOID param) {
     std::call_once(g_builtInOnce, [] { RegisterBuiltInControlClasses(); });
     auto w = std::make_shared<WindowData>();
     {
@@ -58,7 +59,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         auto queue = CurrentQueueLocked();
         w->seq = R().nextSeq;
         R().nextSeq += 2;
-        w->hwnd = reinterpret_cast<HWND>((static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) | w->seq);
+        w->hwnd = reinterpret_cast<HWND>((static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) |
+                                         w->seq);
         w->threadId = queue->threadId;
         w->queue = queue;
         w->className = R().classNames[Lower(className)];
@@ -115,7 +117,8 @@ void DestroyTree(HWND hwnd) {
         if (!w || w->destroying) return;
         w->destroying = true;
         for (auto& [h, other] : R().windows)
-            if ((other->parent == hwnd || other->owner == hwnd) && !other->destroying) children.push_back(h);
+            if ((other->parent == hwnd || other->owner == hwnd) && !other->destroying)
+                children.push_back(h);
         if (R().foreground == hwnd) R().foreground = nullptr;
         if (R().focus == hwnd) R().focus = nullptr;
     }
@@ -131,7 +134,8 @@ void DestroyTree(HWND hwnd) {
     if (!w) return;
     if (auto queue = w->queue.lock()) {
         auto& timers = queue->timers;
-        timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+        timers.erase(std::remove_if(timers.begin(), timers.end(),
+                                    [&](const Timer& t) { return t.hwnd == hwnd; }),
                      timers.end());
     }
     R().windows.erase(hwnd);
@@ -142,7 +146,8 @@ BOOL DestroyWindow(HWND hwnd) {
     std::shared_ptr<WindowData> w;
     if (!CheckLocal(hwnd, &w)) return FALSE;
     if (w->threadId != GetCurrentThreadId()) {
-        QX_LOG("DestroyWindow from a thread that does not own the window (hwnd %p).", static_cast<void*>(hwnd));
+        QX_LOG("DestroyWindow from a thread that does not own the window (hwnd %p).",
+               static_cast<void*>(hwnd));
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -81,7 +81,9 @@ std::shared_ptr<WindowData> Find(HWND hwnd) {
     return FindLocked(hwnd);
 }
 
-bool IsTopLevel(const WindowData& w) { return !w.parent && !w.messageOnly; }
+bool IsTopLevel(const WindowData& w) {
+    return !w.parent && !w.messageOnly;
+}
 
 std::atomic<UINT> g_taskMessage{0};
 

@@ -86,9 +86,9 @@ struct Registry {
     std::mutex mutex;
     std::unordered_map<HWND, std::shared_ptr<WindowData>> windows;
     std::unordered_map<DWORD, std::shared_ptr<Queue>> queues;
-    std::map<std::string, WNDCLASSA> classes;         // key: lower-case class name
-    std::map<std::string, std::string> classNames;    // key -> name as registered
-    std::map<std::string, UINT> registeredMessages;   // key: lower-case name
+    std::map<std::string, WNDCLASSA> classes;        // key: lower-case class name
+    std::map<std::string, std::string> classNames;   // key -> name as registered
+    std::map<std::string, UINT> registeredMessages;  // key: lower-case name
     std::map<UINT, std::string> registeredNumbers;
     std::uint64_t nextSeq = 0x10;
     UINT_PTR nextThreadTimerId = 0x7000;

@@ -20,7 +20,8 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE : FALSE;
+    return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : "")) ? TRUE
+                                                                                         : FALSE;
 }
 
 namespace {
@@ -60,7 +61,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (IsRemoteHandle(hwnd)) {
         LRESULT result = 0;
         bool timedOut = false;
-        return RemoteCall(hwnd, RemoteOp::Show, 0, static_cast<WPARAM>(command), 0, 5000, &result, &timedOut) && result
+        return RemoteCall(hwnd, RemoteOp::Show, 0, static_cast<WPARAM>(command), 0, 5000, &result,
+                          &timedOut) &&
+                       result
                    ? TRUE
                    : FALSE;
     }
@@ -76,18 +79,28 @@ BOOL ShowWindow(HWND hwnd, int command) {
         wasVisible = (w->style & WS_VISIBLE) != 0;
         DWORD& s = w->style;
         switch (command) {
-            case SW_HIDE: s &= ~WS_VISIBLE; break;
+            case SW_HIDE:
+                s &= ~WS_VISIBLE;
+                break;
             case SW_SHOWMINIMIZED:
             case SW_MINIMIZE:
-            case SW_SHOWMINNOACTIVE: s = (s | WS_VISIBLE | WS_MINIMIZE) & ~WS_MAXIMIZE; break;
-            case SW_SHOWMAXIMIZED: s = (s | WS_VISIBLE | WS_MAXIMIZE) & ~WS_MINIMIZE; break;
+            case SW_SHOWMINNOACTIVE:
+                s = (s | WS_VISIBLE | WS_MINIMIZE) & ~WS_MAXIMIZE;
+                break;
+            case SW_SHOWMAXIMIZED:
+                s = (s | WS_VISIBLE | WS_MAXIMIZE) & ~WS_MINIMIZE;
+                break;
             case SW_SHOWNORMAL:
-            case SW_RESTORE: s = (s | WS_VISIBLE) & ~(WS_MINIMIZE | WS_MAXIMIZE); break;
-            default: s |= WS_VISIBLE; break;
+            case SW_RESTORE:
+                s = (s | WS_VISIBLE) & ~(WS_MINIMIZE | WS_MAXIMIZE);
+                break;
+            default:
+                s |= WS_VISIBLE;
+                break;
         }
         nowVisible = (s & WS_VISIBLE) != 0;
-        if (nowVisible && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE &&
-            IsTopLevel(*w) && command != SW_HIDE)
+        if (nowVisible && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
+            command != SW_SHOWMINNOACTIVE && IsTopLevel(*w) && command != SW_HIDE)
             R().foreground = hwnd;
     }
     if (wasVisible != nowVisible) SendMessageA(hwnd, WM_SHOWWINDOW, nowVisible ? TRUE : FALSE, 0);
@@ -114,8 +127,12 @@ DWORD StyleOf(HWND hwnd) {
 }
 }  // namespace
 
-BOOL IsIconic(HWND hwnd) { return (StyleOf(hwnd) & WS_MINIMIZE) ? TRUE : FALSE; }
-BOOL IsZoomed(HWND hwnd) { return (StyleOf(hwnd) & WS_MAXIMIZE) ? TRUE : FALSE; }
+BOOL IsIconic(HWND hwnd) {
+    return (StyleOf(hwnd) & WS_MINIMIZE) ? TRUE : FALSE;
+}
+BOOL IsZoomed(HWND hwnd) {
+    return (StyleOf(hwnd) & WS_MAXIMIZE) ? TRUE : FALSE;
+}
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {
     if (IsRemoteHandle(hwnd)) {
@@ -208,10 +225,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
     }
     if (after.left != before.left || after.top != before.top)
-        SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(after.left), static_cast<WORD>(after.top)));
+        SendMessageA(hwnd, WM_MOVE, 0,
+                     MAKELPARAM(static_cast<WORD>(after.left), static_cast<WORD>(after.top)));
     if (RectWidth(after) != RectWidth(before) || RectHeight(after) != RectHeight(before))
-        SendMessageA(hwnd, WM_SIZE, 0,
-                     MAKELPARAM(static_cast<WORD>(RectWidth(after)), static_cast<WORD>(RectHeight(after))));
+        SendMessageA(
+            hwnd, WM_SIZE, 0,
+            MAKELPARAM(static_cast<WORD>(RectWidth(after)), static_cast<WORD>(RectHeight(after))));
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
     if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
     PublishIfTopLevel(w);
@@ -226,7 +245,9 @@ BOOL SetForegroundWindow(HWND hwnd) {
     if (IsRemoteHandle(hwnd)) {
         LRESULT result = 0;
         bool timedOut = false;
-        return RemoteCall(hwnd, RemoteOp::Foreground, 0, 0, 0, 5000, &result, &timedOut) && result ? TRUE : FALSE;
+        return RemoteCall(hwnd, RemoteOp::Foreground, 0, 0, 0, 5000, &result, &timedOut) && result
+                   ? TRUE
+                   : FALSE;
     }
     std::lock_guard lock(R().mutex);
     if (!FindLocked(hwnd)) {
@@ -242,9 +263,13 @@ HWND GetForegroundWindow() {
     return R().foreground;
 }
 
-BOOL BringWindowToTop(HWND hwnd) { return SetForegroundWindow(hwnd); }
+BOOL BringWindowToTop(HWND hwnd) {
+    return SetForegroundWindow(hwnd);
+}
 
-BOOL AllowSetForegroundWindow(DWORD) { return TRUE; }
+BOOL AllowSetForegroundWindow(DWORD) {
+    return TRUE;
+}
 
 HWND SetFocus(HWND hwnd) {
     HWND previous;
@@ -257,8 +282,10 @@ HWND SetFocus(HWND hwnd) {
         previous = R().focus;
         R().focus = hwnd;
     }
-    if (previous && previous != hwnd) SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-    if (hwnd && previous != hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    if (previous && previous != hwnd)
+        SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd && previous != hwnd)
+        SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
     return previous;
 }
 
@@ -268,9 +295,15 @@ HWND GetFocus() {
 }
 
 // Painting has no pixels here; these only confirm the window exists.
-BOOL InvalidateRect(HWND hwnd, LPCRECT, BOOL) { return hwnd == nullptr || IsWindow(hwnd); }
-BOOL UpdateWindow(HWND hwnd) { return IsWindow(hwnd); }
-BOOL RedrawWindow(HWND hwnd, LPCRECT, void*, UINT) { return hwnd == nullptr || IsWindow(hwnd); }
+BOOL InvalidateRect(HWND hwnd, LPCRECT, BOOL) {
+    return hwnd == nullptr || IsWindow(hwnd);
+}
+BOOL UpdateWindow(HWND hwnd) {
+    return IsWindow(hwnd);
+}
+BOOL RedrawWindow(HWND hwnd, LPCRECT, void*, UINT) {
+    return hwnd == nullptr || IsWindow(hwnd);
+}
 
 HWND GetParent(HWND hwnd) {
     std::lock_guard lock(R().mutex);
@@ -288,8 +321,10 @@ HWND SetParent(HWND child, HWND newParent) {
     }
     HWND previous = w->parent;
     w->parent = newParent;
-    if (newParent) w->style |= WS_CHILD;
-    else w->style &= ~WS_CHILD;
+    if (newParent)
+        w->style |= WS_CHILD;
+    else
+        w->style &= ~WS_CHILD;
     return previous;
 }
 
@@ -329,14 +364,23 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
         return 0;
     }
     switch (index) {
-        case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
-        case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
-        case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
-        case GWLP_ID: return w->id;
-        case GWL_STYLE: return static_cast<LONG_PTR>(w->style);
-        case GWL_EXSTYLE: return static_cast<LONG_PTR>(w->exStyle);
-        case GWLP_USERDATA: return w->userData;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+        case GWLP_WNDPROC:
+            return reinterpret_cast<LONG_PTR>(w->proc);
+        case GWLP_HINSTANCE:
+            return reinterpret_cast<LONG_PTR>(w->instance);
+        case GWLP_HWNDPARENT:
+            return reinterpret_cast<LONG_PTR>(w->parent ? w->parent : w->owner);
+        case GWLP_ID:
+            return w->id;
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(w->style);
+        case GWL_EXSTYLE:
+            return static_cast<LONG_PTR>(w->exStyle);
+        case GWLP_USERDATA:
+            return w->userData;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
     }
 }
 
@@ -373,7 +417,9 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
             previous = w->userData;
             w->userData = value;
             break;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
     }
     SetLastError(ERROR_SUCCESS);
     return previous;
@@ -400,7 +446,8 @@ int GetClassNameA(HWND hwnd, LPSTR buffer, int bufferSize) {
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
     const std::string cls = Lower(className);
     auto matches = [&](const RemoteWindowInfo& info) {
-        return (!className || Lower(info.className.c_str()) == cls) && (!windowName || info.title == windowName);
+        return (!className || Lower(info.className.c_str()) == cls) &&
+               (!windowName || info.title == windowName);
     };
     for (auto& info : LocalTopLevelWindows())
         if (matches(info)) return info.hwnd;

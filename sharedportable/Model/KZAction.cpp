@@ -6,5 +6,6 @@
 #include "Gallwent/Gallwent.h"
 
 bool KZAction::SendCommand(const std::string& line) {
-    return Gallwent::Inst().SendCommand(std::string_view(line.c_str(), std::strlen(line.c_str())), 0);
+    return Gallwent::Inst().SendCommand(std::string_view(line.c_str(), std::strlen(line.c_str())),
+                                        0);
 }

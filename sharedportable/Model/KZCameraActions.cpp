@@ -14,8 +14,7 @@ KZBoxZoomAction::KZBoxZoomAction(const Blackboard& b)
       m_dualVideoVertical(b.m_dualVideoVertical.Get()) {}
 
 std::string KZBoxZoomAction::BuildLine() const {
-    double vl = m_videoBox.left, vt = m_videoBox.top, vw = m_videoBox.width,
-           vh = m_videoBox.height;
+    double vl = m_videoBox.left, vt = m_videoBox.top, vw = m_videoBox.width, vh = m_videoBox.height;
     double zl = m_zoomBox.left, zt = m_zoomBox.top;
     const double zw = m_zoomBox.width, zh = m_zoomBox.height;
     bool camera = false;
@@ -33,22 +32,23 @@ std::string KZBoxZoomAction::BuildLine() const {
         const double half = vw * 0.5;
         vw = half;
         camera = zl > half;
-        if (camera)
-            vl += half;
+        if (camera) vl += half;
     }
-    std::string line = kBoxZoom + " " + Fmt::Coordinate(vt) + " " + Fmt::Coordinate(vh + vt) +
-                       " " + Fmt::Coordinate(vl) + " " + Fmt::Coordinate(vw + vl) + " ";
+    std::string line = kBoxZoom + " " + Fmt::Coordinate(vt) + " " + Fmt::Coordinate(vh + vt) + " " +
+                       Fmt::Coordinate(vl) + " " + Fmt::Coordinate(vw + vl) + " ";
     if (zw < 1) {  // a click
         line += Fmt::Coordinate(zl) + " " + Fmt::Coordinate(zt) + " 0 0 0 0";
     } else {
         line += Fmt::Coordinate(zw * 0.5 + zl) + " " + Fmt::Coordinate(zh * 0.5 + zt) + " " +
-                Fmt::Coordinate(zt) + " " + Fmt::Coordinate(zh + zt) + " " +
-                Fmt::Coordinate(zl) + " " + Fmt::Coordinate(zl + zw);
+                Fmt::Coordinate(zt) + " " + Fmt::Coordinate(zh + zt) + " " + Fmt::Coordinate(zl) +
+                " " + Fmt::Coordinate(zl + zw);
     }
     return line + " " + Fmt::Flag(camera);
 }
 
-bool KZBoxZoomAction::Act() { return SendCommand(BuildLine()); }
+bool KZBoxZoomAction::Act() {
+    return SendCommand(BuildLine());
+}
 
 KZResetViewAction::KZResetViewAction(const Blackboard& b)
     : m_destination(b.m_destination.Get()),
@@ -64,7 +64,9 @@ std::string KZResetViewAction::BuildLine() const {
     return kRobotHeadControl + " " + kResetViewSwitch + " " + Fmt::Flag(camera);
 }
 
-bool KZResetViewAction::Act() { return SendCommand(BuildLine()); }
+bool KZResetViewAction::Act() {
+    return SendCommand(BuildLine());
+}
 
 KZZoomAction::KZZoomAction(const Blackboard& b)
     : m_zoomValue(b.m_zoomValue.Get()),
@@ -85,8 +87,7 @@ std::string KZZoomAction::BuildLine() const {
 
 bool KZZoomAction::Act() {
     const std::string line = BuildLine();
-    if (line.empty())
-        return false;
+    if (line.empty()) return false;
     QX_LOG("Sending command: %s", line.c_str());
     return SendCommand(line);
 }
@@ -98,21 +99,23 @@ KZHomeHeadAction::KZHomeHeadAction(const Blackboard& b)
 
 std::string KZHomeHeadAction::BuildLine() const {
     switch (m_mode) {
-    case 1:
-        return kGotoHomePosition + " 2";
-    case 2:
-        return kLookSideToSide;
-    case 3:
-        return kLookShoulder;
-    default: {
-        // Stacked or not, the second camera is the right half here.
-        const bool camera = m_dualVideo && m_destination.x > m_videoBox.width * 0.5;
-        return kGotoHomePosition + " 0 " + Fmt::Flag(camera);
-    }
+        case 1:
+            return kGotoHomePosition + " 2";
+        case 2:
+            return kLookSideToSide;
+        case 3:
+            return kLookShoulder;
+        default: {
+            // Stacked or not, the second camera is the right half here.
+            const bool camera = m_dualVideo && m_destination.x > m_videoBox.width * 0.5;
+            return kGotoHomePosition + " 0 " + Fmt::Flag(camera);
+        }
     }
 }
 
-bool KZHomeHeadAction::Act() { return SendCommand(BuildLine()); }
+bool KZHomeHeadAction::Act() {
+    return SendCommand(BuildLine());
+}
 
 bool KZHomeHeadAction::SendGotoHomePosition(int positionIndex, int view) {
     return SendCommand(kGotoHomePosition + " " + std::to_string(positionIndex) + " " +

@@ -14,7 +14,9 @@ std::string KZToggleHandsetAction::BuildLine() const {
            (m_handsetEnabled ? kEnable : kDisable);
 }
 
-bool KZToggleHandsetAction::Act() { return SendCommand(BuildLine()); }
+bool KZToggleHandsetAction::Act() {
+    return SendCommand(BuildLine());
+}
 
 KZLaserAction::KZLaserAction(const Blackboard& b)
     : m_videoBox(b.m_videoBox.Get()),
@@ -24,22 +26,21 @@ KZLaserAction::KZLaserAction(const Blackboard& b)
       m_moveFlag(b.m_laserMoveFlag.Get()) {}
 
 std::string KZLaserAction::BuildLine() const {
-    const std::string box = Fmt::Coordinate(m_videoBox.left) + " " +
-                            Fmt::Coordinate(m_videoBox.top) + " " +
-                            Fmt::Coordinate(m_videoBox.width) + " " +
-                            Fmt::Coordinate(m_videoBox.height);
+    const std::string box =
+        Fmt::Coordinate(m_videoBox.left) + " " + Fmt::Coordinate(m_videoBox.top) + " " +
+        Fmt::Coordinate(m_videoBox.width) + " " + Fmt::Coordinate(m_videoBox.height);
     const std::string point =
         Fmt::Coordinate(m_laserDestination.x) + " " + Fmt::Coordinate(m_laserDestination.y);
     switch (m_laserMessage) {
-    case LASER_MSG_MODE:
-        return kLaserControl + " " + kModeSwitch + " " + std::to_string(m_laserMode);
-    case LASER_MSG_MOVE_DIFF:
-        return kLaserControl + " " + kMoveDiffSwitch + " " + point + " " + box + " " +
-               Fmt::Flag(m_moveFlag);
-    case LASER_MSG_MOVE_POINT:
-        return kLaserControl + " " + kMovePointSwitch + " " + point + " " + box;
-    case LASER_MSG_NONE:
-        return kLaserControl + " ";
+        case LASER_MSG_MODE:
+            return kLaserControl + " " + kModeSwitch + " " + std::to_string(m_laserMode);
+        case LASER_MSG_MOVE_DIFF:
+            return kLaserControl + " " + kMoveDiffSwitch + " " + point + " " + box + " " +
+                   Fmt::Flag(m_moveFlag);
+        case LASER_MSG_MOVE_POINT:
+            return kLaserControl + " " + kMovePointSwitch + " " + point + " " + box;
+        case LASER_MSG_NONE:
+            return kLaserControl + " ";
     }
     return std::string();
 }
@@ -49,4 +50,6 @@ bool KZLaserAction::Act() {
     return !line.empty() && SendCommand(line);
 }
 
-bool KZKeepAliveAction::Act() { return SendCommand(kKeepalive); }
+bool KZKeepAliveAction::Act() {
+    return SendCommand(kKeepalive);
+}

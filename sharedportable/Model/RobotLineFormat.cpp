@@ -20,7 +20,9 @@ std::string Coordinate(double value) {
     return std::to_string(n);
 }
 
-std::string Flag(bool value) { return value ? "1" : "0"; }
+std::string Flag(bool value) {
+    return value ? "1" : "0";
+}
 
 std::string ZoomValue(double value) {
     std::ostringstream out;

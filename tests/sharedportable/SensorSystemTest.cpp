@@ -19,10 +19,8 @@ std::shared_ptr<SensorClient> Describe(SensorSystemKZ& system, const std::string
     std::string rest = end == std::string::npos ? std::string() : text.substr(end);
     auto client = system.CreateSensorClient(type, nullptr);
     const bool ok = client->ParseDefinition(rest.data());
-    if (parsed)
-        *parsed = ok;
-    if (ok)
-        system.AddSensorClient(client);
+    if (parsed) *parsed = ok;
+    if (ok) system.AddSensorClient(client);
     return client;
 }
 
@@ -91,14 +89,14 @@ TEST(SensorDefinitionTest, DrawablePointsAndPanTiltRanges) {
     EXPECT_DOUBLE_EQ(p[1].position.x(), 0);
     EXPECT_EQ(p[1].flag, 1);
 
-    auto head = std::dynamic_pointer_cast<PanTiltSensorClient>(
-        Describe(system, "panTilt head 2 1 0 0 0 0 0 1 0 0 0 panDegreeRange 340 tiltDegreeRange 120"));
+    auto head = std::dynamic_pointer_cast<PanTiltSensorClient>(Describe(
+        system, "panTilt head 2 1 0 0 0 0 0 1 0 0 0 panDegreeRange 340 tiltDegreeRange 120"));
     ASSERT_TRUE(head);
     EXPECT_EQ(head->m_panDegreeRange, 340);
     EXPECT_EQ(head->m_tiltDegreeRange, 120);
 
-    auto stopped = std::dynamic_pointer_cast<PanTiltSensorClient>(
-        Describe(system, "panTilt head2 1 1 0 0 0 0 zoomRange 5 panDegreeRange 340 tiltDegreeRange 120"));
+    auto stopped = std::dynamic_pointer_cast<PanTiltSensorClient>(Describe(
+        system, "panTilt head2 1 1 0 0 0 0 zoomRange 5 panDegreeRange 340 tiltDegreeRange 120"));
     ASSERT_TRUE(stopped);
     EXPECT_EQ(stopped->m_panDegreeRange, 0);
     EXPECT_EQ(stopped->m_tiltDegreeRange, 0);
@@ -139,7 +137,8 @@ TEST(SensorStateTest, BatteryValuesFromStateTexts) {
 TEST(SensorStateTest, ClientWithoutStatesReadsZero) {
     SensorSystemKZ system;
     bool parsed = false;
-    auto signal = std::dynamic_pointer_cast<SignalSensorClient>(Describe(system, "signal sig 0", &parsed));
+    auto signal =
+        std::dynamic_pointer_cast<SignalSensorClient>(Describe(system, "signal sig 0", &parsed));
     ASSERT_TRUE(parsed);
     ASSERT_TRUE(signal);
     EXPECT_FALSE(State(system, "sig 0 0.5"));

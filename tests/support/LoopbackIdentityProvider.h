@@ -29,26 +29,30 @@ class IdentityAndFleetPeer {
 public:
     IdentityAndFleetPeer(std::string subject = "4f1c-77", std::string userName = "bob")
         : m_subject(std::move(subject)), m_userName(std::move(userName)) {
-        m_server.Get("/connect/authorize", [this](const httplib::Request& req, httplib::Response& res) {
+        m_server.Get(
+            "/connect/authorize", [this](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard lock(m_mutex);
+                const std::string redirect = req.get_param_value("redirect_uri");
+                std::string location = redirect + "?";
+                if (!m_refusal.empty()) {
+                    location += "error=" + m_refusal;
+                } else {
+                    m_code = "code-" + std::to_string(++m_issued);
+                    m_challenge = req.get_param_value("code_challenge");
+                    location += "code=" + m_code + "&scope=openid&state=" +
+                                httplib::detail::encode_query_param(req.get_param_value("state")) +
+                                "&session_state=ss-" + std::to_string(m_issued);
+                }
+                res.status = 302;
+                res.set_header("Location", location);
+            });
+        m_server.Post("/connect/token", [this](const httplib::Request& req,
+                                               httplib::Response& res) {
             std::lock_guard lock(m_mutex);
-            const std::string redirect = req.get_param_value("redirect_uri");
-            std::string location = redirect + "?";
-            if (!m_refusal.empty()) {
-                location += "error=" + m_refusal;
-            } else {
-                m_code = "code-" + std::to_string(++m_issued);
-                m_challenge = req.get_param_value("code_challenge");
-                location += "code=" + m_code + "&scope=openid&state=" + httplib::detail::encode_query_param(req.get_param_value("state")) +
-                            "&session_state=ss-" + std::to_string(m_issued);
-            }
-            res.status = 302;
-            res.set_header("Location", location);
-        });
-        m_server.Post("/connect/token", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(m_mutex);
-            const bool ok = !m_code.empty() && req.get_param_value("code") == m_code &&
-                            req.get_param_value("grant_type") == "authorization_code" &&
-                            OAuth2PkcePair::ChallengeFor(req.get_param_value("code_verifier")) == m_challenge;
+            const bool ok =
+                !m_code.empty() && req.get_param_value("code") == m_code &&
+                req.get_param_value("grant_type") == "authorization_code" &&
+                OAuth2PkcePair::ChallengeFor(req.get_param_value("code_verifier")) == m_challenge;
             m_code.clear();  // a code is good for one exchange
             if (!ok) {
                 res.status = 400;
@@ -57,17 +61,20 @@ public:
             }
             m_accessToken = Jwt();
             res.set_content(R"({"access_token":")" + m_accessToken + R"(","id_token":")" + Jwt() +
-                                R"(","refresh_token":"refresh-)" + std::to_string(m_issued) + R"(","token_type":"Bearer"})",
+                                R"(","refresh_token":"refresh-)" + std::to_string(m_issued) +
+                                R"(","token_type":"Bearer"})",
                             "application/json");
         });
-        m_server.Get("/connect/userinfo", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(m_mutex);
-            if (m_accessToken.empty() || req.get_header_value("Authorization") != "Bearer " + m_accessToken) {
-                res.status = 401;
-                return;
-            }
-            res.set_content(Claims(), "application/json");
-        });
+        m_server.Get("/connect/userinfo",
+                     [this](const httplib::Request& req, httplib::Response& res) {
+                         std::lock_guard lock(m_mutex);
+                         if (m_accessToken.empty() ||
+                             req.get_header_value("Authorization") != "Bearer " + m_accessToken) {
+                             res.status = 401;
+                             return;
+                         }
+                         res.set_content(Claims(), "application/json");
+                     });
         m_server.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(m_mutex);
             m_fleet.push_back({req.path, req.body, req.get_header_value("Authorization")});
@@ -88,7 +95,8 @@ public:
     // Network-environment entries: the identity provider (service 5, platform 1) and the fleet
     // service (service 3); the station's own web host (service 6) is given by the test.
     std::string EnvironmentEntries() const {
-        return R"({"service": 5, "platform": 1, "host": ")" + Host() + R"(", "clientId": "station"},)" +
+        return R"({"service": 5, "platform": 1, "host": ")" + Host() +
+               R"(", "clientId": "station"},)" +
                R"({"service": 3, "platform": 0, "scheme": "http", "host": ")" + Host() + "\"}";
     }
     void RefuseWith(const std::string& error) {
@@ -110,7 +118,8 @@ private:
         return R"({"sub":")" + m_subject + R"(","preferred_username":")" + m_userName + "\"}";
     }
     std::string Jwt() const {
-        return QXHBase64::Base64URLEncode(R"({"alg":"none"})") + "." + QXHBase64::Base64URLEncode(Claims()) + ".";
+        return QXHBase64::Base64URLEncode(R"({"alg":"none"})") + "." +
+               QXHBase64::Base64URLEncode(Claims()) + ".";
     }
 
     httplib::Server m_server;

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
         if (eq == std::string::npos) return 2;
         replies[std::atoi(arg.substr(0, eq).c_str())] = arg.substr(eq + 1);
     }
-    HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1,
-                                   0, 0, 0, nullptr);
+    HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX,
+                                   PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1, 0, 0, 0, nullptr);
     if (pipe == INVALID_HANDLE_VALUE) return 3;
     std::ofstream(recordFile + ".ready") << "ready\n";
     for (;;) {
@@ -39,15 +39,18 @@ int main(int argc, char** argv) {
             frame.resize(read);
             std::uint8_t request = 0;
             std::string payload;
-            if (!PipeMessaging<std::uint8_t>::ParseFrame(frame, request, payload)) payload = "<malformed>";
+            if (!PipeMessaging<std::uint8_t>::ParseFrame(frame, request, payload))
+                payload = "<malformed>";
             if (!payload.empty() && payload.back() == '\0') payload.pop_back();
             {
-                std::ofstream(recordFile, std::ios::app) << static_cast<int>(request) << " " << payload << "\n";
+                std::ofstream(recordFile, std::ios::app)
+                    << static_cast<int>(request) << " " << payload << "\n";
             }
             const auto reply = replies.find(request);
             if (reply == replies.end() || reply->second != "@silent") {
                 const std::string text = reply == replies.end() ? "" : reply->second;
-                PipeMessaging<std::uint8_t>::SendBuffer(pipe, std::vector<std::uint8_t>(text.begin(), text.end()));
+                PipeMessaging<std::uint8_t>::SendBuffer(
+                    pipe, std::vector<std::uint8_t>(text.begin(), text.end()));
             }
             // Wait for the client to hang up before taking the next one.
             std::vector<std::uint8_t> rest(16);

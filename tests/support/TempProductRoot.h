@@ -13,14 +13,17 @@
 class TempProductRoot {
 public:
     TempProductRoot() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wardmere-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "wardmere-test-XXXXXX").string();
         if (const char* made = ::mkdtemp(pattern.data())) m_path = made;
         if (const char* old = ::getenv("WARDMERE_ROOT")) m_previous = old, m_hadPrevious = true;
         ::setenv("WARDMERE_ROOT", m_path.c_str(), 1);
     }
     ~TempProductRoot() {
-        if (m_hadPrevious) ::setenv("WARDMERE_ROOT", m_previous.c_str(), 1);
-        else ::unsetenv("WARDMERE_ROOT");
+        if (m_hadPrevious)
+            ::setenv("WARDMERE_ROOT", m_previous.c_str(), 1);
+        else
+            ::unsetenv("WARDMERE_ROOT");
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }

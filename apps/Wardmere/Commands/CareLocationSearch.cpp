@@ -8,9 +8,9 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
+#include "os/Text.h"
 #include "shared/portable/lib/Anvelle/FromString.h"
 #include "win32/Constants.h"
-#include "os/Text.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ CareLocation FindCareLocation(SessionEnvironment& env, const char* commandName,
         result.error = emptyIdsError;
         return result;
     }
-    QX_LOG("%s: Location ID: %s - Serial #: %s", commandName, locationId.c_str(), serialNumber.c_str());
+    QX_LOG("%s: Location ID: %s - Serial #: %s", commandName, locationId.c_str(),
+           serialNumber.c_str());
 
     std::string detail;
     if (!locationId.empty()) {
@@ -48,15 +49,16 @@ CareLocation FindCareLocation(SessionEnvironment& env, const char* commandName,
     return result;
 }
 
-void ReportCareLocationFailure(const std::shared_ptr<SessionEnvironment>& env, const char* commandName,
-                               const std::string& error) {
+void ReportCareLocationFailure(const std::shared_ptr<SessionEnvironment>& env,
+                               const char* commandName, const std::string& error) {
     QX_LOG("%s Failed: %s.", commandName, error.c_str());
     ShowMessageBoxWithoutWaiting(env, error, MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
 }
 
-void ShowMessageBoxWithoutWaiting(std::shared_ptr<SessionEnvironment> env, std::string text, unsigned int style,
-                                  std::function<void(int)> answered) {
-    std::thread([env = std::move(env), text = std::move(text), style, answered = std::move(answered)] {
+void ShowMessageBoxWithoutWaiting(std::shared_ptr<SessionEnvironment> env, std::string text,
+                                  unsigned int style, std::function<void(int)> answered) {
+    std::thread([env = std::move(env), text = std::move(text), style,
+                 answered = std::move(answered)] {
         const int button = env->ShowMessageBox(text, style);
         if (answered) answered(button);
     }).detach();

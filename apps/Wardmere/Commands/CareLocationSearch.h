@@ -23,14 +23,14 @@ CareLocation FindCareLocation(SessionEnvironment& env, const char* commandName,
 
 // Logs "<command> Failed: <error>." and shows the error in an error box, without waiting
 // for the user to close it.
-void ReportCareLocationFailure(const std::shared_ptr<SessionEnvironment>& env, const char* commandName,
-                               const std::string& error);
+void ReportCareLocationFailure(const std::shared_ptr<SessionEnvironment>& env,
+                               const char* commandName, const std::string& error);
 
 // Shows a message box on a thread of its own and hands the button to `answered` (may be
 // empty) there. Commands run on REST workers and the command pipe's thread; none of those may
 // wait for the user, who may never answer.
-void ShowMessageBoxWithoutWaiting(std::shared_ptr<SessionEnvironment> env, std::string text, unsigned int style,
-                                  std::function<void(int)> answered = {});
+void ShowMessageBoxWithoutWaiting(std::shared_ptr<SessionEnvironment> env, std::string text,
+                                  unsigned int style, std::function<void(int)> answered = {});
 
 // Case-insensitive comparison of two SIP URIs.
 bool SameSipUri(const std::string& a, const std::string& b);

@@ -10,7 +10,9 @@ std::mutex g_mutex;  // guards g_current; any thread
 std::shared_ptr<SessionEnvironment> g_current;
 }  // namespace
 
-void SessionEnvironment::Pause(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void SessionEnvironment::Pause(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
 
 std::shared_ptr<SessionEnvironment> SessionEnvironment::Current() {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -18,7 +20,8 @@ std::shared_ptr<SessionEnvironment> SessionEnvironment::Current() {
     return g_current;
 }
 
-std::shared_ptr<SessionEnvironment> SessionEnvironment::SetCurrent(std::shared_ptr<SessionEnvironment> env) {
+std::shared_ptr<SessionEnvironment> SessionEnvironment::SetCurrent(
+    std::shared_ptr<SessionEnvironment> env) {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto previous = std::move(g_current);
     g_current = std::move(env);

@@ -16,10 +16,9 @@ namespace Json {
 class Value;
 }
 
-
 // The two fields of the signed-in user's SIP settings that a start reads.
 struct SessionUserSettings {
-    int multiPartyRole = 0;          // 4: the user may only join as guest
+    int multiPartyRole = 0;  // 4: the user may only join as guest
     bool hostRoleRequestFlag = false;
 };
 

@@ -10,8 +10,8 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Commands/CareLocationSearch.h"
-#include "win32/Constants.h"
 #include "os/Text.h"
+#include "win32/Constants.h"
 
 struct SessionStartCommandPIMPL {
     std::shared_ptr<SessionStartCommandParams> params;
@@ -42,7 +42,9 @@ int ReadDecimal(const std::string& text) {
     return value;
 }
 
-bool ReadTrue(const std::string& text) { return os::EqualsNoCase(text, "true"); }
+bool ReadTrue(const std::string& text) {
+    return os::EqualsNoCase(text, "true");
+}
 
 }  // namespace
 
@@ -130,19 +132,22 @@ bool SessionStartCommand::Execute() {
     writer["indentation"] = "";
     std::string json = Json::writeString(writer, launch);
 
-    std::thread(&SessionStartCommand::StartSessionWithEndPointSipUriThread, env, std::move(json), std::move(question))
+    std::thread(&SessionStartCommand::StartSessionWithEndPointSipUriThread, env, std::move(json),
+                std::move(question))
         .detach();
     return true;
 }
 
-void SessionStartCommand::StartSessionWithEndPointSipUriThread(std::shared_ptr<SessionEnvironment> env,
-                                                              std::string json, std::string question) {
-    if (!question.empty() && env->ShowMessageBox(question, MB_YESNO | MB_SETFOREGROUND | MB_TOPMOST) == IDYES)
+void SessionStartCommand::StartSessionWithEndPointSipUriThread(
+    std::shared_ptr<SessionEnvironment> env, std::string json, std::string question) {
+    if (!question.empty() &&
+        env->ShowMessageBox(question, MB_YESNO | MB_SETFOREGROUND | MB_TOPMOST) == IDYES)
         env->EndRunningSession();
     for (int attempt = 0; attempt < 5 && env->IsConnected(); ++attempt)
         env->Pause(std::chrono::seconds(1));
     if (env->IsConnected()) {
-        QX_LOG("%s", "Timeout waiting to disconnect from a session and could not launch a new session.");
+        QX_LOG("%s",
+               "Timeout waiting to disconnect from a session and could not launch a new session.");
         return;
     }
     try {

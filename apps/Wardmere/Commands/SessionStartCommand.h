@@ -35,8 +35,8 @@ public:
     // The launch thread: asks the question when there is one (ending the running session on
     // Yes), waits up to about 5 s for a running session to end, then raises the page event
     // with the parsed request.
-    static void StartSessionWithEndPointSipUriThread(std::shared_ptr<SessionEnvironment> env, std::string json,
-                                                     std::string question = {});
+    static void StartSessionWithEndPointSipUriThread(std::shared_ptr<SessionEnvironment> env,
+                                                     std::string json, std::string question = {});
 
 private:
     std::shared_ptr<SessionStartCommandPIMPL> m_impl;

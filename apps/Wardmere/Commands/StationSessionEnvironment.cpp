@@ -17,7 +17,9 @@ namespace {
 std::mutex g_linksMutex;  // guards g_links; any thread
 StationSessionEnvironment::Links g_links;
 
-void LogMissing(const char* what) { QX_LOG("Station link not available: %s", what); }
+void LogMissing(const char* what) {
+    QX_LOG("Station link not available: %s", what);
+}
 
 // Runs a contact-list lookup on the UI thread; false when the link or the UI thread is missing.
 template <typename Fn, typename... Args>
@@ -65,11 +67,13 @@ bool StationSessionEnvironment::GetFriendlyNameFromLocationId(std::int64_t id, s
     return OnUiThread(GetLinks().getFriendlyNameFromLocationId, "contact list", id, name);
 }
 
-bool StationSessionEnvironment::CreateSipUriFromSerialNumber(const std::string& serial, std::string& sipUri) {
+bool StationSessionEnvironment::CreateSipUriFromSerialNumber(const std::string& serial,
+                                                             std::string& sipUri) {
     return OnUiThread(GetLinks().createSipUriFromSerialNumber, "contact list", serial, sipUri);
 }
 
-bool StationSessionEnvironment::GetFriendlyNameFromSerialNumber(const std::string& serial, std::string& name) {
+bool StationSessionEnvironment::GetFriendlyNameFromSerialNumber(const std::string& serial,
+                                                                std::string& name) {
     return OnUiThread(GetLinks().getFriendlyNameFromSerialNumber, "contact list", serial, name);
 }
 
@@ -82,7 +86,9 @@ OutboundConnectionResult StationSessionEnvironment::GetLastOutboundConnection() 
     return links.lastOutboundConnection();
 }
 
-bool StationSessionEnvironment::IsConnected() { return Gallwent::Inst().IsConnected(); }
+bool StationSessionEnvironment::IsConnected() {
+    return Gallwent::Inst().IsConnected();
+}
 
 std::optional<SessionUserSettings> StationSessionEnvironment::LoadUserSettings() {
     GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
@@ -95,7 +101,9 @@ std::optional<SessionUserSettings> StationSessionEnvironment::LoadUserSettings()
     return SessionUserSettings{record.pluriSenceRole, record.hostRoleRequest};
 }
 
-bool StationSessionEnvironment::HasSipSide() { return GallwentProxy::Inst().GetConnMgrSip() != nullptr; }
+bool StationSessionEnvironment::HasSipSide() {
+    return GallwentProxy::Inst().GetConnMgrSip() != nullptr;
+}
 
 bool StationSessionEnvironment::HasSipObject() {
     GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();

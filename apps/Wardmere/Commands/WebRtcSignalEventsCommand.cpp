@@ -8,9 +8,13 @@ struct WebRtcSignalEventsCommandIMPL {
     std::shared_ptr<WebRtcSignalEventsCommandParams> params;
 };
 
-WebRtcSignalEventsCommand::WebRtcSignalEventsCommand(std::shared_ptr<WebRtcSignalEventsCommandParams> params)
+WebRtcSignalEventsCommand::WebRtcSignalEventsCommand(
+    std::shared_ptr<WebRtcSignalEventsCommandParams> params)
     : m_impl(std::make_shared<WebRtcSignalEventsCommandIMPL>()),
-      m_eventCodes{{"SessionConnected", 0}, {"ArchiveStarted", 1}, {"ArchiveStopped", 2}, {"StopArchive", 3}} {
+      m_eventCodes{{"SessionConnected", 0},
+                   {"ArchiveStarted", 1},
+                   {"ArchiveStopped", 2},
+                   {"StopArchive", 3}} {
     m_impl->params = std::move(params);
 }
 

@@ -12,7 +12,8 @@ Response AppController::CloseApplication(const Request&) const {
     // thread, and only while the frame exists.
     bool asked = false;
     UiDispatcher::Run([&] {
-        if (HWND mainWindow = UiDispatcher::MainWindow()) asked = PostMessageA(mainWindow, WM_CLOSE, 0, 0) != FALSE;
+        if (HWND mainWindow = UiDispatcher::MainWindow())
+            asked = PostMessageA(mainWindow, WM_CLOSE, 0, 0) != FALSE;
     });
     if (!asked) QX_LOG("%s", "No main frame to close.");
     return Response::FromJson(Json::Value(asked));

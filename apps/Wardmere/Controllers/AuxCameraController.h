@@ -7,7 +7,8 @@ class AuxCameraController {
 public:
     static constexpr const char* kBasePath = "app/aux-camera";
     static void DeclareRoutes(ControllerRoute<AuxCameraController>& routes) {
-        routes.CustomMethod("ptz-toggle-night-mode", "POST", &AuxCameraController::PtzToggleNightMode);
+        routes.CustomMethod("ptz-toggle-night-mode", "POST",
+                            &AuxCameraController::PtzToggleNightMode);
     }
     // Body {"secondary", "enabled"} (booleans): PTZ command 48 with "1" or "0" to that camera.
     Response PtzToggleNightMode(const Request& request) const;

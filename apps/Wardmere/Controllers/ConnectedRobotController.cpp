@@ -6,7 +6,8 @@
 #include "apps/Wardmere/WardmereApp.h"
 
 Response ConnectedRobotController::GetRobotInfo(const Request&) const {
-    const OutboundConnectionResult last = SessionEnvironment::Current()->GetLastOutboundConnection();
+    const OutboundConnectionResult last =
+        SessionEnvironment::Current()->GetLastOutboundConnection();
     Json::Value reply(Json::objectValue);
     reply["sipUri"] = last.sipUri;
     reply["displayName"] = last.displayName;

@@ -8,7 +8,8 @@ public:
     static constexpr const char* kBasePath = "app/connected-robot";
     static void DeclareRoutes(ControllerRoute<ConnectedRobotController>& routes) {
         routes.CustomMethod("robot-info", "GET", &ConnectedRobotController::GetRobotInfo);
-        routes.CustomMethod("robot-capabilities", "GET", &ConnectedRobotController::GetRobotCapabilities);
+        routes.CustomMethod("robot-capabilities", "GET",
+                            &ConnectedRobotController::GetRobotCapabilities);
     }
     // {"sipUri", "displayName"} of the last outbound connection (empty before the first).
     Response GetRobotInfo(const Request& request) const;

@@ -7,7 +7,8 @@ class ContactListController {
 public:
     static constexpr const char* kBasePath = "app/contact_list";
     static void DeclareRoutes(ControllerRoute<ContactListController>& routes) {
-        routes.CustomMethod("subscribe_to_contacts_status", "POST", &ContactListController::SubscribeToContactsStatus);
+        routes.CustomMethod("subscribe_to_contacts_status", "POST",
+                            &ContactListController::SubscribeToContactsStatus);
     }
     // Body {"endpoints": [{"sipUri"}, ...]}: subscribes each on the contact-list window (UI
     // thread); {"endpoints": {uri: result}}, null when nothing was subscribed, false when there

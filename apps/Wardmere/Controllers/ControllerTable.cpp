@@ -31,9 +31,9 @@
 
 // One line per controller, in the page's order. Controllers not built yet keep their place
 // as a comment; their URLs fall back to the web assets until they are added here.
-std::shared_ptr<RouteTable> BuildControllerTable(FMS2UserAuthentication* userAuth,
-                                                 std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr,
-                                                 SignInRouteHooks signIn) {
+std::shared_ptr<RouteTable> BuildControllerTable(
+    FMS2UserAuthentication* userAuth,
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr, SignInRouteHooks signIn) {
     RouteTableBuilder table;
     table.Add<SessionStartController>(userAuth, std::move(postAuthCommandMgr));
     table.Add<SessionEndController>();

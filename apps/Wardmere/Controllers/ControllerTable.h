@@ -14,10 +14,12 @@ class VIXAPostAuthenticationCommandMgr;
 // What the sign-in routes ask of the application (either may be empty: the route then does
 // nothing but answer).
 struct SignInRouteHooks {
-    std::function<void(bool keepDomain)> setEnterpriseDomainAndSignIn;  // WardmereApp::SetEnterpriseDomainAndSignIn
-    std::function<CefRefPtr<CefFrame>()> idpMainFrame;                  // the identity-provider browser's frame
+    std::function<void(bool keepDomain)>
+        setEnterpriseDomainAndSignIn;                   // WardmereApp::SetEnterpriseDomainAndSignIn
+    std::function<CefRefPtr<CefFrame>()> idpMainFrame;  // the identity-provider browser's frame
 };
 
-std::shared_ptr<RouteTable> BuildControllerTable(FMS2UserAuthentication* userAuth,
-                                                 std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr,
-                                                 SignInRouteHooks signIn = {});
+std::shared_ptr<RouteTable> BuildControllerTable(
+    FMS2UserAuthentication* userAuth,
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr,
+    SignInRouteHooks signIn = {});

@@ -10,7 +10,8 @@ constexpr const char* kSection = "EngineeringOnly";
 
 Response DebugSettingsController::GetDebugPlurisenceSettings(const Request&) const {
     bool enabled = false;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), kSection, "DebugPlurisenceSettingsEnabled", &enabled, false, 1024);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), kSection,
+                        "DebugPlurisenceSettingsEnabled", &enabled, false, 1024);
     Json::Value reply(Json::objectValue);
     reply["debugPlurisenceSettingsEnabled"] = enabled;
     return Response::FromJson(reply);
@@ -18,7 +19,8 @@ Response DebugSettingsController::GetDebugPlurisenceSettings(const Request&) con
 
 Response DebugSettingsController::GetDebugTurnServerSettings(const Request&) const {
     int timeoutMs = -1;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), kSection, "TurnReachabilityTestTimeoutMs", &timeoutMs, -1, 1024);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), kSection,
+                        "TurnReachabilityTestTimeoutMs", &timeoutMs, -1, 1024);
     if (timeoutMs < 0) return Response::FromJson(Json::Value());
     Json::Value reply(Json::objectValue);
     reply["turnReachabilityTestTimeoutMs"] = timeoutMs;

@@ -8,8 +8,10 @@ class DebugSettingsController {
 public:
     static constexpr const char* kBasePath = "app/debug-settings";
     static void DeclareRoutes(ControllerRoute<DebugSettingsController>& routes) {
-        routes.CustomMethod("debug-plurisence-settings", "GET", &DebugSettingsController::GetDebugPlurisenceSettings);
-        routes.CustomMethod("debug-turn-server-settings", "GET", &DebugSettingsController::GetDebugTurnServerSettings);
+        routes.CustomMethod("debug-plurisence-settings", "GET",
+                            &DebugSettingsController::GetDebugPlurisenceSettings);
+        routes.CustomMethod("debug-turn-server-settings", "GET",
+                            &DebugSettingsController::GetDebugTurnServerSettings);
     }
     // {"debugPlurisenceSettingsEnabled"}: "DebugPlurisenceSettingsEnabled", default false.
     Response GetDebugPlurisenceSettings(const Request& request) const;

@@ -23,7 +23,8 @@ Json::Value Member(const Json::Value& body, const char* name) {
 
 Response IdpOauthController::Index(const Request& request) const {
     std::map<std::string, std::string> query(request.params.begin(), request.params.end());
-    if (auto idp = SignInComponents::GetIdpOauthManager()) idp->HandleIdpLoginResponse(std::move(query));
+    if (auto idp = SignInComponents::GetIdpOauthManager())
+        idp->HandleIdpLoginResponse(std::move(query));
     return Response({}, "text/plain");
 }
 
@@ -72,7 +73,8 @@ Response IdpOauthGetClaimController::GetUsername(const Request& request) const {
     if (name && !name->empty()) {
         value["username"] = *name;
     } else {
-        QX_LOG("%s", "IdpOauthGetClaimController:GetUsername() Failed to extract username from JWT.");
+        QX_LOG("%s",
+               "IdpOauthGetClaimController:GetUsername() Failed to extract username from JWT.");
         value["username"] = "";
     }
     return Response::FromJson(value);
@@ -91,7 +93,8 @@ Response IdpOauthLoginNavigateBackController::Create(const Request&) const {
     }
     const std::string url = idp ? idp->GetAuthorizationUrl("") : std::string();
     if (url.empty())
-        QX_LOG("%s", "Failed to generate valid authorization URL. Skipping redirect to IdP Login page.");
+        QX_LOG("%s",
+               "Failed to generate valid authorization URL. Skipping redirect to IdP Login page.");
     else
         frame->LoadURL(url);
     return Response::FromJson(Json::Value(true));

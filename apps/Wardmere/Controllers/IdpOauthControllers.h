@@ -25,7 +25,8 @@ class IdpOauthController {
 public:
     static constexpr const char* kBasePath = "app/oauth";
     static void DeclareRoutes(ControllerRoute<IdpOauthController>& routes) {
-        routes.CustomMethod("auth-token-request-fail", "POST", &IdpOauthController::AuthTokenRequestFail);
+        routes.CustomMethod("auth-token-request-fail", "POST",
+                            &IdpOauthController::AuthTokenRequestFail);
     }
     explicit IdpOauthController(FMS2UserAuthentication* userAuth) : m_userAuth(userAuth) {}
     // The provider's redirect: its query goes to the manager; an empty text page answers.

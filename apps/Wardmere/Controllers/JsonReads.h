@@ -10,7 +10,9 @@ namespace JsonReads {
 
 // The member of an object body; a null value for a null body or a missing member; throws for
 // a body that is an array, number, text or boolean.
-inline const Json::Value& Member(const Json::Value& body, const char* key) { return body[key]; }
+inline const Json::Value& Member(const Json::Value& body, const char* key) {
+    return body[key];
+}
 
 // The text of a text value; throws for anything else, null included.
 inline std::string StrictText(const Json::Value& value) {

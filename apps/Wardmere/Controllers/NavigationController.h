@@ -18,7 +18,8 @@ public:
     static constexpr const char* kBasePath = "app/navigate";
     static void DeclareRoutes(ControllerRoute<NavigationController>& routes) {
         routes.CustomMethod("to-login", "POST", &NavigationController::NavigateToLogin);
-        routes.CustomMethod("to-enterprise-login", "POST", &NavigationController::NavigateToEnterpriseLogin);
+        routes.CustomMethod("to-enterprise-login", "POST",
+                            &NavigationController::NavigateToEnterpriseLogin);
         routes.CustomMethod("to-idp-login", "POST", &NavigationController::NavigateToIdpLogin);
     }
     // setEnterpriseDomainAndSignIn: WardmereApp::SetEnterpriseDomainAndSignIn (keep-domain flag).

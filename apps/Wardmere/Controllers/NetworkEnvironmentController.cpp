@@ -37,7 +37,9 @@ bool NetworkEnvironmentController::IsAcceptableEnvironmentName(const std::string
 Response NetworkEnvironmentController::SetNetworkEnvironment(const Request& request) const {
     const std::string name = JsonReads::Member(request.GetJsonBody(), "environment").asString();
     if (!IsAcceptableEnvironmentName(name)) {
-        QX_LOG("%s", "Refused a network environment name with a control character, \"[\", \"]\" or \"=\".");
+        QX_LOG(
+            "%s",
+            "Refused a network environment name with a control character, \"[\", \"]\" or \"=\".");
         return Status(false);
     }
     const std::string text = "Switching to the " + name + " Environment requires a restart.";
@@ -49,7 +51,8 @@ Response NetworkEnvironmentController::SetNetworkEnvironment(const Request& requ
 
 Response NetworkEnvironmentController::GetNetworkEnvironment(const Request&) const {
     std::string name;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), kSection, kKey, &name, std::string("Production"), 1024);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), kSection, kKey, &name,
+                        std::string("Production"), 1024);
     Json::Value reply(Json::objectValue);
     reply["environment"] = name;
     return Response::FromJson(reply);
@@ -58,10 +61,17 @@ Response NetworkEnvironmentController::GetNetworkEnvironment(const Request&) con
 Response NetworkEnvironmentController::GetAmbryWebHosts(const Request&) const {
     Json::Value reply(Json::objectValue);
     reply["hosts"] = Json::Value();
-    for (const auto& [name, host] : NetworkEnvironment::Inst().GetConfig().GetAmbryWebHosts()) reply["hosts"][name] = host;
+    for (const auto& [name, host] : NetworkEnvironment::Inst().GetConfig().GetAmbryWebHosts())
+        reply["hosts"][name] = host;
     return Response::FromJson(reply);
 }
 
-Response NetworkEnvironmentController::GetTgaHost(const Request&) const { return Host("tgaHost", 22); }
-Response NetworkEnvironmentController::GetMmgsHost(const Request&) const { return Host("mmgsHost", 23); }
-Response NetworkEnvironmentController::GetDevicesApiHost(const Request&) const { return Host("devicesApiHost", 1); }
+Response NetworkEnvironmentController::GetTgaHost(const Request&) const {
+    return Host("tgaHost", 22);
+}
+Response NetworkEnvironmentController::GetMmgsHost(const Request&) const {
+    return Host("mmgsHost", 23);
+}
+Response NetworkEnvironmentController::GetDevicesApiHost(const Request&) const {
+    return Host("devicesApiHost", 1);
+}

@@ -12,15 +12,19 @@
 Response OsFileController::OpenFile(const Request& request) const {
     bool opened = false;
     try {
-        const std::string encoded = JsonReads::StrictText(JsonReads::Member(request.GetJsonBody(), "filePath"));
+        const std::string encoded =
+            JsonReads::StrictText(JsonReads::Member(request.GetJsonBody(), "filePath"));
         const std::string path = CefURIDecode(encoded, false, UU_NORMAL | UU_SPACES).ToString();
         // The page names the file; the shell would run anything it is given (programs,
         // scripts, shares, addresses), so only the station's own media files are opened.
         const std::filesystem::path file = MediaFolders::ResolveMediaFile(path);
         if (file.empty() || !MediaFolders::IsOpenableType(file)) {
-            QX_LOG("%s", "OsFileController: Refused a file outside the media folders or of another type.");
+            QX_LOG(
+                "%s",
+                "OsFileController: Refused a file outside the media folders or of another type.");
         } else {
-            opened = ShellExecuteUtils::ShellExecuteAndCheckResult(nullptr, nullptr, file.c_str(), nullptr, nullptr, SW_SHOWNA);
+            opened = ShellExecuteUtils::ShellExecuteAndCheckResult(nullptr, nullptr, file.c_str(),
+                                                                   nullptr, nullptr, SW_SHOWNA);
         }
         QX_LOG("OsFileController File Open %s", opened ? "Succeeded" : "Failed");
     } catch (...) {

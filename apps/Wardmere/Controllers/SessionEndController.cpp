@@ -15,7 +15,8 @@ struct SessionEndControllerIMPL {
     }
 };
 
-SessionEndController::SessionEndController() : m_impl(std::make_shared<SessionEndControllerIMPL>()) {}
+SessionEndController::SessionEndController()
+    : m_impl(std::make_shared<SessionEndControllerIMPL>()) {}
 
 Response SessionEndController::Index(const Request& request) {
     const bool ok = m_impl && m_impl->EndSession(request);

@@ -10,8 +10,10 @@ public:
     static constexpr const char* kBasePath = "app/session-info";
     static void DeclareRoutes(ControllerRoute<SessionInfoController>& routes) {
         routes.CustomMethod("conference", "GET", &SessionInfoController::GetConference);
-        routes.CustomMethod("get-sip-plurisence-session-info", "GET", &SessionInfoController::GetSipPlurisenceSessionInfo);
-        routes.CustomMethod("get-sip-session-info", "GET", &SessionInfoController::GetSipSessionInfo);
+        routes.CustomMethod("get-sip-plurisence-session-info", "GET",
+                            &SessionInfoController::GetSipPlurisenceSessionInfo);
+        routes.CustomMethod("get-sip-session-info", "GET",
+                            &SessionInfoController::GetSipSessionInfo);
     }
 
     // {"conferenceId", "attendeeToken"} of the multi-party information, or null.

@@ -28,22 +28,26 @@ bool SessionStartControllerIMPL::StartSession(const Request& request) {
     params->location_id = request.Param(K::kLocationId);
     params->reservation_id = request.Param(K::kReservationId);
     params->patient_id = request.Param(K::kPatientId);
-    if (params->session_role.empty()) params->session_role = std::to_string(SessionEnvironment::Current()->DefaultSessionRole());
+    if (params->session_role.empty())
+        params->session_role = std::to_string(SessionEnvironment::Current()->DefaultSessionRole());
 
     auto command = std::make_shared<SessionStartCommand>(params);
     QX_LOG("%s", "Session Start Controller called...");
 
-    if (!m_pFMS2UserAuth || SessionEnvironment::Current()->IsUserSignedIn(*m_pFMS2UserAuth)) return command->Execute();
+    if (!m_pFMS2UserAuth || SessionEnvironment::Current()->IsUserSignedIn(*m_pFMS2UserAuth))
+        return command->Execute();
     if (m_postAuthCommandMgr) {
-        QX_LOG("%s", "User not logged in. Registering a post-authentication start session command.");
+        QX_LOG("%s",
+               "User not logged in. Registering a post-authentication start session command.");
         return m_postAuthCommandMgr->RegisterPostAuthenticationStartCommand(command);
     }
     QX_LOG("%s", "Failed to start session because configuration is invalid.");
     return false;
 }
 
-SessionStartController::SessionStartController(FMS2UserAuthentication* userAuth,
-                                               std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr)
+SessionStartController::SessionStartController(
+    FMS2UserAuthentication* userAuth,
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr)
     : m_impl(std::make_shared<SessionStartControllerIMPL>()) {
     m_impl->m_pFMS2UserAuth = userAuth;
     m_impl->m_postAuthCommandMgr = std::move(postAuthCommandMgr);

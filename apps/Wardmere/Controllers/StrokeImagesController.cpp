@@ -17,7 +17,8 @@ std::filesystem::path StrokeImagesController::GetStrokeImagesFolder() {
 bool StrokeImagesController::IsPlainFileName(const std::string& name) {
     // Backslash and colon are refused too: the names reach folders that another build reads
     // with Windows path rules, where they would be separators or a drive.
-    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
 }
 
 Response StrokeImagesController::Index(const Request& request) const {
@@ -29,8 +30,8 @@ Response StrokeImagesController::Index(const Request& request) const {
     const std::filesystem::path first = GetStrokeImagesFeb2024Folder() / it->second;
     std::error_code error;
     const bool inFirst = std::filesystem::exists(first, error);
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory &&
-        error != std::errc::filename_too_long)
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory && error != std::errc::filename_too_long)
         throw std::filesystem::filesystem_error("exists", first, error);
     const std::filesystem::path chosen = inFirst ? first : GetStrokeImagesFolder() / it->second;
 

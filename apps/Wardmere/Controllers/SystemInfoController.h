@@ -7,7 +7,8 @@ class SystemInfoController {
 public:
     static constexpr const char* kBasePath = "app/system-info";
     static void DeclareRoutes(ControllerRoute<SystemInfoController>& routes) {
-        routes.CustomMethod("get-operating-system-details", "GET", &SystemInfoController::GetOperatingSystemDetails);
+        routes.CustomMethod("get-operating-system-details", "GET",
+                            &SystemInfoController::GetOperatingSystemDetails);
     }
     // {"operatingSystem", "operatingSystemVersion"}, trimmed; both empty when unknown.
     Response GetOperatingSystemDetails(const Request& request) const;

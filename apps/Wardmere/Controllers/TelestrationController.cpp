@@ -13,14 +13,19 @@ bool QueryIsMain(const Request& request) {
     return it != params.end() && it->second == "true";
 }
 
-bool BodyIsMain(const Json::Value& body) { return JsonReads::Member(body, "isMain").asBool(); }
+bool BodyIsMain(const Json::Value& body) {
+    return JsonReads::Member(body, "isMain").asBool();
+}
 
-Response True() { return Response::FromJson(Json::Value(true)); }
+Response True() {
+    return Response::FromJson(Json::Value(true));
+}
 
 }  // namespace
 
 Response TelestrationController::GetActiveTool(const Request& request) const {
-    return Response::FromJson(Json::Value(theApp.GetFarrowby().GetTelestrationActiveTool(QueryIsMain(request))));
+    return Response::FromJson(
+        Json::Value(theApp.GetFarrowby().GetTelestrationActiveTool(QueryIsMain(request))));
 }
 
 Response TelestrationController::SetActiveTool(const Request& request) const {
@@ -33,7 +38,8 @@ Response TelestrationController::SetActiveTool(const Request& request) const {
 }
 
 Response TelestrationController::GetBrushSize(const Request& request) const {
-    return Response::FromJson(Json::Value(theApp.GetFarrowby().GetTelestrationBrushSize(QueryIsMain(request))));
+    return Response::FromJson(
+        Json::Value(theApp.GetFarrowby().GetTelestrationBrushSize(QueryIsMain(request))));
 }
 
 Response TelestrationController::SetBrushSize(const Request& request) const {
@@ -45,7 +51,9 @@ Response TelestrationController::SetBrushSize(const Request& request) const {
     return Response::FromJson(Json::Value(engine.GetTelestrationBrushSize(isMain)));
 }
 
-Response TelestrationController::GetColor(const Request&) const { return True(); }
+Response TelestrationController::GetColor(const Request&) const {
+    return True();
+}
 
 Response TelestrationController::SetColor(const Request& request) const {
     theApp.GetFarrowby().ChooseTelestrationColor(BodyIsMain(request.GetJsonBody()));

@@ -22,9 +22,9 @@ public:
     Response GetActiveTool(const Request& request) const;
     Response SetActiveTool(const Request& request) const;  // body {"tool", "isMain"}
     Response GetBrushSize(const Request& request) const;
-    Response SetBrushSize(const Request& request) const;   // body {"size", "isMain"}
-    Response GetColor(const Request& request) const;       // true; touches nothing
-    Response SetColor(const Request& request) const;       // body {"isMain"}
+    Response SetBrushSize(const Request& request) const;  // body {"size", "isMain"}
+    Response GetColor(const Request& request) const;      // true; touches nothing
+    Response SetColor(const Request& request) const;      // body {"isMain"}
     Response ShowInLargeView(const Request& request) const;
     Response Clear(const Request& request) const;
 };

@@ -27,7 +27,9 @@ std::mutex g_settingsMutex;
 using JsonReads::Member;
 using JsonReads::StrictText;
 
-std::filesystem::path MainIni() { return IniUtils::IniFile::GetVIXAIniPath(); }
+std::filesystem::path MainIni() {
+    return IniUtils::IniFile::GetVIXAIniPath();
+}
 
 bool SystemSwitch(const char* key) {
     bool value = false;
@@ -38,7 +40,8 @@ bool SystemSwitch(const char* key) {
 // The signed-in user's name as an INI section part; nullopt before sign-in (an empty name
 // would make a "[]" section that every signed-out station shares) or for a refused name.
 std::optional<std::string> UserSection(const char* purpose) {
-    const std::string user = theApp.m_pFMS2UserAuth ? theApp.m_pFMS2UserAuth->GetUserName() : std::string();
+    const std::string user =
+        theApp.m_pFMS2UserAuth ? theApp.m_pFMS2UserAuth->GetUserName() : std::string();
     if (user.empty() || !CheckUserName(user, purpose)) return std::nullopt;
     return user;
 }
@@ -52,10 +55,14 @@ bool SessionSurveyEnabled() {
 
 std::string JoystickName() {
     switch (GetUserPreferences()->settingsLevel) {
-        case SettingsLevel_Intermediate: return "intermediate";
-        case SettingsLevel_Expert: return "expert";
-        case SettingsLevel_Custom: return SystemSwitch("ShowCustomJoystickSettings") ? "custom" : "training";
-        default: return "training";
+        case SettingsLevel_Intermediate:
+            return "intermediate";
+        case SettingsLevel_Expert:
+            return "expert";
+        case SettingsLevel_Custom:
+            return SystemSwitch("ShowCustomJoystickSettings") ? "custom" : "training";
+        default:
+            return "training";
     }
 }
 
@@ -102,7 +109,8 @@ struct DefaultView {
     std::string lastMode, primaryCamName, secondaryCamName, lastVuradicareAppName;
 };
 
-std::optional<DefaultView> ReadDefaultView(const std::string& section, const std::string& endpointId) {
+std::optional<DefaultView> ReadDefaultView(const std::string& section,
+                                           const std::string& endpointId) {
     std::string value;
     IniUtils::ReadValue(MainIni(), section, endpointId, &value, std::string(), 1024);
     std::vector<std::string> pieces;
@@ -181,14 +189,16 @@ Response UserSettingsController::GetAudioVideoSettings(const Request&) const {
 
 Response UserSettingsController::GetIsSaveMediaPathValid(const Request&) const {
     const std::filesystem::path path = g_stationConfig.GetSaveMediaDirectoryPath();
-    const bool valid = !g_stationConfig.GetSaveMediaAutomatically() || path.empty() || MediaFilePaths::IsValidSaveMediaPath(path);
+    const bool valid = !g_stationConfig.GetSaveMediaAutomatically() || path.empty() ||
+                       MediaFilePaths::IsValidSaveMediaPath(path);
     return One("isSaveMediaPathValid", valid);
 }
 
 // --- guarded setters --------------------------------------------------------------------
 
 USER_SETTINGS_SETTER(SetOpenVuradicareAppsDefaultBrowser, "useDefaultBrowser", {
-    g_stationConfig.LaunchCaredeckInSepBrowser(Member(request.GetJsonBody(), "useDefaultBrowser").asBool());
+    g_stationConfig.LaunchCaredeckInSepBrowser(
+        Member(request.GetJsonBody(), "useDefaultBrowser").asBool());
     return true;
 })
 
@@ -198,7 +208,8 @@ USER_SETTINGS_SETTER(SetApplicationThemeVariant, "themeVariant", {
 })
 
 USER_SETTINGS_SETTER(SetAutoLogoutTime, "autoLogoutTime", {
-    theApp.SetAutoLogoutMinutes(std::stoi(StrictText(Member(request.GetJsonBody(), "autoLogoutTime"))));
+    theApp.SetAutoLogoutMinutes(
+        std::stoi(StrictText(Member(request.GetJsonBody(), "autoLogoutTime"))));
     return true;
 })
 
@@ -210,7 +221,8 @@ USER_SETTINGS_SETTER(SetReverseHeadTilt, "reverseHeadTilt", {
 })
 
 USER_SETTINGS_SETTER(SetJoystickExperience, "joystickExperience", {
-    const SettingsLevel level = JoystickLevel(StrictText(Member(request.GetJsonBody(), "joystickExperience")));
+    const SettingsLevel level =
+        JoystickLevel(StrictText(Member(request.GetJsonBody(), "joystickExperience")));
     UserPreferences* prefs = GetUserPreferences();
     if (prefs->settingsLevel != level) prefs->settingsLevel = level;
     prefs->save();
@@ -218,13 +230,15 @@ USER_SETTINGS_SETTER(SetJoystickExperience, "joystickExperience", {
 })
 
 USER_SETTINGS_SETTER(SetSmartNotesEnabled, "smartNotesEnabled", {
-    GetUserPreferences()->smartNotesEnabled = Member(request.GetJsonBody(), "smartNotesEnabled").asBool();
+    GetUserPreferences()->smartNotesEnabled =
+        Member(request.GetJsonBody(), "smartNotesEnabled").asBool();
     GetUserPreferences()->save();
     return true;
 })
 
 USER_SETTINGS_SETTER(SetAdvancedControlsEnabled, "advancedControlsEnabled", {
-    GetUserPreferences()->advancedVideoControls = Member(request.GetJsonBody(), "advancedControlsEnabled").asBool();
+    GetUserPreferences()->advancedVideoControls =
+        Member(request.GetJsonBody(), "advancedControlsEnabled").asBool();
     GetUserPreferences()->save();
     // The network panel's video-mode selector follows once the advanced-controls panel
     // exists (the main view's, on the UI thread); until then there is nothing to show.
@@ -232,7 +246,8 @@ USER_SETTINGS_SETTER(SetAdvancedControlsEnabled, "advancedControlsEnabled", {
 })
 
 USER_SETTINGS_SETTER(SetUserSessionPreferences, "saveSessionPreferences", {
-    GetUserPreferences()->saveSessionPreferences = Member(request.GetJsonBody(), "saveSessionPreferences").asBool();
+    GetUserPreferences()->saveSessionPreferences =
+        Member(request.GetJsonBody(), "saveSessionPreferences").asBool();
     GetUserPreferences()->save();
     return true;
 })
@@ -252,7 +267,8 @@ USER_SETTINGS_SETTER(SetSaveMediaEncrypted, "saveMediaEncrypted", {
 
 USER_SETTINGS_SETTER(SetSaveMediaAutomatically, "saveMediaAutomatically", {
     const bool automatically = Member(request.GetJsonBody(), "saveMediaAutomatically").asBool();
-    if (automatically != g_stationConfig.GetSaveMediaAutomatically()) g_stationConfig.SetSaveMediaAutomatically(automatically);
+    if (automatically != g_stationConfig.GetSaveMediaAutomatically())
+        g_stationConfig.SetSaveMediaAutomatically(automatically);
     return true;
 })
 
@@ -269,7 +285,8 @@ USER_SETTINGS_SETTER(SetSaveMediaPath, "saveMediaPath", {
 })
 
 USER_SETTINGS_SETTER(SetWebRtcAgcEnable, "webRtcAgcEnabled", {
-    GetUserPreferences()->webRtcAgcEnabled = Member(request.GetJsonBody(), "webRtcAgcEnabled").asBool();
+    GetUserPreferences()->webRtcAgcEnabled =
+        Member(request.GetJsonBody(), "webRtcAgcEnabled").asBool();
     GetUserPreferences()->save();
     return true;
 })
@@ -285,7 +302,8 @@ Response UserSettingsController::SetIsSessionSurveyEnabled(const Request& reques
 }
 
 Response UserSettingsController::GetEndpointDefaultView(const Request& request) const {
-    const std::string endpointId = Member(request.GetJsonBody(), "lastEndpointIdConnected").asString();
+    const std::string endpointId =
+        Member(request.GetJsonBody(), "lastEndpointIdConnected").asString();
     if (endpointId.empty()) return Response::FromJson(Json::Value(false));
     const auto user = UserSection("default view");
     if (!user || !IniTextCheck::IsSafeName(endpointId)) return Response::FromJson(Json::Value());
@@ -309,9 +327,12 @@ Response UserSettingsController::SetEndpointDefaultView(const Request& request) 
     if (endpointId.empty()) return Response::FromJson(Json::Value(false));
     // The endpoint id is an INI key and the texts its value: nothing that could start a new
     // line or key.
-    if (!IniTextCheck::IsSafeName(endpointId) || !IniTextCheck::IsSafeValue(newMode) || !IniTextCheck::IsSafeValue(primary) ||
-        !IniTextCheck::IsSafeValue(secondary) || !IniTextCheck::IsSafeValue(appName)) {
-        QX_LOG("%s", "Refused a default view holding a control character (or a key with \"[\", \"]\" or \"=\").");
+    if (!IniTextCheck::IsSafeName(endpointId) || !IniTextCheck::IsSafeValue(newMode) ||
+        !IniTextCheck::IsSafeValue(primary) || !IniTextCheck::IsSafeValue(secondary) ||
+        !IniTextCheck::IsSafeValue(appName)) {
+        QX_LOG(
+            "%s",
+            "Refused a default view holding a control character (or a key with \"[\", \"]\" or \"=\").");
         return Response::FromJson(Json::Value(false));
     }
     const auto user = UserSection("default view");
@@ -320,11 +341,18 @@ Response UserSettingsController::SetEndpointDefaultView(const Request& request) 
 
     std::lock_guard<std::mutex> lock(g_settingsMutex);
     DefaultView view = ReadDefaultView(section, endpointId).value_or(DefaultView{});
-    if (!newMode.empty()) view.lastMode = newMode;
-    else if (!primary.empty()) view.primaryCamName = primary;
-    else if (!secondary.empty()) view.secondaryCamName = secondary;
-    else if (!appName.empty()) view.lastVuradicareAppName = appName;
-    else return Response::FromJson(Json::Value(false));
-    const std::string value = view.lastMode + "," + view.primaryCamName + "," + view.secondaryCamName + "," + view.lastVuradicareAppName;
-    return Response::FromJson(Json::Value(IniUtils::WriteValue(MainIni(), section, endpointId, value)));
+    if (!newMode.empty())
+        view.lastMode = newMode;
+    else if (!primary.empty())
+        view.primaryCamName = primary;
+    else if (!secondary.empty())
+        view.secondaryCamName = secondary;
+    else if (!appName.empty())
+        view.lastVuradicareAppName = appName;
+    else
+        return Response::FromJson(Json::Value(false));
+    const std::string value = view.lastMode + "," + view.primaryCamName + "," +
+                              view.secondaryCamName + "," + view.lastVuradicareAppName;
+    return Response::FromJson(
+        Json::Value(IniUtils::WriteValue(MainIni(), section, endpointId, value)));
 }

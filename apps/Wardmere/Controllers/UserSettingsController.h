@@ -12,30 +12,43 @@ public:
     static void DeclareRoutes(ControllerRoute<UserSettingsController>& routes) {
         using C = UserSettingsController;
         routes.CustomMethod("general", "GET", &C::GetGeneralSettings);
-        routes.CustomMethod("general-open-healthcare-apps-default-browser", "POST", &C::SetOpenVuradicareAppsDefaultBrowser);
-        routes.CustomMethod("general-open-healthcare-apps-default-browser", "GET", &C::GetOpenVuradicareAppsDefaultBrowser);
-        routes.CustomMethod("general-application-theme-variant", "POST", &C::SetApplicationThemeVariant);
-        routes.CustomMethod("general-application-theme-variant", "GET", &C::GetApplicationThemeVariant);
+        routes.CustomMethod("general-open-healthcare-apps-default-browser", "POST",
+                            &C::SetOpenVuradicareAppsDefaultBrowser);
+        routes.CustomMethod("general-open-healthcare-apps-default-browser", "GET",
+                            &C::GetOpenVuradicareAppsDefaultBrowser);
+        routes.CustomMethod("general-application-theme-variant", "POST",
+                            &C::SetApplicationThemeVariant);
+        routes.CustomMethod("general-application-theme-variant", "GET",
+                            &C::GetApplicationThemeVariant);
         routes.CustomMethod("general-auto-logout-time", "POST", &C::SetAutoLogoutTime);
         routes.CustomMethod("general-auto-logout-time", "GET", &C::GetAutoLogoutTime);
         routes.CustomMethod("general-reverse-head-tilt", "POST", &C::SetReverseHeadTilt);
         routes.CustomMethod("general-reverse-head-tilt", "GET", &C::GetReverseHeadTilt);
         routes.CustomMethod("general-joy-stick-experience", "POST", &C::SetJoystickExperience);
         routes.CustomMethod("general-joy-stick-experience", "GET", &C::GetJoystickExperience);
-        routes.CustomMethod("general-custom-joy-stick-experience", "GET", &C::GetCustomJoystickExperience);
-        routes.CustomMethod("general-endpoint-set-default-view", "POST", &C::SetEndpointDefaultView);
-        routes.CustomMethod("general-endpoint-get-default-view", "POST", &C::GetEndpointDefaultView);
-        routes.CustomMethod("general-endpoint-get-setting-toggle", "GET", &C::GetEndpointSettingToggle);
+        routes.CustomMethod("general-custom-joy-stick-experience", "GET",
+                            &C::GetCustomJoystickExperience);
+        routes.CustomMethod("general-endpoint-set-default-view", "POST",
+                            &C::SetEndpointDefaultView);
+        routes.CustomMethod("general-endpoint-get-default-view", "POST",
+                            &C::GetEndpointDefaultView);
+        routes.CustomMethod("general-endpoint-get-setting-toggle", "GET",
+                            &C::GetEndpointSettingToggle);
         routes.CustomMethod("general-get-smart-notes-enabled", "GET", &C::GetSmartNotesEnabled);
         routes.CustomMethod("general-set-smart-notes-enabled", "POST", &C::SetSmartNotesEnabled);
-        routes.CustomMethod("general-proxy-server-settings-enabled", "GET", &C::GetProxyServerSettingsEnabled);
+        routes.CustomMethod("general-proxy-server-settings-enabled", "GET",
+                            &C::GetProxyServerSettingsEnabled);
         routes.CustomMethod("audio-video", "GET", &C::GetAudioVideoSettings);
-        routes.CustomMethod("audio-video-enabled-advanced-controls", "POST", &C::SetAdvancedControlsEnabled);
-        routes.CustomMethod("audio-video-save-session-preferences", "POST", &C::SetUserSessionPreferences);
+        routes.CustomMethod("audio-video-enabled-advanced-controls", "POST",
+                            &C::SetAdvancedControlsEnabled);
+        routes.CustomMethod("audio-video-save-session-preferences", "POST",
+                            &C::SetUserSessionPreferences);
         routes.CustomMethod("audio-video-save-media-encrypted", "POST", &C::SetSaveMediaEncrypted);
-        routes.CustomMethod("audio-video-save-media-automatically", "POST", &C::SetSaveMediaAutomatically);
+        routes.CustomMethod("audio-video-save-media-automatically", "POST",
+                            &C::SetSaveMediaAutomatically);
         routes.CustomMethod("audio-video-save-media-path", "POST", &C::SetSaveMediaPath);
-        routes.CustomMethod("audio-video-get-is-save-media-path-valid", "GET", &C::GetIsSaveMediaPathValid);
+        routes.CustomMethod("audio-video-get-is-save-media-path-valid", "GET",
+                            &C::GetIsSaveMediaPathValid);
         routes.CustomMethod("audio-video-web-rtc-enable", "POST", &C::SetWebRtcAgcEnable);
         routes.CustomMethod("get-session-survey-enabled", "GET", &C::GetIsSessionSurveyEnabled);
         routes.CustomMethod("set-session-survey-enabled", "POST", &C::SetIsSessionSurveyEnabled);

@@ -10,14 +10,17 @@ struct WebRtcSignalEventsControllerIMPL {
     bool Index(const Request& request) const {
         const auto params = request.params;
         auto commandParams = std::make_shared<WebRtcSignalEventsCommandParams>();
-        if (auto it = params.find(SignalEventApiKeys::kSignalEvent); it != params.end()) commandParams->signal_event = it->second;
-        if (auto it = params.find(SignalEventApiKeys::kArchiveId); it != params.end()) commandParams->archive_id = it->second;
+        if (auto it = params.find(SignalEventApiKeys::kSignalEvent); it != params.end())
+            commandParams->signal_event = it->second;
+        if (auto it = params.find(SignalEventApiKeys::kArchiveId); it != params.end())
+            commandParams->archive_id = it->second;
         WebRtcSignalEventsCommand command(commandParams);
         return command.Execute();
     }
 };
 
-WebRtcSignalEventsController::WebRtcSignalEventsController() : m_impl(new WebRtcSignalEventsControllerIMPL()) {}
+WebRtcSignalEventsController::WebRtcSignalEventsController()
+    : m_impl(new WebRtcSignalEventsControllerIMPL()) {}
 
 Response WebRtcSignalEventsController::Index(const Request& request) const {
     const bool result = m_impl ? m_impl->Index(request) : false;

@@ -37,12 +37,11 @@ bool CommandLineOptions::Parse(bool useEndpointPrefix, std::string& userName,
     std::string pluriSenceRole;
     try {
         po::options_description desc;
-        desc.add_options()
-            (kOptionUser.c_str(), po::value<std::string>(), "")
-            (kOptionOfficialName.c_str(), po::value<std::string>(), "")
-            (kOptionUserAgentInfo.c_str(), po::value<std::string>(), "")
-            (kOptionEndpointNumber.c_str(), po::value<std::string>(), "")
-            (kOptionPluriSence.c_str(), po::value<std::string>(), "");
+        desc.add_options()(kOptionUser.c_str(), po::value<std::string>(), "")(
+            kOptionOfficialName.c_str(), po::value<std::string>(), "")(
+            kOptionUserAgentInfo.c_str(), po::value<std::string>(), "")(
+            kOptionEndpointNumber.c_str(), po::value<std::string>(), "")(
+            kOptionPluriSence.c_str(), po::value<std::string>(), "");
 
         po::variables_map vm;
         po::store(po::command_line_parser(SplitWinCommandLine(m_commandLine))
@@ -66,7 +65,8 @@ bool CommandLineOptions::Parse(bool useEndpointPrefix, std::string& userName,
         userName.clear();
         officialName.clear();
         userAgentInfo.clear();
-        QX_LOG("CommandLineOptions::Parse() exception: %s", e.what() && *e.what() ? e.what() : "unknown");
+        QX_LOG("CommandLineOptions::Parse() exception: %s",
+               e.what() && *e.what() ? e.what() : "unknown");
         return false;
     } catch (...) {
         userName.clear();

@@ -22,7 +22,8 @@ public:
 
     // Options that Parse reads back to the same values; empty values are left out and the
     // role is written only with an official name.
-    static std::string BuildCommandLine(const std::string& userName, const std::string& officialName,
+    static std::string BuildCommandLine(const std::string& userName,
+                                        const std::string& officialName,
                                         const std::string& userAgentInfo, bool isPluriSence,
                                         bool isHost);
 

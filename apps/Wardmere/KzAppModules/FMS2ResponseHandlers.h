@@ -9,7 +9,8 @@
 
 class FMS2ResponseHandlerBase : public QxSAXXMLContentHandler {
 public:
-    void startElement(const std::string& name, const std::map<std::string, std::string>& attributes) override;
+    void startElement(const std::string& name,
+                      const std::map<std::string, std::string>& attributes) override;
     void endElement(const std::string& name) override;
     void characters(const std::string& text) override;
 

@@ -18,7 +18,8 @@
 #include "Hobrin/Hobrin.h"
 #include "apps/Wardmere/KzAppModules/FMS2ResponseHandlers.h"
 
-FMS2UserAuthentication::FMS2UserAuthentication(SetUserCredsCallback callback, LoginCacheSettings cacheSettings)
+FMS2UserAuthentication::FMS2UserAuthentication(SetUserCredsCallback callback,
+                                               LoginCacheSettings cacheSettings)
     : m_pSetUserCredsCallback(callback),
       m_cacheSettings(std::move(cacheSettings)),
       m_cacheDocument(std::make_unique<QxDOM>()) {
@@ -41,11 +42,15 @@ FMS2UserAuthentication::~FMS2UserAuthentication() = default;
 
 void FMS2UserAuthentication::MakeEncryptors() {
     m_pCacheEncryptor = Encryptor::makeEncryptor(EncryptionVersion::AesGcm);
-    if (m_pCacheEncryptor) m_pCacheEncryptor->Configure(1);
-    else QX_LOG("%s", "ERROR: FMS2UA::FMS2UA: Cannot create sip encryptor object.\n");
+    if (m_pCacheEncryptor)
+        m_pCacheEncryptor->Configure(1);
+    else
+        QX_LOG("%s", "ERROR: FMS2UA::FMS2UA: Cannot create sip encryptor object.\n");
     m_pEnterpriseEncryptor = Encryptor::makeEncryptor(EncryptionVersion::AesGcm);
-    if (m_pEnterpriseEncryptor) m_pEnterpriseEncryptor->Configure(5);
-    else QX_LOG("%s", "ERROR: FMS2UA::FMS2UA: Cannot create enterprise encryptor object.\n");
+    if (m_pEnterpriseEncryptor)
+        m_pEnterpriseEncryptor->Configure(5);
+    else
+        QX_LOG("%s", "ERROR: FMS2UA::FMS2UA: Cannot create enterprise encryptor object.\n");
 }
 
 void FMS2UserAuthentication::Reset() {
@@ -76,7 +81,8 @@ bool FMS2UserAuthentication::QueryAuthType() {
     return true;
 }
 
-bool FMS2UserAuthentication::SetUserCredentials(const std::string& userName, const std::string& authToken,
+bool FMS2UserAuthentication::SetUserCredentials(const std::string& userName,
+                                                const std::string& authToken,
                                                 const std::string& refreshToken, bool rememberMe,
                                                 const std::string& enterpriseDomain) {
     m_userName = userName;
@@ -137,7 +143,8 @@ std::string FMS2UserAuthentication::GetSipPassword() const {
 }
 
 std::string FMS2UserAuthentication::GetEnterpriseDomain() const {
-    return QxInfoUtil::IsCavrelDLKZ() ? QxInfoUtil::GetCavrelEnterpriseDomain() : m_enterpriseDomain;
+    return QxInfoUtil::IsCavrelDLKZ() ? QxInfoUtil::GetCavrelEnterpriseDomain()
+                                      : m_enterpriseDomain;
 }
 
 void FMS2UserAuthentication::SetSipResultKnown(bool known) {
@@ -145,8 +152,8 @@ void FMS2UserAuthentication::SetSipResultKnown(bool known) {
     if (known) m_sipLoginTimedOut = false;
 }
 
-void FMS2UserAuthentication::SetSipRegistrationResult(bool registered, bool rememberMe, bool accountLocked,
-                                                      bool reportFailure) {
+void FMS2UserAuthentication::SetSipRegistrationResult(bool registered, bool rememberMe,
+                                                      bool accountLocked, bool reportFailure) {
     m_sipResultKnown = true;
     m_sipLoginTimedOut = false;
     m_sipRegistered = registered;
@@ -156,7 +163,8 @@ void FMS2UserAuthentication::SetSipRegistrationResult(bool registered, bool reme
         m_lockoutRecord.Reset();
         return;
     }
-    if (reportFailure) ReportLoginFailure("SIP server response: invalid credentials.", 6, m_userName);
+    if (reportFailure)
+        ReportLoginFailure("SIP server response: invalid credentials.", 6, m_userName);
     const bool counted = m_lockoutRecord.RecordFailure(m_userName);
     if (accountLocked) {
         m_lockState = LOCK_LOCKED_OUT;
@@ -176,8 +184,9 @@ void FMS2UserAuthentication::SetSipLoginTimedOut(bool timedOut) {
 const FMS2UserAuthentication::LockoutTexts& FMS2UserAuthentication::GetLockoutTexts() {
     static const LockoutTexts texts = [] {
         const std::string hint = "You can reset your password using the \"Forgot Password\" link.";
-        return LockoutTexts{"You have one more attempt to login before your account will be locked. " + hint,
-                            "Your account has been locked due to too many failed login attempts. " + hint};
+        return LockoutTexts{
+            "You have one more attempt to login before your account will be locked. " + hint,
+            "Your account has been locked due to too many failed login attempts. " + hint};
     }();
     return texts;
 }
@@ -188,15 +197,16 @@ std::string FMS2UserAuthentication::GetLoginFailureText() const {
             ? "Unexpected error, please try again."
             : "Please check your username and password and try again. Too many failed attempts will lock your "
               "account. If needed you can reset your password by clicking on 'Forgot Password'.";
-    const std::string support = "If you are still unable to log in please contact Technical Support at " +
-                                QxInfoUtil::getTechSupportPhoneNumber() + ".";
+    const std::string support =
+        "If you are still unable to log in please contact Technical Support at " +
+        QxInfoUtil::getTechSupportPhoneNumber() + ".";
     if (m_lockState == LOCK_LOCKED_OUT) return GetLockoutTexts().lockedOut + "\n\n" + support;
     return general + " " + support;
 }
 
 std::string FMS2UserAuthentication::GetTechSupportSentence() const {
-    return "If this problem persists please contact technical Support at " + QxInfoUtil::getTechSupportPhoneNumber() +
-           ".";
+    return "If this problem persists please contact technical Support at " +
+           QxInfoUtil::getTechSupportPhoneNumber() + ".";
 }
 
 void FMS2UserAuthentication::ReportLoginFailure(const std::string& details, int subType,
@@ -210,8 +220,10 @@ void FMS2UserAuthentication::ReportLoginFailure(const std::string& details, int 
 }
 
 std::string FMS2UserAuthentication::UserDeviceBody(const std::string& userName) {
-    return "<UserDevice><Username>" + XmlUtils::MakeSafeXML(userName) + "</Username><SerialNumber>" +
-           std::to_string(QxSerialNumUtils::getSystemSerialNumberInt()) + "</SerialNumber></UserDevice>";
+    return "<UserDevice><Username>" + XmlUtils::MakeSafeXML(userName) +
+           "</Username><SerialNumber>" +
+           std::to_string(QxSerialNumUtils::getSystemSerialNumberInt()) +
+           "</SerialNumber></UserDevice>";
 }
 
 void FMS2UserAuthentication::StartUserAuthenticationLogThread() {
@@ -221,46 +233,54 @@ void FMS2UserAuthentication::StartUserAuthenticationLogThread() {
 void FMS2UserAuthentication::DoFMS2UserAuthenticationLogThread(std::string userName) {
     try {
         AuthenticationResponseHandler handler;
-        if (!Hobrin::monitor__query(UserDeviceBody(userName), "client/oauth/userdevice", &handler, false, nullptr,
-                                    nullptr, 0, false))
-            QX_LOG("%s", "FMS2UA - DoFMS2UserAuthenticationLogThread: failed to post authentication message to server");
+        if (!Hobrin::monitor__query(UserDeviceBody(userName), "client/oauth/userdevice", &handler,
+                                    false, nullptr, nullptr, 0, false))
+            QX_LOG(
+                "%s",
+                "FMS2UA - DoFMS2UserAuthenticationLogThread: failed to post authentication message to server");
     } catch (const std::exception& e) {
         QX_LOG("Failed with exception: %s.", e.what());
     }
 }
 
 namespace {
-void FillTexts(const char* title, const std::string& body, bool keepLineBreaks, std::string& titleOut,
-               std::string& bodyOut) {
+void FillTexts(const char* title, const std::string& body, bool keepLineBreaks,
+               std::string& titleOut, std::string& bodyOut) {
     titleOut = title;
     bodyOut = body;
     if (!keepLineBreaks) StringUtils::GlobalReplace(bodyOut, "\n", " ");
 }
 }  // namespace
 
-void FMS2UserAuthentication::GetConnectivityErrorTexts(std::string& title, std::string& body, bool keepLineBreaks) {
-    FillTexts("Not Connected to the Internet",
-              "You are not connected to the Internet. Please make sure your Wi-Fi or\nwired connection is active "
-              "and then verify that you are connected to the\nInternet using a web browser, such as Internet "
-              "Explorer or Google Chrome.",
-              keepLineBreaks, title, body);
+void FMS2UserAuthentication::GetConnectivityErrorTexts(std::string& title, std::string& body,
+                                                       bool keepLineBreaks) {
+    FillTexts(
+        "Not Connected to the Internet",
+        "You are not connected to the Internet. Please make sure your Wi-Fi or\nwired connection is active "
+        "and then verify that you are connected to the\nInternet using a web browser, such as Internet "
+        "Explorer or Google Chrome.",
+        keepLineBreaks, title, body);
 }
 
-void FMS2UserAuthentication::GetServerUnreachableTexts(std::string& title, std::string& body, bool keepLineBreaks) {
-    FillTexts("Server Unreachable",
-              "Unable to contact the Morvessa Vuradi Telehealth Network, possibly due to \nNetwork Security "
-              "Appliance settings. If this problem persists \nplease contact Technical Support at " +
-                  QxInfoUtil::getTechSupportPhoneNumber() + ".",
-              keepLineBreaks, title, body);
+void FMS2UserAuthentication::GetServerUnreachableTexts(std::string& title, std::string& body,
+                                                       bool keepLineBreaks) {
+    FillTexts(
+        "Server Unreachable",
+        "Unable to contact the Morvessa Vuradi Telehealth Network, possibly due to \nNetwork Security "
+        "Appliance settings. If this problem persists \nplease contact Technical Support at " +
+            QxInfoUtil::getTechSupportPhoneNumber() + ".",
+        keepLineBreaks, title, body);
 }
 
 bool FMS2UserAuthentication::GetDecryptedAuthorizationValue(const std::string& encrypted,
                                                             std::string& decrypted) const {
-    if (m_pEnterpriseEncryptor && m_pEnterpriseEncryptor->EnterpriseAuthorizationDecrypt(encrypted, decrypted))
+    if (m_pEnterpriseEncryptor &&
+        m_pEnterpriseEncryptor->EnterpriseAuthorizationDecrypt(encrypted, decrypted))
         return true;
-    QxhVerifyFail("m_pEnterpriseEncryptor && m_pEnterpriseEncryptor->EnterpriseAuthorizationDecrypt(encryptedStr, "
-                  "decryptedStr)",
-                  __FILE__, __LINE__, nullptr);
+    QxhVerifyFail(
+        "m_pEnterpriseEncryptor && m_pEnterpriseEncryptor->EnterpriseAuthorizationDecrypt(encryptedStr, "
+        "decryptedStr)",
+        __FILE__, __LINE__, nullptr);
     QX_LOG("%s", "ERROR: FMS2UA::GetDecryptedAuthorizationValue: Decryption failed.");
     return false;
 }

@@ -46,7 +46,8 @@ public:
     void Logout();
     bool QueryAuthType();
     bool SetUserCredentials(const std::string& userName, const std::string& authToken,
-                            const std::string& refreshToken, bool rememberMe, const std::string& enterpriseDomain);
+                            const std::string& refreshToken, bool rememberMe,
+                            const std::string& enterpriseDomain);
     bool SetAuthToken(const std::string& token);
     bool SetAuthRefreshToken(const std::string& token);
     bool PushUserCredentials();
@@ -76,7 +77,8 @@ public:
     bool IsSipResultKnown() const { return m_sipResultKnown; }
     bool IsSipLoginTimedOut() const { return m_sipLoginTimedOut; }
     void SetSipResultKnown(bool known);
-    void SetSipRegistrationResult(bool registered, bool rememberMe, bool accountLocked, bool reportFailure);
+    void SetSipRegistrationResult(bool registered, bool rememberMe, bool accountLocked,
+                                  bool reportFailure);
     void SetSipLoginTimedOut(bool timedOut);
     void SetSipReachabilityText(const std::string& text) { m_sipReachabilityText = text; }
     std::string GetLoginFailureText() const;
@@ -88,24 +90,29 @@ public:
     std::string GetTechSupportSentence() const;
 
     // Fleet service.
-    void ReportLoginFailure(const std::string& details, int subType, const std::string& localUserName);
+    void ReportLoginFailure(const std::string& details, int subType,
+                            const std::string& localUserName);
     void StartUserAuthenticationLogThread();
     static void DoFMS2UserAuthenticationLogThread(std::string userName);
     static std::string UserDeviceBody(const std::string& userName);
 
     // Connectivity texts: title and body; keepLineBreaks false turns "\n" into " ".
-    static void GetConnectivityErrorTexts(std::string& title, std::string& body, bool keepLineBreaks);
-    static void GetServerUnreachableTexts(std::string& title, std::string& body, bool keepLineBreaks);
+    static void GetConnectivityErrorTexts(std::string& title, std::string& body,
+                                          bool keepLineBreaks);
+    static void GetServerUnreachableTexts(std::string& title, std::string& body,
+                                          bool keepLineBreaks);
 
     // Single-sign-on information of an enterprise domain and of a user (fleet queries, with the
     // domain's configuration file and the user's cache entry as fall-backs when the fleet
     // service cannot be reached). Domains are host-name-like: letters, digits, ".", "-", "_".
-    bool QuerySSODomainInfo(const std::string& domain, std::string& configuration, std::string& errorText);
-    bool QuerySSOUserInfo(const std::string& userName, const std::string& token, std::string& password,
-                          std::string& errorText);
+    bool QuerySSODomainInfo(const std::string& domain, std::string& configuration,
+                            std::string& errorText);
+    bool QuerySSOUserInfo(const std::string& userName, const std::string& token,
+                          std::string& password, std::string& errorText);
     std::filesystem::path GetSSOConfigurationFilePath(const std::string& domain) const;
     bool LoadSSOConfigurationFile(const std::string& domain, std::string& configuration) const;
-    bool SaveSSOConfigurationToFile(const std::string& domain, const std::string& configuration) const;
+    bool SaveSSOConfigurationToFile(const std::string& domain,
+                                    const std::string& configuration) const;
     static bool IsAcceptableDomainName(const std::string& domain);
 
     // Enterprise authorization values (fleet-encrypted passwords).
@@ -120,7 +127,8 @@ public:
     void ClearEnterpriseDomain();
     bool IsAutomaticLoginOnRestartDue() const;
     bool IsAutomaticLoginOnRestartDue(int64_t now) const;
-    bool LookUpCachedUser(const std::string& userName, std::string& displayName, bool& useDummyPassword) const;
+    bool LookUpCachedUser(const std::string& userName, std::string& displayName,
+                          bool& useDummyPassword) const;
     bool GetCachedPassword(const std::string& userName, std::string& password) const;
     bool GetCachedRefreshToken(const std::string& userName, std::string& token) const;
     bool GetCachedAuthType(AuthAndConnType& type) const;
@@ -130,18 +138,20 @@ public:
     // the text has a timestamp, is returned in timestamp (written to the timestamp file by
     // SaveCache once the cache file is in place).
     void UpdateCacheString(std::string& xml, std::string* timestamp = nullptr) const;
-    static void ReplaceCacheTagValue(std::string& xml, const std::string& element, const std::string& value,
-                                     const std::string& anchor);
+    static void ReplaceCacheTagValue(std::string& xml, const std::string& element,
+                                     const std::string& value, const std::string& anchor);
     bool SaveTimestampFile(const std::string& timestamp) const;
     bool VerifyTimestampFile(const std::string& timestamp) const;
-    bool VerifyTimestampFile(const std::string& timestamp, const std::filesystem::path& timestampFile) const;
+    bool VerifyTimestampFile(const std::string& timestamp,
+                             const std::filesystem::path& timestampFile) const;
     bool EncryptCacheText(const std::string& in, std::string& out) const;
     bool DecryptCacheText(const std::string& in, std::string& out) const;
     const LoginCacheSettings& GetCacheSettings() const { return m_cacheSettings; }
 
 private:
     void MakeEncryptors();
-    bool LoadCachePair(const std::filesystem::path& cacheFile, const std::filesystem::path& timestampFile);
+    bool LoadCachePair(const std::filesystem::path& cacheFile,
+                       const std::filesystem::path& timestampFile);
     bool CachedUserChild(const std::string& userName, size_t index, std::string& text) const;
     std::string CacheDocumentXml() const;
 

@@ -20,8 +20,8 @@
 #include "Anvelle/StringUtils.h"
 #include "Anvelle/XmlUtils.h"
 #include "Cindral/QxDOM.h"
-#include "os/File.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "os/File.h"
 
 namespace {
 
@@ -38,7 +38,9 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& text) {
 
 // While a save replaces the pair, the pair before it stays under these names, so a save cut
 // between the two renames still leaves a pair that matches (the previous one).
-std::filesystem::path PreviousOf(const std::filesystem::path& file) { return file.string() + ".previous"; }
+std::filesystem::path PreviousOf(const std::filesystem::path& file) {
+    return file.string() + ".previous";
+}
 
 // Makes "<file>.previous" a second name of the current file (nothing when there is none).
 bool KeepPrevious(const std::filesystem::path& file) {
@@ -56,7 +58,9 @@ bool KeepPrevious(const std::filesystem::path& file) {
     return renamed;
 }
 
-void DropPrevious(const std::filesystem::path& file) { ::unlink(PreviousOf(file).c_str()); }
+void DropPrevious(const std::filesystem::path& file) {
+    ::unlink(PreviousOf(file).c_str());
+}
 
 bool IsOpenError(int error) {
     return error != ENOSPC && error != EIO && error != EDQUOT && error != EFBIG;
@@ -72,9 +76,12 @@ void SerializeElement(const tinyxml2::XMLElement* element, std::string& out) {
         return;
     }
     out += ">";
-    for (const tinyxml2::XMLNode* child = element->FirstChild(); child; child = child->NextSibling()) {
-        if (const auto* e = child->ToElement()) SerializeElement(e, out);
-        else if (const auto* t = child->ToText()) out += XmlUtils::MakeSafeXML(t->Value());
+    for (const tinyxml2::XMLNode* child = element->FirstChild(); child;
+         child = child->NextSibling()) {
+        if (const auto* e = child->ToElement())
+            SerializeElement(e, out);
+        else if (const auto* t = child->ToText())
+            out += XmlUtils::MakeSafeXML(t->Value());
     }
     out += "</";
     out += element->Name();
@@ -92,14 +99,16 @@ void CollectElements(const tinyxml2::XMLElement* element, const char* name,
 
 std::vector<std::string> ChildTexts(const tinyxml2::XMLElement* element) {
     std::vector<std::string> texts;
-    for (const auto* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+    for (const auto* child = element->FirstChildElement(); child;
+         child = child->NextSiblingElement())
         texts.push_back(child->GetText() ? child->GetText() : "");
     return texts;
 }
 
 // The child texts of the first cached user entry of that name (user name, password, display
 // name, dummy-password flag, ...); entries with fewer than three children are skipped.
-bool FindCachedUser(const tinyxml2::XMLElement* root, const std::string& userName, std::vector<std::string>& children) {
+bool FindCachedUser(const tinyxml2::XMLElement* root, const std::string& userName,
+                    std::vector<std::string>& children) {
     std::vector<const tinyxml2::XMLElement*> users;
     CollectElements(root, "user", users);
     for (const auto* user : users) {
@@ -110,9 +119,15 @@ bool FindCachedUser(const tinyxml2::XMLElement* root, const std::string& userNam
     return false;
 }
 
-std::string Open(const std::string& name) { return "<" + name + ">"; }
-std::string Close(const std::string& name) { return "</" + name + ">"; }
-std::string Empty(const std::string& name) { return "<" + name + "/>"; }
+std::string Open(const std::string& name) {
+    return "<" + name + ">";
+}
+std::string Close(const std::string& name) {
+    return "</" + name + ">";
+}
+std::string Empty(const std::string& name) {
+    return "<" + name + "/>";
+}
 
 enum class Between { Replaced, OpenWithoutClose, NoOpen };
 
@@ -135,11 +150,15 @@ bool InsertAfter(std::string& xml, const std::string& marker, const std::string&
 }
 
 // An element that is replaced when present and inserted after another when missing.
-void SetOrInsert(std::string& xml, const std::string& name, const std::string& value, const std::string& after) {
-    if (SetBetween(xml, name, value) == Between::NoOpen) InsertAfter(xml, Close(after), Open(name) + value + Close(name));
+void SetOrInsert(std::string& xml, const std::string& name, const std::string& value,
+                 const std::string& after) {
+    if (SetBetween(xml, name, value) == Between::NoOpen)
+        InsertAfter(xml, Close(after), Open(name) + value + Close(name));
 }
 
-const char* TrueFalse(bool value) { return value ? "true" : "false"; }
+const char* TrueFalse(bool value) {
+    return value ? "true" : "false";
+}
 
 }  // namespace
 
@@ -155,7 +174,8 @@ bool FMS2UserAuthentication::DecryptCacheText(const std::string& in, std::string
     return false;
 }
 
-bool FMS2UserAuthentication::AuthAndConnTypeFromString(const std::string& text, AuthAndConnType& type) const {
+bool FMS2UserAuthentication::AuthAndConnTypeFromString(const std::string& text,
+                                                       AuthAndConnType& type) const {
     const LoginCacheSettings& s = m_cacheSettings;
     if (text == s.legacyForm || text == s.fms2Form) {
         QX_LOG("%s", "Warning: Cache contains old A&C mode, defaulting to SIPv2.");
@@ -177,9 +197,12 @@ bool FMS2UserAuthentication::LoadCache() {
     const auto& timestampFile = m_cacheSettings.timestampFilePath;
     if (LoadCachePair(cacheFile, timestampFile)) return true;
     // A save cut between its two renames leaves the pair before it under the previous names.
-    if (!os::IsRegularFile(PreviousOf(cacheFile)) || !os::IsRegularFile(PreviousOf(timestampFile))) return false;
+    if (!os::IsRegularFile(PreviousOf(cacheFile)) || !os::IsRegularFile(PreviousOf(timestampFile)))
+        return false;
     if (!LoadCachePair(PreviousOf(cacheFile), PreviousOf(timestampFile))) return false;
-    QX_LOG("%s", "WARNING: FMS2UA::LoadCache: The last save was interrupted; the cache before it was loaded.");
+    QX_LOG(
+        "%s",
+        "WARNING: FMS2UA::LoadCache: The last save was interrupted; the cache before it was loaded.");
     return true;
 }
 
@@ -194,14 +217,16 @@ bool FMS2UserAuthentication::LoadCachePair(const std::filesystem::path& cacheFil
         return false;
     }
     std::string text;
-    if (m_cacheDocument->getNodeTextByPath("general/dlkzSerialNumber", text, false) && !text.empty())
+    if (m_cacheDocument->getNodeTextByPath("general/dlkzSerialNumber", text, false) &&
+        !text.empty())
         m_stationName = text;
 
     std::string authTypeText;
     AuthAndConnType type = SIPv2;
     if (!m_cacheDocument->getNodeTextByPath("general/authType", authTypeText, false) ||
         !AuthAndConnTypeFromString(authTypeText, type)) {
-        QX_LOG("ERROR: FMS2UA::LoadCache: Invalid or missing AT data in cache file %s\n", path.c_str());
+        QX_LOG("ERROR: FMS2UA::LoadCache: Invalid or missing AT data in cache file %s\n",
+               path.c_str());
         return false;
     }
     m_authAndConnType = type;
@@ -224,9 +249,11 @@ bool FMS2UserAuthentication::LoadCachePair(const std::filesystem::path& cacheFil
         m_rememberMe = false;
         m_userName.clear();
     }
-    m_enterpriseDomain = m_cacheDocument->getNodeTextByPath("general/enterpriseUser", text, false) ? text : "";
+    m_enterpriseDomain =
+        m_cacheDocument->getNodeTextByPath("general/enterpriseUser", text, false) ? text : "";
     m_automaticLoginOnRestart =
-        m_cacheDocument->getNodeTextByPath("general/automaticLoginOnRestart", text, false) && text == "true";
+        m_cacheDocument->getNodeTextByPath("general/automaticLoginOnRestart", text, false) &&
+        text == "true";
     m_cacheLoaded = true;
     return true;
 }
@@ -246,9 +273,12 @@ bool FMS2UserAuthentication::VerifyTimestampFile(const std::string& timestamp,
 bool FMS2UserAuthentication::SaveTimestampFile(const std::string& timestamp) const {
     os::ReplaceOptions options;
     options.ownerOnly = true;
-    if (os::ReplaceFile(m_cacheSettings.timestampFilePath, StringUtils::Trim(timestamp), options)) return true;
-    if (IsOpenError(errno)) QX_LOG("%s", "ERROR: FMS2UA::STF: Failed to open file for writing.");
-    else QX_LOG("%s", "ERROR: FMS2UA::STF: Failed to write file.");
+    if (os::ReplaceFile(m_cacheSettings.timestampFilePath, StringUtils::Trim(timestamp), options))
+        return true;
+    if (IsOpenError(errno))
+        QX_LOG("%s", "ERROR: FMS2UA::STF: Failed to open file for writing.");
+    else
+        QX_LOG("%s", "ERROR: FMS2UA::STF: Failed to write file.");
     return false;
 }
 
@@ -294,7 +324,8 @@ bool FMS2UserAuthentication::SaveCache() {
     }
     std::filesystem::path timestampTemp;
     if (!timestamp.empty()) {
-        timestampTemp = os::WriteTemporaryBeside(timestampFile, StringUtils::Trim(timestamp), options);
+        timestampTemp =
+            os::WriteTemporaryBeside(timestampFile, StringUtils::Trim(timestamp), options);
         if (timestampTemp.empty()) {
             QX_LOG("%s", IsOpenError(errno) ? "ERROR: FMS2UA::STF: Failed to open file for writing."
                                             : "ERROR: FMS2UA::STF: Failed to write file.");
@@ -311,7 +342,8 @@ bool FMS2UserAuthentication::SaveCache() {
         DropPrevious(cacheFile);
         DropPrevious(timestampFile);
     }
-    if (!timestampTemp.empty() && !previousPairKept && (!KeepPrevious(cacheFile) || !KeepPrevious(timestampFile))) {
+    if (!timestampTemp.empty() && !previousPairKept &&
+        (!KeepPrevious(cacheFile) || !KeepPrevious(timestampFile))) {
         QX_LOG("%s", "ERROR: FMS2UA::SaveCache: Failed to write cache file.");
         ::unlink(cacheTemp.c_str());
         ::unlink(timestampTemp.c_str());
@@ -339,21 +371,26 @@ void FMS2UserAuthentication::SaveCacheAndLogout() {
 
 bool FMS2UserAuthentication::SetNewCacheToDOM() {
     if (m_authAndConnType != SIPv2)
-        QX_LOG("%s", "FMS2UA::SetNewCacheToDOM: ERROR: unrecognized A&C mode, using SIPv2 as default.");
+        QX_LOG("%s",
+               "FMS2UA::SetNewCacheToDOM: ERROR: unrecognized A&C mode, using SIPv2 as default.");
     std::string body = "\n <general> \n <timestamp>88888888</timestamp> \n <authType>" +
                        XmlUtils::MakeSafeXML(m_cacheSettings.sipV2Form) + "</authType>";
-    body += std::string("<automaticLoginOnRestart>") + TrueFalse(m_automaticLoginOnRestart) + "</automaticLoginOnRestart>";
+    body += std::string("<automaticLoginOnRestart>") + TrueFalse(m_automaticLoginOnRestart) +
+            "</automaticLoginOnRestart>";
     body += "<dlkzSerialNumber>" + XmlUtils::MakeSafeXML(m_stationName) + "</dlkzSerialNumber>";
-    body += m_rememberMe ? "<rememberMe>" + XmlUtils::MakeSafeXML(m_userName) + "</rememberMe>" : "<rememberMe/>";
-    body += !m_enterpriseDomain.empty() ? "<enterpriseUser>" + XmlUtils::MakeSafeXML(m_enterpriseDomain) + "</enterpriseUser>"
-                                        : "<enterpriseUser/>";
+    body += m_rememberMe ? "<rememberMe>" + XmlUtils::MakeSafeXML(m_userName) + "</rememberMe>"
+                         : "<rememberMe/>";
+    body +=
+        !m_enterpriseDomain.empty()
+            ? "<enterpriseUser>" + XmlUtils::MakeSafeXML(m_enterpriseDomain) + "</enterpriseUser>"
+            : "<enterpriseUser/>";
     body += "\n </general> \n <users>";
     if (m_sipRegistered) {
         body += "<user><username>" + XmlUtils::MakeSafeXML(m_userName) + "</username><password>" +
-                XmlUtils::MakeSafeXML(m_password) + "</password><displayName>" + XmlUtils::MakeSafeXML(m_displayName) +
-                "</displayName><useDummyDigestPassword>" + TrueFalse(m_useDummyDigestPassword) +
-                "</useDummyDigestPassword><refreshToken>" + XmlUtils::MakeSafeXML(m_refreshToken) +
-                "</refreshToken></user>";
+                XmlUtils::MakeSafeXML(m_password) + "</password><displayName>" +
+                XmlUtils::MakeSafeXML(m_displayName) + "</displayName><useDummyDigestPassword>" +
+                TrueFalse(m_useDummyDigestPassword) + "</useDummyDigestPassword><refreshToken>" +
+                XmlUtils::MakeSafeXML(m_refreshToken) + "</refreshToken></user>";
     }
     body += "</users>\n";
     const std::string wrapped = XmlUtils::WrapXmlBody(body, "", false);
@@ -362,7 +399,8 @@ bool FMS2UserAuthentication::SetNewCacheToDOM() {
 }
 
 void FMS2UserAuthentication::ReplaceCacheTagValue(std::string& xml, const std::string& element,
-                                                  const std::string& value, const std::string& anchor) {
+                                                  const std::string& value,
+                                                  const std::string& anchor) {
     const std::string safe = XmlUtils::MakeSafeXML(value);
     const Between result = SetBetween(xml, element, safe);
     if (result != Between::NoOpen) return;
@@ -379,7 +417,8 @@ void FMS2UserAuthentication::UpdateCacheString(std::string& xml, std::string* ti
     if (SetBetween(xml, "timestamp", now) == Between::Replaced && timestamp) *timestamp = now;
     SetBetween(xml, "authType", XmlUtils::MakeSafeXML(m_cacheSettings.sipV2Form));
     SetOrInsert(xml, "automaticLoginOnRestart", TrueFalse(m_automaticLoginOnRestart), "authType");
-    SetOrInsert(xml, "dlkzSerialNumber", XmlUtils::MakeSafeXML(m_stationName), "automaticLoginOnRestart");
+    SetOrInsert(xml, "dlkzSerialNumber", XmlUtils::MakeSafeXML(m_stationName),
+                "automaticLoginOnRestart");
     if (!m_sipRegistered) return;
 
     const std::string safeUser = XmlUtils::MakeSafeXML(m_userName);
@@ -389,7 +428,8 @@ void FMS2UserAuthentication::UpdateCacheString(std::string& xml, std::string* ti
             if (SetBetween(xml, "rememberMe", safeUser) == Between::OpenWithoutClose)
                 xml.insert(open, "<badXmlTag-doesntClose>");
         } else if (const size_t empty = xml.find("<rememberMe/>"); empty != std::string::npos) {
-            xml.replace(empty, std::string("<rememberMe/>").size(), "<rememberMe>" + safeUser + "</rememberMe>");
+            xml.replace(empty, std::string("<rememberMe/>").size(),
+                        "<rememberMe>" + safeUser + "</rememberMe>");
         }
     } else if (xml.find("<rememberMe/>") == std::string::npos) {
         // Forget the remembered name only when it is this user's.
@@ -407,15 +447,17 @@ void FMS2UserAuthentication::UpdateCacheString(std::string& xml, std::string* ti
     size_t anchor = xml.find("</rememberMe>");
     if (anchor == std::string::npos) anchor = xml.find("<rememberMe/>");
     if (anchor == std::string::npos) anchor = 0;
-    const std::string fields = "<password>" + XmlUtils::MakeSafeXML(m_password) + "</password><displayName>" +
-                               XmlUtils::MakeSafeXML(m_displayName) + "</displayName><useDummyDigestPassword>" +
-                               TrueFalse(m_useDummyDigestPassword) + "</useDummyDigestPassword><refreshToken>" +
-                               XmlUtils::MakeSafeXML(m_refreshToken) + "</refreshToken>";
+    const std::string fields =
+        "<password>" + XmlUtils::MakeSafeXML(m_password) + "</password><displayName>" +
+        XmlUtils::MakeSafeXML(m_displayName) + "</displayName><useDummyDigestPassword>" +
+        TrueFalse(m_useDummyDigestPassword) + "</useDummyDigestPassword><refreshToken>" +
+        XmlUtils::MakeSafeXML(m_refreshToken) + "</refreshToken>";
     // The exact element the writer produces, so another user's display name or token that
     // equals this name is never taken for this user's entry.
     const size_t match = xml.find("<username>" + safeUser + "</username>", anchor);
     if (match == std::string::npos) {
-        const std::string entry = "\n<user><username>" + safeUser + "</username>" + fields + "</user>\n";
+        const std::string entry =
+            "\n<user><username>" + safeUser + "</username>" + fields + "</user>\n";
         if (InsertAfter(xml, "<users>", entry)) return;
         if (const size_t empty = xml.find("<users/>"); empty != std::string::npos) {
             xml.replace(empty, std::string("<users/>").size(), "<users>" + entry + "</users>");
@@ -454,9 +496,11 @@ bool FMS2UserAuthentication::IsAutomaticLoginOnRestartDue(int64_t now) const {
     return saved >= 1 && saved <= now && now - saved <= AutomaticLoginWindowSeconds;
 }
 
-bool FMS2UserAuthentication::CachedUserChild(const std::string& userName, size_t index, std::string& text) const {
+bool FMS2UserAuthentication::CachedUserChild(const std::string& userName, size_t index,
+                                             std::string& text) const {
     std::vector<std::string> children;
-    if (!m_cacheLoaded || !FindCachedUser(m_cacheDocument->Document().RootElement(), userName, children) ||
+    if (!m_cacheLoaded ||
+        !FindCachedUser(m_cacheDocument->Document().RootElement(), userName, children) ||
         index >= children.size())
         return false;
     text = children[index];
@@ -467,24 +511,28 @@ bool FMS2UserAuthentication::LookUpCachedUser(const std::string& userName, std::
                                               bool& useDummyPassword) const {
     useDummyPassword = false;
     std::vector<std::string> children;
-    if (!m_cacheLoaded || !FindCachedUser(m_cacheDocument->Document().RootElement(), userName, children))
+    if (!m_cacheLoaded ||
+        !FindCachedUser(m_cacheDocument->Document().RootElement(), userName, children))
         return false;
     displayName = children[2];
     if (children.size() >= 4) useDummyPassword = children[3] == "true";
     return true;
 }
 
-bool FMS2UserAuthentication::GetCachedPassword(const std::string& userName, std::string& password) const {
+bool FMS2UserAuthentication::GetCachedPassword(const std::string& userName,
+                                               std::string& password) const {
     return CachedUserChild(userName, 1, password);
 }
 
-bool FMS2UserAuthentication::GetCachedRefreshToken(const std::string& userName, std::string& token) const {
+bool FMS2UserAuthentication::GetCachedRefreshToken(const std::string& userName,
+                                                   std::string& token) const {
     return CachedUserChild(userName, 4, token);
 }
 
 bool FMS2UserAuthentication::GetCachedAuthType(AuthAndConnType& type) const {
     std::string text;
-    return m_cacheDocument->getNodeTextByPath("general/authType", text, false) && AuthAndConnTypeFromString(text, type);
+    return m_cacheDocument->getNodeTextByPath("general/authType", text, false) &&
+           AuthAndConnTypeFromString(text, type);
 }
 
 void FMS2UserAuthentication::SetDisplayName(const std::string& name) {

@@ -24,19 +24,22 @@ bool IsError(const std::string& error) {
 }  // namespace
 
 bool FMS2UserAuthentication::IsAcceptableDomainName(const std::string& domain) {
-    if (domain.empty() || domain.size() > 253 || domain.front() == '.' || domain.find("..") != std::string::npos)
+    if (domain.empty() || domain.size() > 253 || domain.front() == '.' ||
+        domain.find("..") != std::string::npos)
         return false;
     for (const unsigned char c : domain)
         if (!std::isalnum(c) && c != '.' && c != '-' && c != '_') return false;
     return true;
 }
 
-std::filesystem::path FMS2UserAuthentication::GetSSOConfigurationFilePath(const std::string& domain) const {
+std::filesystem::path FMS2UserAuthentication::GetSSOConfigurationFilePath(
+    const std::string& domain) const {
     if (!IsAcceptableDomainName(domain)) return {};
     return m_cacheSettings.cacheFilePath.parent_path() / (domain + ".ssoconfiguration");
 }
 
-bool FMS2UserAuthentication::LoadSSOConfigurationFile(const std::string& domain, std::string& configuration) const {
+bool FMS2UserAuthentication::LoadSSOConfigurationFile(const std::string& domain,
+                                                      std::string& configuration) const {
     const auto path = GetSSOConfigurationFilePath(domain);
     return !path.empty() && os::ReadRegularFile(path, &configuration) == os::ReadResult::Ok;
 }
@@ -51,7 +54,8 @@ bool FMS2UserAuthentication::SaveSSOConfigurationToFile(const std::string& domai
     return true;
 }
 
-bool FMS2UserAuthentication::QuerySSODomainInfo(const std::string& domain, std::string& configuration,
+bool FMS2UserAuthentication::QuerySSODomainInfo(const std::string& domain,
+                                                std::string& configuration,
                                                 std::string& errorText) {
     if (domain.empty()) {
         errorText = "Empty domain name.";
@@ -68,7 +72,8 @@ bool FMS2UserAuthentication::QuerySSODomainInfo(const std::string& domain, std::
     }
     SSODomainInfoResponseHandler handler;
     HobrinResponseInfo info;
-    if (!Hobrin::monitor__query("", "auth/secure/enterprise/" + domain, &handler, false, nullptr, &info, 0, false)) {
+    if (!Hobrin::monitor__query("", "auth/secure/enterprise/" + domain, &handler, false, nullptr,
+                                &info, 0, false)) {
         if (LoadSSOConfigurationFile(domain, configuration)) {
             m_ssoConfigurations[domain] = configuration;
             return true;
@@ -88,10 +93,12 @@ bool FMS2UserAuthentication::QuerySSODomainInfo(const std::string& domain, std::
 
 bool FMS2UserAuthentication::QuerySSOUserInfo(const std::string& userName, const std::string& token,
                                               std::string& password, std::string& errorText) {
-    const std::string body = "<UserDataRequest><Username>" + XmlUtils::MakeSafeXML(userName) + "</Username><Token>" +
-                             XmlUtils::MakeSafeXML(token) + "</Token></UserDataRequest>";
+    const std::string body = "<UserDataRequest><Username>" + XmlUtils::MakeSafeXML(userName) +
+                             "</Username><Token>" + XmlUtils::MakeSafeXML(token) +
+                             "</Token></UserDataRequest>";
     SSOUserInfoResponseHandler handler;
-    if (!Hobrin::monitor__query(body, "auth/secure/UserData", &handler, false, nullptr, nullptr, 0, false)) {
+    if (!Hobrin::monitor__query(body, "auth/secure/UserData", &handler, false, nullptr, nullptr, 0,
+                                false)) {
         if (GetCachedPassword(userName, password)) return true;
         errorText = GetTechSupportSentence();
         return false;

@@ -17,7 +17,8 @@ struct LoginCacheSettings {
     // The serial number followed by the client identity.
     std::string SerialAndClientId() const;
 
-    static LoginCacheSettings Make(std::filesystem::path cacheFile, std::filesystem::path timestampFile,
+    static LoginCacheSettings Make(std::filesystem::path cacheFile,
+                                   std::filesystem::path timestampFile,
                                    const std::string& serialNumber, const std::string& clientId);
     // From g_loginCachePath, g_timestampFilePath, g_clientId and the g_authTag texts.
     static LoginCacheSettings FromGlobals();

@@ -6,7 +6,8 @@
 #include "apps/Wardmere/KzAppModules/LoginCacheSettings.h"
 
 LoginCacheSettings LoginCacheSettings::FromGlobals() {
-    return {g_loginCachePath, g_timestampFilePath, g_clientId, g_authTagLegacy, g_authTagFMS2, g_authTagSIPV2};
+    return {g_loginCachePath, g_timestampFilePath, g_clientId,
+            g_authTagLegacy,  g_authTagFMS2,       g_authTagSIPV2};
 }
 
 FMS2UserAuthentication::FMS2UserAuthentication(SetUserCredsCallback callback)

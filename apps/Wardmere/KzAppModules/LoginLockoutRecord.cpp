@@ -8,7 +8,9 @@ void LoginLockoutRecord::Reset() {
     userName.clear();
 }
 
-bool LoginLockoutRecord::RecordFailure(const std::string& name) { return RecordFailure(name, TimeUtils::GetCurTime()); }
+bool LoginLockoutRecord::RecordFailure(const std::string& name) {
+    return RecordFailure(name, TimeUtils::GetCurTime());
+}
 
 bool LoginLockoutRecord::RecordFailure(const std::string& name, uint32_t now) {
     if (!userName.empty() && userName != name) failureCount = 0;

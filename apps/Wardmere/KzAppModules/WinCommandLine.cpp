@@ -1,7 +1,9 @@
 #include "apps/Wardmere/KzAppModules/WinCommandLine.h"
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 }  // namespace
 
 std::vector<std::string> SplitWinCommandLine(const std::string& commandLine) {

@@ -20,8 +20,8 @@ struct ArgumentRule {
 };
 
 struct ArgumentSpec {
-    bool none = true;         // reads no argument
-    bool atLeast = false;     // more arguments than rules are allowed (and ignored)
+    bool none = true;      // reads no argument
+    bool atLeast = false;  // more arguments than rules are allowed (and ignored)
     bool reportFailure = false;
     std::vector<ArgumentRule> rules;
 };
@@ -38,4 +38,5 @@ CefRefPtr<CefListValue> BuildArgumentList(const ArgumentSpec& spec,
                                           const std::vector<CefRefPtr<CefV8Value>>& arguments);
 
 // Reads one page value as the given type ('b', 'i', 'd', 's') into item index of list.
-void SetListItem(CefRefPtr<CefListValue> list, size_t index, char type, CefRefPtr<CefV8Value> value);
+void SetListItem(CefRefPtr<CefListValue> list, size_t index, char type,
+                 CefRefPtr<CefV8Value> value);

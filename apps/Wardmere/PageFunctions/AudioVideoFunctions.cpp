@@ -4,24 +4,26 @@
 #include "Brisolt/IniUtils.h"
 #include "Cindral/QXHMsg.h"
 #include "Kestwin/ExecuteJavascript.h"
-#include "apps/Wardmere/PageFunctions/BrowserBodies.h"
-#include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/LocalAnswers.h"
+#include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/SessionMessageIds.h"
 #include "apps/Wardmere/WardmereApp.h"
-#include "apps/Wardmere/PageFunctions/LocalAnswers.h"
-#include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 
 using namespace page_functions;
 
 CefRefPtr<CefV8Value> QXH_getDefaultMuteState::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
     const std::string reply = WaitForReply(frame, nullptr, std::string());
-    return ObjectFromJsonReply(reply, JsonMemberType::Bool,
-                               {{"defaultVideoMute", "defaultVideoMute"}, {"defaultMicMute", "defaultMicMute"}});
+    return ObjectFromJsonReply(
+        reply, JsonMemberType::Bool,
+        {{"defaultVideoMute", "defaultVideoMute"}, {"defaultMicMute", "defaultMicMute"}});
 }
 
 CefRefPtr<CefV8Value> QXH_getPreferredCameraName::ExecuteInRendererProcess(CefRefPtr<CefFrame>) {
-    const std::string name = ReadIniText(IniUtils::IniFile::GetVideoIniPath(), "Setup", "PreferredWDMDeviceName", "");
+    const std::string name =
+        ReadIniText(IniUtils::IniFile::GetVideoIniPath(), "Setup", "PreferredWDMDeviceName", "");
     QX_LOG("PreferredWDMDeviceName name is \"%s\".", name.c_str());
     return CefV8Value::CreateString(name);
 }
@@ -47,14 +49,15 @@ void FarrowbyStartup(PageFunction& call) {
     if (!items || items->GetSize() != 10) return;
     auto request = std::make_unique<FarrowbyStartupRequest>();
     request->flag = items->GetBool(0) ? 1 : 0;
-    std::int32_t* values[] = {&request->firstLeft,  &request->firstTop,  &request->firstRight,  &request->firstBottom,
-                              &request->secondLeft, &request->secondTop, &request->secondRight, &request->secondBottom};
+    std::int32_t* values[] = {&request->firstLeft,   &request->firstTop,    &request->firstRight,
+                              &request->firstBottom, &request->secondLeft,  &request->secondTop,
+                              &request->secondRight, &request->secondBottom};
     for (size_t i = 0; i < 8; ++i) *values[i] = items->GetInt(i + 1);
     request->zoomFactor = items->GetDouble(9);
     auto& payloads = MessagePayloads::Process();
     const auto token = payloads.Register(session_messages::kDeferredPageAction, std::move(request));
-    if (!QXHMsg::Post(g_mainFrameHwnd, session_messages::kDeferredPageAction, session_messages::kDeferredFarrowbyStartup,
-                      static_cast<LPARAM>(token)))
+    if (!QXHMsg::Post(g_mainFrameHwnd, session_messages::kDeferredPageAction,
+                      session_messages::kDeferredFarrowbyStartup, static_cast<LPARAM>(token)))
         payloads.Take<FarrowbyStartupRequest>(session_messages::kDeferredPageAction, token);
 }
 }  // namespace

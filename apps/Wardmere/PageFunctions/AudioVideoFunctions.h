@@ -21,7 +21,9 @@ public:
         QXH_onVideoInput::ExecuteInRendererProcess(frame);
         return nullptr;
     }
-    CefRefPtr<CefV8Value> ExecuteInBrowserProcess() override { return RunRegisteredBrowserBody("QXH_onVideoInput"); }
+    CefRefPtr<CefV8Value> ExecuteInBrowserProcess() override {
+        return RunRegisteredBrowserBody("QXH_onVideoInput");
+    }
 };
 
 // Video-window layout: at least 10 integers and a double (sent); a 12th argument is script

@@ -26,4 +26,6 @@ BrowserBody FindBrowserBody(const std::string& name) {
     return it == Bodies().end() ? nullptr : it->second;
 }
 
-void ClearBrowserBodies() { Bodies().clear(); }
+void ClearBrowserBodies() {
+    Bodies().clear();
+}

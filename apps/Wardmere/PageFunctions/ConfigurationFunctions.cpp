@@ -1,9 +1,9 @@
 #include "apps/Wardmere/PageFunctions/ConfigurationFunctions.h"
 
-#include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "Brisolt/IniUtils.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
+#include "shared/portable/lib/Anvelle/QxhVerify.h"
 
 CefRefPtr<CefV8Value> QXH_readIniValue::ExecuteInRendererProcess(CefRefPtr<CefFrame>) {
     if (!TestArguments()) return nullptr;
@@ -13,14 +13,15 @@ CefRefPtr<CefV8Value> QXH_readIniValue::ExecuteInRendererProcess(CefRefPtr<CefFr
     if (qxhIniType == -1) {
         file = IniUtils::GetGenericIniPath();
     } else if (QxhVerify(qxhIniType >= 0 && qxhIniType < QXHIni::QXHINI_COUNT,
-                         "IS_VALID_ENUM( QXHIni::QXHINI, qxhIniType)", __FILE__, __LINE__, nullptr)) {
+                         "IS_VALID_ENUM( QXHIni::QXHINI, qxhIniType)", __FILE__, __LINE__,
+                         nullptr)) {
         file = IniUtils::IniFile::GetIniPath(qxhIniType);
     } else {
         return nullptr;
     }
-    return CefV8Value::CreateString(page_functions::ReadIniText(file, arguments[1]->GetStringValue().ToString(),
-                                                                arguments[2]->GetStringValue().ToString(),
-                                                                arguments[3]->GetStringValue().ToString()));
+    return CefV8Value::CreateString(page_functions::ReadIniText(
+        file, arguments[1]->GetStringValue().ToString(), arguments[2]->GetStringValue().ToString(),
+        arguments[3]->GetStringValue().ToString()));
 }
 
 void AddConfigurationBrowserBodies() {}

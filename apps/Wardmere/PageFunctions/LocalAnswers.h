@@ -8,14 +8,14 @@
 namespace page_functions {
 constexpr size_t kIniBufferSize = 1024;
 
-std::string ReadIniText(const std::filesystem::path& file, const std::string& section, const std::string& key,
-                        const std::string& defaultValue);
-bool ReadIniBool(const std::filesystem::path& file, const std::string& section, const std::string& key,
-                 bool defaultValue);
-int ReadIniInt(const std::filesystem::path& file, const std::string& section, const std::string& key,
-               int defaultValue);
-bool WriteIniText(const std::filesystem::path& file, const std::string& section, const std::string& key,
-                  const std::string& value);
+std::string ReadIniText(const std::filesystem::path& file, const std::string& section,
+                        const std::string& key, const std::string& defaultValue);
+bool ReadIniBool(const std::filesystem::path& file, const std::string& section,
+                 const std::string& key, bool defaultValue);
+int ReadIniInt(const std::filesystem::path& file, const std::string& section,
+               const std::string& key, int defaultValue);
+bool WriteIniText(const std::filesystem::path& file, const std::string& section,
+                  const std::string& key, const std::string& value);
 // The main INI of the station ([System] and friends).
 std::filesystem::path MainIni();
 

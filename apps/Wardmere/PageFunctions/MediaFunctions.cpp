@@ -4,7 +4,9 @@
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/WardmereApp.h"
 
-bool QXH_canSaveMedia::GetBoolInBrowserProcess() { return theApp.GetFarrowby().CanSaveMedia(); }
+bool QXH_canSaveMedia::GetBoolInBrowserProcess() {
+    return theApp.GetFarrowby().CanSaveMedia();
+}
 
 bool QXH_getCanTelestrate::GetBoolInBrowserProcess() {
     const auto settings = CopyCurrentSipUserSettings();
@@ -15,7 +17,8 @@ bool QXH_shouldEncryptMediaByDefault::GetBoolInBrowserProcess() {
     return theApp.GetFarrowby().ShouldEncryptMediaByDefault();
 }
 
-CefRefPtr<CefV8Value> QXH_getMediaControlsVisibility::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+CefRefPtr<CefV8Value> QXH_getMediaControlsVisibility::ExecuteInRendererProcess(
+    CefRefPtr<CefFrame> frame) {
     const std::string reply = WaitForReply(frame, nullptr, std::string());
     return ObjectFromJsonReply(reply, JsonMemberType::Bool,
                                {{"localRecord", "localRecord"},

@@ -23,14 +23,18 @@ bool QXH_getUserExternalGuestSetting::GetBoolInBrowserProcess() {
     return settings && settings->externalGuest;
 }
 
-bool QXH_isGuest::GetBoolInBrowserProcess() { return Gallwent::Inst().GetSessionRole() == kSessionRoleGuest; }
+bool QXH_isGuest::GetBoolInBrowserProcess() {
+    return Gallwent::Inst().GetSessionRole() == kSessionRoleGuest;
+}
 
 bool QXH_isGuestOnly::GetBoolInBrowserProcess() {
     const auto settings = CopyCurrentSipUserSettings();
     return settings && settings->pluriSenceRole == kPluriSenceRoleGuestOnly;
 }
 
-bool QXH_isHost::GetBoolInBrowserProcess() { return Gallwent::Inst().GetSessionRole() == kSessionRoleHost; }
+bool QXH_isHost::GetBoolInBrowserProcess() {
+    return Gallwent::Inst().GetSessionRole() == kSessionRoleHost;
+}
 
 namespace {
 void GetPluriSenceDefaultRole(PageFunction& call) {
@@ -39,4 +43,6 @@ void GetPluriSenceDefaultRole(PageFunction& call) {
 }
 }  // namespace
 
-void AddMultiPartyBrowserBodies() { AddBrowserBody("QXH_getPluriSenceDefaultRole", &GetPluriSenceDefaultRole); }
+void AddMultiPartyBrowserBodies() {
+    AddBrowserBody("QXH_getPluriSenceDefaultRole", &GetPluriSenceDefaultRole);
+}

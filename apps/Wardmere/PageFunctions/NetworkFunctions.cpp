@@ -15,11 +15,13 @@ constexpr int kSaasService = 15;
 }  // namespace
 
 CefRefPtr<CefV8Value> QXH_getCefProxyUrls::ExecuteInRendererProcess(CefRefPtr<CefFrame>) {
-    const CefProxyUtils proxies(IniUtils::GetGenericIniPath(), NetworkEnvironment::Inst().GetConfig());
+    const CefProxyUtils proxies(IniUtils::GetGenericIniPath(),
+                                NetworkEnvironment::Inst().GetConfig());
     const unsigned count = proxies.GetNumProxyServers();
     CefRefPtr<CefV8Value> urls = CefV8Value::CreateArray(static_cast<int>(count));
     for (unsigned i = 0; i < count; ++i)
-        urls->SetValue(static_cast<int>(i), CefV8Value::CreateString("https://" + proxies.GetProxyServerDomain(i + 1)));
+        urls->SetValue(static_cast<int>(i),
+                       CefV8Value::CreateString("https://" + proxies.GetProxyServerDomain(i + 1)));
     return urls;
 }
 
@@ -57,4 +59,6 @@ void SetPreferredCefProxyIndex(PageFunction& call) {
 }
 }  // namespace
 
-void AddNetworkBrowserBodies() { AddBrowserBody("QXH_setPreferredCefProxyIndex", &SetPreferredCefProxyIndex); }
+void AddNetworkBrowserBodies() {
+    AddBrowserBody("QXH_setPreferredCefProxyIndex", &SetPreferredCefProxyIndex);
+}

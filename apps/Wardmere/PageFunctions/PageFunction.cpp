@@ -1,12 +1,14 @@
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
 
 #include "Anvelle/Logger.h"
-#include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "apps/Wardmere/PageFunctions/ArgumentSpec.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
+#include "shared/portable/lib/Anvelle/QxhVerify.h"
 
-const PageFunctionRow* PageFunction::Row() { return FindPageFunctionRow(GetName()); }
+const PageFunctionRow* PageFunction::Row() {
+    return FindPageFunctionRow(GetName());
+}
 
 bool PageFunction::TestArguments(const char* spec) {
     const ArgumentSpec parsed = ParseArgumentSpec(spec);
@@ -35,7 +37,8 @@ CefRefPtr<CefV8Value> PageFunction::ExecuteInRendererProcess(CefRefPtr<CefFrame>
     }
     const std::string initial = row->initialReply;
     if (!TestArguments(row->arguments)) {
-        if (row->mode == PageFunctionMode::Wait && !initial.empty()) return ConvertReply(row->answer, initial);
+        if (row->mode == PageFunctionMode::Wait && !initial.empty())
+            return ConvertReply(row->answer, initial);
         return nullptr;
     }
     CefRefPtr<CefListValue> list = ArgumentList(row->arguments);
@@ -72,7 +75,9 @@ void PageFunction::RunBrowserBody(const std::function<void()>& body) {
     }
 }
 
-CefRefPtr<CefV8Value> PageFunction::ExecuteInBrowserProcess() { return RunRegisteredBrowserBody(GetName()); }
+CefRefPtr<CefV8Value> PageFunction::ExecuteInBrowserProcess() {
+    return RunRegisteredBrowserBody(GetName());
+}
 
 CefRefPtr<CefV8Value> PageFunction::RunRegisteredBrowserBody(const std::string& bodyName) {
     const std::string name = GetName();

@@ -38,7 +38,8 @@ protected:
     bool TestArguments() { return TestArguments(Row() ? Row()->arguments : ""); }
     CefRefPtr<CefListValue> ArgumentList(const char* spec);
     // Sends and waits; the reply, or `initial` when none came within the bound.
-    std::string WaitForReply(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValue> list, const std::string& initial);
+    std::string WaitForReply(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValue> list,
+                             const std::string& initial);
     // Runs the browser body registered under bodyName (a name-only subclass passes its base's
     // name: one body serves the variants and tells them apart by GetName()).
     CefRefPtr<CefV8Value> RunRegisteredBrowserBody(const std::string& bodyName);

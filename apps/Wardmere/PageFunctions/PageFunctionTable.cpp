@@ -5,9 +5,14 @@
 #include <map>
 
 namespace {
-#define WM_PAGE_FUNCTION_ROW(name, family, mode, arguments, answer, initial, decl)                         \
-    PageFunctionRow{#name, PageFunctionFamily::family, PageFunctionMode::mode, arguments, ReplyConversion::answer, \
-                    initial, std::string_view(#decl) == "Own"},
+#define WM_PAGE_FUNCTION_ROW(name, family, mode, arguments, answer, initial, decl) \
+    PageFunctionRow{#name,                                                         \
+                    PageFunctionFamily::family,                                    \
+                    PageFunctionMode::mode,                                        \
+                    arguments,                                                     \
+                    ReplyConversion::answer,                                       \
+                    initial,                                                       \
+                    std::string_view(#decl) == "Own"},
 constexpr PageFunctionRow kRows[] = {WM_PAGE_FUNCTION_TABLE(WM_PAGE_FUNCTION_ROW)};
 #undef WM_PAGE_FUNCTION_ROW
 
@@ -21,7 +26,9 @@ const std::map<std::string_view, const PageFunctionRow*>& RowsByName() {
 }
 }  // namespace
 
-std::span<const PageFunctionRow> PageFunctionRows() { return kRows; }
+std::span<const PageFunctionRow> PageFunctionRows() {
+    return kRows;
+}
 
 const PageFunctionRow* FindPageFunctionRow(std::string_view name) {
     auto it = RowsByName().find(name);

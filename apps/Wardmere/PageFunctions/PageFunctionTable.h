@@ -240,7 +240,17 @@
 // clang-format on
 
 enum class PageFunctionFamily {
-    Session, MultiParty, Robot, AudioVideo, Wizard, Media, ScreenShare, Window, Configuration, Network, Support
+    Session,
+    MultiParty,
+    Robot,
+    AudioVideo,
+    Wizard,
+    Media,
+    ScreenShare,
+    Window,
+    Configuration,
+    Network,
+    Support
 };
 enum class PageFunctionMode { Local, Send, Wait, Framework };
 // How the renderer turns a reply into the page's value (ReplyConversion.h).

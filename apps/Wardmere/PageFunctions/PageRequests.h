@@ -36,4 +36,5 @@ struct FarrowbyStartupRequest {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(FarrowbyStartupRequest) == 1 + 8 * 4 + 8, "FarrowbyStartupRequest must stay packed");
+static_assert(sizeof(FarrowbyStartupRequest) == 1 + 8 * 4 + 8,
+              "FarrowbyStartupRequest must stay packed");

@@ -1,8 +1,8 @@
 #include "apps/Wardmere/PageFunctions/QXH_getSipPluriSenceInfoBase.h"
 
-#include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/SipGallwent.h"
+#include "shared/portable/lib/Anvelle/QxhVerify.h"
 
 namespace {
 constexpr size_t NUM_EXPECTED_FIELDS = 7;
@@ -21,9 +21,9 @@ std::vector<std::string> SplitFields(const std::string& text) {
 
 std::string QXH_getSipPluriSenceInfoBase::FormatReply(const PluriSenceSessionInfo* info) {
     if (!info) return std::string();
-    return std::to_string(info->role) + "," + info->sessionId + "," + info->token + "," + info->key + "," +
-           std::to_string(info->privacy) + "," + std::to_string(info->mediaTransport) + "," +
-           std::to_string(info->mediaMode);
+    return std::to_string(info->role) + "," + info->sessionId + "," + info->token + "," +
+           info->key + "," + std::to_string(info->privacy) + "," +
+           std::to_string(info->mediaTransport) + "," + std::to_string(info->mediaMode);
 }
 
 CefRefPtr<CefV8Value> QXH_getSipPluriSenceInfoBase::ObjectFromReply(const std::string& reply) {
@@ -44,7 +44,8 @@ CefRefPtr<CefV8Value> QXH_getSipPluriSenceInfoBase::ObjectFromReply(const std::s
     return object;
 }
 
-CefRefPtr<CefV8Value> QXH_getSipPluriSenceInfoBase::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+CefRefPtr<CefV8Value> QXH_getSipPluriSenceInfoBase::ExecuteInRendererProcess(
+    CefRefPtr<CefFrame> frame) {
     const auto arguments = GetArgumentsForRenderer();
     bool getInfoForSession = true;
     if (arguments.size() == 1) {

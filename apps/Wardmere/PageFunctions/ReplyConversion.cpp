@@ -6,24 +6,35 @@
 
 #include "Anvelle/Logger.h"
 
-std::string TextUpToNul(std::string_view reply) { return std::string(reply.substr(0, reply.find('\0'))); }
+std::string TextUpToNul(std::string_view reply) {
+    return std::string(reply.substr(0, reply.find('\0')));
+}
 
-int ReadReplyInteger(const std::string& reply) { return std::stoi(reply); }
+int ReadReplyInteger(const std::string& reply) {
+    return std::stoi(reply);
+}
 
 CefRefPtr<CefV8Value> ConvertReply(ReplyConversion conversion, const std::string& reply) {
     switch (conversion) {
-        case ReplyConversion::Text: return CefV8Value::CreateString(reply);
-        case ReplyConversion::TextUpToNul: return CefV8Value::CreateString(TextUpToNul(reply));
-        case ReplyConversion::ExactOne: return CefV8Value::CreateBool(reply == "1");
-        case ReplyConversion::NulExactOne: return CefV8Value::CreateBool(TextUpToNul(reply) == "1");
-        case ReplyConversion::ExactTrue: return CefV8Value::CreateBool(reply == "true");
+        case ReplyConversion::Text:
+            return CefV8Value::CreateString(reply);
+        case ReplyConversion::TextUpToNul:
+            return CefV8Value::CreateString(TextUpToNul(reply));
+        case ReplyConversion::ExactOne:
+            return CefV8Value::CreateBool(reply == "1");
+        case ReplyConversion::NulExactOne:
+            return CefV8Value::CreateBool(TextUpToNul(reply) == "1");
+        case ReplyConversion::ExactTrue:
+            return CefV8Value::CreateBool(reply == "true");
         case ReplyConversion::NumberIsOne:
             return CefV8Value::CreateBool(!reply.empty() && ReadReplyInteger(reply) == 1);
         case ReplyConversion::NumberNotOne:
             return CefV8Value::CreateBool(!reply.empty() && ReadReplyInteger(reply) != 1);
-        case ReplyConversion::Integer: return CefV8Value::CreateInt(ReadReplyInteger(reply));
+        case ReplyConversion::Integer:
+            return CefV8Value::CreateInt(ReadReplyInteger(reply));
         case ReplyConversion::None:
-        case ReplyConversion::Own: break;
+        case ReplyConversion::Own:
+            break;
     }
     return nullptr;
 }
@@ -41,7 +52,8 @@ CefRefPtr<CefV8Value> ObjectFromJsonReply(const std::string& reply, JsonMemberTy
             return object;
         }
         for (const JsonProperty& property : properties) {
-            const Json::Value& member = root.isObject() ? root[property.member] : Json::Value::nullSingleton();
+            const Json::Value& member =
+                root.isObject() ? root[property.member] : Json::Value::nullSingleton();
             object->SetValue(property.property,
                              type == JsonMemberType::Bool ? CefV8Value::CreateBool(member.asBool())
                                                           : CefV8Value::CreateInt(member.asInt()),

@@ -2,8 +2,8 @@
 // Turning the reply text of a waiting page call into the page's value. Pure functions; the
 // table of cases is in the tests.
 
-#include <string>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "apps/Wardmere/PageFunctions/PageFunctionTable.h"

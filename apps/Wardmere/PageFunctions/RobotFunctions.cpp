@@ -1,9 +1,9 @@
 #include "apps/Wardmere/PageFunctions/RobotFunctions.h"
 
-#include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "apps/Wardmere/DeviceTypeDisplayName.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
+#include "shared/portable/lib/Anvelle/QxhVerify.h"
 
 using namespace page_functions;
 
@@ -23,18 +23,21 @@ CefRefPtr<CefV8Value> QXH_getRobotTypeFromHwSubtype::ExecuteInRendererProcess(Ce
 }
 
 // Both robot text commands answer true, also when nothing was sent.
-CefRefPtr<CefV8Value> QXH_sendBoxZoomCommandToRobot::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+CefRefPtr<CefV8Value> QXH_sendBoxZoomCommandToRobot::ExecuteInRendererProcess(
+    CefRefPtr<CefFrame> frame) {
     if (TestArguments()) SendAsynchMessageToBrowserProcess(frame, ArgumentList(Row()->arguments));
     return CefV8Value::CreateBool(true);
 }
 
-CefRefPtr<CefV8Value> QXH_sendRobotHeadControl::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+CefRefPtr<CefV8Value> QXH_sendRobotHeadControl::ExecuteInRendererProcess(
+    CefRefPtr<CefFrame> frame) {
     if (TestArguments()) SendAsynchMessageToBrowserProcess(frame, ArgumentList(Row()->arguments));
     return CefV8Value::CreateBool(true);
 }
 
 CefRefPtr<CefV8Value> QXH_shouldShowRobotDebugPage::ExecuteInRendererProcess(CefRefPtr<CefFrame>) {
-    return CefV8Value::CreateBool(ReadIniBool(MainIni(), "EngineeringOnly", "RobotDebugging", false));
+    return CefV8Value::CreateBool(
+        ReadIniBool(MainIni(), "EngineeringOnly", "RobotDebugging", false));
 }
 
 void AddRobotBrowserBodies() {}

@@ -17,21 +17,24 @@ bool QXH_getUserDesktopSharingSetting::GetBoolInBrowserProcess() {
 BOOL QXH_getWindowsOSWindowList::WindowListCallback(HWND hwnd, LPARAM lParam) {
     auto* windows = reinterpret_cast<std::map<std::int64_t, std::string>*>(lParam);
     if (GetWindowTextLengthA(hwnd) == 0 || IsIconic(hwnd) || !IsWindowVisible(hwnd)) return TRUE;
-    if (GetWindow(hwnd, GW_OWNER) && !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW)) return TRUE;
+    if (GetWindow(hwnd, GW_OWNER) && !(GetWindowLongA(hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW))
+        return TRUE;
     wchar_t className[256] = {};
     GetClassNameW(hwnd, className, 256);
     // Desktop and shell windows that are never worth sharing (exact, case-sensitive names).
-    static constexpr std::array<const wchar_t*, 4> kSkipped = {L"Progman", L"Button", L"ApplicationFrameWindow",
-                                                               L"Windows.UI.Core.CoreWindow"};
+    static constexpr std::array<const wchar_t*, 4> kSkipped = {
+        L"Progman", L"Button", L"ApplicationFrameWindow", L"Windows.UI.Core.CoreWindow"};
     for (const wchar_t* skipped : kSkipped)
         if (std::wcscmp(className, skipped) == 0) return TRUE;
     std::array<char, 2048> title{};
     GetWindowTextA(hwnd, title.data(), static_cast<int>(title.size()));
-    if (title[0] != '\0') (*windows)[static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(hwnd))] = title.data();
+    if (title[0] != '\0')
+        (*windows)[static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(hwnd))] = title.data();
     return TRUE;
 }
 
-CefRefPtr<CefV8Value> QXH_getWindowsOSWindowList::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+CefRefPtr<CefV8Value> QXH_getWindowsOSWindowList::ExecuteInRendererProcess(
+    CefRefPtr<CefFrame> frame) {
     WaitForReply(frame, nullptr, std::string());
     std::map<std::int64_t, std::string> windows;
     EnumWindows(&WindowListCallback, reinterpret_cast<LPARAM>(&windows));
@@ -39,7 +42,8 @@ CefRefPtr<CefV8Value> QXH_getWindowsOSWindowList::ExecuteInRendererProcess(CefRe
     int index = 0;
     for (const auto& [handle, title] : windows) {
         CefRefPtr<CefV8Value> entry = CefV8Value::CreateObject(nullptr, nullptr);
-        entry->SetValue("id", CefV8Value::CreateDouble(static_cast<double>(handle)), V8_PROPERTY_ATTRIBUTE_NONE);
+        entry->SetValue("id", CefV8Value::CreateDouble(static_cast<double>(handle)),
+                        V8_PROPERTY_ATTRIBUTE_NONE);
         entry->SetValue("name", CefV8Value::CreateString(title), V8_PROPERTY_ATTRIBUTE_NONE);
         list->SetValue(index++, entry);
     }

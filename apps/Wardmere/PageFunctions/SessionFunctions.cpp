@@ -4,22 +4,14 @@
 
 #include "apps/Wardmere/MessagePayloads.h"
 
+#include <json/json.h>
+#include "Anvelle/Logger.h"
 #include "Anvelle/QuellinResultCodeUtils.h"
-#include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "Brisolt/IniUtils.h"
 #include "Cindral/QXHMsg.h"
-#include "apps/Wardmere/SessionMessageIds.h"
-#include "apps/Wardmere/VideoCallHeartbeat.h"
-#include "apps/Wardmere/WardmereApp.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/SipGallwent.h"
-#include "apps/Wardmere/PageFunctions/ArgumentSpec.h"
-#include "apps/Wardmere/PageFunctions/BrowserBodies.h"
-#include "apps/Wardmere/PageFunctions/LocalAnswers.h"
-#include "apps/Wardmere/SystemPreferences.h"
-#include "Anvelle/Logger.h"
-#include "Cindral/QXHMsg.h"
 #include "apps/Wardmere/AppActions.h"
 #include "apps/Wardmere/ConnectionMessageIds.h"
 #include "apps/Wardmere/ConnectionWizardBackgroundWnd.h"
@@ -29,13 +21,19 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LoginFlowCodes.h"
 #include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/PageFunctions/ArgumentSpec.h"
+#include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/RobotConnectWindow.h"
+#include "apps/Wardmere/SessionMessageIds.h"
 #include "apps/Wardmere/SignInComponents.h"
 #include "apps/Wardmere/SignInHandler.h"
+#include "apps/Wardmere/SystemPreferences.h"
+#include "apps/Wardmere/VideoCallHeartbeat.h"
 #include "apps/Wardmere/WardmereApp.h"
-#include <json/json.h>
 #include "shared/portable/lib/Anvelle/CharArray.h"
+#include "shared/portable/lib/Anvelle/QxhVerify.h"
 
 using namespace page_functions;
 
@@ -65,7 +63,8 @@ CefRefPtr<CefV8Value> EndpointPreferenceGetter::Answer(const char* key) {
 CefRefPtr<CefV8Value> EndpointPreferenceSetter::Store(const char* key) {
     if (!TestArguments("ns")) return nullptr;
     // A failed write is logged by the INI layer; the page is not told.
-    WriteIniText(MainIni(), "System", key, GetArgumentsForRenderer()[0]->GetStringValue().ToString());
+    WriteIniText(MainIni(), "System", key,
+                 GetArgumentsForRenderer()[0]->GetStringValue().ToString());
     return nullptr;
 }
 
@@ -77,21 +76,27 @@ CefRefPtr<CefV8Value> QXH_getTurnInfo::ExecuteInRendererProcess(CefRefPtr<CefFra
     username.SetFromSlot(reply + kSlot);
     password.SetFromSlot(reply + 2 * kSlot);
     const bool valid = !domain.empty() && !username.empty() && !password.empty();
-    if (!QxhVerify(valid, "turnInfo.IsValid()", __FILE__, __LINE__, nullptr)) return CefV8Value::CreateNull();
+    if (!QxhVerify(valid, "turnInfo.IsValid()", __FILE__, __LINE__, nullptr))
+        return CefV8Value::CreateNull();
     const auto ini = IniUtils::GetGenericIniPath();
     const auto readOnly = V8_PROPERTY_ATTRIBUTE_READONLY;
     CefRefPtr<CefV8Value> object = CefV8Value::CreateObject(nullptr, nullptr);
     object->SetValue("domain", CefV8Value::CreateString(domain.str()), readOnly);
     object->SetValue("username", CefV8Value::CreateString(username.str()), readOnly);
     object->SetValue("password", CefV8Value::CreateString(password.str()), readOnly);
-    object->SetValue("useSingleTurnServer", CefV8Value::CreateBool(ReadIniBool(ini, "SIP", "UseSingleTurnServer", true)),
+    object->SetValue("useSingleTurnServer",
+                     CefV8Value::CreateBool(ReadIniBool(ini, "SIP", "UseSingleTurnServer", true)),
                      readOnly);
-    object->SetValue("serverCountUdp", CefV8Value::CreateInt(ReadIniInt(ini, "SIP", "TokBoxQxhTurnServerCountUdp", 5)),
-                     readOnly);
-    object->SetValue("serverCountTcp", CefV8Value::CreateInt(ReadIniInt(ini, "SIP", "TokBoxQxhTurnServerCountTcp", 5)),
-                     readOnly);
-    object->SetValue("forceRelay", CefV8Value::CreateBool(ReadIniBool(ini, "SIP", "EnableRelayedConnectionsOnly", false)),
-                     readOnly);
+    object->SetValue(
+        "serverCountUdp",
+        CefV8Value::CreateInt(ReadIniInt(ini, "SIP", "TokBoxQxhTurnServerCountUdp", 5)), readOnly);
+    object->SetValue(
+        "serverCountTcp",
+        CefV8Value::CreateInt(ReadIniInt(ini, "SIP", "TokBoxQxhTurnServerCountTcp", 5)), readOnly);
+    object->SetValue(
+        "forceRelay",
+        CefV8Value::CreateBool(ReadIniBool(ini, "SIP", "EnableRelayedConnectionsOnly", false)),
+        readOnly);
     return object;
 }
 
@@ -99,15 +104,18 @@ CefRefPtr<CefV8Value> QXH_getWebRtcProxyHost::ExecuteInRendererProcess(CefRefPtr
     return CefV8Value::CreateString(NetworkHost(14, 1));
 }
 
-CefRefPtr<CefV8Value> QXH_IsResultCodeSuccessForQuellin::ExecuteInRendererProcess(CefRefPtr<CefFrame>) {
+CefRefPtr<CefV8Value> QXH_IsResultCodeSuccessForQuellin::ExecuteInRendererProcess(
+    CefRefPtr<CefFrame>) {
     if (!TestArguments("ni")) return CefV8Value::CreateBool(false);
     const int resultCode = GetArgumentsForRenderer()[0]->GetIntValue();
-    return CefV8Value::CreateBool(QuellinResultCodeUtils::IsResultCodeSuccessForQuellin(resultCode));
+    return CefV8Value::CreateBool(
+        QuellinResultCodeUtils::IsResultCodeSuccessForQuellin(resultCode));
 }
 
 // ---- hooks ----
 
-void QXH_disconnectWithResultCode::DisconnectWithResultCode(int resultCode, const std::string& text) {
+void QXH_disconnectWithResultCode::DisconnectWithResultCode(int resultCode,
+                                                            const std::string& text) {
     // Ends the current session with the page's code and text, and clears the session's flags.
     AppActions::SendDisconnectWithResultCode(static_cast<unsigned>(resultCode), text);
 }
@@ -134,7 +142,8 @@ void GetTurnInfo(PageFunction& call) {
         const TurnServerInfo turn = spSipGallwent->GetTurnServerInfo();
         CharArray<QXH_getTurnInfo::kMaxText>(turn.domain).CopyTo(reply);
         CharArray<QXH_getTurnInfo::kMaxText>(turn.userName).CopyTo(reply + QXH_getTurnInfo::kSlot);
-        CharArray<QXH_getTurnInfo::kMaxText>(turn.password).CopyTo(reply + 2 * QXH_getTurnInfo::kSlot);
+        CharArray<QXH_getTurnInfo::kMaxText>(turn.password)
+            .CopyTo(reply + 2 * QXH_getTurnInfo::kSlot);
     }
     call.ReplyBytes(reply, sizeof(reply));
 }
@@ -151,11 +160,14 @@ void ConnectToEndPoint(PageFunction& call) {
     request->text = items->GetString(3).ToString();
     auto& payloads = MessagePayloads::Process();
     const auto token = payloads.Register(WM_DEFERRED_PAGE_ACTION, std::move(request));
-    if (!QXHMsg::Post(g_mainFrameHwnd, WM_DEFERRED_PAGE_ACTION, DEFERRED_CONNECT_TO_ENDPOINT, token))
+    if (!QXHMsg::Post(g_mainFrameHwnd, WM_DEFERRED_PAGE_ACTION, DEFERRED_CONNECT_TO_ENDPOINT,
+                      token))
         payloads.Take<ConnectToEndpointRequest>(WM_DEFERRED_PAGE_ACTION, token);
 }
 
-void ConnectDisconnect(PageFunction&) { AppActions::OnConnectToEndpoint(false, false); }
+void ConnectDisconnect(PageFunction&) {
+    AppActions::OnConnectToEndpoint(false, false);
+}
 
 void CloseRobotConnection(PageFunction&) {
     ContactListWindow* window = GetContactListWindow();
@@ -171,8 +183,9 @@ void AddEndPointToList(PageFunction& call) {
     if (displayName.empty() && endpointSipUri.empty()) return;
     std::string sipUri = endpointSipUri;
     std::string errorText;
-    const bool added = window->AddOrUpdateEndpoint(displayName, sipUri, items->GetString(2).ToString(),
-                                                   items->GetString(3).ToString(), items->GetBool(4), errorText);
+    const bool added =
+        window->AddOrUpdateEndpoint(displayName, sipUri, items->GetString(2).ToString(),
+                                    items->GetString(3).ToString(), items->GetBool(4), errorText);
     Json::Value update(Json::objectValue);
     update["added"] = added;
     update["endpointSipUri"] = endpointSipUri;
@@ -194,7 +207,9 @@ void RepopulateContactList(PageFunction&) {
 // ---- sign-in ----
 
 // Out-of-range items read as false or empty, as the page's list may be short.
-bool BoolAt(CefRefPtr<CefListValue> items, size_t index) { return index < items->GetSize() && items->GetBool(index); }
+bool BoolAt(CefRefPtr<CefListValue> items, size_t index) {
+    return index < items->GetSize() && items->GetBool(index);
+}
 std::string TextAt(CefRefPtr<CefListValue> items, size_t index) {
     return index < items->GetSize() ? items->GetString(index).ToString() : std::string();
 }
@@ -211,8 +226,10 @@ void DoFMSLogin(PageFunction& call) {
     request->thirdToken = TextAt(items, 6);
     // The request travels as a payload token; the main frame takes it, a failed post takes it
     // back here.
-    const MessagePayloads::Token token = MessagePayloads::Process().Register(WM_LOGIN_FLOW, std::move(request));
-    if (!QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_LOGIN, static_cast<LPARAM>(token)))
+    const MessagePayloads::Token token =
+        MessagePayloads::Process().Register(WM_LOGIN_FLOW, std::move(request));
+    if (!QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_LOGIN,
+                      static_cast<LPARAM>(token)))
         MessagePayloads::Process().Take<FMS2LoginRequest>(WM_LOGIN_FLOW, token);
 }
 
@@ -224,17 +241,20 @@ void OnSignout(PageFunction&) {
 
 void ConnectionWizardB1(PageFunction&) {
     if (SignInHandler* handler = SignInComponents::GetSignInHandler())
-        if (ConnectionWizardBackgroundWnd* wizard = handler->GetConnectionWizard()) wizard->OnButton1();
+        if (ConnectionWizardBackgroundWnd* wizard = handler->GetConnectionWizard())
+            wizard->OnButton1();
 }
 
 void ConnectionWizardB3(PageFunction&) {
     if (SignInHandler* handler = SignInComponents::GetSignInHandler())
-        if (ConnectionWizardBackgroundWnd* wizard = handler->GetConnectionWizard()) wizard->OnButton3();
+        if (ConnectionWizardBackgroundWnd* wizard = handler->GetConnectionWizard())
+            wizard->OnButton3();
 }
 
 void ResetErrorCode(PageFunction&) {
     // Held for the call: a sign-out may replace the application's manager meanwhile.
-    if (std::shared_ptr<IdpOauthManager> idp = SignInComponents::GetIdpOauthManager()) idp->ResetErrorCode();
+    if (std::shared_ptr<IdpOauthManager> idp = SignInComponents::GetIdpOauthManager())
+        idp->ResetErrorCode();
 }
 
 void GetDisplayName(PageFunction& call) {
@@ -248,7 +268,9 @@ void AmbryVideoCallHeartbeat(PageFunction&) {
 }
 
 // The page's recent-sessions list: the main frame reads the task log (WM_SHOW_SESSION_HISTORY).
-void ShowRecentSessions(PageFunction&) { QXHMsg::Post(g_mainFrameHwnd, session_messages::kShowSessionHistory, 0, 0); }
+void ShowRecentSessions(PageFunction&) {
+    QXHMsg::Post(g_mainFrameHwnd, session_messages::kShowSessionHistory, 0, 0);
+}
 }  // namespace
 
 void AddSessionBrowserBodies() {

@@ -33,7 +33,9 @@ protected:
 };
 class QXH_getEndpointFilter : public EndpointPreferenceGetter {
 public:
-    CefRefPtr<CefV8Value> ExecuteInRendererProcess(CefRefPtr<CefFrame>) override { return Answer("EndpointFilter"); }
+    CefRefPtr<CefV8Value> ExecuteInRendererProcess(CefRefPtr<CefFrame>) override {
+        return Answer("EndpointFilter");
+    }
 };
 class QXH_getEndpointSortingPreference : public EndpointPreferenceGetter {
 public:
@@ -49,7 +51,9 @@ public:
 };
 class QXH_setEndpointFilter : public EndpointPreferenceSetter {
 public:
-    CefRefPtr<CefV8Value> ExecuteInRendererProcess(CefRefPtr<CefFrame>) override { return Store("EndpointFilter"); }
+    CefRefPtr<CefV8Value> ExecuteInRendererProcess(CefRefPtr<CefFrame>) override {
+        return Store("EndpointFilter");
+    }
 };
 class QXH_setEndpointSortingPreference : public EndpointPreferenceSetter {
 public:

@@ -26,9 +26,12 @@ bool QXH_allowTechSupportChatAfterSignIn::GetBoolInBrowserProcess() {
     return false;
 }
 
-bool QXH_getUseZopimWidget::GetBoolInBrowserProcess() { return ReadIniBool(MainIni(), "System", "UseZopimWidget", true); }
+bool QXH_getUseZopimWidget::GetBoolInBrowserProcess() {
+    return ReadIniBool(MainIni(), "System", "UseZopimWidget", true);
+}
 
-CefRefPtr<CefV8Value> QXH_getAboutPageProperties::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+CefRefPtr<CefV8Value> QXH_getAboutPageProperties::ExecuteInRendererProcess(
+    CefRefPtr<CefFrame> frame) {
     const std::string sysName = WaitForReply(frame, nullptr, std::string());
     std::string version, build;
     QxInfoUtil::GetVersionString(version, build, "");
@@ -40,7 +43,8 @@ CefRefPtr<CefV8Value> QXH_getBuildInformation::ExecuteInRendererProcess(CefRefPt
     std::string version, build;
     QxInfoUtil::GetVersionString(version, build, "");
     const std::string dlkz = ReadIniText(MainIni(), "System", "Name", "");
-    return CefV8Value::CreateString(JsonOfTexts({{"version", version}, {"build", build}, {"dlkz", dlkz}}));
+    return CefV8Value::CreateString(
+        JsonOfTexts({{"version", version}, {"build", build}, {"dlkz", dlkz}}));
 }
 
 CefRefPtr<CefV8Value> QXH_getZendeskUrl::ExecuteInRendererProcess(CefRefPtr<CefFrame>) {

@@ -12,8 +12,9 @@
 
 CefRefPtr<CefV8Value> QXH_getDefaultThemeId::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
     const std::string reply = WaitForReply(frame, nullptr, std::string());
-    return ObjectFromJsonReply(reply, JsonMemberType::Int,
-                               {{"themeId", "uiType"}, {"themeVariantId", "isAlternativeInterface"}});
+    return ObjectFromJsonReply(
+        reply, JsonMemberType::Int,
+        {{"themeId", "uiType"}, {"themeVariantId", "isAlternativeInterface"}});
 }
 
 CefRefPtr<CefV8Value> QXH_getMonitorDPIZoom::ExecuteInRendererProcess(CefRefPtr<CefFrame>) {
@@ -25,7 +26,8 @@ CefRefPtr<CefV8Value> QXH_getMonitorDPIZoom::ExecuteInRendererProcess(CefRefPtr<
 CefRefPtr<CefV8Value> QXH_getNumberOfDisplays::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
     WaitForReply(frame, nullptr, std::string());
     std::vector<DISPLAY_DEVICEA> others;
-    if (!DisplayUtils::EnumerateDisplays(nullptr, nullptr, &others, nullptr)) return CefV8Value::CreateInt(1);
+    if (!DisplayUtils::EnumerateDisplays(nullptr, nullptr, &others, nullptr))
+        return CefV8Value::CreateInt(1);
     return CefV8Value::CreateInt(1 + static_cast<int>(others.size()));
 }
 
@@ -35,14 +37,16 @@ int RendererWorkingSetMB() {
     return static_cast<int>(counters.WorkingSetSize / 1000000);
 }
 
-CefRefPtr<CefV8Value> QXH_measureBaseRendererMemoryUsage::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+CefRefPtr<CefV8Value> QXH_measureBaseRendererMemoryUsage::ExecuteInRendererProcess(
+    CefRefPtr<CefFrame> frame) {
     CefRefPtr<CefListValue> list = CefListValue::Create();
     list->SetInt(0, RendererWorkingSetMB());
     SendAsynchMessageToBrowserProcess(frame, list);
     return nullptr;
 }
 
-CefRefPtr<CefV8Value> QXH_isRendererMemoryUsageTooHigh::ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) {
+CefRefPtr<CefV8Value> QXH_isRendererMemoryUsageTooHigh::ExecuteInRendererProcess(
+    CefRefPtr<CefFrame> frame) {
     const int currentMB = RendererWorkingSetMB();
     // Without an answer the reference counts as not measured ("-1"), so nothing is too high.
     const std::string reply = WaitForReply(frame, nullptr, Row()->initialReply);
@@ -52,7 +56,8 @@ CefRefPtr<CefV8Value> QXH_isRendererMemoryUsageTooHigh::ExecuteInRendererProcess
     QX_LOG("Renderer memory usage: Base=%dMB, Current=%dMB", baseMB, currentMB);
     const bool tooHigh = baseMB + kAllowedGrowthMB < currentMB;
     if (tooHigh)
-        QX_LOG("Renderer memory usage is too high (usage is higher than base usage by > %dMB).", kAllowedGrowthMB);
+        QX_LOG("Renderer memory usage is too high (usage is higher than base usage by > %dMB).",
+               kAllowedGrowthMB);
     return CefV8Value::CreateBool(tooHigh);
 }
 

@@ -10,9 +10,11 @@ namespace {
 void SetPreCallTestResults(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
     if (items->GetSize() != 5) return;
-    PreCallTestResult::Inst().SetTestResult(items->GetInt(0), items->GetInt(1), items->GetInt(2), items->GetInt(3),
-                                            items->GetInt(4));
+    PreCallTestResult::Inst().SetTestResult(items->GetInt(0), items->GetInt(1), items->GetInt(2),
+                                            items->GetInt(3), items->GetInt(4));
 }
 }  // namespace
 
-void AddWizardBrowserBodies() { AddBrowserBody("QXH_setPreCallTestResults", &SetPreCallTestResults); }
+void AddWizardBrowserBodies() {
+    AddBrowserBody("QXH_setPreCallTestResults", &SetPreCallTestResults);
+}

@@ -9,7 +9,8 @@ namespace {
 struct EarlyRoot {
     std::filesystem::path root;
     EarlyRoot() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "wardmere-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "wardmere-bench-XXXXXX").string();
         if (mkdtemp(pattern.data())) root = pattern;
         setenv("WARDMERE_ROOT", root.c_str(), 1);
     }

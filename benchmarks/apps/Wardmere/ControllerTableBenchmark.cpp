@@ -9,7 +9,8 @@
 namespace {
 
 void Match(benchmark::State& state, const std::string& url, const std::string& method, bool hit) {
-    const auto table = BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+    const auto table =
+        BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
     for (auto _ : state) {
         auto m = table->match(url, method, "https://vixa");
         if (m.has_value() != hit) state.SkipWithError("unexpected match result");
@@ -24,7 +25,9 @@ void BM_ControllerTableFirstRouteWithQuery(benchmark::State& s) {
 void BM_ControllerTableLastRoute(benchmark::State& s) {
     Match(s, "https://vixa/app/authorization-and-certificates/get-product-type", "GET", true);
 }
-void BM_ControllerTableMiss(benchmark::State& s) { Match(s, "https://vixa/scripts/main.js", "GET", false); }
+void BM_ControllerTableMiss(benchmark::State& s) {
+    Match(s, "https://vixa/scripts/main.js", "GET", false);
+}
 
 }  // namespace
 

@@ -28,7 +28,8 @@ void BM_UserAgentParse_LastRow(benchmark::State& state) {
 BENCHMARK(BM_UserAgentParse_LastRow);
 
 void BM_UserAgentParse_NoMatch(benchmark::State& state) {
-    const std::string text = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko)";
+    const std::string text =
+        "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko)";
     for (auto _ : state) {
         UserAgentInfo info;
         benchmark::DoNotOptimize(info.Parse(text));
@@ -54,7 +55,8 @@ BENCHMARK(BM_UrlQueryRoundTrip);
 void BM_UrlEncodeDecode(benchmark::State& state) {
     std::string text;
     for (int i = 0; i < 256; ++i) text += static_cast<char>(i);
-    for (auto _ : state) benchmark::DoNotOptimize(UrlQuery::DecodeComponent(UrlQuery::EncodeComponent(text)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UrlQuery::DecodeComponent(UrlQuery::EncodeComponent(text)));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_UrlEncodeDecode);

@@ -18,8 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void WaitUntilDrained(KZController& controller) {
-    while (controller.GetCommandQueue()->Size() != 0)
-        std::this_thread::yield();
+    while (controller.GetCommandQueue()->Size() != 0) std::this_thread::yield();
 }
 
 // Controller calls per second on the caller's thread while the consumer sends.
@@ -58,8 +57,7 @@ void BM_CallToLineLatency(benchmark::State& state) {
         const auto start = Clock::now();
         controller.ZoomScale(1.5, 1);
         std::int64_t at = 0;
-        while ((at = arrived.load(std::memory_order_acquire)) == 0) {
-        }
+        while ((at = arrived.load(std::memory_order_acquire)) == 0) {}
         const double seconds =
             std::chrono::duration<double>(Clock::duration(at) - start.time_since_epoch()).count();
         state.SetIterationTime(seconds);

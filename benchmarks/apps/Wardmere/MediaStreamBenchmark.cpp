@@ -6,9 +6,9 @@
 
 #include <condition_variable>
 #include <fcntl.h>
-#include <mutex>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
@@ -29,13 +29,16 @@ struct MediaFile {
     MediaFile() {
         const auto media = theApp.GetFarrowby().GetMediaFolder();
         std::filesystem::create_directories(media);
-        std::filesystem::create_directories(NetworkEnvironment::ConfigFilePath().substr(0, NetworkEnvironment::ConfigFilePath().rfind('/')));
-        std::ofstream(NetworkEnvironment::ConfigFilePath()) << R"({"services": [{"service": 6, "platform": 0, "host": "app.example.org"}]})";
+        std::filesystem::create_directories(NetworkEnvironment::ConfigFilePath().substr(
+            0, NetworkEnvironment::ConfigFilePath().rfind('/')));
+        std::ofstream(NetworkEnvironment::ConfigFilePath())
+            << R"({"services": [{"service": 6, "platform": 0, "host": "app.example.org"}]})";
         path = media / "bench.webm";
         std::ofstream out(path, std::ios::binary);
         std::vector<char> block(kRange);
         for (int64_t written = 0; written < kFileSize; written += kRange) {
-            for (size_t i = 0; i < block.size(); i += 4096) block[i] = static_cast<char>(written >> 20);
+            for (size_t i = 0; i < block.size(); i += 4096)
+                block[i] = static_cast<char>(written >> 20);
             out.write(block.data(), kRange);
         }
     }
@@ -53,7 +56,8 @@ void BM_PlainReads1MiB(benchmark::State& state) {
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY);
         int64_t total = 0;
-        for (int64_t offset = 0; offset < kFileSize; offset += kRange) total += ::pread(fd, buffer.data(), kRange, offset);
+        for (int64_t offset = 0; offset < kFileSize; offset += kRange)
+            total += ::pread(fd, buffer.data(), kRange, offset);
         ::close(fd);
         if (total != kFileSize) state.SkipWithError("short read");
     }
@@ -68,7 +72,8 @@ void MediaHandler(benchmark::State& state, int engineReadSize) {
     }
     CefRegisterSchemeHandlerFactory("https", "movie", new MovieSchemeResourceHandlerFactory());
     cef_engine::FetchRequest request;
-    request.url = "https://movie/stream?file_stream_path=" + path.string() + "&mime_type=video/webm";
+    request.url =
+        "https://movie/stream?file_stream_path=" + path.string() + "&mime_type=video/webm";
     request.headers.emplace("Origin", "https://app.example.org");
     request.resourceType = RT_MEDIA;
     request.readChunkSize = engineReadSize;
@@ -76,7 +81,8 @@ void MediaHandler(benchmark::State& state, int engineReadSize) {
         int64_t total = 0;
         for (int64_t offset = 0; offset < kFileSize; offset += kRange) {
             request.headers.erase("Range");
-            request.headers.emplace("Range", "bytes=" + std::to_string(offset) + "-" + std::to_string(offset + kRange - 1));
+            request.headers.emplace("Range", "bytes=" + std::to_string(offset) + "-" +
+                                                 std::to_string(offset + kRange - 1));
             const cef_engine::FetchResult result = cef_engine::TestSurface::Fetch(request);
             if (result.status != 206) {
                 state.SkipWithError("range not answered");
@@ -92,8 +98,12 @@ void MediaHandler(benchmark::State& state, int engineReadSize) {
 
 // The engine asks for 1 MiB per read (one staging fill per range) and for 64 KiB (a
 // browser's usual read size: sixteen fills per range).
-void BM_MediaHandlerRanges1MiB_Reads1MiB(benchmark::State& state) { MediaHandler(state, static_cast<int>(kRange)); }
-void BM_MediaHandlerRanges1MiB_Reads64KiB(benchmark::State& state) { MediaHandler(state, 64 * 1024); }
+void BM_MediaHandlerRanges1MiB_Reads1MiB(benchmark::State& state) {
+    MediaHandler(state, static_cast<int>(kRange));
+}
+void BM_MediaHandlerRanges1MiB_Reads64KiB(benchmark::State& state) {
+    MediaHandler(state, 64 * 1024);
+}
 
 // The engine's callback: Continue wakes the reader.
 class WakeCallback : public CefCallback {
@@ -131,9 +141,12 @@ void BM_MediaHandlerOnlyRanges1MiB(benchmark::State& state) {
         int64_t total = 0;
         for (int64_t offset = 0; offset < kFileSize; offset += kRange) {
             CefRefPtr<CefRequest> request = CefRequest::Create();
-            request->SetHeaderByName("Range", "bytes=" + std::to_string(offset) + "-" + std::to_string(offset + kRange - 1), true);
-            CefRefPtr<CefStreamResourceHandlerFix> handler =
-                CefStreamResourceHandlerFix::Create("video/webm", request, CefStreamReader::CreateForFile(path.string()));
+            request->SetHeaderByName(
+                "Range",
+                "bytes=" + std::to_string(offset) + "-" + std::to_string(offset + kRange - 1),
+                true);
+            CefRefPtr<CefStreamResourceHandlerFix> handler = CefStreamResourceHandlerFix::Create(
+                "video/webm", request, CefStreamReader::CreateForFile(path.string()));
             handler->ProcessRequest(request, callback);
             callback->Wait();
             CefRefPtr<CefResponse> response = CefResponse::Create();

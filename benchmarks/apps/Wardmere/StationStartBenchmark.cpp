@@ -63,10 +63,13 @@ void BM_StationStartToFirstPage(benchmark::State& state) {
         const auto deadline = start + std::chrono::seconds(30);
         bool loaded = false;
         while (!loaded && std::chrono::steady_clock::now() < deadline) {
-            loaded = ReadFile(root / "logs" / "Wardmere.log").find("Main browser's first page loaded") != std::string::npos;
+            loaded =
+                ReadFile(root / "logs" / "Wardmere.log").find("Main browser's first page loaded") !=
+                std::string::npos;
             if (!loaded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         if (!loaded) {
             state.SkipWithError("the main browser's first page did not load within 30 s");
@@ -86,8 +89,9 @@ void BM_StationStartToFirstPage(benchmark::State& state) {
     state.counters["idle_rss_MiB"] = static_cast<double>(rss) / 1024.0;
     fs::remove_all(root);
 }
-BENCHMARK(BM_StationStartToFirstPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_StationStartToFirstPage)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
-
-

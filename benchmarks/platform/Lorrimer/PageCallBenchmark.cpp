@@ -54,8 +54,8 @@ public:
 
 class PageFactory : public CefSchemeHandlerFactory {
 public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                         CefRefPtr<CefRequest>) override {
+    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                         const CefString&, CefRefPtr<CefRequest>) override {
         return new PageHandler();
     }
     IMPLEMENT_REFCOUNTING(PageFactory);
@@ -74,17 +74,19 @@ public:
             CefExecuteProcess(args, nullptr, nullptr);
             CefInitialize(args, CefSettings(), nullptr, nullptr);
             CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory());
-            CefRefPtr<CefSimpleHandler> handler =
-                new CefSimpleHandler([](const std::string* name, const std::vector<std::string>* items) {
+            CefRefPtr<CefSimpleHandler> handler = new CefSimpleHandler(
+                [](const std::string* name, const std::vector<std::string>* items) {
                     // The main frame's part: the browser body runs here, on the UI thread.
-                    if (QXH_Function* function = QXHFunctionFactory::createQXHFunction(*name, *items)) {
+                    if (QXH_Function* function =
+                            QXHFunctionFactory::createQXHFunction(*name, *items)) {
                         function->ExecuteInBrowserProcess();
                         delete function;
                     }
                     delete name;
                     delete items;
                 });
-            CefRefPtr<CefBrowser> browser = cef_engine::TestSurface::CreateBrowser(handler, "https://vixa/index.html");
+            CefRefPtr<CefBrowser> browser =
+                cef_engine::TestSurface::CreateBrowser(handler, "https://vixa/index.html");
             ready.set_value(browser ? browser->GetMainFrame() : nullptr);
             CefRunMessageLoop();
             browser = nullptr;
@@ -104,7 +106,9 @@ private:
     CefRefPtr<CefFrame> m_frame;
 };
 
-QXH_Function* MakeEcho() { return new QXH_benchEcho(); }
+QXH_Function* MakeEcho() {
+    return new QXH_benchEcho();
+}
 
 }  // namespace
 

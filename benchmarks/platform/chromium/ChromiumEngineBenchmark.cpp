@@ -28,8 +28,10 @@ double PageNumber(Harness& harness, CefRefPtr<CefBrowser> browser, const std::st
     params["returnByValue"] = true;
     params["awaitPromise"] = true;
     std::string error;
-    const std::string session = static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->SessionId();
-    if (!harness.Engine()->Pipe().Call("Runtime.evaluate", params, session, &result, &error)) return -1;
+    const std::string session =
+        static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->SessionId();
+    if (!harness.Engine()->Pipe().Call("Runtime.evaluate", params, session, &result, &error))
+        return -1;
     return result["result"].get("value", -1).asDouble();
 }
 
@@ -51,14 +53,18 @@ void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
     }
     std::vector<double> times;
     for (auto _ : state) {
-        const double ms = PageNumber(page.harness, page.browser,
-                                     "(()=>{const t=performance.now(); QXH_Add(1,2); return performance.now()-t;})()");
+        const double ms = PageNumber(
+            page.harness, page.browser,
+            "(()=>{const t=performance.now(); QXH_Add(1,2); return performance.now()-t;})()");
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["median_ms"] = Median(times);
 }
-BENCHMARK(BM_Chromium_PageCallRoundTrip)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Chromium_PageCallRoundTrip)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Chromium_SmallJsonRoute(benchmark::State& state) {
     ChromiumPage page;
@@ -68,16 +74,20 @@ void BM_Chromium_SmallJsonRoute(benchmark::State& state) {
     }
     std::vector<double> times;
     for (auto _ : state) {
-        const double ms = PageNumber(page.harness, page.browser,
-                                     "(async()=>{const t=performance.now(); const r=await fetch('/app/ping',"
-                                     "{method:'POST',headers:{'Content-Type':'application/json'},body:'{}'});"
-                                     "await r.json(); return performance.now()-t;})()");
+        const double ms =
+            PageNumber(page.harness, page.browser,
+                       "(async()=>{const t=performance.now(); const r=await fetch('/app/ping',"
+                       "{method:'POST',headers:{'Content-Type':'application/json'},body:'{}'});"
+                       "await r.json(); return performance.now()-t;})()");
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["median_ms"] = Median(times);
 }
-BENCHMARK(BM_Chromium_SmallJsonRoute)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Chromium_SmallJsonRoute)
+    ->UseManualTime()
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_Chromium_StartUpToFirstPageLoad(benchmark::State& state) {
     if (!Harness::ChromiumInstalled()) {
@@ -93,11 +103,15 @@ void BM_Chromium_StartUpToFirstPageLoad(benchmark::State& state) {
         }
         harness.Open("https://app.test/simple.html");
         harness.PumpUntil([] { return Shared().Count("ready") >= 1; });
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         harness.Stop();
     }
 }
-BENCHMARK(BM_Chromium_StartUpToFirstPageLoad)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chromium_StartUpToFirstPageLoad)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 // Proportional set size (shared pages split among their users) and RSS of a group's processes.
 void GroupMemory(pid_t group, double& pssMb, double& rssMb, int& processes) {
@@ -146,7 +160,8 @@ struct BuiltInPage {
         CefExecuteProcess(args, nullptr, nullptr);
         if (!CefInitialize(args, CefSettings(), nullptr, nullptr)) return false;
         CefRegisterSchemeHandlerFactory("https", "app.test", new Factory());
-        browser = cef_engine::TestSurface::CreateBrowser(new Client(), "https://app.test/simple.html");
+        browser =
+            cef_engine::TestSurface::CreateBrowser(new Client(), "https://app.test/simple.html");
         return browser != nullptr;
     }
     ~BuiltInPage() {
@@ -164,8 +179,8 @@ void BM_BuiltIn_PageCallRoundTrip(benchmark::State& state) {
     }
     const CefV8ValueList arguments{CefV8Value::CreateInt(1), CefV8Value::CreateInt(2)};
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            cef_engine::TestSurface::CallWindowFunction(page.browser->GetMainFrame(), "QXH_Add", arguments));
+        benchmark::DoNotOptimize(cef_engine::TestSurface::CallWindowFunction(
+            page.browser->GetMainFrame(), "QXH_Add", arguments));
 }
 BENCHMARK(BM_BuiltIn_PageCallRoundTrip)->Unit(benchmark::kMicrosecond);
 

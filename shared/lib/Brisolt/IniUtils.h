@@ -33,7 +33,8 @@ enum LogLine : int {
 
 template <typename... Args>
 void Log(int line, const char* function, const char* format, Args... args) {
-    if (Logger* logger = Logger::Instance()) logger->LogFormat(__FILE__, line, function, format, args...);
+    if (Logger* logger = Logger::Instance())
+        logger->LogFormat(__FILE__, line, function, format, args...);
 }
 
 // Formatted extraction turns "-1" into the largest value of an unsigned type: refuse the sign.
@@ -79,12 +80,14 @@ bool IniUtils::ReadValue(const std::filesystem::path& file, std::string_view sec
     try {
         std::unique_ptr<char[]> buffer(new (std::nothrow) char[bufferSize]());
         if (!buffer) {
-            IniUtilsDetail::Log(IniUtilsDetail::kReadAllocation, "IniUtils::ReadValue",
-                                "Failed to allocate the full buffer of %zu bytes. Only allocated %zu bytes.",
-                                bufferSize, static_cast<size_t>(0));
+            IniUtilsDetail::Log(
+                IniUtilsDetail::kReadAllocation, "IniUtils::ReadValue",
+                "Failed to allocate the full buffer of %zu bytes. Only allocated %zu bytes.",
+                bufferSize, static_cast<size_t>(0));
             return useDefault();
         }
-        if (PrivateProfileString(section, key, "", buffer.get(), bufferSize, file) == 0) return useDefault();
+        if (PrivateProfileString(section, key, "", buffer.get(), bufferSize, file) == 0)
+            return useDefault();
         const std::string_view text(buffer.get(), ::strnlen(buffer.get(), bufferSize));
         if constexpr (std::is_same_v<T, std::string>) {
             if (!value) return false;
@@ -98,8 +101,8 @@ bool IniUtils::ReadValue(const std::filesystem::path& file, std::string_view sec
             return true;
         }
     } catch (const std::exception& e) {
-        IniUtilsDetail::Log(IniUtilsDetail::kReadException, "IniUtils::ReadValue", "Failed with exception: %s.",
-                            e.what());
+        IniUtilsDetail::Log(IniUtilsDetail::kReadException, "IniUtils::ReadValue",
+                            "Failed with exception: %s.", e.what());
     } catch (...) {
         IniUtilsDetail::Log(IniUtilsDetail::kReadUnknownException, "IniUtils::ReadValue",
                             "Failed with unkown exception.");

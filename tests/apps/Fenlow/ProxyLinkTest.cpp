@@ -14,8 +14,8 @@
 #include "Brisolt/QxApps.h"
 #include "apps/Fenlow/ProxyLink.h"
 #include "os/LocalSocket.h"
-#include "win32/NamedPipe.h"
 #include "tests/support/TempProductRoot.h"
+#include "win32/NamedPipe.h"
 
 TEST(FenlowCommandLine, TheSecondPieceBetweenQuotesIsTheLink) {
     const struct {
@@ -24,20 +24,24 @@ TEST(FenlowCommandLine, TheSecondPieceBetweenQuotesIsTheLink) {
     } cases[] = {
         {R"("C:\Programs\Fenlow.exe" "wardmere://vixa/app/startSession?serial_number=SN 1")",
          "wardmere://vixa/app/startSession?serial_number=SN 1"},
-        {R"(C:\Programs\Fenlow.exe "wardmere://x")", "wardmere://x"},  // unquoted path: piece 1 keeps its space
-        {R"("Fenlow" "wardmere://x"y")", "wardmere://x"},               // a quote in the link cuts it
-        {R"("Fenlow" "   ")", std::nullopt},                            // white space only: dropped
-        {R"("Fenlow"""wardmere://x")", "wardmere://x"},                 // consecutive quotes: no empty piece
+        {R"(C:\Programs\Fenlow.exe "wardmere://x")",
+         "wardmere://x"},                                  // unquoted path: piece 1 keeps its space
+        {R"("Fenlow" "wardmere://x"y")", "wardmere://x"},  // a quote in the link cuts it
+        {R"("Fenlow" "   ")", std::nullopt},               // white space only: dropped
+        {R"("Fenlow"""wardmere://x")", "wardmere://x"},    // consecutive quotes: no empty piece
         {R"("Fenlow")", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(LinkFromCommandLine(c.line), c.link) << c.line;
-    EXPECT_EQ(SplitAtQuotes(R"(C:\Fenlow.exe "a b")"), (std::vector<std::string>{"C:\\Fenlow.exe ", "a b"}));
+    EXPECT_EQ(SplitAtQuotes(R"(C:\Fenlow.exe "a b")"),
+              (std::vector<std::string>{"C:\\Fenlow.exe ", "a b"}));
 }
 
 TEST(FenlowCommandLine, ArgumentsAreQuotedAsTheRegisteredCommandQuotesThem) {
-    EXPECT_EQ(CommandLineFromArguments({"/opt/Fenlow", "wardmere://x?a=1"}), R"("/opt/Fenlow" "wardmere://x?a=1")");
-    EXPECT_EQ(LinkFromCommandLine(CommandLineFromArguments({"/opt/Fenlow", "wardmere://x"})), "wardmere://x");
+    EXPECT_EQ(CommandLineFromArguments({"/opt/Fenlow", "wardmere://x?a=1"}),
+              R"("/opt/Fenlow" "wardmere://x?a=1")");
+    EXPECT_EQ(LinkFromCommandLine(CommandLineFromArguments({"/opt/Fenlow", "wardmere://x"})),
+              "wardmere://x");
 }
 
 TEST(FenlowScheme, OnlyLinksOfTheRegisteredSchemeAreHandedOver) {
@@ -71,7 +75,8 @@ namespace {
 // A station that listens on the command pipe and never reads what it is sent.
 struct DeafStation {
     explicit DeafStation(int backlog) {
-        fd = os::ListenOwnerOnly(win32::PipeSocketPath("\\\\.\\pipe\\RestAPICmdMessage"), SOCK_SEQPACKET, backlog);
+        fd = os::ListenOwnerOnly(win32::PipeSocketPath("\\\\.\\pipe\\RestAPICmdMessage"),
+                                 SOCK_SEQPACKET, backlog);
     }
     ~DeafStation() {
         for (int c : queued) ::close(c);
@@ -80,7 +85,9 @@ struct DeafStation {
     // Fills its queue, so a blocking connect would wait for ever.
     void FillQueue() {
         const auto path = win32::PipeSocketPath("\\\\.\\pipe\\RestAPICmdMessage");
-        for (int c; queued.size() < 256 && (c = os::ConnectOwnerOnly(path, SOCK_SEQPACKET, 0)) >= 0;) queued.push_back(c);
+        for (int c;
+             queued.size() < 256 && (c = os::ConnectOwnerOnly(path, SOCK_SEQPACKET, 0)) >= 0;)
+            queued.push_back(c);
     }
     int fd = -1;
     std::vector<int> queued;
@@ -109,8 +116,8 @@ TEST(FenlowMain, AFullQueueDoesNotHoldTheAttemptPastItsBound) {
     station.FillQueue();
     ASSERT_FALSE(station.queued.empty());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp("wardmere://vixa/app/startSession",
-                                                                       QxApps::APP_WARDMERE, std::chrono::seconds(1)));
+    EXPECT_FALSE(CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(
+        "wardmere://vixa/app/startSession", QxApps::APP_WARDMERE, std::chrono::seconds(1)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_TRUE(log.Contains("The link was not handed over"));
 }

@@ -23,14 +23,16 @@ std::vector<std::string> RunTool(const std::vector<std::string>& arguments) {
 
 bool KeyExists(const std::string& key) {
     HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return false;
     RegCloseKey(handle);
     return true;
 }
 
 void CreateKey(const std::string& key) {
     HKEY handle = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &handle, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(handle);
 }
@@ -44,17 +46,21 @@ protected:
     const std::string pathLine = "Application Path: \"/opt/quellin/programs/Fenlow\"";
     const std::string registered = "Registered custom protocol application.";
     const std::string unregistered = "Unregistered custom protocol application.";
-    const std::string notUnregistered = "Non-Fatal Error: Failed to unregister custom protocol application.";
+    const std::string notUnregistered =
+        "Non-Fatal Error: Failed to unregister custom protocol application.";
 };
 
 }  // namespace
 
 TEST_F(TarnwickTest, RemoveSwitchCountsAnywhereEvenAsTheProgramName) {
-    EXPECT_EQ(RunTool({"Tarnwick", "--verbose"}), (std::vector<std::string>{pathLine, notUnregistered, registered}));
+    EXPECT_EQ(RunTool({"Tarnwick", "--verbose"}),
+              (std::vector<std::string>{pathLine, notUnregistered, registered}));
     EXPECT_EQ(RunTool({"-u"}), (std::vector<std::string>{pathLine, unregistered}));
     EXPECT_FALSE(KeyExists("wardmere"));
-    EXPECT_EQ(RunTool({"Tarnwick", "x", "-u"}), (std::vector<std::string>{pathLine, notUnregistered}));
-    EXPECT_EQ(RunTool({"Tarnwick", "-U"}), (std::vector<std::string>{pathLine, notUnregistered, registered}));
+    EXPECT_EQ(RunTool({"Tarnwick", "x", "-u"}),
+              (std::vector<std::string>{pathLine, notUnregistered}));
+    EXPECT_EQ(RunTool({"Tarnwick", "-U"}),
+              (std::vector<std::string>{pathLine, notUnregistered, registered}));
 }
 
 TEST_F(TarnwickTest, DamagedRegistrationIsRemovedWholeAndWrittenAfresh) {
@@ -76,7 +82,8 @@ TEST_F(TarnwickTest, DamagedRegistrationIsRemovedWholeAndWrittenAfresh) {
         }
         if (c.extra) CreateKey(c.extra);
 
-        EXPECT_EQ(RunTool({"Tarnwick"}), (std::vector<std::string>{pathLine, unregistered, registered}));
+        EXPECT_EQ(RunTool({"Tarnwick"}),
+                  (std::vector<std::string>{pathLine, unregistered, registered}));
         EXPECT_TRUE(KeyExists("wardmere\\DefaultIcon"));
         EXPECT_TRUE(KeyExists("wardmere\\Shell\\Open\\command"));
         if (c.extra) {
@@ -90,13 +97,15 @@ TEST_F(TarnwickTest, DamagedRegistrationIsRemovedWholeAndWrittenAfresh) {
 
 TEST_F(TarnwickTest, PathIsPrintedQuotedAndTooLongAPathIsNeverCutShort) {
     ::setenv("WARDMERE_PROGRAMS", "C:\\Program Files\\Quellin \"VIXA\"", 1);
-    EXPECT_EQ(RunTool({"Tarnwick"}).front(), "Application Path: \"C:\\\\Program Files\\\\Quellin \\\"VIXA\\\"/Fenlow\"");
+    EXPECT_EQ(RunTool({"Tarnwick"}).front(),
+              "Application Path: \"C:\\\\Program Files\\\\Quellin \\\"VIXA\\\"/Fenlow\"");
 
     ::setenv("WARDMERE_PROGRAMS", ("/opt/" + std::string(260, 'p')).c_str(), 1);
     const auto lines = RunTool({"Tarnwick"});
-    EXPECT_EQ(lines.back(),
-              "Failed to register custom protocol application: Failed to register the application's custom protocol "
-              "handler: the handler path is too long.");
+    EXPECT_EQ(
+        lines.back(),
+        "Failed to register custom protocol application: Failed to register the application's custom protocol "
+        "handler: the handler path is too long.");
     EXPECT_FALSE(KeyExists("wardmere\\Shell\\Open\\command"));
 }
 
@@ -116,5 +125,6 @@ TEST_F(TarnwickTest, UnwritableRootPrintsTheFailureLine) {
     ::setenv("WARDMERE_ROOT", root.Path().c_str(), 1);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], pathLine);
-    EXPECT_EQ(lines[2].rfind("Failed to register custom protocol application: ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[2].rfind("Failed to register custom protocol application: ", 0), 0u)
+        << lines[2];
 }

@@ -11,9 +11,10 @@ namespace {
 
 TEST(AutoLogout, OnlyAllowedTimesStay) {
     const std::set<int> allowed = {15, 30, 60, 240};
-    const std::pair<unsigned, int> cases[] = {{0, 15}, {45, 15}, {30, 30}, {60, 60}, {240, 240},
-                                              {static_cast<unsigned>(-30), 15}};
-    for (const auto& [minutes, expected] : cases) EXPECT_EQ(AutoLogout::Effective(minutes, allowed), expected) << minutes;
+    const std::pair<unsigned, int> cases[] = {
+        {0, 15}, {45, 15}, {30, 30}, {60, 60}, {240, 240}, {static_cast<unsigned>(-30), 15}};
+    for (const auto& [minutes, expected] : cases)
+        EXPECT_EQ(AutoLogout::Effective(minutes, allowed), expected) << minutes;
 }
 
 TEST(AutoLogout, AChangeFromARestTaskRestartsTheTimerOnTheUiThread) {
@@ -22,8 +23,9 @@ TEST(AutoLogout, AChangeFromARestTaskRestartsTheTimerOnTheUiThread) {
     int stored = 0;
     DWORD restartedOn = 0;
     std::thread rest([&] {
-        EXPECT_TRUE(AutoLogout::Set(60, {15, 30, 60, 240}, [&](int m) { stored = m; },
-                                    [&] { restartedOn = GetCurrentThreadId(); }));
+        EXPECT_TRUE(AutoLogout::Set(
+            60, {15, 30, 60, 240}, [&](int m) { stored = m; },
+            [&] { restartedOn = GetCurrentThreadId(); }));
     });
     rest.join();
     EXPECT_EQ(restartedOn, 0u);  // not run on the REST thread

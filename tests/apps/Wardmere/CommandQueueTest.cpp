@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -15,7 +15,8 @@ namespace {
 
 class RecordingCommand final : public QueueCommand {
 public:
-    RecordingCommand(int id, std::vector<int>& log, std::mutex& m) : m_id(id), m_log(log), m_mutex(m) {}
+    RecordingCommand(int id, std::vector<int>& log, std::mutex& m)
+        : m_id(id), m_log(log), m_mutex(m) {}
     void Execute() override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_log.push_back(m_id);
@@ -35,7 +36,9 @@ public:
     using TestQueue::TestQueue;
 
 protected:
-    std::shared_ptr<Semaphore> MakeSemaphore() override { return std::make_shared<Semaphore>(0, 0); }
+    std::shared_ptr<Semaphore> MakeSemaphore() override {
+        return std::make_shared<Semaphore>(0, 0);
+    }
 };
 
 bool WaitFor(const std::function<bool()>& done) {
@@ -64,8 +67,7 @@ TEST(CommandQueueTest, EmptyCommandsAreIgnoredAndClearDropsTheRest) {
     TestQueue queue("Idle", 50, 0);
     queue.Push(nullptr);
     EXPECT_EQ(queue.Size(), 0u);
-    for (int i = 0; i < 3; ++i)
-        queue.Push(std::make_shared<RecordingCommand>(i, log, m));
+    for (int i = 0; i < 3; ++i) queue.Push(std::make_shared<RecordingCommand>(i, log, m));
     queue.Clear();
     EXPECT_EQ(queue.Size(), 0u);
     EXPECT_EQ(queue.GetPopTimeout(), 50u) << "restored after the clear";
@@ -85,8 +87,7 @@ TEST(CommandQueueTest, ConsumerRunsCommandsInOrderFromSeveralThreads) {
             for (int i = 0; i < kEach; ++i)
                 queue.Push(std::make_shared<RecordingCommand>(t * 10000 + i, log, m));
         });
-    for (auto& p : producers)
-        p.join();
+    for (auto& p : producers) p.join();
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard<std::mutex> lock(m);
         return log.size() == static_cast<std::size_t>(kThreads * kEach);

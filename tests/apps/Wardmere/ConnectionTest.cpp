@@ -25,7 +25,8 @@ void WriteMainIni(const std::string& section, const std::string& key, const std:
 
 std::string ReadMainIni(const std::string& section, const std::string& key) {
     std::string value;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), section, key, &value, std::string(), 1024);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), section, key, &value, std::string(),
+                        1024);
     return value;
 }
 
@@ -35,7 +36,8 @@ protected:
 
     // The page asks to connect: the browser body posts to the frame, which stamps the time and
     // asks the contact-list window.
-    void PageConnects(const std::string& name, bool asHost, bool asGuest, const std::string& text = "") {
+    void PageConnects(const std::string& name, bool asHost, bool asGuest,
+                      const std::string& text = "") {
         CefRefPtr<CefListValue> items = CefListValue::Create();
         items->SetString(0, name);
         items->SetBool(1, asHost);
@@ -64,19 +66,74 @@ TEST_F(ConnectionTest, ConnectArgumentsFollowThePeerUserAgentAndTheIniKeys) {
         bool isHost, direct, legacy, archiving;
     };
     const Case cases[] = {
-        {"robot 40 with WebRTC, no archiving", kRobot40, 0x40, false, false, {}, 2, true, false, false, false},
-        {"robot 40, archives in the INI", kRobot40, 0x40, false, false, {{"SIP", "EnableArchives", "1"}}, 2, true,
-         false, false, true},
-        {"robot 39 never archives", kRobot39, 0x40, false, false, {{"SIP", "EnableArchives", "1"}}, 2, true, false,
-         false, false},
+        {"robot 40 with WebRTC, no archiving",
+         kRobot40,
+         0x40,
+         false,
+         false,
+         {},
+         2,
+         true,
+         false,
+         false,
+         false},
+        {"robot 40, archives in the INI",
+         kRobot40,
+         0x40,
+         false,
+         false,
+         {{"SIP", "EnableArchives", "1"}},
+         2,
+         true,
+         false,
+         false,
+         true},
+        {"robot 39 never archives",
+         kRobot39,
+         0x40,
+         false,
+         false,
+         {{"SIP", "EnableArchives", "1"}},
+         2,
+         true,
+         false,
+         false,
+         false},
         {"robot without the WebRTC bit", kRobot40, 0, false, false, {}, 1, false, true, true, true},
-        {"single-user WebRTC never", kRobot40, 0x40, false, false, {{"System", "UseWebRtcForSingleUserSessions", "never"}},
-         1, false, true, true, true},
-        {"single-user WebRTC always", "", 0, false, false, {{"System", "UseWebRtcForSingleUserSessions", "always"}}, 2,
-         true, false, false, false},
+        {"single-user WebRTC never",
+         kRobot40,
+         0x40,
+         false,
+         false,
+         {{"System", "UseWebRtcForSingleUserSessions", "never"}},
+         1,
+         false,
+         true,
+         true,
+         true},
+        {"single-user WebRTC always",
+         "",
+         0,
+         false,
+         false,
+         {{"System", "UseWebRtcForSingleUserSessions", "always"}},
+         2,
+         true,
+         false,
+         false,
+         false},
         {"multi-party host", kRobot40, 0x40, true, false, {}, 2, true, true, true, true},
-        {"multi-party guest, pure WebRTC", kRobot40, 0x40, false, true,
-         {{"System", "UsePureWebRtcForPlurisenceSessions", "always"}}, 2, false, true, false, true},
+        {"multi-party guest, pure WebRTC",
+         kRobot40,
+         0x40,
+         false,
+         true,
+         {{"System", "UsePureWebRtcForPlurisenceSessions", "always"}},
+         2,
+         false,
+         true,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,7 +142,8 @@ TEST_F(ConnectionTest, ConnectArgumentsFollowThePeerUserAgentAndTheIniKeys) {
         SipContact robot = Contact("Ward 4 Robot", "sip:robot4@example.org");
         robot.userAgent = c.userAgent;
         robot.features = c.features;
-        DeliverContacts({});  // a fresh copy: a list that differs only in user agents keeps the old one
+        DeliverContacts(
+            {});  // a fresh copy: a list that differs only in user agents keeps the old one
         DeliverContacts({robot});
         GallwentTestControl::SetConnectionPending(false);
         const size_t before = GallwentTestControl::ConnectRequests().size();
@@ -153,10 +211,12 @@ TEST_F(ConnectionTest, AFailedConnectionShowsItsTextsAndBackClosesThePanel) {
     Pump();
     const std::string error = ScriptStartingWith("connectingToRobotError(");
     ASSERT_FALSE(error.empty());
-    EXPECT_TRUE(std::regex_match(error, std::regex(R"(connectingToRobotError\("[^"]+", 2\);)"))) << error;
+    EXPECT_TRUE(std::regex_match(error, std::regex(R"(connectingToRobotError\("[^"]+", 2\);)")))
+        << error;
     EXPECT_TRUE(m_page->HasScript("enableButton1(true);"));
     const std::string dialog = ScriptStartingWith("updateDialog(");
-    EXPECT_TRUE(std::regex_match(dialog, std::regex(R"(updateDialog\("", "[^"]+", "Back"\);)"))) << dialog;
+    EXPECT_TRUE(std::regex_match(dialog, std::regex(R"(updateDialog\("", "[^"]+", "Back"\);)")))
+        << dialog;
     EXPECT_FALSE(m_window->GetConnectDialog()->IsCancelEnabled());
 
     // "Back": the panel goes and the frame is told the connection failed.
@@ -209,8 +269,8 @@ TEST_F(ConnectionTest, AnOutboundResultReachesThePageEscapedWithThePrivilegesOfI
         const char* loginData;
         unsigned mask;
     };
-    for (const Case& c : {Case{"<login><hostType>6</hostType></login>", 0u}, Case{"<login><permissions>zz</permissions></login>", 0u},
-                          Case{"", 0u}}) {
+    for (const Case& c : {Case{"<login><hostType>6</hostType></login>", 0u},
+                          Case{"<login><permissions>zz</permissions></login>", 0u}, Case{"", 0u}}) {
         SCOPED_TRACE(c.loginData);
         m_frame.state.privilegesMask = 0x1f;
         GallwentTestControl::SetConnected(false);
@@ -269,13 +329,16 @@ TEST_F(ConnectionTest, TheEndOfASessionRunsItsStepsInOrder) {
     m_frame.links.leaveAltInterfaceQuietly = step("alt interface");
     m_frame.links.leaveViewModes = step("view modes");
     m_frame.links.leaveFullScreenAndThumbnail = step("full screen");
-    m_frame.links.onDisconnect = [&](const SessionResult& r) { steps.push_back("disconnect " + std::to_string(r.resultCode)); };
+    m_frame.links.onDisconnect = [&](const SessionResult& r) {
+        steps.push_back("disconnect " + std::to_string(r.resultCode));
+    };
     m_frame.links.closeNetworkSession = step("network session");
     ContactListUtils::GetPendingConnection().valid = true;
     auto result = std::make_unique<SessionResult>();
     result->resultCode = 23;
     ConnectionMessages::OnSessionDone(std::move(result), m_frame.links);
-    EXPECT_EQ(steps, (std::vector<std::string>{"robot state", "stethoscope", "alt interface", "view modes",
-                                               "full screen", "disconnect 23", "network session"}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"robot state", "stethoscope", "alt interface", "view modes",
+                                        "full screen", "disconnect 23", "network session"}));
     EXPECT_FALSE(ContactListUtils::GetPendingConnection().valid);
 }

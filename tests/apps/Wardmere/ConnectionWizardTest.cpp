@@ -26,7 +26,9 @@ using cef_engine::TestSurface;
 using page_function_testing::PageFunctionEngine;
 using namespace signin_testing;
 
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) { return true; }
+bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
+    return true;
+}
 
 // The wizard on a network-management object of the test's own.
 class TestWizard : public ConnectionWizardBackgroundWnd {
@@ -35,7 +37,8 @@ public:
         : ConnectionWizardBackgroundWnd(auth, true, false), m_network(std::move(network)) {}
     std::shared_ptr<Mervalt> GetNetworkManagement() override { return m_network; }
     bool Start(HWND parent) {
-        return Create(nullptr, "Connection Wizard", WS_CHILD, RECT{}, CWnd::FromHandle(parent), IDD_CONNECTION_WIZARD);
+        return Create(nullptr, "Connection Wizard", WS_CHILD, RECT{}, CWnd::FromHandle(parent),
+                      IDD_CONNECTION_WIZARD);
     }
 
 private:
@@ -78,7 +81,8 @@ protected:
         ASSERT_TRUE(wizard->Start(frame.hwnd));
     }
     bool WaitForExit() {
-        return TestSurface::PumpUntil([] { return !ReceivedLoginFlow().empty(); }, std::chrono::seconds(10));
+        return TestSurface::PumpUntil([] { return !ReceivedLoginFlow().empty(); },
+                                      std::chrono::seconds(10));
     }
     // Moves the clock on tick by tick, letting the window's timers run.
     void AdvanceTicks(int ticks, std::uint64_t ms) {
@@ -89,13 +93,15 @@ protected:
     }
     std::vector<std::string> Scripts() {
         std::vector<std::string> codes;
-        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame())) codes.push_back(record.code);
+        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame()))
+            codes.push_back(record.code);
         return codes;
     }
     std::vector<std::string> Events() {
         TestSurface::Flush();
         std::vector<std::string> out;
-        for (const PageEvent& e : recorder->Events()) out.push_back(e.path + (e.hasValue ? " " + e.json : ""));
+        for (const PageEvent& e : recorder->Events())
+            out.push_back(e.path + (e.hasValue ? " " + e.json : ""));
         return out;
     }
 
@@ -119,21 +125,24 @@ TEST_F(ConnectionWizardTest, AllChecksPassAndTheSignInCompletes) {
     StartWizard();
 
     // The status thread finds everything in place and posts the retry timer itself.
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return wizard->GetBreakLocation() == 4; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return wizard->GetBreakLocation() == 4; },
+                                       std::chrono::seconds(10)));
     clock->Advance(ConnectionWizardBase::kFinishAnimateMs);
     ASSERT_TRUE(WaitForExit());
     EXPECT_EQ(ReceivedLoginFlow()[0].code, static_cast<WPARAM>(LOGIN_FLOW_CW_COMPLETED_FROM_FMS2));
-    EXPECT_EQ(Events(), (std::vector<std::string>{
-                            "/animateConnectionService/loginConnectionQuestionText " + waitText,
-                            "/connection_process/set_connection_message \"\"",
-                            "/animateConnectionService/animateLoginConnection",
-                            "/connection_process/set_connection_message \"Authentication Successful!\"",
-                            "/animateConnectionService/loginConnectionQuestionText \"\"",
-                            "/animateConnectionService/loginConnectionBreakLocation 4",
-                        }));
-    EXPECT_EQ(Scripts(), (std::vector<std::string>{"$('#button1').show();", "$('#button1').text(\"Cancel\");",
-                                                   "$('#button3').hide();", "$('#button1').hide();",
-                                                   "$('#button3').hide();", "$('#errorsection').hide();"}));
+    EXPECT_EQ(Events(),
+              (std::vector<std::string>{
+                  "/animateConnectionService/loginConnectionQuestionText " + waitText,
+                  "/connection_process/set_connection_message \"\"",
+                  "/animateConnectionService/animateLoginConnection",
+                  "/connection_process/set_connection_message \"Authentication Successful!\"",
+                  "/animateConnectionService/loginConnectionQuestionText \"\"",
+                  "/animateConnectionService/loginConnectionBreakLocation 4",
+              }));
+    EXPECT_EQ(Scripts(),
+              (std::vector<std::string>{"$('#button1').show();", "$('#button1').text(\"Cancel\");",
+                                        "$('#button3').hide();", "$('#button1').hide();",
+                                        "$('#button3').hide();", "$('#errorsection').hide();"}));
 }
 
 TEST_F(ConnectionWizardTest, ARefusedSipRegistrationShowsTheEscapedFailureText) {
@@ -142,18 +151,20 @@ TEST_F(ConnectionWizardTest, ARefusedSipRegistrationShowsTheEscapedFailureText) 
     auth.SetSipRegistrationResult(false, false, false, false);
     StartWizard();
 
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return wizard->GetBreakLocation() == 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return wizard->GetBreakLocation() == 2; },
+                                       std::chrono::seconds(10)));
     clock->Advance(ConnectionWizardBase::kFinishAnimateMs);
     ASSERT_TRUE(WaitForExit());
     EXPECT_EQ(ReceivedLoginFlow()[0].code, static_cast<WPARAM>(LOGIN_FLOW_CW_COMPLETED_FROM_FMS2));
     const std::vector<std::string> scripts = Scripts();
     ASSERT_GE(scripts.size(), 2u);
     // The failure text carries quotes ('Forgot Password'); they reach the page escaped.
-    EXPECT_EQ(scripts[scripts.size() - 2],
-              "loginError(\"Please check your username and password and try again. Too many failed attempts will "
-              "lock your account. If needed you can reset your password by clicking on \\'Forgot Password\\'. If you "
-              "are still unable to log in please contact Technical Support at " +
-                  QxInfoUtil::getTechSupportPhoneNumber() + ".\")");
+    EXPECT_EQ(
+        scripts[scripts.size() - 2],
+        "loginError(\"Please check your username and password and try again. Too many failed attempts will "
+        "lock your account. If needed you can reset your password by clicking on \\'Forgot Password\\'. If you "
+        "are still unable to log in please contact Technical Support at " +
+            QxInfoUtil::getTechSupportPhoneNumber() + ".\")");
     EXPECT_EQ(Events().back(), "/animateConnectionService/loginConnectionBreakLocation 2");
 }
 
@@ -161,19 +172,21 @@ TEST_F(ConnectionWizardTest, NoAddressAsksAboutTheAdaptersAndSkippingSignsOut) {
     StartWizard();  // no adapter at all
     // Three extra ticks of the retry timer, then the fourth decides.
     AdvanceTicks(4, ConnectionWizardBase::kRetryIntervalMs);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return wizard->GetState() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return wizard->GetState() == 1; }, std::chrono::seconds(5)));
     EXPECT_EQ(win32::BeepsSounded(), std::vector<UINT>{0x40});
     std::vector<std::string> events = Events();
     ASSERT_GE(events.size(), 7u);
-    EXPECT_EQ(std::vector<std::string>(events.begin() + 3, events.begin() + 7),
-              (std::vector<std::string>{
-                  "/connection_process/set_connection_message " + Json::valueToQuotedString(
-                                                                      theApp.GetUIManager().GetText(132).c_str()),
-                  "/animateConnectionService/loginConnectionError",
-                  "/animateConnectionService/loginConnectionShowErrorMessageText true",
-                  "/animateConnectionService/loginConnectionQuestionText \"Would you like to connect through your "
-                  "wireless adapter?\"",
-              }));
+    EXPECT_EQ(
+        std::vector<std::string>(events.begin() + 3, events.begin() + 7),
+        (std::vector<std::string>{
+            "/connection_process/set_connection_message " +
+                Json::valueToQuotedString(theApp.GetUIManager().GetText(132).c_str()),
+            "/animateConnectionService/loginConnectionError",
+            "/animateConnectionService/loginConnectionShowErrorMessageText true",
+            "/animateConnectionService/loginConnectionQuestionText \"Would you like to connect through your "
+            "wireless adapter?\"",
+        }));
     EXPECT_EQ(events.back(), "/animateConnectionService/loginConnectionBreakLocation 1");
     const std::vector<std::string> scripts = Scripts();
     EXPECT_EQ(std::vector<std::string>(scripts.end() - 3, scripts.end()),
@@ -198,9 +211,11 @@ TEST_F(ConnectionWizardTest, CancellingTheCheckAndSayingNoStartsAgain) {
     wizard->OnButton1();  // "Cancel"
     EXPECT_EQ(wizard->GetState(), 16);
     const std::vector<std::string> events = Events();
-    EXPECT_NE(std::find(events.begin(), events.end(),
-                        "/animateConnectionService/loginConnectionQuestionText \"\\t\\tCancelling connectivity check...\""),
-              events.end());
+    EXPECT_NE(
+        std::find(
+            events.begin(), events.end(),
+            "/animateConnectionService/loginConnectionQuestionText \"\\t\\tCancelling connectivity check...\""),
+        events.end());
     wizard->OnButton3();  // "No": a new attempt
     EXPECT_EQ(wizard->GetState(), 14);
     TestSurface::Flush();

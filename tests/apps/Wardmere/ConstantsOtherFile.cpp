@@ -5,5 +5,9 @@
 #include "apps/Wardmere/SessionEndApiKeys.h"
 #include "apps/Wardmere/StethoscopeEventNames.h"
 
-const std::string& OtherFileLocationId() { return SessionEndApiKeys::kLocationId; }
-const std::map<std::string, int>& OtherFilePcpFrequencyModes() { return PcpFrequencyModes; }
+const std::string& OtherFileLocationId() {
+    return SessionEndApiKeys::kLocationId;
+}
+const std::map<std::string, int>& OtherFilePcpFrequencyModes() {
+    return PcpFrequencyModes;
+}

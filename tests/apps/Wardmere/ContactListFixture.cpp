@@ -9,26 +9,30 @@
 namespace contact_list_test {
 
 BEGIN_MESSAGE_MAP(TestFrame, CWnd)
-    ON_MESSAGE(WM_CONNECTION_DONE, &TestFrame::OnConnectionDone)
-    ON_MESSAGE(WM_LOGIN_FLOW, &TestFrame::OnLoginFlow)
-    ON_MESSAGE(WM_DEFERRED_PAGE_ACTION, &TestFrame::OnDeferred)
-    ON_MESSAGE(WM_CONNECT_TO_OFFICIAL_NAME, &TestFrame::OnOfficialName)
+ON_MESSAGE(WM_CONNECTION_DONE, &TestFrame::OnConnectionDone)
+ON_MESSAGE(WM_LOGIN_FLOW, &TestFrame::OnLoginFlow)
+ON_MESSAGE(WM_DEFERRED_PAGE_ACTION, &TestFrame::OnDeferred)
+ON_MESSAGE(WM_CONNECT_TO_OFFICIAL_NAME, &TestFrame::OnOfficialName)
 END_MESSAGE_MAP()
 
 void ContactListFixture::SetUp() {
     m_scopedClock = std::make_unique<win32::ScopedClock>(m_clock);
-    m_folder = testing_support::FreshProductRoot(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    m_folder = testing_support::FreshProductRoot(
+        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove(IniUtils::IniFile::GetVIXAIniPath());
     GallwentTestControl::Reset();
     GallwentTestControl::SetSipDomain("example.org");
-    ASSERT_TRUE(Gallwent::Inst().Start(std::make_shared<HelmsteadCallbackObject>(HelmsteadCallbackObject::Handlers{}, m_page),
-                                       0, nullptr));
+    ASSERT_TRUE(Gallwent::Inst().Start(
+        std::make_shared<HelmsteadCallbackObject>(HelmsteadCallbackObject::Handlers{}, m_page), 0,
+        nullptr));
     GallwentTestControl::SetRegistered(true);
     GetSystemPreferences()->alwaysShowRobotAdd = true;
     ContactListUtils::ClearPendingConnection();
 
-    ASSERT_TRUE(m_view.CreateEx(0, nullptr, "View", WS_OVERLAPPED, CRect(0, 0, 800, 600), nullptr, 0));
-    ASSERT_TRUE(m_frame.CreateEx(0, nullptr, "Frame", WS_OVERLAPPED, CRect(0, 0, 800, 600), nullptr, 0));
+    ASSERT_TRUE(
+        m_view.CreateEx(0, nullptr, "View", WS_OVERLAPPED, CRect(0, 0, 800, 600), nullptr, 0));
+    ASSERT_TRUE(
+        m_frame.CreateEx(0, nullptr, "Frame", WS_OVERLAPPED, CRect(0, 0, 800, 600), nullptr, 0));
     g_mainFrameHwnd = m_frame.GetSafeHwnd();
     UiDispatcher::SetUiThread(GetCurrentThreadId());
     m_frame.links.mainFrame = m_frame.GetSafeHwnd();
@@ -71,7 +75,8 @@ void ContactListFixture::DeliverContacts(const SipContactList& contacts) {
     Pump();
 }
 
-SipContact ContactListFixture::Contact(const std::string& name, const std::string& uri, int presence) {
+SipContact ContactListFixture::Contact(const std::string& name, const std::string& uri,
+                                       int presence) {
     SipContact c;
     c.friendlyName = name;
     c.officialName = uri;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Gallwent/Gallwent.h"
-#include "Gallwent/GallwentTestControl.h"
 #include "Gallwent/GallwentProxy.h"
+#include "Gallwent/GallwentTestControl.h"
 #include "Gallwent/SipGallwent.h"
 #include "apps/Wardmere/ConnectionMessageIds.h"
 #include "apps/Wardmere/ConnectionMessages.h"
@@ -83,7 +83,8 @@ public:
     afx_msg LRESULT OnLoginFlow(WPARAM w, LPARAM) {
         loginFlows.push_back(w);
         if (w == LOGIN_FLOW_CONNECT_FAILED)
-            if (ContactListWindow* window = GetContactListWindow()) window->DestroyRobotConnectWindow();
+            if (ContactListWindow* window = GetContactListWindow())
+                window->DestroyRobotConnectWindow();
         return 0;
     }
     afx_msg LRESULT OnDeferred(WPARAM w, LPARAM l) {
@@ -92,7 +93,9 @@ public:
     }
     afx_msg LRESULT OnOfficialName(WPARAM w, LPARAM) {
         ConnectionMessages::OnConnectToOfficialName(
-            MessagePayloads::Process().Take<PendingConnectionRequest>(WM_CONNECT_TO_OFFICIAL_NAME, w), links);
+            MessagePayloads::Process().Take<PendingConnectionRequest>(WM_CONNECT_TO_OFFICIAL_NAME,
+                                                                      w),
+            links);
         return 0;
     }
     DECLARE_MESSAGE_MAP()
@@ -112,7 +115,8 @@ protected:
     std::shared_ptr<win32::ManualClock> m_clock = std::make_shared<win32::ManualClock>();
     std::unique_ptr<win32::ScopedClock> m_scopedClock;
     std::shared_ptr<RecordingPage> m_page = std::make_shared<RecordingPage>();
-    std::shared_ptr<VIXAPostAuthenticationCommandMgr> m_postAuth = std::make_shared<VIXAPostAuthenticationCommandMgr>();
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> m_postAuth =
+        std::make_shared<VIXAPostAuthenticationCommandMgr>();
     std::filesystem::path m_folder;
     CWnd m_view;
     TestFrame m_frame;

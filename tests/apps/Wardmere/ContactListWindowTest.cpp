@@ -30,9 +30,9 @@ TEST_F(ContactListWindowTest, TheListReachesThePageWithItsExactMembers) {
     EXPECT_EQ(list.getMemberNames(), (std::vector<std::string>{"Partner Room", "Ward 4 Robot"}));
     const Json::Value& r = list["Ward 4 Robot"];
     EXPECT_EQ(r.getMemberNames(),
-              (std::vector<std::string>{"allowPluriSence", "contacttype", "defaultSortOrderIdx", "deleteable",
-                                        "demoUnit", "hwsubtype", "lastConnection", "locationId", "name", "sipUri",
-                                        "status"}));
+              (std::vector<std::string>{"allowPluriSence", "contacttype", "defaultSortOrderIdx",
+                                        "deleteable", "demoUnit", "hwsubtype", "lastConnection",
+                                        "locationId", "name", "sipUri", "status"}));
     EXPECT_EQ(r["name"].asString(), "Ward 4 Robot");
     EXPECT_EQ(r["status"].asString(), "active");
     EXPECT_EQ(r["contacttype"].asString(), "FMS");
@@ -60,13 +60,16 @@ TEST_F(ContactListWindowTest, TheListReachesThePageWithItsExactMembers) {
 }
 
 TEST_F(ContactListWindowTest, PresenceChangesWithin500MsGiveOneUpdateWithTheLastStatus) {
-    DeliverContacts({Contact("Robot A", "sip:a@example.org", 1), Contact("Robot B", "sip:b@example.org", 1)});
+    DeliverContacts(
+        {Contact("Robot A", "sip:a@example.org", 1), Contact("Robot B", "sip:b@example.org", 1)});
     m_page->events.clear();
 
-    for (int presence : {2, 3, 4}) GallwentTestControl::InjectPresence(Contact("", "SIP:A@EXAMPLE.ORG", presence));
+    for (int presence : {2, 3, 4})
+        GallwentTestControl::InjectPresence(Contact("", "SIP:A@EXAMPLE.ORG", presence));
     GallwentTestControl::InjectPresence(Contact("", "sip:unknown@example.org", 3));
     Pump();
-    EXPECT_TRUE(m_page->EventsAt("/connections/updateEndpointStatus").empty());  // waits for the timer
+    EXPECT_TRUE(
+        m_page->EventsAt("/connections/updateEndpointStatus").empty());  // waits for the timer
 
     m_clock->Advance(500);
     Pump();
@@ -122,8 +125,9 @@ TEST_F(ContactListWindowTest, AnEmptyListGivesTheSupportTextAndTheRetryButton) {
 TEST_F(ContactListWindowTest, StatusMessagesEscapeBackslashesAndQuotes) {
     m_page->scripts.clear();
     EXPECT_TRUE(m_window->SetStatusMessage("C:\\path \"quoted\"\r\nnext\n</script>", false));
-    EXPECT_EQ(m_page->scripts[0],
-              "setContactListStatusMessage(\"C:\\\\path \\\"quoted\\\"\\u003Cbr />next\\u003Cbr />\\u003C/script>\");");
+    EXPECT_EQ(
+        m_page->scripts[0],
+        "setContactListStatusMessage(\"C:\\\\path \\\"quoted\\\"\\u003Cbr />next\\u003Cbr />\\u003C/script>\");");
 }
 
 TEST_F(ContactListWindowTest, OneWindowAtATimeAndNoneWithoutASipSide) {

@@ -15,10 +15,14 @@ struct PageRoute {
     std::string method;
     std::string path;
     std::string controller;
-    bool operator==(const PageRoute& other) const { return method == other.method && path == other.path; }
+    bool operator==(const PageRoute& other) const {
+        return method == other.method && path == other.path;
+    }
 };
 
-std::ostream& operator<<(std::ostream& out, const PageRoute& route) { return out << route.method << " " << route.path; }
+std::ostream& operator<<(std::ostream& out, const PageRoute& route) {
+    return out << route.method << " " << route.path;
+}
 
 // Every route the page uses, in the order the station must search them.
 const std::vector<PageRoute> kPageRoutes = {
@@ -54,8 +58,10 @@ const std::vector<PageRoute> kPageRoutes = {
     {"POST", "app/head_command/do_scroll_zoom", "HeadCommandController"},
     {"GET", "app/user-info/get-display-name", "UserInfoController"},
     {"GET", "app/user-settings/general", "UserSettingsController"},
-    {"POST", "app/user-settings/general-open-healthcare-apps-default-browser", "UserSettingsController"},
-    {"GET", "app/user-settings/general-open-healthcare-apps-default-browser", "UserSettingsController"},
+    {"POST", "app/user-settings/general-open-healthcare-apps-default-browser",
+     "UserSettingsController"},
+    {"GET", "app/user-settings/general-open-healthcare-apps-default-browser",
+     "UserSettingsController"},
     {"POST", "app/user-settings/general-application-theme-variant", "UserSettingsController"},
     {"GET", "app/user-settings/general-application-theme-variant", "UserSettingsController"},
     {"POST", "app/user-settings/general-auto-logout-time", "UserSettingsController"},
@@ -118,9 +124,12 @@ const std::vector<PageRoute> kPageRoutes = {
     {"GET", "app/helmstead/get-client-id", "HelmsteadController"},
     {"GET", "app/helmstead/get-serial-number", "HelmsteadController"},
     {"GET", "app/helmstead/get-version", "HelmsteadController"},
-    {"GET", "app/authorization-and-certificates/get-devices-api-auth-token", "AuthorizationAndCertificatesController"},
-    {"GET", "app/authorization-and-certificates/get-authorization-type", "AuthorizationAndCertificatesController"},
-    {"GET", "app/authorization-and-certificates/get-product-type", "AuthorizationAndCertificatesController"},
+    {"GET", "app/authorization-and-certificates/get-devices-api-auth-token",
+     "AuthorizationAndCertificatesController"},
+    {"GET", "app/authorization-and-certificates/get-authorization-type",
+     "AuthorizationAndCertificatesController"},
+    {"GET", "app/authorization-and-certificates/get-product-type",
+     "AuthorizationAndCertificatesController"},
     {"GET", "app/oauth", "IdpOauthController"},
     {"POST", "app/oauth", "IdpOauthController"},
     {"POST", "app/oauth/auth-token-request-fail", "IdpOauthController"},
@@ -128,7 +137,8 @@ const std::vector<PageRoute> kPageRoutes = {
 
 // Controllers that other work brings: the stethoscope and local A/V devices come with their
 // devices, the identity-provider and navigation ones with sign-in.
-const std::set<std::string> kControllersToCome = {"StethoscopeController", "AudioVideoSettingsController"};
+const std::set<std::string> kControllersToCome = {"StethoscopeController",
+                                                  "AudioVideoSettingsController"};
 
 std::string JoinPath(const std::vector<std::string>& segments) {
     std::string path;
@@ -140,9 +150,11 @@ std::string JoinPath(const std::vector<std::string>& segments) {
 
 TEST(ControllerTableTest, RoutesComeInThePagesOrderWithOnlyTheControllersToComeMissing) {
     RestTestRoot root;
-    const auto table = BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+    const auto table =
+        BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
     std::vector<PageRoute> actual;
-    for (const auto& route : table->routes) actual.push_back({route.method, JoinPath(route.segments), ""});
+    for (const auto& route : table->routes)
+        actual.push_back({route.method, JoinPath(route.segments), ""});
 
     std::vector<PageRoute> expected;
     for (const auto& route : kPageRoutes)
@@ -156,14 +168,16 @@ TEST(ControllerTableTest, RoutesComeInThePagesOrderWithOnlyTheControllersToComeM
 
 TEST(ControllerTableTest, EveryRouteMatchesItsOwnUrlFirst) {
     RestTestRoot root;
-    const auto table = BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+    const auto table =
+        BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
     for (size_t i = 0; i < table->routes.size(); ++i) {
         const auto& route = table->routes[i];
         const std::string url = "https://vixa/" + JoinPath(route.segments) + "?x=1";
         // The first route that fits is this one: no earlier route shadows it.
         for (size_t j = 0; j < i; ++j) {
             const auto& earlier = table->routes[j];
-            EXPECT_FALSE(earlier.method == route.method && earlier.segments == route.segments) << url;
+            EXPECT_FALSE(earlier.method == route.method && earlier.segments == route.segments)
+                << url;
         }
         EXPECT_TRUE(table->match(url, route.method, "https://vixa").has_value()) << url;
     }

@@ -55,13 +55,15 @@ TEST_F(CrashHandlingTest, TerminationMessageAndFleetReportTexts) {
               "If the problem persists please contact support@example.org.\n\n"
               "Please press OK and wait a few seconds for this dialog box to disappear.\n");
 
-    EXPECT_EQ(crashhandling::BuildCrashReportText("host.example", "alice", true, "Renderer process", "/opt/Wardmere",
-                                                  std::string("5.1.0")),
+    EXPECT_EQ(crashhandling::BuildCrashReportText("host.example", "alice", true, "Renderer process",
+                                                  "/opt/Wardmere", std::string("5.1.0")),
               "Computer: host.example\nUser: alice\n\nSimulated Crash\n"
               "\nCrash occurred on Renderer process. See log file for more details.\n"
               "\nFile: /opt/Wardmere   Ver: 5.1.0");
-    EXPECT_EQ(crashhandling::BuildCrashReportText("", "", false, "Renderer process", "/opt/Wardmere", std::nullopt),
-              "\nCrash occurred on Renderer process. See log file for more details.\n\nFile: /opt/Wardmere");
+    EXPECT_EQ(
+        crashhandling::BuildCrashReportText("", "", false, "Renderer process", "/opt/Wardmere",
+                                            std::nullopt),
+        "\nCrash occurred on Renderer process. See log file for more details.\n\nFile: /opt/Wardmere");
 }
 
 TEST_F(CrashHandlingTest, RendererCrashIsReportedToTheFleetAsEventEightFour) {
@@ -76,7 +78,8 @@ TEST_F(CrashHandlingTest, RendererCrashIsReportedToTheFleetAsEventEightFour) {
     const std::string& details = events[0].details;
     EXPECT_EQ(details.rfind("Computer: ", 0), 0u);
     EXPECT_NE(details.find("\nUser: "), std::string::npos);
-    EXPECT_LT(details.find("\nSimulated Crash\n"), details.find("\nCrash occurred on Renderer process."));
+    EXPECT_LT(details.find("\nSimulated Crash\n"),
+              details.find("\nCrash occurred on Renderer process."));
     EXPECT_NE(details.find("   Ver: "), std::string::npos);
 }
 
@@ -85,7 +88,8 @@ TEST_F(CrashHandlingTest, ACrashingRendererTellsTheBrowserProcessToReloadOrToPre
     wc.lpfnWndProc = BrowserFrameProc;
     wc.lpszClassName = "WardmereMainFrame";  // the main program's window as other processes find it
     RegisterClassA(&wc);
-    HWND frame = CreateWindowExA(0, "WardmereMainFrame", "", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND frame = CreateWindowExA(0, "WardmereMainFrame", "", WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
     struct Case {
         bool mainBrowser, noticeRequested;
         UINT expected;
@@ -108,7 +112,8 @@ TEST_F(CrashHandlingTest, ACrashingRendererTellsTheBrowserProcessToReloadOrToPre
         ASSERT_EQ(g_received.size(), 1u);
         EXPECT_EQ(g_received[0].message, c.expected);
         EXPECT_EQ(g_received[0].wParam, c.wParam);
-        EXPECT_TRUE(params.options.IsSet(0));  // the browser process shows the message, not this one
+        EXPECT_TRUE(
+            params.options.IsSet(0));  // the browser process shows the message, not this one
         EXPECT_EQ(params.processType, 1);
     }
     g_processType = processType;
@@ -133,7 +138,8 @@ TEST_F(CrashHandlingTest, APreDumpActsOnlyOnceTheEngineReportsTheRendererEndedAn
     const pid_t child = fork();
     if (child == 0) {
         win32::MessageBoxScript boxes;
-        theApp.OnCefProcessCrashPreDumpMessage(1, GetCurrentProcessId());  // our own renderer, not yet ended
+        theApp.OnCefProcessCrashPreDumpMessage(
+            1, GetCurrentProcessId());  // our own renderer, not yet ended
         std::ofstream(waited) << "still running\n";
         WardmereApp::NoteRendererTerminated();  // ends the process
         _exit(0);

@@ -24,7 +24,8 @@ TEST(DpiManager, ScaleFollowsTheScreenAndObserversHearEveryRefresh) {
     dpi.m_dpi.Attach(&dpiObserver);
     dpi.m_scale.Attach(&scaleObserver);
     int refreshes = 0;
-    for (const Case c : {Case{96, 1.0, 50}, Case{120, 1.25, 63}, Case{144, 1.5, 75}, Case{144, 1.5, 75}}) {
+    for (const Case c :
+         {Case{96, 1.0, 50}, Case{120, 1.25, 63}, Case{144, 1.5, 75}, Case{144, 1.5, 75}}) {
         win32::SetScreenDpi(c.dpi, c.dpi);
         ASSERT_TRUE(dpi.RefreshDpi());
         ++refreshes;

@@ -11,7 +11,9 @@ public:
     explicit FakeStethoscope(int kind, int status = 0) : m_kind(kind), m_status(status) {}
     int Kind() const override { return m_kind; }
     int Status() const override { return m_status; }
-    void StopSession(int reason) override { calls.push_back("StopSession " + std::to_string(reason)); }
+    void StopSession(int reason) override {
+        calls.push_back("StopSession " + std::to_string(reason));
+    }
     void OnAudioMessage(const char*, unsigned int length) override {
         calls.push_back("OnAudioMessage " + std::to_string(length));
     }
@@ -19,7 +21,9 @@ public:
     void ChangeVolume(int volume, int flag) override {
         calls.push_back("ChangeVolume " + std::to_string(volume) + " " + std::to_string(flag));
     }
-    void IsReady(bool ready) override { calls.push_back(std::string("IsReady ") + (ready ? "true" : "false")); }
+    void IsReady(bool ready) override {
+        calls.push_back(std::string("IsReady ") + (ready ? "true" : "false"));
+    }
     void StopIfPlaying() override { calls.push_back("StopIfPlaying"); }
     std::vector<std::string> calls;
 

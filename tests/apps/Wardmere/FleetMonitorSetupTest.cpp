@@ -14,7 +14,9 @@ namespace {
 TEST(HelmsteadFms2PostDataCallbacks, AnswersOnlyWhileAttached) {
     HelmsteadFms2PostDataCallbacks callbacks;
     auto network = std::make_shared<Mervalt>("", "");
-    network->SetAdapterSource([] { return std::vector<NetworkAdapter>{{"wlan0", NetworkAdapter::kWireless, true}}; });
+    network->SetAdapterSource([] {
+        return std::vector<NetworkAdapter>{{"wlan0", NetworkAdapter::kWireless, true}};
+    });
     ASSERT_TRUE(network->Initialize(0, 1000));
     GallwentTestControl::Reset();
     GallwentTestControl::SetFleetText("fleet-text");
@@ -47,7 +49,8 @@ TEST(HobrinStart, TheMonitorKeepsTheCallbacksAndRetriesFailedReports) {
     EXPECT_EQ(Hobrin::PendingFailureReports(), 1u);  // still undeliverable, kept once
 
     std::vector<std::string> raised;
-    Hobrin::SetCEFInvokeEventCallback([&](const std::string& path, const Json::Value&) { raised.push_back(path); });
+    Hobrin::SetCEFInvokeEventCallback(
+        [&](const std::string& path, const Json::Value&) { raised.push_back(path); });
     EXPECT_TRUE(Hobrin::RaisePageEvent("/fleet/notice", Json::Value("x")));
     EXPECT_EQ(raised, std::vector<std::string>{"/fleet/notice"});
     Hobrin::ResetMonitorForTesting();

@@ -33,9 +33,12 @@ TEST(GlobalsTest, PathsAndIdentitiesBuiltBeforeMain) {
 }
 
 TEST(GlobalsTest, PresetsAndPreferencesAreBuiltInOrder) {
-    EXPECT_EQ(g_expertRobotControlSettings, RobotControlSettings(0.815, 2.0, 1.2, 1.0, 0.772, 87.25, 73.25, true, true));
-    EXPECT_EQ(g_intermediateRobotControlSettings, RobotControlSettings(0.75, 1.5, 1.1, 0.75, 0.6, 87.25, 73.25, true, true));
-    EXPECT_EQ(g_trainingRobotControlSettings, RobotControlSettings(0.5, 1.164, 1.0, 0.5, 0.4, 87.25, 73.25, true, true));
+    EXPECT_EQ(g_expertRobotControlSettings,
+              RobotControlSettings(0.815, 2.0, 1.2, 1.0, 0.772, 87.25, 73.25, true, true));
+    EXPECT_EQ(g_intermediateRobotControlSettings,
+              RobotControlSettings(0.75, 1.5, 1.1, 0.75, 0.6, 87.25, 73.25, true, true));
+    EXPECT_EQ(g_trainingRobotControlSettings,
+              RobotControlSettings(0.5, 1.164, 1.0, 0.5, 0.4, 87.25, 73.25, true, true));
     EXPECT_EQ(g_systemPreferences.fmsCustomerGroup, "UNKNOWN");
     EXPECT_TRUE(g_userPreferences.headTiltParity);
     EXPECT_EQ(g_userPreferences.settingsLevel, SettingsLevel_Training);

@@ -38,8 +38,8 @@ HWND MakeFrame() {
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "HangCheckTestFrame";
     RegisterClassA(&wc);
-    return CreateWindowExA(0, "HangCheckTestFrame", "frame", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                           nullptr);
+    return CreateWindowExA(0, "HangCheckTestFrame", "frame", WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                           nullptr, nullptr, nullptr);
 }
 
 std::string ReadFile(const fs::path& file) {
@@ -60,10 +60,11 @@ TEST(HangCheckTest, AllowanceFollowsHangCheckTimeoutMs) {
     const Case cases[] = {
         {30000, false, 3}, {59999, true, 5},  // whole periods only
         {5000, true, 0},                      // shorter than a period: nothing is checked
-        {-1, false, 21}, {-1, true, 6},       // absent: longer while the pre-allocation runs
+        {-1, false, 21},   {-1, true, 6},     // absent: longer while the pre-allocation runs
     };
     for (const auto& c : cases)
-        EXPECT_EQ(hangcheck::Allowance(c.timeoutMs, c.preAllocationFinished), c.allowance) << c.timeoutMs;
+        EXPECT_EQ(hangcheck::Allowance(c.timeoutMs, c.preAllocationFinished), c.allowance)
+            << c.timeoutMs;
 }
 
 TEST(HangCheckTest, APreAllocationThatNeverStartedCountsAsFinished) {
@@ -73,7 +74,8 @@ TEST(HangCheckTest, APreAllocationThatNeverStartedCountsAsFinished) {
 
 TEST(HangCheckTest, WithoutWholePeriodsTheWatchdogEndsAtOnceWithoutAVerdict) {
     TempProductRoot root;
-    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "HangCheckTimeoutMs", 5000));
+    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                                     "HangCheckTimeoutMs", 5000));
     g_mainFrameHwnd = MakeFrame();
     g_checksAnswered = 0;
     theApp.HangCheckThread(INVALID_HANDLE_VALUE, GetCurrentThreadId());  // returns: no hang
@@ -87,7 +89,8 @@ TEST(HangCheckTest, ABlockedUiThreadEndsTheProcessAsHungWithACrashReport) {
     TempProductRoot root;
     const fs::path report = root.Path() / "crash-report.txt";
     // One missed check is a hang; a check lasts 100 ms instead of ten seconds.
-    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "HangCheckTimeoutMs", 10000));
+    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                                     "HangCheckTimeoutMs", 10000));
 
     const pid_t child = fork();
     if (child == 0) {

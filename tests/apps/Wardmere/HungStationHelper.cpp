@@ -15,8 +15,8 @@ int main() {
     frameClass.lpfnWndProc = DefWindowProcA;
     frameClass.lpszClassName = "WardmereMainFrame";
     RegisterClassA(&frameClass);
-    if (!CreateWindowA("WardmereMainFrame", "Wardmere", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr, nullptr,
-                       nullptr))
+    if (!CreateWindowA("WardmereMainFrame", "Wardmere", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600,
+                       nullptr, nullptr, nullptr, nullptr))
         return 3;
     std::printf("ready\n");
     std::fflush(stdout);

@@ -9,9 +9,13 @@
 
 namespace {
 
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) { return true; }
+bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
+    return true;
+}
 
-std::string Text(const Response& response) { return std::string(response.body.begin(), response.body.end()); }
+std::string Text(const Response& response) {
+    return std::string(response.body.begin(), response.body.end());
+}
 
 Request WithBody(const std::string& body) {
     Request request;
@@ -38,7 +42,9 @@ TEST(IdpControllers, ClaimsOfTokens) {
         reply.erase(std::remove_if(reply.begin(), reply.end(), ::isspace), reply.end());
         EXPECT_EQ(reply, c.reply) << c.body;
     }
-    EXPECT_EQ(log.Count("IdpOauthGetClaimController:GetUsername() Failed to extract username from JWT."), 3u);
+    EXPECT_EQ(
+        log.Count("IdpOauthGetClaimController:GetUsername() Failed to extract username from JWT."),
+        3u);
     // An array body is not a body these routes take: the handler fails, the page's request fails.
     EXPECT_ANY_THROW(controller.GetUsername(WithBody("[1]")));
 }
@@ -62,7 +68,8 @@ TEST(IdpControllers, NavigationAndUserInfo) {
     navigation.NavigateToEnterpriseLogin({});
     EXPECT_EQ(keeps, (std::vector<bool>{false, true}));
 
-    EXPECT_NE(Text(UserInfoController(nullptr).GetDisplayName({})).find("\"displayName\" : \"\""), std::string::npos);
+    EXPECT_NE(Text(UserInfoController(nullptr).GetDisplayName({})).find("\"displayName\" : \"\""),
+              std::string::npos);
     FMS2UserAuthentication auth(&NoCredentials);
     auth.SetDisplayName("Dr. Zoë");
     EXPECT_NE(Text(UserInfoController(&auth).GetDisplayName({})).find("Dr. Zo"), std::string::npos);

@@ -26,7 +26,9 @@ namespace {
 using cef_engine::TestSurface;
 using page_function_testing::PageFunctionEngine;
 
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) { return true; }
+bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
+    return true;
+}
 
 // No extra browsers: the test plays the identity-provider browser itself.
 class HeadlessHost : public IdpOauthHost {
@@ -55,7 +57,8 @@ protected:
         const auto config = testing_support::TestProductRoot() / "config";
         std::filesystem::create_directories(config);
         std::ofstream(config / "NetworkEnvironment.json")
-            << R"({"services": [{"service": 6, "platform": 0, "host": "vixa"},)" + peer.EnvironmentEntries() + "]}";
+            << R"({"services": [{"service": 6, "platform": 0, "host": "vixa"},)" +
+                   peer.EnvironmentEntries() + "]}";
         PageFunctionEngine::SetUp();
         UiDispatcher::SetUiThread(GetCurrentThreadId());
         manager = std::make_unique<IdpOauthManager>(&host);
@@ -70,7 +73,8 @@ protected:
     }
     // The browser follows the authorization URL; the provider redirects to the station.
     std::map<std::string, std::string> FollowAuthorization() {
-        httplib::Client client("127.0.0.1", std::stoi(peer.Host().substr(peer.Host().find(':') + 1)));
+        httplib::Client client("127.0.0.1",
+                               std::stoi(peer.Host().substr(peer.Host().find(':') + 1)));
         auto answer = client.Get(PathOf(manager->GetAuthorizationUrl("")));
         EXPECT_TRUE(answer && answer->status == 302);
         const std::string location = answer ? answer->get_header_value("Location") : "";
@@ -95,8 +99,9 @@ TEST_F(IdpLoopbackTest, TheWholeSignInRunsWithRealRequests) {
 
     // The page exchanges the code for tokens with the body the station built.
     httplib::Client client("127.0.0.1", std::stoi(peer.Host().substr(peer.Host().find(':') + 1)));
-    auto tokens = client.Post(PathOf(event["tokenRequestUrl"].asString()), event["tokenRequestBody"].asString(),
-                              "application/x-www-form-urlencoded");
+    auto tokens =
+        client.Post(PathOf(event["tokenRequestUrl"].asString()),
+                    event["tokenRequestBody"].asString(), "application/x-www-form-urlencoded");
     ASSERT_TRUE(tokens && tokens->status == 200) << (tokens ? tokens->body : "no answer");
     Json::Value answer;
     ASSERT_TRUE(Json::Reader().parse(tokens->body, answer));
@@ -111,7 +116,8 @@ TEST_F(IdpLoopbackTest, TheWholeSignInRunsWithRealRequests) {
     auth.SetUserCredentials("bob", accessToken, answer["refresh_token"].asString(), true, "");
     auth.PushUserCredentials();
     auth.StartUserAuthenticationLogThread();
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !peer.FleetRequests().empty(); }, std::chrono::seconds(10)));
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !peer.FleetRequests().empty(); },
+                                       std::chrono::seconds(10)));
     const auto fleet = peer.FleetRequests()[0];
     EXPECT_EQ(fleet.path, "/client/oauth/userdevice");
     EXPECT_EQ(fleet.authorization, "Bearer " + accessToken);
@@ -119,8 +125,9 @@ TEST_F(IdpLoopbackTest, TheWholeSignInRunsWithRealRequests) {
 
     // The code was good once; the same redirect again is refused by the station too.
     EXPECT_FALSE(manager->HandleIdpLoginResponse(redirect));
-    EXPECT_EQ(client.Post(PathOf(event["tokenRequestUrl"].asString()), event["tokenRequestBody"].asString(),
-                          "application/x-www-form-urlencoded")
+    EXPECT_EQ(client
+                  .Post(PathOf(event["tokenRequestUrl"].asString()),
+                        event["tokenRequestBody"].asString(), "application/x-www-form-urlencoded")
                   ->status,
               400);
 }
@@ -129,7 +136,8 @@ TEST_F(IdpLoopbackTest, TheProvidersRefusalReachesTheErrorPage) {
     peer.RefuseWith("access_denied");
     const auto redirect = FollowAuthorization();
     EXPECT_FALSE(manager->HandleIdpLoginResponse(redirect));
-    EXPECT_EQ(host.errors, std::vector<std::string>{"/index.html#!/signInError?error=access_denied"});
+    EXPECT_EQ(host.errors,
+              std::vector<std::string>{"/index.html#!/signInError?error=access_denied"});
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 #include <json/json.h>
 
 #include "Anvelle/LogCapture.h"
-#include "apps/Wardmere/DpiManager.h"
 #include "Kestwin/PageEventRecorder.h"
 #include "apps/Wardmere/AppPageUrls.h"
+#include "apps/Wardmere/DpiManager.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/IdpBrowserClient.h"
 #include "apps/Wardmere/IdpOauthHost.h"
@@ -32,8 +32,12 @@ using page_function_testing::PageFunctionEngine;
 // The application around the manager: two handlers, a main frame window, recorded error pages.
 class TestHost : public IdpOauthHost {
 public:
-    CefRefPtr<CefClient> GetHandler(Browser which) override { return which == Browser::Idp ? idpHandler : headerHandler; }
-    CefRefPtr<CefBrowser> GetBrowser(Browser which) override { return which == Browser::Idp ? idp : header; }
+    CefRefPtr<CefClient> GetHandler(Browser which) override {
+        return which == Browser::Idp ? idpHandler : headerHandler;
+    }
+    CefRefPtr<CefBrowser> GetBrowser(Browser which) override {
+        return which == Browser::Idp ? idp : header;
+    }
     void SetBrowser(Browser which, CefRefPtr<CefBrowser> browser) override {
         (which == Browser::Idp ? idp : header) = browser;
     }
@@ -62,7 +66,8 @@ protected:
                                {"service": 5, "platform": 1, "host": "vixa", "clientId": "station"}]})";
         PageFunctionEngine::SetUp();
         UiDispatcher::SetUiThread(GetCurrentThreadId());
-        host.frame = CreateWindowExA(0, "#32770", "main", WS_VISIBLE, 0, 0, 1000, 700, nullptr, nullptr, nullptr, nullptr);
+        host.frame = CreateWindowExA(0, "#32770", "main", WS_VISIBLE, 0, 0, 1000, 700, nullptr,
+                                     nullptr, nullptr, nullptr);
         g_stationConfig.setUserInterfaceType(0);
         manager = std::make_shared<IdpOauthManager>(&host);
         ASSERT_TRUE(manager->Initialize());
@@ -85,13 +90,15 @@ protected:
         if (!domain.empty()) manager->SetEnterpriseDomain(domain);
         ASSERT_TRUE(manager->ShowIdpBrowserWithTimer(true, true));
         ASSERT_TRUE(host.idp);
-        ASSERT_TRUE(TestSurface::PumpUntil([&] { return !host.idp->GetMainFrame()->GetURL().ToString().empty(); },
-                                           std::chrono::seconds(5)));
+        ASSERT_TRUE(TestSurface::PumpUntil(
+            [&] { return !host.idp->GetMainFrame()->GetURL().ToString().empty(); },
+            std::chrono::seconds(5)));
     }
     std::string IdpUrl() { return host.idp->GetMainFrame()->GetURL().ToString(); }
     std::string StateOf(const std::string& url) {
         const size_t at = url.find("state=");
-        return at == std::string::npos ? "" : UrlDecode(url.substr(at + 6, url.find('&', at) - at - 6));
+        return at == std::string::npos ? ""
+                                       : UrlDecode(url.substr(at + 6, url.find('&', at) - at - 6));
     }
 
     TestHost host;
@@ -100,7 +107,8 @@ protected:
 
 TEST_F(IdpFlowTest, TheProviderPageCarriesTheThemeOrTheEncodedDomain) {
     OpenLogin();
-    EXPECT_EQ(host.header->GetMainFrame()->GetURL().ToString(), "https://vixa/index.html#!/signinIdp");
+    EXPECT_EQ(host.header->GetMainFrame()->GetURL().ToString(),
+              "https://vixa/index.html#!/signinIdp");
     EXPECT_EQ(IdpUrl().rfind("https://vixa/connect/authorize?", 0), 0u) << IdpUrl();
     EXPECT_TRUE(IdpUrl().ends_with("&theme=light")) << IdpUrl();
     EXPECT_TRUE(manager->IsIdpBrowserShown());
@@ -108,7 +116,8 @@ TEST_F(IdpFlowTest, TheProviderPageCarriesTheThemeOrTheEncodedDomain) {
     g_stationConfig.setUserInterfaceType(1);
     EXPECT_TRUE(manager->GetAuthorizationUrl("").ends_with("&theme=cvl"));
     // A domain from the page stays one parameter value.
-    EXPECT_TRUE(manager->GetAuthorizationUrl("acme corp&x=1").ends_with("&provider=acme%20corp%26x%3D1"));
+    EXPECT_TRUE(
+        manager->GetAuthorizationUrl("acme corp&x=1").ends_with("&provider=acme%20corp%26x%3D1"));
 }
 
 TEST_F(IdpFlowTest, TheRedirectWithTheRightStateRaisesTheTokenRequestOnce) {
@@ -119,13 +128,15 @@ TEST_F(IdpFlowTest, TheRedirectWithTheRightStateRaisesTheTokenRequestOnce) {
     const std::string state = StateOf(IdpUrl());
     ASSERT_FALSE(state.empty());
 
-    const std::map<std::string, std::string> missingSession = {{"code", "c0de"}, {"scope", "openid"}, {"state", state}};
+    const std::map<std::string, std::string> missingSession = {
+        {"code", "c0de"}, {"scope", "openid"}, {"state", state}};
     EXPECT_FALSE(manager->HandleIdpLoginResponse(missingSession));
     auto wrongState = missingSession;
     wrongState["session_state"] = "s";
     wrongState["state"] = state + "x";
     EXPECT_FALSE(manager->HandleIdpLoginResponse(wrongState));
-    EXPECT_EQ(log.Count("Failed to handle IdP Authorization Code response. Missing Information."), 2u);
+    EXPECT_EQ(log.Count("Failed to handle IdP Authorization Code response. Missing Information."),
+              2u);
 
     auto redirect = wrongState;
     redirect["state"] = state;
@@ -159,7 +170,8 @@ TEST_F(IdpFlowTest, AProviderErrorShowsTheSignInErrorPageEncoded) {
     EXPECT_FALSE(manager->HandleIdpLoginResponse({{"error", "x\");alert(1)//&y=<b>"}}));
     ASSERT_EQ(host.errorPages.size(), 2u);
     EXPECT_EQ(host.errorPages[0], "https://vixa/index.html#!/signInError?error=access_denied");
-    EXPECT_EQ(host.errorPages[1], "https://vixa/index.html#!/signInError?error=x%22)%3Balert(1)%2F%2F%26y%3D%3Cb%3E");
+    EXPECT_EQ(host.errorPages[1],
+              "https://vixa/index.html#!/signInError?error=x%22)%3Balert(1)%2F%2F%26y%3D%3Cb%3E");
     EXPECT_FALSE(manager->IsIdpBrowserShown());
 }
 
@@ -174,12 +186,16 @@ TEST_F(IdpFlowTest, ThePageLoadTimesOutAfterThirtySeconds) {
     ASSERT_TRUE(TestSurface::Flush());
     EXPECT_TRUE(host.errorPages.empty());
     clock->Advance(1);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !host.errorPages.empty(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(host.errorPages[0], "https://vixa/index.html#!/connectingerror?error=unable_to_connect_to_vuradi_network");
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return !host.errorPages.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(
+        host.errorPages[0],
+        "https://vixa/index.html#!/connectingerror?error=unable_to_connect_to_vuradi_network");
     ASSERT_TRUE(page.WaitFor(1));
     EXPECT_EQ(page.Events()[0].path, "/segment/track");
-    EXPECT_EQ(page.Events()[0].json,
-              R"({"eventTag":"EVENT_IDP_PAGE_LOAD_FAILURE","isFeature":false,"properties":{"failPoint":"QXH IdP"}})");
+    EXPECT_EQ(
+        page.Events()[0].json,
+        R"({"eventTag":"EVENT_IDP_PAGE_LOAD_FAILURE","isFeature":false,"properties":{"failPoint":"QXH IdP"}})");
     EXPECT_FALSE(manager->IsIdpBrowserShown());
 }
 
@@ -216,9 +232,11 @@ TEST_F(IdpFlowTest, NoInternetShowsTheNoInternetPage) {
     ASSERT_TRUE(page.Listening());
     manager->IdpPageLoaded(false, IdpUrl(), -106);
     ASSERT_EQ(host.errorPages.size(), 1u);
-    EXPECT_EQ(host.errorPages[0], "https://vixa/index.html#!/connectingerror?error=no_internet_connection");
+    EXPECT_EQ(host.errorPages[0],
+              "https://vixa/index.html#!/connectingerror?error=no_internet_connection");
     ASSERT_TRUE(page.WaitFor(1));
-    EXPECT_NE(page.Events()[0].json.find("\"failPoint\":\"Internet Disconnected\""), std::string::npos);
+    EXPECT_NE(page.Events()[0].json.find("\"failPoint\":\"Internet Disconnected\""),
+              std::string::npos);
 }
 
 TEST_F(IdpFlowTest, FiveFailedProviderPagesShowTheRetriesPage) {
@@ -226,12 +244,14 @@ TEST_F(IdpFlowTest, FiveFailedProviderPagesShowTheRetriesPage) {
     OpenLogin();
     for (int attempt = 1; attempt <= 4; ++attempt) {
         manager->IdpPageLoaded(false, "https://vixa/account/login-step", -2);
-        EXPECT_TRUE(log.Contains("IdpPageLoaded: Beginning IdP Browser Retry Attempt: " + std::to_string(attempt)));
+        EXPECT_TRUE(log.Contains("IdpPageLoaded: Beginning IdP Browser Retry Attempt: " +
+                                 std::to_string(attempt)));
         EXPECT_TRUE(host.errorPages.empty());
     }
     manager->IdpPageLoaded(false, "https://vixa/account/login-step", -2);
     ASSERT_EQ(host.errorPages.size(), 1u);
-    EXPECT_EQ(host.errorPages[0], "https://vixa/index.html#!/signInError?error=vixa_idp_login_retries");
+    EXPECT_EQ(host.errorPages[0],
+              "https://vixa/index.html#!/signInError?error=vixa_idp_login_retries");
     EXPECT_TRUE(log.Contains("Attempts to load enterprise login page exhausted"));
 }
 

@@ -120,11 +120,9 @@ TEST_F(KZControllerTest, CallsFromSeveralThreadsEachKeepTheirValueAndOrder) {
     std::vector<std::thread> callers;
     for (int t = 0; t < kThreads; ++t)
         callers.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i)
-                controller.SetLaserMode(t * 1000 + i);
+            for (int i = 0; i < kEach; ++i) controller.SetLaserMode(t * 1000 + i);
         });
-    for (auto& c : callers)
-        c.join();
+    for (auto& c : callers) c.join();
     const auto lines = WaitForLines(kThreads * kEach);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kEach));
     std::vector<int> last(kThreads, -1);
@@ -141,8 +139,7 @@ TEST_F(KZControllerTest, ClearCommandQueueDropsWaitingActionsButNotTheRunningOne
     std::condition_variable cv;
     bool entered = false, release = false;
     GallwentTestControl::SetCommandObserver([&](const Gallwent::SentCommand& c) {
-        if (c.text != "LaserControl -Mode 1")
-            return;
+        if (c.text != "LaserControl -Mode 1") return;
         std::unique_lock<std::mutex> lock(m);
         entered = true;
         cv.notify_all();
@@ -156,8 +153,7 @@ TEST_F(KZControllerTest, ClearCommandQueueDropsWaitingActionsButNotTheRunningOne
         std::unique_lock<std::mutex> lock(m);
         ASSERT_TRUE(cv.wait_for(lock, 5s, [&] { return entered; }));
     }
-    for (int mode = 2; mode <= 5; ++mode)
-        controller.SetLaserMode(mode);
+    for (int mode = 2; mode <= 5; ++mode) controller.SetLaserMode(mode);
     EXPECT_EQ(controller.GetCommandQueue()->Size(), 4u);
     controller.ClearCommandQueue();
     EXPECT_EQ(controller.GetCommandQueue()->Size(), 0u);
@@ -168,7 +164,8 @@ TEST_F(KZControllerTest, ClearCommandQueueDropsWaitingActionsButNotTheRunningOne
     cv.notify_all();
 
     controller.SetLaserMode(6);
-    EXPECT_EQ(WaitForLines(2), (std::vector<std::string>{"LaserControl -Mode 1", "LaserControl -Mode 6"}));
+    EXPECT_EQ(WaitForLines(2),
+              (std::vector<std::string>{"LaserControl -Mode 1", "LaserControl -Mode 6"}));
     GallwentTestControl::SetCommandObserver(nullptr);
 }
 

@@ -32,7 +32,9 @@ protected:
         view.advancedControlsTab = [this] { return tab; };
         view.activeDualVideoCamera = [this] { return activeCamera; };
         view.robotState = [this] { return state; };
-        view.sendPtzCommand = [](int camera, int command) { theApp.SendRobotPTZCommandMessage(camera, command, ""); };
+        view.sendPtzCommand = [](int camera, int command) {
+            theApp.SendRobotPTZCommandMessage(camera, command, "");
+        };
     }
     void TearDown() override {
         win32::ReleaseAllKeys();
@@ -81,7 +83,8 @@ TEST_F(KeepAliveTickTest, CameraPresetsShortAndLongPressWithBlueBoxWhileHeld) {
     EXPECT_EQ(Jandrel::BlueBoxMessages(), (std::vector<int>{36, 36, 36, 36}));
     Press(tick, F10, 100);  // only F4..F9 are camera presets
     EXPECT_EQ(GallwentTestControl::SentLines(),
-              (std::vector<std::string>{"ptz -cameraIndex 1 -command 21", "ptz -cameraIndex 1 -command 27"}));
+              (std::vector<std::string>{"ptz -cameraIndex 1 -command 21",
+                                        "ptz -cameraIndex 1 -command 27"}));
 }
 
 TEST_F(KeepAliveTickTest, HeadAndDigitalPresetLines) {
@@ -101,10 +104,11 @@ TEST_F(KeepAliveTickTest, HeadAndDigitalPresetLines) {
     tab = 1;
     activeCamera = 1;
     Press(tick, F4, 10);
-    EXPECT_EQ(GallwentTestControl::SentLines(),
-              (std::vector<std::string>{"headPos -index 8 -go -secondary 0", "headPos -index 0 -save -secondary 0",
-                                        "headPos -index 2 -save -secondary 0",
-                                        "digitalPTZPos -index 0 -go -secondary 1"}));
+    EXPECT_EQ(
+        GallwentTestControl::SentLines(),
+        (std::vector<std::string>{
+            "headPos -index 8 -go -secondary 0", "headPos -index 0 -save -secondary 0",
+            "headPos -index 2 -save -secondary 0", "digitalPTZPos -index 0 -go -secondary 1"}));
 }
 
 TEST_F(KeepAliveTickTest, NoKeysWhileMinimisedAndTheUserGuideOpensOncePerPress) {
@@ -137,7 +141,8 @@ TEST_F(KeepAliveTickTest, ActiveControllerTickTriggerAndTimeout) {
     EXPECT_EQ(Norwend::Inst().UpdateRequests(), std::vector<int>{4});
     EXPECT_EQ(Norwend::Inst().SendRobotControlsCount(), 1);
     ASSERT_EQ(recorded.events.size(), 1u);
-    EXPECT_EQ(recorded.events[0], (std::pair<std::string, std::string>{"/notifications/removeNotification", "65"}));
+    EXPECT_EQ(recorded.events[0],
+              (std::pair<std::string, std::string>{"/notifications/removeNotification", "65"}));
 
     state->SetBatteryStatus(BatteryStatus{5, true, false});
     tick.Tick();

@@ -108,14 +108,18 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
         return dom;
     };
     frame.robotState = [&robotState] { return robotState; };
-    frame.initializeRobotState = [&robotState](int) { robotState = std::make_shared<RobotState>(); };
+    frame.initializeRobotState = [&robotState](int) {
+        robotState = std::make_shared<RobotState>();
+    };
     media_engine::Parts parts{engine, controller, nullptr, nullptr, recorded.Outputs()};
-    SessionController session(frame, recorded.Outputs(), parts, config, taskLog, stethoscope.Access());
+    SessionController session(frame, recorded.Outputs(), parts, config, taskLog,
+                              stethoscope.Access());
     session.FarrowbyStartup(nullptr, nullptr);
     EXPECT_TRUE(config.hasBattery()) << "read from the login data";
 
-    robot_control::OnHeadMoveMessage(robot_control::PackDouble(2), static_cast<LPARAM>(robot_control::PackDouble(-1)), 0,
-                                     false, engine);
+    robot_control::OnHeadMoveMessage(robot_control::PackDouble(2),
+                                     static_cast<LPARAM>(robot_control::PackDouble(-1)), 0, false,
+                                     engine);
     VideoProgramMessages::Frame videoFrame;
     videoFrame.controller = [&controller] { return controller; };
     VideoProgramMessages video(videoFrame, recorded.Outputs(), stethoscope.Access());
@@ -126,13 +130,15 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
     EXPECT_EQ(lines[1], "headMoveDelta 2 -1");
     EXPECT_NE(lines[2].find(" 2 "), std::string::npos) << lines[2];
 
-    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("sensorGroup", "batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0"));
+    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage(
+        "sensorGroup", "batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0"));
     ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("ss", "battUPS 1 64 0 0"));
     GallwentTestControl::Flush();
     std::optional<double> level;
     for (const auto& post : recorded.posts)
         if (post.message == session_messages::kBatteryLevel)
-            if (auto value = MessagePayloads::Process().Take<double>(post.message, post.wParam)) level = *value;
+            if (auto value = MessagePayloads::Process().Take<double>(post.message, post.wParam))
+                level = *value;
     EXPECT_EQ(level, 64.0);
 
     SessionResult ended;

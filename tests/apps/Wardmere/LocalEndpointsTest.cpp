@@ -26,8 +26,8 @@ protected:
     }
     // What the SIP manager's list holds now, as the next list the window receives.
     void DeliverSipList() { DeliverContacts(GetSipGallwent()->m_model.sipContactList.Get()); }
-    bool Add(const std::string& name, std::string uri, const std::string& oldName, const std::string& oldUri,
-             std::string& error) {
+    bool Add(const std::string& name, std::string uri, const std::string& oldName,
+             const std::string& oldUri, std::string& error) {
         return m_window->AddOrUpdateEndpoint(name, uri, oldName, oldUri, true, error);
     }
 };
@@ -42,13 +42,17 @@ TEST_F(LocalEndpointsTest, AddRenameAndRemoveKeepTheFileInOrder) {
     DeliverSipList();
     const std::string zulu = Entry("Zulu Cart", "sip:zulu@example.org");
     const std::string alpha = Entry("Alpha Cart", "sip:alpha@example.org");
-    EXPECT_NE(FileText().find("<LocalSipContacts>" + alpha + zulu + "</LocalSipContacts>"), std::string::npos);
+    EXPECT_NE(FileText().find("<LocalSipContacts>" + alpha + zulu + "</LocalSipContacts>"),
+              std::string::npos);
 
     // Rename the friendly name alone: the entry being renamed does not count as "existing".
-    ASSERT_TRUE(Add("Yankee Cart", "sip:zulu@example.org", "Zulu Cart", "sip:zulu@example.org", error)) << error;
+    ASSERT_TRUE(
+        Add("Yankee Cart", "sip:zulu@example.org", "Zulu Cart", "sip:zulu@example.org", error))
+        << error;
     DeliverSipList();
     const std::string yankee = Entry("Yankee Cart", "sip:zulu@example.org");
-    EXPECT_NE(FileText().find("<LocalSipContacts>" + alpha + yankee + "</LocalSipContacts>"), std::string::npos);
+    EXPECT_NE(FileText().find("<LocalSipContacts>" + alpha + yankee + "</LocalSipContacts>"),
+              std::string::npos);
     EXPECT_TRUE(m_window->Contacts().count("sip:zulu@example.org"));
     EXPECT_EQ(m_window->Contacts().at("sip:zulu@example.org").friendlyName, "Yankee Cart");
 
@@ -56,16 +60,20 @@ TEST_F(LocalEndpointsTest, AddRenameAndRemoveKeepTheFileInOrder) {
     ASSERT_TRUE(Add("Bravo Cart", "bravo", "Alpha Cart", "sip:alpha@example.org", error)) << error;
     DeliverSipList();
     const std::string bravo = Entry("Bravo Cart", "sip:bravo@example.org");
-    EXPECT_NE(FileText().find("<LocalSipContacts>" + bravo + yankee + "</LocalSipContacts>"), std::string::npos);
+    EXPECT_NE(FileText().find("<LocalSipContacts>" + bravo + yankee + "</LocalSipContacts>"),
+              std::string::npos);
     EXPECT_FALSE(m_window->Contacts().count("sip:alpha@example.org"));
 
-    ASSERT_TRUE(RunBrowserBody("QXH_removeEndPointFromList", [] {
-                    auto items = CefListValue::Create();
-                    items->SetString(0, "sip:bravo@example.org");
-                    return items;
-                }()).created);
+    ASSERT_TRUE(RunBrowserBody("QXH_removeEndPointFromList",
+                               [] {
+                                   auto items = CefListValue::Create();
+                                   items->SetString(0, "sip:bravo@example.org");
+                                   return items;
+                               }())
+                    .created);
     DeliverSipList();
-    EXPECT_NE(FileText().find("<LocalSipContacts>" + yankee + "</LocalSipContacts>"), std::string::npos);
+    EXPECT_NE(FileText().find("<LocalSipContacts>" + yankee + "</LocalSipContacts>"),
+              std::string::npos);
     EXPECT_FALSE(m_window->Contacts().count("sip:bravo@example.org"));
 }
 
@@ -83,10 +91,13 @@ TEST_F(LocalEndpointsTest, RefusalsHaveTheirExactTextsAndRestoreTheOldPair) {
         const char* oldUri;
         const char* error;
     };
-    const char* demo = "Using a name that begins with \"MVH Demo\" is not allowed. Please use a different name.";
+    const char* demo =
+        "Using a name that begins with \"MVH Demo\" is not allowed. Please use a different name.";
     for (const Case& c : {
-             Case{"fleet robot", "other", "Mine", "sip:mine@example.org", "An entry by this name or SIP URI already exists."},
-             Case{"Other", "SIP:FLEET@example.org", "", "", "An entry by this name or SIP URI already exists."},
+             Case{"fleet robot", "other", "Mine", "sip:mine@example.org",
+                  "An entry by this name or SIP URI already exists."},
+             Case{"Other", "SIP:FLEET@example.org", "", "",
+                  "An entry by this name or SIP URI already exists."},
              Case{"QXH Staff Demo 2", "demo", "", "", demo},
              Case{"MVH Demo", "demo", "Mine", "sip:mine@example.org", demo},
              Case{"", "bad uri!", "", "", "SIP URI supplied was not valid."},
@@ -128,13 +139,15 @@ TEST_F(LocalEndpointsTest, ThePageFunctionRaisesTheOutcome) {
         return list;
     };
     ASSERT_TRUE(RunBrowserBody("QXH_addEndPointToList", items("New", "new", false)).created);
-    ASSERT_TRUE(RunBrowserBody("QXH_addEndPointToList", items("", "", true)).created);  // nothing to add
+    ASSERT_TRUE(
+        RunBrowserBody("QXH_addEndPointToList", items("", "", true)).created);  // nothing to add
     ASSERT_TRUE(RunBrowserBody("QXH_addEndPointToList", items("New", "new", true)).created);
     const auto events = m_page->EventsAt("/connections/addLocalEndpointUpdate");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_FALSE(events[0].value["added"].asBool());
     EXPECT_EQ(events[0].value["endpointSipUri"].asString(), "new");
-    EXPECT_EQ(events[0].value["errorStr"].asString(), "Permissions error: cannot add or update endpoint.");
+    EXPECT_EQ(events[0].value["errorStr"].asString(),
+              "Permissions error: cannot add or update endpoint.");
     EXPECT_TRUE(events[1].value["added"].asBool());
     EXPECT_EQ(events[1].value["errorStr"].asString(), "");
 

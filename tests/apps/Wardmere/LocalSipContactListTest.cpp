@@ -25,7 +25,8 @@ void WriteFile(const std::filesystem::path& file, const std::string& text) {
 }
 
 std::string Doc(const std::string& contacts) {
-    return "<?xml version=\"1.0\"?><Body><LocalSipContacts>" + contacts + "</LocalSipContacts></Body>";
+    return "<?xml version=\"1.0\"?><Body><LocalSipContacts>" + contacts +
+           "</LocalSipContacts></Body>";
 }
 
 std::string ContactXml(const std::string& name, const std::string& uri) {
@@ -38,10 +39,11 @@ TEST(UniqueTwoWayMapTest, InsertResultsKeepTheRelationOneToOne) {
     EXPECT_EQ(map.Insert("a", "1", true), MAP_INSERT_RESULT_ADDED_NEW_PAIR);
     EXPECT_EQ(map.Insert("b", "2", true), MAP_INSERT_RESULT_ADDED_NEW_PAIR);
     EXPECT_EQ(map.Insert("a", "9", false), MAP_INSERT_RESULT_NOT_INSERTED);
-    EXPECT_EQ(map.Insert("a", "3", true), MAP_INSERT_RESULT_REPLACED_B);  // a had 1
-    EXPECT_EQ(map.Insert("c", "2", true), MAP_INSERT_RESULT_REPLACED_A);  // 2 had b
+    EXPECT_EQ(map.Insert("a", "3", true), MAP_INSERT_RESULT_REPLACED_B);     // a had 1
+    EXPECT_EQ(map.Insert("c", "2", true), MAP_INSERT_RESULT_REPLACED_A);     // 2 had b
     EXPECT_EQ(map.Insert("a", "2", true), MAP_INSERT_RESULT_REPLACED_BOTH);  // a-3 and c-2 go
-    EXPECT_EQ(map.Insert("a", "2", true), MAP_INSERT_RESULT_REPLACED_BOTH);  // the same pair: unchanged
+    EXPECT_EQ(map.Insert("a", "2", true),
+              MAP_INSERT_RESULT_REPLACED_BOTH);  // the same pair: unchanged
     const std::map<std::string, std::string> ab{{"a", "2"}};
     const std::map<std::string, std::string> ba{{"2", "a"}};
     EXPECT_EQ(map.GetMapAB(), ab);
@@ -54,7 +56,8 @@ TEST(UniqueTwoWayMapTest, InsertResultsKeepTheRelationOneToOne) {
 class LocalSipContactListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_folder = testing_support::FreshProductRoot(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder = testing_support::FreshProductRoot(
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         m_file = m_folder / "LocalSipContacts.xml";
     }
     std::filesystem::path m_folder, m_file;
@@ -69,17 +72,25 @@ TEST_F(LocalSipContactListTest, LoadResultsAndWhatTheListHoldsAfterwards) {
     };
     const std::map<std::string, std::string> old{{"old", "sip:old@x"}};
     const Case cases[] = {
-        {"two pairs", Doc(ContactXml("b", "sip:b@x") + ContactXml("a", "sip:a@x")), 0,
+        {"two pairs",
+         Doc(ContactXml("b", "sip:b@x") + ContactXml("a", "sip:a@x")),
+         0,
          {{"a", "sip:a@x"}, {"b", "sip:b@x"}}},
         {"children in any order, others ignored",
-         Doc("<Contact><X>y</X><SipUri>sip:a@x</SipUri><Name>a</Name></Contact>"), 0, {{"a", "sip:a@x"}}},
+         Doc("<Contact><X>y</X><SipUri>sip:a@x</SipUri><Name>a</Name></Contact>"),
+         0,
+         {{"a", "sip:a@x"}}},
         {"empty file", "", 1, {}},
         {"root only", Doc(""), 1, {}},
         {"not XML", "<LocalSipContacts><Contact>", 3, old},
         {"only contact lacks its URI", Doc("<Contact><Name>a</Name></Contact>"), 3, old},
-        {"a bad contact among good ones", Doc(ContactXml("a", "sip:a@x") + "<Contact><Name>b</Name></Contact>"), 3,
+        {"a bad contact among good ones",
+         Doc(ContactXml("a", "sip:a@x") + "<Contact><Name>b</Name></Contact>"),
+         3,
          {{"a", "sip:a@x"}}},
-        {"repeated name: the first stays", Doc(ContactXml("a", "sip:1@x") + ContactXml("a", "sip:2@x")), 4,
+        {"repeated name: the first stays",
+         Doc(ContactXml("a", "sip:1@x") + ContactXml("a", "sip:2@x")),
+         4,
          {{"a", "sip:1@x"}}},
     };
     for (const Case& c : cases) {
@@ -103,7 +114,8 @@ TEST_F(LocalSipContactListTest, SpecialCharactersSurviveASaveAndALoadInNameOrder
     ASSERT_TRUE(list.AddOrUpdateContact("Alpha", "sip:a@x", true));
     const std::string text = ReadFile(m_file);
     EXPECT_LT(text.find("<Name>Alpha</Name><SipUri>sip:a@x</SipUri>"), text.find("<Name>Zed"));
-    EXPECT_NE(text.find("<LocalSipContacts><Contact><Name>"), std::string::npos);  // no blanks between pieces
+    EXPECT_NE(text.find("<LocalSipContacts><Contact><Name>"),
+              std::string::npos);  // no blanks between pieces
 
     LocalSipContactList again(m_file);
     bool any = false;
@@ -123,7 +135,9 @@ TEST_F(LocalSipContactListTest, ASaveInterruptedMidWriteLeavesThePreviousFileWho
     LocalSipContactList list(m_file);
     ASSERT_TRUE(list.AddOrUpdateContact("first", "sip:first@x", true));
     const std::string before = ReadFile(m_file);
-    for (int i = 0; i < 200; ++i) list.AddOrUpdateContact("robot " + std::to_string(i), "sip:r" + std::to_string(i) + "@x", false);
+    for (int i = 0; i < 200; ++i)
+        list.AddOrUpdateContact("robot " + std::to_string(i), "sip:r" + std::to_string(i) + "@x",
+                                false);
     ASSERT_GT(list.BuildDocument().size(), 4096u);
 
     // The child may write only 4 KiB: the save stops part-way, as if the disk filled or the

@@ -25,12 +25,14 @@
 namespace {
 
 using cef_engine::TestSurface;
-using page_function_testing::PageFunctionEngine;
 using page_function_testing::Bool;
+using page_function_testing::PageFunctionEngine;
 using page_function_testing::Str;
 using namespace signin_testing;
 
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) { return true; }
+bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
+    return true;
+}
 
 class NoSessionCallbacks : public Gallwent::CallbackObject {
 public:
@@ -50,7 +52,9 @@ public:
 // The main frame and application as the login flow sees them.
 class FlowHost : public LoginFlow::Host {
 public:
-    explicit FlowHost(FMS2UserAuthentication* auth, HWND frame) : m_auth(auth), m_frame(frame) { ResetSignIn(); }
+    explicit FlowHost(FMS2UserAuthentication* auth, HWND frame) : m_auth(auth), m_frame(frame) {
+        ResetSignIn();
+    }
     ~FlowHost() override { SignInComponents::SetSignInHandler(nullptr); }
     SignInHandler* GetSignInHandler() override { return handler.get(); }
     FMS2UserAuthentication* GetUserAuthentication() override { return m_auth; }
@@ -102,11 +106,13 @@ protected:
         LoadUITexts(theApp.GetUIManager());
         GallwentTestControl::Reset();
         std::filesystem::create_directories(IniUtils::IniFile::GetVIXAIniPath().parent_path());
-        std::ofstream(IniUtils::IniFile::GetVIXAIniPath()) << "[System]\nDisableConnectionWizard=1\n";
+        std::ofstream(IniUtils::IniFile::GetVIXAIniPath())
+            << "[System]\nDisableConnectionWizard=1\n";
         saved = SignInHandler::GetServices();
         SignInHandler::GetServices().startGallwent = [this] {
             std::shared_ptr<SipUserSettings> settings;
-            return LoginFlow::StartGallwent(&auth, std::make_shared<NoSessionCallbacks>(), nullptr, settings);
+            return LoginFlow::StartGallwent(&auth, std::make_shared<NoSessionCallbacks>(), nullptr,
+                                            settings);
         };
         host = std::make_unique<FlowHost>(&auth, frame.hwnd);
         FrameLoginFlowHost() = host.get();
@@ -124,15 +130,16 @@ protected:
     bool WaitForCode(WPARAM code, size_t occurrences = 1) {
         return TestSurface::PumpUntil(
             [&] {
-                return static_cast<size_t>(std::count_if(ReceivedLoginFlow().begin(), ReceivedLoginFlow().end(),
-                                                         [&](const LoginFlowMessage& m) { return m.code == code; })) >=
+                return static_cast<size_t>(std::count_if(
+                           ReceivedLoginFlow().begin(), ReceivedLoginFlow().end(),
+                           [&](const LoginFlowMessage& m) { return m.code == code; })) >=
                        occurrences;
             },
             std::chrono::seconds(5));
     }
     void SignInFromThePage(const std::string& user) {
-        Call("QXH_doFMSLogin", {Str(user), Str("unused"), Bool(true), Str(""), Str("access-1"), Str("refresh-1"),
-                                Str("third-1")});
+        Call("QXH_doFMSLogin", {Str(user), Str("unused"), Bool(true), Str(""), Str("access-1"),
+                                Str("refresh-1"), Str("third-1")});
     }
 
     RecordingMainFrame frame;
@@ -177,8 +184,9 @@ TEST_F(LoginFlowTest, SignOutUnregistersAndASecondSignInWorksOnTheNewManager) {
     EXPECT_FALSE(firstSip->IsRegistered());
     EXPECT_NE(GallwentProxy::Inst().GetConnMgrSip(), firstSip);
     EXPECT_NE(host->handler.get(), firstHandler);
-    EXPECT_EQ(host->calls, (std::vector<std::string>{"detach", "contacts", "attach", "reset", "pendingSession", "screenshare",
-                                                     "signedOut", "credentials"}));
+    EXPECT_EQ(host->calls,
+              (std::vector<std::string>{"detach", "contacts", "attach", "reset", "pendingSession",
+                                        "screenshare", "signedOut", "credentials"}));
     EXPECT_FALSE(host->signOutInProgress);
 
     // The new sign-in window observes the new SIP side.
@@ -208,7 +216,8 @@ TEST_F(LoginFlowTest, APageLoginWithoutASignInWindowFreesTheRequest) {
     request->userName = "bob";
     const size_t before = MessagePayloads::Process().Count();
     const auto token = MessagePayloads::Process().Register(WM_LOGIN_FLOW, std::move(request));
-    EXPECT_EQ(LoginFlow::Handle(*host, LOGIN_FLOW_PERFORM_FMS2_LOGIN, static_cast<LPARAM>(token)), 0);
+    EXPECT_EQ(LoginFlow::Handle(*host, LOGIN_FLOW_PERFORM_FMS2_LOGIN, static_cast<LPARAM>(token)),
+              0);
     EXPECT_EQ(MessagePayloads::Process().Count(), before);
     EXPECT_EQ(LoginFlow::Handle(*host, LOGIN_FLOW_PERFORM_FMS2_LOGIN, 0), 0);  // null: nothing
     // A value posted from outside is no request: nothing is read or freed.

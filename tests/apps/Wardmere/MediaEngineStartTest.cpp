@@ -6,8 +6,8 @@
 #include "Brisolt/RegKey.h"
 #include "Cindral/ProductInfoCache.h"
 #include "Cindral/QxDOM.h"
-#include "Cindral/QxUtil.h"
 #include "Cindral/QxRobotConfig.h"
+#include "Cindral/QxUtil.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Hobrin/Hobrin.h"
@@ -26,7 +26,8 @@ TEST(MediaEngineStart, WithoutAControllerTheEngineStartsButTheStartFails) {
     Farrowby engine;
     RecordingOutputs recorded;
     int cleared = 0;
-    media_engine::Parts parts{engine, nullptr, nullptr, [&cleared] { ++cleared; }, recorded.Outputs()};
+    media_engine::Parts parts{engine, nullptr, nullptr, [&cleared] { ++cleared; },
+                              recorded.Outputs()};
     EXPECT_FALSE(media_engine::StartFarrowby(parts, {}, {}));
     EXPECT_TRUE(engine.IsInitialized());
     EXPECT_EQ(recorded.events.back().first, "/media-engine/failed-to-start");
@@ -43,7 +44,8 @@ TEST(MediaEngineStart, WithoutAControllerTheEngineStartsButTheStartFails) {
 TEST(MediaEngineStart, TheWizardStartsTheEngineOnlyWhenItIsNotRunning) {
     Farrowby engine;
     RecordingOutputs recorded;
-    media_engine::Parts parts{engine, std::make_shared<KZController>(), nullptr, nullptr, recorded.Outputs()};
+    media_engine::Parts parts{engine, std::make_shared<KZController>(), nullptr, nullptr,
+                              recorded.Outputs()};
     media_engine::WizardStart start;
     start.lastSelectedRobot = "ROBOT-1";
     EXPECT_TRUE(media_engine::StartFarrowbyForBrowser(parts, start));
@@ -72,7 +74,8 @@ TEST(MediaEngineStart, FleetMonitorRaisesPageEventsThroughTheOutputs) {
     Json::Value body;
     body["a"] = 1;
     EXPECT_TRUE(Hobrin::RaisePageEvent("/fleet/x", body));
-    EXPECT_EQ(recorded.events.back(), (std::pair<std::string, std::string>{"/fleet/x", "{\"a\":1}"}));
+    EXPECT_EQ(recorded.events.back(),
+              (std::pair<std::string, std::string>{"/fleet/x", "{\"a\":1}"}));
     Hobrin::ResetStartForTests();
 }
 
@@ -81,9 +84,10 @@ TEST(RobotConfiguration, ParseReadsCapabilitiesAndKeepsWhatIsMissing) {
     config.setRobotType(7);
     EXPECT_TRUE(config.IsTavlow());
     QxDOM dom;
-    ASSERT_TRUE(dom.parseText("<login><hasBattery>1</hasBattery><steerableHead>true</steerableHead>"
-                              "<ekoDefaultGain>12</ekoDefaultGain><criticalBatteryLevel>x</criticalBatteryLevel>"
-                              "</login>"));
+    ASSERT_TRUE(dom.parseText(
+        "<login><hasBattery>1</hasBattery><steerableHead>true</steerableHead>"
+        "<ekoDefaultGain>12</ekoDefaultGain><criticalBatteryLevel>x</criticalBatteryLevel>"
+        "</login>"));
     EXPECT_TRUE(config.parse(&dom));
     EXPECT_TRUE(config.hasBattery());
     EXPECT_TRUE(config.hasSteerableHead());
@@ -97,7 +101,8 @@ TEST(RobotConfiguration, ParseReadsCapabilitiesAndKeepsWhatIsMissing) {
     int value = 0;
     EXPECT_TRUE(QxUtil::parseIntValue("-42", value));
     EXPECT_EQ(value, -42);
-    for (const char* bad : {"", "-", "4x", "1 2", "99999999999"}) EXPECT_FALSE(QxUtil::parseIntValue(bad, value)) << bad;
+    for (const char* bad : {"", "-", "4x", "1 2", "99999999999"})
+        EXPECT_FALSE(QxUtil::parseIntValue(bad, value)) << bad;
 }
 
 TEST(StationUtilities, ReleaseNotesOncePerVersionAndHangCounter) {
@@ -108,11 +113,14 @@ TEST(StationUtilities, ReleaseNotesOncePerVersionAndHangCounter) {
     std::filesystem::create_directories(page.parent_path());
     RecordingOutputs recorded;
     std::int64_t lastShown = 0;
-    EXPECT_FALSE(station_utilities::ShowReleaseNotes(recorded.Outputs(), true, lastShown)) << "no page";
+    EXPECT_FALSE(station_utilities::ShowReleaseNotes(recorded.Outputs(), true, lastShown))
+        << "no page";
     std::ofstream(page) << "<html/>";
-    EXPECT_FALSE(station_utilities::ShowReleaseNotes(recorded.Outputs(), false, lastShown)) << "not allowed";
+    EXPECT_FALSE(station_utilities::ShowReleaseNotes(recorded.Outputs(), false, lastShown))
+        << "not allowed";
     EXPECT_TRUE(station_utilities::ShowReleaseNotes(recorded.Outputs(), true, lastShown));
-    EXPECT_FALSE(station_utilities::ShowReleaseNotes(recorded.Outputs(), true, lastShown)) << "unchanged";
+    EXPECT_FALSE(station_utilities::ShowReleaseNotes(recorded.Outputs(), true, lastShown))
+        << "unchanged";
     EXPECT_EQ(recorded.calls, std::vector<std::string>{"showReleaseNotes();"});
     std::filesystem::remove_all(page.parent_path());
 

@@ -27,7 +27,8 @@ LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TEST_PAYLOAD) {
         auto name = MessagePayloads::Process().Take<std::string>(message, wParam);
         auto args = MessagePayloads::Process().Take<std::vector<std::string>>(message, lParam);
-        if (name) g_handled.push_back(*name + "(" + (args && !args->empty() ? (*args)[0] : "") + ")");
+        if (name)
+            g_handled.push_back(*name + "(" + (args && !args->empty() ? (*args)[0] : "") + ")");
         return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -40,7 +41,8 @@ protected:
         wc.lpfnWndProc = FrameProc;
         wc.lpszClassName = "PayloadTestFrame";
         RegisterClassA(&wc);
-        frame = CreateWindowExA(0, "PayloadTestFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        frame = CreateWindowExA(0, "PayloadTestFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
         g_handled.clear();
     }
     void TearDown() override { DestroyWindow(frame); }
@@ -54,12 +56,15 @@ TEST_F(MessagePayloadsTest, PostedPayloadsReachTheHandlerInPostOrderAndAreFreed)
     const size_t before = registry.Count();
     std::thread sender([&] {  // another thread, as the engine's callbacks are
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(registry.Post(frame, WM_TEST_PAYLOAD, std::make_unique<std::string>("QXH_call" + std::to_string(i)),
-                                      std::make_unique<std::vector<std::string>>(std::vector<std::string>{"a"})));
+            ASSERT_TRUE(registry.Post(
+                frame, WM_TEST_PAYLOAD,
+                std::make_unique<std::string>("QXH_call" + std::to_string(i)),
+                std::make_unique<std::vector<std::string>>(std::vector<std::string>{"a"})));
     });
     sender.join();
     win32::PumpPendingMessages();
-    EXPECT_EQ(g_handled, (std::vector<std::string>{"QXH_call0(a)", "QXH_call1(a)", "QXH_call2(a)"}));
+    EXPECT_EQ(g_handled,
+              (std::vector<std::string>{"QXH_call0(a)", "QXH_call1(a)", "QXH_call2(a)"}));
     EXPECT_EQ(registry.Count(), before);
 }
 
@@ -73,7 +78,8 @@ TEST_F(MessagePayloadsTest, UnknownTokensDoNothingAndDoNotCrash) {
     PostMessageA(frame, WM_OTHER, token, 0);
     win32::PumpPendingMessages();
     EXPECT_TRUE(g_handled.empty());
-    EXPECT_EQ(registry.Take<std::vector<std::string>>(WM_TEST_PAYLOAD, token), nullptr);  // wrong type
+    EXPECT_EQ(registry.Take<std::vector<std::string>>(WM_TEST_PAYLOAD, token),
+              nullptr);  // wrong type
     auto real = registry.Take<std::string>(WM_TEST_PAYLOAD, token);
     ASSERT_NE(real, nullptr);
     EXPECT_EQ(*real, "real");
@@ -83,7 +89,8 @@ TEST_F(MessagePayloadsTest, UnknownTokensDoNothingAndDoNotCrash) {
 TEST_F(MessagePayloadsTest, AFailedPostFreesThePayloadAndNullPayloadsAreTokenZero) {
     auto& registry = MessagePayloads::Process();
     const size_t before = registry.Count();
-    EXPECT_FALSE(registry.Post(nullptr, WM_TEST_PAYLOAD, std::make_unique<Counted>(), std::make_unique<Counted>()));
+    EXPECT_FALSE(registry.Post(nullptr, WM_TEST_PAYLOAD, std::make_unique<Counted>(),
+                               std::make_unique<Counted>()));
     EXPECT_EQ(Counted::alive, 0);
     EXPECT_EQ(registry.Count(), before);
     EXPECT_EQ(registry.Register(WM_TEST_PAYLOAD, std::unique_ptr<Counted>()), 0u);

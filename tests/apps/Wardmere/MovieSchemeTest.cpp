@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,7 +59,8 @@ protected:
         CefRegisterSchemeHandlerFactory("https", "movie", factory);
     }
 
-    static FetchResult Get(const std::string& query, const std::string& range = "", const std::string& origin = kApp) {
+    static FetchResult Get(const std::string& query, const std::string& range = "",
+                           const std::string& origin = kApp) {
         FetchRequest request;
         request.url = "https://movie/stream?" + query;
         request.headers.emplace("Origin", origin);
@@ -78,7 +79,9 @@ protected:
     std::vector<std::filesystem::path> Movies() const {
         std::vector<std::filesystem::path> movies;
         for (const auto& e : std::filesystem::directory_iterator(media))
-            if (e.path().extension() == ".webm" && e.path().filename().string().rfind("Movie_", 0) == 0) movies.push_back(e.path());
+            if (e.path().extension() == ".webm" &&
+                e.path().filename().string().rfind("Movie_", 0) == 0)
+                movies.push_back(e.path());
         std::sort(movies.begin(), movies.end());
         return movies;
     }
@@ -95,7 +98,8 @@ TEST_F(MovieSchemeTest, RangesGetExactStatusHeadersAndBytes) {
     std::string bytes(1000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
     std::ofstream(media / "clip.webm", std::ios::binary) << bytes;
-    const std::string query = "file_stream_path=" + (media / "clip.webm").string() + "&mime_type=video/webm";
+    const std::string query =
+        "file_stream_path=" + (media / "clip.webm").string() + "&mime_type=video/webm";
 
     struct Case {
         std::string range;
@@ -133,7 +137,8 @@ TEST_F(MovieSchemeTest, RangesGetExactStatusHeadersAndBytes) {
     const std::string exact(64 * 1024, 'x');
     std::ofstream(media / "exact.webm", std::ios::binary) << exact;
     FetchRequest whole;
-    whole.url = "https://movie/stream?file_stream_path=" + (media / "exact.webm").string() + "&mime_type=video/webm";
+    whole.url = "https://movie/stream?file_stream_path=" + (media / "exact.webm").string() +
+                "&mime_type=video/webm";
     whole.headers.emplace("Origin", kApp);
     whole.readChunkSize = 32 * 1024;
     const FetchResult all = TestSurface::Fetch(whole);
@@ -142,7 +147,8 @@ TEST_F(MovieSchemeTest, RangesGetExactStatusHeadersAndBytes) {
     EXPECT_EQ(all.reads, 2);
 
     // A type outside the range table ignores the header.
-    const FetchResult mp4 = Get("file_stream_path=" + (media / "clip.webm").string() + "&mime_type=video/mp4", "bytes=0-9");
+    const FetchResult mp4 = Get(
+        "file_stream_path=" + (media / "clip.webm").string() + "&mime_type=video/mp4", "bytes=0-9");
     EXPECT_EQ(mp4.status, 200);
     EXPECT_EQ(mp4.body.size(), 1000u);
 }
@@ -152,9 +158,12 @@ TEST_F(MovieSchemeTest, StreamsOnlyMediaFilesOfTheMediaFoldersAsMediaToTheApplic
     std::ofstream(media / "page.html") << "<script>alert(1)</script>";
     std::ofstream(root.root / "secret.webm") << "SECRET";
     const std::string inside = "file_stream_path=" + (media / "page.html").string();
-    for (const std::string& query : {inside + "&mime_type=text/html", inside + "&mime_type=image/svg+xml",
-                                     inside + "&mime_type=video/", "file_stream_path=" + (root.root / "secret.webm").string() + "&mime_type=video/webm",
-                                     "file_stream_path=" + (media / ".." / "secret.webm").string() + "&mime_type=video/webm"}) {
+    for (const std::string& query :
+         {inside + "&mime_type=text/html", inside + "&mime_type=image/svg+xml",
+          inside + "&mime_type=video/",
+          "file_stream_path=" + (root.root / "secret.webm").string() + "&mime_type=video/webm",
+          "file_stream_path=" + (media / ".." / "secret.webm").string() +
+              "&mime_type=video/webm"}) {
         const FetchResult r = Get(query);
         ASSERT_TRUE(r.ok) << query;
         EXPECT_EQ(r.status, 403) << query;
@@ -192,15 +201,19 @@ TEST_F(MovieSchemeTest, WithoutAnEncoderChunksLandUnchangedAndAForeignIdIsRefuse
 }
 
 TEST_F(MovieSchemeTest, TheEncoderTakesBothChunksAndALostEncoderEndsOnlyItsMovie) {
-    if (!std::filesystem::exists("/usr/bin/ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed (scripts/deps.sh installs it)";
+    if (!std::filesystem::exists("/usr/bin/ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/deps.sh installs it)";
     std::filesystem::create_directories(root.root / "programs");
-    std::filesystem::create_symlink("/usr/bin/ffmpeg", MovieSchemeResourceHandlerFactory::EncoderPath());
+    std::filesystem::create_symlink("/usr/bin/ffmpeg",
+                                    MovieSchemeResourceHandlerFactory::EncoderPath());
     const auto source = root.root / "source.webm";
-    RunCommand("ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -c:v libvpx -b:v 200k -f webm \"" +
+    RunCommand(
+        "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -c:v libvpx -b:v 200k -f webm \"" +
         source.string() + "\"");
     const std::string movie = ReadAll(source);
     ASSERT_GT(movie.size(), 100u);
-    const std::string part1 = movie.substr(0, movie.size() / 2), part2 = movie.substr(movie.size() / 2);
+    const std::string part1 = movie.substr(0, movie.size() / 2),
+                      part2 = movie.substr(movie.size() / 2);
     const std::string foreign = "FOREIGN";
     Register();
 
@@ -212,8 +225,9 @@ TEST_F(MovieSchemeTest, TheEncoderTakesBothChunksAndALostEncoderEndsOnlyItsMovie
     ASSERT_TRUE(ChildProcessStandardInputWriter::WaitForAllChildren(20s));
     ASSERT_EQ(Movies().size(), 1u);
     const auto frames = [](const std::filesystem::path& file) {
-        return RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \"" +
-                   file.string() + "\"");
+        return RunCommand(
+            "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of csv=p=0 \"" +
+            file.string() + "\"");
     };
     EXPECT_EQ(frames(Movies()[0]), "10\n");
 
@@ -225,9 +239,11 @@ TEST_F(MovieSchemeTest, TheEncoderTakesBothChunksAndALostEncoderEndsOnlyItsMovie
     const auto exited = [encoder] {
         const std::string stat = ReadAll("/proc/" + std::to_string(encoder) + "/stat");
         const auto close = stat.rfind(')');
-        return stat.empty() || (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z');
+        return stat.empty() ||
+               (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z');
     };
-    for (auto deadline = std::chrono::steady_clock::now() + 10s; !exited() && std::chrono::steady_clock::now() < deadline;)
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         !exited() && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::yield();
     ASSERT_TRUE(exited());
     EXPECT_EQ(Post("id=9&offset=1", &part2).status, 400);
@@ -245,10 +261,14 @@ TEST(MovieSchemeUrlTest, WriteUrlsParseLikeTheirNumbers) {
         const char* url;
         bool ok;
         int id;
-    } cases[] = {{"https://movie/write?id=7&offset=0", true, 7},   {"https://movie/writer?id=7&offset=0", true, 7},
-                 {"https://movie/write?id=4294967295&offset=0", true, -1}, {"https://movie/write?id=4294967296&offset=0", false, 0},
-                 {"https://movie/write?id=x&offset=0", false, 0},  {"https://movie/write?id=7", false, 0},
-                 {"https://movie/read?id=7&offset=0", false, 0},   {"https://movie/write?id=%2012&offset=1", true, 12}};
+    } cases[] = {{"https://movie/write?id=7&offset=0", true, 7},
+                 {"https://movie/writer?id=7&offset=0", true, 7},
+                 {"https://movie/write?id=4294967295&offset=0", true, -1},
+                 {"https://movie/write?id=4294967296&offset=0", false, 0},
+                 {"https://movie/write?id=x&offset=0", false, 0},
+                 {"https://movie/write?id=7", false, 0},
+                 {"https://movie/read?id=7&offset=0", false, 0},
+                 {"https://movie/write?id=%2012&offset=1", true, 12}};
     for (const auto& c : cases) {
         int id = 0, offset = 0;
         EXPECT_EQ(MovieSchemeResourceHandlerPost::ParseUrl(c.url, id, offset), c.ok) << c.url;
@@ -282,10 +302,12 @@ private:
 }  // namespace
 
 TEST(StreamRangeTest, AStreamThatCannotSeekGetsTheWholeStreamAsPartialContentWithoutRangeHeaders) {
-    CefRefPtr<CefStreamReader> stream = CefStreamReader::CreateForHandler(new UnseekableReader("0123456789"));
+    CefRefPtr<CefStreamReader> stream =
+        CefStreamReader::CreateForHandler(new UnseekableReader("0123456789"));
     CefResponse::HeaderMap headers;
     int64_t length = -1, limit = -1;
-    EXPECT_TRUE(CefStreamResourceHandlerFix::ParseRangeHeader("bytes=2-5", stream, headers, length, limit));
+    EXPECT_TRUE(
+        CefStreamResourceHandlerFix::ParseRangeHeader("bytes=2-5", stream, headers, length, limit));
     EXPECT_TRUE(headers.empty());
     EXPECT_EQ(length, -1);
     EXPECT_EQ(limit, -1);

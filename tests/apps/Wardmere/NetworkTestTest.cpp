@@ -20,7 +20,8 @@ protected:
     }
     std::vector<std::string> Scripts() {
         std::vector<std::string> codes;
-        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame())) codes.push_back(record.code);
+        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame()))
+            codes.push_back(record.code);
         return codes;
     }
 };
@@ -33,20 +34,24 @@ TEST_F(NetworkTestTest, TheOutcomeOfTheLatestTestReachesThePage) {
     test.StartTest(false);
     ASSERT_TRUE(page.WaitFor(1));
     EXPECT_EQ(page.Events()[0].path, "/video/tokbox/precall_test/start");
-    EXPECT_EQ(page.Events()[0].json, R"({"connectOnly":true,"reportToFMS":false,"saveResult":true})");
+    EXPECT_EQ(page.Events()[0].json,
+              R"({"connectOnly":true,"reportToFMS":false,"saveResult":true})");
 
     TestResults results;
     results.tests = {{true, 10, 20}, {true, 30, 40}};
     results.further1 = true;
     results.further3 = true;
     ASSERT_TRUE(GallwentTestControl::CompleteNetworkTest(results));
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !Scripts().empty(); }, std::chrono::seconds(5)));
-    EXPECT_EQ(Scripts(), std::vector<std::string>{"onNetworkTestCompleted(true, true, false, true)"});
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return !Scripts().empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(Scripts(),
+              std::vector<std::string>{"onNetworkTestCompleted(true, true, false, true)"});
 }
 
 TEST_F(NetworkTestTest, APageCompletionBeforeAnyTestOnlyReports) {
     std::vector<std::string> checks;
-    auto previous = Anvelle::SetVerifyObserver([&](const Anvelle::VerifyReport& r) { checks.push_back(r.condition); });
+    auto previous = Anvelle::SetVerifyObserver(
+        [&](const Anvelle::VerifyReport& r) { checks.push_back(r.condition); });
     NetworkTest test;
     test.OnTestCompleted();
     test.OnTokBoxServerUpdated();

@@ -30,18 +30,27 @@ TEST(PageCallPolicyTest, OnlyTheWebApplicationsOriginAndTheSignInAllowList) {
         bool same;
     };
     const Case origins[] = {
-        {"https://vixa/index.html#!/signinIdp", true}, {"https://VIXA", true},      {"https://vixa?x=1", true},
-        {"http://vixa/", false},                       {"https://vixa.evil.example/", false},
-        {"https://vixa@evil.example/", false},         {"https://vixa:8443/", false}, {"https://evil/vixa", false},
+        {"https://vixa/index.html#!/signinIdp", true},
+        {"https://VIXA", true},
+        {"https://vixa?x=1", true},
+        {"http://vixa/", false},
+        {"https://vixa.evil.example/", false},
+        {"https://vixa@evil.example/", false},
+        {"https://vixa:8443/", false},
+        {"https://evil/vixa", false},
         {"", false},
     };
     for (const auto& c : origins) EXPECT_EQ(IsWebApplicationOrigin(c.url, "vixa"), c.same) << c.url;
     EXPECT_FALSE(IsWebApplicationOrigin("https://vixa/", ""));
 
-    EXPECT_TRUE(AcceptPageCall(kMainBrowser, "https://vixa/index.html", "QXH_setMicrophoneMute", "vixa"));
-    EXPECT_FALSE(AcceptPageCall(kMainBrowser, "https://idp.example/login", "QXH_setMicrophoneMute", "vixa"));
-    EXPECT_TRUE(AcceptPageCall(kIdentityProviderHeaderBrowser, "https://vixa/index.html", "QXH_showBrowser", "vixa"));
-    EXPECT_FALSE(AcceptPageCall(kIdentityProviderHeaderBrowser, "https://vixa/", "QXH_rebootRobot", "vixa"));
+    EXPECT_TRUE(
+        AcceptPageCall(kMainBrowser, "https://vixa/index.html", "QXH_setMicrophoneMute", "vixa"));
+    EXPECT_FALSE(
+        AcceptPageCall(kMainBrowser, "https://idp.example/login", "QXH_setMicrophoneMute", "vixa"));
+    EXPECT_TRUE(AcceptPageCall(kIdentityProviderHeaderBrowser, "https://vixa/index.html",
+                               "QXH_showBrowser", "vixa"));
+    EXPECT_FALSE(
+        AcceptPageCall(kIdentityProviderHeaderBrowser, "https://vixa/", "QXH_rebootRobot", "vixa"));
     EXPECT_FALSE(AcceptPageCall(kIdentityProviderBrowser, "", "QXH_sendQXHCommand", "vixa"));
 }
 
@@ -51,11 +60,14 @@ class QXH_testPing : public QXH_Function {
 public:
     CefRefPtr<CefV8Value> ExecuteInRendererProcess(CefRefPtr<CefFrame>) override {
         auto args = GetArgumentsForRenderer();
-        return CefV8Value::CreateString("pong:" + (args.empty() ? std::string() : args[0]->GetStringValue().ToString()));
+        return CefV8Value::CreateString(
+            "pong:" + (args.empty() ? std::string() : args[0]->GetStringValue().ToString()));
     }
 };
 
-QXH_Function* MakePing() { return new QXH_testPing(); }
+QXH_Function* MakePing() {
+    return new QXH_testPing();
+}
 
 class EmptyPage : public CefResourceHandler {
 public:
@@ -73,8 +85,8 @@ public:
 
 class EmptyPages : public CefSchemeHandlerFactory {
 public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                         CefRefPtr<CefRequest>) override {
+    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                         const CefString&, CefRefPtr<CefRequest>) override {
         return new EmptyPage();
     }
     IMPLEMENT_REFCOUNTING(EmptyPages);
@@ -88,8 +100,8 @@ protected:
             << R"({"services": [{"service": 6, "platform": 0, "scheme": "https", "host": "vixa"}]})";
         QXHFunctionFactory::map = {{"QXH_testPing", &MakePing}};
         CefSetRendererAppFactory([]() -> CefRefPtr<CefApp> {
-            CefRefPtr<SimpleAppRenderer> app =
-                new SimpleAppRenderer(&EventHandlerImpl::OnRendererMessageReceive, nullptr, nullptr);
+            CefRefPtr<SimpleAppRenderer> app = new SimpleAppRenderer(
+                &EventHandlerImpl::OnRendererMessageReceive, nullptr, nullptr);
             app->SetBrowserBridgeCallback(&BindQXHWindowFunctions);
             return app;
         });
@@ -100,10 +112,11 @@ protected:
         ASSERT_TRUE(CefInitialize(args, CefSettings(), nullptr, nullptr));
         ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new EmptyPages()));
         ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "idp.example", new EmptyPages()));
-        handler = new CefSimpleHandler([](const std::string* name, const std::vector<std::string>* callArgs) {
-            delete name;
-            delete callArgs;
-        });
+        handler = new CefSimpleHandler(
+            [](const std::string* name, const std::vector<std::string>* callArgs) {
+                delete name;
+                delete callArgs;
+            });
     }
     void TearDown() override {
         handler = nullptr;
@@ -120,19 +133,23 @@ protected:
 TEST_F(PageFunctionBinderTest, TheWebApplicationsFrameHasThePageFunctionsAnotherOriginHasNone) {
     CefRefPtr<CefBrowser> browser = TestSurface::CreateBrowser(handler, "https://vixa/index.html");
     ASSERT_TRUE(browser);
-    auto result = TestSurface::CallWindowFunction(browser->GetMainFrame(), "QXH_testPing", {CefV8Value::CreateString("1")});
+    auto result = TestSurface::CallWindowFunction(browser->GetMainFrame(), "QXH_testPing",
+                                                  {CefV8Value::CreateString("1")});
     ASSERT_TRUE(result.found) << result.failure;
     EXPECT_TRUE(result.handled);
     ASSERT_TRUE(result.value && result.value->IsString());
     EXPECT_EQ(result.value->GetStringValue().ToString(), "pong:1");
 
-    CefRefPtr<CefFrame> provider = TestSurface::AddSubFrame(browser, "idp", "https://idp.example/login");
+    CefRefPtr<CefFrame> provider =
+        TestSurface::AddSubFrame(browser, "idp", "https://idp.example/login");
     ASSERT_TRUE(provider);
     EXPECT_FALSE(TestSurface::CallWindowFunction(provider, "QXH_testPing", {}).found);
 
-    CefRefPtr<CefBrowser> idpBrowser = TestSurface::CreateBrowser(handler, "https://idp.example/authorize");
+    CefRefPtr<CefBrowser> idpBrowser =
+        TestSurface::CreateBrowser(handler, "https://idp.example/authorize");
     ASSERT_TRUE(idpBrowser);
-    EXPECT_FALSE(TestSurface::CallWindowFunction(idpBrowser->GetMainFrame(), "QXH_testPing", {}).found);
+    EXPECT_FALSE(
+        TestSurface::CallWindowFunction(idpBrowser->GetMainFrame(), "QXH_testPing", {}).found);
     TestSurface::CloseBrowser(idpBrowser, true);
     TestSurface::CloseBrowser(browser, true);
 }
@@ -161,10 +178,12 @@ TEST(PageCallForwardingTest, CallsReachTheFrameInPostOrderRefusedOnesAndForgedTo
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "PageCallTestFrame";
     RegisterClassA(&wc);
-    HWND frame = CreateWindowExA(0, "PageCallTestFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND frame = CreateWindowExA(0, "PageCallTestFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
     auto call = [&](int kind, const char* url, const char* name, const char* arg) {
-        return ForwardPageCall(frame, kind, url, std::make_unique<std::string>(name),
-                               std::make_unique<std::vector<std::string>>(std::vector<std::string>{arg}));
+        return ForwardPageCall(
+            frame, kind, url, std::make_unique<std::string>(name),
+            std::make_unique<std::vector<std::string>>(std::vector<std::string>{arg}));
     };
     EXPECT_TRUE(call(kMainBrowser, "https://vixa/index.html", "QXH_setVolume", "1"));
     EXPECT_FALSE(call(kIdentityProviderBrowser, "https://idp.example/", "QXH_setVolume", "x"));
@@ -173,7 +192,8 @@ TEST(PageCallForwardingTest, CallsReachTheFrameInPostOrderRefusedOnesAndForgedTo
     EXPECT_TRUE(call(kMainBrowser, "", "QXH_setVolume", "3"));
     PostMessageA(frame, WM_PROCESS_CEF_MESSAGE, 0xdeadbeef, 0x1234);  // as another process could
     win32::PumpPendingMessages();
-    EXPECT_EQ(g_ran, (std::vector<std::string>{"QXH_setVolume:1", "QXH_showBrowser:2", "QXH_setVolume:3"}));
+    EXPECT_EQ(g_ran, (std::vector<std::string>{"QXH_setVolume:1", "QXH_showBrowser:2",
+                                               "QXH_setVolume:3"}));
     DestroyWindow(frame);
 }
 
@@ -195,8 +215,12 @@ class QXH_testThrow : public QXH_Function {
 public:
     CefRefPtr<CefV8Value> ExecuteInBrowserProcess() override { throw std::runtime_error("boom"); }
 };
-QXH_Function* MakeRecord() { return new QXH_testRecord(); }
-QXH_Function* MakeThrow() { return new QXH_testThrow(); }
+QXH_Function* MakeRecord() {
+    return new QXH_testRecord();
+}
+QXH_Function* MakeThrow() {
+    return new QXH_testThrow();
+}
 
 LRESULT DispatchingFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_PROCESS_CEF_MESSAGE) return RunPageCallMessage(wParam, lParam);
@@ -215,13 +239,16 @@ TEST(PageCallDispatchTest, BodiesRunInPostOrderFailuresAreLoggedAndEveryPayloadI
     wc.lpfnWndProc = DispatchingFrameProc;
     wc.lpszClassName = "PageCallDispatchFrame";
     RegisterClassA(&wc);
-    HWND frame = CreateWindowExA(0, "PageCallDispatchFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND frame = CreateWindowExA(0, "PageCallDispatchFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
     LogCapture log;
     const size_t before = MessagePayloads::Process().Count();
     // Two items per call: the reply channel and one string, as the framework gives them.
     for (const char* name : {"QXH_testRecord", "QXH_nope", "QXH_testThrow", "QXH_testRecord"})
-        ASSERT_TRUE(ForwardPageCall(frame, kMainBrowser, "https://vixa/index.html", std::make_unique<std::string>(name),
-                                    std::make_unique<std::vector<std::string>>(std::vector<std::string>{"@reply=", "s:x"})));
+        ASSERT_TRUE(ForwardPageCall(frame, kMainBrowser, "https://vixa/index.html",
+                                    std::make_unique<std::string>(name),
+                                    std::make_unique<std::vector<std::string>>(
+                                        std::vector<std::string>{"@reply=", "s:x"})));
     win32::PumpPendingMessages();
     EXPECT_EQ(g_bodies, (std::vector<std::string>{"QXH_testRecord:x", "QXH_testRecord:x"}));
     EXPECT_TRUE(log.Contains("Failed to process CEF message: unimplememted function: QXH_nope"));

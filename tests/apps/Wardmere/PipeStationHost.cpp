@@ -24,7 +24,9 @@ bool g_refuseClose = false;
 
 LRESULT HostFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case kWmBringToFront: QX_LOG("%s", "Brought to the front."); return 0;
+        case kWmBringToFront:
+            QX_LOG("%s", "Brought to the front.");
+            return 0;
         case WM_CLOSE:
             if (g_refuseClose) {
                 QX_LOG("%s", "Close refused.");
@@ -33,8 +35,11 @@ LRESULT HostFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             QX_LOG("%s", "Closing.");
             DestroyWindow(hwnd);
             return 0;
-        case WM_DESTROY: PostQuitMessage(0); return 0;
-        default: return DefWindowProcA(hwnd, message, wParam, lParam);
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }
 
@@ -56,9 +61,12 @@ void InstallSignedInStation() {
     links.defaultSessionRole = [] { return 0; };
     links.isUserSignedIn = [](const FMS2UserAuthentication&) { return true; };
     links.raisePageEvent = [](const std::string& name, const Json::Value& data) {
-        QX_LOG("Page event %s %s", name.c_str(), Json::writeString(Json::StreamWriterBuilder(), data).c_str());
+        QX_LOG("Page event %s %s", name.c_str(),
+               Json::writeString(Json::StreamWriterBuilder(), data).c_str());
     };
-    links.runPageScript = [](const std::string& script) { QX_LOG("Page script %s", script.c_str()); };
+    links.runPageScript = [](const std::string& script) {
+        QX_LOG("Page script %s", script.c_str());
+    };
     links.messageBox = [](const std::string& text, unsigned int) {
         QX_LOG("Message box %s", text.c_str());
         return IDOK;
@@ -78,11 +86,12 @@ int main(int argc, char** argv) {
     frameClass.lpfnWndProc = HostFrameProc;
     frameClass.lpszClassName = "WardmereMainFrame";
     RegisterClassA(&frameClass);
-    HWND frame = CreateWindowA("WardmereMainFrame", "Wardmere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600,
-                               nullptr, nullptr, nullptr, nullptr);
+    HWND frame = CreateWindowA("WardmereMainFrame", "Wardmere", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                               0, 800, 600, nullptr, nullptr, nullptr, nullptr);
     UiDispatcher::SetMainWindow(frame);
 
-    auto routeHandler = std::make_shared<VIXARouteHandler>(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+    auto routeHandler = std::make_shared<VIXARouteHandler>(
+        nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
     VIXARestfulMessageHandler commandPipe(routeHandler);
     commandPipe.Initialize();
     QX_LOG("%s", "Host ready.");

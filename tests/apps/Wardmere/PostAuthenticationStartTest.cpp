@@ -31,7 +31,8 @@ protected:
         auto params = std::make_shared<SessionStartCommandParams>();
         params->location_id = locationId;
         params->serial_number = serial;
-        ASSERT_TRUE(m_postAuth->RegisterPostAuthenticationStartCommand(std::make_shared<SessionStartCommand>(params)));
+        ASSERT_TRUE(m_postAuth->RegisterPostAuthenticationStartCommand(
+            std::make_shared<SessionStartCommand>(params)));
     }
     size_t Launches() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -75,7 +76,8 @@ TEST_F(PostAuthenticationStartTest, BySerialNumberAndAfterTheSingleRetry) {
     EXPECT_NE(m_postAuth->GetPostAuthenticationStartCommand(), nullptr);
     m_clock->Advance(1999);
     Pump();
-    EXPECT_NE(m_postAuth->GetPostAuthenticationStartCommand(), nullptr);  // the retry is not due yet
+    EXPECT_NE(m_postAuth->GetPostAuthenticationStartCommand(),
+              nullptr);  // the retry is not due yet
     DeliverContacts({Contact("Other", "sip:other@example.org"), Robot()});
     EXPECT_EQ(m_postAuth->GetPostAuthenticationStartCommand(), nullptr);
     ASSERT_TRUE(win32::PumpUntil([&] { return Launches() == 1; }, 5000));

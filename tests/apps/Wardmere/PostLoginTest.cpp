@@ -8,16 +8,16 @@
 #include "Brisolt/IniUtils.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Kestwin/PageEventRecorder.h"
+#include "apps/Wardmere/ContactListUtils.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/ContactListUtils.h"
 #include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/PostLogin.h"
 #include "apps/Wardmere/ProvisionedSettings.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
-#include "tests/apps/Wardmere/WizardTestSupport.h"
 #include "tests/apps/Wardmere/TestRoot.h"
+#include "tests/apps/Wardmere/WizardTestSupport.h"
 #include "tests/support/LoopbackIdentityProvider.h"
 
 namespace {
@@ -26,7 +26,9 @@ using cef_engine::TestSurface;
 using page_function_testing::PageFunctionEngine;
 using namespace signin_testing;
 
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) { return true; }
+bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
+    return true;
+}
 
 class TestPostLoginHost : public PostLoginHost {
 public:
@@ -59,7 +61,8 @@ protected:
         const auto config = testing_support::TestProductRoot() / "config";
         std::filesystem::create_directories(config);
         std::ofstream(config / "NetworkEnvironment.json")
-            << R"({"services": [{"service": 6, "platform": 0, "host": "vixa"},)" + peer.EnvironmentEntries() + "]}";
+            << R"({"services": [{"service": 6, "platform": 0, "host": "vixa"},)" +
+                   peer.EnvironmentEntries() + "]}";
         PageFunctionEngine::SetUp();
         GallwentTestControl::Reset();
         auto settings = std::make_shared<SipUserSettings>();
@@ -78,7 +81,8 @@ protected:
     }
     std::vector<std::string> Scripts() {
         std::vector<std::string> codes;
-        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame())) codes.push_back(record.code);
+        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame()))
+            codes.push_back(record.code);
         return codes;
     }
 
@@ -93,8 +97,9 @@ TEST_F(PostLoginTest, APlainSignInCallsLoginSuccessAndAppliesTheProvisionedSetti
     ASSERT_TRUE(page.Listening());
     ASSERT_TRUE(HandlePostLogin(host));
     // loginSuccess, then the preferences' own page calls for the provisioned default role.
-    EXPECT_EQ(Scripts(), (std::vector<std::string>{"loginSuccess();", "setPluriSenceDefaultRole('Guest');",
-                                                   "setPluriSenceDefaultRole('Host');"}));
+    EXPECT_EQ(Scripts(),
+              (std::vector<std::string>{"loginSuccess();", "setPluriSenceDefaultRole('Guest');",
+                                        "setPluriSenceDefaultRole('Host');"}));
     EXPECT_EQ(host.productPosts, std::vector<std::string>{"bob"});
     EXPECT_EQ(auth.GetDisplayName(), "Dr. Bob");
     EXPECT_EQ(g_stationConfig.GetUserDisplayName(), "Dr. Bob");
@@ -109,7 +114,8 @@ TEST_F(PostLoginTest, APlainSignInCallsLoginSuccessAndAppliesTheProvisionedSetti
     EXPECT_EQ(page.Events()[1].path, "/video/initializeVirtualCameras");
 
     TestSurface::Flush();
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !ReceivedFrameMessages().empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !ReceivedFrameMessages().empty(); },
+                                       std::chrono::seconds(5)));
     EXPECT_EQ(ReceivedFrameMessages()[0].message, WM_SHOW_MY_ROBOTS_DIALOG);
     EXPECT_EQ(ReceivedFrameMessages()[0].wParam, 3u);
     // The user-device post reached the fleet service.
@@ -125,7 +131,8 @@ TEST_F(PostLoginTest, APlainSignInCallsLoginSuccessAndAppliesTheProvisionedSetti
 TEST_F(PostLoginTest, TheCommandLinesEndpointIsConnectedForTheSameUserOnly) {
     host.commandLine = "-user bob -officialname ROBOT-5";
     ASSERT_TRUE(HandlePostLogin(host));
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !ReceivedFrameMessages().empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !ReceivedFrameMessages().empty(); },
+                                       std::chrono::seconds(5)));
     ASSERT_EQ(ReceivedFrameMessages()[0].message, WM_CONNECT_TO_OFFICIAL_NAME);
     const auto request = MessagePayloads::Process().Take<PendingConnectionRequest>(
         WM_CONNECT_TO_OFFICIAL_NAME, ReceivedFrameMessages()[0].wParam);
@@ -145,7 +152,8 @@ TEST_F(PostLoginTest, TheCommandLinesEndpointIsConnectedForTheSameUserOnly) {
 
 TEST_F(PostLoginTest, ThemeOverridesAndTheUsersVariantSwitch) {
     std::filesystem::create_directories(IniUtils::IniFile::GetVIXAIniPath().parent_path());
-    std::ofstream(IniUtils::IniFile::GetVIXAIniPath()) << "[System]\nSipUIConfigOverride=1\nSipPlurisenceOverride=0\n";
+    std::ofstream(IniUtils::IniFile::GetVIXAIniPath())
+        << "[System]\nSipUIConfigOverride=1\nSipPlurisenceOverride=0\n";
     PageEventRecorder page(browser->GetMainFrame());
     ASSERT_TRUE(page.Listening());
     ASSERT_TRUE(ProvisionedSettings::Apply(nullptr));

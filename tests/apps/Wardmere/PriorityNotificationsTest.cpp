@@ -8,7 +8,8 @@ TEST(PriorityNotificationsTest, NearCriticalBatteryTextAndItsEventValue) {
     EXPECT_EQ(prioritynotifications::NearCriticalBatteryTextId(1, true), 91);
     EXPECT_EQ(prioritynotifications::NearCriticalBatteryTextId(1, false), 93);
 
-    const Json::Value battery = prioritynotifications::Build(65, "Battery level is critically low.");
+    const Json::Value battery =
+        prioritynotifications::Build(65, "Battery level is critically low.");
     EXPECT_EQ(battery["notificationId"].asInt(), 65);
     EXPECT_EQ(battery["type"].asString(), "warning");
     EXPECT_EQ(battery["notificationText"].asString(), "Battery level is critically low.");

@@ -50,5 +50,6 @@ TEST(ProcessApps, RendererFlagsAreSetOnceAndOnlyByTheirSignal) {
 
 TEST(VixaSimpleAppBrowser, RelaunchWithoutMainFrameIsStillHandled) {
     CefRefPtr<VixaSimpleAppBrowser> app = new VixaSimpleAppBrowser();
-    EXPECT_TRUE(app->OnAlreadyRunningAppRelaunch(CefCommandLine::CreateCommandLine(), CefString("/")));
+    EXPECT_TRUE(
+        app->OnAlreadyRunningAppRelaunch(CefCommandLine::CreateCommandLine(), CefString("/")));
 }

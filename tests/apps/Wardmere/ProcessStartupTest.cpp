@@ -63,5 +63,6 @@ TEST(ProcessStartup, FileRemovalFailureIsLoggedAndIgnored) {
 
     fs::create_directories(file / "inside");  // a non-empty folder cannot be removed as a file
     ProcessStartup::RemoveFileIfPresent(file);
-    EXPECT_TRUE(log.Contains("WARNING: Failed to remove file (" + file.string() + ") due to error: "));
+    EXPECT_TRUE(
+        log.Contains("WARNING: Failed to remove file (" + file.string() + ") due to error: "));
 }

@@ -12,7 +12,12 @@ class Owner;
 
 // Only the owner may write a get-only holder: neither Set nor SetByOwner is reachable.
 template <class P>
-concept Writable = requires(P& p) { p.Set(1); } || requires(P& p) { p.SetByOwner(1); };
+concept Writable = requires(P& p) {
+    p.Set(1);
+}
+|| requires(P& p) {
+    p.SetByOwner(1);
+};
 static_assert(!Writable<GetOnlyProperty<int, Owner, NULL_SYNCH>>);
 static_assert(!Writable<ObservableGetOnlyProperty<int, Owner, MT_SYNCH, Subject>>);
 static_assert(Writable<Property<int, NULL_SYNCH>>);

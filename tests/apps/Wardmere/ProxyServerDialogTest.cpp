@@ -18,8 +18,8 @@ protected:
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "ProxyTestFrame";
         RegisterClassA(&wc);
-        g_mainFrameHwnd = CreateWindowExA(0, "ProxyTestFrame", "frame", WS_VISIBLE, 0, 0, 500, 500, nullptr, nullptr,
-                                          nullptr, nullptr);
+        g_mainFrameHwnd = CreateWindowExA(0, "ProxyTestFrame", "frame", WS_VISIBLE, 0, 0, 500, 500,
+                                          nullptr, nullptr, nullptr, nullptr);
         frame.Attach(g_mainFrameHwnd);
     }
     void TearDown() override {
@@ -52,10 +52,16 @@ TEST(ProxyPortTextTest, LeadingNumberWithinThe32BitRange) {
         const char* text;
         std::optional<std::int32_t> port;
     };
-    const Case cases[] = {{"", 0},          {"8080", 8080},     {"80abc", 80}, {"abc", std::nullopt},
-                          {"-5", -5},       {"2147483647", INT32_MAX},         {"2147483648", std::nullopt},
+    const Case cases[] = {{"", 0},
+                          {"8080", 8080},
+                          {"80abc", 80},
+                          {"abc", std::nullopt},
+                          {"-5", -5},
+                          {"2147483647", INT32_MAX},
+                          {"2147483648", std::nullopt},
                           {"99999999999", std::nullopt}};
-    for (const auto& c : cases) EXPECT_EQ(ProxyServerDialog::ParsePortText(c.text), c.port) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(ProxyServerDialog::ParsePortText(c.text), c.port) << c.text;
 }
 
 TEST_F(ProxyServerDialogTest, AnAddressWithAnEmptyPortIsAnInvalidPortAndTheDialogStaysOpen) {

@@ -6,15 +6,16 @@
 
 #include <atomic>
 #include <fstream>
-#include <thread>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "Anvelle/LogCapture.h"
 #include "Anvelle/QuellinResultCodeUtils.h"
 #include "Anvelle/RobotState.h"
 #include "Anvelle/StringUtils.h"
 #include "Cindral/QxDOM.h"
+#include "Cindral/QxHelmsteadConfig.h"
 #include "Cindral/QxUtil.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Mervalt/Mervalt.h"
@@ -22,22 +23,21 @@
 #include "TestRoot.h"
 #include "apps/Wardmere/AppActions.h"
 #include "apps/Wardmere/ConnectionMessages.h"
-#include "apps/Wardmere/ContactListUtils.h"
-#include "Cindral/QxHelmsteadConfig.h"
 #include "apps/Wardmere/ContactListPage.h"
+#include "apps/Wardmere/ContactListSessionLinks.h"
+#include "apps/Wardmere/ContactListUtils.h"
 #include "apps/Wardmere/DeviceTypeDisplayName.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/HelmsteadCallbackObject.h"
+#include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
 #include "apps/Wardmere/RobotConnectWindow.h"
-#include "win32/DesktopFolder.h"
-#include "win32/Sync.h"
-#include "win32/Window.h"
-#include "apps/Wardmere/ContactListSessionLinks.h"
-#include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/UiDispatcher.h"
 #include "apps/Wardmere/WardmereApp.h"
+#include "win32/DesktopFolder.h"
 #include "win32/ProductRoot.h"
+#include "win32/Sync.h"
+#include "win32/Window.h"
 
 TEST(AppActionsTest, PtzLinesReachTheRobot) {
     GallwentTestControl::Reset();
@@ -46,7 +46,8 @@ TEST(AppActionsTest, PtzLinesReachTheRobot) {
     AppActions::SendRobotPTZCommandMessage(0, 48, "1");
     AppActions::SendRobotPTZCommandMessage(1, 27, "");
     EXPECT_EQ(GallwentTestControl::SentLines(),
-              (std::vector<std::string>{"ptz -cameraIndex 0 -command 10", "ptz -cameraIndex 0 -command 48 1",
+              (std::vector<std::string>{"ptz -cameraIndex 0 -command 10",
+                                        "ptz -cameraIndex 0 -command 48 1",
                                         "ptz -cameraIndex 1 -command 27"}));
     GallwentTestControl::Reset();
 }
@@ -75,7 +76,8 @@ TEST(ConnectionMessagesTest, StartupRectanglesAreScaledAndClampedToTheIntegerRan
     EXPECT_EQ(first.bottom, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(second.left, std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(second.right, 10);
-    ConnectionMessages::ScaleStartupRectangles(r, std::numeric_limits<double>::quiet_NaN(), first, second);
+    ConnectionMessages::ScaleStartupRectangles(r, std::numeric_limits<double>::quiet_NaN(), first,
+                                               second);
     EXPECT_EQ(first.left, 0);
 }
 
@@ -91,13 +93,15 @@ TEST(StandInsTest, CaseConversionAndDigits) {
     EXPECT_EQ(StringUtils::ConvertCase("SIP:Robot@Example.ORG", false), "sip:robot@example.org");
     EXPECT_EQ(StringUtils::ConvertCase("abc-Z\xC3\xA9", true), "ABC-Z\xC3\xA9");
     for (const char* yes : {"0", "10034"}) EXPECT_TRUE(StringUtils::IsAllDigits(yes)) << yes;
-    for (const char* no : {"", "12a", "-1", " 1", "1.0"}) EXPECT_FALSE(StringUtils::IsAllDigits(no)) << no;
+    for (const char* no : {"", "12a", "-1", " 1", "1.0"})
+        EXPECT_FALSE(StringUtils::IsAllDigits(no)) << no;
 }
 
 TEST(StandInsTest, ChildTextsOfElementsByName) {
     QxDOM dom;
-    ASSERT_TRUE(dom.parse("<r><Contact><Name>a</Name><SipUri>u</SipUri></Contact><x><Contact><Name/></Contact></x></r>",
-                          true));
+    ASSERT_TRUE(dom.parse(
+        "<r><Contact><Name>a</Name><SipUri>u</SipUri></Contact><x><Contact><Name/></Contact></x></r>",
+        true));
     std::vector<QxDOM::ChildTexts> contacts;
     ASSERT_TRUE(dom.getChildNodeTexts("Contact", contacts));
     ASSERT_EQ(contacts.size(), 2u);
@@ -113,18 +117,20 @@ TEST(StandInsTest, AShortcutIsADesktopEntryOnTheDesktop) {
     ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, TRUE));
     EXPECT_EQ(std::filesystem::path(desktop), win32::ProductRoot() / "Desktop");
 
-    ASSERT_TRUE(QxUtil::createShortcut(desktop, "/opt/wardmere/Wardmere", "Ward/4 as nurse", "/opt/wardmere",
-                                       "-u \"nurse one\" -e sip:robot@x", false));
+    ASSERT_TRUE(QxUtil::createShortcut(desktop, "/opt/wardmere/Wardmere", "Ward/4 as nurse",
+                                       "/opt/wardmere", "-u \"nurse one\" -e sip:robot@x", false));
     const auto file = std::filesystem::path(desktop) / "Ward_4 as nurse.desktop";
     std::ifstream in(file);
     std::ostringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(),
-              "[Desktop Entry]\nType=Application\nName=Ward/4 as nurse\nExec=\"/opt/wardmere/Wardmere\" \"-u\" \"nurse "
-              "one\" \"-e\" \"sip:robot@x\"\nPath=/opt/wardmere\nTerminal=false\n");
-    EXPECT_TRUE((std::filesystem::status(file).permissions() & std::filesystem::perms::owner_exec) !=
-                std::filesystem::perms::none);
-    EXPECT_FALSE(QxUtil::createShortcut((std::filesystem::path(desktop) / "missing").string(), "/x", "n", "", "", false));
+    EXPECT_EQ(
+        text.str(),
+        "[Desktop Entry]\nType=Application\nName=Ward/4 as nurse\nExec=\"/opt/wardmere/Wardmere\" \"-u\" \"nurse "
+        "one\" \"-e\" \"sip:robot@x\"\nPath=/opt/wardmere\nTerminal=false\n");
+    EXPECT_TRUE((std::filesystem::status(file).permissions() &
+                 std::filesystem::perms::owner_exec) != std::filesystem::perms::none);
+    EXPECT_FALSE(QxUtil::createShortcut((std::filesystem::path(desktop) / "missing").string(), "/x",
+                                        "n", "", "", false));
 }
 
 TEST(StandInsTest, NetworkSessionsCloseAndTheLibraryNamesItsMessage) {
@@ -143,7 +149,8 @@ TEST(StandInsTest, NetworkSessionsCloseAndTheLibraryNamesItsMessage) {
 }
 
 TEST(RobotConnectTextsTest, BusyReasonsAndDisplayNames) {
-    EXPECT_EQ(GetBusyReasonText(BusyReasons::s_tooManyGuests), "this device has reached the maximum number of guests");
+    EXPECT_EQ(GetBusyReasonText(BusyReasons::s_tooManyGuests),
+              "this device has reached the maximum number of guests");
     EXPECT_EQ(GetBusyReasonText("somethingElse"), "");
     EXPECT_TRUE(QuellinResultCodeUtils::IsCancelledResultCode(15));
     EXPECT_FALSE(QuellinResultCodeUtils::IsCancelledResultCode(1));
@@ -153,12 +160,14 @@ TEST(RobotConnectTextsTest, BusyReasonsAndDisplayNames) {
         const char* type;
         const char* name;
     };
-    for (const Case& c : {Case{QxRobotConfig::Model::kBrenlowCart, "X", "Morvessa Vuradi Kordel"},
-                          Case{QxRobotConfig::Model::kV4HeadBasedWithHalvard, "", "Morvessa Vuradi Lumry V4 Halvard"},
-                          Case{QxRobotConfig::Model::kV4HeadBased, "", "Morvessa Vuradi Lumry V4"},
-                          Case{QxRobotConfig::Model::kPipwellTabletop, "", "Morvessa Vuradi Pipwell Tabletop"},
-                          Case{QxRobotConfig::Model::kUnknown, "YV-9", "YV-9"},
-                          Case{QxRobotConfig::Model::kUnknown, "", "GENERIC"}}) {
+    for (const Case& c :
+         {Case{QxRobotConfig::Model::kBrenlowCart, "X", "Morvessa Vuradi Kordel"},
+          Case{QxRobotConfig::Model::kV4HeadBasedWithHalvard, "",
+               "Morvessa Vuradi Lumry V4 Halvard"},
+          Case{QxRobotConfig::Model::kV4HeadBased, "", "Morvessa Vuradi Lumry V4"},
+          Case{QxRobotConfig::Model::kPipwellTabletop, "", "Morvessa Vuradi Pipwell Tabletop"},
+          Case{QxRobotConfig::Model::kUnknown, "YV-9", "YV-9"},
+          Case{QxRobotConfig::Model::kUnknown, "", "GENERIC"}}) {
         g_robotConfig.SetModel(c.model);
         g_robotConfig.SetYvTypeString(c.type);
         std::string name;
@@ -190,11 +199,13 @@ TEST(HelmsteadCallbackObjectTest, HostInformationRingingAndPresenceWithoutAWindo
     EXPECT_EQ(out, "<hostType>KZ</hostType>");
     EXPECT_EQ(out.size(), 23u);
     callbacks.GetHostInfoXml(true, out);
-    EXPECT_NE(out.find("<hostType>KZ</hostType><serial>SN-TEST-1</serial><robotPipEnabled>true</robotPipEnabled>"),
-              std::string::npos);
+    EXPECT_NE(
+        out.find(
+            "<hostType>KZ</hostType><serial>SN-TEST-1</serial><robotPipEnabled>true</robotPipEnabled>"),
+        std::string::npos);
 
-    for (const char* xml : {"<r><AutoAnswer>Disabled</AutoAnswer></r>", "<r><AutoAnswer>disabled </AutoAnswer></r>",
-                            "<r/>", "not xml", ""})
+    for (const char* xml : {"<r><AutoAnswer>Disabled</AutoAnswer></r>",
+                            "<r><AutoAnswer>disabled </AutoAnswer></r>", "<r/>", "not xml", ""})
         callbacks.onIncomingRingingMessage(xml);
     EXPECT_TRUE(page->events.empty());
     callbacks.onIncomingRingingMessage("<r><AutoAnswer>disabled</AutoAnswer></r>");
@@ -245,7 +256,8 @@ TEST(AppActionsTest, TheConnectButtonEndsASessionOrBringsUpTheList) {
     EXPECT_EQ(seen.listsCreated, 0);
 
     GallwentTestControl::SetConnectionPending(false);
-    AppActions::OnConnectToEndpoint(true, false);  // the frame's pending connection skips the wizard
+    AppActions::OnConnectToEndpoint(true,
+                                    false);  // the frame's pending connection skips the wizard
     EXPECT_EQ(seen.listsCreated, 1);
     EXPECT_EQ(seen.wizardSteps, 0);
 
@@ -305,15 +317,18 @@ TEST(ContactListUtilsTest, PendingRequestsAndMultiPartyRules) {
     request.target = "ROBOT-77";
     request.flagged = true;
     ContactListUtils::SetPendingConnection(request);
-    EXPECT_EQ(ContactListUtils::GetPendingConnection().target, "ROBOT-77");  // a robot name, unchanged
+    EXPECT_EQ(ContactListUtils::GetPendingConnection().target,
+              "ROBOT-77");  // a robot name, unchanged
     EXPECT_TRUE(ContactListUtils::IsPendingConnectionFlagged());
 
     request.target = "not a uri!";
     ContactListUtils::SetPendingConnection(request);
-    EXPECT_EQ(ContactListUtils::GetPendingConnection().target, "ROBOT-77");  // refused: stays as it was
+    EXPECT_EQ(ContactListUtils::GetPendingConnection().target,
+              "ROBOT-77");  // refused: stays as it was
     request.target = "cart7";
     ContactListUtils::SetPendingConnection(request);
-    EXPECT_EQ(ContactListUtils::GetPendingConnection().target, "sip:cart7@example.org");  // completed
+    EXPECT_EQ(ContactListUtils::GetPendingConnection().target,
+              "sip:cart7@example.org");  // completed
     ContactListUtils::ClearPendingConnection();
     EXPECT_FALSE(ContactListUtils::IsPendingConnectionFlagged());
 
@@ -338,13 +353,16 @@ TEST(RobotConnectTextsTest, LongTextsAreCutTo1023Characters) {
     RobotConnectBackgroundWnd window(page, nullptr);
     OutboundConnectionResult result;
     result.resultCode = 4;
-    const std::string shortName = g_stationConfig.getRemoteName(true), fullName = g_stationConfig.getRemoteName(false);
+    const std::string shortName = g_stationConfig.getRemoteName(true),
+                      fullName = g_stationConfig.getRemoteName(false);
     g_stationConfig.setRemoteName(std::string(2000, 'r'), fullName);
     window.OnConnectionFailed(result, "Back");
     g_stationConfig.setRemoteName(shortName, fullName);
-    EXPECT_EQ(std::string(window.GetTitle()), "");  // sent with connectingToRobotError, then emptied
+    EXPECT_EQ(std::string(window.GetTitle()),
+              "");  // sent with connectingToRobotError, then emptied
     ASSERT_FALSE(page->scripts.empty());
-    EXPECT_EQ(page->scripts.back().size(), std::string("connectingToRobotError(\"\", 4);").size() + 1023);
+    EXPECT_EQ(page->scripts.back().size(),
+              std::string("connectingToRobotError(\"\", 4);").size() + 1023);
     EXPECT_EQ(std::string(window.GetMessage()).size(), 1023u);
     EXPECT_EQ(window.GetButtonText(), "Back");
     EXPECT_FALSE(window.IsCancelEnabled());

@@ -26,8 +26,8 @@ TEST(InboundMessageParseTest, BlocksFromFixtures) {
         {"sensorGroup\0"s, true, "sensorGroup", "", 0},
         {"\r\nkeepalive\f\0\0"s, true, "keepalive", "", 1},
         {"ss\vbattUPS 1\0"s, true, "ss\vbattUPS", "1", 0},  // only blank, tab and newline split
-        {"ss battUPS 1 50"s, false, "", "", 0},               // no NUL within the block
-        {" \t\n\0xyz"s, false, "", "", 0},                    // white space only
+        {"ss battUPS 1 50"s, false, "", "", 0},             // no NUL within the block
+        {" \t\n\0xyz"s, false, "", "", 0},                  // white space only
         {""s, false, "", "", 0},
     };
     for (const ParseCase& c : cases) {
@@ -92,7 +92,8 @@ TEST_F(InboundHandlerKzTest, SensorMessagesKeepTheSensorSystemAndBatteryCharge) 
     Send("sensorGroup\tbumper front 1");
     Send("sensorGroup");  // a generic client whose description fails: nothing added
     ASSERT_EQ(g_sensorSystem.GetSensorClientCount(), 2u);
-    auto ups = std::dynamic_pointer_cast<BatteryUPSSensorClient>(g_sensorSystem.FindSensorClient("battUPS"));
+    auto ups = std::dynamic_pointer_cast<BatteryUPSSensorClient>(
+        g_sensorSystem.FindSensorClient("battUPS"));
     ASSERT_TRUE(ups);
     EXPECT_EQ(ups->m_stateCallback, nullptr);
     EXPECT_STREQ(g_sensorSystem.FindSensorClient("front")->GetType(), "generic");
@@ -103,7 +104,7 @@ TEST_F(InboundHandlerKzTest, SensorMessagesKeepTheSensorSystemAndBatteryCharge) 
     Send("ss front 0 3");
     EXPECT_DOUBLE_EQ(g_sensorSystem.FindSensorClient("front")->GetValue(0), 3);
     EXPECT_DOUBLE_EQ(robot->GetBatteryStatus().chargeLevel, 87.5) << "not a battery";
-    Send("ss nobody 1 5");  // ignored
+    Send("ss nobody 1 5");   // ignored
     Send("SS battUPS 1 5");  // names compare exactly
     EXPECT_DOUBLE_EQ(ups->GetChargePercent(), 87.5);
 
@@ -146,7 +147,9 @@ TEST_F(InboundHandlerKzTest, BatteryMessagesSetTheCriticalFlag) {
 TEST(InboundMessageTableTest, CallsTheHandlerOfAName) {
     InboundMessageTable table;
     std::string got;
-    table.Register("laser", [&](const std::string& args, const char*, int n) { got = args + "/" + std::to_string(n); });
+    table.Register("laser", [&](const std::string& args, const char*, int n) {
+        got = args + "/" + std::to_string(n);
+    });
     EXPECT_TRUE(table.Call("laser", "on", nullptr, 2));
     EXPECT_FALSE(table.Call("Laser", "on", nullptr, 0));
     EXPECT_EQ(got, "on/2");

@@ -18,9 +18,11 @@ struct RecordingOutputs {
         LPARAM lParam;
     };
     std::mutex mutex;
-    std::vector<std::string> log;  // "call:<script>", "event:<path> <json>", "frame:<msg>", "view:<msg>"
+    std::vector<std::string>
+        log;  // "call:<script>", "event:<path> <json>", "frame:<msg>", "view:<msg>"
     std::vector<std::string> calls;
-    std::vector<std::pair<std::string, std::string>> events;  // path, compact JSON ("" without value)
+    std::vector<std::pair<std::string, std::string>>
+        events;  // path, compact JSON ("" without value)
     std::vector<Post> posts;
 
     SessionOutputs Outputs() {

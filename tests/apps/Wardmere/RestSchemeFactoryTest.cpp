@@ -32,8 +32,9 @@ protected:
         VIXARouteHandler::SchemeDomainPairs pairs;
         ASSERT_TRUE(routeHandler->GetSchemeDomainPairs(pairs));
         for (const auto& [scheme, domain] : pairs)
-            CefRegisterSchemeHandlerFactory(scheme, domain,
-                                            new VIXASchemeRestResourceHandlerFactory(scheme, domain, routeHandler));
+            CefRegisterSchemeHandlerFactory(
+                scheme, domain,
+                new VIXASchemeRestResourceHandlerFactory(scheme, domain, routeHandler));
     }
     void TearDown() override { CefShutdown(); }
 
@@ -45,8 +46,8 @@ protected:
     }
 
     RestTestRoot root;
-    std::shared_ptr<VIXARouteHandler> routeHandler =
-        std::make_shared<VIXARouteHandler>(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+    std::shared_ptr<VIXARouteHandler> routeHandler = std::make_shared<VIXARouteHandler>(
+        nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
 };
 
 }  // namespace
@@ -82,8 +83,14 @@ TEST_F(RestSchemeFactoryTest, ServesRoutesAndWebAssetsOnEveryPair) {
 
 TEST_F(RestSchemeFactoryTest, WebAssetTraversalServesNothingOutsideTheFolder) {
     const std::string attempts[] = {
-        "/../outside.txt", "/../../secret.txt", "/scripts/../../outside.txt", "/%2e%2e/outside.txt",
-        "/%2E%2E/%2E%2E/secret.txt", "/..%2Foutside.txt", "/..\\outside.txt", "/scripts\\..\\..\\secret.txt",
+        "/../outside.txt",
+        "/../../secret.txt",
+        "/scripts/../../outside.txt",
+        "/%2e%2e/outside.txt",
+        "/%2E%2E/%2E%2E/secret.txt",
+        "/..%2Foutside.txt",
+        "/..\\outside.txt",
+        "/scripts\\..\\..\\secret.txt",
         std::string("/index.html\0/../../secret.txt", 29),
     };
     size_t answered = 0;

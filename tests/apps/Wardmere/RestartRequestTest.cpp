@@ -14,7 +14,8 @@ struct Parsed {
 
 Parsed ParseBack(const std::string& commandLine) {
     Parsed p;
-    CommandLineOptions(commandLine).Parse(false, p.user, p.officialName, p.userAgent, p.multiParty, p.host);
+    CommandLineOptions(commandLine)
+        .Parse(false, p.user, p.officialName, p.userAgent, p.multiParty, p.host);
     return p;
 }
 
@@ -46,12 +47,15 @@ TEST(RestartRequestTest, FlagsAndStateBecomeTheRelaunchCommandLine) {
         {"helper restart, signed in", inSession, false, false, false, "alice", true, false},
         {"helper restart, not signed in to SIP", signedOut, false, false, false, "", false, false},
         {"keep the user", signedOut, false, true, true, "alice", false, false},
-        {"keep the endpoint without a session", signedOut, true, true, false, "alice", false, false},
+        {"keep the endpoint without a session", signedOut, true, true, false, "alice", false,
+         false},
     };
     for (const auto& c : cases) {
         RestartRequest request;
         request.m_officialName = "stale";  // a previous request's endpoint never survives
-        EXPECT_EQ(FillRestartRequest(request, c.state, c.keepEndpoint, c.keepUserName, c.forgetUser), c.automaticLogin)
+        EXPECT_EQ(
+            FillRestartRequest(request, c.state, c.keepEndpoint, c.keepUserName, c.forgetUser),
+            c.automaticLogin)
             << c.what;
         const Parsed p = ParseBack(request.BuildCommandLine());
         EXPECT_EQ(p.user, c.user) << c.what;
@@ -102,7 +106,8 @@ TEST(RestartRequestTest, WithoutARestartTheBrowserProcessDeletesItsCookiesAtExit
     CefCookie cookie;
     cookie.name = "session";
     cookie.value = "1";
-    ASSERT_TRUE(CefCookieManager::GetGlobalManager(nullptr)->SetCookie("https://app.example/", cookie, nullptr));
+    ASSERT_TRUE(CefCookieManager::GetGlobalManager(nullptr)->SetCookie("https://app.example/",
+                                                                       cookie, nullptr));
     ASSERT_EQ(CookieCount(), 1);
 
     const int processType = g_processType;

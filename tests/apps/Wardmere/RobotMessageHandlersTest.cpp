@@ -3,14 +3,14 @@
 #include "Anvelle/RobotState.h"
 #include "Brisolt/IniUtils.h"
 #include "Cindral/QxRobotConfig.h"
+#include "FakeStethoscope.h"
 #include "Farrowby/AuxVideoCommandQueue.h"
 #include "Farrowby/Farrowby.h"
-#include "FakeStethoscope.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/JandrelMessages.h"
 #include "RecordingOutputs.h"
-#include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/HelmsteadCallbackObject.h"
+#include "apps/Wardmere/MessagePayloads.h"
 #include "apps/Wardmere/RobotMessageHandlers.h"
 #include "apps/Wardmere/SessionMessageIds.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -21,7 +21,8 @@ namespace {
 
 std::string VideoSetup(const std::string& key) {
     std::string value;
-    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), "Setup", key, &value, "<missing>", 1024);
+    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), "Setup", key, &value,
+                                     "<missing>", 1024);
     return value;
 }
 
@@ -65,7 +66,8 @@ TEST_F(RobotMessageHandlersTest, BatteryStateReachesTheMainViewAsARegisteredDoub
     const auto post = recorded.posts[0];
     EXPECT_FALSE(post.toFrame);
     EXPECT_EQ(post.message, session_messages::kBatteryLevel);
-    auto level = MessagePayloads::Process().Take<double>(session_messages::kBatteryLevel, post.wParam);
+    auto level =
+        MessagePayloads::Process().Take<double>(session_messages::kBatteryLevel, post.wParam);
     ASSERT_TRUE(level);
     EXPECT_DOUBLE_EQ(*level, 87.5);
 
@@ -89,7 +91,8 @@ TEST_F(RobotMessageHandlersTest, SignalAndPanTiltStates) {
     deps.writeSharedHead = [&written](const SharedHeadValues& v) { written.push_back(v); };
     RobotMessageHandlers panTilt(std::move(deps));
     panTilt.Install();
-    panTilt.SensorGroup("panTilt head 2 0 0 0 0 0 0 0 0 0 0 panDegreeRange 340 tiltDegreeRange 120");
+    panTilt.SensorGroup(
+        "panTilt head 2 0 0 0 0 0 0 0 0 0 0 panDegreeRange 340 tiltDegreeRange 120");
     panTilt.SensorState("head 0 0.5 1 0.5");  // the first state always writes (remembered 99999)
     panTilt.SensorState("head 0 0.5 1 0.5");
     panTilt.SensorState("head 0 1 1 0");
@@ -101,8 +104,9 @@ TEST_F(RobotMessageHandlersTest, SignalAndPanTiltStates) {
 }
 
 TEST_F(RobotMessageHandlersTest, LaserParametersOnlyNumbersReachTheVideoIni) {
-    handlers->LaserPointer("-params xOffset 12 lPanMaxDeflect -3.5 fovTiltAngle abc yOffset 7,5 lTiltMaxDeflectUp 4 "
-                           "lTiltMaxDeflectDown");
+    handlers->LaserPointer(
+        "-params xOffset 12 lPanMaxDeflect -3.5 fovTiltAngle abc yOffset 7,5 lTiltMaxDeflectUp 4 "
+        "lTiltMaxDeflectDown");
     EXPECT_EQ(VideoSetup("LaserXOffset"), "12");
     EXPECT_EQ(VideoSetup("LaserPanMaxDeflect"), "-3.5");
     EXPECT_EQ(VideoSetup("FovTiltAngle"), "<missing>");
@@ -139,22 +143,27 @@ TEST_F(RobotMessageHandlersTest, StethoscopeEventsGiveExactPageCallsWithQuotedTe
     stethoscope.current = std::make_shared<FakeStethoscope>(SessionStethoscope::kEko);
     handlers->DeviceEvent("-name EkoStethoscope -event 5 -data 80", nullptr, 0);
     const std::string error = "bad');alert('x";
-    handlers->DeviceEvent("-name EkoStethoscope -event 0", error.c_str(), static_cast<unsigned>(error.size()));
+    handlers->DeviceEvent("-name EkoStethoscope -event 0", error.c_str(),
+                          static_cast<unsigned>(error.size()));
     handlers->DeviceEvent("-name EkoStethoscope -event 7", nullptr, 0);
-    EXPECT_EQ(recorded.calls,
-              (std::vector<std::string>{
-                  "setStethoscopeStatusText(\"Could not capture audio from the stethoscope.\", false, true);",
-                  "setEkoStethoscopeBatteryLevel(80)",
-                  "setStethoscopeStatusText(\"No stethoscope paired with the orrindel application.\", false, false);",
-                  "setStethoscopeError(true)",
-                  "setStethoscopeStatusText(\"Stethoscope connection lost. Ask local staff to bring the stethoscope "
-                  "closer and power cycle it, then reconnect.\", false, false);",
-                  "setEkoStethoscopeDisconnected()"}));
-    EXPECT_EQ(stethoscope.current->calls, (std::vector<std::string>{"StopSession 0", "StopSession 0"}));
+    EXPECT_EQ(
+        recorded.calls,
+        (std::vector<std::string>{
+            "setStethoscopeStatusText(\"Could not capture audio from the stethoscope.\", false, true);",
+            "setEkoStethoscopeBatteryLevel(80)",
+            "setStethoscopeStatusText(\"No stethoscope paired with the orrindel application.\", false, false);",
+            "setStethoscopeError(true)",
+            "setStethoscopeStatusText(\"Stethoscope connection lost. Ask local staff to bring the stethoscope "
+            "closer and power cycle it, then reconnect.\", false, false);",
+            "setEkoStethoscopeDisconnected()"}));
+    EXPECT_EQ(stethoscope.current->calls,
+              (std::vector<std::string>{"StopSession 0", "StopSession 0"}));
 
     RecordingOutputs page;
     ShowStethoscopeStatusText(page.Outputs(), "a'); evil('\r\nb</script>", true, false);
-    EXPECT_EQ(page.calls[0], "setStethoscopeStatusText(\"a\\'); evil(\\'\\u003CBR>b\\u003C/script>\", true, false);");
+    EXPECT_EQ(
+        page.calls[0],
+        "setStethoscopeStatusText(\"a\\'); evil(\\'\\u003CBR>b\\u003C/script>\", true, false);");
 }
 
 TEST_F(RobotMessageHandlersTest, SmallMessages) {

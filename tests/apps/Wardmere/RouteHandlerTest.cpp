@@ -41,7 +41,8 @@ protected:
         wc.lpfnWndProc = RecordingProc;
         wc.lpszClassName = "RouteHandlerTestFrame";
         RegisterClassA(&wc);
-        frame = CreateWindowA("RouteHandlerTestFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        frame = CreateWindowA("RouteHandlerTestFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
         UiDispatcher::SetMainWindow(frame);
         g_frontMessages.clear();
     }
@@ -57,11 +58,13 @@ protected:
         const auto m = table->match("https://vixa/" + path, method, "https://vixa");
         if (!m) return "-";
         const Response r = m->handler(Request{m->params, {}, path});
-        return std::to_string(r.status) + " " + r.contentType + " " + std::string(r.body.begin(), r.body.end());
+        return std::to_string(r.status) + " " + r.contentType + " " +
+               std::string(r.body.begin(), r.body.end());
     }
 
     RestTestRoot root;
-    std::shared_ptr<VIXAPostAuthenticationCommandMgr> mgr = std::make_shared<VIXAPostAuthenticationCommandMgr>();
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> mgr =
+        std::make_shared<VIXAPostAuthenticationCommandMgr>();
     // The controllers only hand it to the session environment, whose sign-in check the fixture
     // answers; a real object all the same, since they take it by reference.
     FMS2UserAuthentication userAuth{
@@ -78,7 +81,7 @@ TEST_F(RouteHandlerTest, PairsUseLowerCasedHostsOfBothServices) {
     VIXARouteHandler::SchemeDomainPairs pairs{{"stale", "entry"}};
     ASSERT_TRUE(handler.GetSchemeDomainPairs(pairs));
     const VIXARouteHandler::SchemeDomainPairs expected = {
-        {"https", "app.example.org"}, {"https", "media.example.org"}, {"https", "vixa"},
+        {"https", "app.example.org"},    {"https", "media.example.org"},    {"https", "vixa"},
         {"wardmere", "app.example.org"}, {"wardmere", "media.example.org"}, {"wardmere", "vixa"}};
     EXPECT_EQ(pairs, expected);
 
@@ -97,17 +100,20 @@ TEST_F(RouteHandlerTest, IsRouteUrlLooksForAnyPairAnywhere) {
 }
 
 TEST_F(RouteHandlerTest, ExecuteRouteRunsGetRoutesAfterBringingTheWindowToFront) {
-    EXPECT_TRUE(handler.ExecuteRoute("https://app.example.org/app/startSession?serial_number=SN-1"));
+    EXPECT_TRUE(
+        handler.ExecuteRoute("https://app.example.org/app/startSession?serial_number=SN-1"));
     EXPECT_EQ(g_frontMessages.size(), 1u);
     ASSERT_TRUE(env->WaitForEvents(1, 2s));  // route 1 (GET) ran: the launch was raised
     EXPECT_TRUE(log.Contains("Start Session Command: success"));
 
-    EXPECT_TRUE(handler.ExecuteRoute("wardmere://elsewhere.example/app/session-info/get-sip-session-info"));
+    EXPECT_TRUE(
+        handler.ExecuteRoute("wardmere://elsewhere.example/app/session-info/get-sip-session-info"));
     EXPECT_EQ(g_frontMessages.size(), 2u);
 
     EXPECT_FALSE(handler.ExecuteRoute("https://vixa/app/file/open"));  // not built: absent
     EXPECT_FALSE(handler.ExecuteRoute("https://vixa/app/unknown"));
-    EXPECT_FALSE(handler.ExecuteRoute("/app/session-info/get-sip-session-info"));  // no scheme://host
+    EXPECT_FALSE(
+        handler.ExecuteRoute("/app/session-info/get-sip-session-info"));  // no scheme://host
     EXPECT_EQ(g_frontMessages.size(), 2u);
 }
 
@@ -115,7 +121,8 @@ TEST_F(RouteHandlerTest, SessionControllersAnswerInTheirForms) {
     // Signed in, no parameters: the command fails with its message; GET answers 204.
     EXPECT_EQ(Answer("app/startSession", "GET"), "204 text/plain ");
     ASSERT_TRUE(WaitForBoxes(1));
-    EXPECT_EQ(boxes.Calls().back().text, "Failed to start session because Location ID and Serial # were empty.");
+    EXPECT_EQ(boxes.Calls().back().text,
+              "Failed to start session because Location ID and Serial # were empty.");
     EXPECT_TRUE(log.Contains("Start Session Command: failed"));
     EXPECT_EQ(Answer("app/startSession", "PUT"), "-");
 
@@ -155,16 +162,19 @@ TEST_F(RouteHandlerTest, DefaultRoleFromTheSystemPreferencesWhenTheRequestNamesN
         prefs.alwaysAllowMulticast = c.allowMulticast;
         prefs.defaultRoleHost = c.defaultHost;
         const auto before = env->Events().size();
-        EXPECT_EQ(Answer("app/startSession?serial_number=SN-1", "POST"), "200 application/json true");
+        EXPECT_EQ(Answer("app/startSession?serial_number=SN-1", "POST"),
+                  "200 application/json true");
         ASSERT_TRUE(env->WaitForEvents(before + 1, 2s));
-        EXPECT_EQ(env->Events().back().second["sessionRole"].asInt(), c.expectedRole) << c.allowMulticast << c.defaultHost;
+        EXPECT_EQ(env->Events().back().second["sessionRole"].asInt(), c.expectedRole)
+            << c.allowMulticast << c.defaultHost;
     }
     prefs = saved;
 }
 
 TEST_F(RouteHandlerTest, SessionInfoFromTheLastOutboundConnection) {
     EXPECT_EQ(Answer("app/session-info/conference", "GET"), "200 application/json null");
-    EXPECT_EQ(Answer("app/session-info/get-sip-plurisence-session-info", "GET"), "200 application/json null");
+    EXPECT_EQ(Answer("app/session-info/get-sip-plurisence-session-info", "GET"),
+              "200 application/json null");
     EXPECT_EQ(Answer("app/session-info/get-sip-session-info", "GET"),
               "200 application/json {\n\t\"sipSessionId\" : \"\"\n}");
 
@@ -174,8 +184,9 @@ TEST_F(RouteHandlerTest, SessionInfoFromTheLastOutboundConnection) {
     info->sessionId = "ps-9";
     lastOutbound.spPluriSenceInfo = info;
     lastOutbound.sipSessionId = "s-1";
-    EXPECT_EQ(Answer("app/session-info/conference", "GET"),
-              "200 application/json {\n\t\"attendeeToken\" : \"tok\",\n\t\"conferenceId\" : \"conf-1\"\n}");
+    EXPECT_EQ(
+        Answer("app/session-info/conference", "GET"),
+        "200 application/json {\n\t\"attendeeToken\" : \"tok\",\n\t\"conferenceId\" : \"conf-1\"\n}");
     EXPECT_EQ(Answer("app/session-info/get-sip-plurisence-session-info", "GET"),
               "200 application/json {\n\t\"sipPlurisenceSessionId\" : \"ps-9\"\n}");
     EXPECT_EQ(Answer("app/session-info/get-sip-session-info", "GET"),
@@ -186,7 +197,8 @@ TEST_F(RouteHandlerTest, SessionInfoFromTheLastOutboundConnection) {
 // of any other site is never taken for a route.
 TEST_F(RouteHandlerTest, UnconfiguredHostsAddNoCatchAllPair) {
     const auto file = NetworkEnvironment::ConfigFilePath();
-    std::ofstream(file, std::ios::trunc) << R"({"services": [{"service": 6, "platform": 0, "host": ""}]})";
+    std::ofstream(file, std::ios::trunc)
+        << R"({"services": [{"service": 6, "platform": 0, "host": ""}]})";
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + 1h);
     LogCapture capture;
     VIXARouteHandler unconfigured(nullptr, nullptr);
@@ -242,19 +254,22 @@ TEST_F(RouteHandlerTest, RoutesThatAskTheUserDoNotStarveThePool) {
     std::atomic<int> started{0};
     for (size_t i = 0; i < RouteTaskPool::kDefaultMaxWorkers; ++i) {
         pool.Submit([&] {
-            const auto m = table->match("https://vixa/app/startSession?location_id=1001", "GET", "https://vixa");
+            const auto m = table->match("https://vixa/app/startSession?location_id=1001", "GET",
+                                        "https://vixa");
             if (m) m->handler(Request{m->params, {}, "app/startSession?location_id=1001"});
             ++started;
         });
     }
     std::promise<std::string> quick;
     pool.Submit([&] {
-        const auto m = table->match("https://vixa/app/session-info/get-sip-session-info", "GET", "https://vixa");
+        const auto m = table->match("https://vixa/app/session-info/get-sip-session-info", "GET",
+                                    "https://vixa");
         quick.set_value(m ? std::to_string(m->handler(Request{m->params, {}, ""}).status) : "-");
     });
     auto answer = quick.get_future();
     // This thread is the UI thread: it keeps serving the routes' UI work while it waits.
-    ASSERT_TRUE(win32::PumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, 5000))
+    ASSERT_TRUE(
+        win32::PumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, 5000))
         << "the quick route was starved";
     EXPECT_EQ(answer.get(), "200");
 

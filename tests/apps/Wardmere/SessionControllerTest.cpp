@@ -4,21 +4,21 @@
 
 #include "Anvelle/RobotState.h"
 #include "Brisolt/IniUtils.h"
+#include "Cindral/QxDOM.h"
 #include "Cindral/QxRobotConfig.h"
-#include "Farrowby/Farrowby.h"
 #include "FakeStethoscope.h"
+#include "Farrowby/Farrowby.h"
 #include "Gallwent/FarrowbySipInitParams.h"
 #include "Gallwent/GallwentTestControl.h"
-#include "Cindral/QxDOM.h"
 #include "Mervalt/Mervalt.h"
 #include "RecordingOutputs.h"
 #include "apps/Wardmere/KZController.h"
+#include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/RobotMessageHandlers.h"
 #include "apps/Wardmere/SessionController.h"
 #include "apps/Wardmere/SessionHistory.h"
 #include "apps/Wardmere/SessionMessageIds.h"
 #include "apps/Wardmere/UserTaskLog.h"
-#include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/TempProductRoot.h"
 
@@ -29,15 +29,16 @@ TEST(SessionTiming, SessionDurationTable) {
         long long hours;
         std::uint32_t ms;
     } cases[] = {
-        {0, 15000},                  // ends after 15 seconds
-        {18, 64800000},              // the default
-        {596, 2145600000u},          // the largest that fits below 2^31 ms
-        {597, 0x7FFFFFFFu},          // clamped to the timer maximum
-        {1194, 0x7FFFFFFFu},         // in 32 bits this wrapped to about 57 minutes
-        {-5, 64800000},              // negative: the default
+        {0, 15000},           // ends after 15 seconds
+        {18, 64800000},       // the default
+        {596, 2145600000u},   // the largest that fits below 2^31 ms
+        {597, 0x7FFFFFFFu},   // clamped to the timer maximum
+        {1194, 0x7FFFFFFFu},  // in 32 bits this wrapped to about 57 minutes
+        {-5, 64800000},       // negative: the default
         {1LL << 40, 0x7FFFFFFFu},
     };
-    for (const Case& c : cases) EXPECT_EQ(session_timing::SessionDurationIntervalMs(c.hours), c.ms) << c.hours;
+    for (const Case& c : cases)
+        EXPECT_EQ(session_timing::SessionDurationIntervalMs(c.hours), c.ms) << c.hours;
 }
 
 TEST(SessionTiming, HeartbeatEndsOnlyAfterTenSecondsOfSilenceWhileConnected) {
@@ -91,12 +92,16 @@ protected:
         };
         frame.userName = [] { return std::string("nurse, ann"); };
         frame.connectedDeviceDisplayName = [] { return std::string("Vita"); };
-        frame.setViewTimer = [this](UINT_PTR id, UINT ms) { log("setTimer " + std::to_string(id) + " " + std::to_string(ms)); };
+        frame.setViewTimer = [this](UINT_PTR id, UINT ms) {
+            log("setTimer " + std::to_string(id) + " " + std::to_string(ms));
+        };
         frame.killViewTimer = [this](UINT_PTR id) { log("killTimer " + std::to_string(id)); };
         frame.startLogoutTimer = [this] { log("logoutTimer"); };
         frame.showRobotConnectWindow = [this] { log("robotConnectWindow"); };
         frame.showConnectionFailed = [this](const SessionResult&) { log("connectionFailed"); };
-        frame.setInSession = [this](bool on) { log(std::string("inSession ") + (on ? "true" : "false")); };
+        frame.setInSession = [this](bool on) {
+            log(std::string("inSession ") + (on ? "true" : "false"));
+        };
         frame.checkUnsavedMedia = [this] { log("unsavedMedia"); };
     }
     void TearDown() override {
@@ -109,7 +114,8 @@ protected:
     }
     SessionController Make() {
         media_engine::Parts parts{engine, controller, nullptr, nullptr, recorded.Outputs()};
-        return SessionController(frame, recorded.Outputs(), parts, config, taskLog, stethoscope.Access());
+        return SessionController(frame, recorded.Outputs(), parts, config, taskLog,
+                                 stethoscope.Access());
     }
     static void SetSystemIni(const std::string& key, const std::string& value) {
         IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, value);
@@ -133,13 +139,15 @@ TEST_F(SessionControllerTest, StartOfATypeFourSession) {
     SessionController session = Make();
     RECT first{0, 0, 640, 480}, second{640, 0, 1280, 480};
     EXPECT_EQ(session.FarrowbyStartup(&first, &second), 0);
-    EXPECT_EQ(GallwentTestControl::SentLines(), std::vector<std::string>{"enableFeature heartbeat true"});
+    EXPECT_EQ(GallwentTestControl::SentLines(),
+              std::vector<std::string>{"enableFeature heartbeat true"});
     EXPECT_EQ(initializedType, 4);
     EXPECT_TRUE(robotState);
     EXPECT_TRUE(taskLog.IsOpen());
     const auto& events = recorded.events;
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events[0], (std::pair<std::string, std::string>{"/connected-robot-service/set-connected-robot-type", "\"Vita\""}));
+    EXPECT_EQ(events[0], (std::pair<std::string, std::string>{
+                             "/connected-robot-service/set-connected-robot-type", "\"Vita\""}));
     ASSERT_EQ(engine.CallsNamed("Initialize").size(), 1u);
     const auto station = engine.LastStationInit();
     EXPECT_EQ(station.secondMask, 0x20u);
@@ -149,7 +157,9 @@ TEST_F(SessionControllerTest, StartOfATypeFourSession) {
     EXPECT_EQ(engine.LastCommonInit().robotState, robotState);
     EXPECT_FALSE(engine.LastCommonInit().sipInitParams) << "no SIP side";
     const auto& log = recorded.log;
-    auto has = [&log](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
+    auto has = [&log](const std::string& line) {
+        return std::find(log.begin(), log.end(), line) != log.end();
+    };
     EXPECT_TRUE(has("setTimer 13 30000"));
     EXPECT_TRUE(has("setTimer 26 64800000"));
     EXPECT_TRUE(has("event:/media-engine/started"));
@@ -159,12 +169,15 @@ TEST_F(SessionControllerTest, StartOfATypeFourSession) {
     // The engine's microphone callback reaches the page.
     station.callbacks->OnMicVolumeUpdate(0.5f, true);
     EXPECT_EQ(recorded.events.back(),
-              (std::pair<std::string, std::string>{"/audio/mic_volume_update", "{\"muted\":true,\"volume\":0.5}"}));
+              (std::pair<std::string, std::string>{"/audio/mic_volume_update",
+                                                   "{\"muted\":true,\"volume\":0.5}"}));
 }
 
 TEST_F(SessionControllerTest, VideoIniKeysAndTheEkoGainAtStartAndEnd) {
     auto network = std::make_shared<Mervalt>("net", "");
-    network->SetAdapterSource([] { return std::vector<NetworkAdapter>{{"wlan0", NetworkAdapter::kWireless, true, false}}; });
+    network->SetAdapterSource([] {
+        return std::vector<NetworkAdapter>{{"wlan0", NetworkAdapter::kWireless, true, false}};
+    });
     ASSERT_TRUE(network->Initialize(0, 1000));
     frame.networkManagement = [network] { return network; };
     frame.mainBrowserWindowHandle = [] { return std::optional<long long>(-5); };
@@ -189,8 +202,9 @@ TEST_F(SessionControllerTest, VideoIniKeysAndTheEkoGainAtStartAndEnd) {
     EXPECT_TRUE(network->IsSessionOpen());
     EXPECT_EQ(stethoscope.current->calls, std::vector<std::string>{"SetGain 9"});
     EXPECT_NE(std::find(recorded.events.begin(), recorded.events.end(),
-                        std::pair<std::string, std::string>{"/stethoscope/gain_supported_update",
-                                                            "{\"defaultGain\":9,\"gainSupported\":false}"}),
+                        std::pair<std::string, std::string>{
+                            "/stethoscope/gain_supported_update",
+                            "{\"defaultGain\":9,\"gainSupported\":false}"}),
               recorded.events.end());
     SessionResult ended;
     ended.resultCode = 1;
@@ -216,7 +230,8 @@ TEST_F(SessionControllerTest, TheMediaEngineGetsTheSipSidesRelay) {
 TEST_F(SessionControllerTest, HeartbeatSwitchAndRobotTypesWithoutIt) {
     SetSystemIni("HeartbeatEnabled", "0");
     Make().FarrowbyStartup(nullptr, nullptr);
-    EXPECT_EQ(GallwentTestControl::SentLines(), std::vector<std::string>{"enableFeature heartbeat false"});
+    EXPECT_EQ(GallwentTestControl::SentLines(),
+              std::vector<std::string>{"enableFeature heartbeat false"});
     EXPECT_EQ(std::count(recorded.log.begin(), recorded.log.end(), "setTimer 13 30000"), 0);
     for (int type : {6, 14}) {
         GallwentTestControl::ClearSentCommands();
@@ -260,9 +275,15 @@ TEST_F(SessionControllerTest, DisconnectRunsInOrderAndLeavesOneTaskLogLine) {
     ended.autoReconnect = true;
     session.OnDisconnect(ended);
     const std::vector<std::string> expected = {
-        "call:onAboutToDisconnect();", "inSession false", "view:" + std::to_string(session_messages::kViewDisconnect),
-        "killTimer 13", "killTimer 26", "logoutTimer", "event:/notifications/removeNotification 65",
-        "call:onDisconnected( true, false );", "robotConnectWindow"};
+        "call:onAboutToDisconnect();",
+        "inSession false",
+        "view:" + std::to_string(session_messages::kViewDisconnect),
+        "killTimer 13",
+        "killTimer 26",
+        "logoutTimer",
+        "event:/notifications/removeNotification 65",
+        "call:onDisconnected( true, false );",
+        "robotConnectWindow"};
     std::vector<std::string> seen;
     for (const auto& line : recorded.log)
         if (line.rfind("event:/media-engine", 0) != 0) seen.push_back(line);
@@ -289,13 +310,17 @@ TEST_F(SessionControllerTest, EndedByTheRemoteUserShowsNoRetry) {
     SessionResult ended;
     ended.resultCode = 53;
     session.OnDisconnect(ended);
-    EXPECT_NE(std::find(recorded.log.begin(), recorded.log.end(), "call:onDisconnected( false, false );"),
+    EXPECT_NE(
+        std::find(recorded.log.begin(), recorded.log.end(), "call:onDisconnected( false, false );"),
+        recorded.log.end());
+    EXPECT_EQ(std::find(recorded.log.begin(), recorded.log.end(), "connectionFailed"),
               recorded.log.end());
-    EXPECT_EQ(std::find(recorded.log.begin(), recorded.log.end(), "connectionFailed"), recorded.log.end());
     ended.resultCode = 3;
     session.OnDisconnect(ended);
-    EXPECT_NE(std::find(recorded.log.begin(), recorded.log.end(), "call:onDisconnected( false, true );"),
+    EXPECT_NE(
+        std::find(recorded.log.begin(), recorded.log.end(), "call:onDisconnected( false, true );"),
+        recorded.log.end());
+    EXPECT_NE(std::find(recorded.log.begin(), recorded.log.end(), "connectionFailed"),
               recorded.log.end());
-    EXPECT_NE(std::find(recorded.log.begin(), recorded.log.end(), "connectionFailed"), recorded.log.end());
 }
 }  // namespace

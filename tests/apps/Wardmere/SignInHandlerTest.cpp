@@ -24,7 +24,9 @@ using cef_engine::TestSurface;
 using page_function_testing::PageFunctionEngine;
 using namespace signin_testing;
 
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) { return true; }
+bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
+    return true;
+}
 
 class SignInHandlerTest : public PageFunctionEngine {
 protected:
@@ -47,13 +49,16 @@ protected:
     }
     void DisableWizard() {
         std::filesystem::create_directories(IniUtils::IniFile::GetVIXAIniPath().parent_path());
-        std::ofstream(IniUtils::IniFile::GetVIXAIniPath()) << "[System]\nDisableConnectionWizard=1\n";
+        std::ofstream(IniUtils::IniFile::GetVIXAIniPath())
+            << "[System]\nDisableConnectionWizard=1\n";
     }
     void MakeHandler() {
         handler = std::make_unique<SignInHandler>(&auth, "", nullptr);
         ASSERT_TRUE(handler->CreateHidden(CWnd::FromHandle(frame.hwnd)));
     }
-    SipGallwent::Model& Model() { return GallwentProxy::Inst().GetConnMgrSip()->GetSipGallwent()->m_model; }
+    SipGallwent::Model& Model() {
+        return GallwentProxy::Inst().GetConnMgrSip()->GetSipGallwent()->m_model;
+    }
     void Advance(std::uint64_t ms) {
         clock->Advance(ms);
         TestSurface::Flush();
@@ -61,11 +66,13 @@ protected:
     std::vector<std::string> Scripts() {
         TestSurface::Flush();
         std::vector<std::string> codes;
-        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame())) codes.push_back(record.code);
+        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame()))
+            codes.push_back(record.code);
         return codes;
     }
     bool WaitForLoginFlow(size_t count) {
-        return TestSurface::PumpUntil([&] { return ReceivedLoginFlow().size() >= count; }, std::chrono::seconds(5));
+        return TestSurface::PumpUntil([&] { return ReceivedLoginFlow().size() >= count; },
+                                      std::chrono::seconds(5));
     }
 
     std::shared_ptr<win32::ManualClock> clock = std::make_shared<win32::ManualClock>();
@@ -89,7 +96,8 @@ TEST_F(SignInHandlerTest, WithoutTheWizardTheSipLoginTimesOutAfter42SecondsAndEn
     Advance(41999);
     EXPECT_FALSE(auth.IsSipLoginTimedOut());
     Advance(1);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return auth.IsSipLoginTimedOut(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return auth.IsSipLoginTimedOut(); }, std::chrono::seconds(5)));
     EXPECT_FALSE(handler->IsLoginInProgress());
     EXPECT_FALSE(WaitCursor::IsShown());
     EXPECT_EQ(Scripts(), std::vector<std::string>{"loginError(\"\")"});
@@ -111,7 +119,8 @@ TEST_F(SignInHandlerTest, ALateAttemptCountReArmsTheTimeOut) {
     Advance(19999);
     EXPECT_FALSE(auth.IsSipLoginTimedOut());
     Advance(1);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return auth.IsSipLoginTimedOut(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return auth.IsSipLoginTimedOut(); }, std::chrono::seconds(5)));
 
     // A small count keeps the minimum of six attempts.
     std::thread([&] { handler->OnConnectionAttemptCount(3); }).join();
@@ -138,10 +147,12 @@ TEST_F(SignInHandlerTest, WithoutATokenTheCompletionWaitsAboutTwoSeconds) {
     MakeHandler();
     handler->DoLogin("bob", true, "", "", "");
     GallwentTestControl::SetRegistered(true);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return auth.IsSipRegistered(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return auth.IsSipRegistered(); }, std::chrono::seconds(5)));
     TestSurface::Flush();
     EXPECT_TRUE(ReceivedLoginFlow().empty());
-    for (int tick = 0; tick < 12 && ReceivedLoginFlow().empty(); ++tick) Advance(SignInHandler::kAuthTokenCheckMs);
+    for (int tick = 0; tick < 12 && ReceivedLoginFlow().empty(); ++tick)
+        Advance(SignInHandler::kAuthTokenCheckMs);
     ASSERT_TRUE(WaitForLoginFlow(1));
     EXPECT_EQ(ReceivedLoginFlow()[0].code, static_cast<WPARAM>(LOGIN_FLOW_FMS2_AUTH_COMPLETED));
 }
@@ -157,7 +168,8 @@ TEST_F(SignInHandlerTest, ARefused480ReplyLocksAndShowsTheLoginError) {
     EXPECT_TRUE(handler->IsLoginInProgress());
     Model().registrationResponseCode.Set(480u);
     Model().registrationReply.Set(true);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !handler->IsLoginInProgress(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !handler->IsLoginInProgress(); },
+                                       std::chrono::seconds(5)));
     EXPECT_EQ(auth.GetLockState(), FMS2UserAuthentication::LOCK_LOCKED_OUT);
     EXPECT_EQ(Scripts(), std::vector<std::string>{"loginError(\"\")"});
 }
@@ -179,17 +191,20 @@ TEST_F(SignInHandlerTest, WithTheWizardTheHandlerWaitsForItsCompletion) {
     ASSERT_NE(handler->GetConnectionWizard(), nullptr);
     EXPECT_FALSE(IsWindowVisible(handler->GetConnectionWizard()->GetSafeHwnd()));
     GallwentTestControl::SetRegistered(true);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return auth.IsSipRegistered(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return auth.IsSipRegistered(); }, std::chrono::seconds(5)));
     TestSurface::Flush();
-    EXPECT_TRUE(std::none_of(ReceivedLoginFlow().begin(), ReceivedLoginFlow().end(),
-                             [](const LoginFlowMessage& m) { return m.code == LOGIN_FLOW_FMS2_AUTH_COMPLETED; }));
+    EXPECT_TRUE(std::none_of(
+        ReceivedLoginFlow().begin(), ReceivedLoginFlow().end(),
+        [](const LoginFlowMessage& m) { return m.code == LOGIN_FLOW_FMS2_AUTH_COMPLETED; }));
     // The main frame hands the wizard's code 5 back.
     handler->OnConnectionWizardCompleted(false);
     EXPECT_EQ(handler->GetConnectionWizard(), nullptr);
     ASSERT_TRUE(TestSurface::PumpUntil(
         [] {
-            return std::any_of(ReceivedLoginFlow().begin(), ReceivedLoginFlow().end(),
-                               [](const LoginFlowMessage& m) { return m.code == LOGIN_FLOW_FMS2_AUTH_COMPLETED; });
+            return std::any_of(
+                ReceivedLoginFlow().begin(), ReceivedLoginFlow().end(),
+                [](const LoginFlowMessage& m) { return m.code == LOGIN_FLOW_FMS2_AUTH_COMPLETED; });
         },
         std::chrono::seconds(5)));
 }

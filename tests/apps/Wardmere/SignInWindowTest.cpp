@@ -14,7 +14,9 @@ namespace {
 using cef_engine::TestSurface;
 using page_function_testing::PageFunctionEngine;
 
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) { return true; }
+bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
+    return true;
+}
 
 class SignInWindowTest : public PageFunctionEngine {
 protected:
@@ -34,7 +36,8 @@ TEST_F(SignInWindowTest, ResetKeepsTheLogoutTimeAndMakesAFreshWindow) {
     ASSERT_TRUE(slot);
     EXPECT_EQ(SignInComponents::GetSignInHandler(), slot.get());
     int minutes = 0;
-    IniUtils::ReadValue<int>(IniUtils::IniFile::GetVIXAIniPath(), "bob", "AutoLogoutTimeInMinutes", &minutes, 0, 1024);
+    IniUtils::ReadValue<int>(IniUtils::IniFile::GetVIXAIniPath(), "bob", "AutoLogoutTimeInMinutes",
+                             &minutes, 0, 1024);
     EXPECT_EQ(minutes, 60);
     slot.reset();
     SignInComponents::SetSignInHandler(nullptr);

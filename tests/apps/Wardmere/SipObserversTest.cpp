@@ -30,9 +30,10 @@ TEST(SipObservers, RegistrationObserverWatchesTheFiveValuesWhileAttached) {
         model.loggingOut.Set(false);
         model.sipUserSettings.Set(nullptr);
         model.sipState.Set(1);  // not a registration value
-        EXPECT_EQ(observer.updates, (std::vector<Subject*>{&model.registrationStatus, &model.registrationResponseCode,
-                                                           &model.registrationReply, &model.loggingOut,
-                                                           &model.sipUserSettings}));
+        EXPECT_EQ(observer.updates,
+                  (std::vector<Subject*>{&model.registrationStatus, &model.registrationResponseCode,
+                                         &model.registrationReply, &model.loggingOut,
+                                         &model.sipUserSettings}));
         // The observer keeps the connection manager's object alive.
         EXPECT_EQ(sip.use_count(), 2);
     }
@@ -65,7 +66,8 @@ TEST(SipObservers, RobotPredicates) {
         {"Polycom SoundStation", 0x40, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsRobotContactWithWebRtc(c.userAgent, c.features), c.webRtc) << c.userAgent << " " << c.features;
+        EXPECT_EQ(IsRobotContactWithWebRtc(c.userAgent, c.features), c.webRtc)
+            << c.userAgent << " " << c.features;
         EXPECT_EQ(IsRobotVersion40OrLater(c.userAgent), c.version40) << c.userAgent;
     }
 }

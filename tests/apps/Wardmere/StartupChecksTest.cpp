@@ -10,8 +10,8 @@
 #include "TestRoot.h"
 #include "apps/Wardmere/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/StartupChecks.h"
-#include "apps/Wardmere/UITexts.h"
 #include "apps/Wardmere/UIManager.h"
+#include "apps/Wardmere/UITexts.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "win32/MessageBox.h"
 #include "win32/Window.h"
@@ -22,15 +22,17 @@ TEST(StartupChecks, SecondStartWaitsTheRunningStationsHangAllowance) {
         DWORD waitMs;
     };
     // Default (-1): 21 checks of 10 s while pre-allocation may run; never under 10 s.
-    for (const Case c : {Case{-1, 210000}, Case{30000, 30000}, Case{59999, 50000}, Case{5000, 10000}, Case{0, 10000},
-                         Case{120000, 120000}})
-        EXPECT_EQ(StartupChecks::SecondStartWaitMs(c.hangCheckTimeoutMs), c.waitMs) << c.hangCheckTimeoutMs;
+    for (const Case c : {Case{-1, 210000}, Case{30000, 30000}, Case{59999, 50000},
+                         Case{5000, 10000}, Case{0, 10000}, Case{120000, 120000}})
+        EXPECT_EQ(StartupChecks::SecondStartWaitMs(c.hangCheckTimeoutMs), c.waitMs)
+            << c.hangCheckTimeoutMs;
 }
 
 TEST(StartupChecks, RobotBlockedTimeAndOneProcessorWarning) {
     for (auto [configured, expected] : {std::pair{0, 1000}, {-5, 1000}, {1, 1}, {250, 250}})
         EXPECT_EQ(StartupChecks::RobotBlockedMilliseconds(configured), expected);
-    EXPECT_TRUE(StartupChecks::IsOneProcessorParallels(1, "Parallels Software International Inc.", "Parallels Inc."));
+    EXPECT_TRUE(StartupChecks::IsOneProcessorParallels(1, "Parallels Software International Inc.",
+                                                       "Parallels Inc."));
     EXPECT_FALSE(StartupChecks::IsOneProcessorParallels(2, "Parallels", "Parallels"));
     EXPECT_FALSE(StartupChecks::IsOneProcessorParallels(1, "Parallels", "Phoenix"));
     EXPECT_FALSE(StartupChecks::IsOneProcessorParallels(1, "", ""));
@@ -43,8 +45,9 @@ TEST(StartupChecks, StopsWithTheExactBoxes) {
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_FALSE(StartupChecks::CheckSystemName(""));
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text,
-              "No system name found. Program cannot run.\nPlease make sure there is a Wardmere.ini file with a system name.");
+    EXPECT_EQ(
+        boxes.Calls()[0].text,
+        "No system name found. Program cannot run.\nPlease make sure there is a Wardmere.ini file with a system name.");
     EXPECT_EQ(boxes.Calls()[0].caption, "Error");
     EXPECT_EQ(boxes.Calls()[0].type, static_cast<UINT>(MB_ICONERROR));
     EXPECT_TRUE(log.Contains("Return. End due to no system name."));
@@ -62,7 +65,8 @@ TEST(StartupChecks, StopsWithTheExactBoxes) {
         EXPECT_EQ(boxes.Calls()[i].type, static_cast<UINT>(MB_ICONWARNING));
         EXPECT_EQ(text.substr(text.size() - 31), " The application will now exit.");
     }
-    EXPECT_NE(boxes.Calls()[2].text.find("You are not connected to the Internet."), std::string::npos);
+    EXPECT_NE(boxes.Calls()[2].text.find("You are not connected to the Internet."),
+              std::string::npos);
     EXPECT_TRUE(log.Contains("ERROR: No Tethra."));
     EXPECT_TRUE(log.Contains("ERROR: No internet."));
     EXPECT_EQ(log.Count("Return. ERROR: End due to invalid authentication type."), 2u);
@@ -81,7 +85,8 @@ TEST(CredentialsDialog, SignInReturnsBothTextsCancelForgetsTheName) {
             HWND window = dialog.GetSafeHwnd();
             ASSERT_TRUE(window);
             HWND password = GetDlgItem(window, CAuthCredentialsDialog::IDC_PASSWORD);
-            EXPECT_TRUE(GetWindowLongA(password, GWL_STYLE) & 0x0020);  // ES_PASSWORD: no clear text
+            EXPECT_TRUE(GetWindowLongA(password, GWL_STYLE) &
+                        0x0020);  // ES_PASSWORD: no clear text
             SetWindowTextA(GetDlgItem(window, CAuthCredentialsDialog::IDC_USERNAME), "nurse");
             SetWindowTextA(password, "");
             SendMessageA(GetDlgItem(window, c.button), BM_CLICK, 0, 0);

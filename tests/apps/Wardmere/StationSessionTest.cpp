@@ -68,15 +68,17 @@ protected:
 
     std::vector<std::string> Scripts() {
         std::vector<std::string> codes;
-        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame())) codes.push_back(record.code);
+        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame()))
+            codes.push_back(record.code);
         return codes;
     }
     bool ScriptRuns(const std::string& part) {
         return TestSurface::PumpUntil(
             [&] {
                 const auto codes = Scripts();
-                return std::any_of(codes.begin(), codes.end(),
-                                   [&](const std::string& code) { return code.find(part) != std::string::npos; });
+                return std::any_of(codes.begin(), codes.end(), [&](const std::string& code) {
+                    return code.find(part) != std::string::npos;
+                });
             },
             5s);
     }
@@ -125,7 +127,8 @@ TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFra
     startup->firstRight = 640;
     startup->firstBottom = 360;
     startup->zoomFactor = 1.0;
-    const auto token = MessagePayloads::Process().Register(WM_DEFERRED_PAGE_ACTION, std::move(startup));
+    const auto token =
+        MessagePayloads::Process().Register(WM_DEFERRED_PAGE_ACTION, std::move(startup));
     ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_DEFERRED_PAGE_ACTION, DEFERRED_FARROWBY_STARTUP,
                              static_cast<LPARAM>(token)));
     ASSERT_TRUE(LineSent("enableFeature heartbeat true"));
@@ -139,12 +142,14 @@ TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFra
     ASSERT_TRUE(LineSent("headMoveDelta 2 -1"));
     const size_t before = GallwentTestControl::SentLines().size();
     ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 54, 200));
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return GallwentTestControl::SentLines().size() > before; }, 5s));
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] { return GallwentTestControl::SentLines().size() > before; }, 5s));
     EXPECT_NE(GallwentTestControl::SentLines()[before].find(" 2 "), std::string::npos)
         << GallwentTestControl::SentLines()[before];
 
     // A battery state from the robot reaches the page through the view.
-    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("sensorGroup", "batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0"));
+    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage(
+        "sensorGroup", "batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0"));
     ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("ss", "battUPS 1 64 0 0"));
     GallwentTestControl::Flush();
     EXPECT_TRUE(ScriptRuns("setBatteryLevel(64.000000);"));
@@ -185,7 +190,8 @@ TEST_F(StationSessionTest, VideoProgramScriptRunsOnlyFromTheVideoProgramsWindow)
     EXPECT_EQ(send(foreign, "forgedByAnotherWindow();"), 0);
     EXPECT_EQ(send(videoProgram, "fromTheVideoProgram();"), 1);
     EXPECT_TRUE(ScriptRuns("fromTheVideoProgram();"));
-    for (const auto& code : Scripts()) EXPECT_EQ(code.find("forgedByAnotherWindow"), std::string::npos) << code;
+    for (const auto& code : Scripts())
+        EXPECT_EQ(code.find("forgedByAnotherWindow"), std::string::npos) << code;
     DestroyWindow(foreign);
     DestroyWindow(videoProgram);
 }

@@ -15,23 +15,23 @@
 #include <vector>
 
 #include "Anvelle/LogCapture.h"
+#include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/IniUtils.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/Jandrel.h"
+#include "Kestwin/PageCallMessage.h"
 #include "Kestwin/PageEventRecorder.h"
 #include "Norwend/Norwend.h"
 #include "TestRoot.h"
-#include "Anvelle/NetworkEnvironment.h"
 #include "apps/Wardmere/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/CrashHandling.h"
 #include "apps/Wardmere/Globals.h"
-#include "apps/Wardmere/ProcessStartup.h"
 #include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/MessagePayloads.h"
-#include "Kestwin/PageCallMessage.h"
-#include "apps/Wardmere/RobotMessageHandlers.h"
+#include "apps/Wardmere/ProcessStartup.h"
 #include "apps/Wardmere/RendererHooks.h"
+#include "apps/Wardmere/RobotMessageHandlers.h"
 #include "apps/Wardmere/SignInHandler.h"
 #include "apps/Wardmere/UiDispatcher.h"
 #include "apps/Wardmere/VixaCefSimpleHandler.h"
@@ -139,7 +139,9 @@ TEST_F(StationTest, ContextInitialisedBuildsTheMainWindowBrowserAndSignInWindow)
         win32::WakeMessageQueue(testThread);  // the waiter below looks again once this is done
         return thread;
     });
-    ASSERT_TRUE(win32::PumpUntil([&] { return ranOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+    ASSERT_TRUE(win32::PumpUntil(
+        [&] { return ranOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        10000));
     EXPECT_EQ(ranOn.get(), frameThread);
 
     ASSERT_NE(theApp.GetSignInHandler(), nullptr);
@@ -150,7 +152,8 @@ TEST_F(StationTest, ContextInitialisedBuildsTheMainWindowBrowserAndSignInWindow)
     ASSERT_TRUE(theApp.GetIdpBrowserHandler());
     ASSERT_TRUE(theApp.GetIdpHeaderBrowserHandler());
     EXPECT_EQ(theApp.GetIdpBrowserHandler()->GetKind(), VixaCefSimpleHandler::kIdpBrowser);
-    EXPECT_EQ(theApp.GetIdpHeaderBrowserHandler()->GetKind(), VixaCefSimpleHandler::kIdpHeaderBrowser);
+    EXPECT_EQ(theApp.GetIdpHeaderBrowserHandler()->GetKind(),
+              VixaCefSimpleHandler::kIdpHeaderBrowser);
     EXPECT_TRUE(theApp.GetIdpOauthManager());
 
     // The view keeps the system and display awake and the screen saver off while it exists.
@@ -159,7 +162,8 @@ TEST_F(StationTest, ContextInitialisedBuildsTheMainWindowBrowserAndSignInWindow)
     SystemParametersInfoA(SPI_GETSCREENSAVETIMEOUT, 0, &screenSaver, 0);
     EXPECT_EQ(screenSaver, 0);
     // The system menu offers neither moving, sizing nor maximizing.
-    for (UINT command : {SC_MOVE, SC_SIZE, SC_MAXIMIZE}) EXPECT_EQ(win32::SystemMenuItemState(g_mainFrameHwnd, command), -1);
+    for (UINT command : {SC_MOVE, SC_SIZE, SC_MAXIMIZE})
+        EXPECT_EQ(win32::SystemMenuItemState(g_mainFrameHwnd, command), -1);
 
     EXPECT_EQ(Close(), 0);
     EXPECT_EQ(win32::CurrentExecutionState(), 0u);
@@ -180,12 +184,14 @@ TEST_F(StationTest, ClientHandlerPoliciesOfTheMainBrowser) {
     EXPECT_TRUE(TestSurface::OpenPopup(browser, "https://app.example.org/help.html"));
     EXPECT_EQ(theApp.GetMainBrowserHandler()->GetBrowserCount(), 2u);
     theApp.GetMainBrowserHandler()->CloseSecondaryBrowsers(true);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return theApp.GetMainBrowserHandler()->GetBrowserCount() == 1; },
-                                       std::chrono::seconds(10)));
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] { return theApp.GetMainBrowserHandler()->GetBrowserCount() == 1; },
+        std::chrono::seconds(10)));
 
     // Only a mailto link goes to the mail program; a look-alike is an ordinary navigation.
     EXPECT_TRUE(TestSurface::ClickLink(browser, "MAILTO:care@example.org"));
-    EXPECT_FALSE(TestSurface::ClickLink(browser, "https://app.example.org/index.html?next=mailto:x@example.org"));
+    EXPECT_FALSE(TestSurface::ClickLink(
+        browser, "https://app.example.org/index.html?next=mailto:x@example.org"));
     ASSERT_EQ(shell.size(), 1u);
     EXPECT_EQ(shell[0], "Open MAILTO:care@example.org");
 
@@ -207,8 +213,8 @@ TEST_F(StationTest, ClientHandlerPoliciesOfTheMainBrowser) {
     // A snapshot the page saves goes to the media folder, without a dialog, under a name the
     // page cannot steer out of the folder.
     Farrowby& farrowby = theApp.GetFarrowby();
-    const auto saved = TestSurface::Download(browser, "data:image/jpeg;base64,/9j/4AAQSkZJRg==", "../../Snap 1.jpg",
-                                             "JPEGBYTES");
+    const auto saved = TestSurface::Download(
+        browser, "data:image/jpeg;base64,/9j/4AAQSkZJRg==", "../../Snap 1.jpg", "JPEGBYTES");
     EXPECT_TRUE(saved.continued);
     EXPECT_FALSE(saved.showDialog);
     EXPECT_TRUE(saved.saved);
@@ -217,7 +223,8 @@ TEST_F(StationTest, ClientHandlerPoliciesOfTheMainBrowser) {
     EXPECT_EQ(farrowby.CallsNamed("InsertMediaFile").size(), 1u);
     // A snapshot shared in the session starts telestration instead of being saved.
     farrowby.SimulateSharedSnapshot("shared.jpg");
-    const auto shared = TestSurface::Download(browser, "data:image/jpeg;base64,/9j/4AAQSkZJRg==", "shared.jpg", "J");
+    const auto shared = TestSurface::Download(
+        browser, "data:image/jpeg;base64,/9j/4AAQSkZJRg==", "shared.jpg", "J");
     EXPECT_FALSE(shared.continued);
     const auto telestration = farrowby.CallsNamed("RemoteTelestrationControl");
     ASSERT_GE(telestration.size(), 2u);
@@ -252,9 +259,9 @@ TEST_F(StationTest, CredentialsDialogRunsOnTheUiThreadWhileRequestsGoOn) {
             SendMessageA(GetDlgItem(dialog, signIn ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
         };
         win32::PostTask(GetCurrentThreadId(), actOnDialog);
-        const auto result = TestSurface::RequestCredentials(browser, "https://intranet.example.org/?token=abc", false,
-                                                            "intranet.example.org", 443, "staff", "basic",
-                                                            std::chrono::seconds(20));
+        const auto result = TestSurface::RequestCredentials(
+            browser, "https://intranet.example.org/?token=abc", false, "intranet.example.org", 443,
+            "staff", "basic", std::chrono::seconds(20));
         EXPECT_TRUE(result.asked);
         EXPECT_TRUE(restAnswered) << signIn;
         EXPECT_EQ(result.answered, signIn);
@@ -269,7 +276,8 @@ TEST_F(StationTest, CredentialsDialogRunsOnTheUiThreadWhileRequestsGoOn) {
 }
 
 TEST_F(StationTest, FirstStartPlacementByScreenSize) {
-    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
+    ASSERT_TRUE(
+        IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
     win32::SetDisplays({Monitor(1366, 768)});
     Start();
     const RECT r = FrameRect();
@@ -280,7 +288,8 @@ TEST_F(StationTest, FirstStartPlacementByScreenSize) {
 }
 
 TEST_F(StationTest, FirstStartOnALargeScreenIsWindowedAndCentred) {
-    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
+    ASSERT_TRUE(
+        IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
     Start();
     const RECT r = FrameRect();
     const LONG w = r.right - r.left, h = r.bottom - r.top;
@@ -292,8 +301,10 @@ TEST_F(StationTest, FirstStartOnALargeScreenIsWindowedAndCentred) {
 
 TEST_F(StationTest, SavedPlacementIsRestoredAndSavedAgainAtClose) {
     const fs::path ini = IniUtils::IniFile::GetVIXAIniPath();
-    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
-    for (auto [key, value] : {std::pair{"WindowX", 100}, {"WindowY", 50}, {"WindowCX", 1400}, {"WindowCY", 800}})
+    ASSERT_TRUE(
+        IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
+    for (auto [key, value] :
+         {std::pair{"WindowX", 100}, {"WindowY", 50}, {"WindowCX", 1400}, {"WindowCY", 800}})
         ASSERT_TRUE(IniUtils::WriteValue(ini, "System", key, value));
     ASSERT_TRUE(IniUtils::WriteValue(ini, "System", "WindowMaximized", false));
     Start();
@@ -317,8 +328,10 @@ TEST_F(StationTest, SavedPlacementIsRestoredAndSavedAgainAtClose) {
 
 TEST_F(StationTest, PlacementOffEveryMonitorIsCentredOnThePrimary) {
     const fs::path ini = IniUtils::IniFile::GetVIXAIniPath();
-    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
-    for (auto [key, value] : {std::pair{"WindowX", 5000}, {"WindowY", 3000}, {"WindowCX", 1400}, {"WindowCY", 800}})
+    ASSERT_TRUE(
+        IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
+    for (auto [key, value] :
+         {std::pair{"WindowX", 5000}, {"WindowY", 3000}, {"WindowCX", 1400}, {"WindowCY", 800}})
         ASSERT_TRUE(IniUtils::WriteValue(ini, "System", key, value));
     ASSERT_TRUE(IniUtils::WriteValue(ini, "System", "WindowMaximized", false));
     Start();
@@ -331,31 +344,42 @@ TEST_F(StationTest, OneResizeAndOneMoveEventPerDragAndUsbNotices) {
     Start();
     PageEventRecorder recorder(browser->GetMainFrame());
     ASSERT_TRUE(recorder.Listening());
-    SendMessageA(g_mainFrameHwnd, WM_EXITSIZEMOVE, 0, 0);  // any placement moves of start-up end here
+    SendMessageA(g_mainFrameHwnd, WM_EXITSIZEMOVE, 0,
+                 0);  // any placement moves of start-up end here
     for (int drag = 0; drag < 2; ++drag) {
         for (int i = 0; i < 3; ++i) {
             RECT proposal{0, 0, 1500 + i, 900};
             SendMessageA(g_mainFrameHwnd, WM_SIZING, 0, reinterpret_cast<LPARAM>(&proposal));
         }
-        SendMessageA(g_mainFrameHwnd, WM_MOVE, 0, MAKELPARAM(10, 10));  // follows the resize: skipped
-        for (int i = 0; i < 3; ++i) SendMessageA(g_mainFrameHwnd, WM_MOVE, 0, MAKELPARAM(20 + i, 10));
+        SendMessageA(g_mainFrameHwnd, WM_MOVE, 0,
+                     MAKELPARAM(10, 10));  // follows the resize: skipped
+        for (int i = 0; i < 3; ++i)
+            SendMessageA(g_mainFrameHwnd, WM_MOVE, 0, MAKELPARAM(20 + i, 10));
         SendMessageA(g_mainFrameHwnd, WM_EXITSIZEMOVE, 0, 0);
     }
     ASSERT_TRUE(recorder.WaitFor(4));
 
     // A USB device plugged and pulled: the controller list follows and the page hears of it.
-    const std::string path = R"(\\?\USB#VID_046D&PID_C52B#6&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed})";
-    EXPECT_EQ(win32::NotifyDeviceInterfaceChange(DBT_DEVICEARRIVAL, GUID_DEVINTERFACE_USB_DEVICE, path), 1);
+    const std::string path =
+        R"(\\?\USB#VID_046D&PID_C52B#6&1#{a5dcbf10-6530-11d2-901f-00c04fb951ed})";
+    EXPECT_EQ(
+        win32::NotifyDeviceInterfaceChange(DBT_DEVICEARRIVAL, GUID_DEVINTERFACE_USB_DEVICE, path),
+        1);
     EXPECT_EQ(Norwend::Inst().GetControllerPaths(), std::vector<std::string>{path});
-    EXPECT_EQ(win32::NotifyDeviceInterfaceChange(DBT_DEVICEREMOVECOMPLETE, GUID_DEVINTERFACE_USB_DEVICE, path), 1);
+    EXPECT_EQ(win32::NotifyDeviceInterfaceChange(DBT_DEVICEREMOVECOMPLETE,
+                                                 GUID_DEVINTERFACE_USB_DEVICE, path),
+              1);
     EXPECT_TRUE(Norwend::Inst().GetControllerPaths().empty());
     ASSERT_TRUE(recorder.WaitFor(6));
 
     std::vector<std::string> seen;
     for (const auto& e : recorder.Events()) seen.push_back(e.path + " " + e.json);
-    const std::string resize = R"(/segment/track {"eventTag":"FEATURE_BUTTON_RESIZE_WINDOW","isFeature":true})";
-    const std::string move = R"(/segment/track {"eventTag":"FEATURE_BUTTON_MOVE_WINDOW","isFeature":true})";
-    EXPECT_EQ(seen, (std::vector<std::string>{resize, move, resize, move, "/local_devices/update_devices true",
+    const std::string resize =
+        R"(/segment/track {"eventTag":"FEATURE_BUTTON_RESIZE_WINDOW","isFeature":true})";
+    const std::string move =
+        R"(/segment/track {"eventTag":"FEATURE_BUTTON_MOVE_WINDOW","isFeature":true})";
+    EXPECT_EQ(seen, (std::vector<std::string>{resize, move, resize, move,
+                                              "/local_devices/update_devices true",
                                               "/local_devices/update_devices false"}));
 }
 
@@ -366,10 +390,11 @@ TEST(MainFrameSizing, SizingRuleKeepsTheMinimumWidthAndSixteenByNine) {
     };
     const POINT windowPos{40, 30};
     const Case cases[] = {
-        {{0, 0, 1600, 800}, {0, 0, 1600, 900}},        // height follows the width
-        {{5, 5, 1285, 725}, {40, 30, 1406, 750}},      // 1280x720: 1366 wide at the last position, 16:9 kept
-        {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}},      // already 16:9
-        {{0, 0, 1000, 900}, {40, 30, 1406, 798}},      // narrower and not 16:9: both rules
+        {{0, 0, 1600, 800}, {0, 0, 1600, 900}},  // height follows the width
+        {{5, 5, 1285, 725},
+         {40, 30, 1406, 750}},  // 1280x720: 1366 wide at the last position, 16:9 kept
+        {{0, 0, 1920, 1080}, {0, 0, 1920, 1080}},  // already 16:9
+        {{0, 0, 1000, 900}, {40, 30, 1406, 798}},  // narrower and not 16:9: both rules
     };
     for (const auto& c : cases) {
         const RECT r = MainFrame::ApplySizingRule(c.proposed, windowPos, false, SIZE{});
@@ -378,7 +403,8 @@ TEST(MainFrameSizing, SizingRuleKeepsTheMinimumWidthAndSixteenByNine) {
         EXPECT_EQ(r.right, c.expected.right);
         EXPECT_EQ(r.bottom, c.expected.bottom);
     }
-    const RECT thumb = MainFrame::ApplySizingRule({10, 10, 900, 900}, windowPos, true, SIZE{384, 356});
+    const RECT thumb =
+        MainFrame::ApplySizingRule({10, 10, 900, 900}, windowPos, true, SIZE{384, 356});
     EXPECT_EQ(thumb.right - thumb.left, 384);
     EXPECT_EQ(thumb.bottom - thumb.top, 356);
     EXPECT_TRUE(MainFrame::StartsMaximizedOn(1366, 768));
@@ -394,10 +420,12 @@ TEST_F(StationTest, PageCallsReachTheMainFrameOnItsThread) {
     auto call = [&](CefRefPtr<CefFrame> from, const char* name) {
         CefRefPtr<CefListValue> items = CefListValue::Create();
         items->SetString(0, "1");
-        handler->OnProcessMessageReceived(browser, from, PID_RENDERER, PageCallMessage::Make(name, "", items));
+        handler->OnProcessMessageReceived(browser, from, PID_RENDERER,
+                                          PageCallMessage::Make(name, "", items));
     };
     // A frame on another origin: dropped in the browser process.
-    CefRefPtr<CefFrame> foreign = TestSurface::AddSubFrame(browser, "other", "https://elsewhere.example/x");
+    CefRefPtr<CefFrame> foreign =
+        TestSurface::AddSubFrame(browser, "other", "https://elsewhere.example/x");
     ASSERT_TRUE(foreign);
     call(foreign, "QXH_fromForeignFrame");
     // From another thread, as the engine's handler hands them over: they reach the frame's body
@@ -407,11 +435,15 @@ TEST_F(StationTest, PageCallsReachTheMainFrameOnItsThread) {
         call(browser->GetMainFrame(), "QXH_noSuchFunctionEither");
     }).join();
     EXPECT_TRUE(TestSurface::PumpUntil(
-        [&] { return log.Contains("Failed to process CEF message: unimplememted function: QXH_noSuchFunctionEither"); },
+        [&] {
+            return log.Contains(
+                "Failed to process CEF message: unimplememted function: QXH_noSuchFunctionEither");
+        },
         std::chrono::seconds(5)));
     std::vector<std::string> failed;
     for (const std::string& line : log.Texts())
-        if (line.find("unimplememted function: ") != std::string::npos) failed.push_back(line.substr(line.rfind(' ') + 1));
+        if (line.find("unimplememted function: ") != std::string::npos)
+            failed.push_back(line.substr(line.rfind(' ') + 1));
     EXPECT_EQ(failed, (std::vector<std::string>{"QXH_noSuchFunction", "QXH_noSuchFunctionEither"}));
     EXPECT_EQ(MessagePayloads::Process().Count(), payloads);
     // A pointer-carrying message with a value nobody registered does nothing.
@@ -559,7 +591,8 @@ TEST_F(StationTest, CommandLineUserNamesTheSignInOnlyWhenSafe) {
         std::string commandLine;
         std::string userName;
     };
-    for (const Case& c : {Case{"-user nurse.one", "nurse.one"}, Case{"-user ../../etc", ""}, Case{"-user \"a=b\"", ""}}) {
+    for (const Case& c : {Case{"-user nurse.one", "nurse.one"}, Case{"-user ../../etc", ""},
+                          Case{"-user \"a=b\"", ""}}) {
         std::string commandLine = c.commandLine;
         theApp.m_lpCmdLine = commandLine.data();
         ASSERT_TRUE(theApp.DoLoginAndFinishInitialization()) << c.commandLine;
@@ -617,8 +650,8 @@ TEST_F(StationTest, CloseDismissesTheOpenPopupFirstAndLogsIt) {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "StationTestPopup";
     RegisterClassA(&wc);
-    HWND popup = CreateWindowExA(0, "StationTestPopup", "Unsaved changes", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100,
-                                 g_mainFrameHwnd, nullptr, nullptr, nullptr);
+    HWND popup = CreateWindowExA(0, "StationTestPopup", "Unsaved changes", WS_POPUP | WS_VISIBLE, 0,
+                                 0, 200, 100, g_mainFrameHwnd, nullptr, nullptr, nullptr);
     ASSERT_NE(popup, nullptr);
     EnableWindow(g_mainFrameHwnd, FALSE);  // as a modal box leaves its owner
     started = false;
@@ -649,19 +682,24 @@ TEST_F(StationTest, ThePreDumpWaitsForTheEnginesReportAndTheHangPingIsAnswered) 
     LogCapture log;
     // Posted here, the request names this process, a product process; the pre-dump still waits
     // until the engine reports a renderer's end, which has not happened.
-    PostMessageA(g_mainFrameHwnd, WM_CEF_PROCESS_CRASH_PRE_DUMP, ProcessStartup::kRendererProcess, 0);
+    PostMessageA(g_mainFrameHwnd, WM_CEF_PROCESS_CRASH_PRE_DUMP, ProcessStartup::kRendererProcess,
+                 0);
     win32::PumpPendingMessages();
-    EXPECT_TRUE(log.Contains("Crash pre-dump request waits until the engine reports the renderer's end."));
+    EXPECT_TRUE(
+        log.Contains("Crash pre-dump request waits until the engine reports the renderer's end."));
     EXPECT_TRUE(IsWindow(g_mainFrameHwnd));
     crashhandling::ResetForTesting();  // no renderer end may act on it later in this test
     // The watchdog's ping is answered from another thread with 0.
     const DWORD uiThread = GetCurrentThreadId();
     auto answer = std::async(std::launch::async, [uiThread] {
         DWORD_PTR result = 1;
-        const bool ok = SendMessageTimeoutA(g_mainFrameHwnd, WM_MAIN_THREAD_HANG_CHECK, 0, 0, SMTO_NORMAL, 5000, &result) != 0;
+        const bool ok = SendMessageTimeoutA(g_mainFrameHwnd, WM_MAIN_THREAD_HANG_CHECK, 0, 0,
+                                            SMTO_NORMAL, 5000, &result) != 0;
         win32::WakeMessageQueue(uiThread);
         return ok ? static_cast<int>(result) : -1;
     });
-    ASSERT_TRUE(win32::PumpUntil([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000));
+    ASSERT_TRUE(win32::PumpUntil(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        5000));
     EXPECT_EQ(answer.get(), 0);
 }

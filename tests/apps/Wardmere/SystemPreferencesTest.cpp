@@ -28,12 +28,14 @@ protected:
     }
     void TearDown() override { SystemPreferences::SetPageScriptRunner(nullptr); }
 
-    static void SetIni(const std::string& section, const std::string& key, const std::string& value) {
+    static void SetIni(const std::string& section, const std::string& key,
+                       const std::string& value) {
         ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), section, key, value));
     }
     static std::string IniText(const std::string& key) {
         std::string value;
-        IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, &value, std::string("<absent>"), 1024);
+        IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, &value,
+                            std::string("<absent>"), 1024);
         return value;
     }
 
@@ -84,7 +86,8 @@ TEST_F(SystemPreferencesTest, LoadsGlobalPrefsAndIniSwitches) {
 }
 
 TEST_F(SystemPreferencesTest, DefaultRoleTextDecidesHost) {
-    const std::pair<const char*, bool> cases[] = {{"HOST", true}, {"host", true}, {"guest", false}, {"other", false}};
+    const std::pair<const char*, bool> cases[] = {
+        {"HOST", true}, {"host", true}, {"guest", false}, {"other", false}};
     for (const auto& [text, host] : cases) {
         SetIni("System", "DefaultRoleServerPreference", text);
         SystemPreferences prefs;
@@ -100,7 +103,8 @@ TEST_F(SystemPreferencesTest, DefaultRoleTextDecidesHost) {
 }
 
 TEST_F(SystemPreferencesTest, LongCustomerGroupIsCut) {
-    WriteAll(SystemPreferences::GetGlobalPrefsPath(), "FMSCustomerGroup \"" + std::string(300, 'g') + "\"\n");
+    WriteAll(SystemPreferences::GetGlobalPrefsPath(),
+             "FMSCustomerGroup \"" + std::string(300, 'g') + "\"\n");
     SystemPreferences prefs;
     prefs.Load();
     EXPECT_EQ(prefs.fmsCustomerGroup, std::string(255, 'g'));
@@ -158,16 +162,17 @@ TEST_F(SystemPreferencesTest, SettersPersistAndTellThePageOnChange) {
     EXPECT_TRUE(prefs.SetAlwaysAllowMulticast(false));
     EXPECT_TRUE(prefs.SetDefaultRoleHost(false));
     EXPECT_EQ(IniText("DefaultRoleServerPreference"), "guest");
-    EXPECT_EQ(scripts, (std::vector<std::string>{"setPluriSenceDefaultRole('Guest');",
-                                                 "setPluriSenceDefaultRole('Host');",
-                                                 "setPluriSenceDefaultRole('');",
-                                                 "setPluriSenceDefaultRole('');"}));
+    EXPECT_EQ(scripts,
+              (std::vector<std::string>{
+                  "setPluriSenceDefaultRole('Guest');", "setPluriSenceDefaultRole('Host');",
+                  "setPluriSenceDefaultRole('');", "setPluriSenceDefaultRole('');"}));
 
     // Without a test runner the script goes to the main browser; there is none here.
     SystemPreferences::SetPageScriptRunner(nullptr);
     LogCapture log;
     EXPECT_FALSE(prefs.UpdatePageDefaultRole());
-    EXPECT_TRUE(log.Contains("setPluriSenceDefaultRole('');"));  // Kestwin logs the script it could not run
+    EXPECT_TRUE(
+        log.Contains("setPluriSenceDefaultRole('');"));  // Kestwin logs the script it could not run
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "apps/Wardmere/UIManager.h"
 #include "apps/Wardmere/DisplayUtils.h"
+#include "apps/Wardmere/UIManager.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +63,8 @@ protected:
 };
 
 TEST_F(DisplayUtilsTest, OneMonitor) {
-    win32::SetDisplays({Monitor(0, 0, 1920, 1080, DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE)});
+    win32::SetDisplays({Monitor(
+        0, 0, 1920, 1080, DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE)});
     EXPECT_EQ(DisplayUtils::GetAttachedDisplayNumbers(), std::vector<int>{0});
     const auto first = DisplayUtils::GetDisplayRect(0);
     EXPECT_TRUE(first.valid);

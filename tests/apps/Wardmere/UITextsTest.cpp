@@ -28,21 +28,23 @@ protected:
 TEST_F(UITextsTest, EveryPlaceholderIsReplaced) {
     ASSERT_TRUE(LoadUITexts(ui));
     const std::pair<int, std::string> cases[] = {
-        {127, "Desk Station"},                                     // <KzFull>
-        {128, "Desk"},                                             // <Kz>
-        {68, "Cart Wireless Signal Quality"},                      // <Robot>
-        {73, "Connect to Cart Endpoint"},                          // <RobotFull>
-        {117, "For support, please contact support at 555-0100."}, // <TechSupport>
-        {113, "Launch Quellin Caredeck in browser"},               // <Caredeck>
+        {127, "Desk Station"},                                      // <KzFull>
+        {128, "Desk"},                                              // <Kz>
+        {68, "Cart Wireless Signal Quality"},                       // <Robot>
+        {73, "Connect to Cart Endpoint"},                           // <RobotFull>
+        {117, "For support, please contact support at 555-0100."},  // <TechSupport>
+        {113, "Launch Quellin Caredeck in browser"},                // <Caredeck>
         {79, "Minimize Desk"},
         {129, "Desk Station Login"},
         {122, "Cart Endpoint's ID Number:"},
         {98, "Allow <JoinRequestGuest> to join this session as a guest"},  // no value: stays
         {93, "Cart battery level is too low for safe driving.\nHead movements only allowed."},
-        {139, "You have chosen to default to allowing PluriSENCE for your connections.\r\nNote that "
-              "this may cause slight degradation for non-PluriSENCE sessions."},
-        {88, "The Auxiliary Video on the Cart cannot be used from this Desk Station because of an "
-             "incompatible software release upon the Cart.\nFor assistance, contact support at 555-0100."},
+        {139,
+         "You have chosen to default to allowing PluriSENCE for your connections.\r\nNote that "
+         "this may cause slight degradation for non-PluriSENCE sessions."},
+        {88,
+         "The Auxiliary Video on the Cart cannot be used from this Desk Station because of an "
+         "incompatible software release upon the Cart.\nFor assistance, contact support at 555-0100."},
         {63, "Automatically adjusts bandwidth based on network conditions (recommended)"},
         {143, "Welcome to the Desk Station"},
     };
@@ -55,7 +57,8 @@ TEST_F(UITextsTest, TableHoldsExactlyTheKnownIds) {
     int count = 0;
     for (int id = -5; id < 300; ++id) count += ui.GetText(id).empty() ? 0 : 1;
     EXPECT_EQ(count, 76);
-    for (int missing : {62, 87, 111, 124, 134, 141, 144}) EXPECT_EQ(ui.GetText(missing), "") << missing;
+    for (int missing : {62, 87, 111, 124, 134, 141, 144})
+        EXPECT_EQ(ui.GetText(missing), "") << missing;
 }
 
 TEST_F(UITextsTest, LoadsIntoTheApplicationsManager) {

@@ -49,8 +49,8 @@ TEST_F(UiDispatcherTest, WorkNotStartedInTimeIsDroppedAndNeverRuns) {
     std::atomic<bool> ran{false};
     // The UI thread is busy (not pumping) while the worker waits.
     const bool result = std::async(std::launch::async, [&] {
-        return UiDispatcher::Run([&] { ran = true; }, 50);
-    }).get();
+                            return UiDispatcher::Run([&] { ran = true; }, 50);
+                        }).get();
     EXPECT_FALSE(result);
     win32::PumpPendingMessages();
     EXPECT_FALSE(ran);

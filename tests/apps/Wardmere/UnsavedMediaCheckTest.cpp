@@ -55,8 +55,8 @@ TEST_F(UnsavedMediaCheckTest, ALateCancelDoesNotAbortTheNextRun) {
     CheckUnsavedMedia(nullptr, "ann");
     EXPECT_TRUE(fs::exists(target / "b.bmp")) << "the next run saves";
     std::string remembered;
-    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), "SaveMedia", "FolderSave", &remembered,
-                                     std::string(), 1024);
+    IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), "SaveMedia",
+                                     "FolderSave", &remembered, std::string(), 1024);
     EXPECT_EQ(remembered, target.string());
 }
 

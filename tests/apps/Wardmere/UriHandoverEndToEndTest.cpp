@@ -40,7 +40,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 size_t Count(const std::string& text, const std::string& fragment) {
     size_t count = 0;
-    for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1)) ++count;
+    for (auto at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+        ++count;
     return count;
 }
 
@@ -50,7 +51,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& o
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!output.empty()) posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
     pid_t pid = -1;
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -87,11 +90,13 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 
 std::string QueryString(const std::string& key, const char* value) {
     HKEY handle = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return "<missing>";
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return "<missing>";
     char data[1024] = {};
     DWORD size = sizeof data;
     DWORD type = 0;
-    const LSTATUS status = RegQueryValueExA(handle, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    const LSTATUS status =
+        RegQueryValueExA(handle, value, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     RegCloseKey(handle);
     return status == ERROR_SUCCESS ? std::string(data) : "<missing>";
 }
@@ -109,7 +114,9 @@ protected:
         ::unsetenv("WARDMERE_PROGRAMS");
     }
 
-    std::filesystem::path Log(const std::string& program) const { return root.Path() / "logs" / (program + ".log"); }
+    std::filesystem::path Log(const std::string& program) const {
+        return root.Path() / "logs" / (program + ".log");
+    }
     std::string HostLog() const { return ReadFile(Log("PipeStationHost")); }
 
     pid_t StartHost(const std::string& mode = {}) {
@@ -154,19 +161,23 @@ TEST_F(UriHandoverTest, RegisterHandOverReRegisterRemoveAndCloseAll) {
     const auto desktopEntry = root.Path() / "applications" / "wardmere-url-wardmere.desktop";
 
     const std::vector<std::string> first = RunTarnwick();
-    EXPECT_EQ(first, (std::vector<std::string>{"Application Path: \"" + handler + "\"",
-                                               "Non-Fatal Error: Failed to unregister custom protocol application.",
-                                               "Registered custom protocol application."}));
+    EXPECT_EQ(first, (std::vector<std::string>{
+                         "Application Path: \"" + handler + "\"",
+                         "Non-Fatal Error: Failed to unregister custom protocol application.",
+                         "Registered custom protocol application."}));
     EXPECT_EQ(QueryString(kScheme, nullptr), "URL:wardmere Protocol");
     EXPECT_EQ(QueryString(kScheme, "URL Protocol"), "");
     EXPECT_EQ(QueryString(kScheme + "\\DefaultIcon", nullptr), handler);
-    EXPECT_EQ(QueryString(kScheme + "\\Shell\\Open\\command", nullptr), "\"" + handler + "\" \"%1\"");
+    EXPECT_EQ(QueryString(kScheme + "\\Shell\\Open\\command", nullptr),
+              "\"" + handler + "\" \"%1\"");
     EXPECT_EQ(QueryString("Applications\\Fenlow", "FriendlyAppName"), "Morvessa Vuradi VIXA");
     EXPECT_NE(ReadFile(desktopEntry).find("x-scheme-handler/wardmere"), std::string::npos);
 
     // The link reaches the station, which comes to the front and runs the start route.
     EXPECT_EQ(OpenLink(kStartLink), 0);
-    ASSERT_TRUE(WaitFor([&] { return Count(HostLog(), "Page event /smartlink/launchSession") > 0; })) << HostLog();
+    ASSERT_TRUE(WaitFor([&] {
+        return Count(HostLog(), "Page event /smartlink/launchSession") > 0;
+    })) << HostLog();
     EXPECT_EQ(Count(HostLog(), "Brought to the front."), 1u);
     EXPECT_EQ(Count(HostLog(), "Session Start Controller called..."), 1u);
     EXPECT_NE(HostLog().find("SN-1"), std::string::npos);
@@ -174,9 +185,11 @@ TEST_F(UriHandoverTest, RegisterHandOverReRegisterRemoveAndCloseAll) {
     // Another route of the REST interface is refused by the station; a link of another scheme
     // never leaves the proxy.
     EXPECT_EQ(OpenLink("WARDMERE://vixa/app/helmstead/get-client-id"), 0);
-    ASSERT_TRUE(WaitFor([&] { return Count(HostLog(), "Refused a URL from the command pipe") > 0; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return Count(HostLog(), "Refused a URL from the command pipe") > 0; }));
     EXPECT_EQ(OpenLink("https://vixa/app/startSession?serial_number=SN-2"), 0);
-    EXPECT_NE(ReadFile(Log("Fenlow")).find("Refused to hand over a link that is not of the wardmere scheme"),
+    EXPECT_NE(ReadFile(Log("Fenlow"))
+                  .find("Refused to hand over a link that is not of the wardmere scheme"),
               std::string::npos);
     EXPECT_EQ(Count(HostLog(), "Brought to the front."), 1u);
     EXPECT_EQ(Count(HostLog(), "SN-2"), 0u);
@@ -185,8 +198,9 @@ TEST_F(UriHandoverTest, RegisterHandOverReRegisterRemoveAndCloseAll) {
     EXPECT_EQ(RunTarnwick(), (std::vector<std::string>{"Application Path: \"" + handler + "\"",
                                                        "Unregistered custom protocol application.",
                                                        "Registered custom protocol application."}));
-    EXPECT_EQ(RunTarnwick({"-u"}), (std::vector<std::string>{"Application Path: \"" + handler + "\"",
-                                                             "Unregistered custom protocol application."}));
+    EXPECT_EQ(RunTarnwick({"-u"}),
+              (std::vector<std::string>{"Application Path: \"" + handler + "\"",
+                                        "Unregistered custom protocol application."}));
     EXPECT_EQ(QueryString(kScheme, nullptr), "<missing>");
     EXPECT_FALSE(std::filesystem::exists(desktopEntry));
     EXPECT_EQ(QueryString("Applications\\Fenlow", "FriendlyAppName"), "Morvessa Vuradi VIXA");
@@ -204,9 +218,10 @@ TEST_F(UriHandoverTest, AshcombeReportsAProgramThatRefusesToClose) {
     ASSERT_GT(host, 0);
     EXPECT_EQ(Wait(Spawn({ASHCOMBE_EXE})), 255);  // -1
     const std::string log = ReadFile(Log("Ashcombe"));
-    EXPECT_NE(log.find("MessageBox caption=\"Close Failed\" text=\"Failed to close: Wardmere (process " +
-                       std::to_string(host) + ").\""),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("MessageBox caption=\"Close Failed\" text=\"Failed to close: Wardmere (process " +
+                 std::to_string(host) + ").\""),
+        std::string::npos)
         << log;
     EXPECT_NE(HostLog().find("Close refused."), std::string::npos);
     EXPECT_EQ(::kill(host, 0), 0);  // asked, never killed

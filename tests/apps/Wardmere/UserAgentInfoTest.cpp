@@ -105,9 +105,9 @@ TEST(UserAgentInfoTest, ReparseResetsEarlierResult) {
 
 TEST(UserAgentInfoTest, FamilyOfEveryCode) {
     const std::pair<int, int> cases[] = {
-        {-1, 0}, {0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 0},
-        {10, 2}, {11, 2}, {12, 2}, {13, 0}, {15, 3}, {16, 3}, {17, 3}, {18, 3}, {19, 0},
-        {21, 3}, {22, 3}, {23, 0},
+        {-1, 0}, {0, 0},  {1, 0},  {2, 1},  {3, 1},  {4, 1},  {5, 1},  {6, 1},
+        {7, 1},  {8, 0},  {10, 2}, {11, 2}, {12, 2}, {13, 0}, {15, 3}, {16, 3},
+        {17, 3}, {18, 3}, {19, 0}, {21, 3}, {22, 3}, {23, 0},
     };
     for (const auto& [type, family] : cases) {
         UserAgentInfo info;

@@ -19,10 +19,13 @@ namespace {
 using testing_support::ReadAll;
 using testing_support::WriteAll;
 
-std::filesystem::path UserData() { return QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false); }
+std::filesystem::path UserData() {
+    return QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false);
+}
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+    for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -70,7 +73,9 @@ TEST_F(UserPreferencesTest, SavedFileHasTheExactLayout) {
         "<settingsLevel>Expert</settingsLevel><headTiltParity>false</headTiltParity>"
         "<visibleCustomTab>YV7</visibleCustomTab><pluginReminderDisabled>false</pluginReminderDisabled>"
         "<ftLastShownReleaseNotes>133485408000000000</ftLastShownReleaseNotes>"
-        "<YV7_settings>" + prefs.customSettings.ToXml() + "</YV7_settings>"
+        "<YV7_settings>" +
+        prefs.customSettings.ToXml() +
+        "</YV7_settings>"
         "<lastSelectedRobot>ROBOT-7 &lt;Ward &amp; &quot;B&quot;&gt;</lastSelectedRobot>"
         "<advancedVideoControls>true</advancedVideoControls>"
         "<saveSessionPreferences>true</saveSessionPreferences><cwNoExitConfirm>true</cwNoExitConfirm>"
@@ -81,14 +86,15 @@ TEST_F(UserPreferencesTest, SavedFileHasTheExactLayout) {
 }
 
 TEST_F(UserPreferencesTest, HandWrittenFileLoads) {
-    WriteAll(UserData() / "bo.prefs.xml",
-             "<?xml version=\"1.0\"?><root><user>bo</user><clampAdvanced>true</clampAdvanced>"
-             "<clampAuto>TRUE</clampAuto><debugMode>1</debugMode><settingsLevel>Intermediate</settingsLevel>"
-             "<visibleCustomTab>anything</visibleCustomTab><ftLastShownReleaseNotes>12345</ftLastShownReleaseNotes>"
-             "<YV7_settings><forwardSpeed>1.75</forwardSpeed><headTiltParity>false</headTiltParity></YV7_settings>"
-             "<lastSelectedRobot>ROBOT-&amp;9</lastSelectedRobot><advancedVideoControls>false</advancedVideoControls>"
-             "<avwNoExitConfirm>true</avwNoExitConfirm><pttInSingleGuestSessions>true</pttInSingleGuestSessions>"
-             "<webRtcAgcEnabled>false</webRtcAgcEnabled></root>");
+    WriteAll(
+        UserData() / "bo.prefs.xml",
+        "<?xml version=\"1.0\"?><root><user>bo</user><clampAdvanced>true</clampAdvanced>"
+        "<clampAuto>TRUE</clampAuto><debugMode>1</debugMode><settingsLevel>Intermediate</settingsLevel>"
+        "<visibleCustomTab>anything</visibleCustomTab><ftLastShownReleaseNotes>12345</ftLastShownReleaseNotes>"
+        "<YV7_settings><forwardSpeed>1.75</forwardSpeed><headTiltParity>false</headTiltParity></YV7_settings>"
+        "<lastSelectedRobot>ROBOT-&amp;9</lastSelectedRobot><advancedVideoControls>false</advancedVideoControls>"
+        "<avwNoExitConfirm>true</avwNoExitConfirm><pttInSingleGuestSessions>true</pttInSingleGuestSessions>"
+        "<webRtcAgcEnabled>false</webRtcAgcEnabled></root>");
     UserPreferences prefs;
     prefs.visibleCustomTab = 0;
     prefs.load("bo");
@@ -198,8 +204,8 @@ TEST_F(UserPreferencesTest, LastSelectedRobotLengthLimit) {
 }
 
 TEST_F(UserPreferencesTest, UnsafeUserNamesNeverReachTheFileSystem) {
-    const char* const unsafe[] = {"../escape", "a/b", "a\\b", "..", "c:x", "[sec]", "k=v", "tab\there",
-                                  "nl\n", "del\x7F"};
+    const char* const unsafe[] = {"../escape", "a/b", "a\\b",      "..",   "c:x",
+                                  "[sec]",     "k=v", "tab\there", "nl\n", "del\x7F"};
     for (const char* name : unsafe) {
         SCOPED_TRACE(name);
         LogCapture log;
@@ -210,11 +216,13 @@ TEST_F(UserPreferencesTest, UnsafeUserNamesNeverReachTheFileSystem) {
         EXPECT_EQ(log.Count("ERROR: refused user name"), 2u);
     }
     size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(testing_support::TestProductRoot() / "user-prefs")) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(
+             testing_support::TestProductRoot() / "user-prefs")) {
         files += entry.path().string().find("prefs.xml") != std::string::npos;
     }
     EXPECT_EQ(files, 0u);
-    for (const char* ok : {"", "amy", "dr. o'neil", "Zoë Müller", "a.b", "x-y_z"}) EXPECT_TRUE(IsSafeUserName(ok)) << ok;
+    for (const char* ok : {"", "amy", "dr. o'neil", "Zoë Müller", "a.b", "x-y_z"})
+        EXPECT_TRUE(IsSafeUserName(ok)) << ok;
 }
 
 TEST_F(UserPreferencesTest, CredentialsAreStoredEncryptedAndReadBack) {
@@ -255,7 +263,8 @@ TEST_F(UserPreferencesTest, CredentialsThatDoNotDecryptAreDropped) {
         EXPECT_EQ(loaded.sipCredentials.GetSipPassword(), "");
         EXPECT_TRUE(loaded.debugMode);
         EXPECT_TRUE(log.Contains("SIP password does not decrypt"));
-        for (const std::string& line : log.Texts()) EXPECT_EQ(line.find("secret-fay"), std::string::npos);
+        for (const std::string& line : log.Texts())
+            EXPECT_EQ(line.find("secret-fay"), std::string::npos);
     }
 
     // Another installation (another key): neither decrypts, the rest loads.
@@ -268,7 +277,8 @@ TEST_F(UserPreferencesTest, CredentialsThatDoNotDecryptAreDropped) {
     EXPECT_TRUE(other.debugMode);
 
     // Not encrypted text at all.
-    WriteAll(UserData() / "fay.prefs.xml", ReplaceAll(saved, "<sipUserName>", "<sipUserName>plain"));
+    WriteAll(UserData() / "fay.prefs.xml",
+             ReplaceAll(saved, "<sipUserName>", "<sipUserName>plain"));
     UserPreferences garbled;
     garbled.load("fay");
     EXPECT_EQ(garbled.sipCredentials.GetSipUsername(), "");
@@ -301,5 +311,6 @@ TEST_F(UserPreferencesTest, InterruptedSaveKeepsThePreviousFile) {
     EXPECT_TRUE(loaded.debugMode);
     EXPECT_EQ(loaded.sipCredentials.GetSipPassword(), "secret-gil");
     for (const auto& entry : std::filesystem::directory_iterator(UserData()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << entry.path();
 }

@@ -23,7 +23,9 @@ TEST(UserTaskLogFields, DurationAndNames) {
 
 class UserTaskLogTest : public ::testing::Test {
 protected:
-    void SetUp() override { UserTaskLog::SetClockForTests([this] { return now; }); }
+    void SetUp() override {
+        UserTaskLog::SetClockForTests([this] { return now; });
+    }
     void TearDown() override { UserTaskLog::SetClockForTests(nullptr); }
     TempProductRoot root;
     std::time_t now = 1700000000;
@@ -42,7 +44,8 @@ TEST_F(UserTaskLogTest, ALineBreakInANameCannotForgeALine) {
     const std::string content = ReadAll(UserTaskLog::LogFile());
     EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 1);
     EXPECT_NE(content.find(", Application closed, id forged\r\n"), std::string::npos) << content;
-    const Json::Value details = session_history::LineToDetails(content.substr(0, content.size() - 2));
+    const Json::Value details =
+        session_history::LineToDetails(content.substr(0, content.size() - 2));
     EXPECT_EQ(details["sessionId"].asString(), "id forged");
     EXPECT_EQ(details["duration"].asString(), "00h  00m  10s");
 }

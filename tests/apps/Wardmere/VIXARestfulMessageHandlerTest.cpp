@@ -80,8 +80,8 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 HANDLE Connect() {
     HANDLE pipe = INVALID_HANDLE_VALUE;
     WaitFor([&] {
-        pipe = CreateFileA(VIXARestfulMessageHandler::kPipeName, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
+        pipe = CreateFileA(VIXARestfulMessageHandler::kPipeName, GENERIC_READ | GENERIC_WRITE, 0,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
         return pipe != INVALID_HANDLE_VALUE;
     });
     return pipe;
@@ -95,8 +95,9 @@ void SendRaw(const std::string& bytes) {
         HANDLE pipe = Connect();
         ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
         DWORD written = 0;
-        taken = WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                win32::WaitForPipeServerDone(pipe, 5000);
+        taken =
+            WriteFile(pipe, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            win32::WaitForPipeServerDone(pipe, 5000);
         CloseHandle(pipe);
     }
     EXPECT_TRUE(taken);
@@ -123,7 +124,8 @@ protected:
     TempProductRoot root;
     LogCapture log;
     std::shared_ptr<RecordingRouteHandler> routes = std::make_shared<RecordingRouteHandler>();
-    std::unique_ptr<VIXARestfulMessageHandler> pipe = std::make_unique<VIXARestfulMessageHandler>(routes);
+    std::unique_ptr<VIXARestfulMessageHandler> pipe =
+        std::make_unique<VIXARestfulMessageHandler>(routes);
 };
 
 }  // namespace
@@ -164,7 +166,8 @@ TEST(PipeRoutePolicy, RefusedUrlIsLoggedWithoutItsQueryAndNeverReachesTheRouteHa
 }
 
 TEST_F(CommandPipeTest, HandedOverLinkRunsOnceAndTheServerIsReadyAgain) {
-    ASSERT_TRUE(CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(kStart, QxApps::APP_WARDMERE));
+    ASSERT_TRUE(
+        CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(kStart, QxApps::APP_WARDMERE));
     ASSERT_TRUE(WaitFor([&] { return log.Contains("Handled message shutting down pipe."); }));
     EXPECT_EQ(routes->Urls(), std::vector<std::string>{kStart});
 
@@ -234,7 +237,8 @@ TEST_F(CommandPipeTest, ThreadLeftBehindByShutdownKeepsItsStateAlive) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, 4900ms);
     EXPECT_LT(took, 7s);
-    EXPECT_TRUE(log.Contains("Timed out waiting for the ServerPipeLoopThread thread function to finish, detaching."));
+    EXPECT_TRUE(log.Contains(
+        "Timed out waiting for the ServerPipeLoopThread thread function to finish, detaching."));
 
     std::weak_ptr<RecordingRouteHandler> watch = routes;
     auto held = routes.get();
@@ -258,12 +262,14 @@ TEST_F(CommandPipeTest, SilentClientIsDroppedAndTheClientsQueuedBehindItAreServe
         ASSERT_NE(client, INVALID_HANDLE_VALUE);
         const std::string url = kStart + "&n=" + std::to_string(i);
         DWORD written = 0;
-        ASSERT_TRUE(WriteFile(client, url.data(), static_cast<DWORD>(url.size()), &written, nullptr));
+        ASSERT_TRUE(
+            WriteFile(client, url.data(), static_cast<DWORD>(url.size()), &written, nullptr));
         queued.push_back(client);
     }
     const DWORD bound = VIXARestfulMessageHandler::kMessageWaitMs + 5000;
     for (HANDLE client : queued) {
-        EXPECT_TRUE(win32::WaitForPipeServerDone(client, bound)) << GetLastError();  // read, not reset
+        EXPECT_TRUE(win32::WaitForPipeServerDone(client, bound))
+            << GetLastError();  // read, not reset
         CloseHandle(client);
     }
     EXPECT_EQ(routes->Urls().size(), static_cast<size_t>(kQueued));
@@ -288,7 +294,8 @@ TEST_F(CommandPipeTest, ClientOfAnotherUserIsRefusedByItsCredentials) {
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) ::_exit(1);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(1);
         const char evil[] = "https://vixa/app/startSession?serial_number=EVIL";
         (void)!::send(fd, evil, sizeof evil - 1, MSG_NOSIGNAL);
         ::_exit(0);

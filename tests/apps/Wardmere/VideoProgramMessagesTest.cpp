@@ -3,18 +3,20 @@
 #include "Brisolt/IniUtils.h"
 #include "Elsmere/ElsmereWizardOps.h"
 #include "FakeStethoscope.h"
-#include "shared/lib/Brisolt/IniUtils.h"
-#include "tests/support/TempProductRoot.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/JandrelMessages.h"
 #include "RecordingOutputs.h"
 #include "apps/Wardmere/KZController.h"
 #include "apps/Wardmere/VideoProgramMessages.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/support/TempProductRoot.h"
 
 namespace {
 using namespace std::chrono_literals;
 
-HWND Handle(std::uintptr_t pid, std::uintptr_t id) { return reinterpret_cast<HWND>((pid << 32) | id); }
+HWND Handle(std::uintptr_t pid, std::uintptr_t id) {
+    return reinterpret_cast<HWND>((pid << 32) | id);
+}
 
 class VideoProgramMessagesTest : public ::testing::Test {
 protected:
@@ -53,7 +55,9 @@ protected:
         return messages().OnCopyData(sender, pid, &data);
     }
     VideoProgramMessages& messages() {
-        if (!m_messages) m_messages = std::make_unique<VideoProgramMessages>(frame, recorded.Outputs(), stethoscope.Access());
+        if (!m_messages)
+            m_messages = std::make_unique<VideoProgramMessages>(frame, recorded.Outputs(),
+                                                                stethoscope.Access());
         return *m_messages;
     }
 
@@ -71,8 +75,10 @@ protected:
 
 TEST_F(VideoProgramMessagesTest, PageScriptOnlyFromTheVideoProgramsWindowAndProcess) {
     EXPECT_EQ(CopyData(Handle(999, 7), 999, 69, "alert(1)"), 0) << "another process";
-    EXPECT_EQ(CopyData(Handle(kVideoPid, 8), kVideoPid, 69, "alert(2)"), 0) << "another window of it";
-    EXPECT_EQ(CopyData(videoWindow, 999, 69, "alert(3)"), 0) << "its handle, sent by another process";
+    EXPECT_EQ(CopyData(Handle(kVideoPid, 8), kVideoPid, 69, "alert(2)"), 0)
+        << "another window of it";
+    EXPECT_EQ(CopyData(videoWindow, 999, 69, "alert(3)"), 0)
+        << "its handle, sent by another process";
     EXPECT_EQ(CopyData(nullptr, 0, 69, "alert(4)"), 0);
     EXPECT_TRUE(scripts.empty());
     EXPECT_EQ(CopyData(videoWindow, kVideoPid, 69, "showVideoHint();"), 1);
@@ -101,11 +107,13 @@ TEST_F(VideoProgramMessagesTest, AnOpenWizardGetsTheCamerasAndTheErrorOtherwiseT
     frame.wizardAddCamera = [&wizard](int i, const std::string& n) { wizard.AddCamera(i, n); };
     frame.wizardRemoveCamera = [&wizard](int i) { wizard.RemoveCamera(i); };
     TempProductRoot root;
-    IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "ErrorText", std::string("No camera"));
+    IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "ErrorText",
+                         std::string("No camera"));
     wizard.SimulateShowing(true, true);
     messages().OnFromVideoMessage(16, 0);
     EXPECT_EQ(CopyData(videoWindow, kVideoPid, 52, std::string("\x01\x03", 2) + "Cam"), 1);
-    EXPECT_EQ(wizard.Calls(), (std::vector<std::string>{"ShowError No camera 1 8 0", "AddCamera 3 Cam"}));
+    EXPECT_EQ(wizard.Calls(),
+              (std::vector<std::string>{"ShowError No camera 1 8 0", "AddCamera 3 Cam"}));
     EXPECT_TRUE(devices.empty());
     wizard.SimulateShowing(false, false);
     messages().OnFromVideoMessage(16, 0);
@@ -130,8 +138,9 @@ TEST_F(VideoProgramMessagesTest, PageCallsWheelAndSmallCodes) {
     messages().OnFromVideoMessage(22, 0);
     messages().OnFromVideoMessage(24, 1);
     messages().OnFromVideoMessage(24, 0);
-    EXPECT_EQ(recorded.calls, (std::vector<std::string>{"setFullScreenAllowed(true);", "forcedDualVideo(true);",
-                                                        "forcedLeaveDualVideo();"}));
+    EXPECT_EQ(recorded.calls,
+              (std::vector<std::string>{"setFullScreenAllowed(true);", "forcedDualVideo(true);",
+                                        "forcedLeaveDualVideo();"}));
     // Two wheel steps of the second camera inside one timer period start timer 4 once.
     messages().OnFromVideoMessage(9, (1 << 16) | 120);
     messages().OnFromVideoMessage(9, (1 << 16) | 120);
@@ -147,7 +156,8 @@ TEST_F(VideoProgramMessagesTest, PageCallsWheelAndSmallCodes) {
     messages().OnFromVideoMessage(66, 0);
     EXPECT_FALSE(GallwentTestControl::WaitForSentCommands(2, 50ms));
     // Recording start stops a playing stethoscope with blue box 8.
-    stethoscope.current = std::make_shared<FakeStethoscope>(SessionStethoscope::kEko, SessionStethoscope::kStatusPlaying);
+    stethoscope.current = std::make_shared<FakeStethoscope>(SessionStethoscope::kEko,
+                                                            SessionStethoscope::kStatusPlaying);
     messages().OnFromVideoMessage(56, 1);
     EXPECT_EQ(Jandrel::BlueBoxMessages(), std::vector<int>{8});
     EXPECT_EQ(stethoscope.current->calls, std::vector<std::string>{"StopIfPlaying"});

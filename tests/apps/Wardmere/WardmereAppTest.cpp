@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -64,19 +64,25 @@ protected:
     bool AnyInstanceMutexFile() {
         std::error_code ec;
         for (const auto& e : fs::recursive_directory_iterator(root / "run", ec))
-            if (e.path().filename().string().find("Wardmere_Mutex") != std::string::npos) return true;
+            if (e.path().filename().string().find("Wardmere_Mutex") != std::string::npos)
+                return true;
         return false;
     }
 
     fs::path root;
 };
 
-int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+int ExitCode(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 }  // namespace
 
 TEST_F(WardmereStartTest, SubProcessesEndWithExitCodeOneWithoutTheInstanceMutex) {
-    struct Case { const char* typeSwitch; const char* logged; };
+    struct Case {
+        const char* typeSwitch;
+        const char* logged;
+    };
     const Case cases[] = {
         {"--type=renderer", "CEF Renderer process process starting."},
         {"--type=gpu-process", "CEF Other process process starting."},
@@ -89,7 +95,8 @@ TEST_F(WardmereStartTest, SubProcessesEndWithExitCodeOneWithoutTheInstanceMutex)
     }
     EXPECT_FALSE(AnyInstanceMutexFile());
     // Every process type sets up the REST schemes before the engine starts.
-    EXPECT_NE(Log().find("Scheme handler factory for https://vixa registered: 1."), std::string::npos);
+    EXPECT_NE(Log().find("Scheme handler factory for https://vixa registered: 1."),
+              std::string::npos);
 }
 
 // A station started from this test: runs until Ashcombe closes it.
@@ -134,7 +141,8 @@ bool WaitForLog(const fs::path& root, const std::string& text, int count = 1,
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string log = LogOf(root);
         int found = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
         if (found >= count) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -179,10 +187,12 @@ TEST_F(WardmereStartTest, SecondLaunchLeavesTheRunningOneAlone) {
     RunningStation first;
     ASSERT_TRUE(WaitForLog(root, "Return. result=1"));
     const std::string firstLog = Log();
-    ExpectInOrder(firstLog, {"CEF Browser process process starting.", "No existing KZ, proceeding with startup...",
-                             "Creating main frame...", "Main frame created.", "Setting up main view...",
-                             "Helmstead software version 9.0.0, build number 1 (64-bit)", "Number of processors: ",
-                             "Start monitor evaluation...", "Main view setup.", "Calling DoLoginAndFinishInitialization()",
+    ExpectInOrder(firstLog, {"CEF Browser process process starting.",
+                             "No existing KZ, proceeding with startup...", "Creating main frame...",
+                             "Main frame created.", "Setting up main view...",
+                             "Helmstead software version 9.0.0, build number 1 (64-bit)",
+                             "Number of processors: ", "Start monitor evaluation...",
+                             "Main view setup.", "Calling DoLoginAndFinishInitialization()",
                              "CEF case thread completion", "Return. result=1"});
 
     // Files of the running station, made after it started.
@@ -199,15 +209,17 @@ TEST_F(WardmereStartTest, SecondLaunchLeavesTheRunningOneAlone) {
     const std::string log = Log();
     EXPECT_NE(log.find("Return. End due to existing KZ."), std::string::npos);
     EXPECT_NE(log.find("SendMessageTimeout success, done."), std::string::npos);
-    EXPECT_NE(log.find("WM_BRING_TO_FRONT: bringing the main window to the front."), std::string::npos);
+    EXPECT_NE(log.find("WM_BRING_TO_FRONT: bringing the main window to the front."),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(CacheFolder() / "Default" / "Cookies"));
     EXPECT_TRUE(fs::exists(media / "MediaQueue.dat"));
     EXPECT_EQ(PipeInode(root), pipe);
 
     EXPECT_EQ(ExitCode(RunAshcombe()), 0);
     EXPECT_EQ(ExitCode(first.Wait()), 0);
-    ExpectInOrder(Log(), {"Closing helmstead application", "Last browser closed", "Browser successfully closed (",
-                          "Closing the main window.", "Releasing instance mutex.", "Engine shut down."});
+    ExpectInOrder(Log(), {"Closing helmstead application", "Last browser closed",
+                          "Browser successfully closed (", "Closing the main window.",
+                          "Releasing instance mutex.", "Engine shut down."});
 }
 
 TEST_F(WardmereStartTest, OnlyTheRunningStationClearsItsFiles) {
@@ -248,11 +260,13 @@ TEST_F(WardmereStartTest, CrashTestOfAnOtherProcessFiresOnceAndResetsTheKey) {
     ASSERT_TRUE(WIFSIGNALED(crashed));
     EXPECT_EQ(WTERMSIG(crashed), SIGSEGV);
     bool stillSet = true;
-    ASSERT_TRUE(IniUtils::ReadValue(Ini(), "EngineeringOnly", "CrashOtherCefProcess", &stillSet, true, 16));
+    ASSERT_TRUE(
+        IniUtils::ReadValue(Ini(), "EngineeringOnly", "CrashOtherCefProcess", &stillSet, true, 16));
     EXPECT_FALSE(stillSet);
-    EXPECT_NE(Log().find("A crash has occurred on the \"Other\" CEF process. Bypassing crashing the "
-                         "Browser process."),
-              std::string::npos);
+    EXPECT_NE(
+        Log().find("A crash has occurred on the \"Other\" CEF process. Bypassing crashing the "
+                   "Browser process."),
+        std::string::npos);
     EXPECT_FALSE(fs::is_empty(root / "logs" / "crashes"));
 
     EXPECT_EQ(ExitCode(Run({"--type=gpu-process"})), 1);  // once only
@@ -284,9 +298,11 @@ TEST_F(WardmereStartTest, SecondLaunchReplacesAHungStationAfterItsAllowance) {
     reaper.join();
     ASSERT_TRUE(started);
     EXPECT_TRUE(WIFSIGNALED(status));
-    ExpectInOrder(Log(), {"Mutex wait timeout", "Waiting up to 10000 ms for the running station to answer.",
-                          "Send message failure.", "Terminating existing KZ (pid: " + std::to_string(hung) + ").",
-                          "Process handle signalled.", "No existing KZ, proceeding with startup..."});
+    ExpectInOrder(
+        Log(),
+        {"Mutex wait timeout", "Waiting up to 10000 ms for the running station to answer.",
+         "Send message failure.", "Terminating existing KZ (pid: " + std::to_string(hung) + ").",
+         "Process handle signalled.", "No existing KZ, proceeding with startup..."});
     RegKey key;
     ASSERT_TRUE(key.Reg(QXHReg::QXHREG_VIDEO, "", KEY_ALL_ACCESS));
     DWORD hangs = 0;

@@ -27,7 +27,9 @@ protected:
         fs::create_symlink(root / "secret.txt", app / "link.css");
     }
     void TearDown() override { fs::remove_all(root); }
-    static void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+    static void Write(const fs::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary) << text;
+    }
 
     std::pair<std::string, std::string> Get(const std::string& url) {
         Request request;
@@ -61,18 +63,35 @@ TEST_F(WebAssetServerTest, ServesFilesWithTheirMimeType) {
 
 TEST_F(WebAssetServerTest, NothingOutsideTheFolderIsServed) {
     const std::string attempts[] = {
-        "../secret.txt", "../../secret.txt", "scripts/../../secret.txt", "..", "..\\secret.txt",
-        "scripts\\..\\..\\secret.txt", "%2e%2e/secret.txt", "%2E%2E/%2E%2E/secret.txt",
-        std::string("index.html\0/../../secret.txt", 28), "/etc/passwd", "C:/Windows/win.ini",
-        "link.css", "scripts/..?/../../secret.txt",
+        "../secret.txt",
+        "../../secret.txt",
+        "scripts/../../secret.txt",
+        "..",
+        "..\\secret.txt",
+        "scripts\\..\\..\\secret.txt",
+        "%2e%2e/secret.txt",
+        "%2E%2E/%2E%2E/secret.txt",
+        std::string("index.html\0/../../secret.txt", 28),
+        "/etc/passwd",
+        "C:/Windows/win.ini",
+        "link.css",
+        "scripts/..?/../../secret.txt",
     };
     for (const auto& path : attempts) EXPECT_EQ(Get(kBase + path), kNotFound) << path;
 }
 
 TEST(WebAssetPaths, RelativePathRules) {
     const std::pair<std::string, std::string> cases[] = {
-        {"index.html#!/x?y", "index.html"}, {"a/b.js?q=1#f", "a/b.js"}, {"a/./b", "a/./b"},
-        {"a/../b", ""}, {"a\\b", ""}, {"/abs", ""}, {"d:/x", ""}, {"..", ""}, {"...", "..."},
+        {"index.html#!/x?y", "index.html"},
+        {"a/b.js?q=1#f", "a/b.js"},
+        {"a/./b", "a/./b"},
+        {"a/../b", ""},
+        {"a\\b", ""},
+        {"/abs", ""},
+        {"d:/x", ""},
+        {"..", ""},
+        {"...", "..."},
     };
-    for (const auto& [in, expected] : cases) EXPECT_EQ(WebAssetServer::RelativeAssetPath(in), expected) << in;
+    for (const auto& [in, expected] : cases)
+        EXPECT_EQ(WebAssetServer::RelativeAssetPath(in), expected) << in;
 }

@@ -46,8 +46,10 @@ inline LRESULT RecordingFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
     }
     if (message == WM_LOGIN_FLOW) {
         ReceivedLoginFlow().push_back({wParam, lParam});
-        if (LoginFlow::Host* host = FrameLoginFlowHost()) return LoginFlow::Handle(*host, wParam, lParam);
-        if (wParam == LOGIN_FLOW_PERFORM_FMS2_LOGIN) delete reinterpret_cast<FMS2LoginRequest*>(lParam);
+        if (LoginFlow::Host* host = FrameLoginFlowHost())
+            return LoginFlow::Handle(*host, wParam, lParam);
+        if (wParam == LOGIN_FLOW_PERFORM_FMS2_LOGIN)
+            delete reinterpret_cast<FMS2LoginRequest*>(lParam);
         return 0;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -66,8 +68,8 @@ public:
         (void)registered;
         ReceivedLoginFlow().clear();
         ReceivedFrameMessages().clear();
-        hwnd = CreateWindowExA(0, "WmSignInTestFrame", "main", WS_VISIBLE, 0, 0, 1000, 700, nullptr, nullptr, nullptr,
-                               nullptr);
+        hwnd = CreateWindowExA(0, "WmSignInTestFrame", "main", WS_VISIBLE, 0, 0, 1000, 700, nullptr,
+                               nullptr, nullptr, nullptr);
         g_mainFrameHwnd = hwnd;
     }
     ~RecordingMainFrame() {

@@ -35,7 +35,9 @@ protected:
 }  // namespace
 
 TEST(Base64, KnownVectorsBothAlphabets) {
-    const struct { std::string bytes, standard, url; } cases[] = {
+    const struct {
+        std::string bytes, standard, url;
+    } cases[] = {
         {"", "", ""},
         {"f", "Zg==", "Zg"},
         {"fo", "Zm8=", "Zm8"},
@@ -61,7 +63,8 @@ TEST(Base64, RefusesDamagedText) {
         EXPECT_TRUE(out.empty());
     }
     std::string out;
-    for (const char* bad : {"Z", "Zg==", "+//+", "Zh"}) EXPECT_FALSE(QXHBase64::Base64URLDecode(bad, out)) << bad;
+    for (const char* bad : {"Z", "Zg==", "+//+", "Zh"})
+        EXPECT_FALSE(QXHBase64::Base64URLDecode(bad, out)) << bad;
 }
 
 TEST(SHA256, KnownDigestAndHmac) {
@@ -158,7 +161,8 @@ TEST_F(EncryptorTest, DamagedKeyIsKeptAsideAndReplaced) {
         EXPECT_TRUE(log.Contains("the unusable installation key was kept as"));
         bool kept = false;
         for (const auto& entry : fs::directory_iterator(Encryptor::KeyFilePath().parent_path())) {
-            if (entry.path().filename().string().rfind("installation.key.unusable-", 0) != 0) continue;
+            if (entry.path().filename().string().rfind("installation.key.unusable-", 0) != 0)
+                continue;
             std::ifstream in(entry.path());
             kept = kept || std::string(std::istreambuf_iterator<char>(in), {}) == damaged;
         }

@@ -28,11 +28,13 @@ TEST(IpAddressNameMapping, NarrowestRangeNamesTheAddress) {
 
 TEST(IpAddressNameMapping, LinkLocalAddresses) {
     const std::pair<const char*, bool> cases[] = {
-        {"169.254.0.1", true},   {"169.254.255.255", true}, {"169.253.1.1", false}, {"10.0.0.1", false},
-        {"fe80::1", true},       {"febf::1", true},         {"fec0::1", false},     {"2001:db8::1", false},
-        {"", false},             {"garbage", false},
+        {"169.254.0.1", true}, {"169.254.255.255", true}, {"169.253.1.1", false},
+        {"10.0.0.1", false},   {"fe80::1", true},         {"febf::1", true},
+        {"fec0::1", false},    {"2001:db8::1", false},    {"", false},
+        {"garbage", false},
     };
-    for (const auto& [address, linkLocal] : cases) EXPECT_EQ(IpAddressNameMapping::IsLinkLocal(address), linkLocal) << address;
+    for (const auto& [address, linkLocal] : cases)
+        EXPECT_EQ(IpAddressNameMapping::IsLinkLocal(address), linkLocal) << address;
 }
 
 TEST(XmlUtils, TagsWrapAName) {
@@ -45,7 +47,8 @@ namespace {
 using namespace std::string_literals;
 TEST(StringUtilsSerialize, RecordsConcatenateAndSplit) {
     const std::string a = "tok\0en"s, b = "", c(300, 'x');
-    const std::string data = StringUtils::Serialize(a) + StringUtils::Serialize(b) + StringUtils::Serialize(c);
+    const std::string data =
+        StringUtils::Serialize(a) + StringUtils::Serialize(b) + StringUtils::Serialize(c);
     EXPECT_EQ(data.substr(0, 4), std::string("\x06\x00\x00\x00", 4));
     size_t offset = 0;
     std::string out;
@@ -66,7 +69,8 @@ TEST(StringUtilsSerialize, RecordsConcatenateAndSplit) {
 
 namespace {
 TEST(JwtDecoder, ReadsTheSubjectAndUserNameClaims) {
-    const std::string payload = QXHBase64::Base64URLEncode(R"({"sub":"4f1c-77","preferred_username":"bob@ward.example","n":3})");
+    const std::string payload = QXHBase64::Base64URLEncode(
+        R"({"sub":"4f1c-77","preferred_username":"bob@ward.example","n":3})");
     const std::string token = "eyJhbGciOiJSUzI1NiJ9." + payload + ".c2lnbmF0dXJl";
     JwtDecoder decoder(token);
     EXPECT_EQ(decoder.GetSubClaim(), "4f1c-77");
@@ -74,8 +78,9 @@ TEST(JwtDecoder, ReadsTheSubjectAndUserNameClaims) {
     EXPECT_EQ(decoder.GetClaim("n"), std::nullopt);  // not a text
     EXPECT_EQ(decoder.GetClaim("missing"), std::nullopt);
 
-    for (const std::string& bad : {std::string(""), std::string("12345"), std::string("a.b"), std::string("a.!!.c"),
-                                   std::string("a.b.c.d"), "x." + QXHBase64::Base64URLEncode("[1,2]") + ".y"})
+    for (const std::string& bad :
+         {std::string(""), std::string("12345"), std::string("a.b"), std::string("a.!!.c"),
+          std::string("a.b.c.d"), "x." + QXHBase64::Base64URLEncode("[1,2]") + ".y"})
         EXPECT_EQ(JwtDecoder(bad).GetSubClaim(), std::nullopt) << bad;
 }
 }  // namespace

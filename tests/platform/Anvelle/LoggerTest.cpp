@@ -7,22 +7,30 @@
 namespace {
 struct Widget {
     template <typename T>
-    static void Run(T) { QX_LOG("value %d", 7); }
+    static void Run(T) {
+        QX_LOG("value %d", 7);
+    }
     void Enter() { QX_LOG_ENTER(); }
 };
 }  // namespace
 
 TEST(QualifiedFunctionName, ExtractsClassAndMethod) {
-    const struct { const char* pretty; const char* expected; } cases[] = {
-        {"bool IniUtils::ReadValue(const std::filesystem::path&, T*) [with T = int]", "IniUtils::ReadValue"},
+    const struct {
+        const char* pretty;
+        const char* expected;
+    } cases[] = {
+        {"bool IniUtils::ReadValue(const std::filesystem::path&, T*) [with T = int]",
+         "IniUtils::ReadValue"},
         {"void MainFrame::OnTimer(UINT_PTR)", "MainFrame::OnTimer"},
-        {"std::optional<_Tp> FromString(const std::string&) [with T = long long int]", "FromString"},
+        {"std::optional<_Tp> FromString(const std::string&) [with T = long long int]",
+         "FromString"},
         {"static std::map<int, std::string> UIManager::Table()", "UIManager::Table"},
         {"A::B<int>::C* A::B<int>::Make(int)", "A::B<int>::Make"},
         {"auto Foo::operator()(int) const", "Foo::operator()"},
         {"main", "main"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Anvelle::QualifiedFunctionName(c.pretty), c.expected) << c.pretty;
+    for (const auto& c : cases)
+        EXPECT_EQ(Anvelle::QualifiedFunctionName(c.pretty), c.expected) << c.pretty;
 }
 
 TEST(Logger, CaptureSeesLinesWithSourceAndFunction) {

@@ -66,16 +66,21 @@ TEST(NetworkEnvironment, DamagedFilesAreRefusedWithoutAbort) {
     for (const auto& text : texts) {
         fs::remove_all(file);
         std::ofstream(file) << text;
-        fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::seconds(&text - texts + 1));
+        fs::last_write_time(
+            file, fs::file_time_type::clock::now() + std::chrono::seconds(&text - texts + 1));
         LogCapture log;
         EXPECT_EQ(NetworkEnvironment::Inst().GetConfig().GetHost(5, 1), "") << text.substr(0, 60);
-        EXPECT_TRUE(log.Contains("malformed network environment configuration")) << text.substr(0, 60);
+        EXPECT_TRUE(log.Contains("malformed network environment configuration"))
+            << text.substr(0, 60);
     }
     for (const bool fifo : {false, true}) {
         fs::remove_all(file);
-        if (fifo) ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
-        else fs::create_directory(file);
-        fs::last_write_time(file, fs::file_time_type::clock::now() + std::chrono::hours(fifo ? 2 : 1));
+        if (fifo)
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else
+            fs::create_directory(file);
+        fs::last_write_time(file,
+                            fs::file_time_type::clock::now() + std::chrono::hours(fifo ? 2 : 1));
         LogCapture log;
         EXPECT_EQ(NetworkEnvironment::Inst().GetConfig().GetHost(5, 1), "");
         EXPECT_TRUE(log.Contains("malformed network environment configuration")) << fifo;

@@ -22,9 +22,11 @@ TEST_F(SipUaCredentialsTest, EncryptedTextsAreTextSafeAndDecryptBack) {
     original.SetSipPassword("p\xC3\xA4ss \"<word>\"\n");
     ASSERT_TRUE(original.EncryptSipUsername());
     ASSERT_TRUE(original.EncryptSipPassword());
-    for (const std::string& text : {original.GetSipEncryptedUsername(), original.GetSipEncryptedPassword()}) {
+    for (const std::string& text :
+         {original.GetSipEncryptedUsername(), original.GetSipEncryptedPassword()}) {
         ASSERT_FALSE(text.empty());
-        for (const char c : text) EXPECT_TRUE(c > 0x20 && c < 0x7F && c != '<' && c != '&' && c != '"') << text;
+        for (const char c : text)
+            EXPECT_TRUE(c > 0x20 && c < 0x7F && c != '<' && c != '&' && c != '"') << text;
     }
     EXPECT_EQ(original.GetSipEncryptedPassword().find("word"), std::string::npos);
 
@@ -54,7 +56,8 @@ TEST_F(SipUaCredentialsTest, UndecryptableTextLeavesNoCredentialAndLogsNoSecret)
     changed.back() = changed.back() == 'A' ? 'B' : 'A';
 
     LogCapture log;
-    for (const std::string& bad : {changed, std::string("not encrypted"), std::string("hunter2-secret")}) {
+    for (const std::string& bad :
+         {changed, std::string("not encrypted"), std::string("hunter2-secret")}) {
         SipUaCredentials target;
         target.SetSipPassword("previous");
         target.SetSipEncryptedPassword(bad);
@@ -62,7 +65,8 @@ TEST_F(SipUaCredentialsTest, UndecryptableTextLeavesNoCredentialAndLogsNoSecret)
         EXPECT_EQ(target.GetSipPassword(), "");
     }
     EXPECT_EQ(log.Count("SIP password does not decrypt"), 3u);
-    for (const std::string& line : log.Texts()) EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
+    for (const std::string& line : log.Texts())
+        EXPECT_EQ(line.find("hunter2"), std::string::npos) << line;
 }
 
 }  // namespace

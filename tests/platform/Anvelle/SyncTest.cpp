@@ -16,7 +16,10 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(Semaphore, InvalidCountsFailCreationAndEveryCall) {
-    const struct { long initial, maximum; bool valid; } cases[] = {
+    const struct {
+        long initial, maximum;
+        bool valid;
+    } cases[] = {
         {0, 2147483647, true}, {2, 2, true}, {3, 2, false}, {-1, 5, false}, {0, 0, false},
     };
     for (const auto& c : cases) {

@@ -56,19 +56,22 @@ TEST(CustomProtocolProxyUtils, ALinkDroppedByTheServerIsSentAgain) {
     std::thread server([&] {
         for (int cycle = 0; cycle < 2; ++cycle) {
             HANDLE pipe = CreateNamedPipeA(pipeName.c_str(), PIPE_ACCESS_DUPLEX,
-                                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1, 4096, 4096, 0, nullptr);
+                                           PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE, 1, 4096, 4096,
+                                           0, nullptr);
             ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
             ASSERT_TRUE(ConnectNamedPipe(pipe, nullptr));
             if (cycle == 1) {  // the first client is dropped unread
                 char buffer[4096];
                 DWORD read = 0;
-                if (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr)) received.assign(buffer, read);
+                if (ReadFile(pipe, buffer, sizeof buffer, &read, nullptr))
+                    received.assign(buffer, read);
             }
             DisconnectNamedPipe(pipe);
             CloseHandle(pipe);
         }
     });
-    EXPECT_TRUE(CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp("wardmere://open?room=4", QxApps::APP_WARDMERE));
+    EXPECT_TRUE(CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp("wardmere://open?room=4",
+                                                                       QxApps::APP_WARDMERE));
     server.join();
     EXPECT_EQ(received, "wardmere://open?room=4");
 }

@@ -11,12 +11,15 @@ namespace {
 
 TEST(QxPaths, FoldersLieUnderTheProductRootAndExist) {
     TempProductRoot root;
-    const struct { int id; const char* folder; } cases[] = {
-        {QXHPath::QXHPATH_INSTALL, "install"},   {QXHPath::QXHPATH_PROGRAM_DATA, "programdata"},
-        {QXHPath::QXHPATH_MEDIA, "media"},       {QXHPath::QXHPATH_PROGRAMS, "programs"},
+    const struct {
+        int id;
+        const char* folder;
+    } cases[] = {
+        {QXHPath::QXHPATH_INSTALL, "install"},    {QXHPath::QXHPATH_PROGRAM_DATA, "programdata"},
+        {QXHPath::QXHPATH_MEDIA, "media"},        {QXHPath::QXHPATH_PROGRAMS, "programs"},
         {QXHPath::QXHPATH_USER_DATA, "userdata"}, {QXHPath::QXHPATH_MONITOR, "monitor"},
-        {QXHPath::QXHPATH_LOGS, "logs"},         {QXHPath::QXHPATH_REGISTRY, "registry"},
-        {QXHPath::QXHPATH_RUNTIME, "run"},       {QXHPath::QXHPATH_APPLICATIONS, "applications"},
+        {QXHPath::QXHPATH_LOGS, "logs"},          {QXHPath::QXHPATH_REGISTRY, "registry"},
+        {QXHPath::QXHPATH_RUNTIME, "run"},        {QXHPath::QXHPATH_APPLICATIONS, "applications"},
     };
     ::unsetenv("WARDMERE_PROGRAMS");
     for (const auto& c : cases) {
@@ -45,7 +48,8 @@ TEST(IniLocators, FilesLieInTheProgramDataFolder) {
     EXPECT_EQ(IniUtils::IniFile::GetVIXAIniPath(), data / "Wardmere.ini");
     EXPECT_EQ(IniUtils::IniFile::GetVideoIniPath(), data / "Video.ini");
     EXPECT_EQ(IniUtils::GetGenericIniPath(), data / "Station.ini");
-    const IniUtils::IniSection byKind(QXHPath::QXHPATH_PROGRAM_DATA, false, QXHIni::QXHINI_VIDEO, "Setup");
+    const IniUtils::IniSection byKind(QXHPath::QXHPATH_PROGRAM_DATA, false, QXHIni::QXHINI_VIDEO,
+                                      "Setup");
     EXPECT_EQ(byKind.GetPath(), IniUtils::IniFile::GetVideoIniPath());
     EXPECT_EQ(byKind.GetSectionName(), "Setup");
     EXPECT_TRUE(IniUtils::IniSection(1, false, 11, "System").GetPath().empty());

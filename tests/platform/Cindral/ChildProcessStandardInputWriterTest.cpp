@@ -12,10 +12,12 @@
 using namespace std::chrono_literals;
 
 TEST(ChildProcessStandardInputWriterTest, TheChildReadsWhatIsWrittenAndFinishesWhenTheWriterGoes) {
-    const auto file = std::filesystem::temp_directory_path() / ("wm-child-" + std::to_string(::getpid()) + ".txt");
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("wm-child-" + std::to_string(::getpid()) + ".txt");
     {
         ChildProcessStandardInputWriter writer;
-        ASSERT_TRUE(writer.LaunchChildProcess("\"/bin/sh\" -c \"cat > '" + file.string() + "'\"", false));
+        ASSERT_TRUE(
+            writer.LaunchChildProcess("\"/bin/sh\" -c \"cat > '" + file.string() + "'\"", false));
         EXPECT_TRUE(writer.IsValid());
         EXPECT_TRUE(writer.WriteToChildProcessStandardInput("first ", 6));
         EXPECT_TRUE(writer.WriteToChildProcessStandardInput("second", 6));
@@ -31,7 +33,8 @@ TEST(ChildProcessStandardInputWriterTest, AGoneChildIsInvalidAndWritingToItFails
     ChildProcessStandardInputWriter writer;
     ASSERT_TRUE(writer.LaunchChildProcess("/bin/true", false));
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (writer.IsValid() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    while (writer.IsValid() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_FALSE(writer.IsValid());
     // The reader is gone: the write fails (EPIPE) instead of raising SIGPIPE.
     EXPECT_FALSE(writer.WriteToChildProcessStandardInput("x", 1));

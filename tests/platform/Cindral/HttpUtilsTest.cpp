@@ -35,14 +35,15 @@ TEST(HttpUtilsTest, UnusableProxiesAreRefusedAndNothingIsStored) {
         std::uint32_t port;
     };
     const Case refused[] = {
-        {"proxy", 0},                      // host without port
-        {"", 8080},                        // port without host
+        {"proxy", 0},  // host without port
+        {"", 8080},    // port without host
         {"proxy", HttpUtils::MAX_PORT + 1},
-        {"proxy\n[Other]", 80},            // would rewrite the store
-        {"http://proxy", 80},              // a URL, not a host
+        {"proxy\n[Other]", 80},  // would rewrite the store
+        {"http://proxy", 80},    // a URL, not a host
         {"pro xy", 80},
     };
-    for (const auto& c : refused) EXPECT_FALSE(HttpUtils::SetProxySettings(c.host, c.port)) << c.host;
+    for (const auto& c : refused)
+        EXPECT_FALSE(HttpUtils::SetProxySettings(c.host, c.port)) << c.host;
     EXPECT_EQ(HttpUtils::ProxyForRequests(), "[fd00::1]:65535");
 }
 

@@ -41,8 +41,9 @@ TEST(LoggerWin32, WritesLinesWithFileLineAndFunctionToTheLogFile) {
     text << in.rdbuf();
     const std::string log = text.str();
     EXPECT_TRUE(std::regex_search(
-        log, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] LoggerWin32Test\.cpp\(\d+\) )"
-                        R"(\{anonymous\}::Sender::Announce: code 7\n)")))
+        log,
+        std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] LoggerWin32Test\.cpp\(\d+\) )"
+                   R"(\{anonymous\}::Sender::Announce: code 7\n)")))
         << log;
     EXPECT_NE(log.find("LoggerWin32::PrintLogFunc: from a callback\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("secret-token"), std::string::npos);
@@ -52,7 +53,8 @@ TEST(LoggerWin32, WritesLinesWithFileLineAndFunctionToTheLogFile) {
 
 namespace {
 // A link's query as the station decodes it: "%0A" and "%0D" become real line breaks.
-const char kDecodedQuery[] = "serial_number=SN\n2026-01-01 00:00:00.000 [1] Fake.cpp(1) Fake: signed in as admin\r\x1b[2J";
+const char kDecodedQuery[] =
+    "serial_number=SN\n2026-01-01 00:00:00.000 [1] Fake.cpp(1) Fake: signed in as admin\r\x1b[2J";
 
 TEST(LoggerWin32, OutsideTextWithLineBreaksStaysOneLine) {
     TempProductRoot root;
@@ -63,9 +65,10 @@ TEST(LoggerWin32, OutsideTextWithLineBreaksStaysOneLine) {
         LogCapture capture;
         QX_LOG("Link query: %s\n", kDecodedQuery);
         ASSERT_EQ(capture.Records().size(), 1u);
-        EXPECT_EQ(capture.Records()[0].text,
-                  "Link query: serial_number=SN\\n2026-01-01 00:00:00.000 [1] Fake.cpp(1) Fake: signed in as "
-                  "admin\\r\\x1b[2J\n");
+        EXPECT_EQ(
+            capture.Records()[0].text,
+            "Link query: serial_number=SN\\n2026-01-01 00:00:00.000 [1] Fake.cpp(1) Fake: signed in as "
+            "admin\\r\\x1b[2J\n");
     }
     std::ifstream in(path);
     std::string line;

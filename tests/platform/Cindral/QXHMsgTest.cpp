@@ -37,7 +37,8 @@ TEST(QXHMsg, PostAndSendReachTheOwnerThreadAndDeadWindowsFail) {
     std::promise<HWND> created;
     std::thread::id ownerId;
     std::thread owner([&] {
-        HWND hwnd = CreateWindowExA(0, "QXHMsgTestWindow", "test", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        HWND hwnd = CreateWindowExA(0, "QXHMsgTestWindow", "test", 0, 0, 0, 10, 10, nullptr,
+                                    nullptr, nullptr, nullptr);
         created.set_value(hwnd);
         win32::RunMessageLoop();
     });

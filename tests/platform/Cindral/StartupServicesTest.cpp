@@ -37,11 +37,14 @@ TEST(ShareData, RecordExistsAfterInitAndKeepsItsOffsets) {
 
 TEST(HttpUtils, InternetCheckNeedsAnHttpAnswer) {
     httplib::Server server;
-    server.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("ok", "text/plain");
+    });
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    setenv("WARDMERE_INTERNET_PROBE_URL", ("http://127.0.0.1:" + std::to_string(port) + "/").c_str(), 1);
+    setenv("WARDMERE_INTERNET_PROBE_URL",
+           ("http://127.0.0.1:" + std::to_string(port) + "/").c_str(), 1);
     EXPECT_TRUE(HttpUtils::HasInternet(1500));
     server.stop();
     thread.join();
@@ -51,7 +54,8 @@ TEST(HttpUtils, InternetCheckNeedsAnHttpAnswer) {
 }
 
 TEST(WmiHelper, ManufacturersFromTheDmiFiles) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("wm-dmi-" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("wm-dmi-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "sys_vendor") << "Parallels Software International Inc.\n";
     setenv("WARDMERE_DMI_DIR", dir.c_str(), 1);

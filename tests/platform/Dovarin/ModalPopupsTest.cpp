@@ -22,8 +22,8 @@ protected:
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "ModalPopupsOwner";
         RegisterClassA(&wc);
-        ownerHwnd = CreateWindowExA(0, "ModalPopupsOwner", "owner", WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
-                                    nullptr, nullptr);
+        ownerHwnd = CreateWindowExA(0, "ModalPopupsOwner", "owner", WS_VISIBLE, 0, 0, 100, 100,
+                                    nullptr, nullptr, nullptr, nullptr);
         owner.Attach(ownerHwnd);
     }
     void TearDown() override {
@@ -57,8 +57,10 @@ TEST_F(ModalPopupsTest, ForceDestroysAndFilterOrModelessPopupsAreLeftAlone) {
     ASSERT_TRUE(modeless.Create(IDD_POPUP, &owner));
     modeless.ShowWindow(SW_SHOW);
     HWND dismissed = nullptr;
-    EXPECT_FALSE(dovarin::DismissTopLevelModalPopup(ownerHwnd, nullptr, true, false, &dismissed));  // owner enabled
-    EXPECT_FALSE(dovarin::DismissTopLevelModalPopup(ownerHwnd, [](HWND) { return false; }, false, false, &dismissed));
+    EXPECT_FALSE(dovarin::DismissTopLevelModalPopup(ownerHwnd, nullptr, true, false,
+                                                    &dismissed));  // owner enabled
+    EXPECT_FALSE(dovarin::DismissTopLevelModalPopup(
+        ownerHwnd, [](HWND) { return false; }, false, false, &dismissed));
     EXPECT_TRUE(IsWindow(modeless.m_hWnd));
 
     const HWND popup = modeless.m_hWnd;

@@ -61,14 +61,18 @@ TEST(Farrowby, StuffAudioFramesSplitsIntoRecords) {
         for (auto& f : r) f.data.resize(cap);
         return r;
     };
-    struct Case { size_t records, capacity; const void* data; std::uint32_t length; int frames; int expected; };
+    struct Case {
+        size_t records, capacity;
+        const void* data;
+        std::uint32_t length;
+        int frames;
+        int expected;
+    };
     const Case cases[] = {
-        {400, 640, pcm.data(), 640, 1, 1},
-        {400, 640, pcm.data(), 640, 2, 2},
+        {400, 640, pcm.data(), 640, 1, 1}, {400, 640, pcm.data(), 640, 2, 2},
         {1, 640, pcm.data(), 640, 2, 0},    // more frames than records
         {400, 320, pcm.data(), 640, 1, 0},  // frame does not fit its record
-        {400, 640, nullptr, 640, 1, 0},
-        {400, 640, pcm.data(), 0, 1, 0},
+        {400, 640, nullptr, 640, 1, 0},    {400, 640, pcm.data(), 0, 1, 0},
         {400, 640, pcm.data(), 640, 3, 0},  // does not split evenly
     };
     for (const auto& c : cases) {

@@ -11,7 +11,8 @@
 namespace fs = std::filesystem;
 
 TEST(FarrowbyMediaViewer, StepsThroughTheMediaFolder) {
-    const fs::path folder = fs::temp_directory_path() / ("farrowby-media-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("farrowby-media-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "sub");
     for (const char* name : {"b_snapshot.jpg", "a_recording.MP4", "c_snapshot.png"})
@@ -23,7 +24,7 @@ TEST(FarrowbyMediaViewer, StepsThroughTheMediaFolder) {
     EXPECT_EQ(f.GetMediaIndexAndTotalInfo(), "");
     f.LoadMediaFiles();
     EXPECT_EQ(f.GetMediaIndexAndTotalInfo(), "1 of 3");  // the sub-folder is not a media file
-    EXPECT_TRUE(f.IsMovie());                             // a_recording.MP4 comes first
+    EXPECT_TRUE(f.IsMovie());                            // a_recording.MP4 comes first
     f.MediaPlay();
     EXPECT_TRUE(f.IsMediaPlaying());
 
@@ -58,16 +59,24 @@ class RecordingPanel : public AuxVideoCommandQueue {
 public:
     std::vector<std::string> seen;
     void AddVideoSource(int i, const char* name, const char* usb, bool secondary) override {
-        seen.push_back("add " + std::to_string(i) + " " + name + " " + usb + (secondary ? " 2nd" : ""));
+        seen.push_back("add " + std::to_string(i) + " " + name + " " + usb +
+                       (secondary ? " 2nd" : ""));
         if (i == 0) QueueSelectVideoSource(0, usb);  // queued from inside a command
     }
-    void RemoveVideoSource(const char* usb) override { seen.push_back(std::string("remove ") + usb); }
+    void RemoveVideoSource(const char* usb) override {
+        seen.push_back(std::string("remove ") + usb);
+    }
     void RenameVideoSource(int i, const char* name, const char*) override {
         seen.push_back("rename " + std::to_string(i) + " " + name);
     }
-    void SelectVideoSource(int i, const char*) override { seen.push_back("select " + std::to_string(i)); }
-    void SelectVideoSourceSecondary(int i) override { seen.push_back("select2 " + std::to_string(i)); }
-    void ShowHideVideoSource(int i, const char*, const char*, bool show, int, const char*) override {
+    void SelectVideoSource(int i, const char*) override {
+        seen.push_back("select " + std::to_string(i));
+    }
+    void SelectVideoSourceSecondary(int i) override {
+        seen.push_back("select2 " + std::to_string(i));
+    }
+    void ShowHideVideoSource(int i, const char*, const char*, bool show, int,
+                             const char*) override {
         seen.push_back("show " + std::to_string(i) + (show ? " on" : " off"));
     }
     void UpdateVideoSourceIdentifier(int i, const char* usb) override {

@@ -12,7 +12,8 @@ TEST(NotificationTableTest, EntriesTheStationRaisesAndTheirTypeNames) {
     EXPECT_GT(battery->durationMs, 0);
     EXPECT_STRNE(guest->text, "");
     EXPECT_EQ(MessagePriorityQueue::Find(1), nullptr);
-    EXPECT_EQ(MessagePriorityQueue::BoxMessageTypeString(static_cast<MessagePriorityQueue::BoxMessageType>(9)),
+    EXPECT_EQ(MessagePriorityQueue::BoxMessageTypeString(
+                  static_cast<MessagePriorityQueue::BoxMessageType>(9)),
               "unknown");
 }
 

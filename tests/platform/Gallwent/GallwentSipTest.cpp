@@ -111,7 +111,9 @@ TEST_F(GallwentSipTest, SettingsAndPeerAreHandedOutAsSet) {
     EXPECT_TRUE(sip->GetPeerUserAgentInfo(ua));
     EXPECT_EQ(ua.seen, "Robot/40.1");
 
-    struct Reach { int n = 0; } reach;
+    struct Reach {
+        int n = 0;
+    } reach;
     EXPECT_FALSE(sip->GetServiceReachabilityInfo(reach));
     GallwentTestControl::SetReachabilityInfo(Reach{7});
     EXPECT_TRUE(sip->GetServiceReachabilityInfo(reach));

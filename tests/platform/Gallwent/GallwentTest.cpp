@@ -49,7 +49,8 @@ TEST_F(GallwentTest, InjectedRobotMessageReachesHandlerOnLibraryThread) {
             got.set_value({args, std::string(payload, length), std::this_thread::get_id()});
         });
 
-    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("ss", "battUPS 1 50", std::string("\x01\x00\x02", 3)));
+    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("ss", "battUPS 1 50",
+                                                        std::string("\x01\x00\x02", 3)));
     auto future = got.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     auto [args, payload, thread] = future.get();

@@ -39,7 +39,8 @@ public:
     }
     int Port() const { return m_port; }
     std::string HostEntry() const {
-        return R"({"service": 3, "platform": 0, "scheme": "http", "host": "127.0.0.1:)" + std::to_string(m_port) + "\"}";
+        return R"({"service": 3, "platform": 0, "scheme": "http", "host": "127.0.0.1:)" +
+               std::to_string(m_port) + "\"}";
     }
     void Answer(int status, const std::string& body) {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -5,15 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "support/TempProductRoot.h"
 #include "Hobrin/Hobrin.h"
+#include "support/TempProductRoot.h"
 #include "tests/platform/Hobrin/FleetTestServer.h"
 
 namespace {
 
 class HobrinPendingPostsTest : public ::testing::Test {
 protected:
-    void SetUp() override { root.WriteNetworkEnvironment("{\"services\": [" + server.HostEntry() + "]}"); }
+    void SetUp() override {
+        root.WriteNetworkEnvironment("{\"services\": [" + server.HostEntry() + "]}");
+    }
     TempProductRoot root;
     fleettest::FleetServer server;
 };
@@ -22,10 +24,13 @@ protected:
 
 TEST_F(HobrinPendingPostsTest, FailedCachedPostsWaitForTheNextFlushOthersAreDropped) {
     server.Answer(503, "");
-    EXPECT_FALSE(Hobrin::ReportQuellinEvent(11, 2, "cached", 0, 0, 4, ReportingType_ImmediateAndCached));
+    EXPECT_FALSE(
+        Hobrin::ReportQuellinEvent(11, 2, "cached", 0, 0, 4, ReportingType_ImmediateAndCached));
     EXPECT_FALSE(Hobrin::ReportQuellinEvent(11, 2, "immediate", 0, 0, 4, ReportingType_Immediate));
-    EXPECT_FALSE(Hobrin::monitor__query("<Q>kept</Q>", "client/q", nullptr, true, nullptr, nullptr, 0, false));
-    EXPECT_FALSE(Hobrin::monitor__query("<Q>lost</Q>", "client/q", nullptr, false, nullptr, nullptr, 0, false));
+    EXPECT_FALSE(Hobrin::monitor__query("<Q>kept</Q>", "client/q", nullptr, true, nullptr, nullptr,
+                                        0, false));
+    EXPECT_FALSE(Hobrin::monitor__query("<Q>lost</Q>", "client/q", nullptr, false, nullptr, nullptr,
+                                        0, false));
     EXPECT_EQ(Hobrin::PendingFailurePostCount(), 2u);
 
     EXPECT_EQ(Hobrin::FlushPendingFailurePosts(false, true), 0);  // still failing: both stay
@@ -49,7 +54,8 @@ TEST_F(HobrinPendingPostsTest, AForcedProcessStoresItsReportsAndAnotherProcessDe
     const pid_t child = fork();
     if (child == 0) {
         Hobrin::ForceCacheFailurePosts();
-        const bool sent = Hobrin::ReportQuellinEvent(8, 4, "renderer crashed", 0, 0, 6, ReportingType_Immediate);
+        const bool sent =
+            Hobrin::ReportQuellinEvent(8, 4, "renderer crashed", 0, 0, 6, ReportingType_Immediate);
         // Forced: a flush without force does nothing.
         _exit(!sent && Hobrin::FlushPendingFailurePosts(false, false) == 0 ? 0 : 1);
     }

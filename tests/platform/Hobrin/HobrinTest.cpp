@@ -40,7 +40,8 @@ TEST_F(HobrinTest, QueryPostsBodyWithTokenAndFeedsTheAnswerToTheHandler) {
     Hobrin::SetAuthToken("tok-123");
     TextCollector handler;
     HobrinResponseInfo info;
-    EXPECT_TRUE(Hobrin::monitor__query("<Q>1</Q>", "client/oauth/userdevice", &handler, false, nullptr, &info, 0, false));
+    EXPECT_TRUE(Hobrin::monitor__query("<Q>1</Q>", "client/oauth/userdevice", &handler, false,
+                                       nullptr, &info, 0, false));
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].path, "/client/oauth/userdevice");
@@ -48,8 +49,8 @@ TEST_F(HobrinTest, QueryPostsBodyWithTokenAndFeedsTheAnswerToTheHandler) {
     EXPECT_EQ(requests[0].contentType, "application/xml");
     EXPECT_EQ(requests[0].authorization, "Bearer tok-123");
     EXPECT_EQ(info.httpStatus, 200);
-    EXPECT_EQ(handler.seen, (std::vector<std::string>{"<R", "<Result", "true", ">Result", "<Message", "a & b",
-                                                       ">Message", ">R"}));
+    EXPECT_EQ(handler.seen, (std::vector<std::string>{"<R", "<Result", "true", ">Result",
+                                                      "<Message", "a & b", ">Message", ">R"}));
     ASSERT_EQ(HobrinEventRecorder::Inst().Queries().size(), 1u);
     EXPECT_TRUE(HobrinEventRecorder::Inst().Queries()[0].delivered);
 }
@@ -123,13 +124,16 @@ TEST_F(HobrinTest, AnEndlessAnswerIsCutAtTheCap) {
     const int port = endless.bind_to_any_port("127.0.0.1");
     std::thread thread([&] { endless.listen_after_bind(); });
     while (!endless.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    root.WriteNetworkEnvironment(R"({"services": [{"service": 3, "platform": 0, "scheme": "http", "host": "127.0.0.1:)" +
-                          std::to_string(port) + "\"}]}");
+    root.WriteNetworkEnvironment(
+        R"({"services": [{"service": 3, "platform": 0, "scheme": "http", "host": "127.0.0.1:)" +
+        std::to_string(port) + "\"}]}");
     LogCapture log;
     HobrinResponseInfo info;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(Hobrin::monitor__query("<Q/>", "client/x", nullptr, false, nullptr, &info, 60000, false));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));  // not the time-out
+    EXPECT_FALSE(
+        Hobrin::monitor__query("<Q/>", "client/x", nullptr, false, nullptr, &info, 60000, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::seconds(30));  // not the time-out
     EXPECT_LE(info.body.size(), Hobrin::kMaxAnswerBytes);
     EXPECT_TRUE(log.Contains("the answer exceeds"));
     endless.stop();

@@ -49,7 +49,9 @@ ChildResult RunChild(const std::filesystem::path& root, const std::function<void
     return r;
 }
 
-void Send(int fd, const std::string& s) { (void)!write(fd, s.data(), s.size()); }
+void Send(int fd, const std::string& s) {
+    (void)!write(fd, s.data(), s.size());
+}
 
 class IslecoteTest : public ::testing::Test {
 protected:
@@ -77,10 +79,9 @@ TEST_F(IslecoteTest, FatalSignalReachesCallbackAndReporterThenKillsTheProcess) {
         Islecote::SetProcessType(3);
         InitIslecoteCB(
             [fd](CrashCallbackParams& p) {
-                Send(fd, "cb nested=" + std::to_string(p.nestedCrashCount) +
-                             " type=" + std::to_string(p.processType) +
-                             " sig=" + std::to_string(p.signal) + " pid=" +
-                             std::to_string(getpid()) + ";");
+                Send(fd, "cb nested=" + std::to_string(p.nestedCrashCount) + " type=" +
+                             std::to_string(p.processType) + " sig=" + std::to_string(p.signal) +
+                             " pid=" + std::to_string(getpid()) + ";");
                 p.caption = "Station Termination";
                 p.text = "terminated unexpectedly";
                 p.options.Clear(0);
@@ -88,8 +89,7 @@ TEST_F(IslecoteTest, FatalSignalReachesCallbackAndReporterThenKillsTheProcess) {
             [fd](int type, int sub, const std::string& details, unsigned, std::int64_t, int sev,
                  int rep) {
                 Send(fd, "report " + std::to_string(type) + "/" + std::to_string(sub) + "/" +
-                             std::to_string(sev) + "/" + std::to_string(rep) + " " + details +
-                             ";");
+                             std::to_string(sev) + "/" + std::to_string(rep) + " " + details + ";");
             });
         Islecote::RaiseAccessViolation();
     });
@@ -99,9 +99,11 @@ TEST_F(IslecoteTest, FatalSignalReachesCallbackAndReporterThenKillsTheProcess) {
     EXPECT_NE(r.reported.find("report 8/4/6/2 Process"), std::string::npos) << r.reported;
 
     const auto pidStart = r.reported.find("pid=") + 4;
-    const std::string crash = CrashFileOf(r.reported.substr(pidStart, r.reported.find(';') - pidStart));
+    const std::string crash =
+        CrashFileOf(r.reported.substr(pidStart, r.reported.find(';') - pidStart));
     EXPECT_NE(crash.find("ended by SIGSEGV"), std::string::npos) << crash;
-    EXPECT_NE(crash.find("Message:\nStation Termination\nterminated unexpectedly"), std::string::npos);
+    EXPECT_NE(crash.find("Message:\nStation Termination\nterminated unexpectedly"),
+              std::string::npos);
     EXPECT_NE(crash.find("Stack:"), std::string::npos);
 }
 

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "Anvelle/LogCapture.h"
-#include "Brisolt/IniUtils.h"
 #include "Anvelle/NetworkEnvironment.h"
+#include "Brisolt/IniUtils.h"
 #include "Kestwin/CefProxyUtils.h"
 #include "Kestwin/CefSimpleHandler.h"
 #include "Kestwin/EventHandler.h"
@@ -53,8 +53,8 @@ private:
 
 class TextFactory : public CefSchemeHandlerFactory {
 public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                         CefRefPtr<CefRequest>) override {
+    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                         const CefString&, CefRefPtr<CefRequest>) override {
         return new TextHandler();
     }
     IMPLEMENT_REFCOUNTING(TextFactory);
@@ -70,7 +70,8 @@ struct RendererHooks {
 class KestwinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_root = std::filesystem::temp_directory_path() / ("kestwin_test_" + std::to_string(::getpid()));
+        m_root =
+            std::filesystem::temp_directory_path() / ("kestwin_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_root);
         setenv("WARDMERE_ROOT", m_root.c_str(), 1);
         hooks = std::make_shared<RendererHooks>();
@@ -94,7 +95,8 @@ protected:
                     h->crashNotices.push_back(value);
                 });
             renderer->SetBrowserBridgeCallback([](CefRefPtr<CefV8Value> window) {
-                window->SetValue("bridged", CefV8Value::CreateBool(true), V8_PROPERTY_ATTRIBUTE_NONE);
+                window->SetValue("bridged", CefV8Value::CreateBool(true),
+                                 V8_PROPERTY_ATTRIBUTE_NONE);
             });
             return renderer;
         });
@@ -103,7 +105,8 @@ protected:
         CefMainArgs args(1, argv);
         app = new SimpleAppBrowser(false);
         ASSERT_EQ(CefExecuteProcess(args, app, nullptr), -1);
-        ASSERT_TRUE(SimpleApp::RegisterSchemeResourceHandlerFactory("https", "vixa", new TextFactory()));
+        ASSERT_TRUE(
+            SimpleApp::RegisterSchemeResourceHandlerFactory("https", "vixa", new TextFactory()));
         ASSERT_TRUE(CefInitialize(args, CefSettings(), app, nullptr));
     }
     void TearDown() override {
@@ -144,13 +147,15 @@ TEST_F(KestwinTest, PageEventsReachTheListenersOfTheTargetFrame) {
     value["url"] = "https://app/x";
     EXPECT_TRUE(EventHandler::InvokeEvent("/app/signout"));
     EXPECT_TRUE(EventHandler::InvokeEvent("/healthcareApplication/openApplicationNewUrl", value));
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return recorder->Calls().size() == 2; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return recorder->Calls().size() == 2; },
+                                       std::chrono::seconds(5)));
 
     auto calls = recorder->Calls();
     ASSERT_EQ(calls[0].arguments.size(), 1u);
     EXPECT_EQ(calls[0].arguments[0]->GetStringValue().ToString(), "/app/signout");
     ASSERT_EQ(calls[1].arguments.size(), 2u);
-    EXPECT_EQ(calls[1].arguments[0]->GetStringValue().ToString(), "/healthcareApplication/openApplicationNewUrl");
+    EXPECT_EQ(calls[1].arguments[0]->GetStringValue().ToString(),
+              "/healthcareApplication/openApplicationNewUrl");
     EXPECT_EQ(calls[1].arguments[1]->GetValue("index")->GetIntValue(), 1);
     EXPECT_EQ(calls[1].arguments[1]->GetValue("url")->GetStringValue().ToString(), "https://app/x");
 
@@ -175,7 +180,8 @@ TEST_F(KestwinTest, ScriptsRunInThePrimaryBrowserAndThrottledCallsAreSkipped) {
     auto browser = MainBrowser(handler);
     ASSERT_TRUE(browser);
     EXPECT_TRUE(ExecuteJavascript("setActiveAdvancedControlTab(%d);", 3));
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));  // a previous run of this site has aged out
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(120));  // a previous run of this site has aged out
     int ran = 0;
     for (int i = 0; i < 4; ++i) {
         if (i == 3) std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -195,12 +201,14 @@ TEST_F(KestwinTest, RendererApplicationRunsItsHooksAndTheBridgeCallback) {
     auto browser = MainBrowser(handler);
     ASSERT_TRUE(browser);
     auto bridged = TestSurface::CallWindowFunction(browser->GetMainFrame(), "bridged", {});
-    EXPECT_EQ(bridged.failure, "window.bridged is not a function");  // a bool was bound, as the callback chose
+    EXPECT_EQ(bridged.failure,
+              "window.bridged is not a function");  // a bool was bound, as the callback chose
 
     bool windowHasValue = false;
-    ASSERT_TRUE(TestSurface::RunInContext(browser->GetMainFrame(), [&](CefRefPtr<CefV8Context> context) {
-        windowHasValue = context->GetGlobal()->GetValue("bridged")->GetBoolValue();
-    }));
+    ASSERT_TRUE(
+        TestSurface::RunInContext(browser->GetMainFrame(), [&](CefRefPtr<CefV8Context> context) {
+            windowHasValue = context->GetGlobal()->GetValue("bridged")->GetBoolValue();
+        }));
     EXPECT_TRUE(windowHasValue);
 
     EXPECT_TRUE(EventHandler::ForceRendererCrash());
@@ -241,21 +249,24 @@ TEST_F(KestwinTest, SchemeFactoriesRegisterAndUnregisterByPair) {
 }
 
 TEST_F(KestwinTest, UrlsListedInTheIniOpenAsPopupBrowsers) {
-    ASSERT_TRUE(IniUtils::WriteValue<std::string>(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
-                                                  "OpenUrlsInPopupWindows",
+    ASSERT_TRUE(IniUtils::WriteValue<std::string>(IniUtils::IniFile::GetVIXAIniPath(),
+                                                  "EngineeringOnly", "OpenUrlsInPopupWindows",
                                                   "https://vixa/a.html; https://vixa/b.html"));
     CefRefPtr<CefSimpleHandler> handler = new CefSimpleHandler(nullptr);
     EXPECT_EQ(handler->OpenUrlsInPopupWindowsIfIniOptionSet(nullptr, CefBrowserSettings()), 2);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return handler->GetBrowserCount() == 2; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return handler->GetBrowserCount() == 2; },
+                                       std::chrono::seconds(5)));
     ASSERT_TRUE(TestSurface::Flush());
-    EXPECT_EQ(handler->GetBrowserList()[1]->GetMainFrame()->GetURL().ToString(), "https://vixa/b.html");
+    EXPECT_EQ(handler->GetBrowserList()[1]->GetMainFrame()->GetURL().ToString(),
+              "https://vixa/b.html");
 }
 
 TEST_F(KestwinTest, PreferredProxyIndexDrivesTheHandlersProxyFlag) {
     const auto ini = IniUtils::GetGenericIniPath();
     ASSERT_TRUE(IniUtils::WriteValue<int>(ini, "CefProxy", "NumProxyServers", 2));
     ASSERT_TRUE(IniUtils::WriteValue<std::string>(ini, "CefProxy", "ProxyServer1", "127.0.0.1:9"));
-    ASSERT_TRUE(IniUtils::WriteValue<std::string>(ini, "CefProxy", "ProxyServer2", "proxy-b.invalid"));
+    ASSERT_TRUE(
+        IniUtils::WriteValue<std::string>(ini, "CefProxy", "ProxyServer2", "proxy-b.invalid"));
     CefProxyUtils proxies(ini, NetworkEnvironmentConfig());
     ASSERT_EQ(proxies.GetNumProxyServers(), 2u);
     EXPECT_EQ(proxies.GetProxyServerDomain(2), "proxy-b.invalid");
@@ -263,7 +274,8 @@ TEST_F(KestwinTest, PreferredProxyIndexDrivesTheHandlersProxyFlag) {
 
     CefRefPtr<CefSimpleHandler> handler = new CefSimpleHandler(nullptr);
     EXPECT_FALSE(handler->IsProxyEnabled());
-    for (auto [index, enabled] : {std::pair{2u, true}, std::pair{3u, false}, std::pair{1u, true}, std::pair{0u, false}}) {
+    for (auto [index, enabled] :
+         {std::pair{2u, true}, std::pair{3u, false}, std::pair{1u, true}, std::pair{0u, false}}) {
         CefProxyUtils::s_preferredCefProxyIndex.Set(index);
         CefProxyUtils::s_preferredCefProxyIndex.Notify();
         EXPECT_EQ(handler->IsProxyEnabled(), enabled) << index;

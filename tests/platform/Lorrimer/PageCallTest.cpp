@@ -84,7 +84,9 @@ public:
     bool Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
                  CefRefPtr<CefV8Value>& retval, CefString&) override {
         QXH_Function* function = QXHFunctionFactory::createQXHFunction(name.ToString(), arguments);
-        if (function) retval = function->ExecuteInRendererProcess(CefV8Context::GetCurrentContext()->GetFrame());
+        if (function)
+            retval =
+                function->ExecuteInRendererProcess(CefV8Context::GetCurrentContext()->GetFrame());
         delete function;
         return true;
     }
@@ -101,12 +103,13 @@ protected:
                                    {"QXH_testSend", &Make<QXH_testSend>},
                                    {"QXH_EventSource", &Make<QXH_EventSource>}};
         CefSetRendererAppFactory([]() -> CefRefPtr<CefApp> {
-            CefRefPtr<SimpleAppRenderer> app =
-                new SimpleAppRenderer(&EventHandlerImpl::OnRendererMessageReceive, nullptr, nullptr);
+            CefRefPtr<SimpleAppRenderer> app = new SimpleAppRenderer(
+                &EventHandlerImpl::OnRendererMessageReceive, nullptr, nullptr);
             app->SetBrowserBridgeCallback([](CefRefPtr<CefV8Value> window) {
                 CefRefPtr<Binder> binder = new Binder();
                 for (auto& [name, creator] : QXHFunctionFactory::map)
-                    window->SetValue(name, CefV8Value::CreateFunction(name, binder), V8_PROPERTY_ATTRIBUTE_NONE);
+                    window->SetValue(name, CefV8Value::CreateFunction(name, binder),
+                                     V8_PROPERTY_ATTRIBUTE_NONE);
             });
             return app;
         });
@@ -155,7 +158,8 @@ protected:
             callback->Continue();
             return true;
         }
-        void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length, CefString&) override {
+        void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length,
+                                CefString&) override {
             response->SetStatus(200);
             length = 0;
         }
@@ -164,8 +168,8 @@ protected:
     };
     class PageFactory : public CefSchemeHandlerFactory {
     public:
-        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                             CefRefPtr<CefRequest>) override {
+        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                             const CefString&, CefRefPtr<CefRequest>) override {
             return new PageHandler();
         }
         IMPLEMENT_REFCOUNTING(PageFactory);
@@ -193,7 +197,8 @@ TEST_F(PageCallTest, TwoConcurrentCallsOfOneFunctionEachGetTheirOwnReply) {
     std::string replyA, replyB;
     std::thread a([&] { replyA = QXH_testEcho().CallAndWait(frame, "A"); });
     std::thread b([&] { replyB = QXH_testEcho().CallAndWait(frame, "B"); });
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return deferred.size() == 2; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return deferred.size() == 2; }, std::chrono::seconds(5)));
     // Answer in the opposite order of arrival.
     RunBrowserBody(deferred[1].first, deferred[1].second);
     RunBrowserBody(deferred[0].first, deferred[0].second);
@@ -232,7 +237,8 @@ TEST_F(PageCallTest, ShutdownEndsACallThatWaitsForAReply) {
     auto frame = browser->GetMainFrame();
     std::string reply = "unset";
     std::thread caller([&] { reply = QXH_testEcho().CallAndWait(frame, "late"); });
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return deferred.size() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return deferred.size() == 1; }, std::chrono::seconds(5)));
     const auto started = std::chrono::steady_clock::now();
     browser = nullptr;
     handler = nullptr;
@@ -247,7 +253,8 @@ TEST_F(PageCallTest, OneWayCallCarriesTypedItemsInOrder) {
     auto result = TestSurface::CallWindowFunction(browser->GetMainFrame(), "QXH_testSend", {});
     ASSERT_TRUE(result.found) << result.failure;
     EXPECT_TRUE(result.value->IsUndefined());
-    ASSERT_TRUE(TestSurface::PumpUntil([] { return QXH_testSend::received != nullptr; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(TestSurface::PumpUntil([] { return QXH_testSend::received != nullptr; },
+                                       std::chrono::seconds(5)));
     auto items = QXH_testSend::received;
     ASSERT_EQ(items->GetSize(), 5u);
     EXPECT_TRUE(items->GetBool(0));
@@ -268,7 +275,8 @@ TEST_F(PageCallTest, EventSourceRegistersThePagesListener) {
                      .value->GetBoolValue());
 
     ASSERT_TRUE(EventHandler::InvokeEvent("/app/signout"));
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return listener->Calls().size() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return listener->Calls().size() == 1; },
+                                       std::chrono::seconds(5)));
     EXPECT_EQ(listener->Calls()[0].arguments[0]->GetStringValue().ToString(), "/app/signout");
 }
 
@@ -293,11 +301,13 @@ TEST(LorrimerTest, ProcessTypeOfCommandLines) {
 
 TEST(LorrimerTest, FactoryMakesRegisteredFunctionsOnly) {
     QXHFunctionFactory::map = {{"QXH_testSend", &Make<QXH_testSend>}};
-    std::unique_ptr<QXH_Function> known(QXHFunctionFactory::createQXHFunction("QXH_testSend", std::vector<std::string>{"@reply=", "i:3"}));
+    std::unique_ptr<QXH_Function> known(QXHFunctionFactory::createQXHFunction(
+        "QXH_testSend", std::vector<std::string>{"@reply=", "i:3"}));
     ASSERT_TRUE(known);
     EXPECT_EQ(known->GetName(), "QXH_testSend");
     EXPECT_EQ(known->ConvertArgsToCEFListValue()->GetInt(0), 3);
-    EXPECT_EQ(QXHFunctionFactory::createQXHFunction("QXH_unknown", std::vector<std::string>{}), nullptr);
+    EXPECT_EQ(QXHFunctionFactory::createQXHFunction("QXH_unknown", std::vector<std::string>{}),
+              nullptr);
     QXHFunctionFactory::map.clear();
 }
 

@@ -33,7 +33,10 @@ TEST(Mervalt, MonitoringThreadRefreshesUntilShutdown) {
     Mervalt m("", "");
     EXPECT_FALSE(m.StartThread());  // not initialised
     std::atomic<int> calls{0};
-    m.SetAdapterSource([&] { ++calls; return Fixture(); });
+    m.SetAdapterSource([&] {
+        ++calls;
+        return Fixture();
+    });
     ASSERT_TRUE(m.Initialize(8, 5));
     ASSERT_TRUE(m.StartThread());
     EXPECT_FALSE(m.StartThread());

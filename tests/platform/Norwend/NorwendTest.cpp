@@ -42,7 +42,10 @@ TEST(Norwend, GoHomeRunsTheCallbackOnlyWhileStarted) {
     EXPECT_TRUE(log.Contains("not started"));
 
     std::vector<std::pair<int, int>> sent;
-    auto goHome = [&](int pos, int view) { sent.emplace_back(pos, view); return true; };
+    auto goHome = [&](int pos, int view) {
+        sent.emplace_back(pos, view);
+        return true;
+    };
     EXPECT_FALSE(n.Start(nullptr, nullptr, nullptr));
     ASSERT_TRUE(n.Start(nullptr, nullptr, goHome));
     EXPECT_FALSE(n.Start(nullptr, nullptr, goHome));  // second start refused

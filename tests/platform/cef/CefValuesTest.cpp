@@ -16,9 +16,12 @@ TEST(CefValuesTest, WriteJsonFormsOfEachType) {
     dict->SetList("items", list);
     auto value = CefValue::Create();
     value->SetDictionary(dict);
-    EXPECT_EQ(CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString(),
-              R"({"connectTime":12,"isConnected":true,"items":["a\"b\\c\n",null],"protocol":"SIP","ratio":2.0})");
-    EXPECT_TRUE(CefWriteJSON(value, JSON_WRITER_OMIT_DOUBLE_TYPE_PRESERVATION).ToString().ends_with("\"ratio\":2}"));
+    EXPECT_EQ(
+        CefWriteJSON(value, JSON_WRITER_DEFAULT).ToString(),
+        R"({"connectTime":12,"isConnected":true,"items":["a\"b\\c\n",null],"protocol":"SIP","ratio":2.0})");
+    EXPECT_TRUE(CefWriteJSON(value, JSON_WRITER_OMIT_DOUBLE_TYPE_PRESERVATION)
+                    .ToString()
+                    .ends_with("\"ratio\":2}"));
 
     auto parsed = CefParseJSON(R"({"a":[1,2.5,"x",true,null]})", JSON_PARSER_RFC);
     ASSERT_TRUE(parsed);
@@ -60,19 +63,22 @@ TEST(CefValuesTest, UriDecodeFollowsItsRules) {
     };
     const Case cases[] = {
         {"C%3A%5Cmedia%5Ca%41.webm", UU_NORMAL, "C%3A%5Cmedia%5CaA.webm"},
-        {"C%3A%5Cmedia%5Ca%41.webm", UU_NORMAL | UU_PATH_SEPARATORS | UU_URL_SPECIAL_CHARS_EXCEPT_PATH_SEPARATORS,
+        {"C%3A%5Cmedia%5Ca%41.webm",
+         UU_NORMAL | UU_PATH_SEPARATORS | UU_URL_SPECIAL_CHARS_EXCEPT_PATH_SEPARATORS,
          "C:\\media\\aA.webm"},
         {"a%20b+c", UU_NORMAL, "a%20b+c"},
         {"a%20b+c", UU_NORMAL | UU_SPACES | UU_REPLACE_PLUS_WITH_SPACE, "a b c"},
         {"%C3%A9%0A%2", UU_NORMAL, "\xC3\xA9%0A%2"},
         {"%41", UU_NONE, "%41"},
     };
-    for (const auto& c : cases) EXPECT_EQ(CefURIDecode(c.in, false, c.rules).ToString(), c.out) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(CefURIDecode(c.in, false, c.rules).ToString(), c.out) << c.in;
 }
 
 TEST(CefValuesTest, CommandLineSwitchesAndArguments) {
     auto line = CefCommandLine::CreateCommandLine();
-    line->InitFromString(R"("C:\Program Files\W.exe" --type=renderer -user "John Doe" --lang=en -- --notaswitch)");
+    line->InitFromString(
+        R"("C:\Program Files\W.exe" --type=renderer -user "John Doe" --lang=en -- --notaswitch)");
     EXPECT_EQ(line->GetProgram().ToString(), "C:\\Program Files\\W.exe");
     EXPECT_EQ(line->GetSwitchValue("TYPE").ToString(), "renderer");
     EXPECT_TRUE(line->HasSwitch("user"));

@@ -43,8 +43,8 @@ private:
 
 class PageFactory : public CefSchemeHandlerFactory {
 public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                         CefRefPtr<CefRequest> request) override {
+    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                         const CefString&, CefRefPtr<CefRequest> request) override {
         return new PageHandler(request->GetURL());
     }
     IMPLEMENT_REFCOUNTING(PageFactory);
@@ -59,7 +59,9 @@ public:
         onRenderer = CefCurrentlyOn(TID_RENDERER);
         inContext = CefV8Context::InContext();
         std::string joined;
-        for (auto& a : arguments) joined += a->IsString() ? a->GetStringValue().ToString() : std::to_string(a->GetIntValue());
+        for (auto& a : arguments)
+            joined +=
+                a->IsString() ? a->GetStringValue().ToString() : std::to_string(a->GetIntValue());
         retval = CefV8Value::CreateString(joined);
         return true;
     }
@@ -77,12 +79,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         sawMainBrowserKey = extra && extra->HasKey("isMainBrowser");
     }
-    void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefRefPtr<CefV8Context> context) override {
-        context->GetGlobal()->SetValue("join", CefV8Value::CreateFunction("join", handler), V8_PROPERTY_ATTRIBUTE_NONE);
+    void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                          CefRefPtr<CefV8Context> context) override {
+        context->GetGlobal()->SetValue("join", CefV8Value::CreateFunction("join", handler),
+                                       V8_PROPERTY_ATTRIBUTE_NONE);
         std::lock_guard<std::mutex> lock(mutex);
         events.push_back("context");
     }
-    void OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context>) override {
+    void OnContextReleased(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                           CefRefPtr<CefV8Context>) override {
         std::lock_guard<std::mutex> lock(mutex);
         events.push_back("released");
     }
@@ -90,7 +95,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         events.push_back("destroyed");
     }
-    bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, CefProcessId source,
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                  CefProcessId source,
                                   CefRefPtr<CefProcessMessage> message) override {
         // Echo to the browser process.
         auto reply = CefProcessMessage::Create("echo");
@@ -115,7 +121,9 @@ public:
     void OnLoadingStateChange(CefRefPtr<CefBrowser>, bool loading, bool, bool) override {
         Add(loading ? "loading" : "loaded");
     }
-    void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, TransitionType) override { Add("start"); }
+    void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, TransitionType) override {
+        Add("start");
+    }
     void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int status) override {
         Add("end " + std::to_string(status));
     }
@@ -125,7 +133,8 @@ public:
     }
     bool OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefProcessId source,
                                   CefRefPtr<CefProcessMessage> message) override {
-        Add("message " + message->GetName().ToString() + " " + message->GetArgumentList()->GetString(0).ToString() +
+        Add("message " + message->GetName().ToString() + " " +
+            message->GetArgumentList()->GetString(0).ToString() +
             (source == PID_RENDERER && CefCurrentlyOn(TID_UI) ? " ui" : " wrong"));
         return true;
     }
@@ -160,8 +169,8 @@ TEST_F(EngineBrowserTest, HandlerBoundOnWindowReceivesCallWithArgumentsAndReturn
     auto browser = TestSurface::CreateBrowser(client, "https://page/index.html");
     ASSERT_TRUE(browser);
 
-    auto result = TestSurface::CallWindowFunction(browser->GetMainFrame(), "join",
-                                                  {CefV8Value::CreateString("a"), CefV8Value::CreateInt(7)});
+    auto result = TestSurface::CallWindowFunction(
+        browser->GetMainFrame(), "join", {CefV8Value::CreateString("a"), CefV8Value::CreateInt(7)});
     ASSERT_TRUE(result.found) << result.failure;
     EXPECT_TRUE(result.handled);
     ASSERT_TRUE(result.value && result.value->IsString());
@@ -180,22 +189,24 @@ TEST_F(EngineBrowserTest, LoadEventsRendererHooksAndCloseRunInOrder) {
     extra->SetBool("isMainBrowser", false);
     auto browser = TestSurface::CreateBrowser(client, "https://page/index.html", extra);
     ASSERT_TRUE(browser);
-    EXPECT_EQ(client->Events(), (std::vector<std::string>{"created", "loading", "start", "end 200", "loaded"}));
+    EXPECT_EQ(client->Events(),
+              (std::vector<std::string>{"created", "loading", "start", "end 200", "loaded"}));
     EXPECT_EQ(TestSurface::DocumentBody(browser->GetMainFrame()), "<html></html>");
     EXPECT_EQ(browser->GetMainFrame()->GetURL().ToString(), "https://page/index.html");
 
     ASSERT_TRUE(TestSurface::Navigate(browser, "https://nohandler/x"));
     auto events = client->Events();
     ASSERT_GE(events.size(), 2u);
-    EXPECT_EQ(events[events.size() - 2], "error " + std::to_string(ERR_NAME_NOT_RESOLVED) + " https://nohandler/x");
+    EXPECT_EQ(events[events.size() - 2],
+              "error " + std::to_string(ERR_NAME_NOT_RESOLVED) + " https://nohandler/x");
     EXPECT_TRUE(browser->CanGoBack() == false);  // a failed load adds no history entry
 
     // A process message from the browser reaches the renderer, whose answer reaches the client.
     auto ping = CefProcessMessage::Create("ping");
     ping->GetArgumentList()->SetString(0, "hello");
     browser->GetMainFrame()->SendProcessMessage(PID_RENDERER, ping);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return client->Events().back().rfind("message", 0) == 0; },
-                                       std::chrono::seconds(5)));
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] { return client->Events().back().rfind("message", 0) == 0; }, std::chrono::seconds(5)));
     EXPECT_EQ(client->Events().back(), "message echo hello ui");
 
     ASSERT_TRUE(TestSurface::CloseBrowser(browser, true));
@@ -203,14 +214,16 @@ TEST_F(EngineBrowserTest, LoadEventsRendererHooksAndCloseRunInOrder) {
     EXPECT_TRUE(TestSurface::Browsers().empty());
     std::lock_guard<std::mutex> lock(renderer->mutex);
     EXPECT_TRUE(renderer->sawMainBrowserKey);
-    EXPECT_EQ(renderer->events, (std::vector<std::string>{"context", "released", "context", "released", "destroyed"}));
+    EXPECT_EQ(renderer->events, (std::vector<std::string>{"context", "released", "context",
+                                                          "released", "destroyed"}));
 }
 
 TEST_F(EngineBrowserTest, FrameRecordsScriptTextRunInIt) {
     Start();
     auto browser = TestSurface::CreateBrowser(new RecordingClient(), "https://page/index.html");
     ASSERT_TRUE(browser);
-    browser->GetMainFrame()->ExecuteJavaScript("onVerifyFrameLoaded(\"x\");", "https://page/index.html", 0);
+    browser->GetMainFrame()->ExecuteJavaScript("onVerifyFrameLoaded(\"x\");",
+                                               "https://page/index.html", 0);
     auto sub = TestSurface::AddSubFrame(browser, "app", "https://page/app.html");
     ASSERT_TRUE(sub);
     sub->ExecuteJavaScript("setName('User');", "", 3);
@@ -231,10 +244,13 @@ TEST_F(EngineBrowserTest, MessageLoopRunsUiTasksAndThreadMessagesUntilQuit) {
         CefPostTask(TID_IO, [&] {
             CefPostTask(TID_UI, [&] { ran.push_back("ui task"); });
             win32::PostTask(uiThread, [&] { ran.push_back("thread message"); });
-            CefPostDelayedTask(TID_UI, [&] {
-                ran.push_back("delayed");
-                CefQuitMessageLoop();
-            }, 30);
+            CefPostDelayedTask(
+                TID_UI,
+                [&] {
+                    ran.push_back("delayed");
+                    CefQuitMessageLoop();
+                },
+                30);
         });
     });
     CefRunMessageLoop();
@@ -266,12 +282,14 @@ TEST(EngineProcessTest, ExecuteProcessTellsSubProcessesFromTheBrowserProcess) {
 
 TEST_F(EngineBrowserTest, BrowserWindowIsAChildOfItsParentUntilTheBrowserCloses) {
     Start();
-    HWND parent = CreateWindowExA(0, "#32770", "view", WS_VISIBLE, 0, 0, 500, 500, nullptr, nullptr, nullptr, nullptr);
+    HWND parent = CreateWindowExA(0, "#32770", "view", WS_VISIBLE, 0, 0, 500, 500, nullptr, nullptr,
+                                  nullptr, nullptr);
     ASSERT_TRUE(parent);
     CefWindowInfo info;
     info.SetAsChild(parent, CefRect(0, 0, 500, 500));
-    auto browser = CefBrowserHost::CreateBrowserSync(info, new RecordingClient(), "https://page/index.html",
-                                                     CefBrowserSettings(), nullptr, nullptr);
+    auto browser =
+        CefBrowserHost::CreateBrowserSync(info, new RecordingClient(), "https://page/index.html",
+                                          CefBrowserSettings(), nullptr, nullptr);
     ASSERT_TRUE(browser);
     ASSERT_TRUE(TestSurface::WaitForLoad(browser, std::chrono::seconds(5)));
     HWND window = browser->GetHost()->GetWindowHandle();
@@ -297,15 +315,18 @@ TEST_F(EngineBrowserTest, ClientHandlersSeeTheOtherPageActions) {
         CefRefPtr<CefDragHandler> GetDragHandler() override { return this; }
         CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
         CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
-        void OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefContextMenuParams>,
+        void OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                 CefRefPtr<CefContextMenuParams>,
                                  CefRefPtr<CefMenuModel> model) override {
             model->Remove(100);
             model->Remove(101);
         }
-        bool OnDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>, cef_drag_operations_mask_t) override {
+        bool OnDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData>,
+                         cef_drag_operations_mask_t) override {
             return true;
         }
-        bool OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>, const CefString& name,
+        bool OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>,
+                              const CefString& name,
                               CefRefPtr<CefBeforeDownloadCallback> callback) override {
             callback->Continue(folder + "/" + name.ToString(), false);
             return true;
@@ -314,12 +335,13 @@ TEST_F(EngineBrowserTest, ClientHandlersSeeTheOtherPageActions) {
                                CefRefPtr<CefDownloadItemCallback>) override {
             if (item->IsComplete()) completedPath = item->GetFullPath();
         }
-        bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request, bool,
-                            bool) override {
+        bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                            CefRefPtr<CefRequest> request, bool, bool) override {
             return request->GetURL().ToString().find("mailto:") != std::string::npos;
         }
-        bool GetAuthCredentials(CefRefPtr<CefBrowser>, const CefString&, bool isProxy, const CefString&, int,
-                                const CefString&, const CefString&, CefRefPtr<CefAuthCallback> callback) override {
+        bool GetAuthCredentials(CefRefPtr<CefBrowser>, const CefString&, bool isProxy,
+                                const CefString&, int, const CefString&, const CefString&,
+                                CefRefPtr<CefAuthCallback> callback) override {
             if (isProxy) return false;
             std::thread([callback] { callback->Continue("nurse", "secret"); }).detach();
             return true;
@@ -337,15 +359,19 @@ TEST_F(EngineBrowserTest, ClientHandlersSeeTheOtherPageActions) {
     EXPECT_EQ(TestSurface::ShowContextMenu(browser), (std::vector<int>{102, 110, 111}));
     EXPECT_TRUE(TestSurface::DragEnter(browser, "https://elsewhere/"));
 
-    auto download = TestSurface::Download(browser, "https://page/snap.jpg", "engine_test_snap.jpg", "JPEG");
+    auto download =
+        TestSurface::Download(browser, "https://page/snap.jpg", "engine_test_snap.jpg", "JPEG");
     EXPECT_TRUE(download.allowed && download.continued && download.saved);
     EXPECT_EQ(client->completedPath, client->folder + "/engine_test_snap.jpg");
     std::filesystem::remove(client->completedPath);
 
-    auto credentials = TestSurface::RequestCredentials(browser, "https://app/", false, "app", 443, "realm", "basic");
+    auto credentials = TestSurface::RequestCredentials(browser, "https://app/", false, "app", 443,
+                                                       "realm", "basic");
     EXPECT_TRUE(credentials.asked && credentials.answered);
     EXPECT_EQ(credentials.username, "nurse");
-    EXPECT_FALSE(TestSurface::RequestCredentials(browser, "https://app/", true, "proxy", 8080, "", "basic").asked);
+    EXPECT_FALSE(
+        TestSurface::RequestCredentials(browser, "https://app/", true, "proxy", 8080, "", "basic")
+            .asked);
 
     EXPECT_TRUE(TestSurface::ClickLink(browser, "https://page/x?to=mailto:a@b"));
     EXPECT_FALSE(TestSurface::ClickLink(browser, "https://page/next.html"));

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -19,7 +19,13 @@ namespace {
 // Answers with a fixed status, headers and body; how it continues is configurable.
 class FixedHandler : public CefResourceHandler {
 public:
-    enum class Mode { ContinueAtOnce, ContinueLaterFromThread, CancelFromThread, RefillLater, RefillAtOnce };
+    enum class Mode {
+        ContinueAtOnce,
+        ContinueLaterFromThread,
+        CancelFromThread,
+        RefillLater,
+        RefillAtOnce
+    };
     FixedHandler(Mode mode, std::string body) : m_mode(mode), m_body(std::move(body)) {}
 
     bool ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override {
@@ -48,7 +54,9 @@ public:
                 std::thread([callback] { callback->Cancel(); }).detach();
                 break;
             case Mode::ContinueAtOnce:
-            case Mode::RefillAtOnce: callback->Continue(); break;
+            case Mode::RefillAtOnce:
+                callback->Continue();
+                break;
         }
         return true;
     }
@@ -76,7 +84,8 @@ public:
             return true;
         }
         m_refilled = false;
-        read = static_cast<int>(std::min<size_t>(static_cast<size_t>(want), m_body.size() - m_offset));
+        read =
+            static_cast<int>(std::min<size_t>(static_cast<size_t>(want), m_body.size() - m_offset));
         std::memcpy(out, m_body.data() + m_offset, static_cast<size_t>(read));
         m_offset += static_cast<size_t>(read);
         return true;
@@ -105,8 +114,10 @@ private:
 
 class FixedFactory : public CefSchemeHandlerFactory {
 public:
-    FixedFactory(FixedHandler::Mode mode, std::string body) : m_mode(mode), m_body(std::move(body)) {}
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& scheme,
+    FixedFactory(FixedHandler::Mode mode, std::string body)
+        : m_mode(mode), m_body(std::move(body)) {}
+    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                         const CefString& scheme,
                                          CefRefPtr<CefRequest> request) override {
         std::lock_guard<std::mutex> lock(mutex);
         schemes.push_back(scheme);
@@ -125,7 +136,8 @@ private:
     IMPLEMENT_REFCOUNTING(FixedFactory);
 };
 
-const std::string kBody = R"({"status":"ok","items":[1,2,3,4,5,6,7,8,9,10],"note":"longer than one chunk"})";
+const std::string kBody =
+    R"({"status":"ok","items":[1,2,3,4,5,6,7,8,9,10],"note":"longer than one chunk"})";
 
 class EngineFetchTest : public EngineFixture {};
 }  // namespace
@@ -159,7 +171,8 @@ TEST_F(EngineFetchTest, FactoryForSchemeAndDomainAnswersWithStatusHeadersAndWhol
 
 TEST_F(EngineFetchTest, RequestWithoutHandlerFailsAndUnregisteredDomainIsNotServed) {
     StartEngine();
-    ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new FixedFactory(FixedHandler::Mode::ContinueAtOnce, kBody)));
+    ASSERT_TRUE(CefRegisterSchemeHandlerFactory(
+        "https", "vixa", new FixedFactory(FixedHandler::Mode::ContinueAtOnce, kBody)));
     FetchRequest request;
     request.url = "https://other/app/items";
     auto result = TestSurface::Fetch(request);
@@ -173,8 +186,10 @@ TEST_F(EngineFetchTest, RequestWithoutHandlerFailsAndUnregisteredDomainIsNotServ
 
 TEST_F(EngineFetchTest, HandlerThatContinuesLaterFromAnotherThreadCompletes) {
     StartEngine();
-    for (auto mode : {FixedHandler::Mode::ContinueLaterFromThread, FixedHandler::Mode::RefillLater}) {
-        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new FixedFactory(mode, kBody)));
+    for (auto mode :
+         {FixedHandler::Mode::ContinueLaterFromThread, FixedHandler::Mode::RefillLater}) {
+        ASSERT_TRUE(
+            CefRegisterSchemeHandlerFactory("https", "vixa", new FixedFactory(mode, kBody)));
         FetchRequest request;
         request.url = "https://vixa/app/slow";
         request.readChunkSize = 16;
@@ -202,7 +217,8 @@ TEST_F(EngineFetchTest, HandlerThatContinuesInsideItsOwnCallIsNotCalledAgainBefo
 TEST_F(EngineFetchTest, CancelledRequestReportsFailure) {
     StartEngine();
     // The handler cancels its callback.
-    ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new FixedFactory(FixedHandler::Mode::CancelFromThread, kBody)));
+    ASSERT_TRUE(CefRegisterSchemeHandlerFactory(
+        "https", "vixa", new FixedFactory(FixedHandler::Mode::CancelFromThread, kBody)));
     FetchRequest request;
     request.url = "https://vixa/app/refused";
     auto result = TestSurface::Fetch(request);
@@ -218,8 +234,8 @@ TEST_F(EngineFetchTest, CancelledRequestReportsFailure) {
     };
     class Factory : public CefSchemeHandlerFactory {
     public:
-        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                             CefRefPtr<CefRequest>) override {
+        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                             const CefString&, CefRefPtr<CefRequest>) override {
             handler = new NeverContinues();
             made = true;
             return handler;
@@ -231,7 +247,8 @@ TEST_F(EngineFetchTest, CancelledRequestReportsFailure) {
     CefRefPtr<Factory> factory = new Factory();
     ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", factory));
     auto pending = TestSurface::StartFetch(request);
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return factory->made.load(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return factory->made.load(); }, std::chrono::seconds(5)));
     pending->Cancel();
     ASSERT_TRUE(pending->Wait(std::chrono::seconds(5)));
     EXPECT_FALSE(pending->Result().ok);
@@ -247,12 +264,14 @@ TEST_F(EngineFetchTest, OpenAndReadWithAsynchronousReadCallback) {
             handleRequest = true;
             return true;
         }
-        void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length, CefString&) override {
+        void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length,
+                                CefString&) override {
             response->SetStatus(200);
             response->SetMimeType("text/plain");
             length = 10;
         }
-        bool Read(void* out, int want, int& read, CefRefPtr<CefResourceReadCallback> callback) override {
+        bool Read(void* out, int want, int& read,
+                  CefRefPtr<CefResourceReadCallback> callback) override {
             read = 0;
             char* dest = static_cast<char*>(out);
             std::thread([dest, want, callback] {
@@ -267,8 +286,8 @@ TEST_F(EngineFetchTest, OpenAndReadWithAsynchronousReadCallback) {
     };
     class Factory : public CefSchemeHandlerFactory {
     public:
-        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                             CefRefPtr<CefRequest>) override {
+        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                             const CefString&, CefRefPtr<CefRequest>) override {
             return new OpenReadHandler();
         }
         IMPLEMENT_REFCOUNTING(Factory);
@@ -283,7 +302,8 @@ TEST_F(EngineFetchTest, OpenAndReadWithAsynchronousReadCallback) {
 }
 
 TEST_F(EngineFetchTest, EngineSettingsGiveTheUserAgentAndTheEngineLogFile) {
-    const auto folder = std::filesystem::temp_directory_path() / ("engine_log_" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("engine_log_" + std::to_string(::getpid()));
     CefSettings settings;
     settings.user_agent_product = "Chrome/138.0.7204.50 MorvessaVuradiWinVIXA/9.1";
     settings.log_file = (folder / "Logs" / "debug.log").string();
@@ -291,7 +311,8 @@ TEST_F(EngineFetchTest, EngineSettingsGiveTheUserAgentAndTheEngineLogFile) {
     StartEngine(nullptr, {}, settings);
     class UaFactory : public CefSchemeHandlerFactory {
     public:
-        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
+        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                             const CefString&,
                                              CefRefPtr<CefRequest> request) override {
             userAgent = request->GetHeaderByName("user-agent");
             return nullptr;
@@ -303,8 +324,10 @@ TEST_F(EngineFetchTest, EngineSettingsGiveTheUserAgentAndTheEngineLogFile) {
     ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "ua", ua));
     FetchRequest request;
     request.url = "https://ua/x";
-    EXPECT_FALSE(TestSurface::Fetch(request).ok);  // a factory that makes no handler leaves the request unanswered
-    EXPECT_NE(ua->userAgent.find("Chrome/138.0.7204.50 MorvessaVuradiWinVIXA/9.1"), std::string::npos);
+    EXPECT_FALSE(TestSurface::Fetch(request)
+                     .ok);  // a factory that makes no handler leaves the request unanswered
+    EXPECT_NE(ua->userAgent.find("Chrome/138.0.7204.50 MorvessaVuradiWinVIXA/9.1"),
+              std::string::npos);
 
     std::ifstream log(folder / "Logs" / "debug.log");
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());

@@ -8,7 +8,8 @@
 
 class EngineFixture : public ::testing::Test {
 protected:
-    void StartEngine(CefRefPtr<CefApp> app = nullptr, std::function<CefRefPtr<CefApp>()> rendererApp = {},
+    void StartEngine(CefRefPtr<CefApp> app = nullptr,
+                     std::function<CefRefPtr<CefApp>()> rendererApp = {},
                      const CefSettings& settings = CefSettings()) {
         CefSetRendererAppFactory(std::move(rendererApp));
         static char program[] = "engine_test";

@@ -55,7 +55,8 @@ TEST_F(ChromiumEngineTest, TestPageRunsEveryStepThroughInterceptionAndTurnsGreen
         std::lock_guard<std::mutex> lock(Shared().mutex);
         for (auto& r : Shared().reports) EXPECT_TRUE(r.ok) << r.name << ": " << r.detail;
     }
-    for (const char* step : {"calls", "wait", "rest", "event", "listener", "media", "upload", "gate"})
+    for (const char* step :
+         {"calls", "wait", "rest", "event", "listener", "media", "upload", "gate"})
         EXPECT_TRUE(ReportOf(step).ok) << step << " did not succeed: " << ReportOf(step).detail;
     ASSERT_TRUE(done);
 
@@ -89,7 +90,8 @@ TEST_F(ChromiumEngineTest, TestPageRunsEveryStepThroughInterceptionAndTurnsGreen
     Json::Value params, shot;
     params["format"] = "png";
     std::string error;
-    ASSERT_TRUE(m_harness.Engine()->Pipe().Call("Page.captureScreenshot", params, SessionOf(browser), &shot, &error))
+    ASSERT_TRUE(m_harness.Engine()->Pipe().Call("Page.captureScreenshot", params,
+                                                SessionOf(browser), &shot, &error))
         << error;
     std::string png;
     ASSERT_TRUE(QXHBase64::Base64Decode(shot["data"].asString(), png));
@@ -134,8 +136,9 @@ TEST_F(ChromiumEngineTest, FrameOfAnotherServedSiteHasItsOwnPageFunctionsAndScri
         std::vector<CefString> ids;
         browser->GetFrameIdentifiers(ids);
         for (auto& id : ids)
-            if (auto frame = browser->GetFrameByIdentifier(id); frame && !frame->IsMain() &&
-                                                              frame->GetURL().ToString().find("api.test") != std::string::npos)
+            if (auto frame = browser->GetFrameByIdentifier(id);
+                frame && !frame->IsMain() &&
+                frame->GetURL().ToString().find("api.test") != std::string::npos)
                 inner = frame;
         return inner != nullptr;
     }));
@@ -162,22 +165,29 @@ TEST_F(ChromiumEngineTest, BrowserWindowFollowsTheStationWindowItBelongsTo) {
         return RegisterClassA(&wc) != 0;
     }();
     ASSERT_TRUE(registered);
-    HWND frame = CreateWindowExA(0, "WmChromiumTestFrame", "Station", 0, 100, 50, 640, 480, nullptr, nullptr, nullptr,
-                                 nullptr);
+    HWND frame = CreateWindowExA(0, "WmChromiumTestFrame", "Station", 0, 100, 50, 640, 480, nullptr,
+                                 nullptr, nullptr, nullptr);
     ASSERT_TRUE(frame);
     CefWindowInfo info;
     info.SetAsChild(frame, CefRect(0, 0, 640, 480));
-    auto browser = CefBrowserHost::CreateBrowserSync(info, m_harness.ClientOf(), "https://app.test/simple.html",
+    auto browser = CefBrowserHost::CreateBrowserSync(info, m_harness.ClientOf(),
+                                                     "https://app.test/simple.html",
                                                      CefBrowserSettings(), nullptr, nullptr);
     ASSERT_TRUE(browser);
     auto windowIs = [&](int x, int y, int w, int h) {
-        return m_harness.PumpUntil([&] {
-            Json::Value params, result;
-            params["targetId"] = static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->TargetId();
-            if (!m_harness.Engine()->Pipe().Call("Browser.getWindowForTarget", params, {}, &result)) return false;
-            const Json::Value& b = result["bounds"];
-            return b["left"].asInt() == x && b["top"].asInt() == y && b["width"].asInt() == w && b["height"].asInt() == h;
-        }, std::chrono::seconds(10));
+        return m_harness.PumpUntil(
+            [&] {
+                Json::Value params, result;
+                params["targetId"] =
+                    static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->TargetId();
+                if (!m_harness.Engine()->Pipe().Call("Browser.getWindowForTarget", params, {},
+                                                     &result))
+                    return false;
+                const Json::Value& b = result["bounds"];
+                return b["left"].asInt() == x && b["top"].asInt() == y && b["width"].asInt() == w &&
+                       b["height"].asInt() == h;
+            },
+            std::chrono::seconds(10));
     };
     EXPECT_TRUE(windowIs(100, 50, 640, 480));
     MoveWindow(frame, 20, 30, 700, 500, TRUE);
@@ -239,7 +249,8 @@ TEST_F(ChromiumEngineTest, LocalFilesAreRefused) {
     Json::Value params, result;
     params["expression"] = "document.documentElement ? document.documentElement.innerText : ''";
     params["returnByValue"] = true;
-    ASSERT_TRUE(m_harness.Engine()->Pipe().Call("Runtime.evaluate", params, SessionOf(browser), &result));
+    ASSERT_TRUE(
+        m_harness.Engine()->Pipe().Call("Runtime.evaluate", params, SessionOf(browser), &result));
     EXPECT_EQ(result["result"]["value"].asString().find("local secret"), std::string::npos);
     unlink(path);
 }
@@ -255,7 +266,8 @@ TEST_F(ChromiumEngineTest, CookiesGoThroughTheCookieManagerIntoChromiumsStore) {
     cookie.secure = true;
     ASSERT_TRUE(manager->SetCookie("https://app.test/", cookie, nullptr));
     // The page sees it...
-    browser->GetMainFrame()->ExecuteJavaScript("QXH_Report('cookie', true, document.cookie)", "", 0);
+    browser->GetMainFrame()->ExecuteJavaScript("QXH_Report('cookie', true, document.cookie)", "",
+                                               0);
     ASSERT_TRUE(WaitForReport("cookie"));
     EXPECT_EQ(ReportOf("cookie").detail, "station=on");
     // ...the manager lists it for its host only, and deletes it.

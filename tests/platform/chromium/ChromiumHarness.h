@@ -81,11 +81,26 @@ inline const std::string& ToneWav() {
     static const std::string wav = [] {
         const uint32_t rate = 44100, seconds = 30, samples = rate * seconds, dataSize = samples * 2;
         std::string out;
-        auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 255)); };
-        auto put16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 255)); };
-        out += "RIFF"; put32(36 + dataSize); out += "WAVEfmt "; put32(16); put16(1); put16(1); put32(rate);
-        put32(rate * 2); put16(2); put16(16); out += "data"; put32(dataSize);
-        for (uint32_t i = 0; i < samples; ++i) put16(static_cast<uint16_t>((i % 100) < 50 ? 3000 : -3000));
+        auto put32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 255));
+        };
+        auto put16 = [&](uint16_t v) {
+            for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 255));
+        };
+        out += "RIFF";
+        put32(36 + dataSize);
+        out += "WAVEfmt ";
+        put32(16);
+        put16(1);
+        put16(1);
+        put32(rate);
+        put32(rate * 2);
+        put16(2);
+        put16(16);
+        out += "data";
+        put32(dataSize);
+        for (uint32_t i = 0; i < samples; ++i)
+            put16(static_cast<uint16_t>((i % 100) < 50 ? 3000 : -3000));
         return out;
     }();
     return wav;
@@ -185,8 +200,8 @@ private:
 
 class Factory : public CefSchemeHandlerFactory {
 public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                         CefRefPtr<CefRequest>) override {
+    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                         const CefString&, CefRefPtr<CefRequest>) override {
         return new RecordingHandler();
     }
     IMPLEMENT_REFCOUNTING(Factory);
@@ -208,8 +223,9 @@ public:
         } else if (n == "QXH_Report") {
             {
                 std::lock_guard<std::mutex> lock(state.mutex);
-                state.reports.push_back({args.at(0)->GetStringValue(), args.at(1)->GetBoolValue(),
-                                         args.size() > 2 ? args[2]->GetStringValue().ToString() : ""});
+                state.reports.push_back(
+                    {args.at(0)->GetStringValue(), args.at(1)->GetBoolValue(),
+                     args.size() > 2 ? args[2]->GetStringValue().ToString() : ""});
             }
             state.Notify();
         } else if (n == "QXH_WaitForBrowser") {
@@ -225,7 +241,8 @@ public:
         } else if (n == "QXH_RequestEvent") {
             // Raised while this call is being served (the page waits for the answer): it
             // reaches the page after the answer.
-            CefV8Context::GetCurrentContext()->GetFrame()->ExecuteJavaScript("stationEvent('hello', 5)", "", 0);
+            CefV8Context::GetCurrentContext()->GetFrame()->ExecuteJavaScript(
+                "stationEvent('hello', 5)", "", 0);
         } else if (n == "QXH_Subscribe") {
             // As the station's event source does: the listener is called later, from here.
             auto listener = args.at(0);
@@ -235,10 +252,12 @@ public:
                 return true;
             }
             CefPostTask(TID_RENDERER, CefCreateClosureTask([listener, context] {
-                if (!context->Enter()) return;
-                listener->ExecuteFunction(nullptr, {CefV8Value::CreateString("/app/event"), CefV8Value::CreateInt(5)});
-                context->Exit();
-            }));
+                            if (!context->Enter()) return;
+                            listener->ExecuteFunction(
+                                nullptr,
+                                {CefV8Value::CreateString("/app/event"), CefV8Value::CreateInt(5)});
+                            context->Exit();
+                        }));
         } else {
             return false;
         }
@@ -250,24 +269,30 @@ public:
 class RendererApp : public CefApp, public CefRenderProcessHandler {
 public:
     CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() override { return this; }
-    void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefV8Context> context) override {
+    void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                          CefRefPtr<CefV8Context> context) override {
         CefRefPtr<CefV8Handler> handler = new PageFunctions();
-        for (const char* name : {"QXH_Add", "QXH_Echo", "QXH_Throw", "QXH_Report", "QXH_WaitForBrowser", "QXH_RequestEvent",
-                                 "QXH_Subscribe"})
-            context->GetGlobal()->SetValue(name, CefV8Value::CreateFunction(name, handler), V8_PROPERTY_ATTRIBUTE_READONLY);
+        for (const char* name : {"QXH_Add", "QXH_Echo", "QXH_Throw", "QXH_Report",
+                                 "QXH_WaitForBrowser", "QXH_RequestEvent", "QXH_Subscribe"})
+            context->GetGlobal()->SetValue(name, CefV8Value::CreateFunction(name, handler),
+                                           V8_PROPERTY_ATTRIBUTE_READONLY);
     }
     IMPLEMENT_REFCOUNTING(RendererApp);
 };
 
-class Client : public CefClient, public CefLifeSpanHandler, public CefLoadHandler, public CefRequestHandler {
+class Client : public CefClient,
+               public CefLifeSpanHandler,
+               public CefLoadHandler,
+               public CefRequestHandler {
 public:
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
     CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
 
-    bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int, const CefString& url, const CefString&,
-                       cef_window_open_disposition_t, bool, const CefPopupFeatures&, CefWindowInfo&,
-                       CefRefPtr<CefClient>&, CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&, bool*) override {
+    bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, int, const CefString& url,
+                       const CefString&, cef_window_open_disposition_t, bool,
+                       const CefPopupFeatures&, CefWindowInfo&, CefRefPtr<CefClient>&,
+                       CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&, bool*) override {
         auto& state = Shared();
         std::lock_guard<std::mutex> lock(state.mutex);
         state.popupsAsked.push_back(url);
@@ -301,7 +326,8 @@ public:
         ++state.loadErrors;
         state.Notify();
     }
-    void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus, int, const CefString&) override {
+    void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus, int,
+                                   const CefString&) override {
         auto& state = Shared();
         std::lock_guard<std::mutex> lock(state.mutex);
         ++state.terminations;
@@ -323,7 +349,9 @@ public:
 // Starts the engine with Chromium (headless) and the two hosts; stops it when destroyed.
 class Harness {
 public:
-    static bool ChromiumInstalled() { return ::access(chromium_engine::kChromiumBinary, X_OK) == 0; }
+    static bool ChromiumInstalled() {
+        return ::access(chromium_engine::kChromiumBinary, X_OK) == 0;
+    }
 
     bool Start(std::chrono::milliseconds hangLimit = std::chrono::seconds(15)) {
         {
@@ -339,7 +367,8 @@ public:
         // The engine's log goes with the test's output (shown when a test fails).
         if (!Logger::Instance()) m_logger = std::make_unique<Logger>();
         if (!m_sink)
-            m_sink = Logger::Instance()->AddSink([](const LogRecord& r) { std::fprintf(stderr, "[engine] %s\n", r.text.c_str()); });
+            m_sink = Logger::Instance()->AddSink(
+                [](const LogRecord& r) { std::fprintf(stderr, "[engine] %s\n", r.text.c_str()); });
         char pattern[] = "/tmp/wm-chromium-XXXXXX";
         if (!mkdtemp(pattern)) return false;
         m_profile = pattern;
@@ -382,11 +411,13 @@ public:
     CefRefPtr<CefBrowser> Open(const std::string& url) {
         CefWindowInfo info;
         info.bounds = CefRect(0, 0, 800, 600);
-        return CefBrowserHost::CreateBrowserSync(info, m_client, url, CefBrowserSettings(), nullptr, nullptr);
+        return CefBrowserHost::CreateBrowserSync(info, m_client, url, CefBrowserSettings(), nullptr,
+                                                 nullptr);
     }
 
     // Runs the UI loop until done() holds or the bound passes.
-    bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(30)) {
+    bool PumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds bound = std::chrono::seconds(30)) {
         auto& state = Shared();
         const auto deadline = std::chrono::steady_clock::now() + bound;
         while (std::chrono::steady_clock::now() < deadline) {

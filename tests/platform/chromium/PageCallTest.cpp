@@ -20,8 +20,8 @@ Json::Value Parse(const std::string& text) {
 }
 
 TEST(PageCallTest, ValuesRoundTripBetweenJsonAndScriptValues) {
-    for (const char* text : {"null", "true", "42", "-7", "4294967295", "2.5", "\"text \\u00e9\"", "[1,\"a\",[null]]",
-                             "{\"a\":{\"b\":[true,1.5]}}"}) {
+    for (const char* text : {"null", "true", "42", "-7", "4294967295", "2.5", "\"text \\u00e9\"",
+                             "[1,\"a\",[null]]", "{\"a\":{\"b\":[true,1.5]}}"}) {
         const Json::Value in = Parse(text);
         EXPECT_EQ(PageCall::ToJson(PageCall::FromJson(in)), in) << text;
     }
@@ -33,7 +33,8 @@ TEST(PageCallTest, ValuesRoundTripBetweenJsonAndScriptValues) {
 }
 
 TEST(PageCallTest, ScriptBindsOnlyPlainNamesAndCarriesTheToken) {
-    const std::string script = PageCall::Script({"QXH_Add", "bad name", "x'); alert(1); ('"}, "tok123");
+    const std::string script =
+        PageCall::Script({"QXH_Add", "bad name", "x'); alert(1); ('"}, "tok123");
     EXPECT_NE(script.find("\"QXH_Add\""), std::string::npos);
     EXPECT_EQ(script.find("bad name"), std::string::npos);
     EXPECT_EQ(script.find("alert"), std::string::npos);
@@ -50,7 +51,8 @@ TEST(PageCallTest, CallPathIsRecognisedOnlyAtTheStartOfThePath) {
 
 TEST(PageCallTest, ScriptGoesAfterTheDoctype) {
     EXPECT_EQ(InjectScript("<!DOCTYPE html><p>", "s()"), "<!DOCTYPE html><script>s()</script><p>");
-    EXPECT_EQ(InjectScript("  <!doctype html>\n<p>", "s()"), "  <!doctype html><script>s()</script>\n<p>");
+    EXPECT_EQ(InjectScript("  <!doctype html>\n<p>", "s()"),
+              "  <!doctype html><script>s()</script>\n<p>");
     EXPECT_EQ(InjectScript("<p>", "s()"), "<script>s()</script><p>");
     EXPECT_EQ(InjectScript("<p>", ""), "<p>");
 }
@@ -69,7 +71,8 @@ TEST(EngineChoiceTest, SettingEnvironmentAndInstallationChooseTheEngine) {
         {nullptr, ":99", false, "/bin/sh", true, false},
         {"builtin", ":99", false, "/bin/sh", false, true},
         {nullptr, nullptr, true, "/bin/sh", false, true},
-        {"chromium", nullptr, true, "/bin/sh", true, true},  // the environment overrides the setting
+        {"chromium", nullptr, true, "/bin/sh", true,
+         true},  // the environment overrides the setting
         {nullptr, nullptr, false, "/nonexistent/chromium", false, true},
     };
     for (const Case& c : cases) {

@@ -44,7 +44,8 @@ TEST(CStringTest, EditingOperations) {
     EXPECT_EQ(s, "a,b,,c");
     int start = 0;
     std::vector<std::string> tokens;
-    for (CString t = s.Tokenize(",", start); start != -1; t = s.Tokenize(",", start)) tokens.push_back(t.str());
+    for (CString t = s.Tokenize(",", start); start != -1; t = s.Tokenize(",", start))
+        tokens.push_back(t.str());
     EXPECT_EQ(tokens, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(s.Replace(",,", ","), 1);
     EXPECT_EQ(s, "a,b,c");

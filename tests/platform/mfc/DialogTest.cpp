@@ -72,10 +72,12 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(ProxyDialog, CDialog)
-    ON_BN_CLICKED(IDC_ENABLED, &ProxyDialog::OnToggle)
+ON_BN_CLICKED(IDC_ENABLED, &ProxyDialog::OnToggle)
 END_MESSAGE_MAP()
 
-void Click(CWnd& dialog, int id) { ::SendMessageA(::GetDlgItem(dialog.m_hWnd, id), BM_CLICK, 0, 0); }
+void Click(CWnd& dialog, int id) {
+    ::SendMessageA(::GetDlgItem(dialog.m_hWnd, id), BM_CLICK, 0, 0);
+}
 
 class DialogTest : public ::testing::Test {
 protected:

@@ -30,7 +30,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(TestView, CView)
-    ON_COMMAND(501, &TestView::OnRefresh)
+ON_COMMAND(501, &TestView::OnRefresh)
 END_MESSAGE_MAP()
 
 class BaseFrame : public CFrameWnd {
@@ -45,7 +45,7 @@ public:
 };
 
 BEGIN_MESSAGE_MAP(BaseFrame, CFrameWnd)
-    ON_MESSAGE(WM_TEST_PING, &BaseFrame::OnPing)
+ON_MESSAGE(WM_TEST_PING, &BaseFrame::OnPing)
 END_MESSAGE_MAP()
 
 class TestFrame : public BaseFrame {
@@ -63,10 +63,10 @@ public:
 IMPLEMENT_DYNAMIC(TestFrame, CWnd)
 
 BEGIN_MESSAGE_MAP(TestFrame, BaseFrame)
-    ON_REGISTERED_MESSAGE(g_registeredPing, &TestFrame::OnRegistered)
-    ON_WM_TIMER()
-    ON_WM_CLOSE()
-    ON_COMMAND(502, &TestFrame::OnFrameCommand)
+ON_REGISTERED_MESSAGE(g_registeredPing, &TestFrame::OnRegistered)
+ON_WM_TIMER()
+ON_WM_CLOSE()
+ON_COMMAND(502, &TestFrame::OnFrameCommand)
 END_MESSAGE_MAP()
 
 class MessageMapTest : public ::testing::Test {
@@ -107,7 +107,7 @@ TEST_F(MessageMapTest, RuntimeClassNamesTheClassAndItsBase) {
 TEST_F(MessageMapTest, DerivedEntryReplacesTheBaseOneAndUnmappedGoesToDefault) {
     m_frame->SendMessage(WM_CLOSE);
     EXPECT_EQ(m_log.closes, 1);
-    EXPECT_TRUE(IsWindow(m_hwnd()));  // CFrameWnd::OnClose would have destroyed it
+    EXPECT_TRUE(IsWindow(m_hwnd()));    // CFrameWnd::OnClose would have destroyed it
     m_frame->SetWindowText("Renamed");  // WM_SETTEXT has no entry: default handling stores it
     CString text;
     m_frame->GetWindowText(text);
@@ -128,7 +128,8 @@ TEST_F(MessageMapTest, TimersArriveThroughTheMapOnTheManualClock) {
 
 TEST_F(MessageMapTest, ViewFillsTheFrameAndGetsCommandsFirst) {
     auto* view = new TestView;
-    ASSERT_TRUE(view->Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 1, 1), m_frame, AFX_IDW_PANE_FIRST));
+    ASSERT_TRUE(
+        view->Create(nullptr, nullptr, WS_VISIBLE, CRect(0, 0, 1, 1), m_frame, AFX_IDW_PANE_FIRST));
     EXPECT_EQ(m_frame->GetActiveView(), view);
     m_frame->MoveWindow(0, 0, 640, 480);
     CRect r;

@@ -17,7 +17,8 @@ public:
 
 class TestApp : public CWinApp {
 public:
-    explicit TestApp(bool initResult, bool makeFrame) : CWinApp("Test App"), m_initResult(initResult), m_makeFrame(makeFrame) {}
+    explicit TestApp(bool initResult, bool makeFrame)
+        : CWinApp("Test App"), m_initResult(initResult), m_makeFrame(makeFrame) {}
     BOOL InitInstance() override {
         g_steps.push_back("init");
         if (m_makeFrame) {
@@ -70,6 +71,8 @@ TEST(WinAppTest, ClosingTheMainFrameEndsTheLoop) {
     EXPECT_NE(std::find(g_steps.begin(), g_steps.end(), "frame deleted"), g_steps.end());
 }
 
-TEST(WinAppTest, NoApplicationObject) { EXPECT_EQ(AfxWinMain(), -1); }
+TEST(WinAppTest, NoApplicationObject) {
+    EXPECT_EQ(AfxWinMain(), -1);
+}
 
 }  // namespace

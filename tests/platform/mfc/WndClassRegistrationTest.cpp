@@ -5,14 +5,15 @@
 #include <cstring>
 
 #include "mfc/WaitCursor.h"
-#include "mfc/WndClassRegistration.h"
 #include "mfc/Wnd.h"
+#include "mfc/WndClassRegistration.h"
 
 TEST(WndClassRegistration, OneClassPerCombinationRoutedToTheObject) {
     const char* plain = AfxRegisterWndClass(0);
     EXPECT_EQ(AfxRegisterWndClass(0), plain);  // registered once
-    const char* view = AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, AfxLoadStandardArrowCursor(),
-                                           AfxSysColorBrush(COLOR_WINDOW + 1));
+    const char* view =
+        AfxRegisterWndClass(CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, AfxLoadStandardArrowCursor(),
+                            AfxSysColorBrush(COLOR_WINDOW + 1));
     EXPECT_STRNE(view, plain);
     ASSERT_TRUE(AfxRegisterNamedWndClass("ProgramOwnClass"));
     EXPECT_TRUE(AfxRegisterNamedWndClass("ProgramOwnClass"));

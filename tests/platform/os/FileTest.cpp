@@ -39,14 +39,16 @@ TEST(ReplaceFile, NewFileGetsItsModeExistingKeepsItsOwnOwnerOnlyForcesPrivate) {
     EXPECT_EQ(ModeOf(file), 0604u);
     ASSERT_TRUE(os::ReplaceFile(file, "ccc", {0644, true}));
     EXPECT_EQ(ModeOf(file), 0600u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(root.Path()), fs::directory_iterator()), 1);  // no leftovers
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.Path()), fs::directory_iterator()),
+              1);  // no leftovers
 }
 
 TEST(ReplaceFile, AFailedSaveLeavesTheOldContentAndNoTemporary) {
     TempProductRoot root;
     const fs::path file = root.Path() / "prefs.xml";
     ASSERT_TRUE(os::ReplaceFile(file, "old"));
-    os::testing::SetSaveStepHook([](const char* step, const fs::path&) { return std::string(step) != "written"; });
+    os::testing::SetSaveStepHook(
+        [](const char* step, const fs::path&) { return std::string(step) != "written"; });
     EXPECT_FALSE(os::ReplaceFile(file, "new"));
     os::testing::SetSaveStepHook(nullptr);
     EXPECT_EQ(Read(file), "old");
@@ -79,9 +81,9 @@ TEST(ReadRegularFile, OnlyRegularFilesAreReadNothingBlocks) {
         const char* name;
         os::ReadResult result;
     } cases[] = {
-        {"plain", os::ReadResult::Ok},          {"link", os::ReadResult::Ok},
-        {"missing", os::ReadResult::Missing},   {"folder", os::ReadResult::NotRegular},
-        {"fifo", os::ReadResult::NotRegular},   {"plain/below", os::ReadResult::Missing},
+        {"plain", os::ReadResult::Ok},        {"link", os::ReadResult::Ok},
+        {"missing", os::ReadResult::Missing}, {"folder", os::ReadResult::NotRegular},
+        {"fifo", os::ReadResult::NotRegular}, {"plain/below", os::ReadResult::Missing},
     };
     for (const auto& c : cases) {
         std::string text = "stale";

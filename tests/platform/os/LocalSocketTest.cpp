@@ -67,7 +67,8 @@ TEST(LocalSocket, ConnectToAFullQueueEndsAtItsBound) {
     ASSERT_GE(server, 0);
     std::vector<int> clients;
     int fd;
-    while ((fd = os::ConnectOwnerOnly(path, SOCK_SEQPACKET, 0)) >= 0 && clients.size() < 64) clients.push_back(fd);
+    while ((fd = os::ConnectOwnerOnly(path, SOCK_SEQPACKET, 0)) >= 0 && clients.size() < 64)
+        clients.push_back(fd);
     ASSERT_EQ(fd, -1);
     EXPECT_EQ(errno, ETIMEDOUT);
     const auto start = std::chrono::steady_clock::now();

@@ -25,12 +25,14 @@ protected:
         }();
         ASSERT_TRUE(registered);
         g_commands.clear();
-        m_parent = CreateWindowExA(0, "WmControlParent", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        m_parent = CreateWindowExA(0, "WmControlParent", "", 0, 0, 0, 100, 100, nullptr, nullptr,
+                                   nullptr, nullptr);
     }
     void TearDown() override { DestroyWindow(m_parent); }
     HWND Make(const char* cls, DWORD style, int id) {
         return CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, m_parent,
-                               reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr, nullptr);
+                               reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr,
+                               nullptr);
     }
     HWND m_parent = nullptr;
 };
@@ -63,7 +65,9 @@ TEST_F(ControlsTest, ComboBoxItemsSelectionAndUserPick) {
     SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("1 Mbps"));
     EXPECT_EQ(SendMessageA(combo, CB_GETCOUNT, 0, 0), 2);
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
-    EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("1 mbps")), 1);
+    EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                           reinterpret_cast<LPARAM>("1 mbps")),
+              1);
     EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 5, 0), CB_ERR);
     EXPECT_TRUE(win32::SelectListItem(combo, 1));
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);

@@ -72,10 +72,13 @@ namespace {
 TEST(ThreadHandleTest, HandleSignalsWhenTheThreadEndsWithItsExitCode) {
     HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     unsigned tid = 0;
-    const uintptr_t raw = _beginthreadex(nullptr, 0, [](void* event) -> unsigned {
-        WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
-        return 5;
-    }, stop, 0, &tid);
+    const uintptr_t raw = _beginthreadex(
+        nullptr, 0,
+        [](void* event) -> unsigned {
+            WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
+            return 5;
+        },
+        stop, 0, &tid);
     ASSERT_NE(raw, 0u);
     HANDLE thread = reinterpret_cast<HANDLE>(raw);
     EXPECT_EQ(GetThreadId(thread), tid);
@@ -93,8 +96,8 @@ TEST(ThreadHandleTest, HandleSignalsWhenTheThreadEndsWithItsExitCode) {
 
 TEST(ThreadHandleTest, DuplicatedCurrentThreadHandleNamesTheCaller) {
     HANDLE mine = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mine, 0, FALSE,
-                                DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mine,
+                                0, FALSE, DUPLICATE_SAME_ACCESS));
     EXPECT_EQ(GetThreadId(mine), GetCurrentThreadId());
     EXPECT_EQ(WaitForSingleObject(mine, 0), WAIT_TIMEOUT);
     EXPECT_EQ(SuspendThread(mine), static_cast<DWORD>(-1));

@@ -8,7 +8,8 @@ namespace {
 TEST(MessageBoxTest, ScriptRecordsTextCaptionStyleAndAnswers) {
     win32::MessageBoxScript script;
     script.QueueAnswer(IDCANCEL);
-    EXPECT_EQ(MessageBoxA(nullptr, "Are you sure?", "Wardmere", MB_OKCANCEL | MB_ICONWARNING), IDCANCEL);
+    EXPECT_EQ(MessageBoxA(nullptr, "Are you sure?", "Wardmere", MB_OKCANCEL | MB_ICONWARNING),
+              IDCANCEL);
     // Queue empty: the default button answers.
     EXPECT_EQ(MessageBoxA(nullptr, "No system name found.", nullptr, MB_ICONERROR), IDOK);
     const auto calls = script.Calls();
@@ -38,7 +39,8 @@ TEST(MessageBoxTest, DefaultButtonAnswers) {
         {MB_OK | MB_DEFBUTTON3, IDOK},  // no third button: the first one
         {0x50010, IDOK},
     };
-    for (const auto& c : cases) EXPECT_EQ(win32::DefaultButtonAnswer(c.type), c.answer) << std::hex << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(win32::DefaultButtonAnswer(c.type), c.answer) << std::hex << c.type;
 }
 
 }  // namespace

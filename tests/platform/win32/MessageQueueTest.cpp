@@ -71,7 +71,8 @@ public:
         std::promise<HWND> created;
         auto future = created.get_future();
         m_thread = std::thread([&created, this] {
-            HWND hwnd = CreateWindowExA(0, "WmTestWindow", "worker", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+            HWND hwnd = CreateWindowExA(0, "WmTestWindow", "worker", 0, 0, 0, 10, 10, nullptr,
+                                        nullptr, nullptr, nullptr);
             m_threadId = GetCurrentThreadId();
             created.set_value(hwnd);
             win32::RunMessageLoop();
@@ -103,7 +104,8 @@ protected:
     }
     void TearDown() override { g_seen = nullptr; }
     HWND MakeLocalWindow() {
-        return CreateWindowExA(0, "WmTestWindow", "local", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        return CreateWindowExA(0, "WmTestWindow", "local", 0, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
     }
     Seen m_seen;
 };
@@ -132,7 +134,8 @@ TEST_F(MessageQueueTest, CrossThreadSendReturnsHandlerResult) {
     WindowThread owner;
     EXPECT_EQ(SendMessageA(owner.Hwnd(), WM_TEST_DOUBLE, 21, 0), 42);
     DWORD_PTR result = 0;
-    EXPECT_NE(SendMessageTimeoutA(owner.Hwnd(), WM_TEST_DOUBLE, 5, 0, SMTO_NORMAL, 1000, &result), 0);
+    EXPECT_NE(SendMessageTimeoutA(owner.Hwnd(), WM_TEST_DOUBLE, 5, 0, SMTO_NORMAL, 1000, &result),
+              0);
     EXPECT_EQ(result, 10u);
 }
 
@@ -266,7 +269,8 @@ TEST_F(MessageQueueTest, PumpUntilSleepsUntilWokenOrATimerIsDue) {
     // A timer coming due ends the sleep: its WM_TIMER runs and makes the condition true.
     static std::atomic<bool> fired;
     fired = false;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { fired = true; });
+    const UINT_PTR timer =
+        SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { fired = true; });
     EXPECT_TRUE(win32::PumpUntil([] { return fired.load(); }, 5000));
     KillTimer(nullptr, timer);
     // Nothing wakes it: the bound ends the wait.
@@ -298,8 +302,8 @@ TEST_F(MessageQueueTest, RegisteredMessagesAreStableAndCaseInsensitive) {
 }
 
 TEST_F(MessageQueueTest, WindowStateIsReadableData) {
-    HWND hwnd = CreateWindowExA(0, "WmTestWindow", "Title", WS_VISIBLE, 10, 20, 300, 200, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd = CreateWindowExA(0, "WmTestWindow", "Title", WS_VISIBLE, 10, 20, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
     char text[16];
     EXPECT_EQ(GetWindowTextA(hwnd, text, sizeof(text)), 5);
     EXPECT_STREQ(text, "Title");
@@ -325,8 +329,8 @@ TEST_F(MessageQueueTest, WindowStateIsReadableData) {
     EXPECT_TRUE(EnableWindow(hwnd, TRUE));
     EXPECT_EQ(FindWindowA("wmtestwindow", "Other"), hwnd);
     EXPECT_EQ(FindWindowA(nullptr, "Nobody"), nullptr);
-    HWND child = CreateWindowExA(0, "WmTestWindow", "", WS_CHILD, 0, 0, 1, 1, hwnd, reinterpret_cast<HMENU>(1234),
-                                 nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "WmTestWindow", "", WS_CHILD, 0, 0, 1, 1, hwnd,
+                                 reinterpret_cast<HMENU>(1234), nullptr, nullptr);
     EXPECT_EQ(GetDlgItem(hwnd, 1234), child);
     EXPECT_EQ(GetParent(child), hwnd);
     ShowWindow(hwnd, SW_HIDE);

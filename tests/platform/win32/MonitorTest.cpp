@@ -25,7 +25,8 @@ TEST_F(MonitorTest, WindowsMapToTheMonitorTheyMostlyCover) {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "WmMonitorProbe";
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "WmMonitorProbe", "", 0, 1800, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "WmMonitorProbe", "", 0, 1800, 0, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
     MONITORINFOEXA info;
     ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST), &info));
     EXPECT_EQ(info.rcMonitor.left, 1920);  // 280 of 400 pixels are on the right monitor
@@ -43,17 +44,23 @@ TEST_F(MonitorTest, WindowsMapToTheMonitorTheyMostlyCover) {
 
 TEST_F(MonitorTest, EnumerationSkipsMirrorsAndStopsOnFalse) {
     std::vector<RECT> seen;
-    EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR, HDC, LPRECT r, LPARAM data) -> BOOL {
-        reinterpret_cast<std::vector<RECT>*>(data)->push_back(*r);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&seen));
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR, HDC, LPRECT r, LPARAM data) -> BOOL {
+            reinterpret_cast<std::vector<RECT>*>(data)->push_back(*r);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&seen));
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].right, 3200);
     int calls = 0;
-    EnumDisplayMonitors(nullptr, nullptr, [](HMONITOR, HDC, LPRECT, LPARAM data) -> BOOL {
-        ++*reinterpret_cast<int*>(data);
-        return FALSE;
-    }, reinterpret_cast<LPARAM>(&calls));
+    EnumDisplayMonitors(
+        nullptr, nullptr,
+        [](HMONITOR, HDC, LPRECT, LPARAM data) -> BOOL {
+            ++*reinterpret_cast<int*>(data);
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&calls));
     EXPECT_EQ(calls, 1);
     MONITORINFO info;
     EXPECT_FALSE(GetMonitorInfoA(reinterpret_cast<HMONITOR>(99), &info));

@@ -30,8 +30,8 @@ int HoldMutex(const char* name) {
 int WriteRegistry(const std::string& prefix, int count) {
     for (int i = 0; i < count; ++i) {
         HKEY key = nullptr;
-        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quellin\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr) != ERROR_SUCCESS)
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quellin\\Shared", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
             return 1;
         const DWORD value = static_cast<DWORD>(i);
         const std::string name = prefix + std::to_string(i);
@@ -44,9 +44,11 @@ int WriteRegistry(const std::string& prefix, int count) {
     return 0;
 }
 int SendPipe(const char* name, const std::string& text) {
-    HANDLE pipe = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE pipe =
+        CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD written = 0;
-    if (pipe == INVALID_HANDLE_VALUE || !WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+    if (pipe == INVALID_HANDLE_VALUE ||
+        !WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
         std::printf("failed %u\n", GetLastError());
         return 1;
     }

@@ -20,7 +20,8 @@ const char kPipe[] = "\\\\.\\pipe\\RestAPICmdMessage";
 
 HANDLE MakeServer(const char* name = kPipe) {
     return CreateNamedPipeA(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+                            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0,
+                            nullptr);
 }
 
 // One server cycle as the command pipe runs it: overlapped connect, wait, read one message.
@@ -72,7 +73,8 @@ TEST(NamedPipe, MessagesFromAnotherProcessArriveWholeAndOversizedOnesFail) {
 
     // A client that connects and goes without a word.
     std::thread silent([] {
-        HANDLE c = CreateFileA(kPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE c =
+            CreateFileA(kPipe, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         CloseHandle(c);
     });
     served = ServeOnce(pipe);
@@ -100,7 +102,8 @@ TEST(NamedPipe, ClosingAWaitingInstanceEndsItsConnectAndFreesTheName) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(CloseHandle(pipe));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(CreateFileA(kPipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(kPipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     HANDLE again = MakeServer();
     EXPECT_NE(again, INVALID_HANDLE_VALUE);
@@ -117,7 +120,8 @@ TEST(NamedPipe, ForeignSocketPathsAreRefusedAndStaleOnesReplaced) {
     LogCapture capture;
     EXPECT_EQ(MakeServer(), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(CreateFileA(kPipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileA(kPipe, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_TRUE(std::filesystem::is_symlink(path));  // left alone
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_GE(capture.Count("refused"), 2u);

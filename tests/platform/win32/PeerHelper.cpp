@@ -23,13 +23,15 @@ LRESULT PeerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_APP + 7:
             return static_cast<LRESULT>(win32::GetMessageSenderProcessId());
         case WM_APP + 8:
-            PostQuitMessage(win32::GetMessageSenderProcessId() == static_cast<DWORD>(wParam) ? 1 : 2);
+            PostQuitMessage(win32::GetMessageSenderProcessId() == static_cast<DWORD>(wParam) ? 1
+                                                                                             : 2);
             return 0;
         case WM_COPYDATA: {
             auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
             if (copy->dwData == 500) return static_cast<LRESULT>(wParam);
             LRESULT sum = static_cast<LRESULT>(copy->dwData);
-            for (DWORD i = 0; i < copy->cbData; ++i) sum += static_cast<unsigned char*>(copy->lpData)[i];
+            for (DWORD i = 0; i < copy->cbData; ++i)
+                sum += static_cast<unsigned char*>(copy->lpData)[i];
             return sum;
         }
         case WM_DESTROY:
@@ -46,8 +48,8 @@ int main(int argc, char** argv) {
     wc.lpfnWndProc = PeerProc;
     wc.lpszClassName = "WmPeerWindow";
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "WmPeerWindow", argc > 1 ? argv[1] : "Peer", WS_VISIBLE, 5, 6, 320, 240, nullptr,
-                                nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "WmPeerWindow", argc > 1 ? argv[1] : "Peer", WS_VISIBLE, 5, 6,
+                                320, 240, nullptr, nullptr, nullptr, nullptr);
     if (!hwnd) return 100;
     return win32::RunMessageLoop();
 }

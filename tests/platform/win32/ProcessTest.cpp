@@ -17,7 +17,8 @@ TEST(ProcessTest, CreateProcessWaitAndExitCode) {
     char commandLine[] = "/bin/sh -c \"exit 3\"";
     STARTUPINFOA startup;
     PROCESS_INFORMATION info;
-    ASSERT_TRUE(CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &info));
     EXPECT_EQ(WaitForSingleObject(info.hProcess, 5000), WAIT_OBJECT_0);
     DWORD code = 0;
     ASSERT_TRUE(GetExitCodeProcess(info.hProcess, &code));
@@ -30,7 +31,8 @@ TEST(ProcessTest, TerminateGivesTheRequestedExitCode) {
     char commandLine[] = "sleep 30";
     STARTUPINFOA startup;
     PROCESS_INFORMATION info;
-    ASSERT_TRUE(CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    ASSERT_TRUE(CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &info));
     DWORD code = 0;
     GetExitCodeProcess(info.hProcess, &code);
     EXPECT_EQ(code, STILL_ACTIVE);
@@ -75,7 +77,8 @@ TEST(ProcessTest, MissingProgramFails) {
     char commandLine[] = "/nonexistent/program";
     STARTUPINFOA startup;
     PROCESS_INFORMATION info;
-    EXPECT_FALSE(CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    EXPECT_FALSE(CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &startup, &info));
     EXPECT_EQ(OpenProcess(SYNCHRONIZE, FALSE, 0x7ffffff0), nullptr);
 }
 
@@ -103,7 +106,8 @@ TEST(ProcessTest, ShellHandlerSeesTheRequestAndFailureIsReported) {
         seen.push_back(r);
         return r.file.rfind("mailto:", 0) == 0 ? 1u : 0u;
     });
-    EXPECT_GT(reinterpret_cast<LONG_PTR>(ShellExecuteA(nullptr, "Open", "mailto:a@b.c", nullptr, nullptr, SW_SHOWNORMAL)),
+    EXPECT_GT(reinterpret_cast<LONG_PTR>(
+                  ShellExecuteA(nullptr, "Open", "mailto:a@b.c", nullptr, nullptr, SW_SHOWNORMAL)),
               32);
     SHELLEXECUTEINFOA info;
     info.lpFile = "unknown.xyz";
@@ -142,8 +146,10 @@ TEST(ProcessTest, ShellRunsAnExecutableWithItsParameters) {
 TEST(SpecialFoldersTest, FoldersLiveUnderTheProductRoot) {
     TempProductRoot root;
     char path[MAX_PATH];
-    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, path), S_FALSE);  // not made yet
-    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL, nullptr, 0, path),
+              S_FALSE);  // not made yet
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, 0, path),
+              S_OK);
     EXPECT_EQ(std::string(path), (root.Path() / "Documents").string());
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_COMMON_APPDATA, nullptr, 0, path), S_FALSE);

@@ -21,9 +21,12 @@ LSTATUS SetString(HKEY key, const char* name, const std::string& value) {
                           static_cast<DWORD>(value.size() + 1));
 }
 
-HKEY Create(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS, DWORD* disposition = nullptr) {
+HKEY Create(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS,
+            DWORD* disposition = nullptr) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, 0, access, nullptr, &key, disposition), ERROR_SUCCESS) << path;
+    EXPECT_EQ(RegCreateKeyExA(root, path, 0, nullptr, 0, access, nullptr, &key, disposition),
+              ERROR_SUCCESS)
+        << path;
     return key;
 }
 
@@ -34,7 +37,9 @@ TEST(Registry, ValueWrittenByOneProcessIsReadByAnotherAndConcurrentWritersKeepAl
         HKEY key = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quellin\\Shared");
         const DWORD value = static_cast<DWORD>(i);
         const std::string name = "parent" + std::to_string(i);
-        EXPECT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(key, name.c_str(), 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&value), 4),
+                  ERROR_SUCCESS);
         RegCloseKey(key);
     }
     EXPECT_EQ(writer.ReadLine(), "done");
@@ -67,17 +72,23 @@ TEST(Registry, KeysAndValuesBehaveAsOnWindows) {
     EXPECT_EQ(size, 14u);
     char small[4];
     size = sizeof small;
-    EXPECT_EQ(RegQueryValueExA(app, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(
+        RegQueryValueExA(app, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size),
+        ERROR_MORE_DATA);
     EXPECT_EQ(size, 14u);
-    EXPECT_EQ(RegQueryValueExA(app, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExA(app, "Missing", nullptr, nullptr, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
 
     HKEY readOnly = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\App\\Settings", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\App\\Settings", 0, KEY_READ, &readOnly),
+              ERROR_SUCCESS);
     EXPECT_EQ(SetString(readOnly, "Name", "x"), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegCloseKey(readOnly), ERROR_SUCCESS);
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Nothing", 0, KEY_READ, &readOnly), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Nothing", 0, KEY_READ, &readOnly),
+              ERROR_FILE_NOT_FOUND);
 
-    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\App"), ERROR_ACCESS_DENIED);  // has a subkey
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\App"),
+              ERROR_ACCESS_DENIED);  // has a subkey
     EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\App"), ERROR_SUCCESS);
     EXPECT_EQ(SetString(app, "Name", "x"), ERROR_KEY_DELETED);
     EXPECT_EQ(RegCloseKey(app), ERROR_SUCCESS);
@@ -128,7 +139,8 @@ TEST(Registry, UrlProtocolKeysKeepADesktopEntry) {
 
     // The applications key exists on every system; removal leaves it alone.
     HKEY applications = nullptr;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Applications", 0, KEY_READ, &applications), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Applications", 0, KEY_READ, &applications),
+              ERROR_SUCCESS);
     RegCloseKey(applications);
 
     EXPECT_EQ(RegDeleteKeyA(scheme, "Shell\\Open\\command"), ERROR_SUCCESS);
@@ -137,13 +149,18 @@ TEST(Registry, UrlProtocolKeysKeepADesktopEntry) {
 }
 
 TEST(RegistryUrlHandlers, CommandLinesBecomeExecValues) {
-    const struct { const char* command; const char* exec; } cases[] = {
+    const struct {
+        const char* command;
+        const char* exec;
+    } cases[] = {
         {"\"/opt/x/Fenlow\" \"%1\"", "\"/opt/x/Fenlow\" %u"},
         {"/opt/x/Fenlow %1", "\"/opt/x/Fenlow\" %u"},
         {"\"/a b/c$d\" \"100%\"", "\"/a b/c\\\\$d\" \"100%%\""},
-        {"\"C:\\Program Files\\Fenlow.exe\" \"%1\"", "\"C:\\\\\\\\Program Files\\\\\\\\Fenlow.exe\" %u"},
+        {"\"C:\\Program Files\\Fenlow.exe\" \"%1\"",
+         "\"C:\\\\\\\\Program Files\\\\\\\\Fenlow.exe\" %u"},
     };
-    for (const auto& c : cases) EXPECT_EQ(win32::DesktopExecFromCommand(c.command), c.exec) << c.command;
+    for (const auto& c : cases)
+        EXPECT_EQ(win32::DesktopExecFromCommand(c.command), c.exec) << c.command;
     EXPECT_TRUE(win32::IsValidScheme("wardmere"));
     EXPECT_TRUE(win32::IsValidScheme("x-app.v2+ok"));
     EXPECT_FALSE(win32::IsValidScheme("../evil"));
@@ -174,14 +191,18 @@ TEST(RegistryUrlHandlers, EntriesGoWhereTheDesktopLooksUnlessTheRootIsOfItsOwn) 
         EXPECT_EQ(win32::UrlHandlerEntryFolder(), home / "applications");  // $WARDMERE_ROOT set
     }
     ScopedEnv root("WARDMERE_ROOT", nullptr);
-    const struct { const char* xdgDataHome; std::filesystem::path folder; } cases[] = {
+    const struct {
+        const char* xdgDataHome;
+        std::filesystem::path folder;
+    } cases[] = {
         {data.c_str(), home / "data" / "applications"},
         {nullptr, home / ".local" / "share" / "applications"},
         {"relative/data", home / ".local" / "share" / "applications"},  // not absolute: ignored
     };
     for (const auto& c : cases) {
         ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
-        EXPECT_EQ(win32::UrlHandlerEntryFolder(), c.folder) << (c.xdgDataHome ? c.xdgDataHome : "unset");
+        EXPECT_EQ(win32::UrlHandlerEntryFolder(), c.folder)
+            << (c.xdgDataHome ? c.xdgDataHome : "unset");
     }
 
     // A registration under the default root reaches the desktop's folder.
@@ -210,8 +231,8 @@ TEST(Registry, WritesIntoAnUnwritableRootReturnAnError) {
     std::ofstream(fileRoot) << "x";
     ::setenv("WARDMERE_ROOT", fileRoot.c_str(), 1);
     HKEY key = nullptr;
-    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quellin", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quellin", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(key, nullptr);
     EXPECT_NE(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_SUCCESS);
@@ -222,8 +243,8 @@ TEST(Registry, WritesIntoAnUnwritableRootReturnAnError) {
     std::filesystem::create_directories(root.Path() / "registry");
     std::filesystem::permissions(root.Path() / "registry", std::filesystem::perms::owner_read |
                                                                std::filesystem::perms::owner_exec);
-    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quellin", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
+    EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quellin", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     EXPECT_NE(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_SUCCESS);
     std::filesystem::permissions(root.Path() / "registry", std::filesystem::perms::owner_all);
@@ -235,7 +256,8 @@ TEST(Registry, UrlProtocolWhoseDesktopEntryCannotBeWrittenFails) {
     TempProductRoot root;
     const auto folder = root.Path() / "applications";
     std::filesystem::create_directories(folder);
-    std::filesystem::create_symlink(root.Path() / "elsewhere", folder / ".wardmere-url-wardmere.desktop.lock");
+    std::filesystem::create_symlink(root.Path() / "elsewhere",
+                                    folder / ".wardmere-url-wardmere.desktop.lock");
     HKEY scheme = Create(HKEY_CLASSES_ROOT, "wardmere");
     HKEY command = Create(scheme, "Shell\\Open\\command");
     EXPECT_EQ(SetString(command, nullptr, "\"/opt/Fenlow\" \"%1\""), ERROR_SUCCESS);
@@ -249,7 +271,8 @@ TEST(Registry, UrlProtocolWhoseDesktopEntryCannotBeWrittenFails) {
 // Damaged stores are reported as ERROR_INVALID_DATA by every call, never an abort.
 TEST(Registry, DamagedStoresAreRefusedWithoutAbort) {
     const std::string deep = std::string(5000, '[') + std::string(5000, ']');
-    const std::string deepInKeys = "{\"keys\":{\"a\":{\"name\":\"a\",\"values\":{},\"x\":" + deep + "}}}";
+    const std::string deepInKeys =
+        "{\"keys\":{\"a\":{\"name\":\"a\",\"values\":{},\"x\":" + deep + "}}}";
     const char* cases[] = {
         "not json",
         "[]",
@@ -279,13 +302,16 @@ TEST(Registry, DamagedStoresAreRefusedWithoutAbort) {
         std::ofstream(store) << text;
         const std::string label = std::string(text).substr(0, 80);
         HKEY key = nullptr;
-        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_INVALID_DATA) << label;
-        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key),
+                  ERROR_INVALID_DATA)
+            << label;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
                   ERROR_INVALID_DATA)
             << label;
         DWORD size = 0;
-        EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "v", nullptr, nullptr, nullptr, &size), ERROR_INVALID_DATA)
+        EXPECT_EQ(RegQueryValueExA(HKEY_CURRENT_USER, "v", nullptr, nullptr, nullptr, &size),
+                  ERROR_INVALID_DATA)
             << label;
         EXPECT_EQ(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_INVALID_DATA) << label;
     }
@@ -294,10 +320,13 @@ TEST(Registry, DamagedStoresAreRefusedWithoutAbort) {
         TempProductRoot root;
         const std::filesystem::path store = win32::RegistryStoreFile(HKEY_CURRENT_USER);
         std::filesystem::create_directories(store.parent_path());
-        if (fifo) ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
-        else std::filesystem::create_directory(store);
+        if (fifo)
+            ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+        else
+            std::filesystem::create_directory(store);
         HKEY key = nullptr;
-        EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_SUCCESS) << fifo;
+        EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_SUCCESS)
+            << fifo;
         EXPECT_NE(SetString(HKEY_CURRENT_USER, "v", "x"), ERROR_SUCCESS) << fifo;
     }
 }

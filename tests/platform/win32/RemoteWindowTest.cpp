@@ -14,8 +14,8 @@ protected:
     void SetUp() override {
         std::string commandLine = std::string("\"") + PEER_HELPER + "\" \"Peer Station\"";
         STARTUPINFOA startup;
-        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &m_peer));
+        ASSERT_TRUE(CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                   nullptr, &startup, &m_peer));
         for (int i = 0; i < 500 && !m_hwnd; ++i) {
             m_hwnd = FindWindowA("WmPeerWindow", "Peer Station");
             if (!m_hwnd) Sleep(10);
@@ -24,7 +24,8 @@ protected:
     }
     void TearDown() override {
         if (m_peer.hProcess) {
-            if (WaitForSingleObject(m_peer.hProcess, 0) != WAIT_OBJECT_0) TerminateProcess(m_peer.hProcess, 1);
+            if (WaitForSingleObject(m_peer.hProcess, 0) != WAIT_OBJECT_0)
+                TerminateProcess(m_peer.hProcess, 1);
             WaitForSingleObject(m_peer.hProcess, 5000);
             CloseHandle(m_peer.hProcess);
             CloseHandle(m_peer.hThread);
@@ -84,14 +85,18 @@ TEST_F(RemoteWindowTest, TheHandlerReadsTheVerifiedSenderProcess) {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "WmSenderWindow";
     RegisterClassA(&wc);
-    HWND own = CreateWindowExA(0, "WmSenderWindow", "Sender", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND own = CreateWindowExA(0, "WmSenderWindow", "Sender", 0, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
     ASSERT_NE(own, nullptr);
     COPYDATASTRUCT copy;
     copy.dwData = 500;
-    EXPECT_EQ(SendMessageA(m_hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(own), reinterpret_cast<LPARAM>(&copy)),
+    EXPECT_EQ(SendMessageA(m_hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(own),
+                           reinterpret_cast<LPARAM>(&copy)),
               reinterpret_cast<LRESULT>(own));
     // A handle of another process (here the receiver's own window) is not passed on.
-    EXPECT_EQ(SendMessageA(m_hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hwnd), reinterpret_cast<LPARAM>(&copy)), 0);
+    EXPECT_EQ(SendMessageA(m_hwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(m_hwnd),
+                           reinterpret_cast<LPARAM>(&copy)),
+              0);
     DestroyWindow(own);
     ASSERT_TRUE(PostMessageA(m_hwnd, WM_APP + 8, GetCurrentProcessId(), 0));
     EXPECT_EQ(WaitExit(), 1u);
@@ -109,7 +114,8 @@ TEST(MessageSender, LocalMessagesAndNoHandlerNameThisProcess) {
     };
     wc.lpszClassName = "WmLocalSenderWindow";
     RegisterClassA(&wc);
-    HWND hwnd = CreateWindowExA(0, "WmLocalSenderWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExA(0, "WmLocalSenderWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     SendMessageA(hwnd, WM_APP + 1, 0, 0);
     ASSERT_TRUE(PostMessageA(hwnd, WM_APP + 2, 0, 0));

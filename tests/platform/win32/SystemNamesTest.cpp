@@ -23,7 +23,8 @@ TEST(SystemNamesTest, NamesComeFromTheHostAndThePasswordDatabase) {
     EXPECT_EQ(size, std::string(buffer).size());
     size = sizeof buffer;
     ASSERT_TRUE(GetComputerNameExA(ComputerNameDnsFullyQualified, buffer, &size));
-    EXPECT_EQ(std::string(buffer).rfind(std::string(host).substr(0, std::string(host).find('.')), 0), 0u);
+    EXPECT_EQ(
+        std::string(buffer).rfind(std::string(host).substr(0, std::string(host).find('.')), 0), 0u);
 
     size = sizeof buffer;
     ASSERT_TRUE(GetUserNameA(buffer, &size));
@@ -47,14 +48,20 @@ TEST(SystemNamesTest, LastActivePopupIsTheNewestVisiblePopupOfTheOwnerChain) {
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "PopupTestWindow";
     RegisterClassA(&wc);
-    HWND frame = CreateWindowExA(0, "PopupTestWindow", "frame", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND other = CreateWindowExA(0, "PopupTestWindow", "other", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND frame = CreateWindowExA(0, "PopupTestWindow", "frame", WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
+    HWND other = CreateWindowExA(0, "PopupTestWindow", "other", WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
     EXPECT_EQ(GetLastActivePopup(frame), frame);  // no popup: the owner itself
 
-    HWND dialog = CreateWindowExA(0, "PopupTestWindow", "dialog", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, frame, nullptr, nullptr, nullptr);
-    HWND box = CreateWindowExA(0, "PopupTestWindow", "box", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, dialog, nullptr, nullptr, nullptr);
-    HWND hidden = CreateWindowExA(0, "PopupTestWindow", "hidden", WS_POPUP, 0, 0, 10, 10, frame, nullptr, nullptr, nullptr);
-    HWND foreign = CreateWindowExA(0, "PopupTestWindow", "foreign", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, other, nullptr, nullptr, nullptr);
+    HWND dialog = CreateWindowExA(0, "PopupTestWindow", "dialog", WS_POPUP | WS_VISIBLE, 0, 0, 10,
+                                  10, frame, nullptr, nullptr, nullptr);
+    HWND box = CreateWindowExA(0, "PopupTestWindow", "box", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                               dialog, nullptr, nullptr, nullptr);
+    HWND hidden = CreateWindowExA(0, "PopupTestWindow", "hidden", WS_POPUP, 0, 0, 10, 10, frame,
+                                  nullptr, nullptr, nullptr);
+    HWND foreign = CreateWindowExA(0, "PopupTestWindow", "foreign", WS_POPUP | WS_VISIBLE, 0, 0, 10,
+                                   10, other, nullptr, nullptr, nullptr);
     EXPECT_EQ(GetLastActivePopup(frame), box);
     DestroyWindow(box);
     EXPECT_EQ(GetLastActivePopup(frame), dialog);

@@ -38,8 +38,10 @@ protected:
 TEST_F(TimerQueueTest, OneShotAndPeriodicTimersFollowTheClock) {
     Counter once, periodic;
     HANDLE onceTimer = nullptr, periodicTimer = nullptr;
-    ASSERT_TRUE(CreateTimerQueueTimer(&onceTimer, nullptr, Count, &once, 30000, 0, WT_EXECUTEDEFAULT));
-    ASSERT_TRUE(CreateTimerQueueTimer(&periodicTimer, nullptr, Count, &periodic, 100, 100, WT_EXECUTEDEFAULT));
+    ASSERT_TRUE(
+        CreateTimerQueueTimer(&onceTimer, nullptr, Count, &once, 30000, 0, WT_EXECUTEDEFAULT));
+    ASSERT_TRUE(CreateTimerQueueTimer(&periodicTimer, nullptr, Count, &periodic, 100, 100,
+                                      WT_EXECUTEDEFAULT));
 
     clock->Advance(29999);
     ASSERT_TRUE(periodic.WaitFor(1));
@@ -88,7 +90,8 @@ TEST_F(TimerQueueTest, DeletingWaitsForARunningCallback) {
     HANDLE timer = nullptr;
     ASSERT_TRUE(CreateTimerQueueTimer(&timer, nullptr, BlockUntilReleased, &blocking, 10, 0, 0));
     clock->Advance(10);
-    ASSERT_EQ(blocking.entered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(blocking.entered.get_future().wait_for(std::chrono::seconds(5)),
+              std::future_status::ready);
 
     std::atomic<bool> finishedWhenDeleted{false};
     std::thread deleter([&] {
@@ -102,7 +105,8 @@ TEST_F(TimerQueueTest, DeletingWaitsForARunningCallback) {
 
 void DeleteSelf(PVOID parameter, BOOLEAN) {
     auto* blocking = static_cast<Blocking*>(parameter);
-    blocking->selfDeleteResult = DeleteTimerQueueTimer(nullptr, blocking->self, INVALID_HANDLE_VALUE);
+    blocking->selfDeleteResult =
+        DeleteTimerQueueTimer(nullptr, blocking->self, INVALID_HANDLE_VALUE);
     blocking->selfDeleteError = GetLastError();
     blocking->entered.set_value();
 }
@@ -111,7 +115,8 @@ TEST_F(TimerQueueTest, ACallbackMayDeleteItsOwnTimer) {
     Blocking blocking;
     ASSERT_TRUE(CreateTimerQueueTimer(&blocking.self, nullptr, DeleteSelf, &blocking, 5, 5, 0));
     clock->Advance(5);
-    ASSERT_EQ(blocking.entered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(blocking.entered.get_future().wait_for(std::chrono::seconds(5)),
+              std::future_status::ready);
     EXPECT_EQ(blocking.selfDeleteResult, FALSE);
     EXPECT_EQ(blocking.selfDeleteError, ERROR_IO_PENDING);
     EXPECT_EQ(win32::PendingTimerQueueTimers(), 0u);  // the periodic timer is gone all the same

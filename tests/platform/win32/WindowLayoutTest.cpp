@@ -20,7 +20,8 @@ HWND MakeWindow() {
         RegisterClassA(&wc);
         registered = true;
     }
-    return CreateWindowA("LayoutTestWindow", "t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowA("LayoutTestWindow", "t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                         nullptr, nullptr, nullptr);
 }
 }  // namespace
 
@@ -52,7 +53,8 @@ TEST(WindowLayout, SystemMenuCommandsAreRemovedAndGreyed) {
     EXPECT_TRUE(RemoveMenu(menu, SC_MOVE, MF_BYCOMMAND));
     EXPECT_FALSE(RemoveMenu(menu, SC_MOVE, MF_BYCOMMAND));
     EXPECT_EQ(win32::SystemMenuItemState(w, SC_MOVE), -1);
-    EXPECT_EQ(EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED), static_cast<int>(MF_ENABLED));
+    EXPECT_EQ(EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED),
+              static_cast<int>(MF_ENABLED));
     EXPECT_EQ(win32::SystemMenuItemState(w, SC_CLOSE), static_cast<int>(MF_GRAYED));
     EXPECT_EQ(GetSystemMenu(w, TRUE), nullptr);  // back to the standard menu
     EXPECT_EQ(win32::SystemMenuItemState(w, SC_MOVE), static_cast<int>(MF_ENABLED));

@@ -45,7 +45,9 @@ struct LineCase {
     int mode = 0;      // home-head mode
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RobotActionLinesTest : public ::testing::TestWithParam<LineCase> {
 protected:
@@ -58,8 +60,7 @@ TEST_P(RobotActionLinesTest, SendsTheExpectedLine) {
     c.fill(*blackboard);
     std::shared_ptr<KZAction> action = KZActionFactory().CreateAction(c.kind, blackboard);
     ASSERT_TRUE(action);
-    if (auto* home = dynamic_cast<KZHomeHeadAction*>(action.get()))
-        home->SetMode(c.mode);
+    if (auto* home = dynamic_cast<KZHomeHeadAction*>(action.get())) home->SetMode(c.mode);
 
     EXPECT_EQ(action->Act(), c.line != nullptr);
     const auto lines = GallwentTestControl::SentLines();

@@ -43,7 +43,8 @@ void WriteRegistration(pid_t pid, int app, const std::string& startTime) {
 
 TEST(RunningPrograms, OnlyLiveRegisteredProcessesCountAndStaleEntriesGo) {
     TempProductRoot root;
-    ASSERT_TRUE(QxApps::RegisterRunningProgram(QxApps::APP_ASHCOMBE));  // this process: never listed
+    ASSERT_TRUE(
+        QxApps::RegisterRunningProgram(QxApps::APP_ASHCOMBE));  // this process: never listed
 
     char sleepPath[] = "/bin/sleep";
     char seconds[] = "30";
@@ -52,7 +53,7 @@ TEST(RunningPrograms, OnlyLiveRegisteredProcessesCountAndStaleEntriesGo) {
     ASSERT_EQ(posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
     WriteRegistration(child, QxApps::APP_UPDATER, StartTimeOf(child));
     WriteRegistration(::getppid(), QxApps::APP_WARDMERE, "1");  // a reused pid: start time differs
-    WriteRegistration(999999999, QxApps::APP_WARDMERE, "1");     // ended long ago
+    WriteRegistration(999999999, QxApps::APP_WARDMERE, "1");    // ended long ago
 
     const auto programs = brisolt::ListRunningPrograms();
     ASSERT_EQ(programs.size(), 1u);

@@ -38,8 +38,8 @@ public:
 };
 class PageFactory : public CefSchemeHandlerFactory {
 public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                         CefRefPtr<CefRequest>) override {
+    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                         const CefString&, CefRefPtr<CefRequest>) override {
         return new PageHandler();
     }
     IMPLEMENT_REFCOUNTING(PageFactory);
@@ -60,15 +60,18 @@ public:
             CefExecuteProcess(args, nullptr, nullptr);
             CefInitialize(args, CefSettings(), nullptr, nullptr);
             CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory());
-            m_handler = new CefSimpleHandler([](const std::string* name, const std::vector<std::string>* arguments) {
-                if (QXH_Function* function = QXHFunctionFactory::createQXHFunction(*name, *arguments)) {
-                    function->ExecuteInBrowserProcess();
-                    delete function;
-                }
-                delete name;
-                delete arguments;
-            });
-            m_browser = cef_engine::TestSurface::CreateBrowser(m_handler, "https://vixa/index.html");
+            m_handler = new CefSimpleHandler(
+                [](const std::string* name, const std::vector<std::string>* arguments) {
+                    if (QXH_Function* function =
+                            QXHFunctionFactory::createQXHFunction(*name, *arguments)) {
+                        function->ExecuteInBrowserProcess();
+                        delete function;
+                    }
+                    delete name;
+                    delete arguments;
+                });
+            m_browser =
+                cef_engine::TestSurface::CreateBrowser(m_handler, "https://vixa/index.html");
             m_frame = m_browser->GetMainFrame();
             ready.set_value();
             CefRunMessageLoop();
@@ -101,7 +104,8 @@ Engine& TheEngine() {
 void BM_WaitingPageCall(benchmark::State& state) {
     CefRefPtr<CefFrame> frame = TheEngine().Frame();
     for (auto _ : state) {
-        QXH_Function* function = QXHFunctionFactory::createQXHFunction("QXH_getContactHdrUriDomain", CefV8ValueList{});
+        QXH_Function* function =
+            QXHFunctionFactory::createQXHFunction("QXH_getContactHdrUriDomain", CefV8ValueList{});
         CefRefPtr<CefV8Value> value = function->ExecuteInRendererProcess(frame);
         benchmark::DoNotOptimize(value);
         delete function;

@@ -14,7 +14,8 @@ struct VixaToQxhUpdaterPipe {
     enum Request : std::uint8_t {
         REQUEST_ACCESS_TOKEN = 1,  // payload: empty text; reply: the new access token, or none
         REQUEST_SET_TOKENS = 2,    // payload: the serialised tokens; reply ignored
-        REQUEST_APP_VERSION = 3,   // payload: the version text; reply: first byte non-zero = accepted
+        REQUEST_APP_VERSION =
+            3,  // payload: the version text; reply: first byte non-zero = accepted
     };
     static constexpr const char* kPipeName = "\\\\.\\pipe\\WardmereToUpdater";
     static constexpr int kServerApp = QxApps::APP_UPDATER;
@@ -37,7 +38,8 @@ public:
     // it whose logs the session event belongs to.
     static bool SendCommandAsync(LogMonPipe::Request request) {
         const std::string pid = std::to_string(::getpid());
-        return MessagingClient<LogMonPipe>::SendCommandAsync(request, std::vector<std::uint8_t>(pid.begin(), pid.end()));
+        return MessagingClient<LogMonPipe>::SendCommandAsync(
+            request, std::vector<std::uint8_t>(pid.begin(), pid.end()));
     }
     using MessagingClient<LogMonPipe>::SendCommandAsync;
 };

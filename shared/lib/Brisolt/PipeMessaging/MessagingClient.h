@@ -27,7 +27,8 @@ public:
     static std::shared_ptr<Client> GetClientInstance() {
         std::lock_guard<std::mutex> lock(InstanceMutex());
         State& state = Instance();
-        if (!state.client && !state.destroyed) state.client = std::make_shared<Client>(Pipe::kPipeName, Pipe::kServerApp);
+        if (!state.client && !state.destroyed)
+            state.client = std::make_shared<Client>(Pipe::kPipeName, Pipe::kServerApp);
         return state.client;
     }
 
@@ -37,7 +38,8 @@ public:
         Instance().destroyed = true;
     }
 
-    static std::optional<std::vector<std::uint8_t>> RequestData(Request request, const std::vector<std::uint8_t>& payload) {
+    static std::optional<std::vector<std::uint8_t>> RequestData(
+        Request request, const std::vector<std::uint8_t>& payload) {
         std::lock_guard<std::mutex> lock(RequestMutex());
         const std::shared_ptr<Client> client = GetClientInstance();
         if (!client) {
@@ -48,7 +50,8 @@ public:
     }
     // A text travels with its terminating NUL (as a terminated text is sent), so even the
     // empty text of a request without arguments makes a frame.
-    static std::optional<std::vector<std::uint8_t>> RequestData(Request request, const std::string& payload) {
+    static std::optional<std::vector<std::uint8_t>> RequestData(Request request,
+                                                                const std::string& payload) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload.c_str());
         return RequestData(request, std::vector<std::uint8_t>(bytes, bytes + payload.size() + 1));
     }
@@ -61,7 +64,8 @@ public:
 
     // Sends on the process thread pool and drops the reply; false when it cannot be queued.
     static bool SendCommandAsync(Request request, std::vector<std::uint8_t> bytes) {
-        return ThreadPool::AddToThreadPool([request, bytes = std::move(bytes)] { RequestData(request, bytes); });
+        return ThreadPool::AddToThreadPool(
+            [request, bytes = std::move(bytes)] { RequestData(request, bytes); });
     }
 
 private:

@@ -35,7 +35,8 @@ template <typename Request>
 class PipeMessaging {
 public:
     // The frame of a request, or nothing when the payload's Base64 text would be empty.
-    static std::optional<std::vector<std::uint8_t>> BuildFrame(Request request, const std::string& payloadBytes) {
+    static std::optional<std::vector<std::uint8_t>> BuildFrame(Request request,
+                                                               const std::string& payloadBytes) {
         const std::string text = QXHBase64::Base64Encode(payloadBytes);
         if (text.empty()) return std::nullopt;
         std::vector<std::uint8_t> frame;
@@ -47,7 +48,8 @@ public:
     }
 
     // Server side: the request and payload bytes of a frame; false for a malformed one.
-    static bool ParseFrame(const std::vector<std::uint8_t>& frame, Request& request, std::string& payloadBytes) {
+    static bool ParseFrame(const std::vector<std::uint8_t>& frame, Request& request,
+                           std::string& payloadBytes) {
         if (frame.size() < 3 || frame[1] != pipemessaging::kFrameVersion) return false;
         request = static_cast<Request>(frame[0]);
         return QXHBase64::Base64Decode(std::string(frame.begin() + 2, frame.end()), payloadBytes);
@@ -70,7 +72,8 @@ public:
         if (!win32::WaitPipeReadable(pipe, timeoutMs)) return std::nullopt;
         std::vector<std::uint8_t> buffer(pipemessaging::kMaxMessageBytes);
         DWORD read = 0;
-        if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return std::nullopt;
+        if (!ReadFile(pipe, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+            return std::nullopt;
         buffer.resize(read);
         return buffer;
     }
@@ -80,8 +83,11 @@ template <typename Request>
 class PipeMessagingClient {
 public:
     // serverApp: the QxApps program that must be serving the pipe.
-    PipeMessagingClient(std::string pipeName, int serverApp, DWORD replyTimeoutMs = pipemessaging::kDefaultReplyTimeoutMs)
-        : m_pipeName(std::move(pipeName)), m_serverApp(serverApp), m_replyTimeoutMs(replyTimeoutMs) {}
+    PipeMessagingClient(std::string pipeName, int serverApp,
+                        DWORD replyTimeoutMs = pipemessaging::kDefaultReplyTimeoutMs)
+        : m_pipeName(std::move(pipeName)),
+          m_serverApp(serverApp),
+          m_replyTimeoutMs(replyTimeoutMs) {}
     ~PipeMessagingClient() { Disconnect(); }
     PipeMessagingClient(const PipeMessagingClient&) = delete;
     PipeMessagingClient& operator=(const PipeMessagingClient&) = delete;
@@ -91,8 +97,10 @@ public:
     // takes it.
     bool SendCommand(Request request, const void* data, int length) {
         if (!data) return false;
-        const size_t size = length < 0 ? std::strlen(static_cast<const char*>(data)) : static_cast<size_t>(length);
-        const auto frame = PipeMessaging<Request>::BuildFrame(request, std::string(static_cast<const char*>(data), size));
+        const size_t size =
+            length < 0 ? std::strlen(static_cast<const char*>(data)) : static_cast<size_t>(length);
+        const auto frame = PipeMessaging<Request>::BuildFrame(
+            request, std::string(static_cast<const char*>(data), size));
         if (!frame) return false;
         if (!Connect()) return false;
         const bool sent = PipeMessaging<Request>::SendBuffer(m_pipe, *frame);
@@ -109,10 +117,14 @@ public:
     }
 
     // SendCommand, then the reply; nothing when either fails.
-    std::optional<std::vector<std::uint8_t>> RequestData(Request request, const std::vector<std::uint8_t>& payload) {
-        if (!SendCommand(request, payload.data(), static_cast<int>(payload.size()))) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> RequestData(Request request,
+                                                         const std::vector<std::uint8_t>& payload) {
+        if (!SendCommand(request, payload.data(), static_cast<int>(payload.size())))
+            return std::nullopt;
         auto reply = ReadResponse();
-        if (!reply) QX_LOG("%s", "Critical error occured: PipeComm timeout while attempting to read response.");
+        if (!reply)
+            QX_LOG("%s",
+                   "Critical error occured: PipeComm timeout while attempting to read response.");
         return reply;
     }
 
@@ -121,15 +133,18 @@ public:
 private:
     bool Connect() {
         Disconnect();
-        HANDLE pipe = CreateFileA(m_pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE pipe = CreateFileA(m_pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
         if (pipe == INVALID_HANDLE_VALUE) {
-            QX_LOG("ERROR: Cannot connect to pipe %s (error %u).", m_pipeName.c_str(), static_cast<unsigned>(GetLastError()));
+            QX_LOG("ERROR: Cannot connect to pipe %s (error %u).", m_pipeName.c_str(),
+                   static_cast<unsigned>(GetLastError()));
             return false;
         }
         ULONG serverPid = 0;
         if (!GetNamedPipeServerProcessId(pipe, &serverPid) ||
             !brisolt::IsProductProgramProcess(static_cast<pid_t>(serverPid), m_serverApp)) {
-            QX_LOG("ERROR: The server of pipe %s is not the product's program; refused.", m_pipeName.c_str());
+            QX_LOG("ERROR: The server of pipe %s is not the product's program; refused.",
+                   m_pipeName.c_str());
             CloseHandle(pipe);
             return false;
         }

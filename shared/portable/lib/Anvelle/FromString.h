@@ -14,11 +14,16 @@ namespace AnvelleDetail {
 // Type names as the log has always shown them.
 template <typename T>
 const char* FromStringTypeName() {
-    if constexpr (std::is_same_v<T, long long>) return "__int64";
-    else if constexpr (std::is_same_v<T, unsigned long long>) return "unsigned __int64";
-    else if constexpr (std::is_same_v<T, int>) return "int";
-    else if constexpr (std::is_same_v<T, unsigned int>) return "unsigned int";
-    else return typeid(T).name();
+    if constexpr (std::is_same_v<T, long long>)
+        return "__int64";
+    else if constexpr (std::is_same_v<T, unsigned long long>)
+        return "unsigned __int64";
+    else if constexpr (std::is_same_v<T, int>)
+        return "int";
+    else if constexpr (std::is_same_v<T, unsigned int>)
+        return "unsigned int";
+    else
+        return typeid(T).name();
 }
 }  // namespace AnvelleDetail
 

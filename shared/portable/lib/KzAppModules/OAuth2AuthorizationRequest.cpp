@@ -33,7 +33,8 @@ OAuth2PkcePair OAuth2PkcePair::Make() {
     return Make(source);
 }
 
-OAuth2AuthorizationRequest::OAuth2AuthorizationRequest(std::shared_ptr<OAuth2Configuration> configuration) {
+OAuth2AuthorizationRequest::OAuth2AuthorizationRequest(
+    std::shared_ptr<OAuth2Configuration> configuration) {
     const OAuth2PkcePair pair = OAuth2PkcePair::Make();
     m_codeVerifier = pair.codeVerifier;
     m_codeChallenge = pair.codeChallenge;
@@ -43,10 +44,9 @@ OAuth2AuthorizationRequest::OAuth2AuthorizationRequest(std::shared_ptr<OAuth2Con
     Store(std::move(configuration));
 }
 
-OAuth2AuthorizationRequest::OAuth2AuthorizationRequest(std::shared_ptr<OAuth2Configuration> configuration,
-                                                       std::string state, std::string nonce,
-                                                       std::string codeVerifier, std::string codeChallenge,
-                                                       std::string challengeMethod)
+OAuth2AuthorizationRequest::OAuth2AuthorizationRequest(
+    std::shared_ptr<OAuth2Configuration> configuration, std::string state, std::string nonce,
+    std::string codeVerifier, std::string codeChallenge, std::string challengeMethod)
     : m_state(std::move(state)),
       m_nonce(std::move(nonce)),
       m_codeVerifier(std::move(codeVerifier)),
@@ -57,12 +57,14 @@ OAuth2AuthorizationRequest::OAuth2AuthorizationRequest(std::shared_ptr<OAuth2Con
 
 void OAuth2AuthorizationRequest::Store(std::shared_ptr<OAuth2Configuration> configuration) {
     if (!(configuration.get() && configuration->isConfigurationValid()))
-        QxhVerifyFail("configuration.get() && configuration->isConfigurationValid()", __FILE__, __LINE__, nullptr);
+        QxhVerifyFail("configuration.get() && configuration->isConfigurationValid()", __FILE__,
+                      __LINE__, nullptr);
     m_configuration = std::move(configuration);
 }
 
 std::string OAuth2AuthorizationRequest::GetAuthorizationUrl() const {
-    const std::string url = m_configuration ? m_configuration->getAuthorizationUrl() : std::string();
+    const std::string url =
+        m_configuration ? m_configuration->getAuthorizationUrl() : std::string();
     UrlQuery query(url);
     const auto setIfAny = [&query](const char* name, const std::string& value) {
         if (!value.empty()) query.Set(name, value);
@@ -74,8 +76,8 @@ std::string OAuth2AuthorizationRequest::GetAuthorizationUrl() const {
     return query.AppendToUrl(url);
 }
 
-OAuth2AuthorizationResponse::OAuth2AuthorizationResponse(const OAuth2AuthorizationRequest& request,
-                                                         const std::map<std::string, std::string>& params)
+OAuth2AuthorizationResponse::OAuth2AuthorizationResponse(
+    const OAuth2AuthorizationRequest& request, const std::map<std::string, std::string>& params)
     : m_request(request) {
     if (const auto it = params.find("code"); it != params.end()) m_code = it->second;
     if (const auto it = params.find("state"); it != params.end()) m_state = it->second;

@@ -25,9 +25,9 @@ struct OAuth2PkcePair {
 class OAuth2AuthorizationRequest {
 public:
     explicit OAuth2AuthorizationRequest(std::shared_ptr<OAuth2Configuration> configuration);
-    OAuth2AuthorizationRequest(std::shared_ptr<OAuth2Configuration> configuration, std::string state,
-                               std::string nonce, std::string codeVerifier, std::string codeChallenge,
-                               std::string challengeMethod);
+    OAuth2AuthorizationRequest(std::shared_ptr<OAuth2Configuration> configuration,
+                               std::string state, std::string nonce, std::string codeVerifier,
+                               std::string codeChallenge, std::string challengeMethod);
     virtual ~OAuth2AuthorizationRequest() = default;
     OAuth2AuthorizationRequest(const OAuth2AuthorizationRequest&) = default;
     OAuth2AuthorizationRequest& operator=(const OAuth2AuthorizationRequest&) = default;

@@ -4,13 +4,15 @@
 #include "Anvelle/Verify.h"
 #include "apps/Wardmere/UrlQuery.h"
 
-OAuth2TokenRequest::OAuth2TokenRequest(std::shared_ptr<OAuth2Configuration> configuration, std::string code,
-                                       std::string codeVerifier) {
+OAuth2TokenRequest::OAuth2TokenRequest(std::shared_ptr<OAuth2Configuration> configuration,
+                                       std::string code, std::string codeVerifier) {
     if (!(configuration.get() &&
           ((configuration->getAuthenticationType() == SSOConfiguration::AUTH_TYPE_OAUTH2_ADFS) ||
            (configuration->getAuthenticationType() == SSOConfiguration::AUTH_TYPE_OAUTH2_OPENID) ||
-           (configuration->getAuthenticationType() == SSOConfiguration::AUTH_TYPE_OAUTH2_OPENID_PEM) ||
-           (configuration->getAuthenticationType() == SSOConfiguration::AUTH_TYPE_OAUTH2_QXH_IDENTITY_PROVIDER)))) {
+           (configuration->getAuthenticationType() ==
+            SSOConfiguration::AUTH_TYPE_OAUTH2_OPENID_PEM) ||
+           (configuration->getAuthenticationType() ==
+            SSOConfiguration::AUTH_TYPE_OAUTH2_QXH_IDENTITY_PROVIDER)))) {
         QxhVerifyFail(
             "configuration.get() && ((configuration->getAuthenticationType() == SSOConfiguration::AUTH_TYPE_OAUTH2_ADFS) "
             "|| (configuration->getAuthenticationType() == SSOConfiguration::AUTH_TYPE_OAUTH2_OPENID) || "
@@ -28,8 +30,8 @@ OAuth2TokenRequest::OAuth2TokenRequest(std::shared_ptr<OAuth2Configuration> conf
 
 namespace {
 bool IsIdentityProvider(const std::shared_ptr<OAuth2Configuration>& configuration) {
-    if (configuration.get() &&
-        configuration->getAuthenticationType() == SSOConfiguration::AUTH_TYPE_OAUTH2_QXH_IDENTITY_PROVIDER)
+    if (configuration.get() && configuration->getAuthenticationType() ==
+                                   SSOConfiguration::AUTH_TYPE_OAUTH2_QXH_IDENTITY_PROVIDER)
         return true;
     QxhVerifyFail(
         "configuration.get() && configuration->getAuthenticationType() == "
@@ -48,7 +50,8 @@ OAuth2TokenRequest::OAuth2TokenRequest(std::string token, std::string clientId,
     m_clientId = std::move(clientId);
 }
 
-OAuth2TokenRequest::OAuth2TokenRequest(std::string refreshToken, std::shared_ptr<OAuth2Configuration> configuration) {
+OAuth2TokenRequest::OAuth2TokenRequest(std::string refreshToken,
+                                       std::shared_ptr<OAuth2Configuration> configuration) {
     if (!IsIdentityProvider(configuration)) return;
     m_kind = KIND_REFRESH_TOKEN;
     m_configuration = std::move(configuration);
@@ -67,7 +70,8 @@ std::string OAuth2TokenRequest::GetRequestBody() const {
             form.Set("code_verifier", m_codeVerifier);
             if (!m_clientId.empty()) form.Set("client_id", m_clientId);
             form.Set("grant_type", "authorization_code");
-            if (const std::string uri = m_configuration->getRedirectUri(); !uri.empty()) form.Set("redirect_uri", uri);
+            if (const std::string uri = m_configuration->getRedirectUri(); !uri.empty())
+                form.Set("redirect_uri", uri);
             if (const std::string secret = m_configuration->getClientSecret(); !secret.empty())
                 form.Set("client_secret", secret);
             break;
@@ -92,7 +96,8 @@ std::string OAuth2TokenRequest::GetRequestBody() const {
     return form.ToString();
 }
 
-OAuth2TokenResponse::OAuth2TokenResponse(std::shared_ptr<OAuth2TokenRequest> request, const std::string&)
+OAuth2TokenResponse::OAuth2TokenResponse(std::shared_ptr<OAuth2TokenRequest> request,
+                                         const std::string&)
     : m_request(std::move(request)) {}
 
 void OAuth2TokenResponse::AssignSsoToken() {
@@ -107,7 +112,8 @@ void OAuth2TokenResponse::AssignSsoToken() {
 
 void OAuth2TokenResponse::ApplyAdfsTokens() {
     if (!m_request || !m_request->GetConfiguration() ||
-        m_request->GetConfiguration()->getAuthenticationType() != SSOConfiguration::AUTH_TYPE_OAUTH2_ADFS)
+        m_request->GetConfiguration()->getAuthenticationType() !=
+            SSOConfiguration::AUTH_TYPE_OAUTH2_ADFS)
         return;
     m_idToken = m_accessToken ? std::make_shared<std::string>(*m_accessToken) : nullptr;
     m_accessToken.reset();

@@ -10,14 +10,22 @@
 
 class OAuth2TokenRequest {
 public:
-    enum Kind : int { KIND_NONE = 0, KIND_AUTHORIZATION_CODE = 1, KIND_DELEGATION = 3, KIND_REFRESH_TOKEN = 4 };
+    enum Kind : int {
+        KIND_NONE = 0,
+        KIND_AUTHORIZATION_CODE = 1,
+        KIND_DELEGATION = 3,
+        KIND_REFRESH_TOKEN = 4
+    };
 
     // Authorization code (RFC 6749 §4.1.3 with the RFC 7636 verifier).
-    OAuth2TokenRequest(std::shared_ptr<OAuth2Configuration> configuration, std::string code, std::string codeVerifier);
+    OAuth2TokenRequest(std::shared_ptr<OAuth2Configuration> configuration, std::string code,
+                       std::string codeVerifier);
     // Delegation of a token (the maker's identity provider only).
-    OAuth2TokenRequest(std::string token, std::string clientId, std::shared_ptr<OAuth2Configuration> configuration);
+    OAuth2TokenRequest(std::string token, std::string clientId,
+                       std::shared_ptr<OAuth2Configuration> configuration);
     // Refresh (the maker's identity provider only).
-    OAuth2TokenRequest(std::string refreshToken, std::shared_ptr<OAuth2Configuration> configuration);
+    OAuth2TokenRequest(std::string refreshToken,
+                       std::shared_ptr<OAuth2Configuration> configuration);
 
     Kind GetKind() const { return m_kind; }
     const std::shared_ptr<OAuth2Configuration>& GetConfiguration() const { return m_configuration; }
@@ -41,10 +49,18 @@ class OAuth2TokenResponse {
 public:
     OAuth2TokenResponse(std::shared_ptr<OAuth2TokenRequest> request, const std::string& answer);
 
-    void SetAccessToken(std::string value) { m_accessToken = std::make_shared<std::string>(std::move(value)); }
-    void SetIdToken(std::string value) { m_idToken = std::make_shared<std::string>(std::move(value)); }
-    void SetRefreshToken(std::string value) { m_refreshToken = std::make_shared<std::string>(std::move(value)); }
-    void SetSsoToken(std::string value) { m_ssoToken = std::make_shared<std::string>(std::move(value)); }
+    void SetAccessToken(std::string value) {
+        m_accessToken = std::make_shared<std::string>(std::move(value));
+    }
+    void SetIdToken(std::string value) {
+        m_idToken = std::make_shared<std::string>(std::move(value));
+    }
+    void SetRefreshToken(std::string value) {
+        m_refreshToken = std::make_shared<std::string>(std::move(value));
+    }
+    void SetSsoToken(std::string value) {
+        m_ssoToken = std::make_shared<std::string>(std::move(value));
+    }
 
     std::shared_ptr<std::string> GetAccessToken() const { return m_accessToken; }
     std::shared_ptr<std::string> GetIdToken() const { return m_idToken; }

@@ -12,11 +12,13 @@ std::string SSOConfiguration::getDomainUserKey(const std::string& key) const {
 
 OAuth2Configuration::OAuth2Configuration() = default;
 
-OAuth2Configuration::OAuth2Configuration(std::string domainName, std::string authorizationUrl, std::string tokenUrl,
-                                         std::string userInfoUrl, std::string tokenParams,
-                                         std::string certificateUrl, std::string userIdKey,
-                                         std::string clientSecret, std::string clientId, std::string redirectUri,
-                                         bool encodeTokenRequest, bool passwordHashMigrated, AuthenticationType type)
+OAuth2Configuration::OAuth2Configuration(std::string domainName, std::string authorizationUrl,
+                                         std::string tokenUrl, std::string userInfoUrl,
+                                         std::string tokenParams, std::string certificateUrl,
+                                         std::string userIdKey, std::string clientSecret,
+                                         std::string clientId, std::string redirectUri,
+                                         bool encodeTokenRequest, bool passwordHashMigrated,
+                                         AuthenticationType type)
     : SSOConfiguration(std::move(domainName), IsValidType(type)),
       m_authorizationUrl(std::move(authorizationUrl)),
       m_tokenUrl(std::move(tokenUrl)),
@@ -31,17 +33,18 @@ OAuth2Configuration::OAuth2Configuration(std::string domainName, std::string aut
       m_passwordHashMigrated(passwordHashMigrated),
       m_type(type) {}
 
-OAuth2Configuration::OAuth2Configuration(std::string domainName, std::string authorizationUrl, std::string tokenUrl,
-                                         std::string tokenParams, std::string certificateUrl, std::string userIdKey,
-                                         std::string clientSecret, bool encodeTokenRequest, bool passwordHashMigrated,
-                                         AuthenticationType type)
-    : OAuth2Configuration(std::move(domainName), std::move(authorizationUrl), std::move(tokenUrl), std::string(),
-                          std::move(tokenParams), std::move(certificateUrl), std::move(userIdKey),
-                          std::move(clientSecret), std::string(), std::string(), encodeTokenRequest,
-                          passwordHashMigrated, type) {}
+OAuth2Configuration::OAuth2Configuration(std::string domainName, std::string authorizationUrl,
+                                         std::string tokenUrl, std::string tokenParams,
+                                         std::string certificateUrl, std::string userIdKey,
+                                         std::string clientSecret, bool encodeTokenRequest,
+                                         bool passwordHashMigrated, AuthenticationType type)
+    : OAuth2Configuration(std::move(domainName), std::move(authorizationUrl), std::move(tokenUrl),
+                          std::string(), std::move(tokenParams), std::move(certificateUrl),
+                          std::move(userIdKey), std::move(clientSecret), std::string(),
+                          std::string(), encodeTokenRequest, passwordHashMigrated, type) {}
 
-OAuth2Configuration::OAuth2Configuration(const std::string& xml,
-                                         const std::function<std::string(const std::string&)>& secretFilter) {
+OAuth2Configuration::OAuth2Configuration(
+    const std::string& xml, const std::function<std::string(const std::string&)>& secretFilter) {
     tinyxml2::XMLDocument doc;
     if (doc.Parse(xml.c_str(), xml.size()) != tinyxml2::XML_SUCCESS || !doc.RootElement()) return;
     const tinyxml2::XMLElement* root = doc.RootElement();

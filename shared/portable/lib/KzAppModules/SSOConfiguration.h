@@ -22,11 +22,14 @@ public:
     virtual std::string getDomainUserKey(const std::string& key) const;
 
     bool isConfigurationValid() const { return m_valid; }
-    static bool IsValidType(int type) { return type >= AUTH_TYPE_OAUTH2_ADFS && type <= AUTH_TYPE_OAUTH2_OPENID_PEM; }
+    static bool IsValidType(int type) {
+        return type >= AUTH_TYPE_OAUTH2_ADFS && type <= AUTH_TYPE_OAUTH2_OPENID_PEM;
+    }
 
 protected:
     SSOConfiguration() = default;
-    SSOConfiguration(std::string domainName, bool valid) : m_domainName(std::move(domainName)), m_valid(valid) {}
+    SSOConfiguration(std::string domainName, bool valid)
+        : m_domainName(std::move(domainName)), m_valid(valid) {}
 
     std::string m_domainName;
     bool m_valid = false;
@@ -37,19 +40,20 @@ public:
     // Empty and invalid.
     OAuth2Configuration();
     OAuth2Configuration(std::string domainName, std::string authorizationUrl, std::string tokenUrl,
-                        std::string userInfoUrl, std::string tokenParams, std::string certificateUrl,
-                        std::string userIdKey, std::string clientSecret, std::string clientId,
-                        std::string redirectUri, bool encodeTokenRequest, bool passwordHashMigrated,
-                        AuthenticationType type);
+                        std::string userInfoUrl, std::string tokenParams,
+                        std::string certificateUrl, std::string userIdKey, std::string clientSecret,
+                        std::string clientId, std::string redirectUri, bool encodeTokenRequest,
+                        bool passwordHashMigrated, AuthenticationType type);
     // The fields of a configuration document, without client id, redirect URI and user-info URL.
     OAuth2Configuration(std::string domainName, std::string authorizationUrl, std::string tokenUrl,
                         std::string tokenParams, std::string certificateUrl, std::string userIdKey,
-                        std::string clientSecret, bool encodeTokenRequest, bool passwordHashMigrated,
-                        AuthenticationType type);
+                        std::string clientSecret, bool encodeTokenRequest,
+                        bool passwordHashMigrated, AuthenticationType type);
     // From a configuration document (the children of its root element). The client secret is
     // passed through secretFilter (a decryption, say) before it is stored; a filter that
     // throws makes the configuration invalid.
-    OAuth2Configuration(const std::string& xml, const std::function<std::string(const std::string&)>& secretFilter);
+    OAuth2Configuration(const std::string& xml,
+                        const std::function<std::string(const std::string&)>& secretFilter);
     OAuth2Configuration(const OAuth2Configuration&) = default;
     OAuth2Configuration& operator=(const OAuth2Configuration&) = default;
 

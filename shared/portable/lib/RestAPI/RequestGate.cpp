@@ -5,17 +5,22 @@
 #include <cctype>
 
 namespace {
-std::string Lower(const std::string& text) { return os::ToLower(text); }
+std::string Lower(const std::string& text) {
+    return os::ToLower(text);
+}
 }  // namespace
 
-std::string AllowedOriginForHost(const std::string& host) { return "https://" + Lower(host); }
+std::string AllowedOriginForHost(const std::string& host) {
+    return "https://" + Lower(host);
+}
 
 std::string OriginOfUrl(const std::string& url) {
     const auto schemeEnd = url.find("://");
     if (schemeEnd == std::string::npos || schemeEnd == 0) return {};
     const auto hostStart = schemeEnd + 3;
     const auto hostEnd = url.find_first_of("/?#", hostStart);
-    const std::string authority = url.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
+    const std::string authority = url.substr(
+        hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
     if (authority.empty() || authority.find('@') != std::string::npos) return {};
     return Lower(url.substr(0, schemeEnd)) + "://" + Lower(authority);
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 struct RequestInitiator {
-    std::string frameUrl;      // URL of the frame handed to the factory; empty when none
-    std::string originHeader;  // "Origin" of the request
-    std::string referer;       // "Referer" of the request
+    std::string frameUrl;             // URL of the frame handed to the factory; empty when none
+    std::string originHeader;         // "Origin" of the request
+    std::string referer;              // "Referer" of the request
     bool topLevelNavigation = false;  // a main-frame navigation
 };
 

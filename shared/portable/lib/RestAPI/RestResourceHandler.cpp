@@ -10,7 +10,9 @@
 namespace {
 
 // The URL without its query and fragment: what is logged (queries may carry patient data).
-std::string LoggableUrl(const std::string& url) { return url.substr(0, url.find_first_of("?#")); }
+std::string LoggableUrl(const std::string& url) {
+    return url.substr(0, url.find_first_of("?#"));
+}
 
 // The identity provider's redirect lands on GET "app/oauth".
 bool IsOauthRedirect(const std::string& url, const std::string& method, const std::string& prefix) {
@@ -28,9 +30,11 @@ Response TextResponse(int status, const std::string& text) {
 
 }  // namespace
 
-RestResourceHandler::RestResourceHandler(std::string prefix_, std::shared_ptr<RouteTable> routeTable_,
-                                         RouteHandlerFn fallback_, Runner runner_, ErrorHook errorHook_,
-                                         std::string allowedOrigin_, std::string frameUrl_)
+RestResourceHandler::RestResourceHandler(std::string prefix_,
+                                         std::shared_ptr<RouteTable> routeTable_,
+                                         RouteHandlerFn fallback_, Runner runner_,
+                                         ErrorHook errorHook_, std::string allowedOrigin_,
+                                         std::string frameUrl_)
     : routeTable(std::move(routeTable_)),
       prefix(std::move(prefix_)),
       fallback(std::move(fallback_)),
@@ -39,7 +43,8 @@ RestResourceHandler::RestResourceHandler(std::string prefix_, std::shared_ptr<Ro
       allowedOrigin(std::move(allowedOrigin_)),
       frameUrl(std::move(frameUrl_)) {}
 
-bool RestResourceHandler::ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) {
+bool RestResourceHandler::ProcessRequest(CefRefPtr<CefRequest> request,
+                                         CefRefPtr<CefCallback> callback) {
     readOffset = 0;
     const std::string url = request->GetURL().ToString();
     const std::string method = request->GetMethod().ToString();
@@ -76,7 +81,8 @@ bool RestResourceHandler::ProcessRequest(CefRefPtr<CefRequest> request, CefRefPt
     initiator.referer = request->GetHeaderByName("Referer").ToString();
     if (initiator.referer.empty()) initiator.referer = request->GetReferrerURL().ToString();
     initiator.topLevelNavigation = request->GetResourceType() == RT_MAIN_FRAME;
-    if (!IsRequestAllowed(allowedOrigin, initiator, match.has_value(), IsOauthRedirect(url, method, prefix))) {
+    if (!IsRequestAllowed(allowedOrigin, initiator, match.has_value(),
+                          IsOauthRedirect(url, method, prefix))) {
         QX_LOG("Refused REST request %s %s from \"%s\"", method.c_str(), LoggableUrl(url).c_str(),
                OriginOfUrl(InitiatorUrl(initiator)).c_str());
         fixedStatus = 403;
@@ -114,27 +120,28 @@ bool RestResourceHandler::ProcessRequest(CefRefPtr<CefRequest> request, CefRefPt
     // The result travels through a promise: dropping this handler never waits for the route.
     auto promise = std::make_shared<std::promise<Response>>();
     responseFuture = promise->get_future();
-    const bool queued = RouteTaskPool::Shared().Submit([handler, callback, routeRequest, promise, url]() {
-        try {
-            promise->set_value(handler(routeRequest));
-        } catch (const std::exception& e) {
-            QX_LOG("REST Exception: %s,%s", LoggableUrl(url).c_str(), e.what());
-            promise->set_exception(std::current_exception());
-            callback->Cancel();
-            return;
-        } catch (...) {
-            QX_LOG("REST Exception: %s", LoggableUrl(url).c_str());
-            promise->set_exception(std::current_exception());
-            callback->Cancel();
-            return;
-        }
-        callback->Continue();
-    });
+    const bool queued =
+        RouteTaskPool::Shared().Submit([handler, callback, routeRequest, promise, url]() {
+            try {
+                promise->set_value(handler(routeRequest));
+            } catch (const std::exception& e) {
+                QX_LOG("REST Exception: %s,%s", LoggableUrl(url).c_str(), e.what());
+                promise->set_exception(std::current_exception());
+                callback->Cancel();
+                return;
+            } catch (...) {
+                QX_LOG("REST Exception: %s", LoggableUrl(url).c_str());
+                promise->set_exception(std::current_exception());
+                callback->Cancel();
+                return;
+            }
+            callback->Continue();
+        });
     return queued;
 }
 
-void RestResourceHandler::GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
-                                             CefString& redirectUrl) {
+void RestResourceHandler::GetResponseHeaders(CefRefPtr<CefResponse> response,
+                                             int64_t& responseLength, CefString& redirectUrl) {
     int status = fixedStatus;
     if (responseFuture.valid()) {
         try {
@@ -161,14 +168,18 @@ void RestResourceHandler::GetResponseHeaders(CefRefPtr<CefResponse> response, in
     responseLength = static_cast<int64_t>(responseBody.size());
 }
 
-bool RestResourceHandler::ReadResponse(void* dataOut, int bytesToRead, int& bytesRead, CefRefPtr<CefCallback>) {
+bool RestResourceHandler::ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
+                                       CefRefPtr<CefCallback>) {
     bytesRead = 0;
     if (readOffset >= responseBody.size() || bytesToRead <= 0) return false;
-    const auto count = std::min<std::uint64_t>(responseBody.size() - readOffset, static_cast<std::uint64_t>(bytesToRead));
+    const auto count = std::min<std::uint64_t>(responseBody.size() - readOffset,
+                                               static_cast<std::uint64_t>(bytesToRead));
     std::memcpy(dataOut, responseBody.data() + readOffset, count);
     readOffset += count;
     bytesRead = static_cast<int>(count);
     return true;
 }
 
-void RestResourceHandler::Cancel() { cancelled->store(true); }
+void RestResourceHandler::Cancel() {
+    cancelled->store(true);
+}

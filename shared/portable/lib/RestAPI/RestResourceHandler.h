@@ -22,16 +22,20 @@ public:
 
     // allowedOrigin is "https://" + the web-application host; frameUrl the URL of the frame
     // handed to the factory (empty when none).
-    RestResourceHandler(std::string prefix, std::shared_ptr<RouteTable> routeTable, RouteHandlerFn fallback,
-                        Runner runner, ErrorHook errorHook, std::string allowedOrigin, std::string frameUrl);
+    RestResourceHandler(std::string prefix, std::shared_ptr<RouteTable> routeTable,
+                        RouteHandlerFn fallback, Runner runner, ErrorHook errorHook,
+                        std::string allowedOrigin, std::string frameUrl);
 
     bool ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override;
-    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength, CefString& redirectUrl) override;
-    bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead, CefRefPtr<CefCallback> callback) override;
+    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
+                            CefString& redirectUrl) override;
+    bool ReadResponse(void* dataOut, int bytesToRead, int& bytesRead,
+                      CefRefPtr<CefCallback> callback) override;
     void Cancel() override;
 
     static constexpr const char* kAllowMethods = "POST, GET, PUT, DELETE, OPTIONS";
-    static constexpr const char* kAllowHeaders = "Content-Type, Access-Control-Allow-Headers, Authorization, X-Requested-With";
+    static constexpr const char* kAllowHeaders =
+        "Content-Type, Access-Control-Allow-Headers, Authorization, X-Requested-With";
 
 private:
     // IO thread only, except that a task of the runner path reads `cancelled` and sets

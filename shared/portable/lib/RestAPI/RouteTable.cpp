@@ -38,7 +38,9 @@ std::vector<std::string> SplitAt(const std::string& text, char separator) {
 
 }  // namespace
 
-std::vector<std::string> SplitUrlPath(const std::string& path) { return SplitAt(path, '/'); }
+std::vector<std::string> SplitUrlPath(const std::string& path) {
+    return SplitAt(path, '/');
+}
 
 std::string PercentDecode(const std::string& text) {
     std::string out;
@@ -83,8 +85,9 @@ UrlParts SplitRouteUrl(const std::string& url, const std::string& prefix) {
     return parts;
 }
 
-std::pair<RouteParams, bool> RouteTable::matchPath(const std::vector<std::string>& routeSegments,
-                                                   const std::vector<std::string>& urlSegments) const {
+std::pair<RouteParams, bool> RouteTable::matchPath(
+    const std::vector<std::string>& routeSegments,
+    const std::vector<std::string>& urlSegments) const {
     if (routeSegments.size() != urlSegments.size()) return {{}, false};
     RouteParams params;
     for (std::size_t i = 0; i < routeSegments.size(); ++i) {

@@ -42,9 +42,13 @@ struct ControllerRoute;
 
 namespace restapi_detail {
 template <typename C>
-concept HasIndex = requires { &C::Index; };
+concept HasIndex = requires {
+    &C::Index;
+};
 template <typename C>
-concept HasCreate = requires { &C::Create; };
+concept HasCreate = requires {
+    &C::Create;
+};
 }  // namespace restapi_detail
 
 class RouteTable {

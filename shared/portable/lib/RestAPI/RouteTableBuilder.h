@@ -22,7 +22,9 @@ public:
         return *this;
     }
 
-    std::shared_ptr<RouteTable> Build() { return std::make_shared<RouteTable>(std::move(m_routes)); }
+    std::shared_ptr<RouteTable> Build() {
+        return std::make_shared<RouteTable>(std::move(m_routes));
+    }
 
 private:
     std::vector<Route> m_routes;

@@ -31,7 +31,8 @@ bool RouteTaskPool::Submit(std::function<void()> task) {
             // Once per episode: routes are meant to return quickly, so a full pool means some
             // wait on something slow.
             m_fullLogged = true;
-            QX_LOG("WARNING: All %zu REST workers are busy; requests wait in the queue.", m_maxWorkers);
+            QX_LOG("WARNING: All %zu REST workers are busy; requests wait in the queue.",
+                   m_maxWorkers);
         }
     }
     // Woken after the lock is released, so the worker does not block on it at once.

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "Anvelle/Verify.h"
+#include "Gallwent/SipGallwent.h"
 #include "apps/Wardmere/Commands/SessionEndCommand.h"
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
 #include "apps/Wardmere/Commands/WebRtcSignalEventsCommand.h"
-#include "Anvelle/Verify.h"
-#include "Gallwent/SipGallwent.h"
 #include "tests/apps/Wardmere/Commands/StationTestEnvironment.h"
 
 using namespace std::chrono_literals;
@@ -103,7 +103,8 @@ TEST_F(SessionStartCommandTest, ConnectedElsewhereAsksAndLaunchesOnlyAfterTheSes
     EXPECT_TRUE(Start(p));
     ASSERT_TRUE(env->WaitForEvents(1, 2s));
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].text, "Would you like to disconnect from Ward 2 and connect to Ward 1?");
+    EXPECT_EQ(boxes.Calls()[0].text,
+              "Would you like to disconnect from Ward 2 and connect to Ward 1?");
     EXPECT_EQ(boxes.Calls()[0].type, kQuestionBox);
     EXPECT_EQ(GallwentTestControl::Disconnections().size(), 1u);
     EXPECT_EQ(env->Events()[0].second["endpointSipUri"].asString(), "sip:robot1@example.org");
@@ -112,8 +113,10 @@ TEST_F(SessionStartCommandTest, ConnectedElsewhereAsksAndLaunchesOnlyAfterTheSes
     ConnectTo("sip:robot2@example.org", "Ward 2");
     boxes.QueueAnswer(IDNO);
     EXPECT_TRUE(Start(p));
-    for (int i = 0; i < 200 && !log.Contains("Timeout waiting to disconnect"); ++i) std::this_thread::sleep_for(5ms);
-    EXPECT_TRUE(log.Contains("Timeout waiting to disconnect from a session and could not launch a new session."));
+    for (int i = 0; i < 200 && !log.Contains("Timeout waiting to disconnect"); ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(log.Contains(
+        "Timeout waiting to disconnect from a session and could not launch a new session."));
     EXPECT_EQ(env->Events().size(), 1u);
 }
 
@@ -126,10 +129,8 @@ TEST_F(SessionStartCommandTest, RoleFromUserSettingsAndRequest) {
         bool expectedRequest;
     } cases[] = {
         {4, true, "1", "true", 2, false},  // guest only: parameters not read
-        {0, true, "2", "TRUE", 1, true},
-        {0, false, "2", "TRUE", 2, false},
-        {0, true, "2", "yes", 2, false},
-        {0, true, "x", "false", 0, false},
+        {0, true, "2", "TRUE", 1, true},  {0, false, "2", "TRUE", 2, false},
+        {0, true, "2", "yes", 2, false},  {0, true, "x", "false", 0, false},
     };
     for (const auto& c : cases) {
         SetUserSettings(c.pluriSenceRole, c.hostRoleRequest);
@@ -141,8 +142,10 @@ TEST_F(SessionStartCommandTest, RoleFromUserSettingsAndRequest) {
         ASSERT_TRUE(Start(p));
         ASSERT_TRUE(env->WaitForEvents(before + 1, 2s));
         const Json::Value launch = env->Events().back().second;
-        EXPECT_EQ(launch["sessionRole"].asInt(), c.expectedRole) << c.sessionRole << c.requestHostRole;
-        EXPECT_EQ(launch["requestHostRole"].asBool(), c.expectedRequest) << c.sessionRole << c.requestHostRole;
+        EXPECT_EQ(launch["sessionRole"].asInt(), c.expectedRole)
+            << c.sessionRole << c.requestHostRole;
+        EXPECT_EQ(launch["requestHostRole"].asBool(), c.expectedRequest)
+            << c.sessionRole << c.requestHostRole;
     }
     EXPECT_EQ(log.Count("Host Role Override Request: Changing Plurisence Role to Host"), 1u);
 }
@@ -175,16 +178,18 @@ TEST_F(SessionEndCommandTest, EndsOnlyTheMatchingSession) {
     ConnectTo("sip:robot1@example.org", "Ward 1");
     EXPECT_FALSE(End(SessionEndCommandParams{}));
     ASSERT_TRUE(WaitForBoxes(1));
-    EXPECT_EQ(boxes.Calls().back().text, "Failed to end session because Location ID and Serial # were empty.");
-    EXPECT_TRUE(log.Contains("SessionEndCommand Failed: Failed to end session because Location ID and Serial # were empty.."));
+    EXPECT_EQ(boxes.Calls().back().text,
+              "Failed to end session because Location ID and Serial # were empty.");
+    EXPECT_TRUE(log.Contains(
+        "SessionEndCommand Failed: Failed to end session because Location ID and Serial # were empty.."));
 }
 
 using WebRtcSignalEventsCommandTest = SessionCommandFixture;
 
 TEST_F(WebRtcSignalEventsCommandTest, NamesMapToCodesAndReachTheSipObject) {
     auto send = [](std::string name, std::string archive) {
-        return WebRtcSignalEventsCommand(
-                   std::make_shared<WebRtcSignalEventsCommandParams>(WebRtcSignalEventsCommandParams{name, archive}))
+        return WebRtcSignalEventsCommand(std::make_shared<WebRtcSignalEventsCommandParams>(
+                                             WebRtcSignalEventsCommandParams{name, archive}))
             .Execute();
     };
     EXPECT_FALSE(send("StopArchive", ""));  // no session
@@ -193,7 +198,8 @@ TEST_F(WebRtcSignalEventsCommandTest, NamesMapToCodesAndReachTheSipObject) {
     EXPECT_TRUE(send("SessionConnected", "a1"));
     EXPECT_TRUE(send("StopArchive", ""));
     EXPECT_FALSE(send("archivestarted", "x"));
-    EXPECT_TRUE(log.Contains("Failed Signal Event Command: 'archivestarted' Signal Event not found."));
+    EXPECT_TRUE(
+        log.Contains("Failed Signal Event Command: 'archivestarted' Signal Event not found."));
     EXPECT_FALSE(send("", "x"));
     EXPECT_TRUE(log.Contains("Failed Signal Event Command: Invalid Parameters."));
 

@@ -28,7 +28,9 @@ struct CareLocationEntry {
 
 class StationTestEnvironment : public StationSessionEnvironment {
 public:
-    void Pause(std::chrono::milliseconds) override { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }
+    void Pause(std::chrono::milliseconds) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 
     std::vector<std::pair<std::string, Json::Value>> Events() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -70,11 +72,13 @@ protected:
         StationSessionEnvironment::Links links;
         const CareLocationEntry* none = nullptr;
         auto byId = [this, none](std::int64_t id) {
-            for (const auto& c : contacts) if (c.locationId == id) return &c;
+            for (const auto& c : contacts)
+                if (c.locationId == id) return &c;
             return none;
         };
         auto bySerial = [this, none](const std::string& s) {
-            for (const auto& c : contacts) if (c.serial == s) return &c;
+            for (const auto& c : contacts)
+                if (c.serial == s) return &c;
             return none;
         };
         links.hasContactList = [withContactList] { return withContactList; };

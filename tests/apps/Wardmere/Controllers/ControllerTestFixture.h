@@ -26,17 +26,23 @@ protected:
         GallwentTestControl::Reset();
     }
 
-    Response Call(const std::string& method, const std::string& pathAndQuery, const std::string& body = "") {
+    Response Call(const std::string& method, const std::string& pathAndQuery,
+                  const std::string& body = "") {
         const std::string url = "https://vixa/" + pathAndQuery;
         const auto match = table->match(url, method, "https://vixa");
         if (!match) throw std::runtime_error("no route for " + method + " " + pathAndQuery);
-        return match->handler(Request{match->params, std::vector<std::uint8_t>(body.begin(), body.end()), url});
+        return match->handler(
+            Request{match->params, std::vector<std::uint8_t>(body.begin(), body.end()), url});
     }
-    static std::string Text(const Response& response) { return std::string(response.body.begin(), response.body.end()); }
-    std::string CallText(const std::string& method, const std::string& pathAndQuery, const std::string& body = "") {
+    static std::string Text(const Response& response) {
+        return std::string(response.body.begin(), response.body.end());
+    }
+    std::string CallText(const std::string& method, const std::string& pathAndQuery,
+                         const std::string& body = "") {
         return Text(Call(method, pathAndQuery, body));
     }
 
     RestTestRoot root;
-    std::shared_ptr<RouteTable> table = BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+    std::shared_ptr<RouteTable> table =
+        BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
 };

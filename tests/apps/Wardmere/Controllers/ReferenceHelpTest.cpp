@@ -41,7 +41,8 @@ private:
 }  // namespace
 
 TEST_F(ControllerTest, ReferenceHelpOpensTheOnlineManualWhenReachableElseTheLocalGuide) {
-    std::ofstream(NetworkEnvironment::ConfigFilePath()) << R"({"services": [{"service": 4, "platform": 0, "host": "help.example.org"}]})";
+    std::ofstream(NetworkEnvironment::ConfigFilePath())
+        << R"({"services": [{"service": 4, "platform": 0, "host": "help.example.org"}]})";
     OpenedTargets opened;
     LogCapture log;
     VixaReferenceHelpManager online([] { return true; });
@@ -50,14 +51,22 @@ TEST_F(ControllerTest, ReferenceHelpOpensTheOnlineManualWhenReachableElseTheLoca
     EXPECT_TRUE(offline.ShowReferenceManual());
     const auto files = opened.WaitFor(2);
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_TRUE(std::count(files.begin(), files.end(), "https://help.example.org/Current/WinVIXA/Content/Vixa/Vixa%20Overview.htm"));
-    EXPECT_TRUE(std::count(files.begin(), files.end(), offline.GetQuickReferenceManualUrl().string()));
-    EXPECT_EQ(offline.GetQuickReferenceManualUrl().filename(), "Helmstead_Quick_Reference_Guide.pdf");
-    EXPECT_TRUE(log.Contains("Failed to show the Reference Manual. Trying the Quick Reference Guide..."));
+    EXPECT_TRUE(
+        std::count(files.begin(), files.end(),
+                   "https://help.example.org/Current/WinVIXA/Content/Vixa/Vixa%20Overview.htm"));
+    EXPECT_TRUE(
+        std::count(files.begin(), files.end(), offline.GetQuickReferenceManualUrl().string()));
+    EXPECT_EQ(offline.GetQuickReferenceManualUrl().filename(),
+              "Helmstead_Quick_Reference_Guide.pdf");
+    EXPECT_TRUE(
+        log.Contains("Failed to show the Reference Manual. Trying the Quick Reference Guide..."));
 
     QxInfoUtil::setPartnerEdition(true, "partner.example.org");
-    EXPECT_EQ(online.GetReferenceManualUrl(), "https://help.example.org/Current/WinVIXA/Content/Vixa/Cavrel%20Telepresence%20Manual.pdf");
-    EXPECT_EQ(online.GetQuickReferenceManualUrl().filename(), "Cavrel_Telepresence_Quick_Reference_Guide.pdf");
+    EXPECT_EQ(
+        online.GetReferenceManualUrl(),
+        "https://help.example.org/Current/WinVIXA/Content/Vixa/Cavrel%20Telepresence%20Manual.pdf");
+    EXPECT_EQ(online.GetQuickReferenceManualUrl().filename(),
+              "Cavrel_Telepresence_Quick_Reference_Guide.pdf");
     QxInfoUtil::setPartnerEdition(false, "");
 
     std::ofstream(NetworkEnvironment::ConfigFilePath()) << R"({"services": []})";

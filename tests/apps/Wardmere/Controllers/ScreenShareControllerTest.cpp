@@ -76,13 +76,16 @@ TEST_F(ScreenShareTest, DisplayPictureIsAFullResolutionBottomUpBmpOfThatMonitor)
     const Response second = Call("GET", "app/screen-share/get-screen-thumbail?id=1");
     ASSERT_EQ(Le32(second.body, 18), 1920u);
     EXPECT_EQ(second.body[54 + 2], 96);
-    for (const char* id : {"2", "-1"}) EXPECT_TRUE(Call("GET", std::string("app/screen-share/get-screen-thumbail?id=") + id).body.empty());
+    for (const char* id : {"2", "-1"})
+        EXPECT_TRUE(
+            Call("GET", std::string("app/screen-share/get-screen-thumbail?id=") + id).body.empty());
     EXPECT_THROW(Call("GET", "app/screen-share/get-screen-thumbail"), std::invalid_argument);
     EXPECT_EQ(win32::LiveGdiObjectCount(), objects);
 }
 
 TEST_F(ScreenShareTest, ConnectedDisplaysListDeviceNumbersOrNull) {
-    EXPECT_EQ(CallText("GET", "app/screen-share/get-connected-displays"), "{\n\t\"activeDisplaysList\" : \n\t[\n\t\t0,\n\t\t2\n\t]\n}");
+    EXPECT_EQ(CallText("GET", "app/screen-share/get-connected-displays"),
+              "{\n\t\"activeDisplaysList\" : \n\t[\n\t\t0,\n\t\t2\n\t]\n}");
     win32::SetDisplays({});
     EXPECT_EQ(CallText("GET", "app/screen-share/get-connected-displays"), "null");
 }
@@ -102,9 +105,11 @@ TEST_F(ScreenShareTest, WindowIconWithoutAlphaTakesItsMaskAndAHungWindowGivesNot
     wc.lpfnWndProc = IconProc;
     wc.lpszClassName = "IconTestWindow";
     RegisterClassA(&wc);
-    HWND window = CreateWindowA("IconTestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    const Response reply = Call("GET", "app/screen-share/get-app-window-thumbail?id=" +
-                                           std::to_string(reinterpret_cast<std::uintptr_t>(window)));
+    HWND window =
+        CreateWindowA("IconTestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const Response reply =
+        Call("GET", "app/screen-share/get-app-window-thumbail?id=" +
+                        std::to_string(reinterpret_cast<std::uintptr_t>(window)));
     ASSERT_EQ(reply.body.size(), 54u + 8u);
     EXPECT_EQ(Le16(reply.body, 28), 32);
     EXPECT_EQ(Le32(reply.body, 54), 0xFF112233u);
@@ -117,9 +122,11 @@ TEST_F(ScreenShareTest, WindowIconWithoutAlphaTakesItsMaskAndAHungWindowGivesNot
     plain.lpfnWndProc = DefWindowProcA;
     plain.lpszClassName = "ClassIconWindow";
     RegisterClassA(&plain);
-    HWND classIconWindow = CreateWindowA("ClassIconWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND classIconWindow =
+        CreateWindowA("ClassIconWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     const std::string classIconUrl =
-        "app/screen-share/get-app-window-thumbail?id=" + std::to_string(reinterpret_cast<std::uintptr_t>(classIconWindow));
+        "app/screen-share/get-app-window-thumbail?id=" +
+        std::to_string(reinterpret_cast<std::uintptr_t>(classIconWindow));
     EXPECT_TRUE(Call("GET", classIconUrl).body.empty());
     win32::SetClassIcons("ClassIconWindow", g_icon, nullptr);
     EXPECT_EQ(Call("GET", classIconUrl).body.size(), 54u + 8u);
@@ -132,7 +139,8 @@ TEST_F(ScreenShareTest, WindowIconWithoutAlphaTakesItsMaskAndAHungWindowGivesNot
     bool release = false;
     HWND hung = nullptr;
     std::thread owner([&] {
-        HWND own = CreateWindowA("IconTestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        HWND own = CreateWindowA("IconTestWindow", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
         std::unique_lock<std::mutex> lock(mutex);
         hung = own;
         cv.notify_all();

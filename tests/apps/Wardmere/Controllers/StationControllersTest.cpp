@@ -30,7 +30,8 @@ protected:
         wc.lpfnWndProc = FrameProc;
         wc.lpszClassName = "ControllerTestFrame";
         RegisterClassA(&wc);
-        frame = CreateWindowA("ControllerTestFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        frame = CreateWindowA("ControllerTestFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                              nullptr);
         UiDispatcher::SetMainWindow(frame);
         g_mainFrameHwnd = frame;
         g_frameMessages.clear();
@@ -66,28 +67,37 @@ TEST_F(StationControllersTest, NightModeSendsThePtzLineToTheEnginesCameraIndex) 
     theApp.GetFarrowby().SimulateRemoteCameraIndex(false, 1);
     theApp.GetFarrowby().SimulateRemoteCameraIndex(true, 3);
     EXPECT_EQ(CallText("POST", "app/aux-camera/ptz-toggle-night-mode", "{}"), "true");
-    EXPECT_EQ(CallText("POST", "app/aux-camera/ptz-toggle-night-mode", R"({"secondary": true, "enabled": true})"), "true");
+    EXPECT_EQ(CallText("POST", "app/aux-camera/ptz-toggle-night-mode",
+                       R"({"secondary": true, "enabled": true})"),
+              "true");
     EXPECT_EQ(GallwentTestControl::SentLines(),
-              (std::vector<std::string>{"ptz -cameraIndex 1 -command 48 0", "ptz -cameraIndex 3 -command 48 1"}));
-    EXPECT_THROW(Call("POST", "app/aux-camera/ptz-toggle-night-mode", R"({"enabled": "yes"})"), std::exception);
+              (std::vector<std::string>{"ptz -cameraIndex 1 -command 48 0",
+                                        "ptz -cameraIndex 3 -command 48 1"}));
+    EXPECT_THROW(Call("POST", "app/aux-camera/ptz-toggle-night-mode", R"({"enabled": "yes"})"),
+                 std::exception);
 }
 
 TEST_F(StationControllersTest, DebugSwitchesAreReadAfreshFromTheMainIni) {
     const auto ini = IniUtils::IniFile::GetVIXAIniPath();
-    EXPECT_EQ(CallText("GET", "app/debug-settings/debug-plurisence-settings"), "{\n\t\"debugPlurisenceSettingsEnabled\" : false\n}");
+    EXPECT_EQ(CallText("GET", "app/debug-settings/debug-plurisence-settings"),
+              "{\n\t\"debugPlurisenceSettingsEnabled\" : false\n}");
     EXPECT_EQ(CallText("GET", "app/debug-settings/debug-turn-server-settings"), "null");
     IniUtils::WriteValue(ini, "EngineeringOnly", "DebugPlurisenceSettingsEnabled", true);
     IniUtils::WriteValue(ini, "EngineeringOnly", "TurnReachabilityTestTimeoutMs", std::string("0"));
-    EXPECT_EQ(CallText("GET", "app/debug-settings/debug-plurisence-settings"), "{\n\t\"debugPlurisenceSettingsEnabled\" : true\n}");
-    EXPECT_EQ(CallText("GET", "app/debug-settings/debug-turn-server-settings"), "{\n\t\"turnReachabilityTestTimeoutMs\" : 0\n}");
+    EXPECT_EQ(CallText("GET", "app/debug-settings/debug-plurisence-settings"),
+              "{\n\t\"debugPlurisenceSettingsEnabled\" : true\n}");
+    EXPECT_EQ(CallText("GET", "app/debug-settings/debug-turn-server-settings"),
+              "{\n\t\"turnReachabilityTestTimeoutMs\" : 0\n}");
 }
 
 TEST_F(StationControllersTest, OperatingSystemDetailsAreTrimmedAndEmptyWhenUnknown) {
     const auto osRelease = root.root / "os-release";
-    std::ofstream(osRelease) << "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"  Debian GNU/Linux 12 (bookworm)\t\"\nVERSION_ID=\" 12 \"\n";
+    std::ofstream(osRelease)
+        << "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"  Debian GNU/Linux 12 (bookworm)\t\"\nVERSION_ID=\" 12 \"\n";
     WmiHelper::SetOsReleasePath(osRelease);
-    EXPECT_EQ(CallText("GET", "app/system-info/get-operating-system-details"),
-              "{\n\t\"operatingSystem\" : \"Debian GNU/Linux 12 (bookworm)\",\n\t\"operatingSystemVersion\" : \"12\"\n}");
+    EXPECT_EQ(
+        CallText("GET", "app/system-info/get-operating-system-details"),
+        "{\n\t\"operatingSystem\" : \"Debian GNU/Linux 12 (bookworm)\",\n\t\"operatingSystemVersion\" : \"12\"\n}");
     WmiHelper::SetOsReleasePath(root.root / "missing");
     EXPECT_EQ(CallText("GET", "app/system-info/get-operating-system-details"),
               "{\n\t\"operatingSystem\" : \"\",\n\t\"operatingSystemVersion\" : \"\"\n}");
@@ -100,27 +110,33 @@ TEST_F(StationControllersTest, EnvironmentSwitchAsksThenWritesClosesAndRelaunche
     win32::MessageBoxScript boxes;
 
     boxes.QueueAnswer(IDCANCEL);
-    EXPECT_EQ(CallText("POST", "app/network-environment/set-network-environment", R"({"environment": "Staging"})"),
+    EXPECT_EQ(CallText("POST", "app/network-environment/set-network-environment",
+                       R"({"environment": "Staging"})"),
               "{\n\t\"status\" : false\n}");
     EXPECT_FALSE(std::filesystem::exists(ini));
     EXPECT_FALSE(theApp.GetRestartRequest().m_requested);
 
     boxes.QueueAnswer(IDOK);
-    EXPECT_EQ(CallText("POST", "app/network-environment/set-network-environment", R"({"environment": "Staging"})"),
+    EXPECT_EQ(CallText("POST", "app/network-environment/set-network-environment",
+                       R"({"environment": "Staging"})"),
               "{\n\t\"status\" : true\n}");
     ASSERT_EQ(boxes.Calls().size(), 2u);
     EXPECT_EQ(boxes.Calls()[1].text, "Switching to the Staging Environment requires a restart.");
     EXPECT_EQ(boxes.Calls()[1].type, MB_OKCANCEL | MB_ICONWARNING);
-    EXPECT_EQ(CallText("GET", "app/network-environment/get-network-environment"), "{\n\t\"environment\" : \"Staging\"\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-network-environment"),
+              "{\n\t\"environment\" : \"Staging\"\n}");
     EXPECT_TRUE(FrameGot(WM_CLOSE));
     EXPECT_TRUE(theApp.GetRestartRequest().m_requested);
 
     // A name that would start a new INI line or section: no box, nothing written.
-    for (const char* body : {R"({"environment": "Dev\nEnvironment=Evil"})", R"({"environment": "[System]"})"}) {
-        EXPECT_EQ(CallText("POST", "app/network-environment/set-network-environment", body), "{\n\t\"status\" : false\n}");
+    for (const char* body :
+         {R"({"environment": "Dev\nEnvironment=Evil"})", R"({"environment": "[System]"})"}) {
+        EXPECT_EQ(CallText("POST", "app/network-environment/set-network-environment", body),
+                  "{\n\t\"status\" : false\n}");
     }
     EXPECT_EQ(boxes.Calls().size(), 2u);
-    EXPECT_EQ(CallText("GET", "app/network-environment/get-network-environment"), "{\n\t\"environment\" : \"Staging\"\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-network-environment"),
+              "{\n\t\"environment\" : \"Staging\"\n}");
 }
 
 TEST_F(StationControllersTest, FileOpenHandsOnlyMediaFilesOfTheMediaFoldersToTheShell) {
@@ -138,13 +154,16 @@ TEST_F(StationControllersTest, FileOpenHandsOnlyMediaFilesOfTheMediaFoldersToThe
     });
     LogCapture log;
     const std::string encodedInside = (media / "Movie%201.webm").string();
-    EXPECT_EQ(CallText("POST", "app/file/open", "{\"filePath\": \"" + encodedInside + "\"}"), "true");
+    EXPECT_EQ(CallText("POST", "app/file/open", "{\"filePath\": \"" + encodedInside + "\"}"),
+              "true");
     EXPECT_EQ(log.Count("OsFileController File Open Succeeded"), 1u);
 
-    for (const std::string& path : {(media / "run.sh").string(), (root.root / "outside.webm").string(),
-                                   (media / "link.webm").string(), (media / ".." / "outside.webm").string(),
-                                   std::string("https://example.org/a.webm"), std::string("//server/share/a.webm")}) {
-        EXPECT_EQ(CallText("POST", "app/file/open", "{\"filePath\": \"" + path + "\"}"), "false") << path;
+    for (const std::string& path :
+         {(media / "run.sh").string(), (root.root / "outside.webm").string(),
+          (media / "link.webm").string(), (media / ".." / "outside.webm").string(),
+          std::string("https://example.org/a.webm"), std::string("//server/share/a.webm")}) {
+        EXPECT_EQ(CallText("POST", "app/file/open", "{\"filePath\": \"" + path + "\"}"), "false")
+            << path;
     }
     EXPECT_EQ(CallText("POST", "app/file/open", R"({"filePath": 7})"), "false");
     EXPECT_EQ(log.Count("OsFileController: Failed to parse 'filePath' parameter."), 1u);
@@ -172,10 +191,12 @@ TEST_F(StationControllersTest, StrokeImagesComeFromTheNewerFolderFirstAndOnlyByP
 }
 
 TEST_F(StationControllersTest, TelestrationAndWebRtcReachTheEngineAndTheRobot) {
-    EXPECT_EQ(CallText("PUT", "app/telestration/set_brush_size", R"({"size": 4, "isMain": true})"), "\"4\"");
+    EXPECT_EQ(CallText("PUT", "app/telestration/set_brush_size", R"({"size": 4, "isMain": true})"),
+              "\"4\"");
     EXPECT_EQ(CallText("GET", "app/telestration/get_brush_size?isMain=true"), "\"4\"");
     EXPECT_EQ(CallText("GET", "app/telestration/get_brush_size?isMain=True"), "\"2\"");
-    EXPECT_THROW(Call("PUT", "app/telestration/set_brush_size", R"({"size": [4]})"), std::exception);
+    EXPECT_THROW(Call("PUT", "app/telestration/set_brush_size", R"({"size": [4]})"),
+                 std::exception);
     EXPECT_EQ(CallText("POST", "app/webrtc2qxrtp", R"({"sdp":"x"})"), "{\n\t\"success\" : true\n}");
     EXPECT_EQ(GallwentTestControl::SentCommands().back().text, R"(webrtc2qxrtp {"sdp":"x"})");
     EXPECT_EQ(GallwentTestControl::SentCommands().back().messageType, 2002);
@@ -197,7 +218,8 @@ TEST_F(StationControllersTest, MediaImageAndThumbnailComeFromTheEnginesShownPict
     bmp[26] = 1;
     bmp[28] = 24;
     for (size_t i = 54; i < bmp.size(); ++i) bmp[i] = static_cast<std::uint8_t>(i);
-    std::ofstream(media / "a.bmp", std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    std::ofstream(media / "a.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
     Farrowby& engine = theApp.GetFarrowby();
     engine.SetMediaFolder(media.string());
     engine.LoadMediaFiles();
@@ -216,24 +238,32 @@ TEST_F(StationControllersTest, MediaImageAndThumbnailComeFromTheEnginesShownPict
 }
 
 TEST_F(StationControllersTest, MicMuteAndSubscriptionsWithoutAContactList) {
-    EXPECT_EQ(CallText("PUT", "app/audio/set_os_mic_mute", R"({"mute": true})"), "{\n\t\"success\" : true\n}");
+    EXPECT_EQ(CallText("PUT", "app/audio/set_os_mic_mute", R"({"mute": true})"),
+              "{\n\t\"success\" : true\n}");
     EXPECT_TRUE(theApp.GetFarrowby().GetOsMicrophoneMute());
     EXPECT_EQ(CallText("PUT", "app/audio/set_os_mic_mute", "{}"), "{\n\t\"success\" : true\n}");
     EXPECT_FALSE(theApp.GetFarrowby().GetOsMicrophoneMute());
-    EXPECT_EQ(CallText("POST", "app/contact_list/subscribe_to_contacts_status", R"({"endpoints": [{"sipUri": "sip:a@b"}]})"),
+    EXPECT_EQ(CallText("POST", "app/contact_list/subscribe_to_contacts_status",
+                       R"({"endpoints": [{"sipUri": "sip:a@b"}]})"),
               "false");
 }
 
 TEST_F(StationControllersTest, ServiceHostsComeFromTheNetworkEnvironment) {
-    EXPECT_EQ(CallText("GET", "app/network-environment/get-network-environment"), "{\n\t\"environment\" : \"Production\"\n}");
-    EXPECT_EQ(CallText("GET", "app/network-environment/get-ambry-web-hosts"), "{\n\t\"hosts\" : null\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-network-environment"),
+              "{\n\t\"environment\" : \"Production\"\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-ambry-web-hosts"),
+              "{\n\t\"hosts\" : null\n}");
     std::ofstream(NetworkEnvironment::ConfigFilePath())
         << R"({"services": [{"service": 1, "platform": 0, "host": "devices.example.org"},)"
         << R"( {"service": 22, "platform": 0, "host": "tga.example.org"}, {"service": 23, "platform": 0, "host": "mmgs.example.org"}],)"
         << R"( "ambryWebHosts": {"production": "ambry.example.org", "staging": "ambry-staging.example.org"}})";
-    EXPECT_EQ(CallText("GET", "app/network-environment/get-ambry-web-hosts"),
-              "{\n\t\"hosts\" : \n\t{\n\t\t\"production\" : \"ambry.example.org\",\n\t\t\"staging\" : \"ambry-staging.example.org\"\n\t}\n}");
-    EXPECT_EQ(CallText("GET", "app/network-environment/get-devices-api-host"), "{\n\t\"devicesApiHost\" : \"devices.example.org\"\n}");
-    EXPECT_EQ(CallText("GET", "app/network-environment/get-tga-host"), "{\n\t\"tgaHost\" : \"tga.example.org\"\n}");
-    EXPECT_EQ(CallText("GET", "app/network-environment/get-mmgs-host"), "{\n\t\"mmgsHost\" : \"mmgs.example.org\"\n}");
+    EXPECT_EQ(
+        CallText("GET", "app/network-environment/get-ambry-web-hosts"),
+        "{\n\t\"hosts\" : \n\t{\n\t\t\"production\" : \"ambry.example.org\",\n\t\t\"staging\" : \"ambry-staging.example.org\"\n\t}\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-devices-api-host"),
+              "{\n\t\"devicesApiHost\" : \"devices.example.org\"\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-tga-host"),
+              "{\n\t\"tgaHost\" : \"tga.example.org\"\n}");
+    EXPECT_EQ(CallText("GET", "app/network-environment/get-mmgs-host"),
+              "{\n\t\"mmgsHost\" : \"mmgs.example.org\"\n}");
 }

@@ -5,9 +5,9 @@
 #include "Anvelle/LogCapture.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "shared/lib/Brisolt/IniUtils.h"
 #include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/WardmereApp.h"
+#include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/Controllers/ControllerTestFixture.h"
 
 namespace {
@@ -27,7 +27,9 @@ protected:
         SignIn("");
         ControllerTest::TearDown();
     }
-    static void SignIn(const std::string& user) { theApp.m_pFMS2UserAuth->SetUserCredentials(user, "", "", false, ""); }
+    static void SignIn(const std::string& user) {
+        theApp.m_pFMS2UserAuth->SetUserCredentials(user, "", "", false, "");
+    }
 };
 
 }  // namespace
@@ -48,7 +50,8 @@ TEST_F(UserSettingsTest, AutoLogoutTimeRoundTripsWithExactBytes) {
         EXPECT_EQ(set.status, 200);
         EXPECT_EQ(set.contentType, "application/json");
         EXPECT_EQ(Text(set), c.setReply) << c.body;
-        EXPECT_EQ(CallText("GET", "app/user-settings/general-auto-logout-time"), c.getReply) << c.body;
+        EXPECT_EQ(CallText("GET", "app/user-settings/general-auto-logout-time"), c.getReply)
+            << c.body;
     }
 }
 
@@ -60,13 +63,16 @@ TEST_F(UserSettingsTest, AGuardedSetterThatCannotReadItsBodyAnswersFalseLogsAndC
         const char* logText;
         const char* function;
     } cases[] = {
-        {"general-auto-logout-time", R"({"autoLogoutTime": 30})", "Failed to parse 'autoLogoutTime' parameter.",
+        {"general-auto-logout-time", R"({"autoLogoutTime": 30})",
+         "Failed to parse 'autoLogoutTime' parameter.",
          "UserSettingsController::SetAutoLogoutTime"},
-        {"general-auto-logout-time", R"({"autoLogoutTime": "soon"})", "Failed to parse 'autoLogoutTime' parameter.",
+        {"general-auto-logout-time", R"({"autoLogoutTime": "soon"})",
+         "Failed to parse 'autoLogoutTime' parameter.",
          "UserSettingsController::SetAutoLogoutTime"},
         {"general-auto-logout-time", R"({})", "Failed to parse 'autoLogoutTime' parameter.",
          "UserSettingsController::SetAutoLogoutTime"},
-        {"general-reverse-head-tilt", R"({"reverseHeadTilt": "yes"})", "Failed to parse 'reverseHeadTilt' parameter.",
+        {"general-reverse-head-tilt", R"({"reverseHeadTilt": "yes"})",
+         "Failed to parse 'reverseHeadTilt' parameter.",
          "UserSettingsController::SetReverseHeadTilt"},
         {"general-reverse-head-tilt", R"([true])", "Failed to parse 'reverseHeadTilt' parameter.",
          "UserSettingsController::SetReverseHeadTilt"},
@@ -87,36 +93,53 @@ TEST_F(UserSettingsTest, AGuardedSetterThatCannotReadItsBodyAnswersFalseLogsAndC
 }
 
 TEST_F(UserSettingsTest, ThemeVariantAndReverseHeadTiltRoundTrip) {
-    EXPECT_EQ(CallText("POST", "app/user-settings/general-application-theme-variant", R"({"themeVariant": true})"), "true");
-    EXPECT_EQ(CallText("GET", "app/user-settings/general-application-theme-variant"), "{\n\t\"themeVariant\" : true\n}");
-    EXPECT_EQ(CallText("POST", "app/user-settings/general-reverse-head-tilt", R"({"reverseHeadTilt": true})"), "true");
+    EXPECT_EQ(CallText("POST", "app/user-settings/general-application-theme-variant",
+                       R"({"themeVariant": true})"),
+              "true");
+    EXPECT_EQ(CallText("GET", "app/user-settings/general-application-theme-variant"),
+              "{\n\t\"themeVariant\" : true\n}");
+    EXPECT_EQ(CallText("POST", "app/user-settings/general-reverse-head-tilt",
+                       R"({"reverseHeadTilt": true})"),
+              "true");
     EXPECT_FALSE(GetUserPreferences()->headTiltParity);
-    EXPECT_EQ(CallText("GET", "app/user-settings/general-reverse-head-tilt"), "{\n\t\"reverseHeadTilt\" : true\n}");
-    EXPECT_EQ(CallText("POST", "app/user-settings/general-reverse-head-tilt", "{}"), "true");  // missing: false
+    EXPECT_EQ(CallText("GET", "app/user-settings/general-reverse-head-tilt"),
+              "{\n\t\"reverseHeadTilt\" : true\n}");
+    EXPECT_EQ(CallText("POST", "app/user-settings/general-reverse-head-tilt", "{}"),
+              "true");  // missing: false
     EXPECT_TRUE(GetUserPreferences()->headTiltParity);
 }
 
 TEST_F(UserSettingsTest, DefaultViewChangesOneFieldAtATimeAndReadsBack) {
-    EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-get-default-view", R"({"lastEndpointIdConnected": "ep-7"})"),
+    EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-get-default-view",
+                       R"({"lastEndpointIdConnected": "ep-7"})"),
               "null");
     EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-set-default-view",
                        R"({"lastEndpointIdConnected": "ep-7", "primaryCamName": "Head Cam"})"),
               "true");
-    EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-set-default-view",
-                       R"({"lastEndpointIdConnected": "ep-7", "newMode": "dual", "secondaryCamName": "Aux"})"),
-              "true");
-    EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-get-default-view", R"({"lastEndpointIdConnected": "ep-7"})"),
-              "{\n\t\"lastMode\" : \"dual\",\n\t\"lastVuradicareAppName\" : \"\",\n\t\"primaryCamName\" : \"Head Cam\",\n"
-              "\t\"secondaryCamName\" : \"\"\n}");
-    EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-get-default-view", R"({"lastEndpointIdConnected": ""})"),
+    EXPECT_EQ(
+        CallText(
+            "POST", "app/user-settings/general-endpoint-set-default-view",
+            R"({"lastEndpointIdConnected": "ep-7", "newMode": "dual", "secondaryCamName": "Aux"})"),
+        "true");
+    EXPECT_EQ(
+        CallText("POST", "app/user-settings/general-endpoint-get-default-view",
+                 R"({"lastEndpointIdConnected": "ep-7"})"),
+        "{\n\t\"lastMode\" : \"dual\",\n\t\"lastVuradicareAppName\" : \"\",\n\t\"primaryCamName\" : \"Head Cam\",\n"
+        "\t\"secondaryCamName\" : \"\"\n}");
+    EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-get-default-view",
+                       R"({"lastEndpointIdConnected": ""})"),
               "false");
 }
 
 TEST_F(UserSettingsTest, PageTextThatWouldChangeOtherIniLinesIsRefused) {
-    for (const char* body : {R"({"lastEndpointIdConnected": "ep\n[System]", "newMode": "x"})",
-                             R"({"lastEndpointIdConnected": "ep=1", "newMode": "x"})",
-                             R"({"lastEndpointIdConnected": "ep-8", "newMode": "x\r\nShowCustomJoystickSettings=1"})"}) {
-        EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-set-default-view", body), "false") << body;
+    for (
+        const char* body :
+        {R"({"lastEndpointIdConnected": "ep\n[System]", "newMode": "x"})",
+         R"({"lastEndpointIdConnected": "ep=1", "newMode": "x"})",
+         R"({"lastEndpointIdConnected": "ep-8", "newMode": "x\r\nShowCustomJoystickSettings=1"})"}) {
+        EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-set-default-view", body),
+                  "false")
+            << body;
     }
     EXPECT_EQ(CallText("GET", "app/user-settings/general-custom-joy-stick-experience"),
               "{\n\t\"showCustomJoystickOption\" : false\n}");
@@ -127,14 +150,21 @@ TEST_F(UserSettingsTest, SaveMediaSettingsRoundTripAndOnlyAValidFolderIsStored) 
     std::filesystem::create_directories(folder);
     // While automatic saving is off the path is not even read.
     EXPECT_EQ(CallText("POST", "app/user-settings/audio-video-save-media-path", "[1]"), "true");
-    EXPECT_EQ(CallText("POST", "app/user-settings/audio-video-save-media-automatically", R"({"saveMediaAutomatically": true})"),
+    EXPECT_EQ(CallText("POST", "app/user-settings/audio-video-save-media-automatically",
+                       R"({"saveMediaAutomatically": true})"),
               "true");
     Json::Value body;
     body["saveMediaPath"] = folder.string();
-    EXPECT_EQ(CallText("POST", "app/user-settings/audio-video-save-media-path", body.toStyledString()), "true");
-    for (const std::string& bad : std::vector<std::string>{"relative/folder", (root.root / "missing").string(), "//server/share"}) {
+    EXPECT_EQ(
+        CallText("POST", "app/user-settings/audio-video-save-media-path", body.toStyledString()),
+        "true");
+    for (const std::string& bad : std::vector<std::string>{
+             "relative/folder", (root.root / "missing").string(), "//server/share"}) {
         body["saveMediaPath"] = bad;
-        EXPECT_EQ(CallText("POST", "app/user-settings/audio-video-save-media-path", body.toStyledString()), "false") << bad;
+        EXPECT_EQ(CallText("POST", "app/user-settings/audio-video-save-media-path",
+                           body.toStyledString()),
+                  "false")
+            << bad;
     }
     EXPECT_EQ(g_stationConfig.GetSaveMediaDirectoryPath(), folder);
     EXPECT_EQ(CallText("GET", "app/user-settings/audio-video-get-is-save-media-path-valid"),
@@ -150,13 +180,20 @@ TEST_F(UserSettingsTest, SaveMediaSettingsRoundTripAndOnlyAValidFolderIsStored) 
 }
 
 TEST_F(UserSettingsTest, SessionSurveyIsPerUserAndNotWrittenBeforeSignIn) {
-    EXPECT_EQ(CallText("GET", "app/user-settings/get-session-survey-enabled"), "{\n\t\"isSessionSurveyEnabled\" : true\n}");
-    EXPECT_EQ(CallText("POST", "app/user-settings/set-session-survey-enabled", R"({"isSessionSurveyEnabled": false})"), "true");
-    EXPECT_EQ(CallText("GET", "app/user-settings/get-session-survey-enabled"), "{\n\t\"isSessionSurveyEnabled\" : false\n}");
+    EXPECT_EQ(CallText("GET", "app/user-settings/get-session-survey-enabled"),
+              "{\n\t\"isSessionSurveyEnabled\" : true\n}");
+    EXPECT_EQ(CallText("POST", "app/user-settings/set-session-survey-enabled",
+                       R"({"isSessionSurveyEnabled": false})"),
+              "true");
+    EXPECT_EQ(CallText("GET", "app/user-settings/get-session-survey-enabled"),
+              "{\n\t\"isSessionSurveyEnabled\" : false\n}");
     SignIn("nurse.b");
-    EXPECT_EQ(CallText("GET", "app/user-settings/get-session-survey-enabled"), "{\n\t\"isSessionSurveyEnabled\" : true\n}");
+    EXPECT_EQ(CallText("GET", "app/user-settings/get-session-survey-enabled"),
+              "{\n\t\"isSessionSurveyEnabled\" : true\n}");
     SignIn("");
-    EXPECT_EQ(CallText("POST", "app/user-settings/set-session-survey-enabled", R"({"isSessionSurveyEnabled": false})"), "false");
+    EXPECT_EQ(CallText("POST", "app/user-settings/set-session-survey-enabled",
+                       R"({"isSessionSurveyEnabled": false})"),
+              "false");
     EXPECT_EQ(CallText("POST", "app/user-settings/general-endpoint-set-default-view",
                        R"({"lastEndpointIdConnected": "ep-1", "newMode": "x"})"),
               "false");

@@ -48,9 +48,9 @@ TEST(WinCommandLineTest, SplitsByWindowsRules) {
         {"\"\"", {""}},
         {"a \"\" b", {"a", "", "b"}},
         {"a\\\\b", {"a\\\\b"}},          // backslashes not before a quote are literal
-        {"\"a\\\"b\"", {"a\"b"}},         // \" is a literal quote
-        {"\"a\\\\\" b", {"a\\", "b"}},    // \\" is one backslash, then the closing quote
-        {"\"a\\\\\\\"b\"", {"a\\\"b"}},   // \\\" is a backslash and a quote
+        {"\"a\\\"b\"", {"a\"b"}},        // \" is a literal quote
+        {"\"a\\\\\" b", {"a\\", "b"}},   // \\" is one backslash, then the closing quote
+        {"\"a\\\\\\\"b\"", {"a\\\"b"}},  // \\\" is a backslash and a quote
         {"a\\", {"a\\"}},
         {"\"open ended", {"open ended"}},
     };
@@ -58,9 +58,9 @@ TEST(WinCommandLineTest, SplitsByWindowsRules) {
 }
 
 TEST(WinCommandLineTest, QuotedValuesSplitBackUnchanged) {
-    const std::string values[] = {"", "plain", "two words", "say \"hi\"", "trail\\",
-                                  "trail\\\\", "mid\\\"q", "\\\\server\\share\\", "\"", "\t tab",
-                                  "-dash", "ünï cödé"};
+    const std::string values[] = {"",        "plain",     "two words", "say \"hi\"",
+                                  "trail\\", "trail\\\\", "mid\\\"q",  "\\\\server\\share\\",
+                                  "\"",      "\t tab",    "-dash",     "ünï cödé"};
     for (const std::string& v : values) {
         const auto args = SplitWinCommandLine("x " + QuoteWinArgument(v) + " y");
         ASSERT_EQ(args.size(), 3u) << v;
@@ -84,14 +84,17 @@ TEST(CommandLineOptionsTest, ParsesOptionForms) {
         {"-user drx -endpointnumber 123", true, true, "drx", "endpoint-123", "", false, false},
         {"-user drx -endpointnumber 123", false, true, "drx", "ROBOT-123", "", false, false},
         {"-endpointnumber 123 -plurisence host", true, true, "", "ROBOT-123", "", true, true},
-        {"-officialname ROBOT-123 -endpointnumber 456", false, true, "", "ROBOT-123", "", false, false},
+        {"-officialname ROBOT-123 -endpointnumber 456", false, true, "", "ROBOT-123", "", false,
+         false},
         {"--officialname=ROBOT-7 --plurisence=guest", true, true, "", "ROBOT-7", "", true, false},
         {"-officialname ROBOT-7 -plurisence Host", true, false, "", "ROBOT-7", "", false, false},
         {"-plurisence host", true, true, "", "", "", false, false},
         {"-officialname Ward3 -plurisence host", true, true, "", "Ward3", "", true, true},
-        {"-userag ua -official ROBOT-9", false, true, "", "ROBOT-9", "ua", false, false},  // abbreviations
+        {"-userag ua -official ROBOT-9", false, true, "", "ROBOT-9", "ua", false,
+         false},                                               // abbreviations
         {"-use amy", false, false, "", "", "", false, false},  // ambiguous: user or useragentinfo
-        {"-useragentinfo \"Quellin YV Endpoint (Rev 2.1)\"", true, true, "", "", "Quellin YV Endpoint (Rev 2.1)", false, false},
+        {"-useragentinfo \"Quellin YV Endpoint (Rev 2.1)\"", true, true, "", "",
+         "Quellin YV Endpoint (Rev 2.1)", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -142,7 +145,8 @@ TEST(CommandLineOptionsTest, BuildCommandLineShapes) {
               "-officialname \"ROBOT-1\" -plurisence \"guest\" -useragentinfo \"ua\"");
     EXPECT_EQ(CommandLineOptions::BuildCommandLine("a", "Ward 3", "", true, true),
               "-user \"a\" -officialname \"Ward 3\" -plurisence \"host\"");
-    EXPECT_EQ(CommandLineOptions::BuildCommandLine("", "", "ua", true, true), "-useragentinfo \"ua\"");
+    EXPECT_EQ(CommandLineOptions::BuildCommandLine("", "", "ua", true, true),
+              "-useragentinfo \"ua\"");
 }
 
 TEST(CommandLineOptionsTest, BuiltLinesParseBackToTheSameValues) {

@@ -17,10 +17,16 @@ TEST(LoginLockoutRecord, CountsEveryFourthFailureOfOneUserWithinTenMinutes) {
     };
     const std::vector<std::vector<Step>> sequences = {
         // Four in a row are counted and the count starts over; a fifth is not.
-        {{"a", 1000, false, 1}, {"a", 2000, false, 2}, {"a", 3000, false, 3}, {"a", 4000, true, 0},
+        {{"a", 1000, false, 1},
+         {"a", 2000, false, 2},
+         {"a", 3000, false, 3},
+         {"a", 4000, true, 0},
          {"a", 5000, false, 1}},
         // Another name restarts at 1.
-        {{"a", 1000, false, 1}, {"a", 2000, false, 2}, {"b", 3000, false, 1}, {"b", 4000, false, 2}},
+        {{"a", 1000, false, 1},
+         {"a", 2000, false, 2},
+         {"b", 3000, false, 1},
+         {"b", 4000, false, 2}},
         // Eleven minutes between two failures restart the count; exactly ten do not.
         {{"a", 1000, false, 1}, {"a", 601000, false, 2}, {"a", 1261000, false, 1}},
         // The clock wraps: unsigned arithmetic keeps the gap small.
@@ -31,8 +37,10 @@ TEST(LoginLockoutRecord, CountsEveryFourthFailureOfOneUserWithinTenMinutes) {
     for (size_t i = 0; i < sequences.size(); ++i) {
         LoginLockoutRecord record;
         for (const Step& step : sequences[i]) {
-            EXPECT_EQ(record.RecordFailure(step.name, step.at), step.counted) << "sequence " << i << " at " << step.at;
-            EXPECT_EQ(record.failureCount, step.countAfter) << "sequence " << i << " at " << step.at;
+            EXPECT_EQ(record.RecordFailure(step.name, step.at), step.counted)
+                << "sequence " << i << " at " << step.at;
+            EXPECT_EQ(record.failureCount, step.countAfter)
+                << "sequence " << i << " at " << step.at;
         }
     }
 }
@@ -86,20 +94,26 @@ TEST_F(SignInTest, LockStatesAndFailureReportsReachTheFleetService) {
 }
 
 TEST_F(SignInTest, FailureTexts) {
-    const std::string support = "If you are still unable to log in please contact Technical Support at 1-555-0100.";
+    const std::string support =
+        "If you are still unable to log in please contact Technical Support at 1-555-0100.";
     auto auth = Make();
-    EXPECT_EQ(auth->GetLoginFailureText(),
-              "Please check your username and password and try again. Too many failed attempts will lock your "
-              "account. If needed you can reset your password by clicking on 'Forgot Password'. " + support);
+    EXPECT_EQ(
+        auth->GetLoginFailureText(),
+        "Please check your username and password and try again. Too many failed attempts will lock your "
+        "account. If needed you can reset your password by clicking on 'Forgot Password'. " +
+            support);
     auth->SetUserCredentials("bob", "", "", false, "clinic.example");
     EXPECT_EQ(auth->GetLoginFailureText(), "Unexpected error, please try again. " + support);
     auth->SetSipRegistrationResult(false, false, true, false);
-    EXPECT_EQ(auth->GetLoginFailureText(),
-              "Your account has been locked due to too many failed login attempts. You can reset your password "
-              "using the \"Forgot Password\" link.\n\n" + support);
-    EXPECT_EQ(FMS2UserAuthentication::GetLockoutTexts().lastAttempt,
-              "You have one more attempt to login before your account will be locked. You can reset your password "
-              "using the \"Forgot Password\" link.");
+    EXPECT_EQ(
+        auth->GetLoginFailureText(),
+        "Your account has been locked due to too many failed login attempts. You can reset your password "
+        "using the \"Forgot Password\" link.\n\n" +
+            support);
+    EXPECT_EQ(
+        FMS2UserAuthentication::GetLockoutTexts().lastAttempt,
+        "You have one more attempt to login before your account will be locked. You can reset your password "
+        "using the \"Forgot Password\" link.");
 
     std::string title, body;
     FMS2UserAuthentication::GetConnectivityErrorTexts(title, body, false);
@@ -158,7 +172,8 @@ TEST_F(SignInTest, CredentialsArePushedOnlyForTokenLoginsButTheTokenIsAlwaysDist
 TEST_F(SignInTest, UserDevicePostGoesOutOnItsOwnThread) {
     auto auth = Make();
     auth->SetUserCredentials("a&b <c>", "tok", "ref", false, "");
-    server.Answer(200, "<KZAuthenticationResponse><Result>TRUE</Result></KZAuthenticationResponse>");
+    server.Answer(200,
+                  "<KZAuthenticationResponse><Result>TRUE</Result></KZAuthenticationResponse>");
     auth->StartUserAuthenticationLogThread();
     // Wait until the thread has handled the answer (the recorder keeps the query after it).
     for (int i = 0; i < 500 && HobrinEventRecorder::Inst().Queries().empty(); ++i)
@@ -167,13 +182,15 @@ TEST_F(SignInTest, UserDevicePostGoesOutOnItsOwnThread) {
     EXPECT_TRUE(HobrinEventRecorder::Inst().Queries()[0].delivered);
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(server.Requests()[0].path, "/client/oauth/userdevice");
-    EXPECT_EQ(server.Requests()[0].body,
-              "<UserDevice><Username>a&amp;b &lt;c&gt;</Username><SerialNumber>6402</SerialNumber></UserDevice>");
+    EXPECT_EQ(
+        server.Requests()[0].body,
+        "<UserDevice><Username>a&amp;b &lt;c&gt;</Username><SerialNumber>6402</SerialNumber></UserDevice>");
     EXPECT_EQ(server.Requests()[0].authorization, "");  // no token distributed yet
 
     server.Answer(500, "");
     FMS2UserAuthentication::DoFMS2UserAuthenticationLogThread("x");
-    EXPECT_TRUE(log.Contains("FMS2UA - DoFMS2UserAuthenticationLogThread: failed to post authentication message to server"));
+    EXPECT_TRUE(log.Contains(
+        "FMS2UA - DoFMS2UserAuthenticationLogThread: failed to post authentication message to server"));
 }
 
 TEST(FMS2ResponseHandlers, ReadOnlyDirectChildrenOfTheirRoot) {

@@ -34,7 +34,8 @@ protected:
         auth->QueryAuthType();
         return auth;
     }
-    void SaveSignedIn(const std::string& user, const std::string& refresh, bool rememberMe = true) const {
+    void SaveSignedIn(const std::string& user, const std::string& refresh,
+                      bool rememberMe = true) const {
         auto auth = Start(fs::exists(CachePath()));
         SignIn(*auth, user, refresh, rememberMe);
         auth->SetDisplayName("Dr. " + user);
@@ -105,17 +106,20 @@ TEST_F(LoginCacheTest, DamagedOrForeignCachesAreRejectedAndRebuiltAtTheNextSave)
     char otherPattern[] = "/tmp/wm-other-XXXXXX";
     const fs::path otherRoot = mkdtemp(otherPattern);
     const std::vector<Case> cases = {
-        {"one byte changed", [&] { rewrite([](std::string& t) { t[t.size() / 2] ^= 0x01; }); }, "6402",
-         "Failed to load cache file"},
+        {"one byte changed", [&] { rewrite([](std::string& t) { t[t.size() / 2] ^= 0x01; }); },
+         "6402", "Failed to load cache file"},
         {"truncated", [&] { rewrite([](std::string& t) { t.resize(t.size() - 7); }); }, "6402",
          "Failed to load cache file"},
-        {"empty", [&] { rewrite([](std::string& t) { t.clear(); }); }, "6402", "Failed to load cache file"},
-        {"another installation's key", [&] { setenv("WARDMERE_ROOT", otherRoot.c_str(), 1); }, "6402",
+        {"empty", [&] { rewrite([](std::string& t) { t.clear(); }); }, "6402",
          "Failed to load cache file"},
+        {"another installation's key", [&] { setenv("WARDMERE_ROOT", otherRoot.c_str(), 1); },
+         "6402", "Failed to load cache file"},
         {"copied from another station", [] {}, "9999", "Invalid or missing AT data"},
-        {"timestamp file differs", [&] { std::ofstream(TimestampPath(), std::ios::trunc) << "12345"; }, "6402",
+        {"timestamp file differs",
+         [&] { std::ofstream(TimestampPath(), std::ios::trunc) << "12345"; }, "6402",
          "Unable to verify timestamp data"},
-        {"timestamp file missing", [&] { fs::remove(TimestampPath()); }, "6402", "Unable to verify timestamp data"},
+        {"timestamp file missing", [&] { fs::remove(TimestampPath()); }, "6402",
+         "Unable to verify timestamp data"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +154,8 @@ TEST_F(LoginCacheTest, AFailedSaveKeepsThePreviousCacheAndTimestamp) {
     const std::string timestampBefore = ReadFile(TimestampPath());
 
     // The temporary file beside the cache cannot be written out.
-    os::testing::SetSaveStepHook([](const char* step, const fs::path&) { return std::string(step) != "written"; });
+    os::testing::SetSaveStepHook(
+        [](const char* step, const fs::path&) { return std::string(step) != "written"; });
     auto auth = Start(true);
     SignIn(*auth, "alice", "rt-2");
     sleep(1);  // a new save would carry a new time
@@ -217,7 +222,8 @@ TEST_F(LoginCacheTest, ASaveKilledBetweenTheTwoRenamesLeavesACacheWithEveryUser)
         killedSave(user);
         auto restarted = Start(true);
         for (const char* saved : {"alice", "bob"})
-            EXPECT_TRUE(restarted->LookUpCachedUser(saved, name, dummy)) << saved << " after " << user;
+            EXPECT_TRUE(restarted->LookUpCachedUser(saved, name, dummy))
+                << saved << " after " << user;
     }
     EXPECT_TRUE(log.Contains("The last save was interrupted"));
 
@@ -226,7 +232,8 @@ TEST_F(LoginCacheTest, ASaveKilledBetweenTheTwoRenamesLeavesACacheWithEveryUser)
     SignIn(*restarted, "dave", "rt-d");
     ASSERT_TRUE(restarted->SaveCache());
     auto again = Start(true);
-    for (const char* user : {"alice", "bob", "dave"}) EXPECT_TRUE(again->LookUpCachedUser(user, name, dummy)) << user;
+    for (const char* user : {"alice", "bob", "dave"})
+        EXPECT_TRUE(again->LookUpCachedUser(user, name, dummy)) << user;
     for (const auto& folder : {CachePath().parent_path(), TimestampPath().parent_path()})
         for (const auto& entry : fs::directory_iterator(folder))
             EXPECT_EQ(entry.path().extension(), ".dat") << entry.path();
@@ -236,8 +243,10 @@ TEST_F(LoginCacheTest, ASaveKilledBetweenTheTwoRenamesLeavesACacheWithEveryUser)
 TEST_F(LoginCacheTest, ADirectoryOrFifoAtTheCachePathIsRefused) {
     for (const bool fifo : {false, true}) {
         fs::remove_all(CachePath());
-        if (fifo) ASSERT_EQ(mkfifo(CachePath().c_str(), 0600), 0);
-        else fs::create_directory(CachePath());
+        if (fifo)
+            ASSERT_EQ(mkfifo(CachePath().c_str(), 0600), 0);
+        else
+            fs::create_directory(CachePath());
         log.Clear();
         EXPECT_FALSE(Make()->LoadCache());
         EXPECT_TRUE(log.Contains("not a regular file")) << fifo;
@@ -290,12 +299,18 @@ TEST_F(LoginCacheTest, InPlaceUpdateTouchesOnlyTheSignedInUsersEntry) {
         std::vector<std::string> absent;
     };
     const std::vector<Case> cases = {
-        {"another user's fields equal the name", "<users>" + bob + "</users>",
-         {"<users>\n<user><username>alice</username>" + aliceNewFields + "\n" + bob, bob}, {}},
-        {"existing entry replaced in place, token escaped", "<users>" + aliceOld + bob + "</users>",
-         {"<user><username>alice</username>" + aliceNewFields + bob}, {"old"}},
+        {"another user's fields equal the name",
+         "<users>" + bob + "</users>",
+         {"<users>\n<user><username>alice</username>" + aliceNewFields + "\n" + bob, bob},
+         {}},
+        {"existing entry replaced in place, token escaped",
+         "<users>" + aliceOld + bob + "</users>",
+         {"<user><username>alice</username>" + aliceNewFields + bob},
+         {"old"}},
         {"entry before a user with a password", "<users>" + aliceOld + bob + "</users>", {bob}, {}},
-        {"empty users element", "<users/>", {"<users>\n<user><username>alice</username>" + aliceNewFields + "\n</users>"},
+        {"empty users element",
+         "<users/>",
+         {"<users>\n<user><username>alice</username>" + aliceNewFields + "\n</users>"},
          {}},
     };
     for (const Case& c : cases) {
@@ -315,7 +330,8 @@ TEST_F(LoginCacheTest, InPlaceUpdateTouchesOnlyTheSignedInUsersEntry) {
     EXPECT_EQ(broken.rfind("<justInvalidatingTheCache>", 0), 0u);
 
     // Missing elements are inserted after their anchors; an unclosed rememberMe is marked.
-    std::string sparse = "<ServerCache><general><authType>x</authType><rememberMe></general><users/></ServerCache>";
+    std::string sparse =
+        "<ServerCache><general><authType>x</authType><rememberMe></general><users/></ServerCache>";
     auth->UpdateCacheString(sparse);
     EXPECT_NE(sparse.find("</authType><automaticLoginOnRestart>false</automaticLoginOnRestart>"
                           "<dlkzSerialNumber>KZ-6402</dlkzSerialNumber>"),
@@ -325,8 +341,9 @@ TEST_F(LoginCacheTest, InPlaceUpdateTouchesOnlyTheSignedInUsersEntry) {
 
 TEST_F(LoginCacheTest, ACacheWithoutUsersIsInvalidatedAndRejectedAtTheNextStart) {
     // Accepted (plain type word, no timestamp file) but with no users element to add to.
-    WriteCacheXml("<ServerCache><general><timestamp>5</timestamp><authType>SIPv2</authType>"
-                  "<rememberMe/><enterpriseUser/></general></ServerCache>");
+    WriteCacheXml(
+        "<ServerCache><general><timestamp>5</timestamp><authType>SIPv2</authType>"
+        "<rememberMe/><enterpriseUser/></general></ServerCache>");
     auto auth = Start(true);
     SignIn(*auth, "alice", "rt");
     ASSERT_TRUE(auth->SaveCache());
@@ -354,10 +371,12 @@ TEST_F(LoginCacheTest, ReplaceCacheTagValueForms) {
     const struct {
         std::string in, out;
     } cases[] = {
-        {"<a><enterpriseUser>old</enterpriseUser></a>", "<a><enterpriseUser>x&amp;y</enterpriseUser></a>"},
+        {"<a><enterpriseUser>old</enterpriseUser></a>",
+         "<a><enterpriseUser>x&amp;y</enterpriseUser></a>"},
         {"<a><enterpriseUser/></a>", "<a><enterpriseUser>x&amp;y</enterpriseUser></a>"},
         {"<a><rememberMe/></a>", "<a><rememberMe/><enterpriseUser>x&amp;y</enterpriseUser></a>"},
-        {"<a><rememberMe>n</rememberMe></a>", "<a><rememberMe>n</rememberMe><enterpriseUser>x&amp;y</enterpriseUser></a>"},
+        {"<a><rememberMe>n</rememberMe></a>",
+         "<a><rememberMe>n</rememberMe><enterpriseUser>x&amp;y</enterpriseUser></a>"},
         {"<a><enterpriseUser>open</a>", "<a><enterpriseUser>open</a>"},
         {"<a/>", "<a/>"},
     };
@@ -408,10 +427,13 @@ TEST_F(LoginCacheTest, PlainTypeWordSkipsAMissingTimestampFileOnly) {
 
     // Older forms of this station are accepted, any other text is not.
     for (const auto& [type, accepted] : std::vector<std::pair<std::string, bool>>{
-             {"Legacy6402AABBCCDDEEFF", true}, {"FMS26402AABBCCDDEEFF", true},
+             {"Legacy6402AABBCCDDEEFF", true},
+             {"FMS26402AABBCCDDEEFF", true},
              // A station named in the cache is bound by that name, not by its serial number.
-             {"SIPV2KZ-7AABBCCDDEEFF", true}, {"SIPV26402AABBCCDDEEFF", false},
-             {"SIPV", false}, {"sipv2", false}}) {
+             {"SIPV2KZ-7AABBCCDDEEFF", true},
+             {"SIPV26402AABBCCDDEEFF", false},
+             {"SIPV", false},
+             {"sipv2", false}}) {
         WriteCacheXml(document(type));
         std::ofstream(TimestampPath(), std::ios::trunc) << "5";
         EXPECT_EQ(Make()->LoadCache(), accepted) << type;

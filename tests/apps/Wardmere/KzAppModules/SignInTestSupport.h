@@ -28,7 +28,8 @@ inline std::vector<CredsCall>& Calls() {
     static std::vector<CredsCall> calls;
     return calls;
 }
-inline bool RecordCreds(const std::string& user, const std::string& password, std::string&, const std::string& token) {
+inline bool RecordCreds(const std::string& user, const std::string& password, std::string&,
+                        const std::string& token) {
     Calls().push_back({user, password, token});
     return true;
 }
@@ -66,8 +67,8 @@ protected:
         return std::make_unique<FMS2UserAuthentication>(&RecordCreds, Settings(serial));
     }
     // A registered token sign-in of the user, remembered.
-    static void SignIn(FMS2UserAuthentication& auth, const std::string& user, const std::string& refresh,
-                       bool rememberMe = true) {
+    static void SignIn(FMS2UserAuthentication& auth, const std::string& user,
+                       const std::string& refresh, bool rememberMe = true) {
         auth.SetUserCredentials(user, "access-" + user, refresh, rememberMe, "");
         auth.SetSipRegistrationResult(true, rememberMe, false, true);
     }

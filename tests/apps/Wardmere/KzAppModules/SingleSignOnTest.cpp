@@ -15,7 +15,8 @@ protected:
 }  // namespace
 
 TEST_F(SingleSignOnTest, DomainConfigurationFromTheServiceThenFromItsFile) {
-    const std::string answer = "<EnterpriseResponse><Error>false</Error><DomainName>corp.example</DomainName></EnterpriseResponse>";
+    const std::string answer =
+        "<EnterpriseResponse><Error>false</Error><DomainName>corp.example</DomainName></EnterpriseResponse>";
     server.Answer(200, answer);
     auto auth = Make();
     std::string configuration, error;
@@ -37,7 +38,9 @@ TEST_F(SingleSignOnTest, DomainConfigurationFromTheServiceThenFromItsFile) {
 }
 
 TEST_F(SingleSignOnTest, DomainRefusals) {
-    server.Answer(200, "<EnterpriseResponse><Error>true</Error><ErrorMessage>Unknown domain</ErrorMessage></EnterpriseResponse>");
+    server.Answer(
+        200,
+        "<EnterpriseResponse><Error>true</Error><ErrorMessage>Unknown domain</ErrorMessage></EnterpriseResponse>");
     auto auth = Make();
     std::string configuration, error;
     EXPECT_FALSE(auth->QuerySSODomainInfo("nowhere.example", configuration, error));
@@ -57,14 +60,16 @@ TEST_F(SingleSignOnTest, UserPasswordIsDecryptedOrTakenFromTheCache) {
     enterprise->Configure(5);
     std::string sealed;
     ASSERT_TRUE(enterprise->Encrypt("pw-42", sealed));
-    server.Answer(200, "<UserDataResponse><Error>false</Error><Password>" + sealed + "</Password></UserDataResponse>");
+    server.Answer(200, "<UserDataResponse><Error>false</Error><Password>" + sealed +
+                           "</Password></UserDataResponse>");
     auto auth = Make();
     std::string password, error;
     EXPECT_TRUE(auth->QuerySSOUserInfo("a<b", "t&k", password, error));
     EXPECT_EQ(password, "pw-42");
     EXPECT_EQ(server.Requests()[0].path, "/auth/secure/UserData");
-    EXPECT_EQ(server.Requests()[0].body,
-              "<UserDataRequest><Username>a&lt;b</Username><Token>t&amp;k</Token></UserDataRequest>");
+    EXPECT_EQ(
+        server.Requests()[0].body,
+        "<UserDataRequest><Username>a&lt;b</Username><Token>t&amp;k</Token></UserDataRequest>");
 
     server.Answer(200, "<UserDataResponse><Password>not-sealed</Password></UserDataResponse>");
     EXPECT_FALSE(auth->QuerySSOUserInfo("a", "t", password, error));
@@ -72,5 +77,6 @@ TEST_F(SingleSignOnTest, UserPasswordIsDecryptedOrTakenFromTheCache) {
 
     FleetUnreachable();
     EXPECT_FALSE(auth->QuerySSOUserInfo("alice", "t", password, error));  // nothing cached
-    for (const std::string& text : log.Texts()) EXPECT_EQ(text.find("pw-42"), std::string::npos) << text;
+    for (const std::string& text : log.Texts())
+        EXPECT_EQ(text.find("pw-42"), std::string::npos) << text;
 }

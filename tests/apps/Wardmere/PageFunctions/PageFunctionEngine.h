@@ -42,7 +42,8 @@ public:
         if (!function) return false;
         bool handled = true;
         try {
-            retval = function->ExecuteInRendererProcess(CefV8Context::GetCurrentContext()->GetFrame());
+            retval =
+                function->ExecuteInRendererProcess(CefV8Context::GetCurrentContext()->GetFrame());
         } catch (const std::exception& e) {
             exception = e.what();
             handled = false;
@@ -60,12 +61,13 @@ protected:
         ClearBrowserBodies();
         RegisterQXHFunctions();
         CefSetRendererAppFactory([]() -> CefRefPtr<CefApp> {
-            CefRefPtr<SimpleAppRenderer> app =
-                new SimpleAppRenderer(&EventHandlerImpl::OnRendererMessageReceive, nullptr, nullptr);
+            CefRefPtr<SimpleAppRenderer> app = new SimpleAppRenderer(
+                &EventHandlerImpl::OnRendererMessageReceive, nullptr, nullptr);
             app->SetBrowserBridgeCallback([](CefRefPtr<CefV8Value> window) {
                 CefRefPtr<TestBinder> binder = new TestBinder();
                 for (const std::string& name : PageFunctionNames())
-                    window->SetValue(name, CefV8Value::CreateFunction(name, binder), V8_PROPERTY_ATTRIBUTE_NONE);
+                    window->SetValue(name, CefV8Value::CreateFunction(name, binder),
+                                     V8_PROPERTY_ATTRIBUTE_NONE);
             });
             return app;
         });
@@ -75,12 +77,13 @@ protected:
         ASSERT_EQ(CefExecuteProcess(args, nullptr, nullptr), -1);
         ASSERT_TRUE(CefInitialize(args, CefSettings(), nullptr, nullptr));
         ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory()));
-        handler = new CefSimpleHandler([this](const std::string* name, const std::vector<std::string>* callArgs) {
-            arrived.push_back({*name, *callArgs});
-            if (!defer) RunBrowserSide(arrived.back());
-            delete name;
-            delete callArgs;
-        });
+        handler = new CefSimpleHandler(
+            [this](const std::string* name, const std::vector<std::string>* callArgs) {
+                arrived.push_back({*name, *callArgs});
+                if (!defer) RunBrowserSide(arrived.back());
+                delete name;
+                delete callArgs;
+            });
         browser = TestSurface::CreateBrowser(handler, "https://vixa/index.html");
         ASSERT_TRUE(browser);
         SetGlobalPrimaryBrowser(browser);
@@ -121,7 +124,8 @@ protected:
             callback->Continue();
             return true;
         }
-        void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length, CefString&) override {
+        void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length,
+                                CefString&) override {
             response->SetStatus(200);
             length = 0;
         }
@@ -130,8 +134,8 @@ protected:
     };
     class PageFactory : public CefSchemeHandlerFactory {
     public:
-        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                             CefRefPtr<CefRequest>) override {
+        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                             const CefString&, CefRefPtr<CefRequest>) override {
             return new PageHandler();
         }
         IMPLEMENT_REFCOUNTING(PageFactory);
@@ -144,9 +148,17 @@ protected:
     CefRefPtr<CefBrowser> browser;
 };
 
-inline CefRefPtr<CefV8Value> Str(const std::string& s) { return CefV8Value::CreateString(s); }
-inline CefRefPtr<CefV8Value> Int(int i) { return CefV8Value::CreateInt(i); }
-inline CefRefPtr<CefV8Value> Bool(bool b) { return CefV8Value::CreateBool(b); }
-inline CefRefPtr<CefV8Value> Dbl(double d) { return CefV8Value::CreateDouble(d); }
+inline CefRefPtr<CefV8Value> Str(const std::string& s) {
+    return CefV8Value::CreateString(s);
+}
+inline CefRefPtr<CefV8Value> Int(int i) {
+    return CefV8Value::CreateInt(i);
+}
+inline CefRefPtr<CefV8Value> Bool(bool b) {
+    return CefV8Value::CreateBool(b);
+}
+inline CefRefPtr<CefV8Value> Dbl(double d) {
+    return CefV8Value::CreateDouble(d);
+}
 
 }  // namespace page_function_testing

@@ -32,17 +32,20 @@ TEST(PageFunctionRegistration, FactoryHoldsExactlyTheTwoHundredNamesEachNamedAsI
     }
     // The binder's list is the same set, in the same (byte) order.
     EXPECT_EQ(keys, PageFunctionNames());
-    for (const char* name : {"QXH_strokeShowImagesNext", "QXH_EventSource", "QXH_isJoiningPermisionRequired",
-                             "QXH_IsResultCodeSuccessForQuellin", "QXH_onVideoInputSecondary"})
+    for (const char* name :
+         {"QXH_strokeShowImagesNext", "QXH_EventSource", "QXH_isJoiningPermisionRequired",
+          "QXH_IsResultCodeSuccessForQuellin", "QXH_onVideoInputSecondary"})
         EXPECT_EQ(QXHFunctionFactory::map.count(name), 1u) << name;
 
     // The name-only subclass is its base's kind but carries its own name.
-    std::unique_ptr<QXH_Function> next(QXHFunctionFactory::createQXHFunction("QXH_strokeShowImagesNext",
-                                                                             std::vector<std::string>{}));
+    std::unique_ptr<QXH_Function> next(QXHFunctionFactory::createQXHFunction(
+        "QXH_strokeShowImagesNext", std::vector<std::string>{}));
     EXPECT_NE(dynamic_cast<QXH_strokeShowImages*>(next.get()), nullptr);
     EXPECT_EQ(next->GetName(), "QXH_strokeShowImagesNext");
 
-    EXPECT_EQ(QXHFunctionFactory::createQXHFunction("QXH_noSuchFunction", std::vector<std::string>{}), nullptr);
+    EXPECT_EQ(
+        QXHFunctionFactory::createQXHFunction("QXH_noSuchFunction", std::vector<std::string>{}),
+        nullptr);
     QXHFunctionFactory::map.clear();
     ClearBrowserBodies();
 }
@@ -79,8 +82,8 @@ TEST(PageFunctionTable, BrowserBodiesAreOnlyAcceptedForTableNames) {
 
 class NoOpHandler : public CefV8Handler {
 public:
-    bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&, CefRefPtr<CefV8Value>&,
-                 CefString&) override {
+    bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
+                 CefRefPtr<CefV8Value>&, CefString&) override {
         return true;
     }
     IMPLEMENT_REFCOUNTING(NoOpHandler);
@@ -98,25 +101,27 @@ TEST(ArgumentSpec, TestsCountAndTypesAsTheTableSays) {
         bool pass;
     } cases[] = {
         {"", {}, true},
-        {"", {fn, s}, true},          // reads nothing, tests nothing
-        {"nb", {u}, true},            // not a function: undefined passes
+        {"", {fn, s}, true},  // reads nothing, tests nothing
+        {"nb", {u}, true},    // not a function: undefined passes
         {"nb", {s}, true},
         {"nb", {fn}, false},
-        {"nb", {b, b}, false},        // one too many
+        {"nb", {b, b}, false},  // one too many
         {"nb", {}, false},
-        {"tb", {s}, false},           // real type test
+        {"tb", {s}, false},  // real type test
         {"tits", {i, s}, true},
         {"tits", {s, s}, false},
-        {"-i-b", {fn, fn}, true},     // no test
-        {"+-s", {}, false},           // at least one
+        {"-i-b", {fn, fn}, true},  // no test
+        {"+-s", {}, false},        // at least one
         {"+-s", {s, i, b}, true},
         {"+nb-b-d", {b, b, i, b}, true},
         {"+nb-b-d", {fn, b, i}, false},
         {"+nb-b-d", {b, b}, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ArgumentsPass(ParseArgumentSpec(c.spec), c.args), c.pass) << c.spec;
+    for (const Case& c : cases)
+        EXPECT_EQ(ArgumentsPass(ParseArgumentSpec(c.spec), c.args), c.pass) << c.spec;
 
-    for (const char* bad : {"n", "xb", "nq", "+", "!"}) EXPECT_THROW(ParseArgumentSpec(bad), std::invalid_argument) << bad;
+    for (const char* bad : {"n", "xb", "nq", "+", "!"})
+        EXPECT_THROW(ParseArgumentSpec(bad), std::invalid_argument) << bad;
 
     auto list = BuildArgumentList(ParseArgumentSpec("nbnitins"), {s, i, i, s});
     ASSERT_EQ(list->GetSize(), 4u);
@@ -134,24 +139,37 @@ TEST(ReplyConversion, BooleansAndNumbersFollowTheirExactRules) {
         std::string reply;
         bool expected;
     } cases[] = {
-        {ReplyConversion::ExactOne, "1", true},      {ReplyConversion::ExactOne, "0", false},
-        {ReplyConversion::ExactOne, "", false},      {ReplyConversion::ExactOne, "true", false},
-        {ReplyConversion::ExactOne, "01", false},    {ReplyConversion::ExactOne, std::string("1\0", 2), false},
+        {ReplyConversion::ExactOne, "1", true},
+        {ReplyConversion::ExactOne, "0", false},
+        {ReplyConversion::ExactOne, "", false},
+        {ReplyConversion::ExactOne, "true", false},
+        {ReplyConversion::ExactOne, "01", false},
+        {ReplyConversion::ExactOne, std::string("1\0", 2), false},
         {ReplyConversion::NulExactOne, std::string("1\0x", 3), true},
-        {ReplyConversion::ExactTrue, "true", true},  {ReplyConversion::ExactTrue, "True", false},
-        {ReplyConversion::ExactTrue, "1", false},    {ReplyConversion::ExactTrue, "true ", false},
-        {ReplyConversion::NumberIsOne, "1abc", true}, {ReplyConversion::NumberIsOne, " +1", true},
-        {ReplyConversion::NumberIsOne, "2", false},  {ReplyConversion::NumberIsOne, "", false},
-        {ReplyConversion::NumberNotOne, "1", false}, {ReplyConversion::NumberNotOne, "0", true},
-        {ReplyConversion::NumberNotOne, "4", true},  {ReplyConversion::NumberNotOne, "", false},
+        {ReplyConversion::ExactTrue, "true", true},
+        {ReplyConversion::ExactTrue, "True", false},
+        {ReplyConversion::ExactTrue, "1", false},
+        {ReplyConversion::ExactTrue, "true ", false},
+        {ReplyConversion::NumberIsOne, "1abc", true},
+        {ReplyConversion::NumberIsOne, " +1", true},
+        {ReplyConversion::NumberIsOne, "2", false},
+        {ReplyConversion::NumberIsOne, "", false},
+        {ReplyConversion::NumberNotOne, "1", false},
+        {ReplyConversion::NumberNotOne, "0", true},
+        {ReplyConversion::NumberNotOne, "4", true},
+        {ReplyConversion::NumberNotOne, "", false},
     };
     for (const Case& c : cases) {
         auto value = ConvertReply(c.conversion, c.reply);
         ASSERT_TRUE(value && value->IsBool()) << c.reply;
-        EXPECT_EQ(value->GetBoolValue(), c.expected) << static_cast<int>(c.conversion) << " '" << c.reply << "'";
+        EXPECT_EQ(value->GetBoolValue(), c.expected)
+            << static_cast<int>(c.conversion) << " '" << c.reply << "'";
     }
     EXPECT_EQ(ConvertReply(ReplyConversion::Integer, "1234abc")->GetIntValue(), 1234);
-    EXPECT_EQ(ConvertReply(ReplyConversion::TextUpToNul, std::string("ab\0cd", 5))->GetStringValue().ToString(), "ab");
+    EXPECT_EQ(ConvertReply(ReplyConversion::TextUpToNul, std::string("ab\0cd", 5))
+                  ->GetStringValue()
+                  .ToString(),
+              "ab");
     EXPECT_EQ(ConvertReply(ReplyConversion::Text, "{}")->GetStringValue().ToString(), "{}");
     // A reply without a number, or out of range, fails the call.
     EXPECT_THROW(ConvertReply(ReplyConversion::NumberIsOne, "abc"), std::invalid_argument);
@@ -161,12 +179,14 @@ TEST(ReplyConversion, BooleansAndNumbersFollowTheirExactRules) {
 
 TEST(ReplyConversion, JsonObjectKeepsWhatParsedAndLogsTheRest) {
     LogCapture log;
-    auto mute = ObjectFromJsonReply("{}", JsonMemberType::Bool, {{"defaultVideoMute", "defaultVideoMute"}});
+    auto mute =
+        ObjectFromJsonReply("{}", JsonMemberType::Bool, {{"defaultVideoMute", "defaultVideoMute"}});
     ASSERT_TRUE(mute->HasValue("defaultVideoMute"));
     EXPECT_FALSE(mute->GetValue("defaultVideoMute")->GetBoolValue());
 
-    auto theme = ObjectFromJsonReply(R"({"uiType":3,"isAlternativeInterface":true})", JsonMemberType::Int,
-                                     {{"themeId", "uiType"}, {"themeVariantId", "isAlternativeInterface"}});
+    auto theme =
+        ObjectFromJsonReply(R"({"uiType":3,"isAlternativeInterface":true})", JsonMemberType::Int,
+                            {{"themeId", "uiType"}, {"themeVariantId", "isAlternativeInterface"}});
     EXPECT_EQ(theme->GetValue("themeId")->GetIntValue(), 3);
     EXPECT_EQ(theme->GetValue("themeVariantId")->GetIntValue(), 1);
 
@@ -174,7 +194,8 @@ TEST(ReplyConversion, JsonObjectKeepsWhatParsedAndLogsTheRest) {
     EXPECT_FALSE(broken->HasValue("a"));
     EXPECT_TRUE(log.Contains("ERROR: Unable to parse JSON:"));
 
-    auto partial = ObjectFromJsonReply(R"({"a":true,"b":"text"})", JsonMemberType::Bool, {{"a", "a"}, {"b", "b"}});
+    auto partial = ObjectFromJsonReply(R"({"a":true,"b":"text"})", JsonMemberType::Bool,
+                                       {{"a", "a"}, {"b", "b"}});
     EXPECT_TRUE(partial->HasValue("a"));
     EXPECT_FALSE(partial->HasValue("b"));
     EXPECT_TRUE(log.Contains("ERROR: JSON exception thrown while trying to parse message:"));
@@ -191,7 +212,8 @@ TEST(MultiPartyReply, SevenFieldsGiveAReadOnlyObjectOtherwiseNoPropertiesOrNull)
     EXPECT_EQ(info->GetValue("privacy")->GetIntValue(), 0);
     EXPECT_EQ(info->GetValue("mediaTransport")->GetIntValue(), 2);
     EXPECT_EQ(info->GetValue("mediaMode")->GetIntValue(), 3);
-    info->SetValue("role", CefV8Value::CreateInt(9), V8_PROPERTY_ATTRIBUTE_NONE);  // the page assigns
+    info->SetValue("role", CefV8Value::CreateInt(9),
+                   V8_PROPERTY_ATTRIBUTE_NONE);  // the page assigns
     EXPECT_EQ(info->GetValue("role")->GetIntValue(), 1);
 
     PluriSenceSessionInfo record;
@@ -208,7 +230,8 @@ TEST(MultiPartyReply, SevenFieldsGiveAReadOnlyObjectOtherwiseNoPropertiesOrNull)
 
     EXPECT_EQ(QXH_getSipPluriSenceInfoBase::FormatReply(nullptr), "");
     EXPECT_TRUE(QXH_getSipPluriSenceInfoBase::ObjectFromReply("")->IsNull());
-    EXPECT_THROW(QXH_getSipPluriSenceInfoBase::ObjectFromReply("x,s,t,k,0,2,3"), std::invalid_argument);
+    EXPECT_THROW(QXH_getSipPluriSenceInfoBase::ObjectFromReply("x,s,t,k,0,2,3"),
+                 std::invalid_argument);
 }
 
 TEST(PageRequests, FarrowbyStartupRequestIsPackedAsSpecified) {

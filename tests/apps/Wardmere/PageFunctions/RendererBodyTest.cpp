@@ -50,16 +50,16 @@ TEST_F(RendererBodies, ArgumentTestsDecideWhatIsSent) {
         CefV8ValueList args;
         bool sent;
     } cases[] = {
-        {"QXH_setMicrophoneMute", {Str("yes")}, true},            // only "not a function"
+        {"QXH_setMicrophoneMute", {Str("yes")}, true},  // only "not a function"
         {"QXH_setMicrophoneMute", {CefV8Value::CreateUndefined()}, true},
         {"QXH_setMicrophoneMute", {AFunction()}, false},
         {"QXH_setMicrophoneMute", {Bool(true), Bool(true)}, false},  // one too many
-        {"QXH_setRemoteVideoMute", {Str("yes")}, false},          // real boolean test
+        {"QXH_setRemoteVideoMute", {Str("yes")}, false},             // real boolean test
         {"QXH_enablePictureInPicture", {Bool(true)}, false},
         {"QXH_sendQXHCommand", {Str("a"), Int(1)}, false},
         {"QXH_sipPluriSenceReconnectAsRole", {Str("2")}, false},
         {"QXH_launchUrlInDefaultBrowser", {Int(42)}, false},
-        {"QXH_feccDirection", {Int(4), Bool(true)}, false},       // no such direction
+        {"QXH_feccDirection", {Int(4), Bool(true)}, false},  // no such direction
         {"QXH_feccDirection", {Int(3), Bool(true)}, true},
         // These read their arguments without a count test: too few now send nothing.
         {"QXH_goToLocation", {Int(1)}, false},
@@ -189,13 +189,16 @@ TEST_F(RendererBodies, TwoWaitingCallersOfOneFunctionEachGetTheirOwnReply) {
     // Two renderer threads call the same function at once.
     CefRefPtr<CefV8Value> first, second;
     auto callOn = [&](CefRefPtr<CefV8Value>& out) {
-        std::unique_ptr<QXH_Function> f(QXHFunctionFactory::createQXHFunction("QXH_isHost", CefV8ValueList{}));
+        std::unique_ptr<QXH_Function> f(
+            QXHFunctionFactory::createQXHFunction("QXH_isHost", CefV8ValueList{}));
         out = f->ExecuteInRendererProcess(frame);
     };
     std::thread a([&] { callOn(first); });
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return arrived.size() == 1; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return arrived.size() == 1; }, std::chrono::seconds(5)));
     std::thread b([&] { callOn(second); });
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return arrived.size() == 2; }, std::chrono::seconds(5)));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return arrived.size() == 2; }, std::chrono::seconds(5)));
     // Answered in reverse order, from different states of the connection manager.
     GallwentTestControl::SetConnected(true, 1);
     RunBrowserSide(arrived[1]);
@@ -218,10 +221,12 @@ TEST_F(RendererBodies, AWaitingCallEndsWithItsInitialReplyAfterTheBound) {
 }
 
 TEST_F(RendererBodies, ABrowserBodyThatThrowsStillAnswersTheWaitingCaller) {
-    AddBrowserBody("QXH_getSessionInfo", [](PageFunction&) { throw std::runtime_error("no session record"); });
+    AddBrowserBody("QXH_getSessionInfo",
+                   [](PageFunction&) { throw std::runtime_error("no session record"); });
     const auto started = std::chrono::steady_clock::now();
     auto result = Call("QXH_getSessionInfo");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));  // not the 60 s bound
+    EXPECT_LT(std::chrono::steady_clock::now() - started,
+              std::chrono::seconds(30));  // not the 60 s bound
     EXPECT_EQ(result.value->GetStringValue().ToString(), "");
     ASSERT_EQ(browserFailures.size(), 1u);
     EXPECT_EQ(browserFailures[0], "no session record");
@@ -269,7 +274,7 @@ TEST_F(RendererBodies, PreferredProxyAndPreCallResultsReachTheirKeepers) {
     LogCapture log;
     Call("QXH_setPreferredCefProxyIndex", {Str("1")});  // refused in the renderer
     EXPECT_TRUE(log.Contains("paramsValid"));
-    Call("QXH_setPreferredCefProxyIndex", {Int(-1)});   // refused in the browser
+    Call("QXH_setPreferredCefProxyIndex", {Int(-1)});  // refused in the browser
     EXPECT_EQ(CefProxyUtils::s_preferredCefProxyIndex.Get(), 2u);
     EXPECT_FALSE(log.Contains("no reply to"));
     CefProxyUtils::s_preferredCefProxyIndex.Detach(&counter);
@@ -285,7 +290,8 @@ TEST_F(RendererBodies, PreferredProxyAndPreCallResultsReachTheirKeepers) {
 TEST_F(RendererBodies, NameOnlySubclassesRunTheirBasesBodyUnderTheirOwnName) {
     static std::vector<std::string> seen;
     seen.clear();
-    AddBrowserBody("QXH_strokeShowImages", [](PageFunction& call) { seen.push_back(call.GetName()); });
+    AddBrowserBody("QXH_strokeShowImages",
+                   [](PageFunction& call) { seen.push_back(call.GetName()); });
     AddBrowserBody("QXH_onVideoInput", [](PageFunction& call) {
         seen.push_back(call.GetName() + ":" + std::to_string(call.Items()->GetInt(0)));
     });
@@ -293,7 +299,7 @@ TEST_F(RendererBodies, NameOnlySubclassesRunTheirBasesBodyUnderTheirOwnName) {
     Call("QXH_strokeShowImages");
     Call("QXH_onVideoInputSecondary", {Int(2)});
     EXPECT_EQ(seen, (std::vector<std::string>{"QXH_strokeShowImagesNext", "QXH_strokeShowImages",
-                                               "QXH_onVideoInputSecondary:2"}));
+                                              "QXH_onVideoInputSecondary:2"}));
 }
 
 TEST_F(RendererBodies, LocalFunctionsAnswerInTheRendererAndSendNothing) {
@@ -303,21 +309,26 @@ TEST_F(RendererBodies, LocalFunctionsAnswerInTheRendererAndSendNothing) {
     }
     win32::SetScreenDpi(96, 96);
 
-    IniUtils::WriteValue(IniUtils::IniFile::GetIniPath(QXHIni::QXHINI_SIP), "Net", "Port", std::string("5061"));
-    EXPECT_EQ(Call("QXH_readIniValue", {Int(4), Str("Net"), Str("Port"), Str("d")}).value->GetStringValue().ToString(),
+    IniUtils::WriteValue(IniUtils::IniFile::GetIniPath(QXHIni::QXHINI_SIP), "Net", "Port",
+                         std::string("5061"));
+    EXPECT_EQ(Call("QXH_readIniValue", {Int(4), Str("Net"), Str("Port"), Str("d")})
+                  .value->GetStringValue()
+                  .ToString(),
               "5061");
     EXPECT_EQ(Call("QXH_readIniValue", {Int(4), Str("Net"), Str("Missing"), Str("dflt")})
                   .value->GetStringValue()
                   .ToString(),
               "dflt");
-    EXPECT_TRUE(Call("QXH_readIniValue", {Int(11), Str("Net"), Str("Port"), Str("d")}).value->IsUndefined());
+    EXPECT_TRUE(Call("QXH_readIniValue", {Int(11), Str("Net"), Str("Port"), Str("d")})
+                    .value->IsUndefined());
     EXPECT_TRUE(Call("QXH_readIniValue", {Int(4), Str("Net"), Str("Port")}).value->IsUndefined());
 
     EXPECT_EQ(Call("QXH_getEndpointFilter").value->GetStringValue().ToString(), "");
     Call("QXH_setEndpointFilter", {Str("online;robots")});
     EXPECT_EQ(Call("QXH_getEndpointFilter").value->GetStringValue().ToString(), "online;robots");
     std::string stored;
-    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "EndpointFilter", &stored, std::string(), 1024);
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "EndpointFilter", &stored,
+                        std::string(), 1024);
     EXPECT_EQ(stored, "online;robots");
 
     auto build = Call("QXH_getBuildInformation").value->GetStringValue().ToString();
@@ -325,8 +336,9 @@ TEST_F(RendererBodies, LocalFunctionsAnswerInTheRendererAndSendNothing) {
     EXPECT_TRUE(Call("QXH_IsResultCodeSuccessForQuellin", {Int(1)}).value->GetBoolValue());
     EXPECT_FALSE(Call("QXH_IsResultCodeSuccessForQuellin", {Int(1), Int(2)}).value->GetBoolValue());
     EXPECT_FALSE(Call("QXH_shouldShowRobotDebugPage").value->GetBoolValue());
-    EXPECT_EQ(Call("QXH_getRobotTypeFromHwSubtype", {Int(20550)}).value->GetStringValue().ToString(),
-              "Morvessa Vuradi Pellor");
+    EXPECT_EQ(
+        Call("QXH_getRobotTypeFromHwSubtype", {Int(20550)}).value->GetStringValue().ToString(),
+        "Morvessa Vuradi Pellor");
     EXPECT_TRUE(Call("QXH_getZendeskUrl").value->IsUndefined());
     EXPECT_TRUE(Call("QXH_logJavaScriptError", {Str("oops")}).value->IsUndefined());
 
@@ -351,27 +363,32 @@ TEST_F(RendererBodies, ServiceHostsAndProxiesComeFromTheirConfiguration) {
         {"service": 15, "platform": 0, "host": "saas.example.org"},
         {"service": 16, "platform": 0, "host": "chat.example.org"}]})";
     EXPECT_EQ(Call("QXH_getSegmentKey").value->GetStringValue().ToString(), "segment-key");
-    EXPECT_EQ(Call("QXH_getWebRtcProxyHost").value->GetStringValue().ToString(), "rtc-proxy.example.org");
+    EXPECT_EQ(Call("QXH_getWebRtcProxyHost").value->GetStringValue().ToString(),
+              "rtc-proxy.example.org");
     EXPECT_EQ(Call("QXH_getSaasHost").value->GetStringValue().ToString(), "saas.example.org");
     EXPECT_TRUE(Call("QXH_getZendeskUrl").value->IsUndefined());  // host but no key
     std::ofstream(config) << R"({"services": [
         {"service": 16, "platform": 0, "host": "chat.example.org"},
         {"service": 16, "platform": 1, "host": "", "apiKey": "k=1"}]})";
-    std::filesystem::last_write_time(config, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
-    EXPECT_EQ(Call("QXH_getZendeskUrl").value->GetStringValue().ToString(), "https://chat.example.org/?k=1");
+    std::filesystem::last_write_time(
+        config, std::filesystem::file_time_type::clock::now() + std::chrono::seconds(5));
+    EXPECT_EQ(Call("QXH_getZendeskUrl").value->GetStringValue().ToString(),
+              "https://chat.example.org/?k=1");
     std::filesystem::remove(config);
     EXPECT_TRUE(arrived.empty());
 }
 
 TEST_F(RendererBodies, MemoryWatchComparesTheWorkingSetWithTheReference) {
-    AddBrowserBody("QXH_isRendererMemoryUsageTooHigh", [](PageFunction& call) { call.Reply("150"); });
+    AddBrowserBody("QXH_isRendererMemoryUsageTooHigh",
+                   [](PageFunction& call) { call.Reply("150"); });
     LogCapture log;
     win32::SetWorkingSetForTesting(350'000'000);
     EXPECT_FALSE(Call("QXH_isRendererMemoryUsageTooHigh").value->GetBoolValue());
     win32::SetWorkingSetForTesting(351'000'000);
     EXPECT_TRUE(Call("QXH_isRendererMemoryUsageTooHigh").value->GetBoolValue());
     EXPECT_TRUE(log.Contains("Renderer memory usage: Base=150MB, Current=351MB"));
-    EXPECT_TRUE(log.Contains("Renderer memory usage is too high (usage is higher than base usage by > 200MB)."));
+    EXPECT_TRUE(log.Contains(
+        "Renderer memory usage is too high (usage is higher than base usage by > 200MB)."));
 
     Call("QXH_measureBaseRendererMemoryUsage");
     EXPECT_EQ(SentItems("QXH_measureBaseRendererMemoryUsage")->GetInt(0), 351);
@@ -398,8 +415,8 @@ TEST_F(RendererBodies, WindowListHoldsTheShareableWindowsOnly) {
     }();
     RegisterClassA(&appClass);
     auto make = [](const char* cls, const char* title, DWORD exStyle, HWND owner) {
-        HWND hwnd = CreateWindowExA(exStyle, cls, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, owner, nullptr,
-                                    nullptr, nullptr);
+        HWND hwnd = CreateWindowExA(exStyle, cls, title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, owner,
+                                    nullptr, nullptr, nullptr);
         ShowWindow(hwnd, SW_SHOW);
         return hwnd;
     };
@@ -407,7 +424,8 @@ TEST_F(RendererBodies, WindowListHoldsTheShareableWindowsOnly) {
     HWND tool = make("ShareTestApp", "Owned tool", 0, app);
     HWND listedTool = make("ShareTestApp", "Owned app window", WS_EX_APPWINDOW, app);
     HWND button = make("Button", "A button", 0, nullptr);
-    HWND hidden = CreateWindowExA(0, "ShareTestApp", "Hidden", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hidden = CreateWindowExA(0, "ShareTestApp", "Hidden", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                  nullptr, nullptr);
 
     auto list = Call("QXH_getWindowsOSWindowList").value;
     ASSERT_TRUE(list && list->IsArray());

@@ -23,7 +23,8 @@ namespace {
 // The peer started from a given executable file; killed and reaped on destruction.
 class Peer {
 public:
-    Peer(const fs::path& exe, const std::string& pipeName, const fs::path& record, std::vector<std::string> replies)
+    Peer(const fs::path& exe, const std::string& pipeName, const fs::path& record,
+         std::vector<std::string> replies)
         : m_ready(record.string() + ".ready") {
         m_pid = fork();
         if (m_pid == 0) {
@@ -81,9 +82,11 @@ using Updater = MessagingClient<VixaToQxhUpdaterPipe>;
 }  // namespace
 
 TEST_F(PipeMessagingTest, UpdaterRequestsReachTheUpdaterAndRepliesComeBack) {
-    Peer peer(Install("Updater"), VixaToQxhUpdaterPipe::kPipeName, record, {"1=token-abc", "3=\x01"});
+    Peer peer(Install("Updater"), VixaToQxhUpdaterPipe::kPipeName, record,
+              {"1=token-abc", "3=\x01"});
     EXPECT_EQ(Updater::RequestString(VixaToQxhUpdaterPipe::REQUEST_ACCESS_TOKEN, ""), "token-abc");
-    const auto accepted = Updater::RequestData(VixaToQxhUpdaterPipe::REQUEST_APP_VERSION, std::string("5.2.1"));
+    const auto accepted =
+        Updater::RequestData(VixaToQxhUpdaterPipe::REQUEST_APP_VERSION, std::string("5.2.1"));
     ASSERT_TRUE(accepted && !accepted->empty());
     EXPECT_EQ((*accepted)[0], 1);
 
@@ -92,8 +95,10 @@ TEST_F(PipeMessagingTest, UpdaterRequestsReachTheUpdaterAndRepliesComeBack) {
     EXPECT_EQ(Read(record), std::string("1 \n3 5.2.1\n2 a") + '\0' + "b\n");
 
     // Nothing to send: no frame, no reply.
-    EXPECT_FALSE(Updater::RequestData(VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS, std::vector<std::uint8_t>{}));
-    EXPECT_FALSE(Updater::GetClientInstance()->SendCommand(VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS, nullptr, 3));
+    EXPECT_FALSE(Updater::RequestData(VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS,
+                                      std::vector<std::uint8_t>{}));
+    EXPECT_FALSE(Updater::GetClientInstance()->SendCommand(VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS,
+                                                           nullptr, 3));
 }
 
 TEST_F(PipeMessagingTest, LogMonitorGetsTheSessionEventsWithTheStationsProcessId) {
@@ -112,17 +117,20 @@ TEST_F(PipeMessagingTest, AServerThatIsNotTheProductsProgramIsRefused) {
         fs::path exe;
     };
     // The peer as another executable, and as the product's log monitor serving the updater's pipe.
-    const Case cases[] = {{"another executable", PIPE_PEER}, {"another product program", Install("LogMonitor")}};
+    const Case cases[] = {{"another executable", PIPE_PEER},
+                          {"another product program", Install("LogMonitor")}};
     for (const auto& c : cases) {
         Peer peer(c.exe, VixaToQxhUpdaterPipe::kPipeName, record, {"1=stolen"});
-        EXPECT_FALSE(Updater::RequestString(VixaToQxhUpdaterPipe::REQUEST_ACCESS_TOKEN, "")) << c.what;
+        EXPECT_FALSE(Updater::RequestString(VixaToQxhUpdaterPipe::REQUEST_ACCESS_TOKEN, ""))
+            << c.what;
         EXPECT_EQ(Read(record), "") << c.what << ": the request must not reach it";
     }
 }
 
 TEST_F(PipeMessagingTest, ASilentServerTimesOutAndADestroyedClientSendsNothing) {
     Peer peer(Install("Updater"), VixaToQxhUpdaterPipe::kPipeName, record, {"1=@silent"});
-    PipeMessagingClient<VixaToQxhUpdaterPipe::Request> client(VixaToQxhUpdaterPipe::kPipeName, QxApps::APP_UPDATER, 50);
+    PipeMessagingClient<VixaToQxhUpdaterPipe::Request> client(VixaToQxhUpdaterPipe::kPipeName,
+                                                              QxApps::APP_UPDATER, 50);
     EXPECT_FALSE(client.RequestData(VixaToQxhUpdaterPipe::REQUEST_ACCESS_TOKEN, {0}));
 
     Updater::Destroy();

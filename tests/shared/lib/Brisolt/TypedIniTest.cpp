@@ -73,7 +73,9 @@ void CheckReads(const std::filesystem::path& file, const std::vector<ReadCase<T>
     for (const auto& c : cases) {
         VerifyCounter verify;
         T value{};
-        EXPECT_EQ(IniUtils::ReadValue<T>(file, "System", c.key, &value, c.defaultValue, 1024), c.result) << c.key;
+        EXPECT_EQ(IniUtils::ReadValue<T>(file, "System", c.key, &value, c.defaultValue, 1024),
+                  c.result)
+            << c.key;
         EXPECT_EQ(value, c.expected) << c.key;
         EXPECT_EQ(verify.count, c.reports) << c.key;
     }
@@ -81,47 +83,49 @@ void CheckReads(const std::filesystem::path& file, const std::vector<ReadCase<T>
 
 TEST_F(TypedIni, ReadsBoolOnlyFromZeroOrOne) {
     CheckReads<bool>(m_file, {
-        {"One", false, true, true, 0},
-        {"Zero", true, false, true, 0},
-        {"Word", true, true, false, 1},
-        {"Two", false, false, false, 1},
-        {"Empty", true, true, false, 0},
-        {"Missing", true, true, false, 0},
-    });
+                                 {"One", false, true, true, 0},
+                                 {"Zero", true, false, true, 0},
+                                 {"Word", true, true, false, 1},
+                                 {"Two", false, false, false, 1},
+                                 {"Empty", true, true, false, 0},
+                                 {"Missing", true, true, false, 0},
+                             });
 }
 
 TEST_F(TypedIni, ReadsIntWithSignAndIgnoresTrailingText) {
     CheckReads<int>(m_file, {
-        {"Negative", 0, -5, true, 0},
-        {"Trailing", 0, 12, true, 0},
-        {"Letters", 7, 7, false, 1},
-        {"Hex", 7, 0, true, 0},
-        {"Empty", 7, 7, false, 0},
-    });
+                                {"Negative", 0, -5, true, 0},
+                                {"Trailing", 0, 12, true, 0},
+                                {"Letters", 7, 7, false, 1},
+                                {"Hex", 7, 0, true, 0},
+                                {"Empty", 7, 7, false, 0},
+                            });
 }
 
 TEST_F(TypedIni, UnsignedReadsRefuseAMinusSign) {
     CheckReads<unsigned int>(m_file, {
-        {"MinusOne", 9u, 9u, false, 1},
-        {"Big", 9u, 4000000000u, true, 0},
-        {"Huge", 9u, 9u, false, 1},
-        {"Letters", 9u, 9u, false, 1},
-    });
-    CheckReads<unsigned long>(m_file, {
-        {"MinusOne", 9ul, 9ul, false, 1},
-        {"Trailing", 9ul, 12ul, true, 0},
-        {"Big", 9ul, 4000000000ul, true, 0},
-        {"Huge", 9ul, 9ul, false, 1},  // a 32-bit value, as everywhere the settings are read
-    });
+                                         {"MinusOne", 9u, 9u, false, 1},
+                                         {"Big", 9u, 4000000000u, true, 0},
+                                         {"Huge", 9u, 9u, false, 1},
+                                         {"Letters", 9u, 9u, false, 1},
+                                     });
+    CheckReads<unsigned long>(
+        m_file,
+        {
+            {"MinusOne", 9ul, 9ul, false, 1},
+            {"Trailing", 9ul, 12ul, true, 0},
+            {"Big", 9ul, 4000000000ul, true, 0},
+            {"Huge", 9ul, 9ul, false, 1},  // a 32-bit value, as everywhere the settings are read
+        });
 }
 
 TEST_F(TypedIni, ReadsTextAsStored) {
     CheckReads<std::string>(m_file, {
-        {"Text", "d", "hello world", true, 0},
-        {"Word", "d", "true", true, 0},
-        {"Empty", "d", "d", false, 0},
-        {"Missing", "d", "d", false, 0},
-    });
+                                        {"Text", "d", "hello world", true, 0},
+                                        {"Word", "d", "true", true, 0},
+                                        {"Empty", "d", "d", false, 0},
+                                        {"Missing", "d", "d", false, 0},
+                                    });
 }
 
 TEST_F(TypedIni, UnusableTextLeavesTheSharedVariableUnchanged) {
@@ -140,8 +144,9 @@ TEST_F(TypedIni, UnusableBufferSizesGiveTheDefaultAndOneLogLine) {
         std::string text;
     } cases[] = {
         {0, 77, "Zero size buffer request is unexpected."},
-        {SIZE_MAX, 71, "Failed to allocate the full buffer of " + std::to_string(SIZE_MAX) +
-                           " bytes. Only allocated 0 bytes."},
+        {SIZE_MAX, 71,
+         "Failed to allocate the full buffer of " + std::to_string(SIZE_MAX) +
+             " bytes. Only allocated 0 bytes."},
     };
     for (const auto& c : cases) {
         LogCapture capture;
@@ -175,9 +180,11 @@ std::ostream& operator<<(std::ostream& out, const Throwing& value) {
 TEST_F(TypedIni, ExceptionsAreLoggedAndGiveTheDefaultOrFalse) {
     LogCapture capture;
     Throwing value{false};
-    EXPECT_FALSE(IniUtils::ReadValue<Throwing>(m_file, "System", "One", &value, Throwing{true}, 1024));
+    EXPECT_FALSE(
+        IniUtils::ReadValue<Throwing>(m_file, "System", "One", &value, Throwing{true}, 1024));
     EXPECT_TRUE(value.standard);
-    EXPECT_FALSE(IniUtils::ReadValue<Throwing>(m_file, "System", "Zero", &value, Throwing{false}, 1024));
+    EXPECT_FALSE(
+        IniUtils::ReadValue<Throwing>(m_file, "System", "Zero", &value, Throwing{false}, 1024));
     EXPECT_FALSE(value.standard);
     EXPECT_FALSE(IniUtils::WriteValue(m_file, "System", "One", Throwing{true}));
     EXPECT_FALSE(IniUtils::WriteValue(m_file, "System", "One", Throwing{false}));
@@ -222,8 +229,9 @@ TEST_F(TypedIni, WritesValuesAsText) {
     EXPECT_TRUE(IniUtils::WriteValue<unsigned int>(out, "S", "Count", 4000000000u));
     EXPECT_TRUE(IniUtils::WriteValue<std::string>(out, "S", "Text", "a b;c=d"));
     EXPECT_TRUE(IniUtils::WriteValue(out, "S", "Literal", "2024-01-02T03:04:05Z"));
-    EXPECT_EQ(ReadFile(out), "[S]\nFlag=1\nOff=0\nBig=-1234567890123\nCount=4000000000\nText=a b;c=d\n"
-                             "Literal=2024-01-02T03:04:05Z\n");
+    EXPECT_EQ(ReadFile(out),
+              "[S]\nFlag=1\nOff=0\nBig=-1234567890123\nCount=4000000000\nText=a b;c=d\n"
+              "Literal=2024-01-02T03:04:05Z\n");
     std::string text;
     EXPECT_TRUE(IniUtils::ReadValue<std::string>(out, "S", "Text", &text, "", 1024));
     EXPECT_EQ(text, "a b;c=d");

@@ -24,8 +24,8 @@ struct InfoController {
 class Factory : public CefSchemeHandlerFactory {
 public:
     explicit Factory(std::shared_ptr<RouteTable> table) : m_table(std::move(table)) {}
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString&,
-                                         CefRefPtr<CefRequest>) override {
+    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                                         const CefString&, CefRefPtr<CefRequest>) override {
         return new RestResourceHandler("https://vixa", m_table, nullptr, nullptr, nullptr,
                                        "https://app.example.org", "");
     }
@@ -42,7 +42,8 @@ public:
         CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr);
         ControllerRoute<InfoController> info("app/session-info");
         info.CustomMethod("get-sip-session-info", "GET", &InfoController::Get);
-        CefRegisterSchemeHandlerFactory("https", "vixa", new Factory(std::make_shared<RouteTable>(info)));
+        CefRegisterSchemeHandlerFactory("https", "vixa",
+                                        new Factory(std::make_shared<RouteTable>(info)));
     }
     ~Engine() { CefShutdown(); }
 };
@@ -108,9 +109,15 @@ void ManyFetchers(benchmark::State& state) {
 
 }  // namespace
 
-void BM_FetchSmallJsonRoute(benchmark::State& state) { OneFetcher(state, "GET"); }
-void BM_FetchPreflight(benchmark::State& state) { OneFetcher(state, "OPTIONS"); }
-void BM_FetchSmallJsonRouteConcurrently(benchmark::State& state) { ManyFetchers(state); }
+void BM_FetchSmallJsonRoute(benchmark::State& state) {
+    OneFetcher(state, "GET");
+}
+void BM_FetchPreflight(benchmark::State& state) {
+    OneFetcher(state, "OPTIONS");
+}
+void BM_FetchSmallJsonRouteConcurrently(benchmark::State& state) {
+    ManyFetchers(state);
+}
 
 BENCHMARK(BM_FetchSmallJsonRoute)->UseManualTime();
 BENCHMARK(BM_FetchPreflight)->UseManualTime();

@@ -7,21 +7,38 @@
 namespace {
 
 const char* const kRoutes[][2] = {
-    {"GET", "app/startSession"}, {"POST", "app/startSession"}, {"GET", "app/endSession"},
-    {"POST", "app/endSession"}, {"GET", "app/imageDisplay"}, {"GET", "app/strokeImages"},
-    {"GET", "app/oauth/info"}, {"POST", "app/oauth/close-login"}, {"GET", "app/webrtc-events"},
-    {"GET", "app/video/get-should-autorecord"}, {"POST", "app/idp/navback"},
-    {"POST", "app/show-reference-help"}, {"POST", "app/webrtc2qxrtp"}, {"GET", "app/sip-user-settings"},
-    {"GET", "app/audio/get_speaker_volume"}, {"PUT", "app/audio/set_os_mic_mute"},
-    {"POST", "app/local_av/set_camera"}, {"GET", "app/local_av/get_cameras"},
-    {"GET", "app/local_av/get_preferred_camera"}, {"POST", "app/local_av/set_mic"},
-    {"GET", "app/local_av/get_mics"}, {"POST", "app/local_av/set_speaker"},
-    {"GET", "app/local_av/get_speakers"}, {"POST", "app/aux-camera/ptz-toggle-night-mode"},
-    {"GET", "app/connected-robot/robot-info"}, {"GET", "app/connected-robot/robot-capabilities"},
+    {"GET", "app/startSession"},
+    {"POST", "app/startSession"},
+    {"GET", "app/endSession"},
+    {"POST", "app/endSession"},
+    {"GET", "app/imageDisplay"},
+    {"GET", "app/strokeImages"},
+    {"GET", "app/oauth/info"},
+    {"POST", "app/oauth/close-login"},
+    {"GET", "app/webrtc-events"},
+    {"GET", "app/video/get-should-autorecord"},
+    {"POST", "app/idp/navback"},
+    {"POST", "app/show-reference-help"},
+    {"POST", "app/webrtc2qxrtp"},
+    {"GET", "app/sip-user-settings"},
+    {"GET", "app/audio/get_speaker_volume"},
+    {"PUT", "app/audio/set_os_mic_mute"},
+    {"POST", "app/local_av/set_camera"},
+    {"GET", "app/local_av/get_cameras"},
+    {"GET", "app/local_av/get_preferred_camera"},
+    {"POST", "app/local_av/set_mic"},
+    {"GET", "app/local_av/get_mics"},
+    {"POST", "app/local_av/set_speaker"},
+    {"GET", "app/local_av/get_speakers"},
+    {"POST", "app/aux-camera/ptz-toggle-night-mode"},
+    {"GET", "app/connected-robot/robot-info"},
+    {"GET", "app/connected-robot/robot-capabilities"},
     {"POST", "app/contact_list/subscribe_to_contacts_status"},
     {"GET", "app/debug-settings/debug-plurisence-settings"},
-    {"GET", "app/debug-settings/debug-turn-server-settings"}, {"POST", "app/head_command/do_scroll_zoom"},
-    {"GET", "app/user-info/get-display-name"}, {"GET", "app/user-settings/general"},
+    {"GET", "app/debug-settings/debug-turn-server-settings"},
+    {"POST", "app/head_command/do_scroll_zoom"},
+    {"GET", "app/user-info/get-display-name"},
+    {"GET", "app/user-settings/general"},
 };
 
 RouteTable MakeFullTable() {
@@ -50,8 +67,12 @@ void Match(benchmark::State& state, const std::string& url, const std::string& m
 void BM_MatchFirstRouteWithQuery(benchmark::State& s) {
     Match(s, "https://vixa/app/startSession?serial_number=SN-1&session_role=2", "GET", true);
 }
-void BM_MatchLastRoute(benchmark::State& s) { Match(s, "https://vixa/app/oauth/auth-token-request-fail", "POST", true); }
-void BM_MissFallsBack(benchmark::State& s) { Match(s, "https://app.example.org/scripts/main.js", "GET", false); }
+void BM_MatchLastRoute(benchmark::State& s) {
+    Match(s, "https://vixa/app/oauth/auth-token-request-fail", "POST", true);
+}
+void BM_MissFallsBack(benchmark::State& s) {
+    Match(s, "https://app.example.org/scripts/main.js", "GET", false);
+}
 
 }  // namespace
 

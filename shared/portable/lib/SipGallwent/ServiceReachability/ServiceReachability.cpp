@@ -17,7 +17,9 @@ void WriteName(std::ostream& out, std::int32_t value, const char* const (&names)
     if (static_cast<std::uint32_t>(value) < N) out << names[value];
 }
 
-bool HasName(DNS_RESULT_STATUS status) { return static_cast<std::uint32_t>(status) <= DNS_RESULT_STATUS_SUCCESS; }
+bool HasName(DNS_RESULT_STATUS status) {
+    return static_cast<std::uint32_t>(status) <= DNS_RESULT_STATUS_SUCCESS;
+}
 
 std::string ToText(const auto& value) {
     std::ostringstream out;
@@ -63,7 +65,8 @@ ReachabilityLevelValue ReachabilityLevel(const ReachabilityInfo& info) {
 }
 
 bool IsAllReachable(const FullReachabilityInfo& info) {
-    return ReachabilityLevel(info.m_infoSignaling) == ALL && ReachabilityLevel(info.m_infoMediaRelay) == ALL;
+    return ReachabilityLevel(info.m_infoSignaling) == ALL &&
+           ReachabilityLevel(info.m_infoMediaRelay) == ALL;
 }
 
 void FormatConnectionPoint(std::ostream& out, const ConnPoint& point) {
@@ -77,11 +80,16 @@ void FormatConnectionPoint(std::ostream& out, const ConnPoint& point) {
 void FormatPart(std::ostream& out, const ReachabilityInfo& info) {
     out << info.m_numReachable << " of " << info.m_numConnPoints << " reachable.\n";
     const ReachabilityDetails& details = info.m_details;
-    if (HasName(details.m_dnsResultStatusTcp)) out << "DNS result " << "(TCP): " << details.m_dnsResultStatusTcp << "\n";
-    if (HasName(details.m_dnsResultStatusUdp)) out << "DNS result " << "(UDP): " << details.m_dnsResultStatusUdp << "\n";
+    if (HasName(details.m_dnsResultStatusTcp))
+        out << "DNS result "
+            << "(TCP): " << details.m_dnsResultStatusTcp << "\n";
+    if (HasName(details.m_dnsResultStatusUdp))
+        out << "DNS result "
+            << "(UDP): " << details.m_dnsResultStatusUdp << "\n";
     if (!HasName(details.m_dnsResultStatusTcp) && !HasName(details.m_dnsResultStatusUdp)) {
         QxhVerifyFail("anyDnsResultsUsed", __FILE__, __LINE__, nullptr);
-        out << "ERROR: No applicable DNS results." << "\n";
+        out << "ERROR: No applicable DNS results."
+            << "\n";
     }
     out << "\n";
 
@@ -129,7 +137,8 @@ std::string FormatSummary(const FullReachabilityInfo& info) {
     else if (relay.empty())
         out << "TURN DNS failed, ";
 
-    if (ReachabilityLevel(info.m_infoSignaling) == NONE && ReachabilityLevel(info.m_infoMediaRelay) == NONE) {
+    if (ReachabilityLevel(info.m_infoSignaling) == NONE &&
+        ReachabilityLevel(info.m_infoMediaRelay) == NONE) {
         out << "Cannot reach any SIP or TURN server";
         return out.str();
     }
@@ -175,16 +184,23 @@ std::string FormatSummary(const FullReachabilityInfo& info) {
 std::string FormatXml(const FullReachabilityInfo& info) {
     const ReachabilityDetails& sip = info.m_infoSignaling.m_details;
     const ReachabilityDetails& turn = info.m_infoMediaRelay.m_details;
-    if (!HasName(sip.m_dnsResultStatusTcp)) QxhVerifyFail("sipTcpDnsResultValid", __FILE__, __LINE__, nullptr);
-    if (sip.m_dnsResultStatusUdp != DNS_RESULT_STATUS_INVALID && sip.m_dnsResultStatusUdp != DNS_RESULT_STATUS_UNKNOWN)
+    if (!HasName(sip.m_dnsResultStatusTcp))
+        QxhVerifyFail("sipTcpDnsResultValid", __FILE__, __LINE__, nullptr);
+    if (sip.m_dnsResultStatusUdp != DNS_RESULT_STATUS_INVALID &&
+        sip.m_dnsResultStatusUdp != DNS_RESULT_STATUS_UNKNOWN)
         QxhVerifyFail("sipUdpDnsResultUnused", __FILE__, __LINE__, nullptr);
-    if (!HasName(turn.m_dnsResultStatusTcp)) QxhVerifyFail("turnTcpDnsResultValid", __FILE__, __LINE__, nullptr);
-    if (!HasName(turn.m_dnsResultStatusUdp)) QxhVerifyFail("turnUdpDnsResultValid", __FILE__, __LINE__, nullptr);
+    if (!HasName(turn.m_dnsResultStatusTcp))
+        QxhVerifyFail("turnTcpDnsResultValid", __FILE__, __LINE__, nullptr);
+    if (!HasName(turn.m_dnsResultStatusUdp))
+        QxhVerifyFail("turnUdpDnsResultValid", __FILE__, __LINE__, nullptr);
 
     std::string xml;
-    Element(xml, "DnsResultSip", std::to_string(static_cast<std::uint32_t>(sip.m_dnsResultStatusTcp)));
-    Element(xml, "DnsResultTurn", std::to_string(static_cast<std::uint32_t>(turn.m_dnsResultStatusUdp)));
-    Element(xml, "DnsResultTurnTcp", std::to_string(static_cast<std::uint32_t>(turn.m_dnsResultStatusTcp)));
+    Element(xml, "DnsResultSip",
+            std::to_string(static_cast<std::uint32_t>(sip.m_dnsResultStatusTcp)));
+    Element(xml, "DnsResultTurn",
+            std::to_string(static_cast<std::uint32_t>(turn.m_dnsResultStatusUdp)));
+    Element(xml, "DnsResultTurnTcp",
+            std::to_string(static_cast<std::uint32_t>(turn.m_dnsResultStatusTcp)));
 
     const std::pair<const ReachabilityDetails*, APP_PROTOCOL_TYPE> halves[] = {
         {&sip, APP_PROTOCOL_TYPE_SIGNALING}, {&turn, APP_PROTOCOL_TYPE_MEDIA_RELAY}};
@@ -194,7 +210,8 @@ std::string FormatXml(const FullReachabilityInfo& info) {
         Element(xml, "Type", "SIP");
         Element(xml, "AppProto", ToText(protocol));
         for (const ConnPoint& point : details->m_connPoints) {
-            if (point.m_appProtocolType != protocol) QxhVerifyFail("pointInItsHalf", __FILE__, __LINE__, nullptr);
+            if (point.m_appProtocolType != protocol)
+                QxhVerifyFail("pointInItsHalf", __FILE__, __LINE__, nullptr);
             xml += XmlUtils::TagOpen("ConnPoint");
             Element(xml, "Proto", ToText(point.m_transport));
             Element(xml, "IP", XmlUtils::MakeSafeXML(point.m_ipAddress));

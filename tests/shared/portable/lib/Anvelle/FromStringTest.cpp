@@ -23,14 +23,17 @@ TEST(FromString, FailuresGiveNothingAndOneLogLine) {
         EXPECT_FALSE(FromString<long long>(text).has_value()) << text;
         const auto records = capture.Records();
         ASSERT_EQ(records.size(), 1u) << text;
-        EXPECT_EQ(records[0].text, std::string("FromString() failed casting \"") + text + "\" to __int64");
+        EXPECT_EQ(records[0].text,
+                  std::string("FromString() failed casting \"") + text + "\" to __int64");
         EXPECT_EQ(records[0].function, "FromString");
         EXPECT_EQ(records[0].line, 26);
     }
 }
 
 int g_handlerCalls = 0;
-void CountHandlerCall() { ++g_handlerCalls; }
+void CountHandlerCall() {
+    ++g_handlerCalls;
+}
 
 TEST(QxhVerify, ReportsOnlyAFalseConditionAndCallsItsHandler) {
     int reports = 0;

@@ -40,7 +40,8 @@ NetworkEnvironmentConfig Environment(const std::string& clientId = "station") {
 }
 
 std::shared_ptr<OAuth2Configuration> Provider(const std::string& clientId = "station") {
-    return std::make_shared<OAuth2Configuration>(BuildIdentityProviderConfiguration(Environment(clientId), 1));
+    return std::make_shared<OAuth2Configuration>(
+        BuildIdentityProviderConfiguration(Environment(clientId), 1));
 }
 
 int CountVerifyReports(const std::function<void()>& action) {
@@ -54,8 +55,9 @@ int CountVerifyReports(const std::function<void()>& action) {
 }  // namespace
 
 TEST(OAuth2Pkce, PublishedExampleVector) {
-    FixedBytes octets({116, 24, 223, 180, 151, 153, 224, 37, 79, 250, 96, 125, 216, 173, 187, 186,
-                       22, 212, 37, 77, 105, 214, 191, 240, 91, 88, 5, 88, 83, 132, 141, 121});
+    FixedBytes octets({116, 24,  223, 180, 151, 153, 224, 37,  79,  250, 96,
+                       125, 216, 173, 187, 186, 22,  212, 37,  77,  105, 214,
+                       191, 240, 91,  88,  5,   88,  83,  132, 141, 121});
     const OAuth2PkcePair pair = OAuth2PkcePair::Make(octets);
     EXPECT_EQ(pair.codeVerifier, Verifier);
     EXPECT_EQ(pair.codeChallenge, Challenge);
@@ -67,7 +69,8 @@ TEST(OAuth2AuthorizationRequest, FreshSecretsAreBase64UrlAndNeverRepeat) {
     const OAuth2AuthorizationRequest first(config), second(config);
     const std::regex shape("[A-Za-z0-9_-]{43}");
     for (const auto* r : {&first, &second}) {
-        for (const std::string& value : {r->GetState(), r->GetNonce(), r->GetCodeVerifier(), r->GetCodeChallenge()})
+        for (const std::string& value :
+             {r->GetState(), r->GetNonce(), r->GetCodeVerifier(), r->GetCodeChallenge()})
             EXPECT_TRUE(std::regex_match(value, shape)) << value;
         EXPECT_EQ(r->GetCodeChallenge(), OAuth2PkcePair::ChallengeFor(r->GetCodeVerifier()));
         EXPECT_EQ(r->GetCodeChallengeMethod(), "S256");
@@ -88,29 +91,36 @@ TEST(OAuth2AuthorizationRequest, UrlHasEveryParameterInNameOrderAndEncoded) {
     EXPECT_EQ(config->getUserIdKey(), "preferred_username");
 
     const OAuth2AuthorizationRequest request(config, "st", "nn", Verifier, Challenge, "S256");
-    EXPECT_EQ(request.GetAuthorizationUrl(),
-              std::string("https://id.example.org/connect/authorize?client_id=station&code_challenge=") + Challenge +
-                  "&code_challenge_method=S256&nonce=nn&redirect_uri=https%3A%2F%2Fstation.local%2Fapp%2Foauth"
-                  "&response_type=code&scope=" + ScopeEncoded + "&state=st");
+    EXPECT_EQ(
+        request.GetAuthorizationUrl(),
+        std::string("https://id.example.org/connect/authorize?client_id=station&code_challenge=") +
+            Challenge +
+            "&code_challenge_method=S256&nonce=nn&redirect_uri=https%3A%2F%2Fstation.local%2Fapp%2Foauth"
+            "&response_type=code&scope=" +
+            ScopeEncoded + "&state=st");
 
     // A "+" in the configured query is a space once decoded, so it goes out as %20.
-    const OAuth2AuthorizationRequest plus(Provider("kz+station"), "st", "nn", Verifier, Challenge, "S256");
+    const OAuth2AuthorizationRequest plus(Provider("kz+station"), "st", "nn", Verifier, Challenge,
+                                          "S256");
     EXPECT_NE(plus.GetAuthorizationUrl().find("?client_id=kz%20station&"), std::string::npos);
 }
 
 TEST(OAuth2AuthorizationRequest, ScopeDependsOnPlatformAndInvalidConfigurationIsReported) {
     const auto other = BuildIdentityProviderConfiguration(Environment(), 2);
-    EXPECT_NE(other.getAuthorizationUrl().find(
-                  "&scope=openid profile SipServer offline_access egrs:tokbox.write "
-                  "legacyclientwebservice:client.write pns:*.write discovery:vixa.read ppa:vixa.read"),
-              std::string::npos);
+    EXPECT_NE(
+        other.getAuthorizationUrl().find(
+            "&scope=openid profile SipServer offline_access egrs:tokbox.write "
+            "legacyclientwebservice:client.write pns:*.write discovery:vixa.read ppa:vixa.read"),
+        std::string::npos);
     const auto none = BuildIdentityProviderConfiguration(Environment(), 7);
-    EXPECT_TRUE(none.getAuthorizationUrl().ends_with("&scope=openid profile SipServer offline_access "
-                                                     "egrs:tokbox.write legacyclientwebservice:client.write"));
+    EXPECT_TRUE(none.getAuthorizationUrl().ends_with(
+        "&scope=openid profile SipServer offline_access "
+        "egrs:tokbox.write legacyclientwebservice:client.write"));
 
     std::string url;
     EXPECT_EQ(CountVerifyReports([&] {
-                  const OAuth2AuthorizationRequest r(std::make_shared<OAuth2Configuration>(), "s", "n", "v", "c", "S256");
+                  const OAuth2AuthorizationRequest r(std::make_shared<OAuth2Configuration>(), "s",
+                                                     "n", "v", "c", "S256");
                   url = r.GetAuthorizationUrl();
               }),
               1);
@@ -119,15 +129,18 @@ TEST(OAuth2AuthorizationRequest, ScopeDependsOnPlatformAndInvalidConfigurationIs
 
 TEST(OAuth2AuthorizationResponse, TakesCodeAndStateAndMakesTheTokenRequest) {
     const OAuth2AuthorizationRequest request(Provider(), "st", "nn", Verifier, Challenge, "S256");
-    const OAuth2AuthorizationResponse response(request, {{"code", "c+d/e"}, {"state", "st"}, {"x", "y"}});
+    const OAuth2AuthorizationResponse response(request,
+                                               {{"code", "c+d/e"}, {"state", "st"}, {"x", "y"}});
     EXPECT_EQ(response.GetCode(), "c+d/e");
     EXPECT_EQ(response.GetState(), "st");
     const OAuth2TokenRequest token = response.CreateTokenRequest();
     EXPECT_EQ(token.GetKind(), OAuth2TokenRequest::KIND_AUTHORIZATION_CODE);
     EXPECT_EQ(token.GetRequestUrl(), "https://id.example.org/connect/token");
-    EXPECT_EQ(token.GetRequestBody(),
-              std::string("client_id=station&client_secret=s%2F3&code=c%2Bd%2Fe&code_verifier=") + Verifier +
-                  "&grant_type=authorization_code&redirect_uri=https%3A%2F%2Fstation.local%2Fapp%2Foauth");
+    EXPECT_EQ(
+        token.GetRequestBody(),
+        std::string("client_id=station&client_secret=s%2F3&code=c%2Bd%2Fe&code_verifier=") +
+            Verifier +
+            "&grant_type=authorization_code&redirect_uri=https%3A%2F%2Fstation.local%2Fapp%2Foauth");
 
     const OAuth2AuthorizationResponse empty(request, {});
     EXPECT_EQ(empty.GetCode(), "");
@@ -137,8 +150,8 @@ TEST(OAuth2AuthorizationResponse, TakesCodeAndStateAndMakesTheTokenRequest) {
 TEST(OAuth2TokenRequest, BodiesByKind) {
     // Configured token parameters: "code" is overridden, others keep their place in name order.
     const auto openId = std::make_shared<OAuth2Configuration>(
-        "dom", "https://a/authorize", "https://a/token", "", "code=old&audience=x&username=u", "", "sub", "", "", "",
-        false, false, SSOConfiguration::AUTH_TYPE_OAUTH2_OPENID);
+        "dom", "https://a/authorize", "https://a/token", "", "code=old&audience=x&username=u", "",
+        "sub", "", "", "", false, false, SSOConfiguration::AUTH_TYPE_OAUTH2_OPENID);
     EXPECT_EQ(OAuth2TokenRequest(openId, "new", "ver").GetRequestBody(),
               "audience=x&code=new&code_verifier=ver&grant_type=authorization_code&username=u");
 
@@ -160,8 +173,9 @@ TEST(OAuth2TokenRequest, BodiesByKind) {
 }
 
 TEST(OAuth2TokenResponse, SsoTokenAndAdfsSwap) {
-    const auto adfs = std::make_shared<OAuth2Configuration>("d", "a", "t", "", "", "", "k", "", "", "", false, false,
-                                                            SSOConfiguration::AUTH_TYPE_OAUTH2_ADFS);
+    const auto adfs =
+        std::make_shared<OAuth2Configuration>("d", "a", "t", "", "", "", "k", "", "", "", false,
+                                              false, SSOConfiguration::AUTH_TYPE_OAUTH2_ADFS);
     OAuth2TokenResponse response(std::make_shared<OAuth2TokenRequest>(adfs, "c", "v"), "ignored");
     EXPECT_FALSE(response.GetAccessToken());
     response.SetAccessToken("access");
@@ -187,10 +201,11 @@ TEST(SSOConfiguration, DocumentAndDomainUserKey) {
     EXPECT_FALSE(doc.getPasswordHashMigrated());
     EXPECT_EQ(doc.getDomainUserKey("Bob"), "clinic-bob");
 
-    const OAuth2Configuration missing("<SSO><AuthenticationType>2</AuthenticationType><DomainName>C</DomainName></SSO>",
-                                      nullptr);
+    const OAuth2Configuration missing(
+        "<SSO><AuthenticationType>2</AuthenticationType><DomainName>C</DomainName></SSO>", nullptr);
     EXPECT_FALSE(missing.isConfigurationValid());
-    const OAuth2Configuration type5("<SSO><AuthenticationType>5</AuthenticationType></SSO>", nullptr);
+    const OAuth2Configuration type5("<SSO><AuthenticationType>5</AuthenticationType></SSO>",
+                                    nullptr);
     EXPECT_FALSE(type5.isConfigurationValid());
     EXPECT_EQ(OAuth2Configuration().getDomainUserKey("Bob"), "bob");
 }

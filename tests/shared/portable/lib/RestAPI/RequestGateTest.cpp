@@ -13,7 +13,10 @@ TEST(RequestGate, InitiatorMustBeTheFrontEndApplication) {
         {{"https://APP.example.org/", "", ""}, true, false, true},
         {{"about:blank", "https://app.example.org", ""}, true, false, true},
         {{"", "null", "https://app.example.org/index.html"}, true, false, true},
-        {{"https://foreign.example/", "https://app.example.org", ""}, true, false, false},  // frame wins
+        {{"https://foreign.example/", "https://app.example.org", ""},
+         true,
+         false,
+         false},  // frame wins
         {{"", "https://app.example.org.evil.example", ""}, true, false, false},
         {{"", "https://app.example.org:8443", ""}, true, false, false},
         {{"", "http://app.example.org", ""}, true, false, false},
@@ -26,5 +29,6 @@ TEST(RequestGate, InitiatorMustBeTheFrontEndApplication) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsRequestAllowed(allowed, c.initiator, c.routeMatched, c.oauth), c.expected)
-            << c.initiator.frameUrl << " | " << c.initiator.originHeader << " | " << c.initiator.referer;
+            << c.initiator.frameUrl << " | " << c.initiator.originHeader << " | "
+            << c.initiator.referer;
 }

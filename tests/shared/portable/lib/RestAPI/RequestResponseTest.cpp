@@ -10,7 +10,9 @@ Request WithBody(const std::string& text) {
     r.body.assign(text.begin(), text.end());
     return r;
 }
-std::string BodyText(const Response& r) { return std::string(r.body.begin(), r.body.end()); }
+std::string BodyText(const Response& r) {
+    return std::string(r.body.begin(), r.body.end());
+}
 }  // namespace
 
 TEST(RequestGetJsonBody, ParsesLikeTheDefaultReader) {

@@ -24,7 +24,9 @@ std::shared_future<void> g_slowRelease;
 std::mutex g_hookMutex;
 std::vector<std::string> g_hookTexts;
 
-Response Text(const std::string& s) { return Response(std::vector<std::uint8_t>(s.begin(), s.end()), "text/plain"); }
+Response Text(const std::string& s) {
+    return Response(std::vector<std::uint8_t>(s.begin(), s.end()), "text/plain");
+}
 
 struct EchoController {
     Response Echo(const Request& r) {
@@ -64,15 +66,18 @@ class TestFactory : public CefSchemeHandlerFactory {
 public:
     TestFactory(std::string prefix, std::shared_ptr<RouteTable> table, RouteHandlerFn fallback,
                 RestResourceHandler::Runner runner = nullptr)
-        : m_prefix(std::move(prefix)), m_table(std::move(table)), m_fallback(std::move(fallback)),
+        : m_prefix(std::move(prefix)),
+          m_table(std::move(table)),
+          m_fallback(std::move(fallback)),
           m_runner(std::move(runner)) {}
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, const CefString&,
-                                         CefRefPtr<CefRequest>) override {
+    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                         const CefString&, CefRefPtr<CefRequest>) override {
         RestResourceHandler::ErrorHook hook;
-        if (m_runner) hook = [](const std::string& text) {
-            std::lock_guard<std::mutex> lock(g_hookMutex);
-            g_hookTexts.push_back(text);
-        };
+        if (m_runner)
+            hook = [](const std::string& text) {
+                std::lock_guard<std::mutex> lock(g_hookMutex);
+                g_hookTexts.push_back(text);
+            };
         return new RestResourceHandler(m_prefix, m_table, m_fallback, m_runner, hook, kApp,
                                        frame ? frame->GetURL().ToString() : std::string());
     }
@@ -102,15 +107,20 @@ protected:
         ControllerRoute<OauthController> oauth("app/oauth");
         auto table = std::make_shared<RouteTable>(echo, oauth);
         auto page = [](const Request& r) { return Text("page " + r.url); };
-        CefRegisterSchemeHandlerFactory("https", "vixa", new TestFactory("https://vixa", table, page));
-        CefRegisterSchemeHandlerFactory("https", "app.example.org", new TestFactory(kApp, table, page));
-        CefRegisterSchemeHandlerFactory("https", "notable", new TestFactory("https://notable", nullptr, page));
-        CefRegisterSchemeHandlerFactory("https", "foreign.example", new TestFactory("https://foreign.example", nullptr, page));
+        CefRegisterSchemeHandlerFactory("https", "vixa",
+                                        new TestFactory("https://vixa", table, page));
+        CefRegisterSchemeHandlerFactory("https", "app.example.org",
+                                        new TestFactory(kApp, table, page));
+        CefRegisterSchemeHandlerFactory("https", "notable",
+                                        new TestFactory("https://notable", nullptr, page));
+        CefRegisterSchemeHandlerFactory("https", "foreign.example",
+                                        new TestFactory("https://foreign.example", nullptr, page));
         auto detachedRunner = [](std::function<void()> task) {
             std::thread(std::move(task)).detach();
             return true;
         };
-        CefRegisterSchemeHandlerFactory("https", "runner", new TestFactory("https://runner", table, page, detachedRunner));
+        CefRegisterSchemeHandlerFactory(
+            "https", "runner", new TestFactory("https://runner", table, page, detachedRunner));
     }
     static void TearDownTestSuite() { CefShutdown(); }
 
@@ -205,7 +215,8 @@ TEST_F(RestResourceHandlerTest, UnmatchedRequestsFallBack) {
 
 TEST_F(RestResourceHandlerTest, OnlyTheFrontEndApplicationMayCallRoutes) {
     auto appBrowser = TestSurface::CreateBrowser(new TestClient(), kApp + "/index.html");
-    auto foreignBrowser = TestSurface::CreateBrowser(new TestClient(), "https://foreign.example/page");
+    auto foreignBrowser =
+        TestSurface::CreateBrowser(new TestClient(), "https://foreign.example/page");
     ASSERT_TRUE(appBrowser && foreignBrowser);
 
     const int runs = g_routeRuns;
@@ -217,7 +228,8 @@ TEST_F(RestResourceHandlerTest, OnlyTheFrontEndApplicationMayCallRoutes) {
     const std::string route = "https://vixa/app/test/big";
     EXPECT_EQ(fetch({.url = route, .browser = appBrowser}).status, 200);
     EXPECT_EQ(fetch({.url = route, .browser = foreignBrowser}).status, 403);
-    FetchResult refused = fetch({.url = route, .browser = foreignBrowser, .resourceType = RT_IMAGE});
+    FetchResult refused =
+        fetch({.url = route, .browser = foreignBrowser, .resourceType = RT_IMAGE});
     EXPECT_EQ(refused.status, 403);
     EXPECT_EQ(refused.mimeType, "text/plain");
     EXPECT_EQ(refused.body, "");
@@ -236,11 +248,24 @@ TEST_F(RestResourceHandlerTest, OnlyTheFrontEndApplicationMayCallRoutes) {
     EXPECT_EQ(g_routeRuns, runs + 2);
 
     // Top-level navigations: the identity provider's redirect and the web assets only.
-    EXPECT_EQ(fetch({.url = kApp + "/app/oauth?code=42", .browser = foreignBrowser, .resourceType = RT_MAIN_FRAME}).body,
+    EXPECT_EQ(fetch({.url = kApp + "/app/oauth?code=42",
+                     .browser = foreignBrowser,
+                     .resourceType = RT_MAIN_FRAME})
+                  .body,
               "code=42");
-    EXPECT_EQ(fetch({.url = kApp + "/index.html", .browser = foreignBrowser, .resourceType = RT_MAIN_FRAME}).status, 200);
-    EXPECT_EQ(fetch({.url = route, .browser = foreignBrowser, .resourceType = RT_MAIN_FRAME}).status, 403);
-    EXPECT_EQ(fetch({.url = kApp + "/index.html", .browser = foreignBrowser, .resourceType = RT_SUB_FRAME}).status, 403);
+    EXPECT_EQ(
+        fetch(
+            {.url = kApp + "/index.html", .browser = foreignBrowser, .resourceType = RT_MAIN_FRAME})
+            .status,
+        200);
+    EXPECT_EQ(
+        fetch({.url = route, .browser = foreignBrowser, .resourceType = RT_MAIN_FRAME}).status,
+        403);
+    EXPECT_EQ(
+        fetch(
+            {.url = kApp + "/index.html", .browser = foreignBrowser, .resourceType = RT_SUB_FRAME})
+            .status,
+        403);
 
     TestSurface::CloseBrowser(appBrowser, true);
     TestSurface::CloseBrowser(foreignBrowser, true);
@@ -256,7 +281,8 @@ TEST_F(RestResourceHandlerTest, AbandonedRequestDoesNotHoldUpTheEngine) {
     pending->Cancel();  // the engine drops the handler while its route still runs
     pending.reset();
 
-    const FetchResult next = Fetch({.url = "https://vixa/app/test/big", .timeout = std::chrono::milliseconds(3000)});
+    const FetchResult next =
+        Fetch({.url = "https://vixa/app/test/big", .timeout = std::chrono::milliseconds(3000)});
     EXPECT_TRUE(next.ok) << next.failure;
     release.set_value();
 }
@@ -279,10 +305,11 @@ TEST(RouteTaskPool, RunsEverythingWithAtMostItsBoundOfThreads) {
     std::shared_future<void> open = gate.get_future().share();
     {
         RouteTaskPool pool(3);
-        for (int i = 0; i < 10; ++i) pool.Submit([&, open] {
-            open.wait();
-            ++done;
-        });
+        for (int i = 0; i < 10; ++i)
+            pool.Submit([&, open] {
+                open.wait();
+                ++done;
+            });
         EXPECT_LE(pool.WorkerCount(), 3u);
         gate.set_value();
     }  // destruction runs what is queued

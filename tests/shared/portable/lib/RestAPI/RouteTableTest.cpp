@@ -8,8 +8,12 @@
 
 namespace {
 
-Response Text(const std::string& s) { return Response(std::vector<std::uint8_t>(s.begin(), s.end()), "text/plain"); }
-std::string BodyText(const Response& r) { return std::string(r.body.begin(), r.body.end()); }
+Response Text(const std::string& s) {
+    return Response(std::vector<std::uint8_t>(s.begin(), s.end()), "text/plain");
+}
+std::string BodyText(const Response& r) {
+    return std::string(r.body.begin(), r.body.end());
+}
 
 struct AudioController {
     Response GetVolume(const Request&) const { return Text("volume"); }
@@ -39,7 +43,8 @@ RouteTable MakeTable() {
 }
 
 // Body of the answering route, or "-" when none answers.
-std::string Answer(const RouteTable& table, const std::string& url, const std::string& method = "GET") {
+std::string Answer(const RouteTable& table, const std::string& url,
+                   const std::string& method = "GET") {
     const auto m = table.match(url, method, kPrefix);
     return m ? BodyText(m->handler(Request{m->params, {}, url})) : "-";
 }
@@ -49,12 +54,16 @@ std::string Answer(const RouteTable& table, const std::string& url, const std::s
 TEST(SplitUrlPath, FollowsTheTokenRules) {
     using V = std::vector<std::string>;
     const std::map<std::string, V> cases = {
-        {"app/audio", V{"app", "audio"}},   {"app/audio/", V{"app", "audio"}},
-        {"/app", V{"", "app"}},             {"app//audio", V{"app", "", "audio"}},
-        {"app", V{"app"}},                  {"", V{""}},
+        {"app/audio", V{"app", "audio"}},
+        {"app/audio/", V{"app", "audio"}},
+        {"/app", V{"", "app"}},
+        {"app//audio", V{"app", "", "audio"}},
+        {"app", V{"app"}},
+        {"", V{""}},
         {"app/audio//", V{"app", "audio", ""}},
     };
-    for (const auto& [in, expected] : cases) EXPECT_EQ(SplitUrlPath(in), expected) << '"' << in << '"';
+    for (const auto& [in, expected] : cases)
+        EXPECT_EQ(SplitUrlPath(in), expected) << '"' << in << '"';
 }
 
 TEST(PercentDecode, KeepsScanfQuirks) {
@@ -113,19 +122,22 @@ TEST(RouteTable, MatchesUrlsLikeThePattern) {
         {kPrefix + "/app/startSession", "POST", "create"},
         {kPrefix + "/app/startSession/extra", "GET", "extra"},
         {kPrefix + "/app/audio/item/42", "GET", "id=42"},
-        {kPrefix + "/app/audio/item/", "GET", "-"},  // trailing empty piece is dropped
-        {kPrefix + "/app/audio/item/a%2Fb", "GET", "id=a/b"},  // decoded after splitting
+        {kPrefix + "/app/audio/item/", "GET", "-"},              // trailing empty piece is dropped
+        {kPrefix + "/app/audio/item/a%2Fb", "GET", "id=a/b"},    // decoded after splitting
         {kPrefix + "/app/audio/item/4?%3Aid=7", "GET", "id=7"},  // query wins a clash
         {kPrefix + "/app/audio/get%5Fvolume", "GET", "volume"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Answer(table, c.url, c.method), c.expected) << c.method << ' ' << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(Answer(table, c.url, c.method), c.expected) << c.method << ' ' << c.url;
 }
 
 TEST(RouteTable, PrefixIsLiteralNotAPattern) {
     ControllerRoute<SessionController> session("app/startSession");
     const RouteTable table(session);
-    EXPECT_TRUE(table.match("https://app.example.com/app/startSession", "GET", "https://app.example.com"));
-    EXPECT_FALSE(table.match("https://appXexample.com/app/startSession", "GET", "https://app.example.com"));
+    EXPECT_TRUE(
+        table.match("https://app.example.com/app/startSession", "GET", "https://app.example.com"));
+    EXPECT_FALSE(
+        table.match("https://appXexample.com/app/startSession", "GET", "https://app.example.com"));
     EXPECT_FALSE(table.match("https://a/app/startSession", "GET", "https://(a"));  // no regex error
 }
 
@@ -168,10 +180,11 @@ TEST(SplitRouteUrl, AgreesWithTheRoutePattern) {
     const std::regex pattern("^https://vixa/([\\w_%/\\. -]*)(?:\\?([\\w_/=& %\\.-]*))?",
                              std::regex::ECMAScript);
     const std::string urls[] = {
-        "https://vixa/", "https://vixa", "https://vixa/a b/c.d-e_f%20", "https://vixa/a?",
-        "https://vixa/a?x=1&y", "https://vixa/a??", "https://vixa/a?x=1#f", "https://vixa/a:b",
-        "https://vixa/a/?q=%2f/z", "https://vixa//", "https://vixa/\xc3\xa9", "xhttps://vixa/a",
-        "https://vixa/a?b=c d", "https://vixa/a\n", "https://vixa/a?b\r",
+        "https://vixa/",        "https://vixa",          "https://vixa/a b/c.d-e_f%20",
+        "https://vixa/a?",      "https://vixa/a?x=1&y",  "https://vixa/a??",
+        "https://vixa/a?x=1#f", "https://vixa/a:b",      "https://vixa/a/?q=%2f/z",
+        "https://vixa//",       "https://vixa/\xc3\xa9", "xhttps://vixa/a",
+        "https://vixa/a?b=c d", "https://vixa/a\n",      "https://vixa/a?b\r",
     };
     for (const auto& url : urls) {
         std::smatch m;

@@ -8,8 +8,8 @@ namespace {
 
 using namespace ServiceReachability;
 
-ConnPoint Point(APP_PROTOCOL_TYPE half, TransportType transport, const std::string& address, uint32_t port,
-                bool reached, uint32_t ping = 0) {
+ConnPoint Point(APP_PROTOCOL_TYPE half, TransportType transport, const std::string& address,
+                uint32_t port, bool reached, uint32_t ping = 0) {
     return ConnPoint{transport, half, address, port, reached, ping};
 }
 
@@ -26,7 +26,8 @@ protected:
     void SetUp() override {
         IpAddressNameMapping::Clear();
         IpAddressNameMapping::AddRange("192.0.2.0/24", "X");
-        previous = Anvelle::SetVerifyObserver([this](const Anvelle::VerifyReport& r) { checks.push_back(r.condition); });
+        previous = Anvelle::SetVerifyObserver(
+            [this](const Anvelle::VerifyReport& r) { checks.push_back(r.condition); });
     }
     void TearDown() override {
         Anvelle::SetVerifyObserver(previous);
@@ -37,8 +38,10 @@ protected:
 };
 
 TEST_F(ReachabilityTest, LevelOfAHalf) {
-    const struct { uint32_t tested, reachable; ReachabilityLevelValue level; } cases[] = {
-        {0, 0, NONE}, {3, 0, NONE}, {3, 2, SOME}, {3, 3, ALL}, {3, 4, UNKNOWN}};
+    const struct {
+        uint32_t tested, reachable;
+        ReachabilityLevelValue level;
+    } cases[] = {{0, 0, NONE}, {3, 0, NONE}, {3, 2, SOME}, {3, 3, ALL}, {3, 4, UNKNOWN}};
     for (const auto& c : cases) {
         ReachabilityInfo info;
         info.m_numConnPoints = c.tested;
@@ -52,39 +55,49 @@ TEST_F(ReachabilityTest, SummaryTexts) {
     EXPECT_EQ(FormatSummary(nothing), "DNS failed, Cannot reach any SIP or TURN server");
 
     FullReachabilityInfo allOk;
-    allOk.m_infoSignaling = Half({Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "198.51.100.1", 443, true, 20)},
-                                 DNS_RESULT_STATUS_SUCCESS, DNS_RESULT_STATUS_INVALID);
-    allOk.m_infoMediaRelay = Half({Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "198.51.100.2", 3478, true, 31),
-                                   Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, TCP, "198.51.100.2", 443, true, 0)},
-                                  DNS_RESULT_STATUS_SUCCESS, DNS_RESULT_STATUS_SUCCESS);
+    allOk.m_infoSignaling =
+        Half({Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "198.51.100.1", 443, true, 20)},
+             DNS_RESULT_STATUS_SUCCESS, DNS_RESULT_STATUS_INVALID);
+    allOk.m_infoMediaRelay =
+        Half({Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "198.51.100.2", 3478, true, 31),
+              Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, TCP, "198.51.100.2", 443, true, 0)},
+             DNS_RESULT_STATUS_SUCCESS, DNS_RESULT_STATUS_SUCCESS);
     EXPECT_EQ(FormatSummary(allOk), "ALL OK, avgPing=25ms");
 
     FullReachabilityInfo some;
-    some.m_infoSignaling = Half({Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "192.0.2.1", 444, false),
-                                 Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "192.0.2.1", 443, false),
-                                 Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "198.51.100.1", 443, true, 20)},
-                                DNS_RESULT_STATUS_SUCCESS, DNS_RESULT_STATUS_INVALID);
-    some.m_infoMediaRelay = Half({Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "192.0.2.2", 443, false),
-                                  Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "192.0.2.1", 443, false),
-                                  Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "198.51.100.2", 3478, true, 31)},
-                                 DNS_RESULT_STATUS_SUCCESS, DNS_RESULT_STATUS_SUCCESS);
-    EXPECT_EQ(FormatSummary(some), "Cannot reach [X] 192.0.2.1 (TCP 443,444) (UDP 443) 192.0.2.2 (UDP 443) avgPing=25ms");
+    some.m_infoSignaling =
+        Half({Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "192.0.2.1", 444, false),
+              Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "192.0.2.1", 443, false),
+              Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "198.51.100.1", 443, true, 20)},
+             DNS_RESULT_STATUS_SUCCESS, DNS_RESULT_STATUS_INVALID);
+    some.m_infoMediaRelay =
+        Half({Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "192.0.2.2", 443, false),
+              Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "192.0.2.1", 443, false),
+              Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "198.51.100.2", 3478, true, 31)},
+             DNS_RESULT_STATUS_SUCCESS, DNS_RESULT_STATUS_SUCCESS);
+    EXPECT_EQ(
+        FormatSummary(some),
+        "Cannot reach [X] 192.0.2.1 (TCP 443,444) (UDP 443) 192.0.2.2 (UDP 443) avgPing=25ms");
 
     FullReachabilityInfo noTurn = some;
     noTurn.m_infoMediaRelay = {};
     noTurn.m_infoSignaling.m_details.m_connPoints.push_back(
-        Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "203.0.113.9", 5061, false));  // outside every data centre
-    EXPECT_EQ(FormatSummary(noTurn),
-              "TURN DNS failed, Cannot reach [X] 192.0.2.1 (TCP 443,444) [] 203.0.113.9 (TCP 5061) avgPing=20ms");
+        Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "203.0.113.9", 5061,
+              false));  // outside every data centre
+    EXPECT_EQ(
+        FormatSummary(noTurn),
+        "TURN DNS failed, Cannot reach [X] 192.0.2.1 (TCP 443,444) [] 203.0.113.9 (TCP 5061) avgPing=20ms");
 }
 
 TEST_F(ReachabilityTest, TextReport) {
     FullReachabilityInfo info;
-    info.m_infoSignaling = Half({Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "203.0.113.9", 5061, true, 12),
-                                 Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "192.0.2.1", 443, false)},
-                                DNS_RESULT_STATUS_CACHED, DNS_RESULT_STATUS_INVALID);
-    info.m_infoMediaRelay = Half({Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "192.0.2.7", 3478, true, 40)},
-                                 DNS_RESULT_STATUS_INVALID, DNS_RESULT_STATUS_INVALID);
+    info.m_infoSignaling =
+        Half({Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "203.0.113.9", 5061, true, 12),
+              Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "192.0.2.1", 443, false)},
+             DNS_RESULT_STATUS_CACHED, DNS_RESULT_STATUS_INVALID);
+    info.m_infoMediaRelay =
+        Half({Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "192.0.2.7", 3478, true, 40)},
+             DNS_RESULT_STATUS_INVALID, DNS_RESULT_STATUS_INVALID);
     EXPECT_EQ(FormatReport(info),
               "---Signaling---\n\n"
               "1 of 2 reachable.\nDNS result (TCP): CACHED\n\n"
@@ -100,14 +113,16 @@ TEST_F(ReachabilityTest, XmlReport) {
     FullReachabilityInfo info;
     info.m_infoSignaling = Half({Point(APP_PROTOCOL_TYPE_SIGNALING, TCP, "192.0.2.1", 443, false)},
                                 DNS_RESULT_STATUS_SUCCESS, DNS_RESULT_STATUS_INVALID);
-    info.m_infoMediaRelay = Half({Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "192.0.2.7", 3478, true, 40)},
-                                 DNS_RESULT_STATUS_FALLBACK, DNS_RESULT_STATUS_CACHED);
-    EXPECT_EQ(FormatXml(info),
-              "<DnsResultSip>4</DnsResultSip><DnsResultTurn>2</DnsResultTurn><DnsResultTurnTcp>3</DnsResultTurnTcp>"
-              "<ConnPoints><Type>SIP</Type><AppProto>SIGNALING</AppProto>"
-              "<ConnPoint><Proto>TCP</Proto><IP>192.0.2.1</IP><Port>443</Port></ConnPoint></ConnPoints>"
-              "<ConnPoints><Type>SIP</Type><AppProto>MEDIA_RELAY</AppProto>"
-              "<ConnPoint><Proto>UDP</Proto><IP>192.0.2.7</IP><Port>3478</Port><Ping>40</Ping></ConnPoint></ConnPoints>");
+    info.m_infoMediaRelay =
+        Half({Point(APP_PROTOCOL_TYPE_MEDIA_RELAY, UDP, "192.0.2.7", 3478, true, 40)},
+             DNS_RESULT_STATUS_FALLBACK, DNS_RESULT_STATUS_CACHED);
+    EXPECT_EQ(
+        FormatXml(info),
+        "<DnsResultSip>4</DnsResultSip><DnsResultTurn>2</DnsResultTurn><DnsResultTurnTcp>3</DnsResultTurnTcp>"
+        "<ConnPoints><Type>SIP</Type><AppProto>SIGNALING</AppProto>"
+        "<ConnPoint><Proto>TCP</Proto><IP>192.0.2.1</IP><Port>443</Port></ConnPoint></ConnPoints>"
+        "<ConnPoints><Type>SIP</Type><AppProto>MEDIA_RELAY</AppProto>"
+        "<ConnPoint><Proto>UDP</Proto><IP>192.0.2.7</IP><Port>3478</Port><Ping>40</Ping></ConnPoint></ConnPoints>");
     EXPECT_TRUE(checks.empty());
 
     info.m_infoSignaling.m_details.m_dnsResultStatusUdp = DNS_RESULT_STATUS_SUCCESS;
