@@ -410,6 +410,12 @@ void WardmereApp::ReleaseBrowserHandlers() {
     SignInComponents::SetIdpOauthManager(nullptr);
     m_idpOauthManager.reset();
     m_idpOauthHost.reset();
+    // Browsers still open (a start-up that stopped after the engine came up, or a frame
+    // destroyed without its close) hold their handlers: close them so neither outlives the
+    // engine's shutdown.
+    for (const CefRefPtr<VixaCefSimpleHandler>& handler :
+         {m_idpBrowserHandler, m_idpHeaderBrowserHandler, m_mainBrowserHandler})
+        if (handler) handler->CloseAllBrowsers(true);
     m_idpBrowserHandler = nullptr;
     m_idpHeaderBrowserHandler = nullptr;
     m_mainBrowserHandler = nullptr;

@@ -49,10 +49,15 @@ void FarrowbyStartup(PageFunction& call) {
     if (!items || items->GetSize() != 10) return;
     auto request = std::make_unique<FarrowbyStartupRequest>();
     request->flag = items->GetBool(0) ? 1 : 0;
-    std::int32_t* values[] = {&request->firstLeft,   &request->firstTop,    &request->firstRight,
-                              &request->firstBottom, &request->secondLeft,  &request->secondTop,
-                              &request->secondRight, &request->secondBottom};
-    for (size_t i = 0; i < 8; ++i) *values[i] = items->GetInt(i + 1);
+    // The record is packed: its fields are set one by one, never through a pointer to them.
+    request->firstLeft = items->GetInt(1);
+    request->firstTop = items->GetInt(2);
+    request->firstRight = items->GetInt(3);
+    request->firstBottom = items->GetInt(4);
+    request->secondLeft = items->GetInt(5);
+    request->secondTop = items->GetInt(6);
+    request->secondRight = items->GetInt(7);
+    request->secondBottom = items->GetInt(8);
     request->zoomFactor = items->GetDouble(9);
     auto& payloads = MessagePayloads::Process();
     const auto token = payloads.Register(session_messages::kDeferredPageAction, std::move(request));

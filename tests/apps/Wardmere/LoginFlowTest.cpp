@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include <utility>
+
 #include "Brisolt/IniUtils.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/GallwentTestControl.h"
@@ -116,10 +118,10 @@ protected:
         };
         host = std::make_unique<FlowHost>(&auth, frame.hwnd);
         FrameLoginFlowHost() = host.get();
-        theApp.m_pFMS2UserAuth = &auth;
+        appAuth = std::exchange(theApp.m_pFMS2UserAuth, &auth);
     }
     void TearDown() override {
-        theApp.m_pFMS2UserAuth = nullptr;
+        theApp.m_pFMS2UserAuth = appAuth;  // the application's own object, which it frees
         FrameLoginFlowHost() = nullptr;
         host.reset();
         SignInHandler::GetServices() = saved;
@@ -127,6 +129,7 @@ protected:
         std::filesystem::remove(IniUtils::IniFile::GetVIXAIniPath());
         PageFunctionEngine::TearDown();
     }
+    FMS2UserAuthentication* appAuth = nullptr;
     bool WaitForCode(WPARAM code, size_t occurrences = 1) {
         return TestSurface::PumpUntil(
             [&] {

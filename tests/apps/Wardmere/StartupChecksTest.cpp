@@ -57,16 +57,16 @@ TEST(StartupChecks, StopsWithTheExactBoxes) {
     const std::string product = ui.GetText(127);
     StartupChecks::ReportNoAuthenticationMode(nullptr, ui, true);
     StartupChecks::ReportNoAuthenticationMode(nullptr, ui, false);
-    ASSERT_EQ(boxes.Calls().size(), 3u);
-    EXPECT_EQ(boxes.Calls()[1].caption, product + " - Server Unreachable");
-    EXPECT_EQ(boxes.Calls()[2].caption, product + " - Not Connected to the Internet");
+    const auto calls = boxes.Calls();  // a copy: the texts below refer into it
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].caption, product + " - Server Unreachable");
+    EXPECT_EQ(calls[2].caption, product + " - Not Connected to the Internet");
     for (int i : {1, 2}) {
-        const std::string& text = boxes.Calls()[i].text;
-        EXPECT_EQ(boxes.Calls()[i].type, static_cast<UINT>(MB_ICONWARNING));
+        const std::string& text = calls[i].text;
+        EXPECT_EQ(calls[i].type, static_cast<UINT>(MB_ICONWARNING));
         EXPECT_EQ(text.substr(text.size() - 31), " The application will now exit.");
     }
-    EXPECT_NE(boxes.Calls()[2].text.find("You are not connected to the Internet."),
-              std::string::npos);
+    EXPECT_NE(calls[2].text.find("You are not connected to the Internet."), std::string::npos);
     EXPECT_TRUE(log.Contains("ERROR: No Tethra."));
     EXPECT_TRUE(log.Contains("ERROR: No internet."));
     EXPECT_EQ(log.Count("Return. ERROR: End due to invalid authentication type."), 2u);
