@@ -14,6 +14,14 @@ LogCapture::LogCapture() {
 
 LogCapture::~LogCapture() {
     m_logger->RemoveSink(m_sinkId);
+    // A logger made here stays the process logger: threads that are still running (an engine's
+    // IO thread, say) may be logging through it after this capture ends.
+    if (m_ownLogger) {
+        static std::mutex keptMutex;
+        static std::vector<std::unique_ptr<Logger>> kept;
+        std::lock_guard<std::mutex> lock(keptMutex);
+        kept.push_back(std::move(m_ownLogger));
+    }
 }
 
 std::vector<LogRecord> LogCapture::Records() const {

@@ -416,13 +416,17 @@ void HeadlessBrowser::CommitLoad(CefRefPtr<HeadlessFrame> frame, const std::stri
     HeadlessEngine* engine = m_engine;
     const bool posted = engine->Post(TID_RENDERER, [engine, self, frame, url, result, generation] {
         CefRefPtr<CefRenderProcessHandler> handler = engine->RendererHandler();
-        if (auto old = frame->Context()) {
-            if (handler) handler->OnContextReleased(self, frame, old);
-            old->Invalidate();
+        // A browser that is closing gets no new context: its release of the frames' contexts
+        // may already have run, and a context made now would hold the browser for ever.
+        if (!self->Closing() && !self->Closed()) {
+            if (auto old = frame->Context()) {
+                if (handler) handler->OnContextReleased(self, frame, old);
+                old->Invalidate();
+            }
+            CefRefPtr<HeadlessContext> context = new HeadlessContext(self, frame);
+            frame->SetContext(context);
+            if (handler) handler->OnContextCreated(self, frame, context);
         }
-        CefRefPtr<HeadlessContext> context = new HeadlessContext(self, frame);
-        frame->SetContext(context);
-        if (handler) handler->OnContextCreated(self, frame, context);
         engine->Post(TID_UI, [self, frame, url, result, generation] {
             self->FinishLoad(frame, url, result, generation);
         });
