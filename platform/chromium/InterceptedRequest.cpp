@@ -68,14 +68,15 @@ cef_resource_type_t ResourceType(const std::string& type, bool mainFrame) {
 bool ParseRange(const std::string& header, int64_t& first, int64_t& last) {
     const std::string prefix = "bytes=";
     if (header.compare(0, prefix.size(), prefix) != 0) return false;
-    const std::string spec = header.substr(prefix.size());
-    const auto dash = spec.find('-');
-    if (dash == std::string::npos || dash == 0 || spec.find(',') != std::string::npos) return false;
+    const std::string rangeText = header.substr(prefix.size());
+    const auto dash = rangeText.find('-');
+    if (dash == std::string::npos || dash == 0 || rangeText.find(',') != std::string::npos)
+        return false;
     try {
         size_t used = 0;
-        first = std::stoll(spec.substr(0, dash), &used);
+        first = std::stoll(rangeText.substr(0, dash), &used);
         if (used != dash || first < 0) return false;
-        const std::string rest = spec.substr(dash + 1);
+        const std::string rest = rangeText.substr(dash + 1);
         last = rest.empty() ? -1 : std::stoll(rest, &used);
         if (!rest.empty() && (used != rest.size() || last < first)) return false;
     } catch (...) {

@@ -1,7 +1,7 @@
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
 
 #include "Anvelle/Logger.h"
-#include "apps/Wardmere/PageFunctions/ArgumentSpec.h"
+#include "apps/Wardmere/PageFunctions/ArgumentRules.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
@@ -10,15 +10,15 @@ const PageFunctionRow* PageFunction::Row() {
     return FindPageFunctionRow(GetName());
 }
 
-bool PageFunction::TestArguments(const char* spec) {
-    const ArgumentSpec parsed = ParseArgumentSpec(spec);
+bool PageFunction::TestArguments(const char* argRules) {
+    const ArgumentRules parsed = ParseArgumentRules(argRules);
     const bool paramsValid = ArgumentsPass(parsed, GetArgumentsForRenderer());
     if (!paramsValid && parsed.reportFailure) QXH_VERIFY(paramsValid);
     return paramsValid;
 }
 
-CefRefPtr<CefListValue> PageFunction::ArgumentList(const char* spec) {
-    return BuildArgumentList(ParseArgumentSpec(spec), GetArgumentsForRenderer());
+CefRefPtr<CefListValue> PageFunction::ArgumentList(const char* argRules) {
+    return BuildArgumentList(ParseArgumentRules(argRules), GetArgumentsForRenderer());
 }
 
 std::string PageFunction::WaitForReply(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValue> list,

@@ -34,9 +34,9 @@ public:
 protected:
     // ---- for renderer bodies ----
     // The page's arguments pass the row's test (a failure is reported when the row says so).
-    bool TestArguments(const char* spec);
+    bool TestArguments(const char* argRules);
     bool TestArguments() { return TestArguments(Row() ? Row()->arguments : ""); }
-    CefRefPtr<CefListValue> ArgumentList(const char* spec);
+    CefRefPtr<CefListValue> ArgumentList(const char* argRules);
     // Sends and waits; the reply, or `initial` when none came within the bound.
     std::string WaitForReply(CefRefPtr<CefFrame> frame, CefRefPtr<CefListValue> list,
                              const std::string& initial);

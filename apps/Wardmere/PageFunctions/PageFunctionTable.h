@@ -11,7 +11,7 @@
 // Columns: X(name, family, mode, arguments, answer, initial reply, class)
 //   mode       Local: answered in the renderer, nothing sent. Send: one way. Wait: sent, the
 //              page gets the converted reply. Framework: the framework's own function.
-//   arguments  what the renderer tests and sends, one pair per argument (ArgumentSpec.h):
+//   arguments  what the renderer tests and sends, one pair per argument (ArgumentRules.h):
 //              test n (not a function), t (real type test) or - (none), then type b, i, d, s.
 //              "" = reads no argument and sends no list. Prefix + = at least that many
 //              arguments (the rest ignored); prefix ! = a failed test is reported "paramsValid".

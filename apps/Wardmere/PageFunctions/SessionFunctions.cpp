@@ -21,7 +21,7 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/LoginFlowCodes.h"
 #include "apps/Wardmere/MessagePayloads.h"
-#include "apps/Wardmere/PageFunctions/ArgumentSpec.h"
+#include "apps/Wardmere/PageFunctions/ArgumentRules.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"

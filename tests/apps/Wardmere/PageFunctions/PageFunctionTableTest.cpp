@@ -1,4 +1,4 @@
-// The page-function table and what comes from it: registration, the argument specs, the
+// The page-function table and what comes from it: registration, the argument rules, the
 // reply conversions, the multi-party reply, and the packed heap records.
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Lorrimer/QXHFunctionFactory.h"
-#include "apps/Wardmere/PageFunctions/ArgumentSpec.h"
+#include "apps/Wardmere/PageFunctions/ArgumentRules.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/MediaFunctions.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
@@ -54,7 +54,7 @@ TEST(PageFunctionTable, RowsAreWellFormedAndCountedByMode) {
     std::map<PageFunctionMode, int> byMode;
     for (const PageFunctionRow& row : PageFunctionRows()) {
         ++byMode[row.mode];
-        EXPECT_NO_THROW(ParseArgumentSpec(row.arguments)) << row.name;
+        EXPECT_NO_THROW(ParseArgumentRules(row.arguments)) << row.name;
         // A table-driven body needs a conversion the table can do.
         if (!row.ownClass) {
             EXPECT_NE(row.answer, ReplyConversion::Own) << row.name;
@@ -89,14 +89,14 @@ public:
     IMPLEMENT_REFCOUNTING(NoOpHandler);
 };
 
-TEST(ArgumentSpec, TestsCountAndTypesAsTheTableSays) {
+TEST(ArgumentRules, TestsCountAndTypesAsTheTableSays) {
     auto fn = CefV8Value::CreateFunction("f", new NoOpHandler());
     auto s = CefV8Value::CreateString("x");
     auto i = CefV8Value::CreateInt(3);
     auto b = CefV8Value::CreateBool(true);
     auto u = CefV8Value::CreateUndefined();
     struct Case {
-        const char* spec;
+        const char* argRules;
         std::vector<CefRefPtr<CefV8Value>> args;
         bool pass;
     } cases[] = {
@@ -118,19 +118,19 @@ TEST(ArgumentSpec, TestsCountAndTypesAsTheTableSays) {
         {"+nb-b-d", {b, b}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ArgumentsPass(ParseArgumentSpec(c.spec), c.args), c.pass) << c.spec;
+        EXPECT_EQ(ArgumentsPass(ParseArgumentRules(c.argRules), c.args), c.pass) << c.argRules;
 
     for (const char* bad : {"n", "xb", "nq", "+", "!"})
-        EXPECT_THROW(ParseArgumentSpec(bad), std::invalid_argument) << bad;
+        EXPECT_THROW(ParseArgumentRules(bad), std::invalid_argument) << bad;
 
-    auto list = BuildArgumentList(ParseArgumentSpec("nbnitins"), {s, i, i, s});
+    auto list = BuildArgumentList(ParseArgumentRules("nbnitins"), {s, i, i, s});
     ASSERT_EQ(list->GetSize(), 4u);
     EXPECT_EQ(list->GetType(0), VTYPE_BOOL);
     EXPECT_FALSE(list->GetBool(0));  // a text read as a bool, as the engine reads it
     EXPECT_EQ(list->GetInt(1), 3);
     EXPECT_EQ(list->GetType(2), VTYPE_INT);
     EXPECT_EQ(list->GetString(3).ToString(), "x");
-    EXPECT_EQ(BuildArgumentList(ParseArgumentSpec(""), {s}), nullptr);
+    EXPECT_EQ(BuildArgumentList(ParseArgumentRules(""), {s}), nullptr);
 }
 
 TEST(ReplyConversion, BooleansAndNumbersFollowTheirExactRules) {

@@ -1,31 +1,31 @@
-#include "apps/Wardmere/PageFunctions/ArgumentSpec.h"
+#include "apps/Wardmere/PageFunctions/ArgumentRules.h"
 
 #include <stdexcept>
 #include <string>
 
-ArgumentSpec ParseArgumentSpec(std::string_view text) {
-    ArgumentSpec spec;
+ArgumentRules ParseArgumentRules(std::string_view text) {
+    ArgumentRules argRules;
     size_t i = 0;
     for (; i < text.size() && (text[i] == '+' || text[i] == '!'); ++i) {
-        if (text[i] == '+') spec.atLeast = true;
-        if (text[i] == '!') spec.reportFailure = true;
+        if (text[i] == '+') argRules.atLeast = true;
+        if (text[i] == '!') argRules.reportFailure = true;
     }
     const std::string_view pairs = text.substr(i);
     if (pairs.size() % 2 != 0)
-        throw std::invalid_argument("argument spec with an odd pair: " + std::string(text));
+        throw std::invalid_argument("argument argRules with an odd pair: " + std::string(text));
     for (size_t k = 0; k < pairs.size(); k += 2) {
         const ArgumentRule rule{pairs[k], pairs[k + 1]};
         if (std::string_view("nt-").find(rule.test) == std::string_view::npos ||
             std::string_view("bids").find(rule.type) == std::string_view::npos)
-            throw std::invalid_argument("argument spec with an unknown test or type: " +
+            throw std::invalid_argument("argument argRules with an unknown test or type: " +
                                         std::string(text));
-        spec.rules.push_back(rule);
+        argRules.rules.push_back(rule);
     }
-    spec.none = spec.rules.empty();
-    if (spec.none && (spec.atLeast || spec.reportFailure))
-        throw std::invalid_argument("argument spec with flags but no argument: " +
+    argRules.none = argRules.rules.empty();
+    if (argRules.none && (argRules.atLeast || argRules.reportFailure))
+        throw std::invalid_argument("argument argRules with flags but no argument: " +
                                     std::string(text));
-    return spec;
+    return argRules;
 }
 
 namespace {
@@ -48,12 +48,13 @@ bool HasType(const CefRefPtr<CefV8Value>& value, char type) {
 }
 }  // namespace
 
-bool ArgumentsPass(const ArgumentSpec& spec, const std::vector<CefRefPtr<CefV8Value>>& arguments) {
-    if (spec.none) return true;
-    const size_t n = spec.rules.size();
-    if (spec.atLeast ? arguments.size() < n : arguments.size() != n) return false;
+bool ArgumentsPass(const ArgumentRules& argRules,
+                   const std::vector<CefRefPtr<CefV8Value>>& arguments) {
+    if (argRules.none) return true;
+    const size_t n = argRules.rules.size();
+    if (argRules.atLeast ? arguments.size() < n : arguments.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {
-        const ArgumentRule& rule = spec.rules[i];
+        const ArgumentRule& rule = argRules.rules[i];
         if (rule.test == 'n' && IsFunction(arguments[i])) return false;
         if (rule.test == 't' && !HasType(arguments[i], rule.type)) return false;
     }
@@ -79,11 +80,11 @@ void SetListItem(CefRefPtr<CefListValue> list, size_t index, char type,
     }
 }
 
-CefRefPtr<CefListValue> BuildArgumentList(const ArgumentSpec& spec,
+CefRefPtr<CefListValue> BuildArgumentList(const ArgumentRules& argRules,
                                           const std::vector<CefRefPtr<CefV8Value>>& arguments) {
-    if (spec.none) return nullptr;
+    if (argRules.none) return nullptr;
     CefRefPtr<CefListValue> list = CefListValue::Create();
-    for (size_t i = 0; i < spec.rules.size() && i < arguments.size(); ++i)
-        SetListItem(list, i, spec.rules[i].type, arguments[i]);
+    for (size_t i = 0; i < argRules.rules.size() && i < arguments.size(); ++i)
+        SetListItem(list, i, argRules.rules[i].type, arguments[i]);
     return list;
 }

@@ -19,22 +19,23 @@ struct ArgumentRule {
     char type = 's';  // 'b', 'i', 'd' or 's'
 };
 
-struct ArgumentSpec {
+struct ArgumentRules {
     bool none = true;      // reads no argument
     bool atLeast = false;  // more arguments than rules are allowed (and ignored)
     bool reportFailure = false;
     std::vector<ArgumentRule> rules;
 };
 
-// Throws std::invalid_argument for a malformed spec (a table typo must not pass silently).
-ArgumentSpec ParseArgumentSpec(std::string_view text);
+// Throws std::invalid_argument for a malformed argRules (a table typo must not pass silently).
+ArgumentRules ParseArgumentRules(std::string_view text);
 
 // Whether the page's arguments pass the count test and each rule's test, in order.
-bool ArgumentsPass(const ArgumentSpec& spec, const std::vector<CefRefPtr<CefV8Value>>& arguments);
+bool ArgumentsPass(const ArgumentRules& argRules,
+                   const std::vector<CefRefPtr<CefV8Value>>& arguments);
 
-// The list a body sends: item i is argument i read with its rule's type. Null for a spec that
+// The list a body sends: item i is argument i read with its rule's type. Null for a argRules that
 // reads no argument. Call only after ArgumentsPass.
-CefRefPtr<CefListValue> BuildArgumentList(const ArgumentSpec& spec,
+CefRefPtr<CefListValue> BuildArgumentList(const ArgumentRules& argRules,
                                           const std::vector<CefRefPtr<CefV8Value>>& arguments);
 
 // Reads one page value as the given type ('b', 'i', 'd', 's') into item index of list.
