@@ -3,47 +3,16 @@
 #include <algorithm>
 
 #include "Anvelle/Logger.h"
+#include "cef/BrowserEvents.h"
 #include "cef/HeadlessEngine.h"
-#include "cef/V8ContextStack.h"
 #include "win32/Window.h"
 
 namespace cef_engine {
 
 // ---- HeadlessContext ------------------------------------------------------------------------
 HeadlessContext::HeadlessContext(CefRefPtr<HeadlessBrowser> browser, CefRefPtr<HeadlessFrame> frame)
-    : m_browser(browser), m_frame(frame), m_global(CefV8Value::CreateObject(nullptr, nullptr)) {}
-
-CefRefPtr<CefBrowser> HeadlessContext::GetBrowser() {
-    return m_browser;
-}
-CefRefPtr<CefFrame> HeadlessContext::GetFrame() {
-    return m_frame;
-}
-
-bool HeadlessContext::Enter() {
-    if (!m_valid) return false;
-    PushV8Context(this);
-    return true;
-}
-
-bool HeadlessContext::Exit() {
-    return PopV8Context(this);
-}
-
-bool HeadlessContext::Eval(const CefString& code, const CefString&, int,
-                           CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) {
-    QX_LOG("ERROR: the headless engine runs no script text; Eval refused (%zu characters).",
-           code.size());
-    retval = nullptr;
-    exception = new CefV8Exception("Eval is not supported by the headless engine");
-    return false;
-}
-
-void HeadlessContext::Invalidate() {
-    m_valid = false;
-    m_browser = nullptr;
-    m_frame = nullptr;
-}
+    : DocumentContext(browser, frame, "the headless engine runs no script text; Eval refused",
+                      "Eval is not supported by the headless engine") {}
 
 // ---- HeadlessFrame --------------------------------------------------------------------------
 HeadlessFrame::HeadlessFrame(HeadlessBrowser* browser, std::string id, std::string name,
@@ -112,24 +81,7 @@ void HeadlessFrame::SendProcessMessage(CefProcessId targetProcess,
         QX_LOG("WARNING: process message dropped: no browser or no message.");
         return;
     }
-    CefRefPtr<HeadlessFrame> self = this;
-    CefRefPtr<CefProcessMessage> copy = message->Copy();
-    HeadlessEngine* engine = browser->Engine();
-    if (targetProcess == PID_BROWSER) {
-        engine->Post(TID_UI, [browser, self, copy] {
-            if (browser->Closed()) return;
-            CefRefPtr<CefClient> client = browser->GetClient();
-            if (!client || !client->OnProcessMessageReceived(browser, self, PID_RENDERER, copy))
-                QX_LOG("WARNING: browser process did not handle the message %s.",
-                       copy->GetName().c_str());
-        });
-    } else {
-        engine->Post(TID_RENDERER, [engine, browser, self, copy] {
-            CefRefPtr<CefRenderProcessHandler> handler = engine->RendererHandler();
-            if (!handler || !handler->OnProcessMessageReceived(browser, self, PID_BROWSER, copy))
-                QX_LOG("WARNING: renderer did not handle the message %s.", copy->GetName().c_str());
-        });
-    }
+    DeliverProcessMessage(browser->Engine()->Threads(), browser, this, targetProcess, message);
 }
 
 void HeadlessFrame::Detach() {
@@ -463,12 +415,7 @@ bool HeadlessBrowser::TryCloseBrowser() {
 }
 
 void HeadlessBrowser::DoCloseOnUi(bool force) {
-    if (m_closed || m_closing) return;
-    auto lifeSpan = m_client ? m_client->GetLifeSpanHandler() : nullptr;
-    if (!force && lifeSpan && lifeSpan->DoClose(this)) {
-        QX_LOG("Browser %d stays open: the client handles its close.", m_id);
-        return;
-    }
+    if (m_closed || m_closing || ClientKeepsBrowserOpen(m_client, this, force)) return;
     m_closing = true;
     StopLoad();
     auto frames = Frames();
@@ -491,12 +438,8 @@ void HeadlessBrowser::DoCloseOnUi(bool force) {
 
 void HeadlessBrowser::FinishClose() {
     if (m_closed) return;
-    auto lifeSpan = m_client ? m_client->GetLifeSpanHandler() : nullptr;
     m_closed = true;
-    if (lifeSpan) lifeSpan->OnBeforeClose(this);
-    if (auto frameHandler = m_client ? m_client->GetFrameHandler() : nullptr) {
-        for (auto& frame : Frames()) frameHandler->OnFrameDetached(this, frame);
-    }
+    AnnounceBrowserClosed(m_client, this, Frames());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_navigations.clear();

@@ -6,14 +6,11 @@
 #include <filesystem>
 
 #include "Anvelle/Logger.h"
+#include "cef/BrowserEvents.h"
+#include "cef/EngineCookies.h"
 
 namespace cef_engine {
 namespace {
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 CefRefPtr<CefCommandLine> CommandLineOf(const CefMainArgs& args) {
     if (args.argc > 0 && args.argv) {
         CefRefPtr<CefCommandLine> line = CefCommandLine::CreateCommandLine();
@@ -44,10 +41,7 @@ public:
 };
 }  // namespace
 
-CefRefPtr<CefCookieManager> MakeCookieManager();
-CefRefPtr<CefRequestContext> MakeRequestContext(CefRefPtr<CefCookieManager> cookies);
-
-HeadlessEngine::HeadlessEngine() : m_ui(MakeUiLoop()) {}
+HeadlessEngine::HeadlessEngine() = default;
 
 HeadlessEngine::~HeadlessEngine() {
     if (m_initialized) Shutdown();
@@ -57,8 +51,7 @@ int HeadlessEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> ap
     CefRefPtr<CefCommandLine> commandLine = CommandLineOf(args);
     const std::string type = commandLine->GetSwitchValue("type");
     if (type.empty()) {
-        m_uiThread = std::this_thread::get_id();
-        m_ui->BindToCurrentThread();
+        m_threads.BindUi();
         return -1;
     }
     // A sub-process of the headless engine has no browser process to serve: it starts, lets
@@ -88,8 +81,7 @@ bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& sett
         QX_LOG("ERROR: CefInitialize called in an engine sub-process.");
         return false;
     }
-    m_uiThread = std::this_thread::get_id();
-    m_ui->BindToCurrentThread();
+    m_threads.BindUi();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_settings = settings;
@@ -129,23 +121,7 @@ bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& sett
         SchemeRecorder registrar;
         application->OnRegisterCustomSchemes(&registrar);
     }
-    m_io.Start();
-    m_fileBlocking.Start();
-    m_file.Start();
-    std::function<CefRefPtr<CefApp>()> factory;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        factory = m_rendererAppFactory;
-    }
-    m_renderer.Start(
-        [this, factory, application] {
-            CefRefPtr<CefApp> app = factory ? factory() : application;
-            if (app)
-                app->OnBeforeCommandLineProcessing("renderer", CefCommandLine::CreateCommandLine());
-            m_rendererApp = app;
-            if (auto handler = RendererHandler()) handler->OnWebKitInitialized();
-        },
-        [this] { m_rendererApp = nullptr; });
+    m_threads.Start(application);
     m_initialized = true;
     QX_LOG("Engine initialised (headless, renderer in-process).");
     if (application) {
@@ -155,19 +131,15 @@ bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& sett
 }
 
 void HeadlessEngine::RunMessageLoop() {
-    if (!OnUiThread()) {
-        QX_LOG("ERROR: the message loop runs on the UI thread only.");
-        return;
-    }
-    m_ui->RunUntilQuit();
+    m_threads.RunMessageLoop();
 }
 
 void HeadlessEngine::QuitMessageLoop() {
-    m_ui->Quit();
+    m_threads.QuitMessageLoop();
 }
 
 void HeadlessEngine::DoMessageLoopWork() {
-    m_ui->RunPending();
+    m_threads.DoMessageLoopWork();
 }
 
 void HeadlessEngine::Shutdown() {
@@ -175,11 +147,7 @@ void HeadlessEngine::Shutdown() {
     // and callers waiting on the renderer side see it and give up.
     if (!m_initialized.exchange(false)) return;
     if (!OnUiThread()) QX_LOG("WARNING: CefShutdown called off the UI thread.");
-    // Close what is still open; their handlers see the usual close sequence.
-    for (auto& browser : Browsers()) browser->DoCloseOnUi(true);
-    // Closing ends in UI tasks (the last unregisters the browser), each of which wakes this wait.
-    WaitForProgress([this] { return Browsers().empty(); }, std::chrono::seconds(5), true);
-    if (!Browsers().empty()) QX_LOG("WARNING: browsers still open at shutdown are dropped.");
+    m_browsers.CloseAll();
     std::vector<std::shared_ptr<FetchJob>> jobs;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -187,28 +155,19 @@ void HeadlessEngine::Shutdown() {
             if (auto job = weak.lock()) jobs.push_back(job);
     }
     for (auto& job : jobs) job->Cancel();
-    m_io.Post([] {});
-    m_renderer.Stop();
-    m_io.Stop();
-    m_fileBlocking.Stop();
-    m_file.Stop();
-    m_ui->RunPending();
-    m_ui->DropPending();
-    std::map<int, CefRefPtr<HeadlessBrowser>> browsers;
-    std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> factories;
+    m_threads.Post(TID_IO, [] {});
+    m_threads.Stop();
+    auto factories = m_schemes.TakeAll();
     CefRefPtr<CefApp> app;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        browsers.swap(m_browsers);
-        factories.swap(m_factories);
         app = std::move(m_app);
         m_jobs.clear();
         m_cookies = nullptr;
         m_requestContext = nullptr;
         m_settings = CefSettings();
     }
-    for (auto& [id, browser] : browsers)
-        for (auto& frame : browser->Frames()) frame->Detach();
+    m_browsers.DropAll();
     Log("Engine shut down.");
     std::lock_guard<std::mutex> lock(m_logMutex);
     m_logFile.reset();
@@ -236,79 +195,24 @@ CefSettings HeadlessEngine::ActiveSettings() {
 }
 
 void HeadlessEngine::SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_rendererAppFactory = std::move(factory);
-}
-
-CefRefPtr<CefRenderProcessHandler> HeadlessEngine::RendererHandler() {
-    return m_rendererApp ? m_rendererApp->GetRenderProcessHandler() : nullptr;
-}
-
-bool HeadlessEngine::Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay) {
-    switch (threadId) {
-        case TID_UI:
-            return m_ui->Post(std::move(task), delay);
-        case TID_IO:
-            return m_io.Post(std::move(task), delay);
-        case TID_FILE_USER_BLOCKING:
-            return m_fileBlocking.Post(std::move(task), delay);
-        case TID_FILE_BACKGROUND:
-        case TID_FILE_USER_VISIBLE:
-        case TID_PROCESS_LAUNCHER:
-            return m_file.Post(std::move(task), delay);
-        case TID_RENDERER:
-            return m_renderer.Post(std::move(task), delay);
-    }
-    return false;
+    m_threads.SetRendererAppFactory(std::move(factory));
 }
 
 bool HeadlessEngine::PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) {
-    if (!task) return false;
-    if (threadId != TID_UI && !m_initialized) return false;
-    return Post(
-        threadId, [task] { task->Execute(); },
-        std::chrono::milliseconds(std::max<int64_t>(0, delayMs)));
+    return m_threads.PostTask(threadId, task, delayMs, m_initialized);
 }
 
 bool HeadlessEngine::CurrentlyOn(CefThreadId threadId) {
-    switch (threadId) {
-        case TID_UI:
-            return OnUiThread();
-        case TID_IO:
-            return m_io.IsCurrent();
-        case TID_FILE_USER_BLOCKING:
-            return m_fileBlocking.IsCurrent();
-        case TID_FILE_BACKGROUND:
-        case TID_FILE_USER_VISIBLE:
-        case TID_PROCESS_LAUNCHER:
-            return m_file.IsCurrent();
-        case TID_RENDERER:
-            return m_renderer.IsCurrent();
-    }
-    return false;
+    return m_threads.CurrentlyOn(threadId);
 }
 
 CefRefPtr<HeadlessBrowser> HeadlessEngine::CreateBrowserOnUi(
     const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const std::string& url,
     CefRefPtr<CefDictionaryValue> extraInfo, bool isPopup, CefWindowHandle opener) {
-    CefRefPtr<HeadlessBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = new HeadlessBrowser(this, m_nextBrowserId++, client, windowInfo, isPopup, opener);
-        m_browsers[browser->GetIdentifier()] = browser;
-    }
-    if (client) {
-        if (auto lifeSpan = client->GetLifeSpanHandler()) lifeSpan->OnAfterCreated(browser);
-        if (auto frames = client->GetFrameHandler()) {
-            frames->OnFrameCreated(browser, browser->MainFrame());
-            frames->OnFrameAttached(browser, browser->MainFrame(), false);
-            frames->OnMainFrameChanged(browser, nullptr, browser->MainFrame());
-        }
-    }
-    CefRefPtr<CefDictionaryValue> extra = extraInfo ? extraInfo->Copy() : nullptr;
-    Post(TID_RENDERER, [this, browser, extra] {
-        if (auto handler = RendererHandler()) handler->OnBrowserCreated(browser, extra);
-    });
+    CefRefPtr<HeadlessBrowser> browser =
+        new HeadlessBrowser(this, m_browsers.TakeId(), client, windowInfo, isPopup, opener);
+    m_browsers.Add(browser);
+    AnnounceBrowserCreated(m_threads, browser, browser->MainFrame(), client, extraInfo);
     if (!url.empty()) browser->Navigate(browser->MainFrame(), url, TT_EXPLICIT, true);
     return browser;
 }
@@ -336,22 +240,6 @@ CefRefPtr<CefBrowser> HeadlessEngine::CreateBrowser(const CefWindowInfo& windowI
     return nullptr;
 }
 
-void HeadlessEngine::Unregister(int browserId) {
-    CefRefPtr<HeadlessBrowser> browser;  // released after the lock
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_browsers.find(browserId);
-    if (it == m_browsers.end()) return;
-    browser = it->second;
-    m_browsers.erase(it);
-}
-
-std::vector<CefRefPtr<HeadlessBrowser>> HeadlessEngine::Browsers() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<CefRefPtr<HeadlessBrowser>> out;
-    for (auto& [id, browser] : m_browsers) out.push_back(browser);
-    return out;
-}
-
 void HeadlessEngine::TrackJob(const std::shared_ptr<FetchJob>& job) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_jobs[job.get()] = job;
@@ -364,29 +252,12 @@ void HeadlessEngine::UntrackJob(FetchJob* job) {
 
 bool HeadlessEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
                                                   CefRefPtr<CefSchemeHandlerFactory> factory) {
-    const auto key = std::make_pair(Lower(scheme.ToString()), Lower(domain.ToString()));
-    if (key.first.empty()) return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (factory)
-        m_factories[key] = factory;
-    else
-        m_factories.erase(key);
-    return true;
+    return m_schemes.Register(scheme.ToString(), domain.ToString(), factory);
 }
 
 bool HeadlessEngine::ClearSchemeHandlerFactories() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_factories.clear();
+    m_schemes.TakeAll();
     return true;
-}
-
-CefRefPtr<CefSchemeHandlerFactory> HeadlessEngine::FindFactory(const std::string& scheme,
-                                                               const std::string& host) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_factories.find({scheme, host});
-    if (it != m_factories.end()) return it->second;
-    it = m_factories.find({scheme, ""});
-    return it == m_factories.end() ? nullptr : it->second;
 }
 
 CefRefPtr<CefCookieManager> HeadlessEngine::CookieManager() {

@@ -16,9 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "cef/BrowserRegistry.h"
+#include "cef/DocumentContext.h"
 #include "cef/EngineBackend.h"
 #include "cef/EngineTestSurface.h"
-#include "cef/EngineThreads.h"
+#include "cef/EngineThreadSet.h"
+#include "cef/EngineUrl.h"
+#include "cef/SchemeHandlerRegistry.h"
 #include "win32/Types.h"
 
 namespace cef_engine {
@@ -28,26 +32,10 @@ class HeadlessBrowser;
 class HeadlessFrame;
 class FetchJob;
 
-class HeadlessContext : public CefV8Context {
+// A document's script context: the headless engine runs no script text of its own.
+class HeadlessContext : public DocumentContext {
 public:
     HeadlessContext(CefRefPtr<HeadlessBrowser> browser, CefRefPtr<HeadlessFrame> frame);
-    bool IsValid() override { return m_valid; }
-    CefRefPtr<CefBrowser> GetBrowser() override;
-    CefRefPtr<CefFrame> GetFrame() override;
-    CefRefPtr<CefV8Value> GetGlobal() override { return m_global; }
-    bool Enter() override;
-    bool Exit() override;
-    bool IsSame(CefRefPtr<CefV8Context> that) override { return that.get() == this; }
-    bool Eval(const CefString& code, const CefString& scriptUrl, int startLine,
-              CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) override;
-    void Invalidate();  // renderer thread
-
-private:
-    std::atomic<bool> m_valid{true};
-    CefRefPtr<HeadlessBrowser> m_browser;  // released by Invalidate
-    CefRefPtr<HeadlessFrame> m_frame;
-    CefRefPtr<CefV8Value> m_global;
-    IMPLEMENT_REFCOUNTING(HeadlessContext);
 };
 
 class HeadlessFrame : public CefFrame {
@@ -272,51 +260,48 @@ public:
 
     // Internal use.
     bool Post(CefThreadId threadId, Closure task,
-              std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+              std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+        return m_threads.Post(threadId, std::move(task), delay);
+    }
+    EngineThreadSet& Threads() { return m_threads; }
     bool Initialized() override { return m_initialized; }
     CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme,
-                                                   const std::string& host);
-    CefRefPtr<CefRenderProcessHandler> RendererHandler();  // renderer thread
+                                                   const std::string& host) {
+        return m_schemes.Find(scheme, host);
+    }
+    CefRefPtr<CefRenderProcessHandler> RendererHandler() {  // renderer thread
+        return m_threads.RendererHandler();
+    }
     CefRefPtr<HeadlessBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
                                                  CefRefPtr<CefClient> client,
                                                  const std::string& url,
                                                  CefRefPtr<CefDictionaryValue> extraInfo,
                                                  bool isPopup, CefWindowHandle opener);
-    void Unregister(int browserId);
-    std::vector<CefRefPtr<HeadlessBrowser>> Browsers();
+    void Unregister(int browserId) { m_browsers.Remove(browserId); }
+    std::vector<CefRefPtr<HeadlessBrowser>> Browsers() { return m_browsers.All(); }
     void TrackJob(const std::shared_ptr<FetchJob>& job);
     void UntrackJob(FetchJob* job);
-    bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
+    bool OnUiThread() const { return m_threads.OnUiThread(); }
     // A line for the engine's own log file (CefSettings::log_file) and the process logger.
     void Log(const std::string& text);
     std::string UserAgent();
 
 private:
-    std::mutex m_mutex;  // guards the maps and the app objects
     std::atomic<bool> m_initialized{false};
-    std::thread::id m_uiThread;
-    std::unique_ptr<UiLoop> m_ui;
-    TaskThread m_io{"CefIO"};
-    TaskThread m_fileBlocking{"CefFileBlocking"};
-    TaskThread m_file{"CefFile"};
-    TaskThread m_renderer{"CefRenderer"};
-    CefSettings m_settings;
+    EngineThreadSet m_threads{EngineThreadSet::BlockingFile::kOwnThread};
+    SchemeHandlerRegistry m_schemes;
+    BrowserRegistry<HeadlessBrowser> m_browsers;
     std::mutex m_logMutex;
     std::unique_ptr<std::ofstream> m_logFile;
+
+    std::mutex m_mutex;  // guards everything below
+    CefSettings m_settings;
     CefRefPtr<CefApp> m_app;
-    CefRefPtr<CefApp> m_rendererApp;  // renderer thread
-    std::function<CefRefPtr<CefApp>()> m_rendererAppFactory;
-    std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> m_factories;
-    std::map<int, CefRefPtr<HeadlessBrowser>> m_browsers;
-    int m_nextBrowserId = 1;
     std::map<FetchJob*, std::weak_ptr<FetchJob>> m_jobs;
     CefRefPtr<CefCookieManager> m_cookies;
     CefRefPtr<CefRequestContext> m_requestContext;
 };
 
 HeadlessEngine* ActiveHeadlessEngine();  // null when another backend is installed
-
-// Splits "scheme://host[:port]/path" into lower-case scheme and host; false when not a URL.
-bool SplitUrl(const std::string& url, std::string& scheme, std::string& host);
 
 }  // namespace cef_engine

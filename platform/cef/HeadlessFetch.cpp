@@ -48,34 +48,12 @@ private:
     std::atomic<bool> m_used{false};
     IMPLEMENT_REFCOUNTING(StepCallback);
 };
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 }  // namespace
 
-bool SplitUrl(const std::string& url, std::string& scheme, std::string& host) {
-    const auto colon = url.find("://");
-    if (colon == std::string::npos || colon == 0) return false;
-    scheme = Lower(url.substr(0, colon));
-    const auto start = colon + 3;
-    auto end = url.find_first_of("/?#", start);
-    std::string authority =
-        url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const auto at = authority.rfind('@');
-    if (at != std::string::npos) authority = authority.substr(at + 1);
-    const auto port = authority.rfind(':');
-    if (port != std::string::npos && authority.find(']') == std::string::npos)
-        authority = authority.substr(0, port);
-    host = Lower(authority);
-    return true;
-}
-
 std::string FetchResult::Header(const std::string& name) const {
-    const std::string wanted = Lower(name);
+    const std::string wanted = LowerAscii(name);
     for (auto& [key, value] : headers)
-        if (Lower(key) == wanted) return value;
+        if (LowerAscii(key) == wanted) return value;
     return {};
 }
 
