@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Anvelle/Logger.h"
-#include "cef/V8ContextStack.h"
+#include "cef/BrowserEvents.h"
 #include "chromium/ChromiumEngine.h"
 #include "win32/Window.h"
 
@@ -12,45 +12,11 @@ namespace chromium_engine {
 // ---- ChromiumContext ------------------------------------------------------------------------
 ChromiumContext::ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
                                  std::string token)
-    : m_browser(browser),
-      m_frame(frame),
-      m_global(CefV8Value::CreateObject(nullptr, nullptr)),
+    : DocumentContext(browser, frame,
+                      "Eval is not available on this engine's script contexts; use "
+                      "ExecuteJavaScript",
+                      "Eval is not supported by this engine"),
       m_token(std::move(token)) {}
-
-CefRefPtr<CefBrowser> ChromiumContext::GetBrowser() {
-    return m_browser;
-}
-CefRefPtr<CefFrame> ChromiumContext::GetFrame() {
-    return m_frame;
-}
-
-bool ChromiumContext::Enter() {
-    if (!m_valid) return false;
-    cef_engine::PushV8Context(this);
-    return true;
-}
-
-bool ChromiumContext::Exit() {
-    return cef_engine::PopV8Context(this);
-}
-
-bool ChromiumContext::Eval(const CefString& code, const CefString&, int,
-                           CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) {
-    // The page's script runs in Chromium; the values bound here are the station's side of the
-    // page functions only, so script text is run with the frame's ExecuteJavaScript instead.
-    QX_LOG(
-        "ERROR: Eval is not available on this engine's script contexts (%zu characters); use ExecuteJavaScript.",
-        code.size());
-    retval = nullptr;
-    exception = new CefV8Exception("Eval is not supported by this engine");
-    return false;
-}
-
-void ChromiumContext::Invalidate() {
-    m_valid = false;
-    m_browser = nullptr;
-    m_frame = nullptr;
-}
 
 // ---- ChromiumFrame --------------------------------------------------------------------------
 ChromiumFrame::ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId,
@@ -187,24 +153,8 @@ void ChromiumFrame::SendProcessMessage(CefProcessId targetProcess,
         QX_LOG("WARNING: process message dropped: no browser or no message.");
         return;
     }
-    CefRefPtr<ChromiumFrame> self = this;
-    CefRefPtr<CefProcessMessage> copy = message->Copy();
-    ChromiumEngine* engine = browser->Engine();
-    if (targetProcess == PID_BROWSER) {
-        engine->Post(TID_UI, [browser, self, copy] {
-            if (browser->Closed()) return;
-            CefRefPtr<CefClient> client = browser->GetClient();
-            if (!client || !client->OnProcessMessageReceived(browser, self, PID_RENDERER, copy))
-                QX_LOG("WARNING: browser process did not handle the message %s.",
-                       copy->GetName().c_str());
-        });
-    } else {
-        engine->Post(TID_RENDERER, [engine, browser, self, copy] {
-            CefRefPtr<CefRenderProcessHandler> handler = engine->RendererHandler();
-            if (!handler || !handler->OnProcessMessageReceived(browser, self, PID_BROWSER, copy))
-                QX_LOG("WARNING: renderer did not handle the message %s.", copy->GetName().c_str());
-        });
-    }
+    cef_engine::DeliverProcessMessage(browser->Engine()->Threads(), browser, this, targetProcess,
+                                      message);
 }
 
 // ---- ChromiumBrowser ------------------------------------------------------------------------
@@ -359,13 +309,8 @@ bool ChromiumBrowser::TryCloseBrowser() {
 }
 
 void ChromiumBrowser::DoCloseOnUi(bool force) {
-    if (m_closed || m_closing) return;
-    auto client = GetClient();
-    auto lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
-    if (!force && lifeSpan && lifeSpan->DoClose(this)) {
-        QX_LOG("Browser %d stays open: the client handles its close.", m_id.load());
+    if (m_closed || m_closing || cef_engine::ClientKeepsBrowserOpen(GetClient(), this, force))
         return;
-    }
     m_closing = true;
     Json::Value close;
     close["targetId"] = m_targetId;
@@ -376,10 +321,7 @@ void ChromiumBrowser::DoCloseOnUi(bool force) {
     auto finish = [self, frames] {
         if (self->m_closed) return;
         self->m_closed = true;
-        auto owner = self->GetClient();
-        if (auto life = owner ? owner->GetLifeSpanHandler() : nullptr) life->OnBeforeClose(self);
-        if (auto handler = owner ? owner->GetFrameHandler() : nullptr)
-            for (auto& frame : frames) handler->OnFrameDetached(self, frame);
+        cef_engine::AnnounceBrowserClosed(self->GetClient(), self, frames);
         for (auto& frame : frames) frame->Detach();
         self->m_engine->Unregister(self.get());
     };

@@ -19,14 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "cef/BrowserRegistry.h"
+#include "cef/DocumentContext.h"
 #include "cef/EngineBackend.h"
-#include "cef/EngineThreads.h"
+#include "cef/EngineThreadSet.h"
+#include "cef/EngineUrl.h"
+#include "cef/SchemeHandlerRegistry.h"
 #include "chromium/DevToolsPipe.h"
-
-namespace cef_engine {
-// The engine layer's URL split (lower-case scheme and host); false when not a URL.
-bool SplitUrl(const std::string& url, std::string& scheme, std::string& host);
-}  // namespace cef_engine
 
 namespace chromium_engine {
 
@@ -45,30 +44,17 @@ struct LaunchOptions {
     std::chrono::milliseconds hangLimit{15000};
 };
 
-// The script context of one document of a web-application frame (renderer thread).
-class ChromiumContext : public CefV8Context {
+// The script context of one document of a web-application frame (renderer thread). The page's
+// script runs in Chromium; the values bound here are the station's side of the page functions
+// only, so script text is run with the frame's ExecuteJavaScript instead of Eval.
+class ChromiumContext : public cef_engine::DocumentContext {
 public:
     ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
                     std::string token);
-    bool IsValid() override { return m_valid; }
-    CefRefPtr<CefBrowser> GetBrowser() override;
-    CefRefPtr<CefFrame> GetFrame() override;
-    CefRefPtr<CefV8Value> GetGlobal() override { return m_global; }
-    bool Enter() override;
-    bool Exit() override;
-    bool IsSame(CefRefPtr<CefV8Context> that) override { return that.get() == this; }
-    bool Eval(const CefString& code, const CefString& scriptUrl, int startLine,
-              CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) override;
     const std::string& Token() const { return m_token; }
-    void Invalidate();
 
 private:
-    std::atomic<bool> m_valid{true};
-    CefRefPtr<ChromiumBrowser> m_browser;  // released by Invalidate
-    CefRefPtr<ChromiumFrame> m_frame;
-    CefRefPtr<CefV8Value> m_global;
     const std::string m_token;  // the secret the document's page-function script sends along
-    IMPLEMENT_REFCOUNTING(ChromiumContext);
 };
 
 class ChromiumFrame : public CefFrame {
@@ -283,19 +269,26 @@ public:
 
     // Internal use.
     bool Post(CefThreadId threadId, Closure task,
-              std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+              std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
+        return m_threads.Post(threadId, std::move(task), delay);
+    }
+    cef_engine::EngineThreadSet& Threads() { return m_threads; }
     DevToolsPipe& Pipe() { return m_pipe; }
     const LaunchOptions& Options() const { return m_options; }
     pid_t BrowserPid() const { return m_pipe.Pid(); }
     CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme,
-                                                   const std::string& host);
+                                                   const std::string& host) {
+        return m_schemes.Find(scheme, host);
+    }
     // A host the station serves over https: its frames get the page functions.
-    bool IsAppHost(const std::string& host);
-    CefRefPtr<CefRenderProcessHandler> RendererHandler();  // renderer thread
+    bool IsAppHost(const std::string& host) { return m_schemes.HasHost("https", host); }
+    CefRefPtr<CefRenderProcessHandler> RendererHandler() {  // renderer thread
+        return m_threads.RendererHandler();
+    }
     CefRefPtr<ChromiumBrowser> BrowserBySession(const std::string& sessionId);
-    std::vector<CefRefPtr<ChromiumBrowser>> Browsers();
+    std::vector<CefRefPtr<ChromiumBrowser>> Browsers() { return m_browsers.All(); }
     void Unregister(ChromiumBrowser* browser);
-    bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
+    bool OnUiThread() const { return m_threads.OnUiThread(); }
     void Log(const std::string& text);
     // Makes a new script context for the frame's document and binds the page functions on it
     // (renderer thread); returns the script the document runs first, or empty.
@@ -333,28 +326,23 @@ private:
     LaunchOptions m_options;
     std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_stopping{false};
-    std::thread::id m_uiThread;
-    std::unique_ptr<cef_engine::UiLoop> m_ui;
-    cef_engine::TaskThread m_io{"CefIO"};
-    cef_engine::TaskThread m_file{"CefFile"};
-    cef_engine::TaskThread m_renderer{"CefRenderer"};
+    // Chromium does its own blocking file work: TID_FILE_USER_BLOCKING shares the file thread.
+    cef_engine::EngineThreadSet m_threads{cef_engine::EngineThreadSet::BlockingFile::kShared};
+    cef_engine::SchemeHandlerRegistry m_schemes;
+    cef_engine::BrowserRegistry<ChromiumBrowser> m_browsers;
     DevToolsPipe m_pipe;
 
     std::mutex m_mutex;  // guards everything below
     CefSettings m_settings;
     CefRefPtr<CefApp> m_app;
-    CefRefPtr<CefApp> m_rendererApp;  // renderer thread
-    std::function<CefRefPtr<CefApp>()> m_rendererAppFactory;
-    std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> m_factories;
-    std::map<int, CefRefPtr<ChromiumBrowser>> m_browsers;
     std::map<std::string, CefRefPtr<ChromiumBrowser>>
         m_sessions;  // every session of a browser's targets
+    // Target id -> session, until a browser claims it.
     std::map<std::string, std::string> m_attachedPages;
-    std::string
-        m_initialTarget;  // the app window Chromium opened at start, until a browser takes it  // target id -> session, until a browser claims it
+    // The app window Chromium opened at start, until a browser takes it.
+    std::string m_initialTarget;
     std::condition_variable m_attachedCv;
     std::map<std::string, CefRefPtr<ChromiumContext>> m_contexts;  // by token
-    int m_nextBrowserId = 1;
     CefRefPtr<CefCookieManager> m_cookies;
     CefRefPtr<CefRequestContext> m_requestContext;
 };
