@@ -41,7 +41,7 @@ public:
 };
 }  // namespace
 
-HeadlessEngine::HeadlessEngine() = default;
+HeadlessEngine::HeadlessEngine() : BackendBase(EngineThreadSet::BlockingFile::kOwnThread) {}
 
 HeadlessEngine::~HeadlessEngine() {
     if (m_initialized) Shutdown();
@@ -72,23 +72,12 @@ int HeadlessEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> ap
 
 bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& settings,
                                 CefRefPtr<CefApp> application) {
-    if (m_initialized) {
-        QX_LOG("ERROR: the engine is already initialised.");
-        return false;
-    }
     CefRefPtr<CefCommandLine> commandLine = CommandLineOf(args);
     if (!commandLine->GetSwitchValue("type").empty()) {
         QX_LOG("ERROR: CefInitialize called in an engine sub-process.");
         return false;
     }
-    m_threads.BindUi();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_settings = settings;
-        m_app = application;
-        m_cookies = MakeCookieManager();
-        m_requestContext = MakeRequestContext(m_cookies);
-    }
+    if (!BeginContext(settings, application, MakeCookieManager())) return false;
     for (const CefString* folder : {&settings.cache_path, &settings.root_cache_path}) {
         if (folder->empty()) continue;
         std::error_code ec;
@@ -121,32 +110,15 @@ bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& sett
         SchemeRecorder registrar;
         application->OnRegisterCustomSchemes(&registrar);
     }
-    m_threads.Start(application);
-    m_initialized = true;
+    StartContext(application);
     QX_LOG("Engine initialised (headless, renderer in-process).");
-    if (application) {
-        if (auto handler = application->GetBrowserProcessHandler()) handler->OnContextInitialized();
-    }
     return true;
-}
-
-void HeadlessEngine::RunMessageLoop() {
-    m_threads.RunMessageLoop();
-}
-
-void HeadlessEngine::QuitMessageLoop() {
-    m_threads.QuitMessageLoop();
-}
-
-void HeadlessEngine::DoMessageLoopWork() {
-    m_threads.DoMessageLoopWork();
 }
 
 void HeadlessEngine::Shutdown() {
     // From here on the engine counts as stopped: no new browsers or posted tasks from outside,
     // and callers waiting on the renderer side see it and give up.
-    if (!m_initialized.exchange(false)) return;
-    if (!OnUiThread()) QX_LOG("WARNING: CefShutdown called off the UI thread.");
+    if (!BeginShutdown()) return;
     m_browsers.CloseAll();
     std::vector<std::shared_ptr<FetchJob>> jobs;
     {
@@ -156,16 +128,10 @@ void HeadlessEngine::Shutdown() {
     }
     for (auto& job : jobs) job->Cancel();
     m_threads.Post(TID_IO, [] {});
-    m_threads.Stop();
-    auto factories = m_schemes.TakeAll();
-    CefRefPtr<CefApp> app;
+    StopContext();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        app = std::move(m_app);
         m_jobs.clear();
-        m_cookies = nullptr;
-        m_requestContext = nullptr;
-        m_settings = CefSettings();
     }
     m_browsers.DropAll();
     Log("Engine shut down.");
@@ -180,30 +146,13 @@ void HeadlessEngine::Log(const std::string& text) {
 }
 
 std::string HeadlessEngine::UserAgent() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_settings.user_agent.empty()) return m_settings.user_agent;
-    const std::string product = m_settings.user_agent_product.empty()
+    const CefSettings settings = ActiveSettings();
+    if (!settings.user_agent.empty()) return settings.user_agent;
+    const std::string product = settings.user_agent_product.empty()
                                     ? std::string("Chrome/138.0.7204.50")
-                                    : m_settings.user_agent_product.ToString();
+                                    : settings.user_agent_product.ToString();
     return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) " + product +
            " Safari/537.36";
-}
-
-CefSettings HeadlessEngine::ActiveSettings() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_settings;
-}
-
-void HeadlessEngine::SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
-    m_threads.SetRendererAppFactory(std::move(factory));
-}
-
-bool HeadlessEngine::PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) {
-    return m_threads.PostTask(threadId, task, delayMs, m_initialized);
-}
-
-bool HeadlessEngine::CurrentlyOn(CefThreadId threadId) {
-    return m_threads.CurrentlyOn(threadId);
 }
 
 CefRefPtr<HeadlessBrowser> HeadlessEngine::CreateBrowserOnUi(
@@ -217,29 +166,6 @@ CefRefPtr<HeadlessBrowser> HeadlessEngine::CreateBrowserOnUi(
     return browser;
 }
 
-CefRefPtr<CefBrowser> HeadlessEngine::CreateBrowser(const CefWindowInfo& windowInfo,
-                                                    CefRefPtr<CefClient> client,
-                                                    const CefString& url, const CefBrowserSettings&,
-                                                    CefRefPtr<CefDictionaryValue> extraInfo,
-                                                    bool sync) {
-    if (!m_initialized) {
-        QX_LOG("ERROR: a browser cannot be created before CefInitialize.");
-        return nullptr;
-    }
-    if (sync) {
-        if (!OnUiThread()) {
-            QX_LOG("ERROR: CreateBrowserSync must run on the UI thread.");
-            return nullptr;
-        }
-        return CreateBrowserOnUi(windowInfo, client, url, extraInfo, false, nullptr);
-    }
-    const std::string target = url;
-    Post(TID_UI, [this, windowInfo, client, target, extraInfo] {
-        CreateBrowserOnUi(windowInfo, client, target, extraInfo, false, nullptr);
-    });
-    return nullptr;
-}
-
 void HeadlessEngine::TrackJob(const std::shared_ptr<FetchJob>& job) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_jobs[job.get()] = job;
@@ -248,26 +174,6 @@ void HeadlessEngine::TrackJob(const std::shared_ptr<FetchJob>& job) {
 void HeadlessEngine::UntrackJob(FetchJob* job) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_jobs.erase(job);
-}
-
-bool HeadlessEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
-                                                  CefRefPtr<CefSchemeHandlerFactory> factory) {
-    return m_schemes.Register(scheme.ToString(), domain.ToString(), factory);
-}
-
-bool HeadlessEngine::ClearSchemeHandlerFactories() {
-    m_schemes.TakeAll();
-    return true;
-}
-
-CefRefPtr<CefCookieManager> HeadlessEngine::CookieManager() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_cookies;
-}
-
-CefRefPtr<CefRequestContext> HeadlessEngine::GlobalRequestContext() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requestContext;
 }
 
 // ---- The active backend ---------------------------------------------------------------------

@@ -16,13 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "cef/BackendBase.h"
 #include "cef/BrowserRegistry.h"
 #include "cef/DocumentContext.h"
-#include "cef/EngineBackend.h"
 #include "cef/EngineTestSurface.h"
-#include "cef/EngineThreadSet.h"
 #include "cef/EngineUrl.h"
-#include "cef/SchemeHandlerRegistry.h"
 #include "win32/Types.h"
 
 namespace cef_engine {
@@ -231,7 +229,7 @@ private:
     FetchResult m_result;
 };
 
-class HeadlessEngine : public Backend {
+class HeadlessEngine : public BackendBase {
 public:
     HeadlessEngine();
     ~HeadlessEngine() override;
@@ -239,39 +237,9 @@ public:
     int ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application) override;
     bool Initialize(const CefMainArgs& args, const CefSettings& settings,
                     CefRefPtr<CefApp> application) override;
-    void RunMessageLoop() override;
-    void QuitMessageLoop() override;
-    void DoMessageLoopWork() override;
     void Shutdown() override;
-    CefSettings ActiveSettings() override;
-    void SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) override;
-    bool PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) override;
-    bool CurrentlyOn(CefThreadId threadId) override;
-    CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo,
-                                        CefRefPtr<CefClient> client, const CefString& url,
-                                        const CefBrowserSettings& settings,
-                                        CefRefPtr<CefDictionaryValue> extraInfo,
-                                        bool sync) override;
-    bool RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
-                                      CefRefPtr<CefSchemeHandlerFactory> factory) override;
-    bool ClearSchemeHandlerFactories() override;
-    CefRefPtr<CefCookieManager> CookieManager() override;
-    CefRefPtr<CefRequestContext> GlobalRequestContext() override;
 
     // Internal use.
-    bool Post(CefThreadId threadId, Closure task,
-              std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
-        return m_threads.Post(threadId, std::move(task), delay);
-    }
-    EngineThreadSet& Threads() { return m_threads; }
-    bool Initialized() override { return m_initialized; }
-    CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme,
-                                                   const std::string& host) {
-        return m_schemes.Find(scheme, host);
-    }
-    CefRefPtr<CefRenderProcessHandler> RendererHandler() {  // renderer thread
-        return m_threads.RendererHandler();
-    }
     CefRefPtr<HeadlessBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
                                                  CefRefPtr<CefClient> client,
                                                  const std::string& url,
@@ -281,25 +249,23 @@ public:
     std::vector<CefRefPtr<HeadlessBrowser>> Browsers() { return m_browsers.All(); }
     void TrackJob(const std::shared_ptr<FetchJob>& job);
     void UntrackJob(FetchJob* job);
-    bool OnUiThread() const { return m_threads.OnUiThread(); }
     // A line for the engine's own log file (CefSettings::log_file) and the process logger.
     void Log(const std::string& text);
     std::string UserAgent();
 
+protected:
+    CefRefPtr<CefBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
+                                            CefRefPtr<CefClient> client, const std::string& url,
+                                            CefRefPtr<CefDictionaryValue> extraInfo) override {
+        return CreateBrowserOnUi(windowInfo, client, url, extraInfo, false, nullptr);
+    }
+
 private:
-    std::atomic<bool> m_initialized{false};
-    EngineThreadSet m_threads{EngineThreadSet::BlockingFile::kOwnThread};
-    SchemeHandlerRegistry m_schemes;
     BrowserRegistry<HeadlessBrowser> m_browsers;
     std::mutex m_logMutex;
     std::unique_ptr<std::ofstream> m_logFile;
-
-    std::mutex m_mutex;  // guards everything below
-    CefSettings m_settings;
-    CefRefPtr<CefApp> m_app;
+    std::mutex m_mutex;  // guards the jobs
     std::map<FetchJob*, std::weak_ptr<FetchJob>> m_jobs;
-    CefRefPtr<CefCookieManager> m_cookies;
-    CefRefPtr<CefRequestContext> m_requestContext;
 };
 
 HeadlessEngine* ActiveHeadlessEngine();  // null when another backend is installed

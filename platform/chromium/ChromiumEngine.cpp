@@ -16,7 +16,10 @@
 
 namespace chromium_engine {
 
-ChromiumEngine::ChromiumEngine(LaunchOptions options) : m_options(std::move(options)) {}
+// Chromium does its own blocking file work: TID_FILE_USER_BLOCKING shares the file thread.
+ChromiumEngine::ChromiumEngine(LaunchOptions options)
+    : BackendBase(cef_engine::EngineThreadSet::BlockingFile::kShared),
+      m_options(std::move(options)) {}
 
 ChromiumEngine::~ChromiumEngine() {
     if (m_initialized) Shutdown();
@@ -123,18 +126,7 @@ bool ChromiumEngine::StartChromium() {
 
 bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
                                 CefRefPtr<CefApp> application) {
-    if (m_initialized) {
-        QX_LOG("ERROR: the engine is already initialised.");
-        return false;
-    }
-    m_threads.BindUi();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_settings = settings;
-        m_app = application;
-        m_cookies = MakeCookieManager(this);
-        m_requestContext = cef_engine::MakeRequestContext(m_cookies);
-    }
+    if (!BeginContext(settings, application, MakeCookieManager(this))) return false;
     if (settings.remote_debugging_port > 0)
         Log("WARNING: remote debugging on port " + std::to_string(settings.remote_debugging_port) +
             " is refused: the DevTools pipe is the engine's only control channel.");
@@ -144,45 +136,25 @@ bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
         CefRefPtr<CefCommandLine> line = CefCommandLine::GetGlobalCommandLine()->Copy();
         application->OnBeforeCommandLineProcessing("", line);
     }
-    m_threads.Start(application);
-    m_initialized = true;
-    if (application)
-        if (auto handler = application->GetBrowserProcessHandler()) handler->OnContextInitialized();
+    StartContext(application);
     return true;
 }
 
-void ChromiumEngine::RunMessageLoop() {
-    m_threads.RunMessageLoop();
-}
-void ChromiumEngine::QuitMessageLoop() {
-    m_threads.QuitMessageLoop();
-}
-void ChromiumEngine::DoMessageLoopWork() {
-    m_threads.DoMessageLoopWork();
-}
-
 void ChromiumEngine::Shutdown() {
-    if (!m_initialized.exchange(false)) return;
+    if (!BeginShutdown()) return;
     m_stopping = true;
-    if (!OnUiThread()) QX_LOG("WARNING: CefShutdown called off the UI thread.");
     m_browsers.CloseAll();
     // Closing the pipe ends Chromium; requests still paused in it end with it.
     m_pipe.Stop();
     m_threads.Post(TID_IO, [] { DropInterceptions(); });
-    m_threads.Stop();
-    auto factories = m_schemes.TakeAll();
+    StopContext();
     std::map<std::string, CefRefPtr<ChromiumContext>> contexts;
-    CefRefPtr<CefApp> app;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         contexts.swap(m_contexts);
         m_sessions.clear();
         m_attachedPages.clear();
         m_initialTarget.clear();
-        app = std::move(m_app);
-        m_cookies = nullptr;
-        m_requestContext = nullptr;
-        m_settings = CefSettings();
     }
     for (auto& [token, context] : contexts) context->Invalidate();
     m_browsers.DropAll();
@@ -204,23 +176,6 @@ void ChromiumEngine::OnPipeClosed() {
 
 void ChromiumEngine::Log(const std::string& text) {
     QX_LOG_TEXT(text);
-}
-
-CefSettings ChromiumEngine::ActiveSettings() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_settings;
-}
-
-void ChromiumEngine::SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
-    m_threads.SetRendererAppFactory(std::move(factory));
-}
-
-bool ChromiumEngine::PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) {
-    return m_threads.PostTask(threadId, task, delayMs, m_initialized);
-}
-
-bool ChromiumEngine::CurrentlyOn(CefThreadId threadId) {
-    return m_threads.CurrentlyOn(threadId);
 }
 
 // ---- Registrations --------------------------------------------------------------------------
@@ -265,16 +220,6 @@ bool ChromiumEngine::ClearSchemeHandlerFactories() {
     return true;
 }
 
-CefRefPtr<CefCookieManager> ChromiumEngine::CookieManager() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_cookies;
-}
-
-CefRefPtr<CefRequestContext> ChromiumEngine::GlobalRequestContext() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requestContext;
-}
-
 // ---- Browsers -------------------------------------------------------------------------------
 CefRefPtr<ChromiumBrowser> ChromiumEngine::BrowserBySession(const std::string& sessionId) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -306,9 +251,10 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page) {
     m_pipe.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
 }
 
-CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(
-    const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const std::string& url,
-    CefRefPtr<CefDictionaryValue> extraInfo) {
+CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo& windowInfo,
+                                                        CefRefPtr<CefClient> client,
+                                                        const std::string& url,
+                                                        CefRefPtr<CefDictionaryValue> extraInfo) {
     std::string initial;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -391,29 +337,6 @@ void ChromiumEngine::AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser,
                                      CefRefPtr<CefDictionaryValue> extraInfo) {
     cef_engine::AnnounceBrowserCreated(m_threads, browser, browser->MainFrame(),
                                        browser->GetClient(), extraInfo);
-}
-
-CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowser(const CefWindowInfo& windowInfo,
-                                                    CefRefPtr<CefClient> client,
-                                                    const CefString& url, const CefBrowserSettings&,
-                                                    CefRefPtr<CefDictionaryValue> extraInfo,
-                                                    bool sync) {
-    if (!m_initialized) {
-        QX_LOG("ERROR: a browser cannot be created before CefInitialize.");
-        return nullptr;
-    }
-    if (sync) {
-        if (!OnUiThread()) {
-            QX_LOG("ERROR: CreateBrowserSync must run on the UI thread.");
-            return nullptr;
-        }
-        return CreateBrowserOnUi(windowInfo, client, url, extraInfo);
-    }
-    const std::string target = url;
-    Post(TID_UI, [this, windowInfo, client, target, extraInfo] {
-        CreateBrowserOnUi(windowInfo, client, target, extraInfo);
-    });
-    return nullptr;
 }
 
 // ---- Events (reader thread) -----------------------------------------------------------------

@@ -19,12 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "cef/BackendBase.h"
 #include "cef/BrowserRegistry.h"
 #include "cef/DocumentContext.h"
-#include "cef/EngineBackend.h"
-#include "cef/EngineThreadSet.h"
 #include "cef/EngineUrl.h"
-#include "cef/SchemeHandlerRegistry.h"
 #include "chromium/DevToolsPipe.h"
 
 namespace chromium_engine {
@@ -239,7 +237,7 @@ private:
     IMPLEMENT_REFCOUNTING(ChromiumBrowser);
 };
 
-class ChromiumEngine : public cef_engine::Backend {
+class ChromiumEngine : public cef_engine::BackendBase {
 public:
     explicit ChromiumEngine(LaunchOptions options);
     ~ChromiumEngine() override;
@@ -247,48 +245,21 @@ public:
     int ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application) override;
     bool Initialize(const CefMainArgs& args, const CefSettings& settings,
                     CefRefPtr<CefApp> application) override;
-    void RunMessageLoop() override;
-    void QuitMessageLoop() override;
-    void DoMessageLoopWork() override;
     void Shutdown() override;
-    bool Initialized() override { return m_initialized; }
-    CefSettings ActiveSettings() override;
-    void SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) override;
-    bool PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) override;
-    bool CurrentlyOn(CefThreadId threadId) override;
-    CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo,
-                                        CefRefPtr<CefClient> client, const CefString& url,
-                                        const CefBrowserSettings& settings,
-                                        CefRefPtr<CefDictionaryValue> extraInfo,
-                                        bool sync) override;
+    // Chromium is told of every registration: only the registered hosts' requests are paused.
     bool RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
                                       CefRefPtr<CefSchemeHandlerFactory> factory) override;
     bool ClearSchemeHandlerFactories() override;
-    CefRefPtr<CefCookieManager> CookieManager() override;
-    CefRefPtr<CefRequestContext> GlobalRequestContext() override;
 
     // Internal use.
-    bool Post(CefThreadId threadId, Closure task,
-              std::chrono::milliseconds delay = std::chrono::milliseconds(0)) {
-        return m_threads.Post(threadId, std::move(task), delay);
-    }
-    cef_engine::EngineThreadSet& Threads() { return m_threads; }
     DevToolsPipe& Pipe() { return m_pipe; }
     const LaunchOptions& Options() const { return m_options; }
     pid_t BrowserPid() const { return m_pipe.Pid(); }
-    CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme,
-                                                   const std::string& host) {
-        return m_schemes.Find(scheme, host);
-    }
     // A host the station serves over https: its frames get the page functions.
     bool IsAppHost(const std::string& host) { return m_schemes.HasHost("https", host); }
-    CefRefPtr<CefRenderProcessHandler> RendererHandler() {  // renderer thread
-        return m_threads.RendererHandler();
-    }
     CefRefPtr<ChromiumBrowser> BrowserBySession(const std::string& sessionId);
     std::vector<CefRefPtr<ChromiumBrowser>> Browsers() { return m_browsers.All(); }
     void Unregister(ChromiumBrowser* browser);
-    bool OnUiThread() const { return m_threads.OnUiThread(); }
     void Log(const std::string& text);
     // Makes a new script context for the frame's document and binds the page functions on it
     // (renderer thread); returns the script the document runs first, or empty.
@@ -297,12 +268,13 @@ public:
                         CefRefPtr<ChromiumFrame> frame);  // renderer thread
     CefRefPtr<ChromiumContext> ContextByToken(const std::string& token);
 
+protected:
+    CefRefPtr<CefBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
+                                            CefRefPtr<CefClient> client, const std::string& url,
+                                            CefRefPtr<CefDictionaryValue> extraInfo) override;
+
 private:
     friend class ChromiumBrowser;
-    CefRefPtr<ChromiumBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
-                                                 CefRefPtr<CefClient> client,
-                                                 const std::string& url,
-                                                 CefRefPtr<CefDictionaryValue> extraInfo);
     CefRefPtr<ChromiumBrowser> AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
                                            CefRefPtr<CefDictionaryValue> extraInfo,
                                            const std::string& url);
@@ -324,17 +296,11 @@ private:
     bool StartChromium();
 
     LaunchOptions m_options;
-    std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_stopping{false};
-    // Chromium does its own blocking file work: TID_FILE_USER_BLOCKING shares the file thread.
-    cef_engine::EngineThreadSet m_threads{cef_engine::EngineThreadSet::BlockingFile::kShared};
-    cef_engine::SchemeHandlerRegistry m_schemes;
     cef_engine::BrowserRegistry<ChromiumBrowser> m_browsers;
     DevToolsPipe m_pipe;
 
     std::mutex m_mutex;  // guards everything below
-    CefSettings m_settings;
-    CefRefPtr<CefApp> m_app;
     std::map<std::string, CefRefPtr<ChromiumBrowser>>
         m_sessions;  // every session of a browser's targets
     // Target id -> session, until a browser claims it.
@@ -343,8 +309,6 @@ private:
     std::string m_initialTarget;
     std::condition_variable m_attachedCv;
     std::map<std::string, CefRefPtr<ChromiumContext>> m_contexts;  // by token
-    CefRefPtr<CefCookieManager> m_cookies;
-    CefRefPtr<CefRequestContext> m_requestContext;
 };
 
 // Handles one Fetch.requestPaused event (IO thread; page-function calls on the reader thread).
