@@ -59,6 +59,7 @@ public:
     CefRefPtr<CefRenderProcessHandler> RendererHandler() {  // renderer thread
         return m_threads.RendererHandler();
     }
+    SchemeHandlerRegistry& Schemes() { return m_schemes; }
     CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme,
                                                    const std::string& host) {
         return m_schemes.Find(scheme, host);

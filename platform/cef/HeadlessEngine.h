@@ -21,6 +21,7 @@
 #include "cef/DocumentContext.h"
 #include "cef/EngineTestSurface.h"
 #include "cef/EngineUrl.h"
+#include "cef/ResourceLoad.h"
 #include "win32/Types.h"
 
 namespace cef_engine {
@@ -178,8 +179,9 @@ struct FetchOptions {
     std::function<void(const FetchResult&)> onDone;  // IO thread
 };
 
-// One request through the resource protocol, on the IO thread.
-class FetchJob : public std::enable_shared_from_this<FetchJob> {
+// One request through the resource protocol, on the IO thread; its result is kept for the
+// caller (a navigation or a test's fetch).
+class FetchJob : public ResourceLoad {
 public:
     FetchJob(HeadlessEngine* engine, CefRefPtr<CefRequest> request, FetchOptions options);
     void Start();   // any thread: posts the first step to the IO thread
@@ -193,34 +195,29 @@ public:
     // Runs a step of the job on the IO thread; one a callback continues while another step
     // runs (the handler answered at once) waits until that step has returned.
     void Drive(std::function<void()> step);
-    // Steps resumed by callbacks (IO thread).
-    void Resume(int step, int value);
-    void Fail(int step, cef_errorcode_t error, const std::string& why);
 
 private:
-    enum Step { kBeforeLoad = 1, kOpen, kRead, kReadResponse, kDone };
+    std::shared_ptr<FetchJob> Self() {
+        return std::static_pointer_cast<FetchJob>(shared_from_this());
+    }
     void RunBeforeLoad();
-    void PickHandler();
-    void RunOpen();
-    void ReadHeaders();
-    void ReadBody();
-    bool ReadOnce();  // false when waiting or finished
-    void AppendBody(size_t count);
     void Finish(bool ok, cef_errorcode_t error, const std::string& why);
-    CefRefPtr<CefCallback> MakeCallback(int step);
+
+    // ResourceLoad
+    void ContinueOnIo(std::function<void()> next) override;
+    bool Finished() override { return Done(); }
+    void NoHandler(const std::string& url, bool validUrl) override;
+    void OnHeaders(const CefString& redirect) override;
+    void OnData(const char* data, size_t count, int64_t offset) override;
+    void OnSucceeded() override { Finish(true, ERR_NONE, ""); }
+    void OnFailed(cef_errorcode_t error, const std::string& why) override {
+        Finish(false, error, why);
+    }
 
     HeadlessEngine* m_engine;
-    CefRefPtr<CefRequest> m_request;
     FetchOptions m_options;
-    CefRefPtr<CefResourceRequestHandler> m_requestHandler;
-    CefRefPtr<CefResourceHandler> m_handler;
-    CefRefPtr<CefResponse> m_response;
-    std::vector<char> m_buffer;
-    bool m_legacyRead = false;
-    int m_step = 0;          // IO thread: the step waiting for a callback, 0 when none
-    bool m_driving = false;  // IO thread: inside Drive
+    bool m_driving = false;                             // IO thread: inside Drive
     std::deque<std::function<void()>> m_continuations;  // IO thread: continued during a step
-    bool m_handlerOpen = false;  // IO thread: the handler was given the request and not finished
 
     std::mutex m_mutex;  // guards the four below
     std::condition_variable m_cv;
