@@ -15,35 +15,8 @@ HeadlessContext::HeadlessContext(CefRefPtr<HeadlessBrowser> browser, CefRefPtr<H
                       "Eval is not supported by the headless engine") {}
 
 // ---- HeadlessFrame --------------------------------------------------------------------------
-HeadlessFrame::HeadlessFrame(HeadlessBrowser* browser, std::string id, std::string name,
-                             bool isMain, CefRefPtr<HeadlessFrame> parent)
-    : m_browser(browser),
-      m_id(std::move(id)),
-      m_name(std::move(name)),
-      m_isMain(isMain),
-      m_parent(parent) {}
-
-bool HeadlessFrame::IsValid() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_browser != nullptr;
-}
-
-CefRefPtr<CefBrowser> HeadlessFrame::GetBrowser() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_browser;
-}
-
-CefString HeadlessFrame::GetURL() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_url;
-}
-
 void HeadlessFrame::LoadURL(const CefString& url) {
-    CefRefPtr<HeadlessBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = m_browser;
-    }
+    CefRefPtr<HeadlessBrowser> browser = AttachedBrowser();
     if (!browser) {
         QX_LOG("WARNING: LoadURL on a frame whose browser has closed (%s).", url.c_str());
         return;
@@ -64,26 +37,6 @@ void HeadlessFrame::ExecuteJavaScript(const CefString& code, const CefString& sc
     m_scripts.push_back({code.ToString(), scriptUrl.ToString(), startLine});
 }
 
-CefRefPtr<CefV8Context> HeadlessFrame::GetV8Context() {
-    if (!CefCurrentlyOn(TID_RENDERER)) return nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_context;
-}
-
-void HeadlessFrame::SendProcessMessage(CefProcessId targetProcess,
-                                       CefRefPtr<CefProcessMessage> message) {
-    CefRefPtr<HeadlessBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = m_browser;
-    }
-    if (!browser || !message) {
-        QX_LOG("WARNING: process message dropped: no browser or no message.");
-        return;
-    }
-    DeliverProcessMessage(browser->Engine()->Threads(), browser, this, targetProcess, message);
-}
-
 void HeadlessFrame::Detach() {
     CefRefPtr<HeadlessContext> context;
     {
@@ -94,10 +47,6 @@ void HeadlessFrame::Detach() {
     if (context) context->Invalidate();
 }
 
-void HeadlessFrame::SetUrl(const std::string& url) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_url = url;
-}
 void HeadlessFrame::SetDocument(const std::string& body) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_document = body;
@@ -105,14 +54,6 @@ void HeadlessFrame::SetDocument(const std::string& body) {
 std::string HeadlessFrame::Document() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_document;
-}
-CefRefPtr<HeadlessContext> HeadlessFrame::Context() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_context;
-}
-void HeadlessFrame::SetContext(CefRefPtr<HeadlessContext> context) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_context = context;
 }
 std::vector<ScriptRecord> HeadlessFrame::Scripts() {
     std::lock_guard<std::mutex> lock(m_mutex);

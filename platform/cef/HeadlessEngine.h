@@ -19,6 +19,7 @@
 #include "cef/BackendBase.h"
 #include "cef/BrowserRegistry.h"
 #include "cef/DocumentContext.h"
+#include "cef/EngineFrame.h"
 #include "cef/EngineTestSurface.h"
 #include "cef/EngineUrl.h"
 #include "cef/ResourceLoad.h"
@@ -37,46 +38,26 @@ public:
     HeadlessContext(CefRefPtr<HeadlessBrowser> browser, CefRefPtr<HeadlessFrame> frame);
 };
 
-class HeadlessFrame : public CefFrame {
+class HeadlessFrame : public EngineFrame<HeadlessBrowser, HeadlessContext> {
 public:
     HeadlessFrame(HeadlessBrowser* browser, std::string id, std::string name, bool isMain,
-                  CefRefPtr<HeadlessFrame> parent);
+                  CefRefPtr<HeadlessFrame> parent)
+        : EngineFrame(browser, std::move(id), std::move(name), isMain, parent) {}
 
-    bool IsValid() override;
     void LoadURL(const CefString& url) override;
     void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl,
                            int startLine) override;
-    bool IsMain() override { return m_isMain; }
-    bool IsFocused() override { return m_isMain; }
-    CefString GetName() override { return m_name; }
-    CefString GetIdentifier() override { return m_id; }
-    CefRefPtr<CefFrame> GetParent() override { return m_parent; }
-    CefString GetURL() override;
-    CefRefPtr<CefBrowser> GetBrowser() override;
-    CefRefPtr<CefV8Context> GetV8Context() override;
-    void SendProcessMessage(CefProcessId targetProcess,
-                            CefRefPtr<CefProcessMessage> message) override;
 
     // Engine side.
-    void Detach();  // the browser has closed
-    void SetUrl(const std::string& url);
+    void Detach();  // the browser has closed: the document's script context ends too
     void SetDocument(const std::string& body);
     std::string Document();
-    CefRefPtr<HeadlessContext> Context();                 // any thread
-    void SetContext(CefRefPtr<HeadlessContext> context);  // renderer thread
     std::vector<ScriptRecord> Scripts();
     void ClearScripts();
 
 private:
-    std::mutex m_mutex;          // guards everything below that changes
-    HeadlessBrowser* m_browser;  // cleared by Detach; the browser outlives the attached frame
-    std::string m_id;
-    std::string m_name;
-    bool m_isMain;
-    CefRefPtr<HeadlessFrame> m_parent;
-    std::string m_url;
+    // Guarded by the frame's mutex.
     std::string m_document;
-    CefRefPtr<HeadlessContext> m_context;
     std::vector<ScriptRecord> m_scripts;
     IMPLEMENT_REFCOUNTING(HeadlessFrame);
 };

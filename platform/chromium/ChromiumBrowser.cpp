@@ -21,32 +21,9 @@ ChromiumContext::ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<C
 // ---- ChromiumFrame --------------------------------------------------------------------------
 ChromiumFrame::ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId,
                              bool isMain, CefRefPtr<ChromiumFrame> parent)
-    : m_browser(browser),
-      m_id(std::move(id)),
+    : EngineFrame(browser, std::move(id), "", isMain, parent),
       m_sessionId(std::move(sessionId)),
-      m_ownTarget(isMain),
-      m_isMain(isMain),
-      m_parent(parent) {}
-
-bool ChromiumFrame::IsValid() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_browser != nullptr;
-}
-
-CefRefPtr<CefBrowser> ChromiumFrame::GetBrowser() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_browser;
-}
-
-CefString ChromiumFrame::GetURL() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_url;
-}
-
-CefString ChromiumFrame::GetName() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_name;
-}
+      m_ownTarget(isMain) {}
 
 std::string ChromiumFrame::SessionId() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -65,16 +42,6 @@ bool ChromiumFrame::OwnTarget() {
     return m_ownTarget;
 }
 
-void ChromiumFrame::SetUrl(const std::string& url) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_url = url;
-}
-
-void ChromiumFrame::SetName(const std::string& name) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_name = name;
-}
-
 void ChromiumFrame::SetExecutionContext(int id) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_executionContext = id;
@@ -85,32 +52,8 @@ int ChromiumFrame::ExecutionContext() {
     return m_executionContext;
 }
 
-CefRefPtr<ChromiumContext> ChromiumFrame::Context() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_context;
-}
-
-void ChromiumFrame::SetContext(CefRefPtr<ChromiumContext> context) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_context = context;
-}
-
-CefRefPtr<CefV8Context> ChromiumFrame::GetV8Context() {
-    if (!CefCurrentlyOn(TID_RENDERER)) return nullptr;
-    return Context();
-}
-
-void ChromiumFrame::Detach() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_browser = nullptr;
-}
-
 void ChromiumFrame::LoadURL(const CefString& url) {
-    CefRefPtr<ChromiumBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = m_browser;
-    }
+    CefRefPtr<ChromiumBrowser> browser = AttachedBrowser();
     if (!browser) {
         QX_LOG("WARNING: LoadURL on a frame whose browser has closed (%s).", url.c_str());
         return;
@@ -128,11 +71,7 @@ void ChromiumFrame::LoadURL(const CefString& url) {
 }
 
 void ChromiumFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int) {
-    CefRefPtr<ChromiumBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = m_browser;
-    }
+    CefRefPtr<ChromiumBrowser> browser = AttachedBrowser();
     if (!browser) {
         QX_LOG("WARNING: script for a frame whose browser has closed was dropped.");
         return;
@@ -140,21 +79,6 @@ void ChromiumFrame::ExecuteJavaScript(const CefString& code, const CefString& sc
     std::string text = code.ToString();
     if (!scriptUrl.empty()) text += "\n//# sourceURL=" + scriptUrl.ToString();
     browser->RunScript(this, text);
-}
-
-void ChromiumFrame::SendProcessMessage(CefProcessId targetProcess,
-                                       CefRefPtr<CefProcessMessage> message) {
-    CefRefPtr<ChromiumBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = m_browser;
-    }
-    if (!browser || !message) {
-        QX_LOG("WARNING: process message dropped: no browser or no message.");
-        return;
-    }
-    cef_engine::DeliverProcessMessage(browser->Engine()->Threads(), browser, this, targetProcess,
-                                      message);
 }
 
 // ---- ChromiumBrowser ------------------------------------------------------------------------

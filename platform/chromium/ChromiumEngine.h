@@ -22,6 +22,7 @@
 #include "cef/BackendBase.h"
 #include "cef/BrowserRegistry.h"
 #include "cef/DocumentContext.h"
+#include "cef/EngineFrame.h"
 #include "cef/EngineUrl.h"
 #include "chromium/DevToolsPipe.h"
 
@@ -55,51 +56,27 @@ private:
     const std::string m_token;  // the secret the document's page-function script sends along
 };
 
-class ChromiumFrame : public CefFrame {
+class ChromiumFrame : public cef_engine::EngineFrame<ChromiumBrowser, ChromiumContext> {
 public:
     ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId, bool isMain,
                   CefRefPtr<ChromiumFrame> parent);
 
-    bool IsValid() override;
     void LoadURL(const CefString& url) override;
     void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl,
                            int startLine) override;
-    bool IsMain() override { return m_isMain; }
-    bool IsFocused() override { return m_isMain; }
-    CefString GetName() override;
-    CefString GetIdentifier() override { return m_id; }
-    CefRefPtr<CefFrame> GetParent() override { return m_parent; }
-    CefString GetURL() override;
-    CefRefPtr<CefBrowser> GetBrowser() override;
-    CefRefPtr<CefV8Context> GetV8Context() override;
-    void SendProcessMessage(CefProcessId targetProcess,
-                            CefRefPtr<CefProcessMessage> message) override;
 
     // Engine side (any thread).
-    const std::string& Id() const { return m_id; }
     std::string SessionId();
     void SetSession(const std::string& sessionId, bool ownTarget);
     bool OwnTarget();  // the frame is the main frame of its session's target
-    void SetUrl(const std::string& url);
-    void SetName(const std::string& name);
     void SetExecutionContext(int id);
     int ExecutionContext();
-    CefRefPtr<ChromiumContext> Context();
-    void SetContext(CefRefPtr<ChromiumContext> context);  // renderer thread
-    void Detach();
 
 private:
-    std::mutex m_mutex;          // guards everything below that changes
-    ChromiumBrowser* m_browser;  // cleared by Detach; the browser outlives its attached frames
-    const std::string m_id;
+    // Guarded by the frame's mutex.
     std::string m_sessionId;
     bool m_ownTarget;
-    const bool m_isMain;
-    CefRefPtr<ChromiumFrame> m_parent;
-    std::string m_url;
-    std::string m_name;
     int m_executionContext = 0;
-    CefRefPtr<ChromiumContext> m_context;
     IMPLEMENT_REFCOUNTING(ChromiumFrame);
 };
 
