@@ -173,36 +173,7 @@ CefRefPtr<HeadlessFrame> HeadlessBrowser::MainFrame() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_frames.empty() ? nullptr : m_frames.front();
 }
-CefRefPtr<CefFrame> HeadlessBrowser::GetMainFrame() {
-    return MainFrame();
-}
 
-CefRefPtr<CefFrame> HeadlessBrowser::GetFrameByIdentifier(const CefString& identifier) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& f : m_frames)
-        if (f->GetIdentifier() == identifier) return f;
-    return nullptr;
-}
-CefRefPtr<CefFrame> HeadlessBrowser::GetFrameByName(const CefString& name) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& f : m_frames)
-        if (f->GetName() == name) return f;
-    return nullptr;
-}
-size_t HeadlessBrowser::GetFrameCount() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_frames.size();
-}
-void HeadlessBrowser::GetFrameIdentifiers(std::vector<CefString>& identifiers) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    identifiers.clear();
-    for (auto& f : m_frames) identifiers.push_back(f->GetIdentifier());
-}
-void HeadlessBrowser::GetFrameNames(std::vector<CefString>& names) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    names.clear();
-    for (auto& f : m_frames) names.push_back(f->GetName());
-}
 std::vector<CefRefPtr<HeadlessFrame>> HeadlessBrowser::Frames() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_frames;
@@ -342,17 +313,6 @@ void HeadlessBrowser::FinishLoad(CefRefPtr<HeadlessFrame> frame, const std::stri
             loadHandler->OnLoadingStateChange(this, false, CanGoBack(), CanGoForward());
     }
     --m_pendingLoads;
-}
-
-void HeadlessBrowser::CloseBrowser(bool forceClose) {
-    CefRefPtr<HeadlessBrowser> self = this;
-    if (!m_engine->Post(TID_UI, [self, forceClose] { self->DoCloseOnUi(forceClose); }))
-        QX_LOG("WARNING: CloseBrowser after the engine stopped (browser %d).", m_id);
-}
-
-bool HeadlessBrowser::TryCloseBrowser() {
-    CloseBrowser(false);
-    return false;
 }
 
 void HeadlessBrowser::DoCloseOnUi(bool force) {

@@ -19,6 +19,7 @@
 #include "cef/BackendBase.h"
 #include "cef/BrowserRegistry.h"
 #include "cef/DocumentContext.h"
+#include "cef/EngineBrowser.h"
 #include "cef/EngineFrame.h"
 #include "cef/EngineTestSurface.h"
 #include "cef/EngineUrl.h"
@@ -62,7 +63,7 @@ private:
     IMPLEMENT_REFCOUNTING(HeadlessFrame);
 };
 
-class HeadlessBrowser : public CefBrowser, public CefBrowserHost {
+class HeadlessBrowser : public EngineBrowser<HeadlessBrowser> {
 public:
     HeadlessBrowser(HeadlessEngine* engine, int id, CefRefPtr<CefClient> client,
                     const CefWindowInfo& info, bool isPopup, CefWindowHandle opener);
@@ -82,19 +83,8 @@ public:
     bool IsSame(CefRefPtr<CefBrowser> that) override;
     bool IsPopup() override { return m_isPopup; }
     bool HasDocument() override;
-    CefRefPtr<CefFrame> GetMainFrame() override;
-    CefRefPtr<CefFrame> GetFocusedFrame() override { return GetMainFrame(); }
-    CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& identifier) override;
-    CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;
-    size_t GetFrameCount() override;
-    void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
-    void GetFrameNames(std::vector<CefString>& names) override;
 
     // CefBrowserHost
-    CefRefPtr<CefBrowser> GetBrowser() override { return this; }
-    void CloseBrowser(bool forceClose) override;
-    bool TryCloseBrowser() override;
-    bool IsReadyToBeClosed() override { return true; }
     void SetFocus(bool focus) override { m_focused = focus; }
     CefWindowHandle GetWindowHandle() override { return m_window; }
     CefWindowHandle GetOpenerWindowHandle() override { return m_opener; }

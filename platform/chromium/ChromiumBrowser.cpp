@@ -140,31 +140,6 @@ std::vector<CefRefPtr<ChromiumFrame>> ChromiumBrowser::Frames() {
     return out;
 }
 
-CefRefPtr<CefFrame> ChromiumBrowser::GetFrameByIdentifier(const CefString& identifier) {
-    return FindFrame(identifier.ToString());
-}
-
-CefRefPtr<CefFrame> ChromiumBrowser::GetFrameByName(const CefString& name) {
-    for (auto& frame : Frames())
-        if (frame->GetName().ToString() == name.ToString()) return frame;
-    return nullptr;
-}
-
-size_t ChromiumBrowser::GetFrameCount() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_frames.size();
-}
-
-void ChromiumBrowser::GetFrameIdentifiers(std::vector<CefString>& identifiers) {
-    identifiers.clear();
-    for (auto& frame : Frames()) identifiers.push_back(frame->Id());
-}
-
-void ChromiumBrowser::GetFrameNames(std::vector<CefString>& names) {
-    names.clear();
-    for (auto& frame : Frames()) names.push_back(frame->GetName());
-}
-
 void ChromiumBrowser::GoBack() {
     m_engine->Pipe().Send(
         "Runtime.evaluate",
@@ -219,17 +194,6 @@ CefRefPtr<CefClient> ChromiumBrowser::GetClient() {
 
 CefRefPtr<CefRequestContext> ChromiumBrowser::GetRequestContext() {
     return m_engine->GlobalRequestContext();
-}
-
-void ChromiumBrowser::CloseBrowser(bool forceClose) {
-    CefRefPtr<ChromiumBrowser> self = this;
-    if (!m_engine->Post(TID_UI, [self, forceClose] { self->DoCloseOnUi(forceClose); }))
-        QX_LOG("WARNING: CloseBrowser after the engine stopped (browser %d).", m_id.load());
-}
-
-bool ChromiumBrowser::TryCloseBrowser() {
-    CloseBrowser(false);
-    return false;
 }
 
 void ChromiumBrowser::DoCloseOnUi(bool force) {

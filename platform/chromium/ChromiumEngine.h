@@ -22,6 +22,7 @@
 #include "cef/BackendBase.h"
 #include "cef/BrowserRegistry.h"
 #include "cef/DocumentContext.h"
+#include "cef/EngineBrowser.h"
 #include "cef/EngineFrame.h"
 #include "cef/EngineUrl.h"
 #include "chromium/DevToolsPipe.h"
@@ -80,7 +81,7 @@ private:
     IMPLEMENT_REFCOUNTING(ChromiumFrame);
 };
 
-class ChromiumBrowser : public CefBrowser, public CefBrowserHost {
+class ChromiumBrowser : public cef_engine::EngineBrowser<ChromiumBrowser> {
 public:
     ChromiumBrowser(ChromiumEngine* engine, int id, CefRefPtr<CefClient> client,
                     std::string targetId, std::string sessionId, bool isPopup);
@@ -102,19 +103,11 @@ public:
     }
     bool IsPopup() override { return m_isPopup; }
     bool HasDocument() override { return m_hasDocument; }
-    CefRefPtr<CefFrame> GetMainFrame() override { return MainFrame(); }
-    CefRefPtr<CefFrame> GetFocusedFrame() override { return MainFrame(); }
-    CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& identifier) override;
-    CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;
-    size_t GetFrameCount() override;
-    void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
-    void GetFrameNames(std::vector<CefString>& names) override;
+    CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& identifier) override {
+        return FindFrame(identifier.ToString());
+    }
 
     // CefBrowserHost
-    CefRefPtr<CefBrowser> GetBrowser() override { return this; }
-    void CloseBrowser(bool forceClose) override;
-    bool TryCloseBrowser() override;
-    bool IsReadyToBeClosed() override { return true; }
     void SetFocus(bool focus) override;
     CefWindowHandle GetWindowHandle() override { return nullptr; }
     CefWindowHandle GetOpenerWindowHandle() override { return nullptr; }
