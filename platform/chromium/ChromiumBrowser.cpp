@@ -140,26 +140,18 @@ std::vector<CefRefPtr<ChromiumFrame>> ChromiumBrowser::Frames() {
     return out;
 }
 
+void ChromiumBrowser::Evaluate(const std::string& expression) {
+    Json::Value params;
+    params["expression"] = expression;
+    m_engine->Pipe().Send("Runtime.evaluate", params, m_sessionId);
+}
+
 void ChromiumBrowser::GoBack() {
-    m_engine->Pipe().Send(
-        "Runtime.evaluate",
-        [] {
-            Json::Value p;
-            p["expression"] = "history.back()";
-            return p;
-        }(),
-        m_sessionId);
+    Evaluate("history.back()");
 }
 
 void ChromiumBrowser::GoForward() {
-    m_engine->Pipe().Send(
-        "Runtime.evaluate",
-        [] {
-            Json::Value p;
-            p["expression"] = "history.forward()";
-            return p;
-        }(),
-        m_sessionId);
+    Evaluate("history.forward()");
 }
 
 void ChromiumBrowser::Reload() {
@@ -176,11 +168,8 @@ void ChromiumBrowser::SetFocus(bool focus) {
 void ChromiumBrowser::SetZoomLevel(double zoomLevel) {
     m_zoom = zoomLevel;
     // The engine layer's zoom levels are steps of 20 % (as Chromium's own zoom keys are).
-    Json::Value params;
-    params["expression"] =
-        "document.body && (document.body.style.zoom = " + std::to_string(std::pow(1.2, zoomLevel)) +
-        ")";
-    m_engine->Pipe().Send("Runtime.evaluate", params, m_sessionId);
+    Evaluate("document.body && (document.body.style.zoom = " +
+             std::to_string(std::pow(1.2, zoomLevel)) + ")");
 }
 
 void ChromiumBrowser::WasHidden(bool) {

@@ -168,6 +168,8 @@ public:
                             std::string& errorText);
 
 private:
+    // Runs an expression in the main frame's document without waiting for it.
+    void Evaluate(const std::string& expression);
     void SendScript(const std::string& sessionId, int contextId, const std::string& code);
     void WatchScript(std::shared_ptr<std::atomic<bool>> answered, const std::string& sessionId,
                      cef_engine::Clock::time_point sent);
