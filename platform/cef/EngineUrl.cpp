@@ -21,8 +21,10 @@ bool SplitUrl(const std::string& url, std::string& scheme, std::string& host) {
         url.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const auto at = authority.rfind('@');
     if (at != std::string::npos) authority = authority.substr(at + 1);
+    // The port follows the last colon, unless that colon is inside an IPv6 literal ("[::1]").
     const auto port = authority.rfind(':');
-    if (port != std::string::npos && authority.find(']') == std::string::npos)
+    const auto literalEnd = authority.rfind(']');
+    if (port != std::string::npos && (literalEnd == std::string::npos || port > literalEnd))
         authority = authority.substr(0, port);
     host = LowerAscii(authority);
     return true;
