@@ -18,6 +18,7 @@
 #include "Lorrimer/ReplyChannel.h"
 #include "cef/CefTask.h"
 #include "cef/EngineTestSurface.h"
+#include "tests/support/EmptyPage.h"
 
 using cef_engine::RecordingFunction;
 using cef_engine::TestSurface;
@@ -118,7 +119,7 @@ protected:
         CefMainArgs args(1, argv);
         ASSERT_EQ(CefExecuteProcess(args, nullptr, nullptr), -1);
         ASSERT_TRUE(CefInitialize(args, CefSettings(), nullptr, nullptr));
-        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory()));
+        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new EmptyPageFactory()));
         handler = new CefSimpleHandler(
             [this](const std::string* name, const std::vector<std::string>* callArgs) {
                 // The main frame's part: run the browser body on the UI thread, free name and args.
@@ -151,29 +152,6 @@ protected:
         function->ExecuteInBrowserProcess();
         delete function;
     }
-
-    class PageHandler : public CefResourceHandler {
-    public:
-        bool ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback> callback) override {
-            callback->Continue();
-            return true;
-        }
-        void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length,
-                                CefString&) override {
-            response->SetStatus(200);
-            length = 0;
-        }
-        void Cancel() override {}
-        IMPLEMENT_REFCOUNTING(PageHandler);
-    };
-    class PageFactory : public CefSchemeHandlerFactory {
-    public:
-        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                             const CefString&, CefRefPtr<CefRequest>) override {
-            return new PageHandler();
-        }
-        IMPLEMENT_REFCOUNTING(PageFactory);
-    };
 
     BrowserMode mode = BrowserMode::RunAtOnce;
     std::vector<std::pair<std::string, std::vector<std::string>>> deferred;

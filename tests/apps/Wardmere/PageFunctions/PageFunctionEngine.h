@@ -21,6 +21,7 @@
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "cef/CefTask.h"
 #include "cef/EngineTestSurface.h"
+#include "tests/support/EmptyPage.h"
 
 namespace page_function_testing {
 
@@ -76,7 +77,7 @@ protected:
         CefMainArgs args(1, argv);
         ASSERT_EQ(CefExecuteProcess(args, nullptr, nullptr), -1);
         ASSERT_TRUE(CefInitialize(args, CefSettings(), nullptr, nullptr));
-        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory()));
+        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new EmptyPageFactory()));
         handler = new CefSimpleHandler(
             [this](const std::string* name, const std::vector<std::string>* callArgs) {
                 arrived.push_back({*name, *callArgs});
@@ -117,29 +118,6 @@ protected:
         TestSurface::Flush();
         return result;
     }
-
-    class PageHandler : public CefResourceHandler {
-    public:
-        bool ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback> callback) override {
-            callback->Continue();
-            return true;
-        }
-        void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length,
-                                CefString&) override {
-            response->SetStatus(200);
-            length = 0;
-        }
-        void Cancel() override {}
-        IMPLEMENT_REFCOUNTING(PageHandler);
-    };
-    class PageFactory : public CefSchemeHandlerFactory {
-    public:
-        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                             const CefString&, CefRefPtr<CefRequest>) override {
-            return new PageHandler();
-        }
-        IMPLEMENT_REFCOUNTING(PageFactory);
-    };
 
     bool defer = false;
     std::vector<ArrivedCall> arrived;
