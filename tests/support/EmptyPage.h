@@ -5,6 +5,7 @@
 // EmptyPageFactory())).
 
 #include "cef/CefResourceHandler.h"
+#include "tests/support/HandlerFactory.h"
 
 class EmptyPageHandler : public CefResourceHandler {
 public:
@@ -21,11 +22,4 @@ public:
     IMPLEMENT_REFCOUNTING(EmptyPageHandler);
 };
 
-class EmptyPageFactory : public CefSchemeHandlerFactory {
-public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                         const CefString&, CefRefPtr<CefRequest>) override {
-        return new EmptyPageHandler();
-    }
-    IMPLEMENT_REFCOUNTING(EmptyPageFactory);
-};
+using EmptyPageFactory = NewHandlerFactory<EmptyPageHandler>;
