@@ -5,15 +5,14 @@
 #include <iterator>
 #include <sstream>
 
+#include "cef/EngineUrl.h"
+
 namespace {
 bool IsSwitch(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' && arg != "--";
 }
 
-std::string LowerAscii(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
+using cef_engine::LowerAscii;
 
 std::string Quote(const std::string& arg) {
     if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;

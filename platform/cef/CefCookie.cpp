@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "cef/CefTask.h"
-#include "cef/HeadlessEngine.h"
+#include "cef/EngineCookies.h"
+#include "cef/EngineUrl.h"
 
 namespace cef_engine {
 namespace {
@@ -96,7 +97,7 @@ public:
         if (callback) CefPostTask(TID_UI, [callback] { callback->OnComplete(); });
         return m_cookies;
     }
-    // The headless engine keeps no HTTP credentials: nothing to forget.
+    // The engine answers no HTTP authentication itself, so it keeps no credentials to forget.
     void ClearHttpAuthCredentials(CefRefPtr<CefCompletionCallback> callback) override {
         if (callback) CefPostTask(TID_UI, [callback] { callback->OnComplete(); });
     }

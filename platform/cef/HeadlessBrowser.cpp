@@ -3,78 +3,20 @@
 #include <algorithm>
 
 #include "Anvelle/Logger.h"
+#include "cef/BrowserEvents.h"
 #include "cef/HeadlessEngine.h"
-#include "cef/V8ContextStack.h"
 #include "win32/Window.h"
 
 namespace cef_engine {
 
 // ---- HeadlessContext ------------------------------------------------------------------------
 HeadlessContext::HeadlessContext(CefRefPtr<HeadlessBrowser> browser, CefRefPtr<HeadlessFrame> frame)
-    : m_browser(browser), m_frame(frame), m_global(CefV8Value::CreateObject(nullptr, nullptr)) {}
-
-CefRefPtr<CefBrowser> HeadlessContext::GetBrowser() {
-    return m_browser;
-}
-CefRefPtr<CefFrame> HeadlessContext::GetFrame() {
-    return m_frame;
-}
-
-bool HeadlessContext::Enter() {
-    if (!m_valid) return false;
-    PushV8Context(this);
-    return true;
-}
-
-bool HeadlessContext::Exit() {
-    return PopV8Context(this);
-}
-
-bool HeadlessContext::Eval(const CefString& code, const CefString&, int,
-                           CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) {
-    QX_LOG("ERROR: the headless engine runs no script text; Eval refused (%zu characters).",
-           code.size());
-    retval = nullptr;
-    exception = new CefV8Exception("Eval is not supported by the headless engine");
-    return false;
-}
-
-void HeadlessContext::Invalidate() {
-    m_valid = false;
-    m_browser = nullptr;
-    m_frame = nullptr;
-}
+    : DocumentContext(browser, frame, "the headless engine runs no script text; Eval refused",
+                      "Eval is not supported by the headless engine") {}
 
 // ---- HeadlessFrame --------------------------------------------------------------------------
-HeadlessFrame::HeadlessFrame(HeadlessBrowser* browser, std::string id, std::string name,
-                             bool isMain, CefRefPtr<HeadlessFrame> parent)
-    : m_browser(browser),
-      m_id(std::move(id)),
-      m_name(std::move(name)),
-      m_isMain(isMain),
-      m_parent(parent) {}
-
-bool HeadlessFrame::IsValid() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_browser != nullptr;
-}
-
-CefRefPtr<CefBrowser> HeadlessFrame::GetBrowser() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_browser;
-}
-
-CefString HeadlessFrame::GetURL() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_url;
-}
-
 void HeadlessFrame::LoadURL(const CefString& url) {
-    CefRefPtr<HeadlessBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = m_browser;
-    }
+    CefRefPtr<HeadlessBrowser> browser = AttachedBrowser();
     if (!browser) {
         QX_LOG("WARNING: LoadURL on a frame whose browser has closed (%s).", url.c_str());
         return;
@@ -95,43 +37,6 @@ void HeadlessFrame::ExecuteJavaScript(const CefString& code, const CefString& sc
     m_scripts.push_back({code.ToString(), scriptUrl.ToString(), startLine});
 }
 
-CefRefPtr<CefV8Context> HeadlessFrame::GetV8Context() {
-    if (!CefCurrentlyOn(TID_RENDERER)) return nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_context;
-}
-
-void HeadlessFrame::SendProcessMessage(CefProcessId targetProcess,
-                                       CefRefPtr<CefProcessMessage> message) {
-    CefRefPtr<HeadlessBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = m_browser;
-    }
-    if (!browser || !message) {
-        QX_LOG("WARNING: process message dropped: no browser or no message.");
-        return;
-    }
-    CefRefPtr<HeadlessFrame> self = this;
-    CefRefPtr<CefProcessMessage> copy = message->Copy();
-    HeadlessEngine* engine = browser->Engine();
-    if (targetProcess == PID_BROWSER) {
-        engine->Post(TID_UI, [browser, self, copy] {
-            if (browser->Closed()) return;
-            CefRefPtr<CefClient> client = browser->GetClient();
-            if (!client || !client->OnProcessMessageReceived(browser, self, PID_RENDERER, copy))
-                QX_LOG("WARNING: browser process did not handle the message %s.",
-                       copy->GetName().c_str());
-        });
-    } else {
-        engine->Post(TID_RENDERER, [engine, browser, self, copy] {
-            CefRefPtr<CefRenderProcessHandler> handler = engine->RendererHandler();
-            if (!handler || !handler->OnProcessMessageReceived(browser, self, PID_BROWSER, copy))
-                QX_LOG("WARNING: renderer did not handle the message %s.", copy->GetName().c_str());
-        });
-    }
-}
-
 void HeadlessFrame::Detach() {
     CefRefPtr<HeadlessContext> context;
     {
@@ -142,10 +47,6 @@ void HeadlessFrame::Detach() {
     if (context) context->Invalidate();
 }
 
-void HeadlessFrame::SetUrl(const std::string& url) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_url = url;
-}
 void HeadlessFrame::SetDocument(const std::string& body) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_document = body;
@@ -153,14 +54,6 @@ void HeadlessFrame::SetDocument(const std::string& body) {
 std::string HeadlessFrame::Document() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_document;
-}
-CefRefPtr<HeadlessContext> HeadlessFrame::Context() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_context;
-}
-void HeadlessFrame::SetContext(CefRefPtr<HeadlessContext> context) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_context = context;
 }
 std::vector<ScriptRecord> HeadlessFrame::Scripts() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -280,36 +173,7 @@ CefRefPtr<HeadlessFrame> HeadlessBrowser::MainFrame() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_frames.empty() ? nullptr : m_frames.front();
 }
-CefRefPtr<CefFrame> HeadlessBrowser::GetMainFrame() {
-    return MainFrame();
-}
 
-CefRefPtr<CefFrame> HeadlessBrowser::GetFrameByIdentifier(const CefString& identifier) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& f : m_frames)
-        if (f->GetIdentifier() == identifier) return f;
-    return nullptr;
-}
-CefRefPtr<CefFrame> HeadlessBrowser::GetFrameByName(const CefString& name) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& f : m_frames)
-        if (f->GetName() == name) return f;
-    return nullptr;
-}
-size_t HeadlessBrowser::GetFrameCount() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_frames.size();
-}
-void HeadlessBrowser::GetFrameIdentifiers(std::vector<CefString>& identifiers) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    identifiers.clear();
-    for (auto& f : m_frames) identifiers.push_back(f->GetIdentifier());
-}
-void HeadlessBrowser::GetFrameNames(std::vector<CefString>& names) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    names.clear();
-    for (auto& f : m_frames) names.push_back(f->GetName());
-}
 std::vector<CefRefPtr<HeadlessFrame>> HeadlessBrowser::Frames() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_frames;
@@ -451,24 +315,8 @@ void HeadlessBrowser::FinishLoad(CefRefPtr<HeadlessFrame> frame, const std::stri
     --m_pendingLoads;
 }
 
-void HeadlessBrowser::CloseBrowser(bool forceClose) {
-    CefRefPtr<HeadlessBrowser> self = this;
-    if (!m_engine->Post(TID_UI, [self, forceClose] { self->DoCloseOnUi(forceClose); }))
-        QX_LOG("WARNING: CloseBrowser after the engine stopped (browser %d).", m_id);
-}
-
-bool HeadlessBrowser::TryCloseBrowser() {
-    CloseBrowser(false);
-    return false;
-}
-
 void HeadlessBrowser::DoCloseOnUi(bool force) {
-    if (m_closed || m_closing) return;
-    auto lifeSpan = m_client ? m_client->GetLifeSpanHandler() : nullptr;
-    if (!force && lifeSpan && lifeSpan->DoClose(this)) {
-        QX_LOG("Browser %d stays open: the client handles its close.", m_id);
-        return;
-    }
+    if (m_closed || m_closing || ClientKeepsBrowserOpen(m_client, this, force)) return;
     m_closing = true;
     StopLoad();
     auto frames = Frames();
@@ -491,12 +339,8 @@ void HeadlessBrowser::DoCloseOnUi(bool force) {
 
 void HeadlessBrowser::FinishClose() {
     if (m_closed) return;
-    auto lifeSpan = m_client ? m_client->GetLifeSpanHandler() : nullptr;
     m_closed = true;
-    if (lifeSpan) lifeSpan->OnBeforeClose(this);
-    if (auto frameHandler = m_client ? m_client->GetFrameHandler() : nullptr) {
-        for (auto& frame : Frames()) frameHandler->OnFrameDetached(this, frame);
-    }
+    AnnounceBrowserClosed(m_client, this, Frames());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_navigations.clear();

@@ -6,14 +6,11 @@
 #include <filesystem>
 
 #include "Anvelle/Logger.h"
+#include "cef/BrowserEvents.h"
+#include "cef/EngineCookies.h"
 
 namespace cef_engine {
 namespace {
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
-
 CefRefPtr<CefCommandLine> CommandLineOf(const CefMainArgs& args) {
     if (args.argc > 0 && args.argv) {
         CefRefPtr<CefCommandLine> line = CefCommandLine::CreateCommandLine();
@@ -44,10 +41,7 @@ public:
 };
 }  // namespace
 
-CefRefPtr<CefCookieManager> MakeCookieManager();
-CefRefPtr<CefRequestContext> MakeRequestContext(CefRefPtr<CefCookieManager> cookies);
-
-HeadlessEngine::HeadlessEngine() : m_ui(MakeUiLoop()) {}
+HeadlessEngine::HeadlessEngine() : BackendBase(EngineThreadSet::BlockingFile::kOwnThread) {}
 
 HeadlessEngine::~HeadlessEngine() {
     if (m_initialized) Shutdown();
@@ -57,8 +51,7 @@ int HeadlessEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> ap
     CefRefPtr<CefCommandLine> commandLine = CommandLineOf(args);
     const std::string type = commandLine->GetSwitchValue("type");
     if (type.empty()) {
-        m_uiThread = std::this_thread::get_id();
-        m_ui->BindToCurrentThread();
+        m_threads.BindUi();
         return -1;
     }
     // A sub-process of the headless engine has no browser process to serve: it starts, lets
@@ -79,24 +72,12 @@ int HeadlessEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> ap
 
 bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& settings,
                                 CefRefPtr<CefApp> application) {
-    if (m_initialized) {
-        QX_LOG("ERROR: the engine is already initialised.");
-        return false;
-    }
     CefRefPtr<CefCommandLine> commandLine = CommandLineOf(args);
     if (!commandLine->GetSwitchValue("type").empty()) {
         QX_LOG("ERROR: CefInitialize called in an engine sub-process.");
         return false;
     }
-    m_uiThread = std::this_thread::get_id();
-    m_ui->BindToCurrentThread();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_settings = settings;
-        m_app = application;
-        m_cookies = MakeCookieManager();
-        m_requestContext = MakeRequestContext(m_cookies);
-    }
+    if (!BeginContext(settings, application, MakeCookieManager())) return false;
     for (const CefString* folder : {&settings.cache_path, &settings.root_cache_path}) {
         if (folder->empty()) continue;
         std::error_code ec;
@@ -129,57 +110,16 @@ bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& sett
         SchemeRecorder registrar;
         application->OnRegisterCustomSchemes(&registrar);
     }
-    m_io.Start();
-    m_fileBlocking.Start();
-    m_file.Start();
-    std::function<CefRefPtr<CefApp>()> factory;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        factory = m_rendererAppFactory;
-    }
-    m_renderer.Start(
-        [this, factory, application] {
-            CefRefPtr<CefApp> app = factory ? factory() : application;
-            if (app)
-                app->OnBeforeCommandLineProcessing("renderer", CefCommandLine::CreateCommandLine());
-            m_rendererApp = app;
-            if (auto handler = RendererHandler()) handler->OnWebKitInitialized();
-        },
-        [this] { m_rendererApp = nullptr; });
-    m_initialized = true;
+    StartContext(application);
     QX_LOG("Engine initialised (headless, renderer in-process).");
-    if (application) {
-        if (auto handler = application->GetBrowserProcessHandler()) handler->OnContextInitialized();
-    }
     return true;
-}
-
-void HeadlessEngine::RunMessageLoop() {
-    if (!OnUiThread()) {
-        QX_LOG("ERROR: the message loop runs on the UI thread only.");
-        return;
-    }
-    m_ui->RunUntilQuit();
-}
-
-void HeadlessEngine::QuitMessageLoop() {
-    m_ui->Quit();
-}
-
-void HeadlessEngine::DoMessageLoopWork() {
-    m_ui->RunPending();
 }
 
 void HeadlessEngine::Shutdown() {
     // From here on the engine counts as stopped: no new browsers or posted tasks from outside,
     // and callers waiting on the renderer side see it and give up.
-    if (!m_initialized.exchange(false)) return;
-    if (!OnUiThread()) QX_LOG("WARNING: CefShutdown called off the UI thread.");
-    // Close what is still open; their handlers see the usual close sequence.
-    for (auto& browser : Browsers()) browser->DoCloseOnUi(true);
-    // Closing ends in UI tasks (the last unregisters the browser), each of which wakes this wait.
-    WaitForProgress([this] { return Browsers().empty(); }, std::chrono::seconds(5), true);
-    if (!Browsers().empty()) QX_LOG("WARNING: browsers still open at shutdown are dropped.");
+    if (!BeginShutdown()) return;
+    m_browsers.CloseAll();
     std::vector<std::shared_ptr<FetchJob>> jobs;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -187,28 +127,13 @@ void HeadlessEngine::Shutdown() {
             if (auto job = weak.lock()) jobs.push_back(job);
     }
     for (auto& job : jobs) job->Cancel();
-    m_io.Post([] {});
-    m_renderer.Stop();
-    m_io.Stop();
-    m_fileBlocking.Stop();
-    m_file.Stop();
-    m_ui->RunPending();
-    m_ui->DropPending();
-    std::map<int, CefRefPtr<HeadlessBrowser>> browsers;
-    std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> factories;
-    CefRefPtr<CefApp> app;
+    m_threads.Post(TID_IO, [] {});
+    StopContext();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        browsers.swap(m_browsers);
-        factories.swap(m_factories);
-        app = std::move(m_app);
         m_jobs.clear();
-        m_cookies = nullptr;
-        m_requestContext = nullptr;
-        m_settings = CefSettings();
     }
-    for (auto& [id, browser] : browsers)
-        for (auto& frame : browser->Frames()) frame->Detach();
+    m_browsers.DropAll();
     Log("Engine shut down.");
     std::lock_guard<std::mutex> lock(m_logMutex);
     m_logFile.reset();
@@ -221,135 +146,24 @@ void HeadlessEngine::Log(const std::string& text) {
 }
 
 std::string HeadlessEngine::UserAgent() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_settings.user_agent.empty()) return m_settings.user_agent;
-    const std::string product = m_settings.user_agent_product.empty()
+    const CefSettings settings = ActiveSettings();
+    if (!settings.user_agent.empty()) return settings.user_agent;
+    const std::string product = settings.user_agent_product.empty()
                                     ? std::string("Chrome/138.0.7204.50")
-                                    : m_settings.user_agent_product.ToString();
+                                    : settings.user_agent_product.ToString();
     return "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) " + product +
            " Safari/537.36";
-}
-
-CefSettings HeadlessEngine::ActiveSettings() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_settings;
-}
-
-void HeadlessEngine::SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_rendererAppFactory = std::move(factory);
-}
-
-CefRefPtr<CefRenderProcessHandler> HeadlessEngine::RendererHandler() {
-    return m_rendererApp ? m_rendererApp->GetRenderProcessHandler() : nullptr;
-}
-
-bool HeadlessEngine::Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay) {
-    switch (threadId) {
-        case TID_UI:
-            return m_ui->Post(std::move(task), delay);
-        case TID_IO:
-            return m_io.Post(std::move(task), delay);
-        case TID_FILE_USER_BLOCKING:
-            return m_fileBlocking.Post(std::move(task), delay);
-        case TID_FILE_BACKGROUND:
-        case TID_FILE_USER_VISIBLE:
-        case TID_PROCESS_LAUNCHER:
-            return m_file.Post(std::move(task), delay);
-        case TID_RENDERER:
-            return m_renderer.Post(std::move(task), delay);
-    }
-    return false;
-}
-
-bool HeadlessEngine::PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) {
-    if (!task) return false;
-    if (threadId != TID_UI && !m_initialized) return false;
-    return Post(
-        threadId, [task] { task->Execute(); },
-        std::chrono::milliseconds(std::max<int64_t>(0, delayMs)));
-}
-
-bool HeadlessEngine::CurrentlyOn(CefThreadId threadId) {
-    switch (threadId) {
-        case TID_UI:
-            return OnUiThread();
-        case TID_IO:
-            return m_io.IsCurrent();
-        case TID_FILE_USER_BLOCKING:
-            return m_fileBlocking.IsCurrent();
-        case TID_FILE_BACKGROUND:
-        case TID_FILE_USER_VISIBLE:
-        case TID_PROCESS_LAUNCHER:
-            return m_file.IsCurrent();
-        case TID_RENDERER:
-            return m_renderer.IsCurrent();
-    }
-    return false;
 }
 
 CefRefPtr<HeadlessBrowser> HeadlessEngine::CreateBrowserOnUi(
     const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const std::string& url,
     CefRefPtr<CefDictionaryValue> extraInfo, bool isPopup, CefWindowHandle opener) {
-    CefRefPtr<HeadlessBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = new HeadlessBrowser(this, m_nextBrowserId++, client, windowInfo, isPopup, opener);
-        m_browsers[browser->GetIdentifier()] = browser;
-    }
-    if (client) {
-        if (auto lifeSpan = client->GetLifeSpanHandler()) lifeSpan->OnAfterCreated(browser);
-        if (auto frames = client->GetFrameHandler()) {
-            frames->OnFrameCreated(browser, browser->MainFrame());
-            frames->OnFrameAttached(browser, browser->MainFrame(), false);
-            frames->OnMainFrameChanged(browser, nullptr, browser->MainFrame());
-        }
-    }
-    CefRefPtr<CefDictionaryValue> extra = extraInfo ? extraInfo->Copy() : nullptr;
-    Post(TID_RENDERER, [this, browser, extra] {
-        if (auto handler = RendererHandler()) handler->OnBrowserCreated(browser, extra);
-    });
+    CefRefPtr<HeadlessBrowser> browser =
+        new HeadlessBrowser(this, m_browsers.TakeId(), client, windowInfo, isPopup, opener);
+    m_browsers.Add(browser);
+    AnnounceBrowserCreated(m_threads, browser, browser->MainFrame(), client, extraInfo);
     if (!url.empty()) browser->Navigate(browser->MainFrame(), url, TT_EXPLICIT, true);
     return browser;
-}
-
-CefRefPtr<CefBrowser> HeadlessEngine::CreateBrowser(const CefWindowInfo& windowInfo,
-                                                    CefRefPtr<CefClient> client,
-                                                    const CefString& url, const CefBrowserSettings&,
-                                                    CefRefPtr<CefDictionaryValue> extraInfo,
-                                                    bool sync) {
-    if (!m_initialized) {
-        QX_LOG("ERROR: a browser cannot be created before CefInitialize.");
-        return nullptr;
-    }
-    if (sync) {
-        if (!OnUiThread()) {
-            QX_LOG("ERROR: CreateBrowserSync must run on the UI thread.");
-            return nullptr;
-        }
-        return CreateBrowserOnUi(windowInfo, client, url, extraInfo, false, nullptr);
-    }
-    const std::string target = url;
-    Post(TID_UI, [this, windowInfo, client, target, extraInfo] {
-        CreateBrowserOnUi(windowInfo, client, target, extraInfo, false, nullptr);
-    });
-    return nullptr;
-}
-
-void HeadlessEngine::Unregister(int browserId) {
-    CefRefPtr<HeadlessBrowser> browser;  // released after the lock
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_browsers.find(browserId);
-    if (it == m_browsers.end()) return;
-    browser = it->second;
-    m_browsers.erase(it);
-}
-
-std::vector<CefRefPtr<HeadlessBrowser>> HeadlessEngine::Browsers() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<CefRefPtr<HeadlessBrowser>> out;
-    for (auto& [id, browser] : m_browsers) out.push_back(browser);
-    return out;
 }
 
 void HeadlessEngine::TrackJob(const std::shared_ptr<FetchJob>& job) {
@@ -360,43 +174,6 @@ void HeadlessEngine::TrackJob(const std::shared_ptr<FetchJob>& job) {
 void HeadlessEngine::UntrackJob(FetchJob* job) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_jobs.erase(job);
-}
-
-bool HeadlessEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
-                                                  CefRefPtr<CefSchemeHandlerFactory> factory) {
-    const auto key = std::make_pair(Lower(scheme.ToString()), Lower(domain.ToString()));
-    if (key.first.empty()) return false;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (factory)
-        m_factories[key] = factory;
-    else
-        m_factories.erase(key);
-    return true;
-}
-
-bool HeadlessEngine::ClearSchemeHandlerFactories() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_factories.clear();
-    return true;
-}
-
-CefRefPtr<CefSchemeHandlerFactory> HeadlessEngine::FindFactory(const std::string& scheme,
-                                                               const std::string& host) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_factories.find({scheme, host});
-    if (it != m_factories.end()) return it->second;
-    it = m_factories.find({scheme, ""});
-    return it == m_factories.end() ? nullptr : it->second;
-}
-
-CefRefPtr<CefCookieManager> HeadlessEngine::CookieManager() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_cookies;
-}
-
-CefRefPtr<CefRequestContext> HeadlessEngine::GlobalRequestContext() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requestContext;
 }
 
 // ---- The active backend ---------------------------------------------------------------------

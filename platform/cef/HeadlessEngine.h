@@ -16,9 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "cef/EngineBackend.h"
+#include "cef/BackendBase.h"
+#include "cef/BrowserRegistry.h"
+#include "cef/DocumentContext.h"
+#include "cef/EngineBrowser.h"
+#include "cef/EngineFrame.h"
 #include "cef/EngineTestSurface.h"
-#include "cef/EngineThreads.h"
+#include "cef/EngineUrl.h"
+#include "cef/ResourceLoad.h"
 #include "win32/Types.h"
 
 namespace cef_engine {
@@ -28,73 +33,37 @@ class HeadlessBrowser;
 class HeadlessFrame;
 class FetchJob;
 
-class HeadlessContext : public CefV8Context {
+// A document's script context: the headless engine runs no script text of its own.
+class HeadlessContext : public DocumentContext {
 public:
     HeadlessContext(CefRefPtr<HeadlessBrowser> browser, CefRefPtr<HeadlessFrame> frame);
-    bool IsValid() override { return m_valid; }
-    CefRefPtr<CefBrowser> GetBrowser() override;
-    CefRefPtr<CefFrame> GetFrame() override;
-    CefRefPtr<CefV8Value> GetGlobal() override { return m_global; }
-    bool Enter() override;
-    bool Exit() override;
-    bool IsSame(CefRefPtr<CefV8Context> that) override { return that.get() == this; }
-    bool Eval(const CefString& code, const CefString& scriptUrl, int startLine,
-              CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) override;
-    void Invalidate();  // renderer thread
-
-private:
-    std::atomic<bool> m_valid{true};
-    CefRefPtr<HeadlessBrowser> m_browser;  // released by Invalidate
-    CefRefPtr<HeadlessFrame> m_frame;
-    CefRefPtr<CefV8Value> m_global;
-    IMPLEMENT_REFCOUNTING(HeadlessContext);
 };
 
-class HeadlessFrame : public CefFrame {
+class HeadlessFrame : public EngineFrame<HeadlessBrowser, HeadlessContext> {
 public:
     HeadlessFrame(HeadlessBrowser* browser, std::string id, std::string name, bool isMain,
-                  CefRefPtr<HeadlessFrame> parent);
+                  CefRefPtr<HeadlessFrame> parent)
+        : EngineFrame(browser, std::move(id), std::move(name), isMain, parent) {}
 
-    bool IsValid() override;
     void LoadURL(const CefString& url) override;
     void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl,
                            int startLine) override;
-    bool IsMain() override { return m_isMain; }
-    bool IsFocused() override { return m_isMain; }
-    CefString GetName() override { return m_name; }
-    CefString GetIdentifier() override { return m_id; }
-    CefRefPtr<CefFrame> GetParent() override { return m_parent; }
-    CefString GetURL() override;
-    CefRefPtr<CefBrowser> GetBrowser() override;
-    CefRefPtr<CefV8Context> GetV8Context() override;
-    void SendProcessMessage(CefProcessId targetProcess,
-                            CefRefPtr<CefProcessMessage> message) override;
 
     // Engine side.
-    void Detach();  // the browser has closed
-    void SetUrl(const std::string& url);
+    void Detach();  // the browser has closed: the document's script context ends too
     void SetDocument(const std::string& body);
     std::string Document();
-    CefRefPtr<HeadlessContext> Context();                 // any thread
-    void SetContext(CefRefPtr<HeadlessContext> context);  // renderer thread
     std::vector<ScriptRecord> Scripts();
     void ClearScripts();
 
 private:
-    std::mutex m_mutex;          // guards everything below that changes
-    HeadlessBrowser* m_browser;  // cleared by Detach; the browser outlives the attached frame
-    std::string m_id;
-    std::string m_name;
-    bool m_isMain;
-    CefRefPtr<HeadlessFrame> m_parent;
-    std::string m_url;
+    // Guarded by the frame's mutex.
     std::string m_document;
-    CefRefPtr<HeadlessContext> m_context;
     std::vector<ScriptRecord> m_scripts;
     IMPLEMENT_REFCOUNTING(HeadlessFrame);
 };
 
-class HeadlessBrowser : public CefBrowser, public CefBrowserHost {
+class HeadlessBrowser : public EngineBrowser<HeadlessBrowser> {
 public:
     HeadlessBrowser(HeadlessEngine* engine, int id, CefRefPtr<CefClient> client,
                     const CefWindowInfo& info, bool isPopup, CefWindowHandle opener);
@@ -114,19 +83,8 @@ public:
     bool IsSame(CefRefPtr<CefBrowser> that) override;
     bool IsPopup() override { return m_isPopup; }
     bool HasDocument() override;
-    CefRefPtr<CefFrame> GetMainFrame() override;
-    CefRefPtr<CefFrame> GetFocusedFrame() override { return GetMainFrame(); }
-    CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& identifier) override;
-    CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;
-    size_t GetFrameCount() override;
-    void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
-    void GetFrameNames(std::vector<CefString>& names) override;
 
     // CefBrowserHost
-    CefRefPtr<CefBrowser> GetBrowser() override { return this; }
-    void CloseBrowser(bool forceClose) override;
-    bool TryCloseBrowser() override;
-    bool IsReadyToBeClosed() override { return true; }
     void SetFocus(bool focus) override { m_focused = focus; }
     CefWindowHandle GetWindowHandle() override { return m_window; }
     CefWindowHandle GetOpenerWindowHandle() override { return m_opener; }
@@ -192,8 +150,9 @@ struct FetchOptions {
     std::function<void(const FetchResult&)> onDone;  // IO thread
 };
 
-// One request through the resource protocol, on the IO thread.
-class FetchJob : public std::enable_shared_from_this<FetchJob> {
+// One request through the resource protocol, on the IO thread; its result is kept for the
+// caller (a navigation or a test's fetch).
+class FetchJob : public ResourceLoad {
 public:
     FetchJob(HeadlessEngine* engine, CefRefPtr<CefRequest> request, FetchOptions options);
     void Start();   // any thread: posts the first step to the IO thread
@@ -207,34 +166,29 @@ public:
     // Runs a step of the job on the IO thread; one a callback continues while another step
     // runs (the handler answered at once) waits until that step has returned.
     void Drive(std::function<void()> step);
-    // Steps resumed by callbacks (IO thread).
-    void Resume(int step, int value);
-    void Fail(int step, cef_errorcode_t error, const std::string& why);
 
 private:
-    enum Step { kBeforeLoad = 1, kOpen, kRead, kReadResponse, kDone };
+    std::shared_ptr<FetchJob> Self() {
+        return std::static_pointer_cast<FetchJob>(shared_from_this());
+    }
     void RunBeforeLoad();
-    void PickHandler();
-    void RunOpen();
-    void ReadHeaders();
-    void ReadBody();
-    bool ReadOnce();  // false when waiting or finished
-    void AppendBody(size_t count);
     void Finish(bool ok, cef_errorcode_t error, const std::string& why);
-    CefRefPtr<CefCallback> MakeCallback(int step);
+
+    // ResourceLoad
+    void ContinueOnIo(std::function<void()> next) override;
+    bool Finished() override { return Done(); }
+    void NoHandler(const std::string& url, bool validUrl) override;
+    void OnHeaders(const CefString& redirect) override;
+    void OnData(const char* data, size_t count, int64_t offset) override;
+    void OnSucceeded() override { Finish(true, ERR_NONE, ""); }
+    void OnFailed(cef_errorcode_t error, const std::string& why) override {
+        Finish(false, error, why);
+    }
 
     HeadlessEngine* m_engine;
-    CefRefPtr<CefRequest> m_request;
     FetchOptions m_options;
-    CefRefPtr<CefResourceRequestHandler> m_requestHandler;
-    CefRefPtr<CefResourceHandler> m_handler;
-    CefRefPtr<CefResponse> m_response;
-    std::vector<char> m_buffer;
-    bool m_legacyRead = false;
-    int m_step = 0;          // IO thread: the step waiting for a callback, 0 when none
-    bool m_driving = false;  // IO thread: inside Drive
+    bool m_driving = false;                             // IO thread: inside Drive
     std::deque<std::function<void()>> m_continuations;  // IO thread: continued during a step
-    bool m_handlerOpen = false;  // IO thread: the handler was given the request and not finished
 
     std::mutex m_mutex;  // guards the four below
     std::condition_variable m_cv;
@@ -243,7 +197,7 @@ private:
     FetchResult m_result;
 };
 
-class HeadlessEngine : public Backend {
+class HeadlessEngine : public BackendBase {
 public:
     HeadlessEngine();
     ~HeadlessEngine() override;
@@ -251,72 +205,37 @@ public:
     int ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application) override;
     bool Initialize(const CefMainArgs& args, const CefSettings& settings,
                     CefRefPtr<CefApp> application) override;
-    void RunMessageLoop() override;
-    void QuitMessageLoop() override;
-    void DoMessageLoopWork() override;
     void Shutdown() override;
-    CefSettings ActiveSettings() override;
-    void SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) override;
-    bool PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) override;
-    bool CurrentlyOn(CefThreadId threadId) override;
-    CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo,
-                                        CefRefPtr<CefClient> client, const CefString& url,
-                                        const CefBrowserSettings& settings,
-                                        CefRefPtr<CefDictionaryValue> extraInfo,
-                                        bool sync) override;
-    bool RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
-                                      CefRefPtr<CefSchemeHandlerFactory> factory) override;
-    bool ClearSchemeHandlerFactories() override;
-    CefRefPtr<CefCookieManager> CookieManager() override;
-    CefRefPtr<CefRequestContext> GlobalRequestContext() override;
 
     // Internal use.
-    bool Post(CefThreadId threadId, Closure task,
-              std::chrono::milliseconds delay = std::chrono::milliseconds(0));
-    bool Initialized() override { return m_initialized; }
-    CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme,
-                                                   const std::string& host);
-    CefRefPtr<CefRenderProcessHandler> RendererHandler();  // renderer thread
     CefRefPtr<HeadlessBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
                                                  CefRefPtr<CefClient> client,
                                                  const std::string& url,
                                                  CefRefPtr<CefDictionaryValue> extraInfo,
                                                  bool isPopup, CefWindowHandle opener);
-    void Unregister(int browserId);
-    std::vector<CefRefPtr<HeadlessBrowser>> Browsers();
+    void Unregister(int browserId) { m_browsers.Remove(browserId); }
+    std::vector<CefRefPtr<HeadlessBrowser>> Browsers() { return m_browsers.All(); }
     void TrackJob(const std::shared_ptr<FetchJob>& job);
     void UntrackJob(FetchJob* job);
-    bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
     // A line for the engine's own log file (CefSettings::log_file) and the process logger.
     void Log(const std::string& text);
     std::string UserAgent();
 
+protected:
+    CefRefPtr<CefBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
+                                            CefRefPtr<CefClient> client, const std::string& url,
+                                            CefRefPtr<CefDictionaryValue> extraInfo) override {
+        return CreateBrowserOnUi(windowInfo, client, url, extraInfo, false, nullptr);
+    }
+
 private:
-    std::mutex m_mutex;  // guards the maps and the app objects
-    std::atomic<bool> m_initialized{false};
-    std::thread::id m_uiThread;
-    std::unique_ptr<UiLoop> m_ui;
-    TaskThread m_io{"CefIO"};
-    TaskThread m_fileBlocking{"CefFileBlocking"};
-    TaskThread m_file{"CefFile"};
-    TaskThread m_renderer{"CefRenderer"};
-    CefSettings m_settings;
+    BrowserRegistry<HeadlessBrowser> m_browsers;
     std::mutex m_logMutex;
     std::unique_ptr<std::ofstream> m_logFile;
-    CefRefPtr<CefApp> m_app;
-    CefRefPtr<CefApp> m_rendererApp;  // renderer thread
-    std::function<CefRefPtr<CefApp>()> m_rendererAppFactory;
-    std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> m_factories;
-    std::map<int, CefRefPtr<HeadlessBrowser>> m_browsers;
-    int m_nextBrowserId = 1;
+    std::mutex m_mutex;  // guards the jobs
     std::map<FetchJob*, std::weak_ptr<FetchJob>> m_jobs;
-    CefRefPtr<CefCookieManager> m_cookies;
-    CefRefPtr<CefRequestContext> m_requestContext;
 };
 
 HeadlessEngine* ActiveHeadlessEngine();  // null when another backend is installed
-
-// Splits "scheme://host[:port]/path" into lower-case scheme and host; false when not a URL.
-bool SplitUrl(const std::string& url, std::string& scheme, std::string& host);
 
 }  // namespace cef_engine

@@ -12,81 +12,23 @@
 namespace cef_engine {
 namespace {
 constexpr int kDefaultChunk = 32 * 1024;
-
-// Continues or cancels one waiting step of a job; later calls of a used callback do nothing.
-class StepCallback : public CefCallback, public CefResourceReadCallback {
-public:
-    StepCallback(std::weak_ptr<FetchJob> job, int step, HeadlessEngine* engine)
-        : m_job(std::move(job)), m_step(step), m_engine(engine) {}
-    void Continue() override { Resolve(true, 0); }
-    void Continue(int bytesRead) override { Resolve(true, bytesRead); }
-    void Cancel() override { Resolve(false, 0); }
-
-private:
-    void Resolve(bool proceed, int value) {
-        if (m_used.exchange(true)) return;
-        auto job = m_job.lock();
-        if (!job) return;
-        const int step = m_step;
-        auto next = [job, step, proceed, value] {
-            if (proceed)
-                job->Resume(step, value);
-            else
-                job->Fail(step, ERR_ABORTED, "the handler cancelled the request");
-        };
-        // Already on the IO thread (a handler that answers at once): the job goes on here,
-        // once the current step has returned, instead of a round through the IO queue.
-        if (m_engine->CurrentlyOn(TID_IO))
-            job->Drive(std::move(next));
-        else
-            m_engine->Post(
-                TID_IO, [job, next = std::move(next)]() mutable { job->Drive(std::move(next)); });
-    }
-    std::weak_ptr<FetchJob> m_job;
-    int m_step;
-    HeadlessEngine* m_engine;
-    std::atomic<bool> m_used{false};
-    IMPLEMENT_REFCOUNTING(StepCallback);
-};
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 }  // namespace
 
-bool SplitUrl(const std::string& url, std::string& scheme, std::string& host) {
-    const auto colon = url.find("://");
-    if (colon == std::string::npos || colon == 0) return false;
-    scheme = Lower(url.substr(0, colon));
-    const auto start = colon + 3;
-    auto end = url.find_first_of("/?#", start);
-    std::string authority =
-        url.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const auto at = authority.rfind('@');
-    if (at != std::string::npos) authority = authority.substr(at + 1);
-    const auto port = authority.rfind(':');
-    if (port != std::string::npos && authority.find(']') == std::string::npos)
-        authority = authority.substr(0, port);
-    host = Lower(authority);
-    return true;
-}
-
 std::string FetchResult::Header(const std::string& name) const {
-    const std::string wanted = Lower(name);
+    const std::string wanted = LowerAscii(name);
     for (auto& [key, value] : headers)
-        if (Lower(key) == wanted) return value;
+        if (LowerAscii(key) == wanted) return value;
     return {};
 }
 
 FetchJob::FetchJob(HeadlessEngine* engine, CefRefPtr<CefRequest> request, FetchOptions options)
-    : m_engine(engine), m_request(request), m_options(std::move(options)) {
-    const int chunk = m_options.readChunkSize > 0 ? m_options.readChunkSize : kDefaultChunk;
-    m_buffer.resize(static_cast<size_t>(chunk));
-}
+    : ResourceLoad(options.browser, options.frame, request, options.isNavigation, engine->Schemes(),
+                   options.readChunkSize > 0 ? options.readChunkSize : kDefaultChunk),
+      m_engine(engine),
+      m_options(std::move(options)) {}
 
 void FetchJob::Start() {
-    auto self = shared_from_this();
+    auto self = Self();
     m_engine->TrackJob(self);
     if (!m_engine->Post(TID_IO, [self] { self->Drive([self] { self->RunBeforeLoad(); }); })) {
         Finish(false, ERR_ABORTED, "the engine is not running");
@@ -94,10 +36,9 @@ void FetchJob::Start() {
 }
 
 void FetchJob::Cancel() {
-    auto self = shared_from_this();
+    auto self = Self();
     if (!m_engine->Post(TID_IO, [self] {
-            self->Drive(
-                [self] { self->Fail(self->m_step, ERR_ABORTED, "the request was cancelled"); });
+            self->Drive([self] { self->Fail(0, ERR_ABORTED, "the request was cancelled"); });
         }))
         Finish(false, ERR_ABORTED, "the request was cancelled");
 }
@@ -151,144 +92,35 @@ void FetchJob::Drive(std::function<void()> step) {
     m_driving = false;
 }
 
-CefRefPtr<CefCallback> FetchJob::MakeCallback(int step) {
-    m_step = step;
-    return new StepCallback(weak_from_this(), step, m_engine);
+void FetchJob::ContinueOnIo(std::function<void()> next) {
+    // Already on the IO thread (a handler that answers at once): the job goes on here, once
+    // the current step has returned, instead of a round through the IO queue.
+    if (m_engine->CurrentlyOn(TID_IO)) {
+        Drive(std::move(next));
+        return;
+    }
+    auto self = Self();
+    m_engine->Post(TID_IO,
+                   [self, next = std::move(next)]() mutable { self->Drive(std::move(next)); });
 }
 
 void FetchJob::RunBeforeLoad() {
     if (Done()) return;
     if (m_request->GetHeaderByName("User-Agent").empty())
         m_request->SetHeaderByName("User-Agent", m_engine->UserAgent(), false);
-    auto& browser = m_options.browser;
-    if (browser) {
-        if (auto requestHandler =
-                browser->GetClient() ? browser->GetClient()->GetRequestHandler() : nullptr) {
-            bool disableDefault = false;
-            std::string initiator;
-            if (m_options.frame) {
-                std::string scheme, host;
-                const std::string frameUrl = m_options.frame->GetURL();
-                if (SplitUrl(frameUrl, scheme, host)) initiator = scheme + "://" + host;
-            }
-            m_requestHandler = requestHandler->GetResourceRequestHandler(
-                browser, m_options.frame, m_request, m_options.isNavigation, false, initiator,
-                disableDefault);
-        }
-    }
-    if (!m_requestHandler) {
-        PickHandler();
+    Begin();
+}
+
+void FetchJob::NoHandler(const std::string& url, bool validUrl) {
+    if (!validUrl) {
+        Finish(false, ERR_INVALID_URL, "not a URL: " + url);
         return;
     }
-    auto callback = MakeCallback(kBeforeLoad);
-    const auto rv =
-        m_requestHandler->OnBeforeResourceLoad(browser, m_options.frame, m_request, callback);
-    if (rv == RV_CANCEL) {
-        Fail(kBeforeLoad, ERR_ABORTED, "the client cancelled the request before it was sent");
-    } else if (rv == RV_CONTINUE) {
-        m_step = 0;
-        PickHandler();
-    }
-    // RV_CONTINUE_ASYNC: the callback resumes.
+    m_engine->Log("WARNING: no handler answers " + url + "; the headless engine has no network.");
+    Finish(false, ERR_NAME_NOT_RESOLVED, "no handler for " + url);
 }
 
-void FetchJob::PickHandler() {
-    if (Done()) return;
-    auto& browser = m_options.browser;
-    if (m_requestHandler)
-        m_handler = m_requestHandler->GetResourceHandler(browser, m_options.frame, m_request);
-    const std::string url = m_request->GetURL();
-    std::string scheme, host;
-    if (!m_handler) {
-        if (!SplitUrl(url, scheme, host)) {
-            Finish(false, ERR_INVALID_URL, "not a URL: " + url);
-            return;
-        }
-        if (auto factory = m_engine->FindFactory(scheme, host))
-            m_handler = factory->Create(browser, m_options.frame, scheme, m_request);
-    }
-    if (!m_handler) {
-        m_engine->Log("WARNING: no handler answers " + url +
-                      "; the headless engine has no network.");
-        Finish(false, ERR_NAME_NOT_RESOLVED, "no handler for " + url);
-        return;
-    }
-    m_handlerOpen = true;
-    RunOpen();
-}
-
-void FetchJob::RunOpen() {
-    bool handleRequest = false;
-    auto callback = MakeCallback(kOpen);
-    const bool result = m_handler->Open(m_request, handleRequest, callback);
-    if (result && handleRequest) {
-        m_step = 0;
-        ReadHeaders();
-    } else if (result) {
-        // Waits for the callback.
-    } else if (handleRequest) {
-        Fail(kOpen, ERR_FAILED, "the handler refused the request in Open");
-    } else {
-        auto processCallback = MakeCallback(kOpen);
-        if (!m_handler->ProcessRequest(m_request, processCallback))
-            Fail(kOpen, ERR_FAILED, "the handler refused the request in ProcessRequest");
-    }
-}
-
-void FetchJob::Resume(int step, int value) {
-    if (Done() || step != m_step) return;
-    m_step = 0;
-    switch (step) {
-        case kBeforeLoad:
-            PickHandler();
-            break;
-        case kOpen:
-            ReadHeaders();
-            break;
-        case kRead:
-            if (value > 0) {
-                AppendBody(static_cast<size_t>(value));
-                ReadBody();
-            } else if (value == 0) {
-                Finish(true, ERR_NONE, "");
-            } else {
-                Fail(0, static_cast<cef_errorcode_t>(value), "the handler failed the read");
-            }
-            break;
-        case kReadResponse:
-            ReadBody();
-            break;
-        default:
-            break;
-    }
-}
-
-void FetchJob::Fail(int step, cef_errorcode_t error, const std::string& why) {
-    if (Done()) return;
-    if (step != m_step && step != 0) return;
-    m_step = 0;
-    if (m_handlerOpen) {
-        m_handlerOpen = false;
-        m_handler->Cancel();
-    }
-    Finish(false, error, why);
-}
-
-void FetchJob::ReadHeaders() {
-    if (Done()) return;
-    m_response = CefResponse::Create();
-    m_response->SetURL(m_request->GetURL());
-    int64_t length = -1;
-    CefString redirect;
-    m_handler->GetResponseHeaders(m_response, length, redirect);
-    if (m_response->GetError() != ERR_NONE) {
-        Fail(0, m_response->GetError(), "the handler reported an error in its response");
-        return;
-    }
-    if (m_requestHandler && m_requestHandler->OnResourceResponse(m_options.browser, m_options.frame,
-                                                                 m_request, m_response))
-        QX_LOG("WARNING: restarting a request is not supported; %s goes on.",
-               m_request->GetURL().c_str());
+void FetchJob::OnHeaders(const CefString& redirect) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_result.status = m_response->GetStatus() == 0 ? 200 : m_response->GetStatus();
@@ -299,80 +131,23 @@ void FetchJob::ReadHeaders() {
         m_response->GetHeaderMap(headers);
         for (auto& [key, value] : headers)
             m_result.headers.emplace(key.ToString(), value.ToString());
-        m_result.reportedLength = length;
+        m_result.reportedLength = m_length;
         m_result.redirectUrl = redirect;
     }
-    if (!redirect.empty() || length == 0) {
+    if (!redirect.empty() || m_length == 0) {
         Finish(true, ERR_NONE, "");
         return;
     }
     ReadBody();
 }
 
-void FetchJob::ReadBody() {
-    while (ReadOnce()) {}
-}
-
-void FetchJob::AppendBody(size_t count) {
+void FetchJob::OnData(const char* data, size_t count, int64_t) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_result.body.append(m_buffer.data(), std::min(count, m_buffer.size()));
+    m_result.body.append(data, count);
     ++m_result.reads;
 }
 
-bool FetchJob::ReadOnce() {
-    if (Done()) return false;
-    int64_t length, received;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        length = m_result.reportedLength;
-        received = static_cast<int64_t>(m_result.body.size());
-    }
-    if (length > 0 && received >= length) {
-        Finish(true, ERR_NONE, "");
-        return false;
-    }
-    int want = static_cast<int>(m_buffer.size());
-    if (length > 0) want = static_cast<int>(std::min<int64_t>(want, length - received));
-    int bytesRead = 0;
-    if (!m_legacyRead) {
-        auto callback = MakeCallback(kRead);
-        CefRefPtr<CefResourceReadCallback> readCallback(
-            dynamic_cast<CefResourceReadCallback*>(callback.get()));
-        const bool result = m_handler->Read(m_buffer.data(), want, bytesRead, readCallback);
-        if (result && bytesRead > 0) {
-            m_step = 0;
-            AppendBody(static_cast<size_t>(bytesRead));
-            return true;
-        }
-        if (result && bytesRead == 0) return false;  // the callback resumes
-        m_step = 0;
-        if (!result && bytesRead == 0) {
-            Finish(true, ERR_NONE, "");
-            return false;
-        }
-        if (!(bytesRead == -1 && !result)) {
-            Fail(0, ERR_FAILED, "the handler failed the read");
-            return false;
-        }
-        m_legacyRead = true;
-    }
-    bytesRead = 0;
-    auto callback = MakeCallback(kReadResponse);
-    const bool result = m_handler->ReadResponse(m_buffer.data(), want, bytesRead, callback);
-    if (result && bytesRead > 0) {
-        m_step = 0;
-        AppendBody(static_cast<size_t>(std::min(bytesRead, want)));
-        return true;
-    }
-    if (result) return false;  // asynchronous refill: the callback resumes
-    m_step = 0;
-    Finish(true, ERR_NONE, "");
-    return false;
-}
-
 void FetchJob::Finish(bool ok, cef_errorcode_t error, const std::string& why) {
-    CefRefPtr<CefResourceRequestHandler> requestHandler;
-    CefRefPtr<CefResponse> response;
     int64_t received = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -382,15 +157,13 @@ void FetchJob::Finish(bool ok, cef_errorcode_t error, const std::string& why) {
         m_result.failure = why;
         if (!ok) m_result.body.clear();
         received = static_cast<int64_t>(m_result.body.size());
-        requestHandler = m_requestHandler;
-        response = m_response ? m_response : CefResponse::Create();
     }
     m_handlerOpen = false;
-    if (!ok && error != ERR_NONE) response->SetError(error);
-    if (requestHandler && CefCurrentlyOn(TID_IO)) {
+    // Off the IO thread only when the IO thread no longer runs (the job could not start or be
+    // cancelled there): then nothing of the client's runs any more.
+    if (CefCurrentlyOn(TID_IO)) {
         const auto status = ok ? UR_SUCCESS : (error == ERR_ABORTED ? UR_CANCELED : UR_FAILED);
-        requestHandler->OnResourceLoadComplete(m_options.browser, m_options.frame, m_request,
-                                               response, status, received);
+        ReportComplete(status, ok ? ERR_NONE : error, received);
     }
     auto onDone = std::move(m_options.onDone);
     m_options.onDone = nullptr;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Anvelle/Logger.h"
-#include "cef/V8ContextStack.h"
+#include "cef/BrowserEvents.h"
 #include "chromium/ChromiumEngine.h"
 #include "win32/Window.h"
 
@@ -12,75 +12,18 @@ namespace chromium_engine {
 // ---- ChromiumContext ------------------------------------------------------------------------
 ChromiumContext::ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
                                  std::string token)
-    : m_browser(browser),
-      m_frame(frame),
-      m_global(CefV8Value::CreateObject(nullptr, nullptr)),
+    : DocumentContext(browser, frame,
+                      "Eval is not available on this engine's script contexts; use "
+                      "ExecuteJavaScript",
+                      "Eval is not supported by this engine"),
       m_token(std::move(token)) {}
-
-CefRefPtr<CefBrowser> ChromiumContext::GetBrowser() {
-    return m_browser;
-}
-CefRefPtr<CefFrame> ChromiumContext::GetFrame() {
-    return m_frame;
-}
-
-bool ChromiumContext::Enter() {
-    if (!m_valid) return false;
-    cef_engine::PushV8Context(this);
-    return true;
-}
-
-bool ChromiumContext::Exit() {
-    return cef_engine::PopV8Context(this);
-}
-
-bool ChromiumContext::Eval(const CefString& code, const CefString&, int,
-                           CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) {
-    // The page's script runs in Chromium; the values bound here are the station's side of the
-    // page functions only, so script text is run with the frame's ExecuteJavaScript instead.
-    QX_LOG(
-        "ERROR: Eval is not available on this engine's script contexts (%zu characters); use ExecuteJavaScript.",
-        code.size());
-    retval = nullptr;
-    exception = new CefV8Exception("Eval is not supported by this engine");
-    return false;
-}
-
-void ChromiumContext::Invalidate() {
-    m_valid = false;
-    m_browser = nullptr;
-    m_frame = nullptr;
-}
 
 // ---- ChromiumFrame --------------------------------------------------------------------------
 ChromiumFrame::ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId,
                              bool isMain, CefRefPtr<ChromiumFrame> parent)
-    : m_browser(browser),
-      m_id(std::move(id)),
+    : EngineFrame(browser, std::move(id), "", isMain, parent),
       m_sessionId(std::move(sessionId)),
-      m_ownTarget(isMain),
-      m_isMain(isMain),
-      m_parent(parent) {}
-
-bool ChromiumFrame::IsValid() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_browser != nullptr;
-}
-
-CefRefPtr<CefBrowser> ChromiumFrame::GetBrowser() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_browser;
-}
-
-CefString ChromiumFrame::GetURL() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_url;
-}
-
-CefString ChromiumFrame::GetName() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_name;
-}
+      m_ownTarget(isMain) {}
 
 std::string ChromiumFrame::SessionId() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -99,16 +42,6 @@ bool ChromiumFrame::OwnTarget() {
     return m_ownTarget;
 }
 
-void ChromiumFrame::SetUrl(const std::string& url) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_url = url;
-}
-
-void ChromiumFrame::SetName(const std::string& name) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_name = name;
-}
-
 void ChromiumFrame::SetExecutionContext(int id) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_executionContext = id;
@@ -119,32 +52,8 @@ int ChromiumFrame::ExecutionContext() {
     return m_executionContext;
 }
 
-CefRefPtr<ChromiumContext> ChromiumFrame::Context() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_context;
-}
-
-void ChromiumFrame::SetContext(CefRefPtr<ChromiumContext> context) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_context = context;
-}
-
-CefRefPtr<CefV8Context> ChromiumFrame::GetV8Context() {
-    if (!CefCurrentlyOn(TID_RENDERER)) return nullptr;
-    return Context();
-}
-
-void ChromiumFrame::Detach() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_browser = nullptr;
-}
-
 void ChromiumFrame::LoadURL(const CefString& url) {
-    CefRefPtr<ChromiumBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = m_browser;
-    }
+    CefRefPtr<ChromiumBrowser> browser = AttachedBrowser();
     if (!browser) {
         QX_LOG("WARNING: LoadURL on a frame whose browser has closed (%s).", url.c_str());
         return;
@@ -162,11 +71,7 @@ void ChromiumFrame::LoadURL(const CefString& url) {
 }
 
 void ChromiumFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int) {
-    CefRefPtr<ChromiumBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = m_browser;
-    }
+    CefRefPtr<ChromiumBrowser> browser = AttachedBrowser();
     if (!browser) {
         QX_LOG("WARNING: script for a frame whose browser has closed was dropped.");
         return;
@@ -174,37 +79,6 @@ void ChromiumFrame::ExecuteJavaScript(const CefString& code, const CefString& sc
     std::string text = code.ToString();
     if (!scriptUrl.empty()) text += "\n//# sourceURL=" + scriptUrl.ToString();
     browser->RunScript(this, text);
-}
-
-void ChromiumFrame::SendProcessMessage(CefProcessId targetProcess,
-                                       CefRefPtr<CefProcessMessage> message) {
-    CefRefPtr<ChromiumBrowser> browser;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        browser = m_browser;
-    }
-    if (!browser || !message) {
-        QX_LOG("WARNING: process message dropped: no browser or no message.");
-        return;
-    }
-    CefRefPtr<ChromiumFrame> self = this;
-    CefRefPtr<CefProcessMessage> copy = message->Copy();
-    ChromiumEngine* engine = browser->Engine();
-    if (targetProcess == PID_BROWSER) {
-        engine->Post(TID_UI, [browser, self, copy] {
-            if (browser->Closed()) return;
-            CefRefPtr<CefClient> client = browser->GetClient();
-            if (!client || !client->OnProcessMessageReceived(browser, self, PID_RENDERER, copy))
-                QX_LOG("WARNING: browser process did not handle the message %s.",
-                       copy->GetName().c_str());
-        });
-    } else {
-        engine->Post(TID_RENDERER, [engine, browser, self, copy] {
-            CefRefPtr<CefRenderProcessHandler> handler = engine->RendererHandler();
-            if (!handler || !handler->OnProcessMessageReceived(browser, self, PID_BROWSER, copy))
-                QX_LOG("WARNING: renderer did not handle the message %s.", copy->GetName().c_str());
-        });
-    }
 }
 
 // ---- ChromiumBrowser ------------------------------------------------------------------------
@@ -266,51 +140,18 @@ std::vector<CefRefPtr<ChromiumFrame>> ChromiumBrowser::Frames() {
     return out;
 }
 
-CefRefPtr<CefFrame> ChromiumBrowser::GetFrameByIdentifier(const CefString& identifier) {
-    return FindFrame(identifier.ToString());
-}
-
-CefRefPtr<CefFrame> ChromiumBrowser::GetFrameByName(const CefString& name) {
-    for (auto& frame : Frames())
-        if (frame->GetName().ToString() == name.ToString()) return frame;
-    return nullptr;
-}
-
-size_t ChromiumBrowser::GetFrameCount() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_frames.size();
-}
-
-void ChromiumBrowser::GetFrameIdentifiers(std::vector<CefString>& identifiers) {
-    identifiers.clear();
-    for (auto& frame : Frames()) identifiers.push_back(frame->Id());
-}
-
-void ChromiumBrowser::GetFrameNames(std::vector<CefString>& names) {
-    names.clear();
-    for (auto& frame : Frames()) names.push_back(frame->GetName());
+void ChromiumBrowser::Evaluate(const std::string& expression) {
+    Json::Value params;
+    params["expression"] = expression;
+    m_engine->Pipe().Send("Runtime.evaluate", params, m_sessionId);
 }
 
 void ChromiumBrowser::GoBack() {
-    m_engine->Pipe().Send(
-        "Runtime.evaluate",
-        [] {
-            Json::Value p;
-            p["expression"] = "history.back()";
-            return p;
-        }(),
-        m_sessionId);
+    Evaluate("history.back()");
 }
 
 void ChromiumBrowser::GoForward() {
-    m_engine->Pipe().Send(
-        "Runtime.evaluate",
-        [] {
-            Json::Value p;
-            p["expression"] = "history.forward()";
-            return p;
-        }(),
-        m_sessionId);
+    Evaluate("history.forward()");
 }
 
 void ChromiumBrowser::Reload() {
@@ -327,11 +168,8 @@ void ChromiumBrowser::SetFocus(bool focus) {
 void ChromiumBrowser::SetZoomLevel(double zoomLevel) {
     m_zoom = zoomLevel;
     // The engine layer's zoom levels are steps of 20 % (as Chromium's own zoom keys are).
-    Json::Value params;
-    params["expression"] =
-        "document.body && (document.body.style.zoom = " + std::to_string(std::pow(1.2, zoomLevel)) +
-        ")";
-    m_engine->Pipe().Send("Runtime.evaluate", params, m_sessionId);
+    Evaluate("document.body && (document.body.style.zoom = " +
+             std::to_string(std::pow(1.2, zoomLevel)) + ")");
 }
 
 void ChromiumBrowser::WasHidden(bool) {
@@ -347,25 +185,9 @@ CefRefPtr<CefRequestContext> ChromiumBrowser::GetRequestContext() {
     return m_engine->GlobalRequestContext();
 }
 
-void ChromiumBrowser::CloseBrowser(bool forceClose) {
-    CefRefPtr<ChromiumBrowser> self = this;
-    if (!m_engine->Post(TID_UI, [self, forceClose] { self->DoCloseOnUi(forceClose); }))
-        QX_LOG("WARNING: CloseBrowser after the engine stopped (browser %d).", m_id.load());
-}
-
-bool ChromiumBrowser::TryCloseBrowser() {
-    CloseBrowser(false);
-    return false;
-}
-
 void ChromiumBrowser::DoCloseOnUi(bool force) {
-    if (m_closed || m_closing) return;
-    auto client = GetClient();
-    auto lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
-    if (!force && lifeSpan && lifeSpan->DoClose(this)) {
-        QX_LOG("Browser %d stays open: the client handles its close.", m_id.load());
+    if (m_closed || m_closing || cef_engine::ClientKeepsBrowserOpen(GetClient(), this, force))
         return;
-    }
     m_closing = true;
     Json::Value close;
     close["targetId"] = m_targetId;
@@ -376,10 +198,7 @@ void ChromiumBrowser::DoCloseOnUi(bool force) {
     auto finish = [self, frames] {
         if (self->m_closed) return;
         self->m_closed = true;
-        auto owner = self->GetClient();
-        if (auto life = owner ? owner->GetLifeSpanHandler() : nullptr) life->OnBeforeClose(self);
-        if (auto handler = owner ? owner->GetFrameHandler() : nullptr)
-            for (auto& frame : frames) handler->OnFrameDetached(self, frame);
+        cef_engine::AnnounceBrowserClosed(self->GetClient(), self, frames);
         for (auto& frame : frames) frame->Detach();
         self->m_engine->Unregister(self.get());
     };

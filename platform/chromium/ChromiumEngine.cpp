@@ -8,51 +8,18 @@
 #include <filesystem>
 
 #include "Anvelle/Logger.h"
+#include "cef/BrowserEvents.h"
+#include "cef/EngineCookies.h"
 #include "chromium/PageCall.h"
 #include "win32/ProductRoot.h"
 #include "win32/Window.h"
 
 namespace chromium_engine {
-namespace {
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
-class ClosureTask : public CefTask {
-public:
-    explicit ClosureTask(Closure closure) : m_closure(std::move(closure)) {}
-    void Execute() override {
-        if (m_closure) m_closure();
-    }
-
-private:
-    Closure m_closure;
-    IMPLEMENT_REFCOUNTING(ClosureTask);
-};
-
-class RequestContext : public CefRequestContext {
-public:
-    explicit RequestContext(CefRefPtr<CefCookieManager> cookies) : m_cookies(cookies) {}
-    bool IsGlobal() override { return true; }
-    CefRefPtr<CefCookieManager> GetCookieManager(
-        CefRefPtr<CefCompletionCallback> callback) override {
-        if (callback) CefPostTask(TID_UI, new ClosureTask([callback] { callback->OnComplete(); }));
-        return m_cookies;
-    }
-    void ClearHttpAuthCredentials(CefRefPtr<CefCompletionCallback> callback) override {
-        // The station answers no HTTP authentication through the engine, so nothing is kept.
-        if (callback) CefPostTask(TID_UI, new ClosureTask([callback] { callback->OnComplete(); }));
-    }
-
-private:
-    CefRefPtr<CefCookieManager> m_cookies;
-    IMPLEMENT_REFCOUNTING(RequestContext);
-};
-}  // namespace
-
+// Chromium does its own blocking file work: TID_FILE_USER_BLOCKING shares the file thread.
 ChromiumEngine::ChromiumEngine(LaunchOptions options)
-    : m_options(std::move(options)), m_ui(cef_engine::MakeUiLoop()) {}
+    : BackendBase(cef_engine::EngineThreadSet::BlockingFile::kShared),
+      m_options(std::move(options)) {}
 
 ChromiumEngine::~ChromiumEngine() {
     if (m_initialized) Shutdown();
@@ -63,8 +30,7 @@ int ChromiumEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp>) {
     // has nothing to do.
     for (int i = 1; i < args.argc && args.argv; ++i)
         if (std::string(args.argv[i]).rfind("--type=", 0) == 0) return 0;
-    m_uiThread = std::this_thread::get_id();
-    m_ui->BindToCurrentThread();
+    m_threads.BindUi();
     return -1;
 }
 
@@ -160,19 +126,7 @@ bool ChromiumEngine::StartChromium() {
 
 bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
                                 CefRefPtr<CefApp> application) {
-    if (m_initialized) {
-        QX_LOG("ERROR: the engine is already initialised.");
-        return false;
-    }
-    m_uiThread = std::this_thread::get_id();
-    m_ui->BindToCurrentThread();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_settings = settings;
-        m_app = application;
-        m_cookies = MakeCookieManager(this);
-        m_requestContext = new RequestContext(m_cookies);
-    }
+    if (!BeginContext(settings, application, MakeCookieManager(this))) return false;
     if (settings.remote_debugging_port > 0)
         Log("WARNING: remote debugging on port " + std::to_string(settings.remote_debugging_port) +
             " is refused: the DevTools pipe is the engine's only control channel.");
@@ -182,78 +136,28 @@ bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
         CefRefPtr<CefCommandLine> line = CefCommandLine::GetGlobalCommandLine()->Copy();
         application->OnBeforeCommandLineProcessing("", line);
     }
-    m_io.Start();
-    m_file.Start();
-    std::function<CefRefPtr<CefApp>()> factory;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        factory = m_rendererAppFactory;
-    }
-    m_renderer.Start(
-        [this, factory, application] {
-            CefRefPtr<CefApp> app = factory ? factory() : application;
-            if (app)
-                app->OnBeforeCommandLineProcessing("renderer", CefCommandLine::CreateCommandLine());
-            m_rendererApp = app;
-            if (auto handler = RendererHandler()) handler->OnWebKitInitialized();
-        },
-        [this] { m_rendererApp = nullptr; });
-    m_initialized = true;
-    if (application)
-        if (auto handler = application->GetBrowserProcessHandler()) handler->OnContextInitialized();
+    StartContext(application);
     return true;
 }
 
-void ChromiumEngine::RunMessageLoop() {
-    if (!OnUiThread()) {
-        QX_LOG("ERROR: the message loop runs on the UI thread only.");
-        return;
-    }
-    m_ui->RunUntilQuit();
-}
-void ChromiumEngine::QuitMessageLoop() {
-    m_ui->Quit();
-}
-void ChromiumEngine::DoMessageLoopWork() {
-    m_ui->RunPending();
-}
-
 void ChromiumEngine::Shutdown() {
-    if (!m_initialized.exchange(false)) return;
+    if (!BeginShutdown()) return;
     m_stopping = true;
-    if (!OnUiThread()) QX_LOG("WARNING: CefShutdown called off the UI thread.");
-    for (auto& browser : Browsers()) browser->DoCloseOnUi(true);
-    cef_engine::WaitForProgress([this] { return Browsers().empty(); }, std::chrono::seconds(5),
-                                true);
-    if (!Browsers().empty()) QX_LOG("WARNING: browsers still open at shutdown are dropped.");
+    m_browsers.CloseAll();
     // Closing the pipe ends Chromium; requests still paused in it end with it.
     m_pipe.Stop();
-    m_io.Post([] { DropInterceptions(); });
-    m_renderer.Stop();
-    m_io.Stop();
-    m_file.Stop();
-    m_ui->RunPending();
-    m_ui->DropPending();
-    std::map<int, CefRefPtr<ChromiumBrowser>> browsers;
-    std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> factories;
+    m_threads.Post(TID_IO, [] { DropInterceptions(); });
+    StopContext();
     std::map<std::string, CefRefPtr<ChromiumContext>> contexts;
-    CefRefPtr<CefApp> app;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        browsers.swap(m_browsers);
-        factories.swap(m_factories);
         contexts.swap(m_contexts);
         m_sessions.clear();
         m_attachedPages.clear();
         m_initialTarget.clear();
-        app = std::move(m_app);
-        m_cookies = nullptr;
-        m_requestContext = nullptr;
-        m_settings = CefSettings();
     }
     for (auto& [token, context] : contexts) context->Invalidate();
-    for (auto& [id, browser] : browsers)
-        for (auto& frame : browser->Frames()) frame->Detach();
+    m_browsers.DropAll();
     Log("Engine shut down; Chromium has ended.");
 }
 
@@ -274,67 +178,10 @@ void ChromiumEngine::Log(const std::string& text) {
     QX_LOG_TEXT(text);
 }
 
-CefSettings ChromiumEngine::ActiveSettings() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_settings;
-}
-
-void ChromiumEngine::SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_rendererAppFactory = std::move(factory);
-}
-
-CefRefPtr<CefRenderProcessHandler> ChromiumEngine::RendererHandler() {
-    return m_rendererApp ? m_rendererApp->GetRenderProcessHandler() : nullptr;
-}
-
-bool ChromiumEngine::Post(CefThreadId threadId, Closure task, std::chrono::milliseconds delay) {
-    switch (threadId) {
-        case TID_UI:
-            return m_ui->Post(std::move(task), delay);
-        case TID_IO:
-            return m_io.Post(std::move(task), delay);
-        case TID_FILE_USER_BLOCKING:
-        case TID_FILE_BACKGROUND:
-        case TID_FILE_USER_VISIBLE:
-        case TID_PROCESS_LAUNCHER:
-            return m_file.Post(std::move(task), delay);
-        case TID_RENDERER:
-            return m_renderer.Post(std::move(task), delay);
-    }
-    return false;
-}
-
-bool ChromiumEngine::PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) {
-    if (!task) return false;
-    if (threadId != TID_UI && !m_initialized) return false;
-    return Post(
-        threadId, [task] { task->Execute(); },
-        std::chrono::milliseconds(std::max<int64_t>(0, delayMs)));
-}
-
-bool ChromiumEngine::CurrentlyOn(CefThreadId threadId) {
-    switch (threadId) {
-        case TID_UI:
-            return OnUiThread();
-        case TID_IO:
-            return m_io.IsCurrent();
-        case TID_FILE_USER_BLOCKING:
-        case TID_FILE_BACKGROUND:
-        case TID_FILE_USER_VISIBLE:
-        case TID_PROCESS_LAUNCHER:
-            return m_file.IsCurrent();
-        case TID_RENDERER:
-            return m_renderer.IsCurrent();
-    }
-    return false;
-}
-
 // ---- Registrations --------------------------------------------------------------------------
 Json::Value ChromiumEngine::FetchPatterns() {
     Json::Value patterns(Json::arrayValue);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (auto& [key, factory] : m_factories) {
+    for (auto& key : m_schemes.Keys()) {
         // Chromium lets only http(s) requests be paused; the station serves https only.
         if (key.first != "https") continue;
         Json::Value pattern;
@@ -351,18 +198,14 @@ Json::Value ChromiumEngine::FetchPatterns() {
 
 bool ChromiumEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
                                                   CefRefPtr<CefSchemeHandlerFactory> factory) {
-    const auto key = std::make_pair(Lower(scheme.ToString()), Lower(domain.ToString()));
-    if (key.first.empty()) return false;
-    if (key.first != "https")
-        Log("WARNING: " + key.first + "://" + key.second +
+    if (!m_schemes.Register(scheme.ToString(), domain.ToString(), factory)) return false;
+    const std::string lowerScheme = cef_engine::LowerAscii(scheme.ToString());
+    if (lowerScheme != "https")
+        Log("WARNING: " + lowerScheme + "://" + cef_engine::LowerAscii(domain.ToString()) +
             " cannot be served through Chromium (only https requests can be intercepted).");
     std::vector<std::string> sessions;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (factory)
-            m_factories[key] = factory;
-        else
-            m_factories.erase(key);
         for (auto& [session, browser] : m_sessions) sessions.push_back(session);
     }
     Json::Value enable;
@@ -372,36 +215,9 @@ bool ChromiumEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const
 }
 
 bool ChromiumEngine::ClearSchemeHandlerFactories() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_factories.clear();
-    }
+    m_schemes.TakeAll();
     RegisterSchemeHandlerFactory("https", "", nullptr);  // re-sends the patterns
     return true;
-}
-
-CefRefPtr<CefSchemeHandlerFactory> ChromiumEngine::FindFactory(const std::string& scheme,
-                                                               const std::string& host) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_factories.find({scheme, host});
-    if (it != m_factories.end()) return it->second;
-    it = m_factories.find({scheme, ""});
-    return it == m_factories.end() ? nullptr : it->second;
-}
-
-bool ChromiumEngine::IsAppHost(const std::string& host) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_factories.count({"https", Lower(host)}) > 0;
-}
-
-CefRefPtr<CefCookieManager> ChromiumEngine::CookieManager() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_cookies;
-}
-
-CefRefPtr<CefRequestContext> ChromiumEngine::GlobalRequestContext() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_requestContext;
 }
 
 // ---- Browsers -------------------------------------------------------------------------------
@@ -411,20 +227,10 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::BrowserBySession(const std::string& s
     return it == m_sessions.end() ? nullptr : it->second;
 }
 
-std::vector<CefRefPtr<ChromiumBrowser>> ChromiumEngine::Browsers() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::vector<CefRefPtr<ChromiumBrowser>> out;
-    for (auto& [id, browser] : m_browsers) out.push_back(browser);
-    return out;
-}
-
 void ChromiumEngine::Unregister(ChromiumBrowser* browser) {
-    CefRefPtr<ChromiumBrowser> keep;  // released after the lock
+    CefRefPtr<ChromiumBrowser> keep = browser;  // the last reference may be the registry's
+    if (!m_browsers.Remove(browser->GetIdentifier())) return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_browsers.find(browser->GetIdentifier());
-    if (it == m_browsers.end()) return;
-    keep = it->second;
-    m_browsers.erase(it);
     for (auto s = m_sessions.begin(); s != m_sessions.end();)
         s = s->second.get() == browser ? m_sessions.erase(s) : std::next(s);
 }
@@ -445,9 +251,10 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page) {
     m_pipe.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
 }
 
-CefRefPtr<ChromiumBrowser> ChromiumEngine::CreateBrowserOnUi(
-    const CefWindowInfo& windowInfo, CefRefPtr<CefClient> client, const std::string& url,
-    CefRefPtr<CefDictionaryValue> extraInfo) {
+CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo& windowInfo,
+                                                        CefRefPtr<CefClient> client,
+                                                        const std::string& url,
+                                                        CefRefPtr<CefDictionaryValue> extraInfo) {
     std::string initial;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -515,8 +322,9 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& target
     CefRefPtr<ChromiumBrowser> browser;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        browser = new ChromiumBrowser(this, m_nextBrowserId++, client, targetId, sessionId, false);
-        m_browsers[browser->GetIdentifier()] = browser;
+        browser =
+            new ChromiumBrowser(this, m_browsers.TakeId(), client, targetId, sessionId, false);
+        m_browsers.Add(browser);
         m_sessions[sessionId] = browser;
     }
     SetUpSession(sessionId, true);
@@ -527,42 +335,8 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& target
 
 void ChromiumEngine::AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser,
                                      CefRefPtr<CefDictionaryValue> extraInfo) {
-    auto client = browser->GetClient();
-    if (client) {
-        if (auto lifeSpan = client->GetLifeSpanHandler()) lifeSpan->OnAfterCreated(browser);
-        if (auto frames = client->GetFrameHandler()) {
-            frames->OnFrameCreated(browser, browser->MainFrame());
-            frames->OnFrameAttached(browser, browser->MainFrame(), false);
-            frames->OnMainFrameChanged(browser, nullptr, browser->MainFrame());
-        }
-    }
-    CefRefPtr<CefDictionaryValue> extra = extraInfo ? extraInfo->Copy() : nullptr;
-    Post(TID_RENDERER, [this, browser, extra] {
-        if (auto handler = RendererHandler()) handler->OnBrowserCreated(browser, extra);
-    });
-}
-
-CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowser(const CefWindowInfo& windowInfo,
-                                                    CefRefPtr<CefClient> client,
-                                                    const CefString& url, const CefBrowserSettings&,
-                                                    CefRefPtr<CefDictionaryValue> extraInfo,
-                                                    bool sync) {
-    if (!m_initialized) {
-        QX_LOG("ERROR: a browser cannot be created before CefInitialize.");
-        return nullptr;
-    }
-    if (sync) {
-        if (!OnUiThread()) {
-            QX_LOG("ERROR: CreateBrowserSync must run on the UI thread.");
-            return nullptr;
-        }
-        return CreateBrowserOnUi(windowInfo, client, url, extraInfo);
-    }
-    const std::string target = url;
-    Post(TID_UI, [this, windowInfo, client, target, extraInfo] {
-        CreateBrowserOnUi(windowInfo, client, target, extraInfo);
-    });
-    return nullptr;
+    cef_engine::AnnounceBrowserCreated(m_threads, browser, browser->MainFrame(),
+                                       browser->GetClient(), extraInfo);
 }
 
 // ---- Events (reader thread) -----------------------------------------------------------------
@@ -715,12 +489,8 @@ void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::V
         return;
     }
     popup->Decided(client);
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const int id = m_nextBrowserId++;
-        popup->SetIdentifier(id);
-        m_browsers[id] = popup;
-    }
+    popup->SetIdentifier(m_browsers.TakeId());
+    m_browsers.Add(popup);
     AnnounceBrowser(popup, extra);
     Post(TID_IO,
          [this, popup, paused, sessionId] { InterceptRequest(this, popup, paused, sessionId); });

@@ -19,14 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "cef/EngineBackend.h"
-#include "cef/EngineThreads.h"
+#include "cef/BackendBase.h"
+#include "cef/BrowserRegistry.h"
+#include "cef/DocumentContext.h"
+#include "cef/EngineBrowser.h"
+#include "cef/EngineFrame.h"
+#include "cef/EngineUrl.h"
 #include "chromium/DevToolsPipe.h"
-
-namespace cef_engine {
-// The engine layer's URL split (lower-case scheme and host); false when not a URL.
-bool SplitUrl(const std::string& url, std::string& scheme, std::string& host);
-}  // namespace cef_engine
 
 namespace chromium_engine {
 
@@ -45,81 +44,44 @@ struct LaunchOptions {
     std::chrono::milliseconds hangLimit{15000};
 };
 
-// The script context of one document of a web-application frame (renderer thread).
-class ChromiumContext : public CefV8Context {
+// The script context of one document of a web-application frame (renderer thread). The page's
+// script runs in Chromium; the values bound here are the station's side of the page functions
+// only, so script text is run with the frame's ExecuteJavaScript instead of Eval.
+class ChromiumContext : public cef_engine::DocumentContext {
 public:
     ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
                     std::string token);
-    bool IsValid() override { return m_valid; }
-    CefRefPtr<CefBrowser> GetBrowser() override;
-    CefRefPtr<CefFrame> GetFrame() override;
-    CefRefPtr<CefV8Value> GetGlobal() override { return m_global; }
-    bool Enter() override;
-    bool Exit() override;
-    bool IsSame(CefRefPtr<CefV8Context> that) override { return that.get() == this; }
-    bool Eval(const CefString& code, const CefString& scriptUrl, int startLine,
-              CefRefPtr<CefV8Value>& retval, CefRefPtr<CefV8Exception>& exception) override;
     const std::string& Token() const { return m_token; }
-    void Invalidate();
 
 private:
-    std::atomic<bool> m_valid{true};
-    CefRefPtr<ChromiumBrowser> m_browser;  // released by Invalidate
-    CefRefPtr<ChromiumFrame> m_frame;
-    CefRefPtr<CefV8Value> m_global;
     const std::string m_token;  // the secret the document's page-function script sends along
-    IMPLEMENT_REFCOUNTING(ChromiumContext);
 };
 
-class ChromiumFrame : public CefFrame {
+class ChromiumFrame : public cef_engine::EngineFrame<ChromiumBrowser, ChromiumContext> {
 public:
     ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId, bool isMain,
                   CefRefPtr<ChromiumFrame> parent);
 
-    bool IsValid() override;
     void LoadURL(const CefString& url) override;
     void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl,
                            int startLine) override;
-    bool IsMain() override { return m_isMain; }
-    bool IsFocused() override { return m_isMain; }
-    CefString GetName() override;
-    CefString GetIdentifier() override { return m_id; }
-    CefRefPtr<CefFrame> GetParent() override { return m_parent; }
-    CefString GetURL() override;
-    CefRefPtr<CefBrowser> GetBrowser() override;
-    CefRefPtr<CefV8Context> GetV8Context() override;
-    void SendProcessMessage(CefProcessId targetProcess,
-                            CefRefPtr<CefProcessMessage> message) override;
 
     // Engine side (any thread).
-    const std::string& Id() const { return m_id; }
     std::string SessionId();
     void SetSession(const std::string& sessionId, bool ownTarget);
     bool OwnTarget();  // the frame is the main frame of its session's target
-    void SetUrl(const std::string& url);
-    void SetName(const std::string& name);
     void SetExecutionContext(int id);
     int ExecutionContext();
-    CefRefPtr<ChromiumContext> Context();
-    void SetContext(CefRefPtr<ChromiumContext> context);  // renderer thread
-    void Detach();
 
 private:
-    std::mutex m_mutex;          // guards everything below that changes
-    ChromiumBrowser* m_browser;  // cleared by Detach; the browser outlives its attached frames
-    const std::string m_id;
+    // Guarded by the frame's mutex.
     std::string m_sessionId;
     bool m_ownTarget;
-    const bool m_isMain;
-    CefRefPtr<ChromiumFrame> m_parent;
-    std::string m_url;
-    std::string m_name;
     int m_executionContext = 0;
-    CefRefPtr<ChromiumContext> m_context;
     IMPLEMENT_REFCOUNTING(ChromiumFrame);
 };
 
-class ChromiumBrowser : public CefBrowser, public CefBrowserHost {
+class ChromiumBrowser : public cef_engine::EngineBrowser<ChromiumBrowser> {
 public:
     ChromiumBrowser(ChromiumEngine* engine, int id, CefRefPtr<CefClient> client,
                     std::string targetId, std::string sessionId, bool isPopup);
@@ -141,19 +103,11 @@ public:
     }
     bool IsPopup() override { return m_isPopup; }
     bool HasDocument() override { return m_hasDocument; }
-    CefRefPtr<CefFrame> GetMainFrame() override { return MainFrame(); }
-    CefRefPtr<CefFrame> GetFocusedFrame() override { return MainFrame(); }
-    CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& identifier) override;
-    CefRefPtr<CefFrame> GetFrameByName(const CefString& name) override;
-    size_t GetFrameCount() override;
-    void GetFrameIdentifiers(std::vector<CefString>& identifiers) override;
-    void GetFrameNames(std::vector<CefString>& names) override;
+    CefRefPtr<CefFrame> GetFrameByIdentifier(const CefString& identifier) override {
+        return FindFrame(identifier.ToString());
+    }
 
     // CefBrowserHost
-    CefRefPtr<CefBrowser> GetBrowser() override { return this; }
-    void CloseBrowser(bool forceClose) override;
-    bool TryCloseBrowser() override;
-    bool IsReadyToBeClosed() override { return true; }
     void SetFocus(bool focus) override;
     CefWindowHandle GetWindowHandle() override { return nullptr; }
     CefWindowHandle GetOpenerWindowHandle() override { return nullptr; }
@@ -214,6 +168,8 @@ public:
                             std::string& errorText);
 
 private:
+    // Runs an expression in the main frame's document without waiting for it.
+    void Evaluate(const std::string& expression);
     void SendScript(const std::string& sessionId, int contextId, const std::string& code);
     void WatchScript(std::shared_ptr<std::atomic<bool>> answered, const std::string& sessionId,
                      cef_engine::Clock::time_point sent);
@@ -253,7 +209,7 @@ private:
     IMPLEMENT_REFCOUNTING(ChromiumBrowser);
 };
 
-class ChromiumEngine : public cef_engine::Backend {
+class ChromiumEngine : public cef_engine::BackendBase {
 public:
     explicit ChromiumEngine(LaunchOptions options);
     ~ChromiumEngine() override;
@@ -261,41 +217,21 @@ public:
     int ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application) override;
     bool Initialize(const CefMainArgs& args, const CefSettings& settings,
                     CefRefPtr<CefApp> application) override;
-    void RunMessageLoop() override;
-    void QuitMessageLoop() override;
-    void DoMessageLoopWork() override;
     void Shutdown() override;
-    bool Initialized() override { return m_initialized; }
-    CefSettings ActiveSettings() override;
-    void SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) override;
-    bool PostTask(CefThreadId threadId, CefRefPtr<CefTask> task, int64_t delayMs) override;
-    bool CurrentlyOn(CefThreadId threadId) override;
-    CefRefPtr<CefBrowser> CreateBrowser(const CefWindowInfo& windowInfo,
-                                        CefRefPtr<CefClient> client, const CefString& url,
-                                        const CefBrowserSettings& settings,
-                                        CefRefPtr<CefDictionaryValue> extraInfo,
-                                        bool sync) override;
+    // Chromium is told of every registration: only the registered hosts' requests are paused.
     bool RegisterSchemeHandlerFactory(const CefString& scheme, const CefString& domain,
                                       CefRefPtr<CefSchemeHandlerFactory> factory) override;
     bool ClearSchemeHandlerFactories() override;
-    CefRefPtr<CefCookieManager> CookieManager() override;
-    CefRefPtr<CefRequestContext> GlobalRequestContext() override;
 
     // Internal use.
-    bool Post(CefThreadId threadId, Closure task,
-              std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     DevToolsPipe& Pipe() { return m_pipe; }
     const LaunchOptions& Options() const { return m_options; }
     pid_t BrowserPid() const { return m_pipe.Pid(); }
-    CefRefPtr<CefSchemeHandlerFactory> FindFactory(const std::string& scheme,
-                                                   const std::string& host);
     // A host the station serves over https: its frames get the page functions.
-    bool IsAppHost(const std::string& host);
-    CefRefPtr<CefRenderProcessHandler> RendererHandler();  // renderer thread
+    bool IsAppHost(const std::string& host) { return m_schemes.HasHost("https", host); }
     CefRefPtr<ChromiumBrowser> BrowserBySession(const std::string& sessionId);
-    std::vector<CefRefPtr<ChromiumBrowser>> Browsers();
+    std::vector<CefRefPtr<ChromiumBrowser>> Browsers() { return m_browsers.All(); }
     void Unregister(ChromiumBrowser* browser);
-    bool OnUiThread() const { return std::this_thread::get_id() == m_uiThread; }
     void Log(const std::string& text);
     // Makes a new script context for the frame's document and binds the page functions on it
     // (renderer thread); returns the script the document runs first, or empty.
@@ -304,12 +240,13 @@ public:
                         CefRefPtr<ChromiumFrame> frame);  // renderer thread
     CefRefPtr<ChromiumContext> ContextByToken(const std::string& token);
 
+protected:
+    CefRefPtr<CefBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
+                                            CefRefPtr<CefClient> client, const std::string& url,
+                                            CefRefPtr<CefDictionaryValue> extraInfo) override;
+
 private:
     friend class ChromiumBrowser;
-    CefRefPtr<ChromiumBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
-                                                 CefRefPtr<CefClient> client,
-                                                 const std::string& url,
-                                                 CefRefPtr<CefDictionaryValue> extraInfo);
     CefRefPtr<ChromiumBrowser> AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
                                            CefRefPtr<CefDictionaryValue> extraInfo,
                                            const std::string& url);
@@ -331,32 +268,19 @@ private:
     bool StartChromium();
 
     LaunchOptions m_options;
-    std::atomic<bool> m_initialized{false};
     std::atomic<bool> m_stopping{false};
-    std::thread::id m_uiThread;
-    std::unique_ptr<cef_engine::UiLoop> m_ui;
-    cef_engine::TaskThread m_io{"CefIO"};
-    cef_engine::TaskThread m_file{"CefFile"};
-    cef_engine::TaskThread m_renderer{"CefRenderer"};
+    cef_engine::BrowserRegistry<ChromiumBrowser> m_browsers;
     DevToolsPipe m_pipe;
 
     std::mutex m_mutex;  // guards everything below
-    CefSettings m_settings;
-    CefRefPtr<CefApp> m_app;
-    CefRefPtr<CefApp> m_rendererApp;  // renderer thread
-    std::function<CefRefPtr<CefApp>()> m_rendererAppFactory;
-    std::map<std::pair<std::string, std::string>, CefRefPtr<CefSchemeHandlerFactory>> m_factories;
-    std::map<int, CefRefPtr<ChromiumBrowser>> m_browsers;
     std::map<std::string, CefRefPtr<ChromiumBrowser>>
         m_sessions;  // every session of a browser's targets
+    // Target id -> session, until a browser claims it.
     std::map<std::string, std::string> m_attachedPages;
-    std::string
-        m_initialTarget;  // the app window Chromium opened at start, until a browser takes it  // target id -> session, until a browser claims it
+    // The app window Chromium opened at start, until a browser takes it.
+    std::string m_initialTarget;
     std::condition_variable m_attachedCv;
     std::map<std::string, CefRefPtr<ChromiumContext>> m_contexts;  // by token
-    int m_nextBrowserId = 1;
-    CefRefPtr<CefCookieManager> m_cookies;
-    CefRefPtr<CefRequestContext> m_requestContext;
 };
 
 // Handles one Fetch.requestPaused event (IO thread; page-function calls on the reader thread).

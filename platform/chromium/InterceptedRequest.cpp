@@ -9,6 +9,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/QXHBase64.h"
+#include "cef/ResourceLoad.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/PageCall.h"
 #include "chromium/Responder.h"
@@ -18,11 +19,6 @@ namespace {
 // A media answer is one part of this size at most; the media element asks for the rest.
 constexpr int64_t kMediaPart = 512 * 1024;
 constexpr int kReadChunk = 64 * 1024;
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-    return s;
-}
 
 std::string ErrorReason(cef_errorcode_t error) {
     switch (error) {
@@ -88,164 +84,59 @@ bool ParseRange(const std::string& header, int64_t& first, int64_t& last) {
 class Job;
 void ReleaseJob(ChromiumEngine* engine, Job* job);
 
-class StepCallback : public CefCallback, public CefResourceReadCallback {
+// The resource-handler protocol for one request (IO thread throughout); the answer goes back to
+// Chromium through the responder, a media range in parts of a bounded size.
+class Job : public cef_engine::ResourceLoad {
 public:
-    StepCallback(std::weak_ptr<Job> job, int step, ChromiumEngine* engine)
-        : m_job(std::move(job)), m_step(step), m_engine(engine) {}
-    void Continue() override { Resolve(true, 0); }
-    void Continue(int bytesRead) override { Resolve(true, bytesRead); }
-    void Cancel() override { Resolve(false, 0); }
-
-private:
-    void Resolve(bool proceed, int value);
-    std::weak_ptr<Job> m_job;
-    const int m_step;
-    ChromiumEngine* m_engine;
-    std::atomic<bool> m_used{false};
-    IMPLEMENT_REFCOUNTING(StepCallback);
-};
-
-// The resource-handler protocol for one request (IO thread throughout).
-class Job : public std::enable_shared_from_this<Job> {
-public:
-    enum Step { kBeforeLoad = 1, kOpen, kRead, kReadResponse };
-
     Job(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
         CefRefPtr<CefRequest> request, bool isNavigation, std::unique_ptr<Responder> responder)
-        : m_engine(engine),
-          m_browser(browser),
-          m_frame(frame),
-          m_request(request),
-          m_isNavigation(isNavigation),
-          m_responder(std::move(responder)),
-          m_buffer(kReadChunk) {}
+        : ResourceLoad(browser, frame, request, isNavigation, engine->Schemes(), kReadChunk),
+          m_engine(engine),
+          m_page(browser),
+          m_pageFrame(frame),
+          m_responder(std::move(responder)) {}
 
-    ~Job() {
+    ~Job() override {
         // Dropped before it finished (a callback that never came back, the engine stopping).
         if (m_handlerOpen && m_handler) m_handler->Cancel();
     }
 
-    void Start() {
-        if (auto client = m_browser->GetClient())
-            if (auto requestHandler = client->GetRequestHandler()) {
-                bool disableDefault = false;
-                std::string initiator, scheme, host;
-                if (m_frame && cef_engine::SplitUrl(m_frame->GetURL(), scheme, host))
-                    initiator = scheme + "://" + host;
-                m_requestHandler = requestHandler->GetResourceRequestHandler(
-                    m_browser, m_frame, m_request, m_isNavigation, false, initiator,
-                    disableDefault);
-            }
-        if (!m_requestHandler) {
-            PickHandler();
-            return;
-        }
-        const auto rv = m_requestHandler->OnBeforeResourceLoad(m_browser, m_frame, m_request,
-                                                               MakeCallback(kBeforeLoad));
-        if (rv == RV_CANCEL)
-            Fail(kBeforeLoad, ERR_ABORTED, "the client cancelled the request before it was sent");
-        else if (rv == RV_CONTINUE) {
-            m_step = 0;
-            PickHandler();
-        }
+    void Start() { Begin(); }
+
+private:
+    std::shared_ptr<Job> Self() { return std::static_pointer_cast<Job>(shared_from_this()); }
+
+    void ContinueOnIo(std::function<void()> next) override {
+        m_engine->Post(TID_IO, std::move(next));
+    }
+    bool Finished() override { return m_done; }
+
+    void NoHandler(const std::string&, bool) override {
+        Fail(0, ERR_FILE_NOT_FOUND, "no handler answers it");
     }
 
-    void Resume(int step, int value) {
-        if (m_done || step != m_step) return;
-        m_step = 0;
-        switch (step) {
-            case kBeforeLoad:
-                PickHandler();
-                break;
-            case kOpen:
-                ReadHeaders();
-                break;
-            case kRead:
-                if (value > 0) {
-                    Append(static_cast<size_t>(value));
-                    ReadBody();
-                } else if (value == 0) {
-                    Finish();
-                } else {
-                    Fail(0, static_cast<cef_errorcode_t>(value), "the handler failed the read");
-                }
-                break;
-            case kReadResponse:
-                ReadBody();
-                break;
-            default:
-                break;
-        }
-    }
-
-    void Fail(int step, cef_errorcode_t error, const std::string& why) {
-        if (m_done || (step != m_step && step != 0)) return;
+    void OnFailed(cef_errorcode_t error, const std::string& why) override {
         m_done = true;
-        m_step = 0;
-        if (m_handlerOpen) {
-            m_handlerOpen = false;
-            m_handler->Cancel();
-        }
         m_engine->Log("WARNING: " + m_request->GetURL().ToString() + " failed: " + why);
-        if (m_request->GetResourceType() == RT_MAIN_FRAME ||
-            m_request->GetResourceType() == RT_SUB_FRAME)
-            if (m_frame) m_browser->SetDocumentStatus(m_frame->Id(), 0, error, why);
-        Complete(error == ERR_ABORTED ? UR_CANCELED : UR_FAILED, error);
+        if (IsDocument() && m_pageFrame)
+            m_page->SetDocumentStatus(m_pageFrame->Id(), 0, error, why);
+        ReportComplete(error == ERR_ABORTED ? UR_CANCELED : UR_FAILED, error,
+                       static_cast<int64_t>(m_body.size()));
         m_responder->Fail(ErrorReason(error));
         ReleaseJob(m_engine, this);
     }
 
-private:
-    CefRefPtr<CefCallback> MakeCallback(int step) {
-        m_step = step;
-        return new StepCallback(weak_from_this(), step, m_engine);
+    bool IsDocument() {
+        return m_request->GetResourceType() == RT_MAIN_FRAME ||
+               m_request->GetResourceType() == RT_SUB_FRAME;
     }
 
-    void PickHandler() {
-        if (m_requestHandler)
-            m_handler = m_requestHandler->GetResourceHandler(m_browser, m_frame, m_request);
-        std::string scheme, host;
-        if (!m_handler && cef_engine::SplitUrl(m_request->GetURL(), scheme, host))
-            if (auto factory = m_engine->FindFactory(scheme, host))
-                m_handler = factory->Create(m_browser, m_frame, scheme, m_request);
-        if (!m_handler) {
-            Fail(0, ERR_FILE_NOT_FOUND, "no handler answers it");
-            return;
-        }
-        m_handlerOpen = true;
-        bool handleRequest = false;
-        const bool result = m_handler->Open(m_request, handleRequest, MakeCallback(kOpen));
-        if (result && handleRequest) {
-            m_step = 0;
-            ReadHeaders();
-        } else if (!result && handleRequest) {
-            Fail(kOpen, ERR_FAILED, "the handler refused the request in Open");
-        } else if (!result) {
-            if (!m_handler->ProcessRequest(m_request, MakeCallback(kOpen)))
-                Fail(kOpen, ERR_FAILED, "the handler refused the request in ProcessRequest");
-        }
-        // Otherwise the callback resumes.
-    }
-
-    void ReadHeaders() {
-        if (m_done) return;
-        m_response = CefResponse::Create();
-        m_response->SetURL(m_request->GetURL());
-        CefString redirect;
-        m_handler->GetResponseHeaders(m_response, m_length, redirect);
-        if (m_response->GetError() != ERR_NONE) {
-            Fail(0, m_response->GetError(), "the handler reported an error in its response");
-            return;
-        }
-        if (m_requestHandler &&
-            m_requestHandler->OnResourceResponse(m_browser, m_frame, m_request, m_response))
-            QX_LOG("WARNING: restarting a request is not supported; %s goes on.",
-                   m_request->GetURL().c_str());
+    void OnHeaders(const CefString& redirect) override {
         m_status = m_response->GetStatus() == 0 ? 200 : m_response->GetStatus();
         if (!redirect.empty()) {
             m_status = m_status >= 300 && m_status < 400 ? m_status : 302;
             m_response->SetHeaderByName("Location", redirect, true);
-            Finish();
+            OnSucceeded();
             return;
         }
         // A media element gets its range in parts of a bounded size.
@@ -258,7 +149,7 @@ private:
                                             true);
                 m_body.clear();
                 m_ranged = false;
-                Finish();
+                OnSucceeded();
                 return;
             }
             const int64_t cap = m_rangeFirst + kMediaPart - 1;
@@ -266,81 +157,28 @@ private:
             if (m_length > 0) m_rangeLast = std::min(m_rangeLast, m_length - 1);
         }
         if (m_length == 0) {
-            Finish();
+            OnSucceeded();
             return;
         }
         ReadBody();
     }
 
-    void ReadBody() {
-        while (ReadOnce()) {}
+    bool HaveAll() override {
+        return ResourceLoad::HaveAll() || (m_ranged && m_length > 0 && m_seen > m_rangeLast);
     }
 
-    // Bytes already seen of the handler's whole body.
-    int64_t Seen() const { return m_seen; }
-
-    void Append(size_t count) {
-        count = std::min(count, m_buffer.size());
-        const int64_t start = m_seen;
-        m_seen += static_cast<int64_t>(count);
+    void OnData(const char* data, size_t count, int64_t offset) override {
         if (!m_ranged) {
-            m_body.append(m_buffer.data(), count);
+            m_body.append(data, count);
             return;
         }
         // Keep only the bytes inside the range.
-        const int64_t from = std::max(start, m_rangeFirst);
-        const int64_t to = std::min(m_seen - 1, m_rangeLast);
-        if (to >= from)
-            m_body.append(m_buffer.data() + (from - start), static_cast<size_t>(to - from + 1));
+        const int64_t from = std::max(offset, m_rangeFirst);
+        const int64_t to = std::min(offset + static_cast<int64_t>(count) - 1, m_rangeLast);
+        if (to >= from) m_body.append(data + (from - offset), static_cast<size_t>(to - from + 1));
     }
 
-    bool ReadOnce() {
-        if (m_done) return false;
-        if ((m_length > 0 && m_seen >= m_length) ||
-            (m_ranged && m_length > 0 && m_seen > m_rangeLast)) {
-            Finish();
-            return false;
-        }
-        int want = static_cast<int>(m_buffer.size());
-        if (m_length > 0) want = static_cast<int>(std::min<int64_t>(want, m_length - m_seen));
-        int bytesRead = 0;
-        if (!m_legacyRead) {
-            auto callback = MakeCallback(kRead);
-            CefRefPtr<CefResourceReadCallback> readCallback(
-                dynamic_cast<CefResourceReadCallback*>(callback.get()));
-            const bool result = m_handler->Read(m_buffer.data(), want, bytesRead, readCallback);
-            if (result && bytesRead > 0) {
-                m_step = 0;
-                Append(static_cast<size_t>(bytesRead));
-                return true;
-            }
-            if (result && bytesRead == 0) return false;  // the callback resumes
-            m_step = 0;
-            if (!result && bytesRead == 0) {
-                Finish();
-                return false;
-            }
-            if (!(bytesRead == -1 && !result)) {
-                Fail(0, ERR_FAILED, "the handler failed the read");
-                return false;
-            }
-            m_legacyRead = true;
-        }
-        bytesRead = 0;
-        const bool result =
-            m_handler->ReadResponse(m_buffer.data(), want, bytesRead, MakeCallback(kReadResponse));
-        if (result && bytesRead > 0) {
-            m_step = 0;
-            Append(static_cast<size_t>(std::min(bytesRead, want)));
-            return true;
-        }
-        if (result) return false;  // asynchronous refill: the callback resumes
-        m_step = 0;
-        Finish();
-        return false;
-    }
-
-    void Finish() {
+    void OnSucceeded() override {
         if (m_done) return;
         m_done = true;
         ReleaseJob(m_engine, this);
@@ -353,7 +191,7 @@ private:
         m_response->GetHeaderMap(map);
         bool hasType = false;
         for (auto& [name, value] : map) {
-            const std::string lower = Lower(name.ToString());
+            const std::string lower = cef_engine::LowerAscii(name.ToString());
             // The length is Chromium's to set: the body sent may be a part of the handler's.
             if (lower == "content-length") continue;
             if (lower == "content-type") hasType = true;
@@ -376,28 +214,28 @@ private:
                                                       std::to_string(last) + "/" + total);
             headers.emplace_back("Accept-Ranges", "bytes");
         }
-        const bool document = m_request->GetResourceType() == RT_MAIN_FRAME ||
-                              m_request->GetResourceType() == RT_SUB_FRAME;
-        if (document && m_frame) m_browser->SetDocumentStatus(m_frame->Id(), status, 0, {});
-        Complete(UR_SUCCESS, ERR_NONE);
+        const bool document = IsDocument();
+        if (document && m_pageFrame) m_page->SetDocumentStatus(m_pageFrame->Id(), status, 0, {});
+        ReportComplete(UR_SUCCESS, ERR_NONE, static_cast<int64_t>(m_body.size()));
         std::string scheme, host;
         const bool html =
-            Lower(m_response->GetMimeType()).find("html") != std::string::npos ||
+            cef_engine::LowerAscii(m_response->GetMimeType()).find("html") != std::string::npos ||
             (hasType &&
-             Lower(m_response->GetHeaderByName("Content-Type")).find("html") != std::string::npos);
-        if (document && m_frame && html &&
+             cef_engine::LowerAscii(m_response->GetHeaderByName("Content-Type")).find("html") !=
+                 std::string::npos);
+        if (document && m_pageFrame && html &&
             cef_engine::SplitUrl(m_request->GetURL(), scheme, host) && m_engine->IsAppHost(host)) {
             // A document of the web application: its script context is made now, and the page
             // functions bound on it reach the page before any of the page's own script runs.
-            auto self = shared_from_this();
+            auto self = Self();
             auto fulfil = [self, status, headers](const std::string& script) {
                 self->m_engine->Post(TID_IO, [self, status, headers, script] {
                     self->m_responder->Fulfill(status, headers, InjectScript(self->m_body, script));
                 });
             };
             ChromiumEngine* engine = m_engine;
-            auto browser = m_browser;
-            auto frame = m_frame;
+            auto browser = m_page;
+            auto frame = m_pageFrame;
             // The document's address is known now; Chromium reports the navigation only once
             // the document runs, after its first page-function calls may have come.
             frame->SetUrl(m_request->GetURL());
@@ -407,61 +245,28 @@ private:
                 m_responder->Fail("Aborted");
             return;
         }
-        if (document && m_frame) {
+        if (document && m_pageFrame) {
             // Any other document has no page functions: its frame's old context ends.
             ChromiumEngine* engine = m_engine;
-            auto browser = m_browser;
-            auto frame = m_frame;
+            auto browser = m_page;
+            auto frame = m_pageFrame;
             m_engine->Post(TID_RENDERER,
                            [engine, browser, frame] { engine->ReleaseContext(browser, frame); });
         }
         m_responder->Fulfill(status, headers, m_body);
     }
 
-    void Complete(cef_urlrequest_status_t status, cef_errorcode_t error) {
-        if (!m_requestHandler) return;
-        CefRefPtr<CefResponse> response = m_response ? m_response : CefResponse::Create();
-        if (error != ERR_NONE) response->SetError(error);
-        m_requestHandler->OnResourceLoadComplete(m_browser, m_frame, m_request, response, status,
-                                                 static_cast<int64_t>(m_body.size()));
-        m_requestHandler = nullptr;
-    }
-
     ChromiumEngine* m_engine;
-    CefRefPtr<ChromiumBrowser> m_browser;
-    CefRefPtr<ChromiumFrame> m_frame;
-    CefRefPtr<CefRequest> m_request;
-    const bool m_isNavigation;
+    CefRefPtr<ChromiumBrowser> m_page;
+    CefRefPtr<ChromiumFrame> m_pageFrame;
     std::unique_ptr<Responder> m_responder;
-    CefRefPtr<CefResourceRequestHandler> m_requestHandler;
-    CefRefPtr<CefResourceHandler> m_handler;
-    CefRefPtr<CefResponse> m_response;
-    std::vector<char> m_buffer;
     std::string m_body;
-    int64_t m_length = -1;
-    int64_t m_seen = 0;
     int m_status = 200;
     bool m_ranged = false;
     int64_t m_rangeFirst = 0;
     int64_t m_rangeLast = -1;
-    bool m_legacyRead = false;
     bool m_done = false;
-    bool m_handlerOpen = false;
-    int m_step = 0;
 };
-
-void StepCallback::Resolve(bool proceed, int value) {
-    if (m_used.exchange(true)) return;
-    auto job = m_job.lock();
-    if (!job) return;
-    const int step = m_step;
-    m_engine->Post(TID_IO, [job, step, proceed, value] {
-        if (proceed)
-            job->Resume(step, value);
-        else
-            job->Fail(step, ERR_ABORTED, "the handler cancelled the request");
-    });
-}
 
 // Jobs are kept alive here from their start until they answered (a handler's callbacks hold
 // them only weakly, so a handler that drops its callback cannot keep a job forever).
@@ -579,7 +384,7 @@ std::string InjectScript(const std::string& html, const std::string& script) {
     // After the doctype, so the document keeps its standards mode.
     size_t at = 0;
     while (at < html.size() && std::isspace(static_cast<unsigned char>(html[at]))) ++at;
-    if (html.size() - at >= 9 && Lower(html.substr(at, 9)) == "<!doctype") {
+    if (html.size() - at >= 9 && cef_engine::LowerAscii(html.substr(at, 9)) == "<!doctype") {
         const auto end = html.find('>', at);
         if (end != std::string::npos) return html.substr(0, end + 1) + tag + html.substr(end + 1);
     }

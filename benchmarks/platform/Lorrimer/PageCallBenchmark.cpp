@@ -5,16 +5,14 @@
 // are counters.
 #include <benchmark/benchmark.h>
 
-#include <future>
 #include <thread>
 
-#include "Kestwin/CefSimpleHandler.h"
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "Lorrimer/QXH_Function.h"
 #include "benchmarks/support/CrossThreadReferences.h"
+#include "benchmarks/support/PageCallEngine.h"
 #include "cef/Cef.h"
 #include "cef/CefTask.h"
-#include "cef/EngineTestSurface.h"
 
 namespace {
 
@@ -38,74 +36,6 @@ public:
     }
 };
 
-class PageHandler : public CefResourceHandler {
-public:
-    bool ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback> callback) override {
-        callback->Continue();
-        return true;
-    }
-    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length, CefString&) override {
-        response->SetStatus(200);
-        length = 0;
-    }
-    void Cancel() override {}
-    IMPLEMENT_REFCOUNTING(PageHandler);
-};
-
-class PageFactory : public CefSchemeHandlerFactory {
-public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                         const CefString&, CefRefPtr<CefRequest>) override {
-        return new PageHandler();
-    }
-    IMPLEMENT_REFCOUNTING(PageFactory);
-};
-
-// The engine's UI thread with one browser, running its message loop until the end.
-class UiThread {
-public:
-    UiThread() {
-        std::promise<CefRefPtr<CefFrame>> ready;
-        auto frame = ready.get_future();
-        m_thread = std::thread([&ready] {
-            static char program[] = "page_call_benchmark";
-            static char* argv[] = {program, nullptr};
-            CefMainArgs args(1, argv);
-            CefExecuteProcess(args, nullptr, nullptr);
-            CefInitialize(args, CefSettings(), nullptr, nullptr);
-            CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory());
-            CefRefPtr<CefSimpleHandler> handler = new CefSimpleHandler(
-                [](const std::string* name, const std::vector<std::string>* items) {
-                    // The main frame's part: the browser body runs here, on the UI thread.
-                    if (QXH_Function* function =
-                            QXHFunctionFactory::createQXHFunction(*name, *items)) {
-                        function->ExecuteInBrowserProcess();
-                        delete function;
-                    }
-                    delete name;
-                    delete items;
-                });
-            CefRefPtr<CefBrowser> browser =
-                cef_engine::TestSurface::CreateBrowser(handler, "https://vixa/index.html");
-            ready.set_value(browser ? browser->GetMainFrame() : nullptr);
-            CefRunMessageLoop();
-            browser = nullptr;
-            handler = nullptr;
-            CefShutdown();
-        });
-        m_frame = frame.get();
-    }
-    ~UiThread() {
-        CefPostTask(TID_UI, CefCreateClosureTask([] { CefQuitMessageLoop(); }));
-        m_thread.join();
-    }
-    CefRefPtr<CefFrame> Frame() { return m_frame; }
-
-private:
-    std::thread m_thread;
-    CefRefPtr<CefFrame> m_frame;
-};
-
 QXH_Function* MakeEcho() {
     return new QXH_benchEcho();
 }
@@ -114,7 +44,7 @@ QXH_Function* MakeEcho() {
 
 void BM_PageCallRoundTrip(benchmark::State& state) {
     QXHFunctionFactory::map = {{"QXH_benchEcho", &MakeEcho}};
-    UiThread ui;
+    bench::PageCallEngine ui("page_call_benchmark");
     if (!ui.Frame()) {
         state.SkipWithError("no browser");
         return;

@@ -45,7 +45,8 @@ struct ChromiumPage {
     }
 };
 
-void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
+// Each iteration runs the expression in the test page, which measures itself in milliseconds.
+void MeasureInPage(benchmark::State& state, const std::string& expression) {
     ChromiumPage page;
     if (!page.Open()) {
         state.SkipWithError("Chromium is not installed or did not start");
@@ -53,13 +54,16 @@ void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
     }
     std::vector<double> times;
     for (auto _ : state) {
-        const double ms = PageNumber(
-            page.harness, page.browser,
-            "(()=>{const t=performance.now(); QXH_Add(1,2); return performance.now()-t;})()");
+        const double ms = PageNumber(page.harness, page.browser, expression);
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
     state.counters["median_ms"] = Median(times);
+}
+
+void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
+    MeasureInPage(state,
+                  "(()=>{const t=performance.now(); QXH_Add(1,2); return performance.now()-t;})()");
 }
 BENCHMARK(BM_Chromium_PageCallRoundTrip)
     ->UseManualTime()
@@ -67,22 +71,10 @@ BENCHMARK(BM_Chromium_PageCallRoundTrip)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_Chromium_SmallJsonRoute(benchmark::State& state) {
-    ChromiumPage page;
-    if (!page.Open()) {
-        state.SkipWithError("Chromium is not installed or did not start");
-        return;
-    }
-    std::vector<double> times;
-    for (auto _ : state) {
-        const double ms =
-            PageNumber(page.harness, page.browser,
-                       "(async()=>{const t=performance.now(); const r=await fetch('/app/ping',"
-                       "{method:'POST',headers:{'Content-Type':'application/json'},body:'{}'});"
-                       "await r.json(); return performance.now()-t;})()");
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
-    }
-    state.counters["median_ms"] = Median(times);
+    MeasureInPage(state,
+                  "(async()=>{const t=performance.now(); const r=await fetch('/app/ping',"
+                  "{method:'POST',headers:{'Content-Type':'application/json'},body:'{}'});"
+                  "await r.json(); return performance.now()-t;})()");
 }
 BENCHMARK(BM_Chromium_SmallJsonRoute)
     ->UseManualTime()

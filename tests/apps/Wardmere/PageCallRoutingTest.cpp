@@ -18,6 +18,7 @@
 #include "cef/CefRequest.h"
 #include "cef/CefResourceHandler.h"
 #include "cef/EngineTestSurface.h"
+#include "tests/support/EmptyPage.h"
 #include "tests/support/TempProductRoot.h"
 #include "win32/Window.h"
 
@@ -69,29 +70,6 @@ QXH_Function* MakePing() {
     return new QXH_testPing();
 }
 
-class EmptyPage : public CefResourceHandler {
-public:
-    bool ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback> callback) override {
-        callback->Continue();
-        return true;
-    }
-    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length, CefString&) override {
-        response->SetStatus(200);
-        length = 0;
-    }
-    void Cancel() override {}
-    IMPLEMENT_REFCOUNTING(EmptyPage);
-};
-
-class EmptyPages : public CefSchemeHandlerFactory {
-public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                         const CefString&, CefRefPtr<CefRequest>) override {
-        return new EmptyPage();
-    }
-    IMPLEMENT_REFCOUNTING(EmptyPages);
-};
-
 class PageFunctionBinderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,8 +88,9 @@ protected:
         CefMainArgs args(1, argv);
         ASSERT_EQ(CefExecuteProcess(args, nullptr, nullptr), -1);
         ASSERT_TRUE(CefInitialize(args, CefSettings(), nullptr, nullptr));
-        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new EmptyPages()));
-        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "idp.example", new EmptyPages()));
+        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new EmptyPageFactory()));
+        ASSERT_TRUE(
+            CefRegisterSchemeHandlerFactory("https", "idp.example", new EmptyPageFactory()));
         handler = new CefSimpleHandler(
             [](const std::string* name, const std::vector<std::string>* callArgs) {
                 delete name;

@@ -21,6 +21,7 @@
 #include "cef/CefTask.h"
 #include "cef/EngineTestSurface.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/support/HandlerFactory.h"
 
 using cef_engine::FetchRequest;
 using cef_engine::RecordingFunction;
@@ -51,14 +52,7 @@ private:
     IMPLEMENT_REFCOUNTING(TextHandler);
 };
 
-class TextFactory : public CefSchemeHandlerFactory {
-public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                         const CefString&, CefRefPtr<CefRequest>) override {
-        return new TextHandler();
-    }
-    IMPLEMENT_REFCOUNTING(TextFactory);
-};
+using TextFactory = NewHandlerFactory<TextHandler>;
 
 struct RendererHooks {
     std::mutex mutex;

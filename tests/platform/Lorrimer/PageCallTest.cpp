@@ -18,6 +18,7 @@
 #include "Lorrimer/ReplyChannel.h"
 #include "cef/CefTask.h"
 #include "cef/EngineTestSurface.h"
+#include "tests/support/PageCallPage.h"
 
 using cef_engine::RecordingFunction;
 using cef_engine::TestSurface;
@@ -96,52 +97,31 @@ public:
 // How the browser side answers page calls in a test.
 enum class BrowserMode { RunAtOnce, Defer };
 
-class PageCallTest : public ::testing::Test {
+class PageCallTest : public ::testing::Test, protected PageCallPage {
 protected:
     void SetUp() override {
         QXHFunctionFactory::map = {{"QXH_testEcho", &Make<QXH_testEcho>},
                                    {"QXH_testSend", &Make<QXH_testSend>},
                                    {"QXH_EventSource", &Make<QXH_EventSource>}};
-        CefSetRendererAppFactory([]() -> CefRefPtr<CefApp> {
-            CefRefPtr<SimpleAppRenderer> app = new SimpleAppRenderer(
-                &EventHandlerImpl::OnRendererMessageReceive, nullptr, nullptr);
-            app->SetBrowserBridgeCallback([](CefRefPtr<CefV8Value> window) {
+        ASSERT_NO_FATAL_FAILURE(StartPage(
+            "lorrimer_test",
+            [](CefRefPtr<CefV8Value> window) {
                 CefRefPtr<Binder> binder = new Binder();
                 for (auto& [name, creator] : QXHFunctionFactory::map)
                     window->SetValue(name, CefV8Value::CreateFunction(name, binder),
                                      V8_PROPERTY_ATTRIBUTE_NONE);
-            });
-            return app;
-        });
-        static char program[] = "lorrimer_test";
-        static char* argv[] = {program, nullptr};
-        CefMainArgs args(1, argv);
-        ASSERT_EQ(CefExecuteProcess(args, nullptr, nullptr), -1);
-        ASSERT_TRUE(CefInitialize(args, CefSettings(), nullptr, nullptr));
-        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory()));
-        handler = new CefSimpleHandler(
-            [this](const std::string* name, const std::vector<std::string>* callArgs) {
-                // The main frame's part: run the browser body on the UI thread, free name and args.
+            },
+            [this](const std::string& name, const std::vector<std::string>& callArgs) {
+                // The main frame's part: run the browser body on the UI thread.
                 EXPECT_TRUE(CefCurrentlyOn(TID_UI));
-                if (mode == BrowserMode::Defer) {
-                    deferred.emplace_back(*name, *callArgs);
-                } else {
-                    RunBrowserBody(*name, *callArgs);
-                }
-                delete name;
-                delete callArgs;
-            });
-        browser = TestSurface::CreateBrowser(handler, "https://vixa/index.html");
-        ASSERT_TRUE(browser);
-        SetGlobalPrimaryBrowser(browser);
+                if (mode == BrowserMode::Defer)
+                    deferred.emplace_back(name, callArgs);
+                else
+                    RunBrowserBody(name, callArgs);
+            }));
     }
     void TearDown() override {
-        SetGlobalPrimaryBrowser(nullptr);
-        QXH_Function::SetReplyTimeout(std::chrono::seconds(60));
-        browser = nullptr;
-        handler = nullptr;
-        CefShutdown();
-        CefSetRendererAppFactory({});
+        StopPage();
         QXHFunctionFactory::map.clear();
         QXH_testSend::received = nullptr;
     }
@@ -152,33 +132,8 @@ protected:
         delete function;
     }
 
-    class PageHandler : public CefResourceHandler {
-    public:
-        bool ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback> callback) override {
-            callback->Continue();
-            return true;
-        }
-        void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length,
-                                CefString&) override {
-            response->SetStatus(200);
-            length = 0;
-        }
-        void Cancel() override {}
-        IMPLEMENT_REFCOUNTING(PageHandler);
-    };
-    class PageFactory : public CefSchemeHandlerFactory {
-    public:
-        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                             const CefString&, CefRefPtr<CefRequest>) override {
-            return new PageHandler();
-        }
-        IMPLEMENT_REFCOUNTING(PageFactory);
-    };
-
     BrowserMode mode = BrowserMode::RunAtOnce;
     std::vector<std::pair<std::string, std::vector<std::string>>> deferred;
-    CefRefPtr<CefSimpleHandler> handler;
-    CefRefPtr<CefBrowser> browser;
 };
 }  // namespace
 

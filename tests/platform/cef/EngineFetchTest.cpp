@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "EngineFixture.h"
+#include "tests/support/HandlerFactory.h"
 
 using cef_engine::FetchRequest;
 using cef_engine::PostElement;
@@ -284,14 +285,7 @@ TEST_F(EngineFetchTest, OpenAndReadWithAsynchronousReadCallback) {
         void Cancel() override {}
         IMPLEMENT_REFCOUNTING(OpenReadHandler);
     };
-    class Factory : public CefSchemeHandlerFactory {
-    public:
-        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                             const CefString&, CefRefPtr<CefRequest>) override {
-            return new OpenReadHandler();
-        }
-        IMPLEMENT_REFCOUNTING(Factory);
-    };
+    using Factory = NewHandlerFactory<OpenReadHandler>;
     StartEngine();
     ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "", new Factory()));
     FetchRequest request;

@@ -20,6 +20,7 @@
 #include "cef/Cef.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/EngineChoice.h"
+#include "tests/support/HandlerFactory.h"
 
 namespace chromium_harness {
 
@@ -198,14 +199,7 @@ private:
     IMPLEMENT_REFCOUNTING(RecordingHandler);
 };
 
-class Factory : public CefSchemeHandlerFactory {
-public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                         const CefString&, CefRefPtr<CefRequest>) override {
-        return new RecordingHandler();
-    }
-    IMPLEMENT_REFCOUNTING(Factory);
-};
+using Factory = NewHandlerFactory<RecordingHandler>;
 
 // The page functions of the test page (renderer thread).
 class PageFunctions : public CefV8Handler {

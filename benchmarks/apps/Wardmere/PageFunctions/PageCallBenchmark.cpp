@@ -9,94 +9,27 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <thread>
 
 #include "Gallwent/GallwentTestControl.h"
-#include "Kestwin/CefSimpleHandler.h"
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
+#include "benchmarks/support/PageCallEngine.h"
 #include "cef/CefApp.h"
 #include "cef/CefTask.h"
-#include "cef/EngineTestSurface.h"
 
 namespace {
 
-class PageHandler : public CefResourceHandler {
-public:
-    bool ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback> callback) override {
-        callback->Continue();
-        return true;
-    }
-    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length, CefString&) override {
-        response->SetStatus(200);
-        length = 0;
-    }
-    void Cancel() override {}
-    IMPLEMENT_REFCOUNTING(PageHandler);
-};
-class PageFactory : public CefSchemeHandlerFactory {
-public:
-    CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                         const CefString&, CefRefPtr<CefRequest>) override {
-        return new PageHandler();
-    }
-    IMPLEMENT_REFCOUNTING(PageFactory);
-};
-
-// The engine with its UI thread running its message loop, and one browser whose page-call
-// callback runs the browser bodies as the main frame does.
-class Engine {
-public:
-    Engine() {
+// The page functions are registered before the engine starts.
+bench::PageCallEngine& TheEngine() {
+    static const bool registered = [] {
         RegisterQXHFunctions();
         GallwentTestControl::SetContactHdrUriDomain("sip.example.org");
-        std::promise<void> ready;
-        m_ui = std::thread([&] {
-            static char program[] = "page_function_benchmarks";
-            static char* argv[] = {program, nullptr};
-            CefMainArgs args(1, argv);
-            CefExecuteProcess(args, nullptr, nullptr);
-            CefInitialize(args, CefSettings(), nullptr, nullptr);
-            CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory());
-            m_handler = new CefSimpleHandler(
-                [](const std::string* name, const std::vector<std::string>* arguments) {
-                    if (QXH_Function* function =
-                            QXHFunctionFactory::createQXHFunction(*name, *arguments)) {
-                        function->ExecuteInBrowserProcess();
-                        delete function;
-                    }
-                    delete name;
-                    delete arguments;
-                });
-            m_browser =
-                cef_engine::TestSurface::CreateBrowser(m_handler, "https://vixa/index.html");
-            m_frame = m_browser->GetMainFrame();
-            ready.set_value();
-            CefRunMessageLoop();
-            m_frame = nullptr;
-            m_browser = nullptr;
-            m_handler = nullptr;
-            CefShutdown();
-        });
-        ready.get_future().wait();
-    }
-    ~Engine() {
-        CefPostTask(TID_UI, [] { CefQuitMessageLoop(); });
-        m_ui.join();
-    }
-    CefRefPtr<CefFrame> Frame() { return m_frame; }
-
-private:
-    std::thread m_ui;
-    CefRefPtr<CefSimpleHandler> m_handler;
-    CefRefPtr<CefBrowser> m_browser;
-    CefRefPtr<CefFrame> m_frame;
-};
-
-Engine& TheEngine() {
-    static Engine engine;
+        return true;
+    }();
+    static bench::PageCallEngine engine("page_function_benchmarks");
+    (void)registered;
     return engine;
 }
 

@@ -21,6 +21,7 @@
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "cef/CefTask.h"
 #include "cef/EngineTestSurface.h"
+#include "tests/support/PageCallPage.h"
 
 namespace page_function_testing {
 
@@ -54,47 +55,27 @@ public:
     IMPLEMENT_REFCOUNTING(TestBinder);
 };
 
-class PageFunctionEngine : public ::testing::Test {
+class PageFunctionEngine : public ::testing::Test, protected PageCallPage {
 protected:
     void SetUp() override {
         QXHFunctionFactory::map.clear();
         ClearBrowserBodies();
         RegisterQXHFunctions();
-        CefSetRendererAppFactory([]() -> CefRefPtr<CefApp> {
-            CefRefPtr<SimpleAppRenderer> app = new SimpleAppRenderer(
-                &EventHandlerImpl::OnRendererMessageReceive, nullptr, nullptr);
-            app->SetBrowserBridgeCallback([](CefRefPtr<CefV8Value> window) {
+        ASSERT_NO_FATAL_FAILURE(StartPage(
+            "page_function_tests",
+            [](CefRefPtr<CefV8Value> window) {
                 CefRefPtr<TestBinder> binder = new TestBinder();
                 for (const std::string& name : PageFunctionNames())
                     window->SetValue(name, CefV8Value::CreateFunction(name, binder),
                                      V8_PROPERTY_ATTRIBUTE_NONE);
-            });
-            return app;
-        });
-        static char program[] = "page_function_tests";
-        static char* argv[] = {program, nullptr};
-        CefMainArgs args(1, argv);
-        ASSERT_EQ(CefExecuteProcess(args, nullptr, nullptr), -1);
-        ASSERT_TRUE(CefInitialize(args, CefSettings(), nullptr, nullptr));
-        ASSERT_TRUE(CefRegisterSchemeHandlerFactory("https", "vixa", new PageFactory()));
-        handler = new CefSimpleHandler(
-            [this](const std::string* name, const std::vector<std::string>* callArgs) {
-                arrived.push_back({*name, *callArgs});
+            },
+            [this](const std::string& name, const std::vector<std::string>& callArgs) {
+                arrived.push_back({name, callArgs});
                 if (!defer) RunBrowserSide(arrived.back());
-                delete name;
-                delete callArgs;
-            });
-        browser = TestSurface::CreateBrowser(handler, "https://vixa/index.html");
-        ASSERT_TRUE(browser);
-        SetGlobalPrimaryBrowser(browser);
+            }));
     }
     void TearDown() override {
-        SetGlobalPrimaryBrowser(nullptr);
-        QXH_Function::SetReplyTimeout(std::chrono::seconds(60));
-        browser = nullptr;
-        handler = nullptr;
-        CefShutdown();
-        CefSetRendererAppFactory({});
+        StopPage();
         QXHFunctionFactory::map.clear();
         ClearBrowserBodies();
     }
@@ -118,34 +99,9 @@ protected:
         return result;
     }
 
-    class PageHandler : public CefResourceHandler {
-    public:
-        bool ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback> callback) override {
-            callback->Continue();
-            return true;
-        }
-        void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length,
-                                CefString&) override {
-            response->SetStatus(200);
-            length = 0;
-        }
-        void Cancel() override {}
-        IMPLEMENT_REFCOUNTING(PageHandler);
-    };
-    class PageFactory : public CefSchemeHandlerFactory {
-    public:
-        CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
-                                             const CefString&, CefRefPtr<CefRequest>) override {
-            return new PageHandler();
-        }
-        IMPLEMENT_REFCOUNTING(PageFactory);
-    };
-
     bool defer = false;
     std::vector<ArrivedCall> arrived;
     std::vector<std::string> browserFailures;
-    CefRefPtr<CefSimpleHandler> handler;
-    CefRefPtr<CefBrowser> browser;
 };
 
 inline CefRefPtr<CefV8Value> Str(const std::string& s) {

@@ -1,0 +1,16 @@
+#pragma once
+// The parts of an address both engines route requests by: scheme and host, lower-case, as the
+// scheme-handler registrations are keyed.
+
+#include <string>
+
+namespace cef_engine {
+
+// ASCII lower case (scheme and host names are ASCII; other bytes are left as they are).
+std::string LowerAscii(std::string text);
+
+// Splits "scheme://[user@]host[:port]/path" into lower-case scheme and host; false when the
+// text is not such an address.
+bool SplitUrl(const std::string& url, std::string& scheme, std::string& host);
+
+}  // namespace cef_engine
