@@ -16,7 +16,10 @@
 //   sip-registered {registered}            -> the registrar's answer reaches the station
 //   sip-lines                              -> "lines": robot text lines the station sent
 //   robot-message {name, arguments}        -> "queued"
+//   sip-contacts {contacts: [{friendlyName, officialName, presence}]} -> the SIP contact list
+//   connect-requests                       -> "endpoints": names the station asked to reach
 //   connection-result {code, remoteName, sessionId, remoteHostType, loginData}
+//   session-done {code, remoteName}        -> the far end ended the session
 
 #include <json/json.h>
 

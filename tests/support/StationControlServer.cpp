@@ -265,6 +265,41 @@ Json::Value ServeHost(const Json::Value& request) {
     return answer;
 }
 
+Json::Value SessionDone(const Json::Value& request) {
+    SessionResult result;
+    result.resultCode = request["code"].asInt();
+    result.remoteName = request["remoteName"].asString();
+    GallwentTestControl::InjectSessionDone(result);
+    Json::Value answer;
+    answer["ok"] = true;
+    return answer;
+}
+
+Json::Value SipContacts(const Json::Value& request) {
+    SipContactList contacts;
+    for (const auto& entry : request["contacts"]) {
+        SipContact contact;
+        contact.friendlyName = entry["friendlyName"].asString();
+        contact.officialName = entry["officialName"].asString();
+        contact.presence = entry.get("presence", 1).asInt();
+        contact.contactType = 2;  // provisioned by the fleet service
+        contacts.push_back(contact);
+    }
+    GallwentTestControl::SetContactList(contacts);
+    Json::Value answer;
+    answer["ok"] = true;
+    return answer;
+}
+
+Json::Value ConnectRequests(const Json::Value&) {
+    Json::Value answer;
+    answer["ok"] = true;
+    answer["endpoints"] = Json::arrayValue;
+    for (const auto& request : GallwentTestControl::ConnectRequests())
+        answer["endpoints"].append(request.officialName);
+    return answer;
+}
+
 using PageOp = Json::Value (*)(const Json::Value&, CefRefPtr<CefBrowser>);
 using StationOp = Json::Value (*)(const Json::Value&);
 
@@ -279,6 +314,9 @@ const std::map<std::string, StationOp> kStationOps = {
     {"robot-message", &RobotMessage},
     {"connection-result", &ConnectionResult},
     {"serve-host", &ServeHost},
+    {"session-done", &SessionDone},
+    {"connect-requests", &ConnectRequests},
+    {"sip-contacts", &SipContacts},
 };
 
 Json::Value Answer(const Json::Value& request) {

@@ -1,6 +1,7 @@
 #pragma once
 // Stations and companion programs started by the tests as real processes, and their logs.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,10 +22,15 @@ namespace station_process {
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // Starts exe with the arguments; the environment entries are set in the child only.
+// With an output path, the child's standard output goes to that file.
 inline pid_t Start(const std::string& exe, const std::vector<std::string>& args = {},
-                   const Environment& environment = {}) {
+                   const Environment& environment = {}, const std::string& output = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (!output.empty()) {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+        }
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
         std::vector<std::string> copy{exe};
         copy.insert(copy.end(), args.begin(), args.end());
@@ -42,8 +48,8 @@ class RunningStation {
 public:
     explicit RunningStation(const std::string& exe = WARDMERE_EXE,
                             const std::vector<std::string>& args = {},
-                            const Environment& environment = {})
-        : pid(Start(exe, args, environment)) {}
+                            const Environment& environment = {}, const std::string& output = {})
+        : pid(Start(exe, args, environment, output)) {}
     ~RunningStation() {
         if (pid > 0 && !reaped) {
             kill(pid, SIGKILL);
