@@ -31,6 +31,7 @@
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/IdpOauthHost.h"
+#include "apps/Wardmere/IdpOauthManager.h"
 #include "apps/Wardmere/KZController.h"
 #include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
@@ -278,6 +279,9 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
 
     QX_LOG("%s", "Main view setup.");
     if (g_pMainView) g_pMainView->SetVisibleControls(false, -1);
+    // The identity provider's login comes up at once, for the domain the last sign-in used.
+    if (m_pFMS2UserAuth && m_idpOauthManager)
+        m_idpOauthManager->ShowLoginPage(m_pFMS2UserAuth->GetEnterpriseDomain());
 
     m_kzController.SetByOwner(std::make_shared<KZController>());
     m_robotBlockedMilliseconds.Set(

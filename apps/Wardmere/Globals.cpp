@@ -13,16 +13,39 @@
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/UserPreferences.h"
 
-const std::filesystem::path g_loginCachePath =
-    QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false) / "ServerCache.dat";
-const std::filesystem::path g_timestampFilePath =
-    QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) / "MediaControl.dat";
-const std::string g_clientId = HardwareInfoUtil::GenerateClientIdFromPciNic();
-const std::string g_authTagLegacy =
-    "Legacy" + QxSerialNumUtils::getSystemSerialNumber() + g_clientId;
-const std::string g_authTagFMS2 = "FMS2" + QxSerialNumUtils::getSystemSerialNumber() + g_clientId;
-const std::string g_authTagSIPV1 = "SIPV1" + QxSerialNumUtils::getSystemSerialNumber() + g_clientId;
-const std::string g_authTagSIPV2 = "SIPV2" + QxSerialNumUtils::getSystemSerialNumber() + g_clientId;
+namespace login_cache_globals {
+const std::filesystem::path& CachePath() {
+    static const std::filesystem::path path =
+        QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false) / "ServerCache.dat";
+    return path;
+}
+const std::filesystem::path& TimestampFilePath() {
+    static const std::filesystem::path path =
+        QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) / "MediaControl.dat";
+    return path;
+}
+const std::string& ClientId() {
+    static const std::string id = HardwareInfoUtil::GenerateClientIdFromPciNic();
+    return id;
+}
+const std::string& AuthTag(const char* word) {
+    static const std::string serial = QxSerialNumUtils::getSystemSerialNumber();
+    static const std::string legacy = "Legacy" + serial + ClientId();
+    static const std::string fms2 = "FMS2" + serial + ClientId();
+    static const std::string sipV1 = "SIPV1" + serial + ClientId();
+    static const std::string sipV2 = "SIPV2" + serial + ClientId();
+    const std::string name = word;
+    return name == "Legacy" ? legacy : name == "FMS2" ? fms2 : name == "SIPV1" ? sipV1 : sipV2;
+}
+}  // namespace login_cache_globals
+
+const std::filesystem::path g_loginCachePath = login_cache_globals::CachePath();
+const std::filesystem::path g_timestampFilePath = login_cache_globals::TimestampFilePath();
+const std::string g_clientId = login_cache_globals::ClientId();
+const std::string g_authTagLegacy = login_cache_globals::AuthTag("Legacy");
+const std::string g_authTagFMS2 = login_cache_globals::AuthTag("FMS2");
+const std::string g_authTagSIPV1 = login_cache_globals::AuthTag("SIPV1");
+const std::string g_authTagSIPV2 = login_cache_globals::AuthTag("SIPV2");
 QxHelmsteadConfig g_stationConfig;
 const std::filesystem::path g_localContactsPath =
     QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false) / "LocalSipContacts.xml";

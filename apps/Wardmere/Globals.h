@@ -20,6 +20,15 @@ extern const std::string g_authTagLegacy;
 extern const std::string g_authTagFMS2;
 extern const std::string g_authTagSIPV1;
 extern const std::string g_authTagSIPV2;
+// The values above, made on first use: the application object, itself a global of another
+// file, reads them in its constructor, when the globals of Globals.cpp may not be built yet
+// (the order of globals between files is not defined).
+namespace login_cache_globals {
+const std::filesystem::path& CachePath();
+const std::filesystem::path& TimestampFilePath();
+const std::string& ClientId();
+const std::string& AuthTag(const char* word);  // "Legacy", "FMS2", "SIPV1" or "SIPV2"
+}  // namespace login_cache_globals
 extern QxHelmsteadConfig g_stationConfig;
 extern const std::filesystem::path g_localContactsPath;  // user data / "LocalSipContacts.xml"
 extern const unsigned int g_sessionNotificationMessage;

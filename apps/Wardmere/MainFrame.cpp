@@ -86,6 +86,7 @@ ON_MESSAGE(WM_BRING_TO_FRONT, &MainFrame::OnBringToFront)
 ON_MESSAGE(WM_PROCESS_CEF_MESSAGE, &MainFrame::OnProcessCEFMessage)
 ON_MESSAGE(WM_DEVICECHANGE, &MainFrame::OnDeviceChange)
 // ---- connections and session ----
+ON_MESSAGE(WM_SHOW_MY_ROBOTS_DIALOG, &MainFrame::OnShowMyRobotsDialog)
 ON_MESSAGE(WM_CONNECT_TO_OFFICIAL_NAME, &MainFrame::OnConnectToOfficialName)
 ON_MESSAGE(WM_CONNECT_TO_SERIAL_NUMBER, &MainFrame::OnConnectToSerialNumber)
 ON_MESSAGE(WM_CONNECTION_DONE, &MainFrame::OnConnectionDone)

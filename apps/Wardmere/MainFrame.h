@@ -151,6 +151,7 @@ public:
     std::vector<std::pair<std::string, Gallwent::MessageHandler>> RobotMessageGallwentHandlers();
     // The main view's session timers (13 heartbeat, 26 session duration) land here.
     void OnSessionViewTimer(UINT_PTR id);
+    afx_msg LRESULT OnShowMyRobotsDialog(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnConnectToOfficialName(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnConnectToSerialNumber(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnConnectionDone(WPARAM wParam, LPARAM lParam);

@@ -13,6 +13,7 @@
 #include "Gallwent/Gallwent.h"
 #include "Mervalt/Mervalt.h"
 #include "Norwend/Norwend.h"
+#include "apps/Wardmere/AppActions.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KZController.h"
@@ -186,6 +187,14 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
         return true;
     };
     return frame;
+}
+
+// After sign-in (and after the audio/video wizard) the endpoint list comes up.
+LRESULT MainFrame::OnShowMyRobotsDialog(WPARAM wParam, LPARAM) {
+    QX_LOG("%s", "Enter. ");
+    AppActions::OnConnectToEndpoint((wParam & 1) != 0, (wParam & 2) != 0);
+    QX_LOG("%s", "Return. ");
+    return 0;
 }
 
 LRESULT MainFrame::OnConnectToOfficialName(WPARAM wParam, LPARAM) {

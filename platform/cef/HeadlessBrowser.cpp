@@ -259,12 +259,26 @@ void HeadlessBrowser::CommitLoad(CefRefPtr<HeadlessFrame> frame, const std::stri
             --m_pendingLoads;
             return;  // superseded by a newer navigation of the frame
         }
-        if (result.ok && frame->IsMain() && pushHistory) {
+        if (result.ok && result.redirectUrl.empty() && frame->IsMain() && pushHistory) {
             if (m_historyIndex + 1 < static_cast<int>(m_history.size()))
                 m_history.resize(static_cast<size_t>(m_historyIndex + 1));
             m_history.push_back(url);
             m_historyIndex = static_cast<int>(m_history.size()) - 1;
         }
+    }
+    if (result.ok && !result.redirectUrl.empty()) {
+        // A server redirect: the frame goes on to the new address, as a browser does; the
+        // redirecting answer never becomes a document. A redirect the client cancels ends
+        // the load as aborted.
+        if (Navigate(frame, result.redirectUrl, TT_EXPLICIT, pushHistory)) {
+            --m_pendingLoads;
+            return;
+        }
+        FetchResult aborted = result;
+        aborted.ok = false;
+        aborted.error = ERR_ABORTED;
+        FinishLoad(frame, url, aborted, generation);
+        return;
     }
     if (result.error == ERR_ABORTED) {
         // An aborted load keeps the current document.

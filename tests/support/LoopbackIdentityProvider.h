@@ -32,6 +32,7 @@ public:
         m_server.Get(
             "/connect/authorize", [this](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard lock(m_mutex);
+                m_authorizations.push_back(req.target);
                 const std::string redirect = req.get_param_value("redirect_uri");
                 std::string location = redirect + "?";
                 if (!m_refusal.empty()) {
@@ -108,6 +109,11 @@ public:
         m_fleetStatus = status;
         m_fleetAnswer = body;
     }
+    // The authorization requests' targets (path and query), oldest first.
+    std::vector<std::string> Authorizations() const {
+        std::lock_guard lock(m_mutex);
+        return m_authorizations;
+    }
     std::vector<FleetRequest> FleetRequests() const {
         std::lock_guard lock(m_mutex);
         return m_fleet;
@@ -131,6 +137,7 @@ private:
     std::string m_code, m_challenge, m_accessToken;
     int m_issued = 0;
     std::vector<FleetRequest> m_fleet;
+    std::vector<std::string> m_authorizations;
     int m_fleetStatus = 200;
     std::string m_fleetAnswer = "<Ok/>";
 };

@@ -6,8 +6,11 @@
 #include "apps/Wardmere/KzAppModules/LoginCacheSettings.h"
 
 LoginCacheSettings LoginCacheSettings::FromGlobals() {
-    return {g_loginCachePath, g_timestampFilePath, g_clientId,
-            g_authTagLegacy,  g_authTagFMS2,       g_authTagSIPV2};
+    // Runs in the application object's constructor, before main: through the first-use
+    // values, since the globals themselves may not be built yet.
+    using namespace login_cache_globals;
+    return {CachePath(),       TimestampFilePath(), ClientId(),
+            AuthTag("Legacy"), AuthTag("FMS2"),     AuthTag("SIPV2")};
 }
 
 FMS2UserAuthentication::FMS2UserAuthentication(SetUserCredsCallback callback)

@@ -3,10 +3,16 @@
 #include <sstream>
 
 #include "Anvelle/Logger.h"
+#include "Brisolt/IniUtils.h"
 #include "apps/Wardmere/DisplayUtils.h"
 #include "apps/Wardmere/DpiManager.h"
+#include "apps/Wardmere/IdpOauthManager.h"
+#include "apps/Wardmere/MainFrame.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
+#include "apps/Wardmere/VixaCefSimpleHandler.h"
+#include "apps/Wardmere/WardmereApp.h"
+#include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/Process.h"
 #include "win32/ProcessMemory.h"
 
@@ -61,4 +67,53 @@ CefRefPtr<CefV8Value> QXH_isRendererMemoryUsageTooHigh::ExecuteInRendererProcess
     return CefV8Value::CreateBool(tooHigh);
 }
 
-void AddWindowBrowserBodies() {}
+namespace {
+
+// The main frame is created hidden; the page shows it once its first page has loaded.
+void ShowMainFrame() {
+    MainFrame* frame = theApp.GetMainFrame();
+    if (!frame) return;
+    RECT window;
+    frame->GetWindowRect(&window);
+    frame->SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
+                        SWP_NOMOVE);
+    frame->ResizeBrowserWindow();
+    QX_LOG("%s", "Showing main window...");
+    bool maximized = false;
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "WindowMaximized",
+                        &maximized, false, 16);
+    if (maximized)
+        frame->MaximizeWindow(true, false, false);
+    else
+        frame->ShowWindow(SW_SHOW);
+    frame->UpdateWindow();
+}
+
+bool ShowBrowserWindow(CefRefPtr<VixaCefSimpleHandler> handler) {
+    HWND window = handler ? handler->GetBrowserWindowHandle() : nullptr;
+    if (!window) return false;
+    ShowWindow(window, SW_SHOW);
+    return true;
+}
+
+void ShowBrowser(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (!items || items->GetSize() != 2) return;
+    const int kind = items->GetInt(0);
+    if (kind == 1 && ShowBrowserWindow(theApp.GetMainBrowserHandler())) {
+        // While the identity provider's header page is up, the frame waits for it.
+        CefRefPtr<VixaCefSimpleHandler> header = theApp.GetIdpHeaderBrowserHandler();
+        if (!header || !header->GetMainFrame()) ShowMainFrame();
+    } else if (kind == 2 && ShowBrowserWindow(theApp.GetIdpHeaderBrowserHandler())) {
+        if (std::shared_ptr<IdpOauthManager> manager = theApp.GetIdpOauthManager())
+            manager->ShowIdpBrowserWithTimer(true, items->GetBool(1));
+        ShowMainFrame();
+    }
+    if (MainFrame* frame = theApp.GetMainFrame()) frame->InvalidateRect(nullptr, TRUE);
+}
+
+}  // namespace
+
+void AddWindowBrowserBodies() {
+    AddBrowserBody("QXH_showBrowser", &ShowBrowser);
+}

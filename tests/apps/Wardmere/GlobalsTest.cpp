@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "TestRoot.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/SessionEndApiKeys.h"
 #include "apps/Wardmere/SessionStartApiKeys.h"
 #include "apps/Wardmere/StethoscopeEventNames.h"
 #include "apps/Wardmere/SystemPreferences.h"
 #include "apps/Wardmere/UserPreferences.h"
+#include "apps/Wardmere/WardmereApp.h"
 
 // Another source file's instances of the shared constants.
 const std::string& OtherFileLocationId();
@@ -30,6 +32,18 @@ TEST(GlobalsTest, PathsAndIdentitiesBuiltBeforeMain) {
     EXPECT_EQ(g_strokeImagesFolderFeb2024, std::filesystem::path("system") / "StrokeImagesFeb2024");
     EXPECT_TRUE(g_pcpWavFilePath.empty());
     EXPECT_NE(g_sessionNotificationMessage, 0u);
+}
+
+// The application object builds its sign-in object before main, when this file's globals may
+// not be built yet: what it gets must be the same values all the same.
+TEST(GlobalsTest, TheApplicationsSignInObjectSeesTheLoginCacheGlobals) {
+    const LoginCacheSettings settings = theApp.m_pFMS2UserAuth->GetCacheSettings();
+    EXPECT_EQ(settings.cacheFilePath, g_loginCachePath);
+    EXPECT_EQ(settings.timestampFilePath, g_timestampFilePath);
+    EXPECT_EQ(settings.clientId, g_clientId);
+    EXPECT_EQ(settings.legacyForm, g_authTagLegacy);
+    EXPECT_EQ(settings.fms2Form, g_authTagFMS2);
+    EXPECT_EQ(settings.sipV2Form, g_authTagSIPV2);
 }
 
 TEST(GlobalsTest, PresetsAndPreferencesAreBuiltInOrder) {

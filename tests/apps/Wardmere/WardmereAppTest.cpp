@@ -18,6 +18,7 @@
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/RegKey.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/apps/Wardmere/StationProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -72,9 +73,7 @@ protected:
     fs::path root;
 };
 
-int ExitCode(int status) {
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using station_process::ExitCode;
 
 }  // namespace
 
@@ -99,68 +98,10 @@ TEST_F(WardmereStartTest, SubProcessesEndWithExitCodeOneWithoutTheInstanceMutex)
               std::string::npos);
 }
 
-// A station started from this test: runs until Ashcombe closes it.
-class RunningStation {
-public:
-    RunningStation() {
-        pid = fork();
-        if (pid == 0) {
-            std::string exe = WARDMERE_EXE;
-            char* argv[] = {exe.data(), nullptr};
-            execv(exe.c_str(), argv);
-            _exit(127);
-        }
-    }
-    ~RunningStation() {
-        if (pid > 0 && !reaped) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    int Wait() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        reaped = true;
-        return status;
-    }
-    pid_t pid = -1;
-    bool reaped = false;
-};
-
-std::string LogOf(const fs::path& root) {
-    std::ifstream in(root / "logs" / "Wardmere.log");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Waits (bounded) until the log holds the text `count` times.
-bool WaitForLog(const fs::path& root, const std::string& text, int count = 1,
-                std::chrono::seconds bound = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string log = LogOf(root);
-        int found = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++found;
-        if (found >= count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-int RunAshcombe() {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::string exe = ASHCOMBE_EXE;
-        char* argv[] = {exe.data(), nullptr};
-        execv(exe.c_str(), argv);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
-}
+using station_process::ExpectInOrder;
+using station_process::RunAshcombe;
+using station_process::RunningStation;
+using station_process::WaitForLog;
 
 // Inode of the command pipe's socket (0 when there is none).
 ino_t PipeInode(const fs::path& root) {
@@ -171,15 +112,6 @@ ino_t PipeInode(const fs::path& root) {
         if (lstat(e.path().c_str(), &st) == 0) return st.st_ino;
     }
     return 0;
-}
-
-void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
-    size_t at = 0;
-    for (const auto& line : lines) {
-        const size_t found = log.find(line, at);
-        ASSERT_NE(found, std::string::npos) << line;
-        at = found;
-    }
 }
 
 TEST_F(WardmereStartTest, SecondLaunchLeavesTheRunningOneAlone) {

@@ -12,15 +12,25 @@
 using cef_engine::TestSurface;
 
 namespace {
-// Serves a small page on https://page/ and answers 404 elsewhere on that host.
+// Serves a small page on https://page/, answers 404 for /missing and redirects /moved to
+// /target.html.
 class PageHandler : public CefResourceHandler {
 public:
-    explicit PageHandler(std::string url) : m_found(url.find("/missing") == std::string::npos) {}
+    explicit PageHandler(std::string url)
+        : m_found(url.find("/missing") == std::string::npos),
+          m_moved(url.find("/moved") != std::string::npos) {}
     bool ProcessRequest(CefRefPtr<CefRequest>, CefRefPtr<CefCallback> callback) override {
         callback->Continue();
         return true;
     }
-    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length, CefString&) override {
+    void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& length,
+                            CefString& redirect) override {
+        if (m_moved) {
+            response->SetStatus(302);
+            redirect = "https://page/target.html";
+            length = 0;
+            return;
+        }
         response->SetStatus(m_found ? 200 : 404);
         response->SetMimeType("text/html");
         length = m_found ? 13 : 0;
@@ -37,6 +47,7 @@ public:
 
 private:
     bool m_found;
+    bool m_moved;
     bool m_done = false;
     IMPLEMENT_REFCOUNTING(PageHandler);
 };
@@ -194,6 +205,21 @@ TEST_F(EngineBrowserTest, LoadEventsRendererHooksAndCloseRunInOrder) {
     EXPECT_EQ(TestSurface::DocumentBody(browser->GetMainFrame()), "<html></html>");
     EXPECT_EQ(browser->GetMainFrame()->GetURL().ToString(), "https://page/index.html");
 
+    // A server redirect is followed: the redirecting answer is neither a document nor a
+    // history entry.
+    ASSERT_TRUE(TestSurface::Navigate(browser, "https://page/moved"));
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] { return browser->GetMainFrame()->GetURL().ToString() == "https://page/target.html"; },
+        std::chrono::seconds(5)));
+    ASSERT_TRUE(TestSurface::WaitForLoad(browser, std::chrono::seconds(5)));
+    EXPECT_EQ(TestSurface::DocumentBody(browser->GetMainFrame()), "<html></html>");
+    EXPECT_EQ(client->Events().back(), "loaded");
+    for (const auto& event : client->Events()) EXPECT_EQ(event.find("302"), std::string::npos);
+    browser->GoBack();
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] { return browser->GetMainFrame()->GetURL().ToString() == "https://page/index.html"; },
+        std::chrono::seconds(5)));
+
     ASSERT_TRUE(TestSurface::Navigate(browser, "https://nohandler/x"));
     auto events = client->Events();
     ASSERT_GE(events.size(), 2u);
@@ -214,8 +240,11 @@ TEST_F(EngineBrowserTest, LoadEventsRendererHooksAndCloseRunInOrder) {
     EXPECT_TRUE(TestSurface::Browsers().empty());
     std::lock_guard<std::mutex> lock(renderer->mutex);
     EXPECT_TRUE(renderer->sawMainBrowserKey);
-    EXPECT_EQ(renderer->events, (std::vector<std::string>{"context", "released", "context",
-                                                          "released", "destroyed"}));
+    // A context per document: the first page, the redirect's target, the page again on going
+    // back, and the error page.
+    EXPECT_EQ(renderer->events,
+              (std::vector<std::string>{"context", "released", "context", "released", "context",
+                                        "released", "context", "released", "destroyed"}));
 }
 
 TEST_F(EngineBrowserTest, FrameRecordsScriptTextRunInIt) {

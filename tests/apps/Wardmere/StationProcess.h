@@ -1,0 +1,129 @@
+#pragma once
+// Stations and companion programs started by the tests as real processes, and their logs.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace station_process {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Starts exe with the arguments; the environment entries are set in the child only.
+// With an output path, the child's standard output goes to that file.
+inline pid_t Start(const std::string& exe, const std::vector<std::string>& args = {},
+                   const Environment& environment = {}, const std::string& output = {}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!output.empty()) {
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+        }
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        std::vector<std::string> copy{exe};
+        copy.insert(copy.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// A station started by a test: runs until it is closed; killed if the test leaves it running.
+class RunningStation {
+public:
+    explicit RunningStation(const std::string& exe = WARDMERE_EXE,
+                            const std::vector<std::string>& args = {},
+                            const Environment& environment = {}, const std::string& output = {})
+        : pid(Start(exe, args, environment, output)) {}
+    ~RunningStation() {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    RunningStation(const RunningStation&) = delete;
+    RunningStation& operator=(const RunningStation&) = delete;
+    // The wait status. A station still running after the bound is killed and reported, so a
+    // close that never happens fails the test instead of hanging the suite.
+    int Wait(std::chrono::seconds bound = std::chrono::seconds(60)) {
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "the station (process " << pid << ") did not end";
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        reaped = true;
+        return status;
+    }
+    pid_t pid = -1;
+    bool reaped = false;
+};
+
+inline std::string LogOf(const std::filesystem::path& root,
+                         const std::string& program = "Wardmere") {
+    std::ifstream in(root / "logs" / (program + ".log"));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline int CountOf(const std::string& text, const std::string& part) {
+    int found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
+// Waits (bounded) until the log holds the text `count` times.
+inline bool WaitForLog(const std::filesystem::path& root, const std::string& text, int count = 1,
+                       std::chrono::seconds bound = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (CountOf(LogOf(root), text) >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Runs the close-all tool to its end; the wait status.
+inline int RunAshcombe(const Environment& environment = {}) {
+    const pid_t pid = Start(ASHCOMBE_EXE, {}, environment);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+inline int ExitCode(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const auto& line : lines) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(found, std::string::npos) << line;
+        at = found;
+    }
+}
+
+}  // namespace station_process
