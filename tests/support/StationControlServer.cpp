@@ -26,6 +26,12 @@ namespace {
 
 using cef_engine::TestSurface;
 
+Json::Value Ok() {
+    Json::Value answer;
+    answer["ok"] = true;
+    return answer;
+}
+
 Json::Value Failure(const std::string& why) {
     Json::Value answer;
     answer["ok"] = false;
@@ -52,8 +58,7 @@ std::mutex g_recordersMutex;
 std::map<int, std::unique_ptr<PageEventRecorder>> g_recorders;
 
 Json::Value Browsers(const Json::Value&) {
-    Json::Value answer;
-    answer["ok"] = true;
+    Json::Value answer = Ok();
     answer["browsers"] = Json::arrayValue;
     for (const auto& browser : TestSurface::Browsers()) {
         Json::Value entry;
@@ -70,17 +75,14 @@ Json::Value Listen(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
     if (!recorder->Listening()) return Failure("the page refused the listener");
     std::lock_guard lock(g_recordersMutex);
     g_recorders[browser->GetIdentifier()] = std::move(recorder);
-    Json::Value answer;
-    answer["ok"] = true;
-    return answer;
+    return Ok();
 }
 
 Json::Value Events(const Json::Value&, CefRefPtr<CefBrowser> browser) {
     std::lock_guard lock(g_recordersMutex);
     const auto found = g_recorders.find(browser->GetIdentifier());
     if (found == g_recorders.end()) return Failure("nobody listens on that page");
-    Json::Value answer;
-    answer["ok"] = true;
+    Json::Value answer = Ok();
     answer["events"] = Json::arrayValue;
     for (const auto& event : found->second->Events()) {
         Json::Value entry;
@@ -94,8 +96,7 @@ Json::Value Events(const Json::Value&, CefRefPtr<CefBrowser> browser) {
 }
 
 Json::Value Scripts(const Json::Value&, CefRefPtr<CefBrowser> browser) {
-    Json::Value answer;
-    answer["ok"] = true;
+    Json::Value answer = Ok();
     answer["scripts"] = Json::arrayValue;
     for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame()))
         answer["scripts"].append(record.code);
@@ -108,8 +109,7 @@ Json::Value Call(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
     const auto result = TestSurface::CallWindowFunction(browser->GetMainFrame(),
                                                         request["name"].asString(), arguments);
     if (!result.failure.empty()) return Failure(result.failure);
-    Json::Value answer;
-    answer["ok"] = true;
+    Json::Value answer = Ok();
     answer["found"] = result.found;
     answer["handled"] = result.handled;
     answer["value"] = PageEventRecorder::ToJson(result.value);
@@ -118,8 +118,7 @@ Json::Value Call(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
 }
 
 Json::Value Click(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
-    Json::Value answer;
-    answer["ok"] = true;
+    Json::Value answer = Ok();
     answer["cancelled"] = TestSurface::ClickLink(browser, request["url"].asString());
     return answer;
 }
@@ -137,8 +136,7 @@ Json::Value Fetch(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
     }
     const auto result = TestSurface::Fetch(fetch);
     if (!result.ok) return Failure("the request failed: " + result.failure);
-    Json::Value answer;
-    answer["ok"] = true;
+    Json::Value answer = Ok();
     answer["status"] = result.status;
     answer["body"] = result.body;
     return answer;
@@ -146,22 +144,18 @@ Json::Value Fetch(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
 
 Json::Value SipRegistered(const Json::Value& request) {
     GallwentTestControl::SetRegistered(request["registered"].asBool());
-    Json::Value answer;
-    answer["ok"] = true;
-    return answer;
+    return Ok();
 }
 
 Json::Value SipLines(const Json::Value&) {
-    Json::Value answer;
-    answer["ok"] = true;
+    Json::Value answer = Ok();
     answer["lines"] = Json::arrayValue;
     for (const auto& line : GallwentTestControl::SentLines()) answer["lines"].append(line);
     return answer;
 }
 
 Json::Value RobotMessage(const Json::Value& request) {
-    Json::Value answer;
-    answer["ok"] = true;
+    Json::Value answer = Ok();
     answer["queued"] = GallwentTestControl::InjectRobotMessage(request["name"].asString(),
                                                                request["arguments"].asString());
     return answer;
@@ -177,9 +171,7 @@ Json::Value ConnectionResult(const Json::Value& request) {
     result.remoteHostType = request["remoteHostType"].asInt();
     result.loginData = request["loginData"].asString();
     GallwentTestControl::InjectOutboundConnectionResult(result);
-    Json::Value answer;
-    answer["ok"] = true;
-    return answer;
+    return Ok();
 }
 
 // Plays the network for one host: the engine's requests to https://<host> go to a loopback
@@ -270,9 +262,7 @@ Json::Value SessionDone(const Json::Value& request) {
     result.resultCode = request["code"].asInt();
     result.remoteName = request["remoteName"].asString();
     GallwentTestControl::InjectSessionDone(result);
-    Json::Value answer;
-    answer["ok"] = true;
-    return answer;
+    return Ok();
 }
 
 Json::Value SipContacts(const Json::Value& request) {
@@ -286,14 +276,11 @@ Json::Value SipContacts(const Json::Value& request) {
         contacts.push_back(contact);
     }
     GallwentTestControl::SetContactList(contacts);
-    Json::Value answer;
-    answer["ok"] = true;
-    return answer;
+    return Ok();
 }
 
 Json::Value ConnectRequests(const Json::Value&) {
-    Json::Value answer;
-    answer["ok"] = true;
+    Json::Value answer = Ok();
     answer["endpoints"] = Json::arrayValue;
     for (const auto& request : GallwentTestControl::ConnectRequests())
         answer["endpoints"].append(request.officialName);

@@ -42,7 +42,7 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
     contacts["contacts"].append(robot);
     ASSERT_TRUE(Ask("sip-contacts", contacts)["ok"].asBool());
     Json::Value connect;
-    for (const Json::Value item :
+    for (const Json::Value& item :
          {Json::Value("ROBOT-77"), Json::Value(false), Json::Value(false), Json::Value("")})
         connect.append(item);
     int looks = 0;
@@ -65,7 +65,7 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
 
     // The page starts the media engine: a robot of type 4 gets the heartbeat switched on.
     Json::Value startup;
-    for (const Json::Value item :
+    for (const Json::Value& item :
          {Json::Value(false), Json::Value(0), Json::Value(0), Json::Value(640), Json::Value(360),
           Json::Value(0), Json::Value(0), Json::Value(0), Json::Value(0), Json::Value(1.0)})
         startup.append(item);

@@ -178,7 +178,7 @@ protected:
         Tokens result{tokens["access_token"].asString(), tokens["refresh_token"].asString()};
 
         Json::Value login;
-        for (const Json::Value item :
+        for (const Json::Value& item :
              {Json::Value("bob"), Json::Value(""), Json::Value(true), Json::Value(enterpriseDomain),
               Json::Value(result.access), Json::Value(result.refresh), Json::Value("")})
             login.append(item);
