@@ -10,6 +10,7 @@
 //   events   {browser}                     -> "events": [{"path", "value"}]
 //   scripts  {browser}                     -> "scripts": [code...] run in the main frame
 //   call     {browser, name, args}         -> "found", "handled", "value", "exception"
+//   wait-load {browser}                    -> "loaded": its current load has finished
 //   click    {browser, url}                -> "cancelled" (a navigation the page starts)
 //   fetch    {browser, url, method, body, contentType} -> "status", "body" (the page's request)
 //   serve-host {host, origin}              -> the engine's https://<host> goes to the origin

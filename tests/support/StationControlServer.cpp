@@ -117,6 +117,12 @@ Json::Value Call(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
     return answer;
 }
 
+Json::Value WaitLoad(const Json::Value&, CefRefPtr<CefBrowser> browser) {
+    Json::Value answer = Ok();
+    answer["loaded"] = TestSurface::WaitForLoad(browser, std::chrono::seconds(10));
+    return answer;
+}
+
 Json::Value Click(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
     Json::Value answer = Ok();
     answer["cancelled"] = TestSurface::ClickLink(browser, request["url"].asString());
@@ -291,8 +297,8 @@ using PageOp = Json::Value (*)(const Json::Value&, CefRefPtr<CefBrowser>);
 using StationOp = Json::Value (*)(const Json::Value&);
 
 const std::map<std::string, PageOp> kPageOps = {
-    {"listen", &Listen}, {"events", &Events}, {"scripts", &Scripts},
-    {"call", &Call},     {"click", &Click},   {"fetch", &Fetch},
+    {"listen", &Listen}, {"events", &Events}, {"scripts", &Scripts},    {"call", &Call},
+    {"click", &Click},   {"fetch", &Fetch},   {"wait-load", &WaitLoad},
 };
 const std::map<std::string, StationOp> kStationOps = {
     {"browsers", &Browsers},

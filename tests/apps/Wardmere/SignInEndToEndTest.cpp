@@ -1,6 +1,7 @@
 // Sign-in with real processes: the station signs in through its page calls with the loopback
-// peer as identity provider and fleet service, keeps the login encrypted, is closed by
-// Ashcombe, and on its next start comes back to the identity provider with what it kept.
+// peer as identity provider and fleet service, keeps the login encrypted, signs out and in
+// again, is closed by Ashcombe, and on its next start comes back to the identity provider with
+// what it kept.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ std::string ReadBytes(const fs::path& file) {
 
 class SignInEndToEndTest : public StationEndToEnd {};
 
-TEST_F(SignInEndToEndTest, SignInKeepTheLoginEncryptedCloseAndStartAgainFromTheCache) {
+TEST_F(SignInEndToEndTest, SignInSignOutAndInCloseAndStartAgainFromTheEncryptedCache) {
     auto station = StartStation();
     // The identity provider's header page comes up at start; with no stored domain the
     // authorization request names none.
@@ -47,6 +48,26 @@ TEST_F(SignInEndToEndTest, SignInKeepTheLoginEncryptedCloseAndStartAgainFromTheC
     EXPECT_EQ(Log().find(tokens.access), std::string::npos);
     EXPECT_EQ(Log().find(tokens.refresh), std::string::npos);
 
+    // Signing out and in again in the same run: the SIP manager is made again and the second
+    // sign-in completes on it.
+    const int main = Browsers().at(0).first;
+    const size_t fleetPosts = peer.FleetRequests().size();
+    ASSERT_TRUE(Call(main, "QXH_onSignout", Json::arrayValue)["handled"].asBool());
+    ASSERT_TRUE(WaitForLog("User clicked to sign out", 1)) << Log();
+    // From the signed-out page the user goes back to the enterprise sign-in (domain kept).
+    ASSERT_TRUE(PageShows(main, "#!/signedOut")) << Log();
+    Json::Value back;
+    back["url"] = "https://vixa/app/navigate/to-enterprise-login";
+    back["method"] = "POST";
+    const Json::Value backAnswer = AskPage("fetch", main, back);
+    EXPECT_EQ(backAnswer["status"].asInt(), 200) << backAnswer;
+    ASSERT_TRUE(PageShows(main, "#!/signinIdp")) << Log();
+    const Tokens next = SignInThroughThePage("north.example");
+    EXPECT_NE(next.refresh, tokens.refresh);  // a new grant, not the first one again
+    ASSERT_EQ(peer.Authorizations().size(), 2u);
+    EXPECT_NE(peer.Authorizations()[1].find("&provider=north.example"), std::string::npos);
+    ASSERT_TRUE(Eventually([&] { return peer.FleetRequests().size() > fleetPosts; }));
+
     CloseWithAshcombe(*station);
     station_process::ExpectInOrder(
         Log(), {"Closing helmstead application", "Releasing instance mutex.", "Engine shut down."});
@@ -59,9 +80,9 @@ TEST_F(SignInEndToEndTest, SignInKeepTheLoginEncryptedCloseAndStartAgainFromTheC
         << Log().substr(firstRunLog);
     const Tokens again = SignInThroughThePage("north.example");
     EXPECT_FALSE(again.access.empty());
-    ASSERT_EQ(peer.Authorizations().size(), 2u);
-    EXPECT_NE(peer.Authorizations()[1].find("&provider=north.example"), std::string::npos)
-        << peer.Authorizations()[1];
+    ASSERT_EQ(peer.Authorizations().size(), 3u);
+    EXPECT_NE(peer.Authorizations()[2].find("&provider=north.example"), std::string::npos)
+        << peer.Authorizations()[2];
     CloseWithAshcombe(*station);
 }
 

@@ -99,6 +99,15 @@ protected:
         request["args"] = args;
         return AskPage("call", browser, request);
     }
+    // Waits until the browser's page address holds the part and that page has loaded.
+    bool PageShows(int browser, const std::string& part) {
+        return Eventually([&] {
+            for (const auto& [id, url] : Browsers())
+                if (id == browser && url.find(part) != std::string::npos)
+                    return AskPage("wait-load", browser)["loaded"].asBool();
+            return false;
+        });
+    }
     // Browser ids by creation: the main browser comes first, then the identity provider's.
     std::vector<std::pair<int, std::string>> Browsers() {
         std::vector<std::pair<int, std::string>> list;
