@@ -180,6 +180,9 @@ int WardmereApp::ExitInstance() {
         return 1;
     }
     if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->Shutdown();
+    // The user-device post ends here, before the fleet client (static objects) ends with the
+    // process.
+    if (m_pFMS2UserAuth) m_pFMS2UserAuth->WaitForUserAuthenticationLog();
     if (m_instanceMutex) {
         QX_LOG("%s", "Releasing instance mutex.");
         m_instanceMutex->Give();
