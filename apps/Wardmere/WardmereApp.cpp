@@ -180,6 +180,11 @@ int WardmereApp::ExitInstance() {
         return 1;
     }
     if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->Shutdown();
+    // The threads that send through the SIP link and the fleet client end here, before those
+    // (static objects) end with the process: the robot controller's consumer (its destructor
+    // stops it) and the user-device post.
+    m_kzController.SetByOwner(nullptr);
+    if (m_pFMS2UserAuth) m_pFMS2UserAuth->WaitForUserAuthenticationLog();
     if (m_instanceMutex) {
         QX_LOG("%s", "Releasing instance mutex.");
         m_instanceMutex->Give();

@@ -49,22 +49,40 @@ void Logger::LogText(const char* file, int line, const char* function, const std
 int Logger::AddSink(Sink sink) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const int id = m_nextSinkId++;
-    m_sinks.emplace_back(id, std::move(sink));
+    m_sinks.emplace_back(id, std::make_shared<SinkEntry>(std::move(sink)));
     return id;
 }
 
 void Logger::RemoveSink(int id) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::erase_if(m_sinks, [id](const auto& entry) { return entry.first == id; });
+    std::shared_ptr<SinkEntry> removed;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it)
+            if (it->first == id) {
+                removed = std::move(it->second);
+                m_sinks.erase(it);
+                break;
+            }
+    }
+    if (!removed) return;
+    // Another thread may have taken the sink before it left the list: wait for that call to
+    // end, and mark it so that a call not yet begun does nothing.
+    std::lock_guard<std::recursive_mutex> calling(removed->calling);
+    removed->removed = true;
 }
 
 void Logger::Dispatch(const LogRecord& record) {
-    std::vector<Sink> sinks;
+    // The sinks run outside the list's lock, so a slow sink does not hold up AddSink and
+    // RemoveSink of the others.
+    std::vector<std::shared_ptr<SinkEntry>> sinks;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& entry : m_sinks) sinks.push_back(entry.second);
     }
-    for (const auto& sink : sinks) sink(record);
+    for (const auto& entry : sinks) {
+        std::lock_guard<std::recursive_mutex> calling(entry->calling);
+        if (!entry->removed) entry->sink(record);
+    }
 }
 
 namespace Anvelle {

@@ -4,6 +4,7 @@
 // Sinks receive every record: LoggerWin32 adds the log file, tests add a LogCapture.
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -33,16 +34,27 @@ public:
     void LogText(const char* file, int line, const char* function, const std::string& text);
 
     int AddSink(Sink sink);
+    // Once this returns, the sink is not running on any thread and is never called again, so
+    // its owner may be destroyed (a record being dispatched elsewhere is waited for).
     void RemoveSink(int id);
 
     // Configuration calls of the outside logger; kept so callers can pass their values.
     void Configure(int a, int b, int c) { m_config = {a, b, c}; }
 
 private:
+    // One sink; its lock is held while it runs and while it is removed. Recursive: a sink may
+    // log through the logger itself.
+    struct SinkEntry {
+        explicit SinkEntry(Sink s) : sink(std::move(s)) {}
+        Sink sink;
+        std::recursive_mutex calling;
+        bool removed = false;  // guarded by calling
+    };
+
     void Dispatch(const LogRecord& record);
 
     std::mutex m_mutex;  // guards m_sinks
-    std::vector<std::pair<int, Sink>> m_sinks;
+    std::vector<std::pair<int, std::shared_ptr<SinkEntry>>> m_sinks;
     int m_nextSinkId = 1;
     std::vector<int> m_config;
 };

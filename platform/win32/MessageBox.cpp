@@ -21,20 +21,26 @@ int DefaultPolicy(const MessageBoxCall& call) {
 }  // namespace
 
 int DefaultButtonAnswer(UINT type) {
-    static const std::vector<int> buttons[] = {
-        {IDOK},                              // MB_OK
-        {IDOK, IDCANCEL},                    // MB_OKCANCEL
-        {IDABORT, IDRETRY, IDIGNORE},        // MB_ABORTRETRYIGNORE
-        {IDYES, IDNO, IDCANCEL},             // MB_YESNOCANCEL
-        {IDYES, IDNO},                       // MB_YESNO
-        {IDRETRY, IDCANCEL},                 // MB_RETRYCANCEL
-        {IDCANCEL, IDTRYAGAIN, IDCONTINUE},  // MB_CANCELTRYCONTINUE
+    // Constant data, never destroyed: a box shown on a thread of its own may still be answered
+    // while the process exits.
+    struct Buttons {
+        size_t count;
+        int ids[3];
+    };
+    static constexpr Buttons buttons[] = {
+        {1, {IDOK}},                              // MB_OK
+        {2, {IDOK, IDCANCEL}},                    // MB_OKCANCEL
+        {3, {IDABORT, IDRETRY, IDIGNORE}},        // MB_ABORTRETRYIGNORE
+        {3, {IDYES, IDNO, IDCANCEL}},             // MB_YESNOCANCEL
+        {2, {IDYES, IDNO}},                       // MB_YESNO
+        {2, {IDRETRY, IDCANCEL}},                 // MB_RETRYCANCEL
+        {3, {IDCANCEL, IDTRYAGAIN, IDCONTINUE}},  // MB_CANCELTRYCONTINUE
     };
     const UINT set = type & 0xF;
     if (set >= std::size(buttons)) return IDOK;
     const size_t index = (type & 0xF00) >> 8;
-    const auto& list = buttons[set];
-    return index < list.size() ? list[index] : list.front();
+    const Buttons& list = buttons[set];
+    return index < list.count ? list.ids[index] : list.ids[0];
 }
 
 MessageBoxPolicy SetMessageBoxPolicy(MessageBoxPolicy policy) {

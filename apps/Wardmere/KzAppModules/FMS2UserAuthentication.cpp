@@ -38,7 +38,9 @@ FMS2UserAuthentication::FMS2UserAuthentication(SetUserCredsCallback callback,
     credentials.Clear();
 }
 
-FMS2UserAuthentication::~FMS2UserAuthentication() = default;
+FMS2UserAuthentication::~FMS2UserAuthentication() {
+    WaitForUserAuthenticationLog();
+}
 
 void FMS2UserAuthentication::MakeEncryptors() {
     m_pCacheEncryptor = Encryptor::makeEncryptor(EncryptionVersion::AesGcm);
@@ -227,7 +229,15 @@ std::string FMS2UserAuthentication::UserDeviceBody(const std::string& userName) 
 }
 
 void FMS2UserAuthentication::StartUserAuthenticationLogThread() {
-    std::thread(&FMS2UserAuthentication::DoFMS2UserAuthenticationLogThread, m_userName).detach();
+    WaitForUserAuthenticationLog();
+    m_userAuthenticationLogThread =
+        std::thread(&FMS2UserAuthentication::DoFMS2UserAuthenticationLogThread, m_userName);
+}
+
+void FMS2UserAuthentication::WaitForUserAuthenticationLog() {
+    // Joined, never detached: the post uses the fleet client and its recorder, which end with
+    // the process's static objects.
+    if (m_userAuthenticationLogThread.joinable()) m_userAuthenticationLogThread.join();
 }
 
 void FMS2UserAuthentication::DoFMS2UserAuthenticationLogThread(std::string userName) {

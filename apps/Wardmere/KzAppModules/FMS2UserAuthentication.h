@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "apps/Wardmere/KzAppModules/LoginCacheSettings.h"
 #include "apps/Wardmere/KzAppModules/LoginLockoutRecord.h"
@@ -92,7 +93,10 @@ public:
     // Fleet service.
     void ReportLoginFailure(const std::string& details, int subType,
                             const std::string& localUserName);
+    // Posts the user-device pairing on a thread of its own (a previous post is waited for
+    // first). The post ends before this object does, or at WaitForUserAuthenticationLog.
     void StartUserAuthenticationLogThread();
+    void WaitForUserAuthenticationLog();
     static void DoFMS2UserAuthenticationLogThread(std::string userName);
     static std::string UserDeviceBody(const std::string& userName);
 
@@ -186,4 +190,5 @@ private:
     int32_t m_lockState = LOCK_NORMAL;
     std::string m_sipReachabilityText;
     std::map<std::string, std::string> m_ssoConfigurations;
+    std::thread m_userAuthenticationLogThread;  // joined before the next post and at the end
 };

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "Anvelle/LogCapture.h"
 #include "Anvelle/Logger.h"
 #include "Anvelle/Verify.h"
@@ -44,6 +49,41 @@ TEST(Logger, CaptureSeesLinesWithSourceAndFunction) {
     EXPECT_GT(records[0].line, 0);
     EXPECT_EQ(records[0].function, "{anonymous}::Widget::Run");
     EXPECT_EQ(records[1].text, "Enter. ");
+}
+
+// A capture or log file may be destroyed right after removing its sink, while another thread is
+// still inside that sink: the removal has to wait for the call.
+TEST(Logger, RemovingASinkWaitsForItsRunningCallAndEndsLaterOnes) {
+    Logger logger;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, removed = false, removedDuringCall = true;
+    int calls = 0;
+    const int id = logger.AddSink([&](const LogRecord&) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++calls;
+        entered = true;
+        changed.notify_all();
+        // Gives an early return of the removal the time to show.
+        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return removed; });
+        removedDuringCall = removed;
+    });
+    std::thread writer([&] { logger.LogText("a.cpp", 1, "f", "in flight"); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return entered; });
+    }
+    std::thread remover([&] {
+        logger.RemoveSink(id);
+        std::lock_guard<std::mutex> lock(mutex);
+        removed = true;
+        changed.notify_all();
+    });
+    writer.join();
+    remover.join();
+    EXPECT_FALSE(removedDuringCall);
+    logger.LogText("a.cpp", 2, "f", "after");
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(Verify, ReportsConditionAndCallsHandler) {

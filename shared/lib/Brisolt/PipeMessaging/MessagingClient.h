@@ -73,16 +73,18 @@ private:
         std::shared_ptr<Client> client;
         bool destroyed = false;
     };
+    // Never destroyed: SendCommandAsync's tasks run on the process pool, whose workers may
+    // still be sending while the process exits (Destroy is how the client ends).
     static State& Instance() {
-        static State state;
-        return state;
+        static State* state = new State;
+        return *state;
     }
     static std::mutex& InstanceMutex() {
-        static std::mutex mutex;
-        return mutex;
+        static std::mutex* mutex = new std::mutex;
+        return *mutex;
     }
     static std::mutex& RequestMutex() {
-        static std::mutex mutex;
-        return mutex;
+        static std::mutex* mutex = new std::mutex;
+        return *mutex;
     }
 };

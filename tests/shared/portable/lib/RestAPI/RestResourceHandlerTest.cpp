@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "cef/Cef.h"
 #include "cef/EngineTestSurface.h"
@@ -23,6 +25,12 @@ std::atomic<int> g_routeRuns{0};
 std::shared_future<void> g_slowRelease;
 std::mutex g_hookMutex;
 std::vector<std::string> g_hookTexts;
+
+// The threads of the "runner" domain's task runner. A route's last step (handing its result to
+// the engine) may still be running when its fetch has returned, so they are joined before the
+// engine shuts down.
+std::mutex g_runnerMutex;
+std::vector<std::thread> g_runnerThreads;
 
 Response Text(const std::string& s) {
     return Response(std::vector<std::uint8_t>(s.begin(), s.end()), "text/plain");
@@ -115,14 +123,23 @@ protected:
                                         new TestFactory("https://notable", nullptr, page));
         CefRegisterSchemeHandlerFactory("https", "foreign.example",
                                         new TestFactory("https://foreign.example", nullptr, page));
-        auto detachedRunner = [](std::function<void()> task) {
-            std::thread(std::move(task)).detach();
+        auto threadRunner = [](std::function<void()> task) {
+            std::lock_guard<std::mutex> lock(g_runnerMutex);
+            g_runnerThreads.emplace_back(std::move(task));
             return true;
         };
         CefRegisterSchemeHandlerFactory(
-            "https", "runner", new TestFactory("https://runner", table, page, detachedRunner));
+            "https", "runner", new TestFactory("https://runner", table, page, threadRunner));
     }
-    static void TearDownTestSuite() { CefShutdown(); }
+    static void TearDownTestSuite() {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> lock(g_runnerMutex);
+            threads.swap(g_runnerThreads);
+        }
+        for (auto& thread : threads) thread.join();
+        CefShutdown();
+    }
 
     static FetchResult Fetch(FetchRequest request, bool fromApp = true) {
         if (fromApp) request.headers.emplace("Origin", kApp);
