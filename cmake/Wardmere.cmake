@@ -104,6 +104,12 @@ function(wm_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${WM_ROOT}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # CTest starts the executable once per test case; as a position-independent executable the
+  # loader would first apply millions of relocations (a third of a sanitizer test's start).
+  # ThreadSanitizer's memory layout expects position-independent programs: those stay as they are.
+  if(NOT WARDMERE_SANITIZE STREQUAL "thread")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
   wm_precompile(${target} <gtest/gtest.h>)
   # A product root of its own, so no test writes under the user's home folder; tests that
   # write files still make their own temporary root (tests/support/TempProductRoot.h).
