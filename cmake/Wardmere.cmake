@@ -21,8 +21,16 @@ target_include_directories(wm_includes INTERFACE ${WM_ROOT} ${WM_ROOT}/platform)
 
 # Precompiled headers: the standard headers nearly every file includes (and GoogleTest for the
 # tests) are parsed once per target instead of once per file, which is most of the compile time
-# of a small file. Only for targets with enough files to pay for building the header.
-option(WARDMERE_PCH "Precompile the common standard (and GoogleTest) headers per target" ON)
+# of a small file. Only for targets with enough files to pay for building the header. On in the
+# sanitizer and fuzz builds (CI); the plain build goes without, so it still finds a file that
+# does not include what it uses.
+if(WARDMERE_SANITIZE OR WARDMERE_FUZZ)
+  set(wm_pch_default ON)
+else()
+  set(wm_pch_default OFF)
+endif()
+option(WARDMERE_PCH "Precompile the common standard (and GoogleTest) headers per target"
+  ${wm_pch_default})
 set(WM_PCH_HEADERS <algorithm> <atomic> <chrono> <cstdint> <filesystem> <fstream> <functional>
   <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
 set(WM_PCH_MIN_SOURCES 4)
