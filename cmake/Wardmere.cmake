@@ -19,6 +19,36 @@ set(WM_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 add_library(wm_includes INTERFACE)
 target_include_directories(wm_includes INTERFACE ${WM_ROOT} ${WM_ROOT}/platform)
 
+# Precompiled headers: the standard headers nearly every file includes (and GoogleTest for the
+# tests) are parsed once per target instead of once per file, which is most of the compile time
+# of a small file. Only for targets with enough files to pay for building the header. On in the
+# sanitizer and fuzz builds (CI); the plain build goes without, so it still finds a file that
+# does not include what it uses.
+if(WARDMERE_SANITIZE OR WARDMERE_FUZZ)
+  set(wm_pch_default ON)
+else()
+  set(wm_pch_default OFF)
+endif()
+option(WARDMERE_PCH "Precompile the common standard (and GoogleTest) headers per target"
+  ${wm_pch_default})
+set(WM_PCH_HEADERS <algorithm> <atomic> <chrono> <cstdint> <filesystem> <fstream> <functional>
+  <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
+set(WM_PCH_MIN_SOURCES 4)
+
+function(wm_precompile target)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(NOT WARDMERE_PCH OR count LESS WM_PCH_MIN_SOURCES)
+    return()
+  endif()
+  set(headers ${WM_PCH_HEADERS} ${ARGN})
+  get_target_property(links ${target} LINK_LIBRARIES)
+  if("JsonCpp::JsonCpp" IN_LIST links)
+    list(APPEND headers <json/json.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 function(wm_folder_sources out)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -46,6 +76,7 @@ function(wm_library target)
   endif()
   add_library(${target} STATIC ${sources})
   target_link_libraries(${target} PUBLIC wm_includes ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  wm_precompile(${target})
   set_property(GLOBAL APPEND PROPERTY WM_LIBRARIES ${target})
 endfunction()
 
@@ -81,6 +112,13 @@ function(wm_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${WM_ROOT}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # CTest starts the executable once per test case; as a position-independent executable the
+  # loader would first apply millions of relocations (a third of a sanitizer test's start).
+  # ThreadSanitizer's memory layout expects position-independent programs: those stay as they are.
+  if(NOT WARDMERE_SANITIZE STREQUAL "thread")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+  wm_precompile(${target} <gtest/gtest.h>)
   # A product root of its own, so no test writes under the user's home folder; tests that
   # write files still make their own temporary root (tests/support/TempProductRoot.h).
   # The sanitizers read their defaults from these functions of the executable (and its forks).

@@ -1,12 +1,13 @@
 #include "Kestwin/ExecuteJavascript.h"
 
-#include <chrono>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
 
 #include "Anvelle/Logger.h"
+#include "Anvelle/TimeUtils.h"
 #include "Kestwin/CefSimpleHandler.h"
 
 namespace {
@@ -47,14 +48,14 @@ bool ExecuteJavascript(const char* format, ...) {
 bool ThrottledExecuteJavascriptImpl(int intervalMs, const char* sourceFile, int line,
                                     const char* format, ...) {
     static std::mutex mutex;
-    static std::map<std::pair<std::string, int>, std::chrono::steady_clock::time_point> lastRun;
-    const auto now = std::chrono::steady_clock::now();
+    // Monotonic milliseconds of the process clock, which tests may move by hand.
+    static std::map<std::pair<std::string, int>, std::int64_t> lastRun;
+    const std::int64_t now = TimeUtils::GetCurTimeSinceBoot64();
     {
         std::lock_guard<std::mutex> lock(mutex);
         auto key = std::make_pair(std::string(sourceFile ? sourceFile : ""), line);
         auto it = lastRun.find(key);
-        if (it != lastRun.end() && now - it->second < std::chrono::milliseconds(intervalMs))
-            return false;
+        if (it != lastRun.end() && now - it->second < intervalMs) return false;
         lastRun[key] = now;
     }
     std::string script;

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -131,6 +133,9 @@ public:
     void ClearEnterpriseDomain();
     bool IsAutomaticLoginOnRestartDue() const;
     bool IsAutomaticLoginOnRestartDue(int64_t now) const;
+    // Tests: the wall clock (seconds since 1970) that stamps a save and times the automatic
+    // login; nullptr goes back to the system clock.
+    static void SetCacheClockForTests(std::function<std::time_t()> clock);
     bool LookUpCachedUser(const std::string& userName, std::string& displayName,
                           bool& useDummyPassword) const;
     bool GetCachedPassword(const std::string& userName, std::string& password) const;

@@ -27,6 +27,11 @@ namespace {
 
 constexpr int64_t AutomaticLoginWindowSeconds = 30;
 
+std::function<std::time_t()>& CacheClock() {
+    static std::function<std::time_t()> clock = [] { return std::time(nullptr); };
+    return clock;
+}
+
 bool ReadWholeFile(const std::filesystem::path& path, std::string& text) {
     // Only a regular file: a folder or FIFO at the path is refused instead of aborting or
     // blocking start-up.
@@ -413,7 +418,7 @@ void FMS2UserAuthentication::ReplaceCacheTagValue(std::string& xml, const std::s
 }
 
 void FMS2UserAuthentication::UpdateCacheString(std::string& xml, std::string* timestamp) const {
-    const std::string now = std::to_string(static_cast<int64_t>(std::time(nullptr)));
+    const std::string now = std::to_string(static_cast<int64_t>(CacheClock()()));
     if (SetBetween(xml, "timestamp", now) == Between::Replaced && timestamp) *timestamp = now;
     SetBetween(xml, "authType", XmlUtils::MakeSafeXML(m_cacheSettings.sipV2Form));
     SetOrInsert(xml, "automaticLoginOnRestart", TrueFalse(m_automaticLoginOnRestart), "authType");
@@ -477,7 +482,11 @@ void FMS2UserAuthentication::UpdateCacheString(std::string& xml, std::string* ti
 }
 
 bool FMS2UserAuthentication::IsAutomaticLoginOnRestartDue() const {
-    return IsAutomaticLoginOnRestartDue(static_cast<int64_t>(std::time(nullptr)));
+    return IsAutomaticLoginOnRestartDue(static_cast<int64_t>(CacheClock()()));
+}
+
+void FMS2UserAuthentication::SetCacheClockForTests(std::function<std::time_t()> clock) {
+    CacheClock() = clock ? std::move(clock) : [] { return std::time(nullptr); };
 }
 
 bool FMS2UserAuthentication::IsAutomaticLoginOnRestartDue(int64_t now) const {

@@ -6,6 +6,7 @@
 
 #include <json/json.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "Anvelle/JwtDecoder.h"
@@ -116,8 +117,12 @@ TEST_F(IdpLoopbackTest, TheWholeSignInRunsWithRealRequests) {
     auth.SetUserCredentials("bob", accessToken, answer["refresh_token"].asString(), true, "");
     auth.PushUserCredentials();
     auth.StartUserAuthenticationLogThread();
-    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !peer.FleetRequests().empty(); },
-                                       std::chrono::seconds(10)));
+    // The request arrives on the peer's thread, which does not wake the pump: look every 10 ms.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!TestSurface::PumpUntil([&] { return !peer.FleetRequests().empty(); },
+                                   std::chrono::milliseconds(10)) &&
+           std::chrono::steady_clock::now() < end) {}
+    ASSERT_FALSE(peer.FleetRequests().empty());
     const auto fleet = peer.FleetRequests()[0];
     EXPECT_EQ(fleet.path, "/client/oauth/userdevice");
     EXPECT_EQ(fleet.authorization, "Bearer " + accessToken);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "Anvelle/Verify.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Kestwin/PageEventRecorder.h"
@@ -42,8 +44,12 @@ TEST_F(NetworkTestTest, TheOutcomeOfTheLatestTestReachesThePage) {
     results.further1 = true;
     results.further3 = true;
     ASSERT_TRUE(GallwentTestControl::CompleteNetworkTest(results));
-    ASSERT_TRUE(
-        TestSurface::PumpUntil([&] { return !Scripts().empty(); }, std::chrono::seconds(5)));
+    // The outcome is handed on by the SIP library's thread, which does not wake the pump: look
+    // every 10 ms.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!TestSurface::PumpUntil([&] { return !Scripts().empty(); },
+                                   std::chrono::milliseconds(10)) &&
+           std::chrono::steady_clock::now() < end) {}
     EXPECT_EQ(Scripts(),
               std::vector<std::string>{"onNetworkTestCompleted(true, true, false, true)"});
 }

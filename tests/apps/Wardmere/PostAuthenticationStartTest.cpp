@@ -7,6 +7,7 @@
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
 #include "apps/Wardmere/ContactListSessionLinks.h"
+#include "win32/MessageLoop.h"
 
 using namespace contact_list_test;
 
@@ -16,9 +17,14 @@ protected:
     void SetUp() override {
         ContactListFixture::SetUp();
         auto links = MakeStationSessionLinks();
-        links.raisePageEvent = [this](const std::string& path, const Json::Value& value) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_launches.push_back({path, value});
+        // The UI thread pumps until the launch arrives: the launch wakes it.
+        links.raisePageEvent = [this, ui = GetCurrentThreadId()](const std::string& path,
+                                                                 const Json::Value& value) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_launches.push_back({path, value});
+            }
+            win32::WakeMessageQueue(ui);
         };
         links.isUserSignedIn = [](const FMS2UserAuthentication&) { return true; };
         StationSessionEnvironment::SetLinks(links);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "Brisolt/IniUtils.h"
@@ -118,14 +119,17 @@ TEST_F(PostLoginTest, APlainSignInCallsLoginSuccessAndAppliesTheProvisionedSetti
                                        std::chrono::seconds(5)));
     EXPECT_EQ(ReceivedFrameMessages()[0].message, WM_SHOW_MY_ROBOTS_DIALOG);
     EXPECT_EQ(ReceivedFrameMessages()[0].wParam, 3u);
-    // The user-device post reached the fleet service.
-    ASSERT_TRUE(TestSurface::PumpUntil(
-        [&] {
-            for (const auto& r : peer.FleetRequests())
-                if (r.path == "/client/oauth/userdevice") return true;
-            return false;
-        },
-        std::chrono::seconds(10)));
+    // The user-device post reached the fleet service. It arrives on the peer's thread, which
+    // does not wake the pump: look every 10 ms.
+    const auto posted = [&] {
+        for (const auto& r : peer.FleetRequests())
+            if (r.path == "/client/oauth/userdevice") return true;
+        return false;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!TestSurface::PumpUntil(posted, std::chrono::milliseconds(10)) &&
+           std::chrono::steady_clock::now() < end) {}
+    ASSERT_TRUE(posted());
 }
 
 TEST_F(PostLoginTest, TheCommandLinesEndpointIsConnectedForTheSameUserOnly) {

@@ -35,6 +35,7 @@
 #include "apps/Wardmere/UiDispatcher.h"
 #include "apps/Wardmere/WardmereApp.h"
 #include "win32/DesktopFolder.h"
+#include "win32/MessageLoop.h"
 #include "win32/ProductRoot.h"
 #include "win32/Sync.h"
 #include "win32/Window.h"
@@ -283,10 +284,13 @@ TEST(AppActionsTest, EndingASessionFromASessionCommandRunsOnTheUiThread) {
     links.clearSessionFlags = [&] { actionThread = GetCurrentThreadId(); };
     AppActions::SetLinks(links);
 
+    // The queue exists before the task posts to it, and the task wakes it when it is done.
+    win32::EnsureMessageQueue();
     std::atomic<bool> done{false};
-    std::thread restTask([&] {
+    std::thread restTask([&, ui = GetCurrentThreadId()] {
         MakeStationSessionLinks().endRunningSession();
         done = true;
+        win32::WakeMessageQueue(ui);
     });
     EXPECT_TRUE(win32::PumpUntil([&] { return done.load(); }, 5000));
     restTask.join();

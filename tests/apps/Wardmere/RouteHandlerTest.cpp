@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -267,20 +268,26 @@ TEST_F(RouteHandlerTest, RoutesThatAskTheUserDoNotStarveThePool) {
         quick.set_value(m ? std::to_string(m->handler(Request{m->params, {}, ""}).status) : "-");
     });
     auto answer = quick.get_future();
-    // This thread is the UI thread: it keeps serving the routes' UI work while it waits.
-    ASSERT_TRUE(
-        win32::PumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, 5000))
+    // This thread is the UI thread: it keeps serving the routes' UI work while it waits. What
+    // it waits for changes on other threads without waking it, so it looks again every 10 ms.
+    const auto pumpUntil = [](const std::function<bool()>& done, std::chrono::milliseconds bound) {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (!win32::PumpUntil(done, 10))
+            if (std::chrono::steady_clock::now() > end) return false;
+        return true;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return answer.wait_for(0s) == std::future_status::ready; }, 5s))
         << "the quick route was starved";
     EXPECT_EQ(answer.get(), "200");
 
-    EXPECT_TRUE(win32::PumpUntil(
+    EXPECT_TRUE(pumpUntil(
         [&] {
             std::lock_guard<std::mutex> lock(state->mutex);
             return state->waiting == 32;  // every question is up, none answered
         },
-        5000));
+        5s));
     releaseAtEnd.Release();  // every question is answered No
     // Every launch thread ends (answered No: the session stays, the launch gives up).
-    win32::PumpUntil([&] { return log.Count("Timeout waiting to disconnect") >= 32; }, 10000);
+    pumpUntil([&] { return log.Count("Timeout waiting to disconnect") >= 32; }, 10s);
     EXPECT_EQ(log.Count("Timeout waiting to disconnect"), 32u);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,7 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Anvelle/NetworkEnvironment.h"
+#include "Anvelle/TimeUtils.h"
 #include "Brisolt/IniUtils.h"
 #include "Kestwin/CefProxyUtils.h"
 #include "Kestwin/CefSimpleHandler.h"
@@ -174,13 +177,16 @@ TEST_F(KestwinTest, ScriptsRunInThePrimaryBrowserAndThrottledCallsAreSkipped) {
     auto browser = MainBrowser(handler);
     ASSERT_TRUE(browser);
     EXPECT_TRUE(ExecuteJavascript("setActiveAdvancedControlTab(%d);", 3));
-    std::this_thread::sleep_for(
-        std::chrono::milliseconds(120));  // a previous run of this site has aged out
+    // The throttle reads the process clock, moved here by hand; starting past the real clock,
+    // a previous run of this site has aged out.
+    std::atomic<std::int64_t> now{TimeUtils::GetCurTimeSinceBoot64() + 1000};
+    TimeUtils::SetClockForTesting([&now] { return now.load(); });
     int ran = 0;
     for (int i = 0; i < 4; ++i) {
-        if (i == 3) std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        if (i == 3) now += 120;
         ran += ThrottledExecuteJavascript(100, "updateVolume(%d);", i) ? 1 : 0;
     }
+    TimeUtils::SetClockForTesting({});
     EXPECT_EQ(ran, 2);
     auto scripts = TestSurface::ScriptsRun(browser->GetMainFrame());
     ASSERT_EQ(scripts.size(), 3u);

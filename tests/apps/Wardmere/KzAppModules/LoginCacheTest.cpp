@@ -13,6 +13,16 @@ namespace {
 
 class LoginCacheTest : public SignInTest {
 protected:
+    // Saves are stamped by a clock the test moves, so "a later save" needs no waiting.
+    void SetUp() override {
+        SignInTest::SetUp();
+        FMS2UserAuthentication::SetCacheClockForTests([this] { return now; });
+    }
+    void TearDown() override {
+        FMS2UserAuthentication::SetCacheClockForTests(nullptr);
+        SignInTest::TearDown();
+    }
+
     fs::path CachePath() const { return Settings().cacheFilePath; }
     fs::path TimestampPath() const { return Settings().timestampFilePath; }
 
@@ -41,6 +51,8 @@ protected:
         auth->SetDisplayName("Dr. " + user);
         ASSERT_TRUE(auth->SaveCache());
     }
+
+    std::time_t now = 1'700'000'000;
 };
 
 size_t Occurrences(const std::string& text, const std::string& part) {
@@ -158,7 +170,7 @@ TEST_F(LoginCacheTest, AFailedSaveKeepsThePreviousCacheAndTimestamp) {
         [](const char* step, const fs::path&) { return std::string(step) != "written"; });
     auto auth = Start(true);
     SignIn(*auth, "alice", "rt-2");
-    sleep(1);  // a new save would carry a new time
+    ++now;  // a new save would carry a new time
     EXPECT_FALSE(auth->SaveCache());
     os::testing::SetSaveStepHook(nullptr);
     EXPECT_TRUE(log.Contains("ERROR: FMS2UA::SaveCache: Failed to write cache file."));
@@ -195,7 +207,7 @@ TEST_F(LoginCacheTest, ASaveKilledBetweenTheTwoRenamesLeavesACacheWithEveryUser)
     SaveSignedIn("bob", "rt-b");
     // A station signs in the user and is killed right after its save replaced the cache file.
     const auto killedSave = [this](const std::string& user) {
-        sleep(1);  // the cut save carries a new time, so its cache does not match the old timestamp
+        ++now;  // the cut save carries a new time, so its cache does not match the old timestamp
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

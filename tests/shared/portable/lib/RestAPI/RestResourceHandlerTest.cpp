@@ -23,6 +23,7 @@ namespace {
 const std::string kApp = "https://app.example.org";
 std::atomic<int> g_routeRuns{0};
 std::shared_future<void> g_slowRelease;
+std::promise<void> g_slowEntered;  // set when the slow route starts running
 std::mutex g_hookMutex;
 std::vector<std::string> g_hookTexts;
 
@@ -55,6 +56,7 @@ struct EchoController {
         throw std::runtime_error("broken");
     }
     Response Slow(const Request&) {
+        g_slowEntered.set_value();
         g_slowRelease.wait();
         return Text("slow");
     }
@@ -291,10 +293,12 @@ TEST_F(RestResourceHandlerTest, OnlyTheFrontEndApplicationMayCallRoutes) {
 TEST_F(RestResourceHandlerTest, AbandonedRequestDoesNotHoldUpTheEngine) {
     std::promise<void> release;
     g_slowRelease = release.get_future().share();
+    g_slowEntered = std::promise<void>();
+    std::future<void> entered = g_slowEntered.get_future();
     FetchRequest slow{.url = "https://vixa/app/test/slow"};
     slow.headers.emplace("Origin", kApp);
     auto pending = TestSurface::StartFetch(slow);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(entered.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     pending->Cancel();  // the engine drops the handler while its route still runs
     pending.reset();
 
