@@ -85,8 +85,11 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
     ASSERT_TRUE(LineSent("headMoveDelta 2 -1")) << Log();
     ASSERT_TRUE(LineSent("RobotHeadControl -ZoomToValue 2 0"));  // zoom 200 %, main camera
     ASSERT_TRUE(ScriptRuns(main, "fromTheVideoProgram();"));
-    EXPECT_NE(ReadText(videoOutput).find("copydata:69:fromTheVideoProgram(); -> 1"),
-              std::string::npos);
+    // The program prints the station's answer once its send has returned.
+    EXPECT_TRUE(Eventually([&] {
+        return ReadText(videoOutput).find("copydata:69:fromTheVideoProgram(); -> 1") !=
+               std::string::npos;
+    })) << ReadText(videoOutput);
 
     // Another program cannot make the station run script, not even by naming the video
     // program's window as the sender.

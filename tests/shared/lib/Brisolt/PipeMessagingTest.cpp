@@ -40,11 +40,21 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!fs::exists(m_ready) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_TRUE(fs::exists(m_ready)) << "peer did not start";
+        if (fs::exists(m_ready)) return;
+        // Say how it ended, if it did: an exit code of 3 is a pipe it could not make, 127 an
+        // executable it could not start.
+        int status = 0;
+        const pid_t ended = waitpid(m_pid, &status, WNOHANG);
+        ADD_FAILURE() << "peer did not start: "
+                      << (ended == m_pid ? "it ended with wait status " + std::to_string(status)
+                                         : std::string("it is still running"));
+        if (ended == m_pid) m_pid = -1;
     }
     ~Peer() {
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
         fs::remove(m_ready);
     }
 
