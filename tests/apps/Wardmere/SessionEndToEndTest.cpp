@@ -8,6 +8,7 @@
 #include "apps/Wardmere/MainFrameMessages.h"
 #include "apps/Wardmere/RobotControlMessages.h"
 #include "tests/apps/Wardmere/StationEndToEnd.h"
+#include "win32/Window.h"
 
 namespace {
 
@@ -74,22 +75,17 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
 
     // The video program, in its own process, steers the head, zooms and runs page script.
     const fs::path videoOutput = root / "video.out";
-    auto video = StartWindowProgram(
-        "JandrelVideoWindow",
-        {"post:" + std::to_string(WM_HEAD_MOVE) + ":" +
-             std::to_string(robot_control::PackDouble(2)) + ":" +
-             std::to_string(static_cast<LPARAM>(robot_control::PackDouble(-1))),
-         "post:" + std::to_string(WM_FROM_VIDEO_MESSAGE) + ":54:200",
-         "copydata:69:fromTheVideoProgram();", "hold:" + (root / "release").string()},
-        videoOutput);
+    auto video =
+        StartWindowProgram("JandrelVideoWindow",
+                           {"post:" + std::to_string(WM_HEAD_MOVE) + ":" +
+                                std::to_string(robot_control::PackDouble(2)) + ":" +
+                                std::to_string(static_cast<LPARAM>(robot_control::PackDouble(-1))),
+                            "post:" + std::to_string(WM_FROM_VIDEO_MESSAGE) + ":54:200",
+                            "copydata:69:fromTheVideoProgram();", "hold"},
+                           videoOutput);
     ASSERT_TRUE(LineSent("headMoveDelta 2 -1")) << Log();
     ASSERT_TRUE(LineSent("RobotHeadControl -ZoomToValue 2 0"));  // zoom 200 %, main camera
     ASSERT_TRUE(ScriptRuns(main, "fromTheVideoProgram();"));
-    // The program prints the station's answer once its send has returned.
-    EXPECT_TRUE(Eventually([&] {
-        return ReadText(videoOutput).find("copydata:69:fromTheVideoProgram(); -> 1") !=
-               std::string::npos;
-    })) << ReadText(videoOutput);
 
     // Another program cannot make the station run script, not even by naming the video
     // program's window as the sender.
@@ -106,8 +102,12 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
         EXPECT_EQ(code.find("forged();"), std::string::npos);
         EXPECT_EQ(code.find("foreign();"), std::string::npos);
     }
-    std::ofstream(root / "release") << "done";
+    ASSERT_TRUE(PostMessageA(FindWindowA("JandrelVideoWindow", nullptr), WM_CLOSE, 0, 0));
     EXPECT_EQ(station_process::ExitCode(video->Wait()), 0);
+    // Its output is complete once it has ended: the station took the script (answer 1).
+    EXPECT_NE(ReadText(videoOutput).find("copydata:69:fromTheVideoProgram(); -> 1"),
+              std::string::npos)
+        << ReadText(videoOutput);
 
     // The robot's battery reaches the page.
     Json::Value group;

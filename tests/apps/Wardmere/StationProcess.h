@@ -3,7 +3,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,17 +63,16 @@ public:
     // The wait status. A station still running after the bound is killed and reported, so a
     // close that never happens fails the test instead of hanging the suite.
     int Wait(std::chrono::seconds bound = std::chrono::seconds(60)) {
-        int status = 0;
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > end) {
-                ADD_FAILURE() << "the station (process " << pid << ") did not end";
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The process descriptor becomes readable when the process ends: no polling.
+        const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        pollfd ended{fd, POLLIN, 0};
+        if (fd < 0 || poll(&ended, 1, static_cast<int>(bound.count() * 1000)) != 1) {
+            ADD_FAILURE() << "the station (process " << pid << ") did not end";
+            kill(pid, SIGKILL);
         }
+        if (fd >= 0) close(fd);
+        int status = 0;
+        waitpid(pid, &status, 0);
         reaped = true;
         return status;
     }

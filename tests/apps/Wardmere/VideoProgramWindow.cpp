@@ -5,14 +5,11 @@
 //   copydata:<id>:<text>         WM_COPYDATA with the buffer message, sent from our window
 //   forge-copydata:<id>:<text>   the same, naming the video program's window as the sender
 //   post:<message>:<wparam>:<lparam>
-//   hold:<file>                  keeps the window until the file exists (at most 60 s)
+//   hold                         keeps the window until it is closed (WM_CLOSE)
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 #include "Brisolt/QxApps.h"
 #include "Jandrel/Jandrel.h"
@@ -22,6 +19,7 @@
 namespace {
 
 LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) PostQuitMessage(0);  // closed: "hold" is over
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -63,16 +61,14 @@ int main(int argc, char** argv) {
                                   std::stoll(command.substr(b + 1, c - b - 1), nullptr, 0),
                                   std::stoll(command.substr(c + 1), nullptr, 0));
         } else if (kind == "hold") {
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-            const std::filesystem::path release = command.substr(5);
-            while (!std::filesystem::exists(release) && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            MSG message;
+            while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
         } else {
             return 2;
         }
         std::printf("%s -> %lld\n", command.c_str(), static_cast<long long>(answer));
         std::fflush(stdout);
     }
-    DestroyWindow(own);
+    if (IsWindow(own)) DestroyWindow(own);
     return 0;
 }

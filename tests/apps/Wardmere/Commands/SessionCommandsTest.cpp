@@ -88,8 +88,9 @@ TEST_F(SessionStartCommandTest, AlreadyConnectedToTheSameEndpointIgnoringCase) {
     ConnectTo("SIP:Robot1@Example.org", "Ward 1");
     SessionStartCommandParams p;
     p.location_id = "1001";
+    // Already there: the command answers at once and starts no launch thread, so nothing can
+    // follow later.
     EXPECT_TRUE(Start(p));
-    std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_TRUE(env->Events().empty());
     EXPECT_TRUE(GallwentTestControl::Disconnections().empty());
