@@ -4,6 +4,7 @@
 
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
+#include "cef/EngineThreads.h"
 #include "cef/HeadlessEngine.h"
 #include "win32/Window.h"
 
@@ -29,12 +30,17 @@ void HeadlessFrame::LoadURL(const CefString& url) {
 
 void HeadlessFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl,
                                       int startLine) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_browser) {
-        QX_LOG("WARNING: script for a frame whose browser has closed was dropped.");
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_browser) {
+            QX_LOG("WARNING: script for a frame whose browser has closed was dropped.");
+            return;
+        }
+        m_scripts.push_back({code.ToString(), scriptUrl.ToString(), startLine});
     }
-    m_scripts.push_back({code.ToString(), scriptUrl.ToString(), startLine});
+    // Code that runs from a window message is no engine task: waiters looking for this script
+    // are woken here.
+    AnnounceProgress();
 }
 
 void HeadlessFrame::Detach() {

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
 #include "os/LocalSocket.h"
 
@@ -30,21 +29,22 @@ Client::~Client() {
     Disconnect();
 }
 
-bool Client::Connect(const std::filesystem::path& socket, int timeoutMs) {
+bool Client::Listen(const std::filesystem::path& socket) {
     Disconnect();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        m_fd = os::ConnectOwnerOnly(socket, SOCK_STREAM, 1000);
-        if (m_fd >= 0) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        // The station has not bound its socket yet: its start-up is what we wait for.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    m_listenFd = os::ListenOwnerOnly(socket, SOCK_STREAM, 1);
+    return m_listenFd >= 0;
+}
+
+bool Client::AcceptStation(int timeoutMs) {
+    if (m_listenFd < 0) return false;
+    m_fd = os::AcceptOwnerOnly(m_listenFd, timeoutMs);
+    return m_fd >= 0;
 }
 
 void Client::Disconnect() {
     if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
+    if (m_listenFd >= 0) ::close(m_listenFd);
+    m_fd = m_listenFd = -1;
     m_pending.clear();
 }
 

@@ -3,12 +3,16 @@
 // (ControlledStation): the test plays the page, the SIP registrar and the robot, as the
 // in-process tests do through the engine's test surface and the SIP simulation.
 //
-// One owner-only stream socket; each request and each answer is one line of compact JSON.
+// One owner-only stream connection; each request and each answer is one line of compact JSON.
 // A request names its operation in "op"; every answer has "ok" and, when false, "error".
 //   browsers                               -> "browsers": [{"id", "url"}] (main-frame URLs)
 //   listen   {browser}                     -> starts recording the page events of that page
 //   events   {browser}                     -> "events": [{"path", "value"}]
 //   scripts  {browser}                     -> "scripts": [code...] run in the main frame
+// The waits run in the station, woken by what they wait for; each has a bound, "timeoutMs":
+//   wait-script {browser, part}            -> "found": a script holding the text has run
+//   wait-event {browser, path}             -> "found", "value": the page had that event
+//   wait-line {line}                       -> "found": that line went to the robot
 //   call     {browser, name, args}         -> "found", "handled", "value", "exception"
 //   wait-load {browser}                    -> "loaded": its current load has finished
 //   click    {browser, url}                -> "cancelled" (a navigation the page starts)
@@ -29,7 +33,8 @@
 
 namespace station_control {
 
-// Where the controlled station listens: given to it in this environment variable.
+// The socket the test listens on and the station connects to as it starts: given to the
+// station in this environment variable.
 inline constexpr char kSocketVariable[] = "WARDMERE_STATION_CONTROL";
 
 // Compact one-line JSON, as the line protocol needs.
@@ -44,13 +49,16 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    // Keeps trying until the station serves the socket or the bound passes.
-    bool Connect(const std::filesystem::path& socket, int timeoutMs);
+    // Listens on the socket; call before starting the station.
+    bool Listen(const std::filesystem::path& socket);
+    // Waits until the station has connected (woken by its connection), at most the bound.
+    bool AcceptStation(int timeoutMs);
     void Disconnect();
     // The answer; on a broken line {"ok": false, "error": why}.
     Json::Value Request(const Json::Value& request, int timeoutMs = 30000);
 
 private:
+    int m_listenFd = -1;
     int m_fd = -1;
     std::string m_pending;  // bytes read past the last answer
 };

@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -103,6 +105,46 @@ Json::Value Scripts(const Json::Value&, CefRefPtr<CefBrowser> browser) {
     return answer;
 }
 
+std::chrono::milliseconds Bound(const Json::Value& request) {
+    return std::chrono::milliseconds(request.get("timeoutMs", 15000).asInt());
+}
+
+// Waits in the station, woken by the engine, until a script holding the text has run.
+Json::Value WaitScript(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
+    const std::string part = request["part"].asString();
+    Json::Value answer = Ok();
+    answer["found"] = TestSurface::PumpUntil(
+        [&] {
+            for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame()))
+                if (record.code.find(part) != std::string::npos) return true;
+            return false;
+        },
+        Bound(request));
+    return answer;
+}
+
+// Waits until the page has had an event of that path (its listener runs as engine work).
+Json::Value WaitEvent(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
+    const std::string path = request["path"].asString();
+    const auto found = [&](Json::Value* value) {
+        std::lock_guard lock(g_recordersMutex);
+        const auto recorder = g_recorders.find(browser->GetIdentifier());
+        if (recorder == g_recorders.end()) return false;
+        for (const auto& event : recorder->second->Events())
+            if (event.path == path) {
+                if (value && event.hasValue) FromLine(event.json, value);
+                return true;
+            }
+        return false;
+    };
+    Json::Value answer = Ok();
+    answer["found"] = TestSurface::PumpUntil([&] { return found(nullptr); }, Bound(request));
+    Json::Value value;
+    if (answer["found"].asBool()) found(&value);
+    answer["value"] = value;
+    return answer;
+}
+
 Json::Value Call(const Json::Value& request, CefRefPtr<CefBrowser> browser) {
     CefV8ValueList arguments;
     for (const auto& item : request["args"]) arguments.push_back(ToV8(item));
@@ -158,6 +200,27 @@ Json::Value SipLines(const Json::Value&) {
     answer["lines"] = Json::arrayValue;
     for (const auto& line : GallwentTestControl::SentLines()) answer["lines"].append(line);
     return answer;
+}
+
+// Waits until the line has been sent to the robot, woken by each line sent.
+Json::Value WaitLine(const Json::Value& request) {
+    const std::string line = request["line"].asString();
+    const auto end = std::chrono::steady_clock::now() + Bound(request);
+    Json::Value answer = Ok();
+    for (;;) {
+        const auto lines = GallwentTestControl::SentLines();
+        if (std::find(lines.begin(), lines.end(), line) != lines.end()) {
+            answer["found"] = true;
+            return answer;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 ||
+            !GallwentTestControl::WaitForSentCommands(lines.size() + 1, left)) {
+            answer["found"] = false;
+            return answer;
+        }
+    }
 }
 
 Json::Value RobotMessage(const Json::Value& request) {
@@ -297,13 +360,17 @@ using PageOp = Json::Value (*)(const Json::Value&, CefRefPtr<CefBrowser>);
 using StationOp = Json::Value (*)(const Json::Value&);
 
 const std::map<std::string, PageOp> kPageOps = {
-    {"listen", &Listen}, {"events", &Events}, {"scripts", &Scripts},    {"call", &Call},
-    {"click", &Click},   {"fetch", &Fetch},   {"wait-load", &WaitLoad},
+    {"listen", &Listen},        {"events", &Events},
+    {"scripts", &Scripts},      {"call", &Call},
+    {"click", &Click},          {"fetch", &Fetch},
+    {"wait-load", &WaitLoad},   {"wait-script", &WaitScript},
+    {"wait-event", &WaitEvent},
 };
 const std::map<std::string, StationOp> kStationOps = {
     {"browsers", &Browsers},
     {"sip-registered", &SipRegistered},
     {"sip-lines", &SipLines},
+    {"wait-line", &WaitLine},
     {"robot-message", &RobotMessage},
     {"connection-result", &ConnectionResult},
     {"serve-host", &ServeHost},
@@ -330,10 +397,9 @@ Server::~Server() {
 }
 
 bool Server::Start(const std::filesystem::path& socket) {
-    m_listenFd = os::ListenOwnerOnly(socket, SOCK_STREAM, 1);
-    if (m_listenFd < 0 || ::pipe(m_wake) != 0) return false;
-    m_socket = socket;
-    m_thread = std::thread([this] { Serve(); });
+    m_fd = os::ConnectOwnerOnly(socket, SOCK_STREAM, 10000);
+    if (m_fd < 0 || ::pipe(m_wake) != 0) return false;
+    m_thread = std::thread([this] { Serve(m_fd); });
     return true;
 }
 
@@ -343,23 +409,12 @@ void Server::Stop() {
     const char wake = 1;
     (void)!::write(m_wake[1], &wake, 1);
     m_thread.join();
-    ::close(m_listenFd);
+    ::close(m_fd);
     ::close(m_wake[0]);
     ::close(m_wake[1]);
-    std::error_code ignored;
-    std::filesystem::remove(m_socket, ignored);
 }
 
-void Server::Serve() {
-    while (!m_stopping) {
-        const int fd = os::AcceptOwnerOnly(m_listenFd, -1, m_wake[0]);
-        if (fd < 0) continue;
-        ServeClient(fd);
-        ::close(fd);
-    }
-}
-
-void Server::ServeClient(int fd) {
+void Server::Serve(int fd) {
     std::string pending;
     while (!m_stopping) {
         if (const auto newline = pending.find('\n'); newline != std::string::npos) {

@@ -62,9 +62,10 @@ protected:
     // Starts the station and waits until its start-up has run; the engine's requests to the
     // identity provider's host reach the loopback peer.
     std::unique_ptr<station_process::RunningStation> StartStation() {
+        EXPECT_TRUE(control.Listen(root / "control.sock"));
         auto station = std::make_unique<station_process::RunningStation>(
             CONTROLLED_STATION_EXE, std::vector<std::string>{}, environment);
-        EXPECT_TRUE(control.Connect(root / "control.sock", 30000));
+        EXPECT_TRUE(control.AcceptStation(30000));
         Json::Value serve;
         serve["host"] = "127.0.0.1";
         serve["origin"] = peer.Origin();
@@ -123,11 +124,9 @@ protected:
         return codes;
     }
     bool ScriptRuns(int browser, const std::string& part) {
-        return Eventually([&] {
-            for (const auto& code : Scripts(browser))
-                if (code.find(part) != std::string::npos) return true;
-            return false;
-        });
+        Json::Value request;
+        request["part"] = part;
+        return AskPage("wait-script", browser, request)["found"].asBool();
     }
     std::vector<std::string> SentLines() {
         std::vector<std::string> lines;
@@ -136,10 +135,9 @@ protected:
         return lines;
     }
     bool LineSent(const std::string& line) {
-        return Eventually([&] {
-            const auto lines = SentLines();
-            return std::find(lines.begin(), lines.end(), line) != lines.end();
-        });
+        Json::Value request;
+        request["line"] = line;
+        return Ask("wait-line", request)["found"].asBool();
     }
     bool WaitForLog(const std::string& text, int count) {
         return station_process::WaitForLog(root, text, count);
@@ -168,13 +166,11 @@ protected:
         show.append(2);
         show.append(true);
         EXPECT_TRUE(Call(header, "QXH_showBrowser", show)["handled"].asBool());
-        Json::Value tokenRequest;
-        EXPECT_TRUE(Eventually([&] {
-            const Json::Value answer = AskPage("events", main);
-            for (const auto& event : answer["events"])
-                if (event["path"] == "/idp/oauth/token-request") tokenRequest = event["value"];
-            return !tokenRequest.isNull();
-        })) << Log();
+        Json::Value wanted;
+        wanted["path"] = "/idp/oauth/token-request";
+        const Json::Value event = AskPage("wait-event", main, wanted);
+        EXPECT_TRUE(event["found"].asBool()) << Log();
+        const Json::Value& tokenRequest = event["value"];
         Json::Value fetch;
         fetch["url"] = tokenRequest["tokenRequestUrl"];
         fetch["method"] = "POST";
