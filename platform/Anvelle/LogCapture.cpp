@@ -16,11 +16,12 @@ LogCapture::~LogCapture() {
     m_logger->RemoveSink(m_sinkId);
     // A logger made here stays the process logger: threads that are still running (an engine's
     // IO thread, say) may be logging through it after this capture ends.
+    // Never destroyed, not even at exit: a detached thread may still log while exit runs.
     if (m_ownLogger) {
-        static std::mutex keptMutex;
-        static std::vector<std::unique_ptr<Logger>> kept;
-        std::lock_guard<std::mutex> lock(keptMutex);
-        kept.push_back(std::move(m_ownLogger));
+        static auto* keptMutex = new std::mutex;
+        static auto* kept = new std::vector<std::unique_ptr<Logger>>;
+        std::lock_guard<std::mutex> lock(*keptMutex);
+        kept->push_back(std::move(m_ownLogger));
     }
 }
 
