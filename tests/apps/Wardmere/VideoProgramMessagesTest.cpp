@@ -6,8 +6,8 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/JandrelMessages.h"
 #include "RecordingOutputs.h"
-#include "apps/Wardmere/KZController.h"
-#include "apps/Wardmere/VideoProgramMessages.h"
+#include "apps/Wardmere/Robot/KZController.h"
+#include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/TempProductRoot.h"
 
