@@ -146,6 +146,8 @@ constexpr UINT SWP_HIDEWINDOW = 0x0080;
 constexpr int GWLP_WNDPROC = -4;
 constexpr int GWLP_HINSTANCE = -6;
 constexpr int GWLP_HWNDPARENT = -8;
+// RedrawWindow flags.
+constexpr UINT RDW_UPDATENOW = 0x0100;
 constexpr int GWLP_ID = -12;
 constexpr int GWL_STYLE = -16;
 constexpr int GWL_EXSTYLE = -20;

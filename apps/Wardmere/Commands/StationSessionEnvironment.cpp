@@ -17,17 +17,9 @@ namespace {
 std::mutex g_linksMutex;  // guards g_links; any thread
 StationSessionEnvironment::Links g_links;
 
-void LogMissing(const char* what) {
-    QX_LOG("Station link not available: %s", what);
-}
-
-// Runs a contact-list lookup on the UI thread; false when the link or the UI thread is missing.
+// Runs a contact-list lookup on the UI thread; false when the UI thread is missing.
 template <typename Fn, typename... Args>
-bool OnUiThread(const Fn& fn, const char* what, Args&... args) {
-    if (!fn) {
-        LogMissing(what);
-        return false;
-    }
+bool OnUiThread(const Fn& fn, Args&... args) {
     return UiDispatcher::Call<bool>([&] { return fn(args...); }).value_or(false);
 }
 }  // namespace
@@ -56,34 +48,29 @@ int StationSessionEnvironment::DefaultSessionRole() {
 }
 
 bool StationSessionEnvironment::HasContactList() {
-    return OnUiThread(GetLinks().hasContactList, "contact list");
+    return OnUiThread(GetLinks().hasContactList);
 }
 
 bool StationSessionEnvironment::CreateSipUriFromLocationId(std::int64_t id, std::string& sipUri) {
-    return OnUiThread(GetLinks().createSipUriFromLocationId, "contact list", id, sipUri);
+    return OnUiThread(GetLinks().createSipUriFromLocationId, id, sipUri);
 }
 
 bool StationSessionEnvironment::GetFriendlyNameFromLocationId(std::int64_t id, std::string& name) {
-    return OnUiThread(GetLinks().getFriendlyNameFromLocationId, "contact list", id, name);
+    return OnUiThread(GetLinks().getFriendlyNameFromLocationId, id, name);
 }
 
 bool StationSessionEnvironment::CreateSipUriFromSerialNumber(const std::string& serial,
                                                              std::string& sipUri) {
-    return OnUiThread(GetLinks().createSipUriFromSerialNumber, "contact list", serial, sipUri);
+    return OnUiThread(GetLinks().createSipUriFromSerialNumber, serial, sipUri);
 }
 
 bool StationSessionEnvironment::GetFriendlyNameFromSerialNumber(const std::string& serial,
                                                                 std::string& name) {
-    return OnUiThread(GetLinks().getFriendlyNameFromSerialNumber, "contact list", serial, name);
+    return OnUiThread(GetLinks().getFriendlyNameFromSerialNumber, serial, name);
 }
 
 OutboundConnectionResult StationSessionEnvironment::GetLastOutboundConnection() {
-    const auto links = GetLinks();
-    if (!links.lastOutboundConnection) {
-        LogMissing("last outbound connection");
-        return {};
-    }
-    return links.lastOutboundConnection();
+    return GetLinks().lastOutboundConnection();
 }
 
 bool StationSessionEnvironment::IsConnected() {
@@ -124,12 +111,7 @@ int StationSessionEnvironment::ShowMessageBox(const std::string& text, unsigned 
 }
 
 void StationSessionEnvironment::EndRunningSession() {
-    const auto links = GetLinks();
-    if (!links.endRunningSession) {
-        LogMissing("end running session");
-        return;
-    }
-    links.endRunningSession();
+    GetLinks().endRunningSession();
 }
 
 void StationSessionEnvironment::RaisePageEvent(const std::string& path, const Json::Value& value) {

@@ -9,24 +9,27 @@
 #include <mutex>
 
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
+#include "apps/Wardmere/Core/Link.h"
 
 class StationSessionEnvironment : public SessionEnvironment {
 public:
-    struct Links {
+    struct Links : LinkSet {
+        Links() : LinkSet("StationSessionEnvironment::Links") {}
+
         // Runs on the UI thread (through the UI dispatcher); each returns false when the
         // contact-list window does not exist.
-        std::function<bool()> hasContactList;
-        std::function<bool(std::int64_t, std::string&)> createSipUriFromLocationId;
-        std::function<bool(std::int64_t, std::string&)> getFriendlyNameFromLocationId;
-        std::function<bool(const std::string&, std::string&)> createSipUriFromSerialNumber;
-        std::function<bool(const std::string&, std::string&)> getFriendlyNameFromSerialNumber;
-        std::function<bool(const std::string&)> subscribeToContactStatus;
+        WM_LINK(bool(), hasContactList);
+        WM_LINK(bool(std::int64_t, std::string&), createSipUriFromLocationId);
+        WM_LINK(bool(std::int64_t, std::string&), getFriendlyNameFromLocationId);
+        WM_LINK(bool(const std::string&, std::string&), createSipUriFromSerialNumber);
+        WM_LINK(bool(const std::string&, std::string&), getFriendlyNameFromSerialNumber);
+        WM_LINK(bool(const std::string&), subscribeToContactStatus);
         // Any thread.
-        std::function<OutboundConnectionResult()> lastOutboundConnection;
-        std::function<void()> endRunningSession;  // connect-to-endpoint (false, false)
-        // Optional: replaces the default role of the system preferences, the sign-in state
-        // (the user's SIP registration), message boxes, and the primary browser's page events
-        // and scripts (tests).
+        WM_LINK(OutboundConnectionResult(), lastOutboundConnection);
+        WM_LINK(void(), endRunningSession);  // connect-to-endpoint (false, false)
+        // Not links but overrides, empty in the running program: they replace the default role of
+        // the system preferences, the sign-in state (the user's SIP registration), message boxes,
+        // and the primary browser's page events and scripts (tests).
         std::function<int()> defaultSessionRole;
         std::function<bool(const FMS2UserAuthentication&)> isUserSignedIn;
         std::function<void(const std::string&, const Json::Value&)> raisePageEvent;

@@ -10,7 +10,6 @@ Response ContactListController::SubscribeToContactsStatus(const Request& request
     const Json::Value endpoints = JsonReads::Member(request.GetJsonBody(), "endpoints");
     const auto links = StationSessionEnvironment::GetLinks();
     const bool hasWindow =
-        links.hasContactList && links.subscribeToContactStatus &&
         UiDispatcher::Call<bool>([&] { return links.hasContactList(); }).value_or(false);
     if (!hasWindow) return Response::FromJson(Json::Value(false));
 

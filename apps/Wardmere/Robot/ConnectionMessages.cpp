@@ -27,17 +27,12 @@
 
 namespace ConnectionMessages {
 namespace {
-template <typename Fn, typename... Args>
-void Run(const Fn& fn, Args&&... args) {
-    if (fn) fn(std::forward<Args>(args)...);
-}
-
 ContactListPage& Page(const ConnectionFrameLinks& links) {
     return links.page ? *links.page : *ContactListPage::Primary();
 }
 
 ContactListWindow* ContactList(const ConnectionFrameLinks& links) {
-    return links.contactListWindow ? links.contactListWindow() : GetContactListWindow();
+    return links.contactListWindow();
 }
 
 // Tells the requesting window (the contact-list window) of a failed connection with a copy
@@ -73,7 +68,7 @@ void OnConnectToOfficialName(std::unique_ptr<PendingConnectionRequest> request,
     ContactListUtils::SetPendingConnection(*request);
     request.reset();
     ContactListWindow* window = ContactList(links);
-    if (!window || !window->ConnectPendingRequest()) Run(links.connectToEndpoint, true, false);
+    if (!window || !window->ConnectPendingRequest()) links.connectToEndpoint(true, false);
 }
 
 PendingConnectionRequest SerialNumberRequest(std::uint64_t serial, LPARAM options) {
@@ -99,13 +94,7 @@ void SetChatParameters(const ConnectionResultBase& result, const std::string& of
                        const std::string& sipSessionId, const ConnectionFrameLinks& links) {
     const int code = result.resultCode;
     const bool autoReconnect = result.autoReconnect;
-    if (links.notifyUpdaterOfSessionEnd) {
-        links.notifyUpdaterOfSessionEnd(code, autoReconnect);
-    } else {
-        std::thread([code, autoReconnect] {
-            PostMessageToUpdater(2, code != 17 && autoReconnect);
-        }).detach();
-    }
+    links.notifyUpdaterOfSessionEnd(code, autoReconnect);
     Page(links).RunScript("getRootScope().setChatParameters(" + JsLiteral(officialName) + ", " +
                           std::to_string(code) + ", " + JsLiteral(sipSessionId) + ")");
 }
@@ -113,15 +102,15 @@ void SetChatParameters(const ConnectionResultBase& result, const std::string& of
 void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
                       const ConnectionFrameLinks& links) {
     if (wParam != 0) return;
-    Run(links.disableMaximizeRestoreIfNecessary);
+    links.disableMaximizeRestoreIfNecessary();
     FlushFailurePosts();
-    Run(links.closeUpdatePrompt);
+    links.closeUpdatePrompt();
 
     OutboundConnectionResult outboundResult = LastOutboundConnection::Copy();
     const std::string endpoint = Gallwent::Inst().GetConnectedEndpointName();
     const HWND requester = outboundResult.requesterWindow;
-    Run(links.endVisibleConnectionWizard);
-    Run(links.answerSaveMediaPromptNo);
+    links.endVisibleConnectionWizard();
+    links.answerSaveMediaPromptNo();
 
     const bool success = outboundResult.resultCode == 1;
     bool reconnecting = false;
@@ -138,8 +127,8 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
     if (!reconnecting && !success) TellRequester(requester, outboundResult);
 
     if (success) {
-        Run(links.sendLogMonitorSessionStart);
-        Run(links.clearKeepAliveSessionFlag);
+        links.sendLogMonitorSessionStart();
+        links.clearKeepAliveSessionFlag();
         state.sessionRole = Gallwent::Inst().GetSessionRole();
         state.remoteCameraIndex = 0;
         QX_LOG("Successful connection to %s, remote camera = %d, movement NOT blocked.\n",
@@ -181,25 +170,25 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
         Page(links).RunScript("setConnectedRobotFriendlyName(" + JsLiteral(friendlyName) + ");");
         Page(links).RunScript("showMainUI(true);");
         QXHMsg::Post(links.mainFrame, WM_LOGIN_FLOW, LOGIN_FLOW_CONNECT_FAILED, 0);
-        Run(links.sendPriorityNotification);
+        links.sendPriorityNotification();
         return;
     }
     SetChatParameters(outboundResult, outboundResult.remoteName, outboundResult.sipSessionId,
                       links);
     FlushFailurePosts();
-    Run(links.maybeShowUpdateDialog);
+    links.maybeShowUpdateDialog();
 }
 
 void OnSessionDone(std::unique_ptr<SessionResult> result, const ConnectionFrameLinks& links) {
-    Run(links.resetRobotState);
-    Run(links.stopStethoscopeSession);
-    Run(links.leaveAltInterfaceQuietly);
-    Run(links.leaveViewModes);
-    Run(links.leaveFullScreenAndThumbnail);
-    if (result && links.onDisconnect) links.onDisconnect(*result);
+    links.resetRobotState();
+    links.stopStethoscopeSession();
+    links.leaveAltInterfaceQuietly();
+    links.leaveViewModes();
+    links.leaveFullScreenAndThumbnail();
+    if (result) links.onDisconnect(*result);
     result.reset();
     ContactListUtils::ClearPendingConnection();
-    Run(links.closeNetworkSession);
+    links.closeNetworkSession();
     FlushFailurePosts();
 }
 
@@ -233,7 +222,7 @@ void OnDeferredPageAction(WPARAM code, LPARAM lParam, const ConnectionFrameLinks
             RECT first, second;
             ScaleStartupRectangles(*request, factor, first, second);
             request.reset();
-            Run(links.farrowbyStartup, first, second);
+            links.farrowbyStartup(first, second);
             return;
         }
         case DEFERRED_CONNECT_TO_ENDPOINT: {

@@ -14,6 +14,7 @@
 
 #include "Cindral/QxDOM.h"
 #include "Gallwent/GallwentRecords.h"
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/Robot/ContactListUtils.h"
 #include "win32/Types.h"
@@ -29,33 +30,34 @@ struct ConnectionFrameState {
     int remoteCameraIndex = 0;
 };
 
-// What the frame does for this handling; an empty link is skipped.
-struct ConnectionFrameLinks {
+// What the frame does for this handling; MainFrame::MakeConnectionLinks connects every link.
+struct ConnectionFrameLinks : LinkSet {
+    ConnectionFrameLinks() : LinkSet("ConnectionFrameLinks") {}
+
     HWND mainFrame = nullptr;
     std::shared_ptr<ContactListPage> page;                  // null: the primary page
-    std::function<ContactListWindow*()> contactListWindow;  // null: GetContactListWindow
-    std::function<void()> disableMaximizeRestoreIfNecessary;
-    std::function<void()> closeUpdatePrompt;
-    std::function<void()> endVisibleConnectionWizard;
-    std::function<void()> answerSaveMediaPromptNo;
-    std::function<void()> sendLogMonitorSessionStart;  // log-monitor request 7
-    std::function<void()> clearKeepAliveSessionFlag;
-    std::function<void()> sendPriorityNotification;
-    std::function<void()> maybeShowUpdateDialog;
-    std::function<void(bool skipWizard, bool)>
-        connectToEndpoint;  // WardmereApp::OnConnectToEndpoint
+    WM_LINK(ContactListWindow*(), contactListWindow);       // the station's: GetContactListWindow
+    WM_LINK(void(), disableMaximizeRestoreIfNecessary);
+    WM_LINK(void(), closeUpdatePrompt);
+    WM_LINK(void(), endVisibleConnectionWizard);
+    WM_LINK(void(), answerSaveMediaPromptNo);
+    WM_LINK(void(), sendLogMonitorSessionStart);  // log-monitor request 7
+    WM_LINK(void(), clearKeepAliveSessionFlag);
+    WM_LINK(void(), sendPriorityNotification);
+    WM_LINK(void(), maybeShowUpdateDialog);
+    WM_LINK(void(bool skipWizard, bool), connectToEndpoint);  // WardmereApp::OnConnectToEndpoint
     // Session end, in order.
-    std::function<void()> resetRobotState;
-    std::function<void()> stopStethoscopeSession;
-    std::function<void()> leaveAltInterfaceQuietly;
-    std::function<void()> leaveViewModes;  // alternate interface, video sizes, dual video
-    std::function<void()> leaveFullScreenAndThumbnail;
-    std::function<void(const SessionResult&)> onDisconnect;
-    std::function<void()> closeNetworkSession;  // Mervalt::CloseSession
+    WM_LINK(void(), resetRobotState);
+    WM_LINK(void(), stopStethoscopeSession);
+    WM_LINK(void(), leaveAltInterfaceQuietly);
+    WM_LINK(void(), leaveViewModes);  // alternate interface, video sizes, dual video
+    WM_LINK(void(), leaveFullScreenAndThumbnail);
+    WM_LINK(void(const SessionResult&), onDisconnect);
+    WM_LINK(void(), closeNetworkSession);  // Mervalt::CloseSession
     // Media-engine start-up with the two scaled rectangles.
-    std::function<void(const RECT&, const RECT&)> farrowbyStartup;
-    // The updater notice of a session end (detached thread); null: PostMessageToUpdater.
-    std::function<void(int resultCode, bool autoReconnect)> notifyUpdaterOfSessionEnd;
+    WM_LINK(void(const RECT&, const RECT&), farrowbyStartup);
+    // The updater notice of a session end (the station's: PostMessageToUpdater on a thread).
+    WM_LINK(void(int resultCode, bool autoReconnect), notifyUpdaterOfSessionEnd);
 };
 
 namespace ConnectionMessages {

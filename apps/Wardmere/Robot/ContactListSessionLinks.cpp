@@ -25,6 +25,10 @@ StationSessionEnvironment::Links MakeStationSessionLinks() {
         ContactListWindow* window = GetContactListWindow();
         return window && window->GetFriendlyNameFromSerialNumber(serial, name);
     };
+    links.subscribeToContactStatus = [](const std::string& sipUri) {
+        ContactListWindow* window = GetContactListWindow();
+        return window && window->SubscribeToContactStatus(sipUri);
+    };
     links.lastOutboundConnection = [] { return LastOutboundConnection::Copy(); };
     links.endRunningSession = [] {
         if (!UiDispatcher::Run([] { AppActions::OnConnectToEndpoint(false, false); }))

@@ -51,15 +51,10 @@ std::shared_ptr<SipGallwent> SipObjectOf(GallwentSip* sip) {
 // To be rebased on the shared SIP observer bases (SipContactListObserver,
 // SipRegistrationObserver): they attach for their whole life and keep the SIP object alive.
 
-class ContactListWindow::ContactListObserver : public Observer {
+class ContactListWindow::ContactListObserver : public SipContactListObserver {
 public:
     ContactListObserver(std::shared_ptr<SipGallwent> sip, HWND parent)
-        : m_spSipGallwent(std::move(sip)), m_parentWnd(parent) {
-        if (m_spSipGallwent) m_spSipGallwent->m_model.sipContactList.Attach(this);
-    }
-    ~ContactListObserver() override {
-        if (m_spSipGallwent) m_spSipGallwent->m_model.sipContactList.Detach(this);
-    }
+        : SipContactListObserver(std::move(sip)), m_parentWnd(parent) {}
     void Update(Subject* pSubject) override {
         if (!QXH_VERIFY(pSubject && m_spSipGallwent.get() &&
                         (pSubject == &m_spSipGallwent->m_model.sipContactList)))
@@ -73,31 +68,13 @@ public:
     }
 
 private:
-    std::shared_ptr<SipGallwent> m_spSipGallwent;
     HWND m_parentWnd;
 };
 
-class ContactListWindow::RegistrationObserver : public Observer {
+class ContactListWindow::RegistrationObserver : public SipRegistrationObserver {
 public:
     RegistrationObserver(std::shared_ptr<SipGallwent> sip, HWND parent)
-        : m_spSipGallwent(std::move(sip)), m_parentWnd(parent) {
-        if (!m_spSipGallwent) return;
-        auto& model = m_spSipGallwent->m_model;
-        model.registrationStatus.Attach(this);
-        model.registrationResponseCode.Attach(this);
-        model.registrationReply.Attach(this);
-        model.loggingOut.Attach(this);
-        model.sipUserSettings.Attach(this);
-    }
-    ~RegistrationObserver() override {
-        if (!m_spSipGallwent) return;
-        auto& model = m_spSipGallwent->m_model;
-        model.registrationStatus.Detach(this);
-        model.registrationResponseCode.Detach(this);
-        model.registrationReply.Detach(this);
-        model.loggingOut.Detach(this);
-        model.sipUserSettings.Detach(this);
-    }
+        : SipRegistrationObserver(std::move(sip)), m_parentWnd(parent) {}
     void Update(Subject* pSubject) override {
         if (!QXH_VERIFY(pSubject && m_spSipGallwent.get())) return;
         if (pSubject != &m_spSipGallwent->m_model.registrationStatus) return;
@@ -108,7 +85,6 @@ public:
     }
 
 private:
-    std::shared_ptr<SipGallwent> m_spSipGallwent;
     HWND m_parentWnd;
 };
 

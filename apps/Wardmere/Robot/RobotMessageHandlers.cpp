@@ -188,7 +188,7 @@ void RobotMessageHandlers::SensorState(const char* text) {
     std::string message = blank == std::string::npos ? std::string() : trimmed.substr(blank);
     if (const size_t lineEnd = message.find_first_of("\r\n"); lineEnd != std::string::npos)
         message.resize(lineEnd);
-    const bool debug = m_deps.debugMode && m_deps.debugMode();
+    const bool debug = m_deps.debugMode();
     if (group == "battUPS" || group == "battTavlow" || (group == "sig" && debug))
         QX_LOG("Sensor state (ss) message: group=%s message=[%s]", group.c_str(), message.c_str());
     if (!m_deps.sensorSystem) return;
@@ -197,7 +197,7 @@ void RobotMessageHandlers::SensorState(const char* text) {
     std::vector<char> buffer(message.begin(), message.end());
     buffer.push_back('\0');
     client->ParseState(buffer.data());
-    if (client->m_stateCallback) client->m_stateCallback(client.get());
+    client->m_stateCallback(client.get());
 }
 
 void RobotMessageHandlers::PostBatteryLevel(double percent) {
@@ -213,7 +213,7 @@ void RobotMessageHandlers::BatteryTavlow(SensorClient* base) {
     g_robotMessageSeen = true;
     auto* client = dynamic_cast<BatteryTavlowSensorClient*>(base);
     if (!client || !Gallwent::Inst().IsConnected()) return;
-    const bool debug = m_deps.debugMode && m_deps.debugMode();
+    const bool debug = m_deps.debugMode();
     if (debug) QX_LOG("%s", "batteryTavlowSensorStateCallback() entry...\n");
     const bool pluggedIn = client->IsPluggedIn();
     if (pluggedIn != m_tavlowPluggedIn) {
@@ -235,7 +235,7 @@ void RobotMessageHandlers::BatteryUps(SensorClient* base) {
     g_robotMessageSeen = true;
     auto* client = dynamic_cast<BatteryUPSSensorClient*>(base);
     if (!client || !Gallwent::Inst().IsConnected()) return;
-    const bool debug = m_deps.debugMode && m_deps.debugMode();
+    const bool debug = m_deps.debugMode();
     if (debug) QX_LOG("%s", "batteryUPSSensorStateCallback() entry...\n");
     bool pluggedIn = client->IsPluggedIn();
     if (pluggedIn != m_upsPluggedIn) {
@@ -265,7 +265,7 @@ void RobotMessageHandlers::Signal(SensorClient* base) {
     if (!client) return;
     const int strength = static_cast<int>(client->GetSignalStrength());
     m_deps.outputs.PostFrame(session_messages::kSignalStrength, 0, strength);
-    if (m_deps.debugMode && m_deps.debugMode() && strength != m_signalStrength) {
+    if (m_deps.debugMode() && strength != m_signalStrength) {
         QX_LOG("signalSensorStateCallback() signalStrength = %d\n", strength);
         m_signalStrength = strength;
     }
@@ -292,8 +292,7 @@ void RobotMessageHandlers::PanTilt(SensorClient* base) {
             changed = true;
         }
     }
-    if (changed && m_deps.writeSharedHead)
-        m_deps.writeSharedHead(SharedHeadValues{m_pan, m_tilt, m_extra2, m_extra3});
+    if (changed) m_deps.writeSharedHead(SharedHeadValues{m_pan, m_tilt, m_extra2, m_extra3});
 }
 
 // ---- stethoscope devices ----
@@ -536,8 +535,7 @@ void RobotMessageHandlers::InputPanel(const char* text) {
             for (const CameraVerb& verb : kVerbs) {
                 if (word != verb.word) continue;
                 AuxVideoCommandQueue::AddToCommandQueue(AuxVideoCommand{verb.kind, words.Rest()});
-                if (m_deps.processAuxVideoCommands && m_deps.engine &&
-                    m_deps.engine->IsInitialized())
+                if (m_deps.engine && m_deps.engine->IsInitialized())
                     m_deps.processAuxVideoCommands();
             }
         }
@@ -549,7 +547,7 @@ void RobotMessageHandlers::CriticalBattery(const char* text) {
     Words words(text);
     std::string word;
     if (!words.Next(word) || (word != "true" && word != "false")) return;
-    std::shared_ptr<RobotState> state = m_deps.robotState ? m_deps.robotState() : nullptr;
+    std::shared_ptr<RobotState> state = m_deps.robotState();
     if (!state) return;
     BatteryStatus status = state->GetBatteryStatus();
     status.critical = word == "true";
@@ -598,7 +596,7 @@ void RobotMessageHandlers::NetworkManagement(const char* text) {
                 Jandrel::DisplayBlueBoxMessage(32);
             } else {
                 Jandrel::DisplayBlueBoxMessage(34);
-                if (m_deps.setProxyNetworkFlags) m_deps.setProxyNetworkFlags();
+                m_deps.setProxyNetworkFlags();
             }
             break;
         case 5:

@@ -22,6 +22,7 @@
 #include <string>
 #include "Gallwent/Gallwent.h"
 
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 #include "apps/Wardmere/Session/SessionStethoscope.h"
 
@@ -47,19 +48,21 @@ struct SharedHeadValues {
 
 class RobotMessageHandlers {
 public:
-    struct Dependencies {
+    struct Dependencies : LinkSet {
+        Dependencies() : LinkSet("RobotMessageHandlers::Dependencies") {}
+
         SessionOutputs outputs;
         SensorSystemKZ* sensorSystem = nullptr;
         const QxRobotConfig* robotConfig = nullptr;
         Farrowby* engine = nullptr;
         StethoscopeAccess stethoscope;
-        std::function<std::shared_ptr<RobotState>()> robotState;
-        std::function<bool()> debugMode;                               // the user's debug mode
-        std::function<void(const SharedHeadValues&)> writeSharedHead;  // under the shared-data lock
-        std::function<std::shared_ptr<Mervalt>()> networkManagement;
-        std::function<void()> setProxyNetworkFlags;  // the two GallwentProxy flag bytes
-        // The auxiliary-video tab's queue hook; empty while there is no tab.
-        std::function<void()> processAuxVideoCommands;
+        WM_LINK(std::shared_ptr<RobotState>(), robotState);
+        WM_LINK(bool(), debugMode);                               // the user's debug mode
+        WM_LINK(void(const SharedHeadValues&), writeSharedHead);  // under the shared-data lock
+        WM_LINK(std::shared_ptr<Mervalt>(), networkManagement);
+        WM_LINK(void(), setProxyNetworkFlags);  // the two GallwentProxy flag bytes
+        // The auxiliary-video tab's queue hook: runs the queued camera commands on the tab.
+        WM_LINK(void(), processAuxVideoCommands);
     };
 
     explicit RobotMessageHandlers(Dependencies dependencies);

@@ -11,15 +11,18 @@
 #include "Norwend/Norwend.h"
 #include "Norwend/RobotControlSettings.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/Robot/RobotMessageHandlers.h"
 #include "win32/Clock.h"
 #include "win32/KeyState.h"
 
-namespace {
-template <typename R, typename F>
-R Ask(const F& hook, R otherwise) {
-    return hook ? hook() : otherwise;
+std::atomic<bool> g_pluginReminderPending{false};
+std::atomic<bool> g_pluginReminderConfirmed{false};
+
+void ClearPluginReminderFlags() {
+    g_pluginReminderPending = false;
+    g_pluginReminderConfirmed = false;
+    g_upsPluggedIn = false;
 }
-}  // namespace
 
 KeepAliveTick::KeepAliveTick(View view, Farrowby& engine, const QxRobotConfig& robotConfig,
                              Norwend& norwend, SessionOutputs outputs)
@@ -34,7 +37,7 @@ bool KeepAliveTick::KeyDown(int key) {
 }
 
 bool KeepAliveTick::Has(int tab) {
-    return Ask(m_view.advancedControlsTab, -1) == tab;
+    return m_view.advancedControlsTab() == tab;
 }
 
 void KeepAliveTick::CheckUserGuideHotKey() {
@@ -42,19 +45,18 @@ void KeepAliveTick::CheckUserGuideHotKey() {
     const bool edge = down && !m_userGuideKeyWasDown;
     m_userGuideKeyWasDown = down;
     if (!edge) return;
-    if (Ask(m_view.allowShowUserGuide, false) && !Ask(m_view.appMinimized, false) &&
-        Ask(m_view.activeWindowHasFocus, true) && m_view.showUserGuide)
+    if (m_view.allowShowUserGuide() && !m_view.appMinimized() && m_view.activeWindowHasFocus())
         m_view.showUserGuide();
 }
 
 int KeepAliveTick::GetDualVideoCameraIndex() {
-    if (!Ask(m_view.mainViewExists, false) || !Ask(m_view.dualVideo, false) || !Has(1)) return 0;
-    return Ask(m_view.activeDualVideoCamera, 0);
+    if (!m_view.mainViewExists() || !m_view.dualVideo() || !Has(1)) return 0;
+    return m_view.activeDualVideoCamera();
 }
 
 bool KeepAliveTick::IsRemoteCameraPTZWithMemory(int* cameraIndex) {
     if (!Gallwent::Inst().IsConnected() || !m_engine.IsInitialized()) return false;
-    const int camera = Ask(m_view.dualVideo, false) ? GetDualVideoCameraIndex() : 0;
+    const int camera = m_view.dualVideo() ? GetDualVideoCameraIndex() : 0;
     const bool result = m_engine.IsRemoteCameraPTZWithMemorySupport(camera);
     if (result && cameraIndex) *cameraIndex = m_engine.GetRemoteCameraIndex(camera != 0);
     return result;
@@ -63,10 +65,9 @@ bool KeepAliveTick::IsRemoteCameraPTZWithMemory(int* cameraIndex) {
 bool KeepAliveTick::IsActiveCameraWithoutRemotePTZ() {
     if (m_robotConfig.IsTavlow() && !m_robotConfig.cameraCapability1())
         return !IsRemoteCameraPTZWithMemory(nullptr);
-    if (!Ask(m_view.dualVideo, false) || !Has(1)) return false;
-    const int active = Ask(m_view.activeDualVideoCamera, 0);
-    const int source =
-        m_view.selectedVideoSource ? m_view.selectedVideoSource(active == 0 ? 0 : 1) : 0;
+    if (!m_view.dualVideo() || !Has(1)) return false;
+    const int active = m_view.activeDualVideoCamera();
+    const int source = m_view.selectedVideoSource(active == 0 ? 0 : 1);
     if (source == 0) return false;
     return !m_engine.IsRemoteCameraPTZ(active == 0 ? 0 : 1);
 }
@@ -74,10 +75,10 @@ bool KeepAliveTick::IsActiveCameraWithoutRemotePTZ() {
 bool KeepAliveTick::IsRemoteCameraPresetKeyMode() {
     if (!m_robotConfig.cameraCapability1() && !m_robotConfig.cameraCapability2()) return false;
     if (!Gallwent::Inst().IsConnected() || Gallwent::Inst().GetSessionRole() != 1) return false;
-    if (!Ask(m_view.mainFrameExists, false)) return false;
+    if (!m_view.mainFrameExists()) return false;
     if (m_robotConfig.IsTavlow() && !m_robotConfig.cameraCapability1())
         return m_engine.IsRemoteCameraPTZWithMemorySupport(0);
-    return Ask(m_view.remoteCameraIndex, 0) == 0 || m_engine.IsRemoteCameraPTZWithMemorySupport(0);
+    return m_view.remoteCameraIndex() == 0 || m_engine.IsRemoteCameraPTZWithMemorySupport(0);
 }
 
 void KeepAliveTick::RemoveNearCriticalBatteryNotification() {
@@ -85,7 +86,7 @@ void KeepAliveTick::RemoveNearCriticalBatteryNotification() {
 }
 
 bool KeepAliveTick::SendFunctionKeyCommands() {
-    if (Ask(m_view.appMinimized, false) || !Ask(m_view.activeWindowHasFocus, true)) return false;
+    if (m_view.appMinimized() || !m_view.activeWindowHasFocus()) return false;
     enum class Mode { Camera, Digital, Head } mode;
     int camera = 0;
     if (IsRemoteCameraPTZWithMemory(&camera))
@@ -112,7 +113,7 @@ bool KeepAliveTick::SendFunctionKeyCommands() {
             QX_LOG("Fcommand %d for %s", n, logName);
             const bool longPress = now - m_functionKeyPressTime[n] >= kLongPressMs;
             if (mode == Mode::Camera) {
-                if (m_view.sendPtzCommand) m_view.sendPtzCommand(camera, (longPress ? 26 : 20) + n);
+                m_view.sendPtzCommand(camera, (longPress ? 26 : 20) + n);
             } else {
                 const std::string line =
                     std::string(mode == Mode::Digital ? "digitalPTZPos" : "headPos") + " -index " +
@@ -130,23 +131,22 @@ bool KeepAliveTick::SendFunctionKeyCommands() {
 void KeepAliveTick::Tick() {
     CheckUserGuideHotKey();
     float quality = 0;
-    if (Gallwent::Inst().IsConnected() && m_view.networkQuality) quality = m_view.networkQuality();
-    if (Ask(m_view.mainViewExists, false) && Has(0) && m_view.setNetMeter)
-        m_view.setNetMeter(quality);
+    if (Gallwent::Inst().IsConnected()) quality = m_view.networkQuality();
+    if (m_view.mainViewExists() && Has(0)) m_view.setNetMeter(quality);
     if (IsRemoteCameraPresetKeyMode() && !IsActiveCameraWithoutRemotePTZ())
         SendFunctionKeyCommands();
     const int robotType = m_robotConfig.getRemoteType();
     m_norwend.UpdateControllers(robotType);
     if (!Gallwent::Inst().IsConnected() || Gallwent::Inst().GetSessionRole() == 2) return;
     RobotControlSettings settings;
-    if (m_view.robotControlSettings) m_view.robotControlSettings(robotType, settings);
-    const std::shared_ptr<RobotState> state = Ask(m_view.robotState, std::shared_ptr<RobotState>());
+    m_view.robotControlSettings(robotType, settings);
+    const std::shared_ptr<RobotState> state = m_view.robotState();
     const bool nearCritical = state && state->GetBatteryStatus().critical;
     bool cameraControl = false;
     if (m_robotConfig.IsTavlow()) {
         cameraControl = IsRemoteCameraPTZWithMemory(nullptr);
-    } else if (Ask(m_view.mainFrameExists, false) && Ask(m_view.mainViewExists, false)) {
-        cameraControl = Ask(m_view.remoteCameraIndex, 0) == 0 || Ask(m_view.dualVideo, false);
+    } else if (m_view.mainFrameExists() && m_view.mainViewExists()) {
+        cameraControl = m_view.remoteCameraIndex() == 0 || m_view.dualVideo();
     }
     if (cameraControl && !m_robotConfig.IsTavlow() && !IsRemoteCameraPresetKeyMode() &&
         !IsActiveCameraWithoutRemotePTZ())

@@ -13,11 +13,13 @@
 // UI thread only. The main view owns one object; the frame and view state it needs is read
 // through the View hooks at each tick.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 #include "win32/Types.h"
 
@@ -27,26 +29,35 @@ class QxRobotConfig;
 class RobotControlSettings;
 class RobotState;
 
+// The plug-in reminder's flags. The reminder branch of the tick waits for the pending flag, which
+// nothing in the station sets yet; a session's end and the page's disconnect clear both, with
+// the UPS plugged-in flag of the robot messages.
+extern std::atomic<bool> g_pluginReminderPending;
+extern std::atomic<bool> g_pluginReminderConfirmed;
+void ClearPluginReminderFlags();
+
 class KeepAliveTick {
 public:
-    struct View {
-        std::function<bool()> appMinimized;          // g_appMinimized
-        std::function<bool()> activeWindowHasFocus;  // QxUtil::HasFocus(GetActiveWindow())
-        std::function<bool()> mainFrameExists;
-        std::function<bool()> mainViewExists;
-        std::function<bool()> dualVideo;             // MainView::GetDualVideo
-        std::function<int()> advancedControlsTab;    // the panel's tab; -1 without a panel
-        std::function<int()> activeDualVideoCamera;  // AuxVideoDialog::GetActiveDualVideoCamera
-        std::function<int(int view)> selectedVideoSource;  // the aux tab's source for view 0/1
-        std::function<int()> remoteCameraIndex;            // MainFrame::m_remoteCameraIndex
-        std::function<bool()> allowShowUserGuide;          // QxHelmsteadConfig::AllowShowUserGuide
-        std::function<void()> showUserGuide;  // VixaReferenceHelpManager::ShowReferenceManual
-        std::function<void(float quality)> setNetMeter;  // NetworkWnd::SetNetMeter (tab 0)
-        std::function<float()> networkQuality;           // the shared data's fraction
-        std::function<void(int robotType, RobotControlSettings& out)> robotControlSettings;
-        std::function<std::shared_ptr<RobotState>()> robotState;
-        std::function<void(int camera, int command)>
-            sendPtzCommand;  // WardmereApp::SendRobotPTZCommandMessage
+    struct View : LinkSet {
+        View() : LinkSet("KeepAliveTick::View") {}
+
+        WM_LINK(bool(), appMinimized);          // g_appMinimized
+        WM_LINK(bool(), activeWindowHasFocus);  // QxUtil::HasFocus(GetActiveWindow())
+        WM_LINK(bool(), mainFrameExists);
+        WM_LINK(bool(), mainViewExists);
+        WM_LINK(bool(), dualVideo);                   // MainView::GetDualVideo
+        WM_LINK(int(), advancedControlsTab);          // the panel's tab; -1 without a panel
+        WM_LINK(int(), activeDualVideoCamera);        // AuxVideoDialog::GetActiveDualVideoCamera
+        WM_LINK(int(int view), selectedVideoSource);  // the aux tab's source for view 0/1
+        WM_LINK(int(), remoteCameraIndex);            // MainFrame::m_remoteCameraIndex
+        WM_LINK(bool(), allowShowUserGuide);          // QxHelmsteadConfig::AllowShowUserGuide
+        WM_LINK(void(), showUserGuide);             // VixaReferenceHelpManager::ShowReferenceManual
+        WM_LINK(void(float quality), setNetMeter);  // NetworkWnd::SetNetMeter (tab 0)
+        WM_LINK(float(), networkQuality);           // the shared data's fraction
+        WM_LINK(void(int robotType, RobotControlSettings& out), robotControlSettings);
+        WM_LINK(std::shared_ptr<RobotState>(), robotState);
+        WM_LINK(void(int camera, int command),
+                sendPtzCommand);  // WardmereApp::SendRobotPTZCommandMessage
     };
 
     static constexpr DWORD kLongPressMs = 1500;

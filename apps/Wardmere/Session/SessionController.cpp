@@ -96,18 +96,17 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     QX_LOG("Remote machine software version = %s", result.remoteSoftwareVersion.c_str());
     const int robotType = result.remoteHostType;
     m_robotConfig.setRobotType(robotType);
-    if (!(m_frame.robotState && m_frame.robotState()) && m_frame.initializeRobotState)
-        m_frame.initializeRobotState(robotType);
-    const unsigned privileges = m_frame.privilegesMask ? m_frame.privilegesMask() : 0;
+    if (!m_frame.robotState()) m_frame.initializeRobotState(robotType);
+    const unsigned privileges = m_frame.privilegesMask();
     if ((privileges & 1) && m_robotConfig.getRestrictedSetting() != 0)
         m_robotConfig.setRestrictedSetting(0);
     QX_LOG("setRobotType(%s); hasBattery=%d",
            RobotTypeUtils::RobotTypeToIniString(robotType).c_str(),
            m_robotConfig.hasBattery() ? 1 : 0);
-    if (m_frame.notifyUpdater) m_frame.notifyUpdater(1, 0);
-    m_taskLog.OpenEntry(result, m_frame.userName ? m_frame.userName() : std::string());
+    m_frame.notifyUpdater(1, 0);
+    m_taskLog.OpenEntry(result, m_frame.userName());
     const bool heartbeatEnabled = HeartbeatEnabled();
-    SendInitialRobotCommands(m_robotConfig, heartbeatEnabled, m_frame.homeHead);
+    SendInitialRobotCommands(m_robotConfig, heartbeatEnabled, [this] { m_frame.homeHead(); });
 
     // Heartbeats only with peers that answer them; a peer we cannot identify gets them.
     bool heartbeatAllowed = true;
@@ -124,15 +123,14 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     if (!heartbeatAllowed) {
         QX_LOG("%s", "Heartbeat messages are disabled for this session.");
     } else {
-        if (m_frame.clearFirstHeartbeat) m_frame.clearFirstHeartbeat();
+        m_frame.clearFirstHeartbeat();
         g_robotMessageSeen = false;
         StartHeartbeatTimer(30000);
     }
     m_outputs.PostView(session_messages::kRobotTypeToView, 0, m_robotConfig.getRemoteType());
 
     if (!result.loginData.empty()) {
-        std::unique_ptr<QxDOM> dom =
-            m_frame.takeConnectionDom ? m_frame.takeConnectionDom() : nullptr;
+        std::unique_ptr<QxDOM> dom = m_frame.takeConnectionDom();
         if (!dom) {
             QX_LOG("%s", "m_pConnectionResultDOM is unexpectedly NULL!  Cannot continue. ");
             return 0;
@@ -147,47 +145,42 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
         "/connected-robot-service/set-connected-robot-type",
         Json::Value(m_frame.connectedDeviceDisplayName ? m_frame.connectedDeviceDisplayName()
                                                        : ""));
-    const int role =
-        m_frame.sessionRole ? m_frame.sessionRole() : Gallwent::Inst().GetSessionRole();
-    if (m_frame.createAdvancedControls) m_frame.createAdvancedControls(role == 2);
+    const int role = m_frame.sessionRole();
+    m_frame.createAdvancedControls(role == 2);
     SetSessionDurationTimer();
     const SessionMasks masks =
         ComputeSessionMasks(robotType, privileges, m_robotConfig.HasVideoBrightness(),
                             m_robotConfig.HasVolumeControl());
     WriteKZNetworkType();
-    if (m_frame.logSaveMediaEncryptedSetting) m_frame.logSaveMediaEncryptedSetting();
+    m_frame.logSaveMediaEncryptedSetting();
     QX_LOG("%s", "Starting video app");
 
     FarrowbyInit::CommonInitParams common;
-    common.videoParent = m_frame.mainViewWindow ? m_frame.mainViewWindow() : nullptr;
-    common.elementWidth = m_frame.uiElementWidth ? m_frame.uiElementWidth() : 0;
+    common.videoParent = m_frame.mainViewWindow();
+    common.elementWidth = m_frame.uiElementWidth();
     common.robotConfig = &m_robotConfig;
-    common.displayName = m_frame.userDisplayName ? m_frame.userDisplayName() : std::string();
+    common.displayName = m_frame.userDisplayName();
     if (m_frame.auxVideoSourceNames) common.videoSourceNames = m_frame.auxVideoSourceNames();
     common.sipInitParams = GetFarrowbySipInitParams(result.sipSessionId);
     common.pluriSenceInfo = std::const_pointer_cast<SipPluriSenceInfo>(result.spPluriSenceInfo);
-    common.robotState = m_frame.robotState ? m_frame.robotState() : nullptr;
+    common.robotState = m_frame.robotState();
     common.flag = false;
     common.connectionResult = &result;
-    common.mainFrame = m_frame.mainFrameWindow ? m_frame.mainFrameWindow() : nullptr;
+    common.mainFrame = m_frame.mainFrameWindow();
 
     FarrowbyInit::HelmsteadInitParams station;
-    const bool sipFlag = m_frame.sipFlag ? m_frame.sipFlag() : true;
-    station.lastSelectedRobot =
-        m_frame.lastSelectedRobot ? m_frame.lastSelectedRobot() : std::string();
+    const bool sipFlag = m_frame.sipFlag();
+    station.lastSelectedRobot = m_frame.lastSelectedRobot();
     station.flag1 = !(privileges & 1);
     station.flag2 = !(privileges & 2);
     station.flag3 = !(privileges & 4) && sipFlag;
     station.firstMask = masks.first;
     station.secondMask = masks.second;
     station.stationConfig = &g_stationConfig;
-    station.saveMediaEncrypted =
-        m_frame.saveMediaEncryptedDefault && m_frame.saveMediaEncryptedDefault();
-    if (m_frame.mainBrowserWindowHandle) {
-        if (const auto handle = m_frame.mainBrowserWindowHandle())
-            IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "CefWindowHandler",
-                                 std::to_string(*handle));
-    }
+    station.saveMediaEncrypted = m_frame.saveMediaEncryptedDefault();
+    if (const auto handle = m_frame.mainBrowserWindowHandle())
+        IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "CefWindowHandler",
+                             std::to_string(*handle));
     if (first && second) {
         station.firstVideoRect = *first;
         station.secondVideoRect = *second;
@@ -195,14 +188,10 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     station.callbacks = std::make_shared<WardmereFarrowbyCallbacks>(m_outputs);
     media_engine::StartFarrowby(m_engine, common, station);
 
-    Jandrel::PostMessage(
-        42, m_frame.pushToTalkInSingleGuestSessions && m_frame.pushToTalkInSingleGuestSessions()
-                ? 1
-                : 0);
-    if (auto network = m_frame.networkManagement ? m_frame.networkManagement() : nullptr)
-        network->StartSession();
-    if (m_frame.setInSession) m_frame.setInSession(true);
-    if (m_frame.afterEngineStart) m_frame.afterEngineStart();
+    Jandrel::PostMessage(42, m_frame.pushToTalkInSingleGuestSessions() ? 1 : 0);
+    if (auto network = m_frame.networkManagement()) network->StartSession();
+    m_frame.setInSession(true);
+    m_frame.afterEngineStart();
 
     if (m_stethoscope.current) {
         if (auto stethoscope = m_stethoscope.current();
@@ -222,28 +211,28 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
                    ((masks.second & 0x8) ? "false" : "true") + ");");
     m_outputs.Event("/controls/setRemoteVolumeControlAllowed",
                     Json::Value((masks.second & 0x40) == 0));
-    if (m_frame.setMicLevelTimer) m_frame.setMicLevelTimer(true);
+    m_frame.setMicLevelTimer(true);
     return 0;
 }
 
 void SessionController::OnDisconnect(const SessionResult& result) {
-    if (m_frame.beforeDisconnectUi) m_frame.beforeDisconnectUi();
-    if (m_frame.logMonitorRequest) m_frame.logMonitorRequest(8);
+    m_frame.beforeDisconnectUi();
+    m_frame.logMonitorRequest(8);
     m_outputs.Call("onAboutToDisconnect();");
-    if (m_frame.setInSession) m_frame.setInSession(false);
-    if (m_frame.tearDownView) m_frame.tearDownView();
+    m_frame.setInSession(false);
+    m_frame.tearDownView();
     m_outputs.PostView(session_messages::kViewDisconnect);
-    if (m_frame.setMicLevelTimer) m_frame.setMicLevelTimer(false);
+    m_frame.setMicLevelTimer(false);
     media_engine::StopFarrowby(m_engine, result.autoReconnect);
-    if (m_frame.resetStep) m_frame.resetStep();
-    if (m_frame.resetControllerBlackboard) m_frame.resetControllerBlackboard();
-    if (m_frame.clearKeepAliveFlags) m_frame.clearKeepAliveFlags();
+    m_frame.resetStep();
+    m_frame.resetControllerBlackboard();
+    m_frame.clearKeepAliveFlags();
     StopHeartbeatTimer();
     StopSessionDurationTimer();
-    if (m_frame.saveUserPreferences) m_frame.saveUserPreferences();
-    if (m_frame.notifyUpdater) m_frame.notifyUpdater(2, result.autoReconnect ? 1 : 0);
+    m_frame.saveUserPreferences();
+    m_frame.notifyUpdater(2, result.autoReconnect ? 1 : 0);
     QX_LOG("%s", "Session finished, starting the logout timer.");
-    if (m_frame.startLogoutTimer) m_frame.startLogoutTimer();
+    m_frame.startLogoutTimer();
     m_taskLog.CloseEntry(&result);
     QX_LOG("%s", "Completed disconnect from robot");
     const auto videoIni = IniUtils::IniFile::GetVideoIniPath();
@@ -257,31 +246,29 @@ void SessionController::OnDisconnect(const SessionResult& result) {
     if (result.autoReconnect) {
         if (Gallwent::Inst().StartAutoReconnect(result)) {
             m_outputs.Call("onDisconnected( true, false );");
-            if (m_frame.showRobotConnectWindow) m_frame.showRobotConnectWindow();
+            m_frame.showRobotConnectWindow();
             return;
         }
         QxhVerifyFail("Gallwent::Inst().StartAutoReconnect( result )", __FILE__, __LINE__, nullptr);
     }
-    const bool closing = m_frame.appClosing && m_frame.appClosing();
+    const bool closing = m_frame.appClosing();
     if (result.resultCode == 1 || result.resultCode == 53 || closing) {
         m_outputs.Call("onDisconnected( false, false );");
     } else {
         m_outputs.Call("onDisconnected( false, true );");
-        if (m_frame.showConnectionFailed) m_frame.showConnectionFailed(result);
+        m_frame.showConnectionFailed(result);
     }
-    if (m_frame.updatePending && m_frame.updatePending() && m_frame.maybeShowUpdateDialog)
-        m_frame.maybeShowUpdateDialog();
-    if (m_frame.checkUnsavedMedia) m_frame.checkUnsavedMedia();
+    if (m_frame.updatePending()) m_frame.maybeShowUpdateDialog();
+    m_frame.checkUnsavedMedia();
 }
 
 void SessionController::StartHeartbeatTimer(UINT ms) {
-    if (HeartbeatEnabled() && m_frame.setViewTimer)
-        m_frame.setViewTimer(session_messages::kHeartbeatTimer, ms);
+    if (HeartbeatEnabled()) m_frame.setViewTimer(session_messages::kHeartbeatTimer, ms);
 }
 
 void SessionController::StopHeartbeatTimer() {
     QX_LOG("%s", "Stopping heartbeat timer\n");
-    if (m_frame.killViewTimer) m_frame.killViewTimer(session_messages::kHeartbeatTimer);
+    m_frame.killViewTimer(session_messages::kHeartbeatTimer);
 }
 
 void SessionController::SetSessionDurationTimer() {
@@ -291,18 +278,16 @@ void SessionController::SetSessionDurationTimer() {
                                    session_timing::kDefaultMaxSessionHours, 1024);
     const std::uint32_t interval = session_timing::SessionDurationIntervalMs(hours);
     QX_LOG("Starting session duration timer with interval %u\n", interval);
-    if (m_frame.setViewTimer)
-        m_frame.setViewTimer(session_messages::kSessionDurationTimer, interval);
+    m_frame.setViewTimer(session_messages::kSessionDurationTimer, interval);
 }
 
 void SessionController::StopSessionDurationTimer() {
     QX_LOG("%s", "Stopping session duration timer\n");
-    if (m_frame.killViewTimer) m_frame.killViewTimer(session_messages::kSessionDurationTimer);
+    m_frame.killViewTimer(session_messages::kSessionDurationTimer);
 }
 
 void SessionController::WriteKZNetworkType() {
-    std::shared_ptr<Mervalt> network =
-        m_frame.networkManagement ? m_frame.networkManagement() : nullptr;
+    std::shared_ptr<Mervalt> network = m_frame.networkManagement();
     if (network)
         IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "KZNetworkType",
                              network->GetActiveConnectionType());
@@ -311,7 +296,7 @@ void SessionController::WriteKZNetworkType() {
 bool SessionController::OnHeartbeatTimer(bool firstTickDone) {
     if (!firstTickDone) {
         QX_LOG("Got first heartbeat message, resetting for %u seconds", 10u);
-        if (m_frame.setViewTimer) m_frame.setViewTimer(session_messages::kHeartbeatTimer, 10000);
+        m_frame.setViewTimer(session_messages::kHeartbeatTimer, 10000);
     }
     bool ended = false;
     if (session_timing::HeartbeatTimedOut(

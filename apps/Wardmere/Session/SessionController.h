@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/MediaEngineStart.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 #include "apps/Wardmere/Session/SessionStethoscope.h"
@@ -57,54 +58,55 @@ void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled
 
 class SessionController {
 public:
-    struct Frame {
+    struct Frame : LinkSet {
+        Frame() : LinkSet("SessionController::Frame") {}
+
         // Reads.
-        std::function<OutboundConnectionResult&()> outboundResult;
-        std::function<std::unique_ptr<QxDOM>()>
-            takeConnectionDom;  // m_pConnectionResultDOM, released
-        std::function<unsigned int()> privilegesMask;
-        std::function<int()> sessionRole;
-        std::function<std::shared_ptr<RobotState>()> robotState;
-        std::function<void(int robotType)> initializeRobotState;
-        std::function<std::string()> userName;  // UserPreferences::GetUserName
-        std::function<std::string()> userDisplayName;
-        std::function<std::string()> lastSelectedRobot;
-        std::function<bool()> saveMediaEncryptedDefault;
-        std::function<bool()> pushToTalkInSingleGuestSessions;
-        std::function<std::string()> connectedDeviceDisplayName;
-        std::function<std::optional<long long>()> mainBrowserWindowHandle;
-        std::function<HWND()> mainViewWindow;
-        std::function<HWND()> mainFrameWindow;
-        std::function<int()> uiElementWidth;  // UI element 91, layout 0
-        std::function<std::vector<std::string>()> auxVideoSourceNames;
-        std::function<bool()> sipFlag;  // the SIP settings' boolean query
-        std::function<std::shared_ptr<Mervalt>()> networkManagement;
-        std::function<bool()> appClosing;
-        std::function<bool()> updatePending;
+        WM_LINK(OutboundConnectionResult&(), outboundResult);
+        WM_LINK(std::unique_ptr<QxDOM>(), takeConnectionDom);  // m_pConnectionResultDOM, released
+        WM_LINK(unsigned int(), privilegesMask);
+        WM_LINK(int(), sessionRole);
+        WM_LINK(std::shared_ptr<RobotState>(), robotState);
+        WM_LINK(void(int robotType), initializeRobotState);
+        WM_LINK(std::string(), userName);  // UserPreferences::GetUserName
+        WM_LINK(std::string(), userDisplayName);
+        WM_LINK(std::string(), lastSelectedRobot);
+        WM_LINK(bool(), saveMediaEncryptedDefault);
+        WM_LINK(bool(), pushToTalkInSingleGuestSessions);
+        WM_LINK(std::string(), connectedDeviceDisplayName);
+        WM_LINK(std::optional<long long>(), mainBrowserWindowHandle);
+        WM_LINK(HWND(), mainViewWindow);
+        WM_LINK(HWND(), mainFrameWindow);
+        WM_LINK(int(), uiElementWidth);  // UI element 91, layout 0
+        WM_LINK(std::vector<std::string>(), auxVideoSourceNames);
+        WM_LINK(bool(), sipFlag);  // the SIP settings' boolean query
+        WM_LINK(std::shared_ptr<Mervalt>(), networkManagement);
+        WM_LINK(bool(), appClosing);
+        WM_LINK(bool(), updatePending);
         // Actions on the frame and the view.
-        std::function<void()> homeHead;                          // Norwend::HomeHead(0, -1)
-        std::function<void(int code, int value)> notifyUpdater;  // PostMessageToUpdater
-        std::function<void(int request)> logMonitorRequest;
-        std::function<void(UINT_PTR timerId, UINT ms)> setViewTimer;
-        std::function<void(UINT_PTR timerId)> killViewTimer;
-        std::function<void()> clearFirstHeartbeat;
-        std::function<void(bool guest)> createAdvancedControls;
-        std::function<void()> afterEngineStart;  // the aux tab: shared camera, queued commands
-        std::function<void()> logSaveMediaEncryptedSetting;
-        std::function<void(bool inSession)> setInSession;
-        std::function<void(bool on)> setMicLevelTimer;  // frame timer 6969
-        std::function<void()> beforeDisconnectUi;       // screen-share border off
-        std::function<void()> tearDownView;  // step 5: alt interface, HD, panel, controls, 0x901
-        std::function<void()> resetStep;
-        std::function<void()> resetControllerBlackboard;
-        std::function<void()> clearKeepAliveFlags;
-        std::function<void()> saveUserPreferences;
-        std::function<void()> startLogoutTimer;
-        std::function<void()> showRobotConnectWindow;  // auto-reconnect started
-        std::function<void(const SessionResult& result)>
-            showConnectionFailed;  // robot-connect window, "Back"
-        std::function<void()> maybeShowUpdateDialog;
-        std::function<void()> checkUnsavedMedia;
+        WM_LINK(void(), homeHead);                          // Norwend::HomeHead(0, -1)
+        WM_LINK(void(int code, int value), notifyUpdater);  // PostMessageToUpdater
+        WM_LINK(void(int request), logMonitorRequest);
+        WM_LINK(void(UINT_PTR timerId, UINT ms), setViewTimer);
+        WM_LINK(void(UINT_PTR timerId), killViewTimer);
+        WM_LINK(void(), clearFirstHeartbeat);
+        WM_LINK(void(bool guest), createAdvancedControls);
+        WM_LINK(void(), afterEngineStart);  // the aux tab: shared camera, queued commands
+        WM_LINK(void(), logSaveMediaEncryptedSetting);
+        WM_LINK(void(bool inSession), setInSession);
+        WM_LINK(void(bool on), setMicLevelTimer);  // frame timer 6969
+        WM_LINK(void(), beforeDisconnectUi);       // screen-share border off
+        WM_LINK(void(), tearDownView);  // step 5: alt interface, HD, panel, controls, 0x901
+        WM_LINK(void(), resetStep);
+        WM_LINK(void(), resetControllerBlackboard);
+        WM_LINK(void(), clearKeepAliveFlags);
+        WM_LINK(void(), saveUserPreferences);
+        WM_LINK(void(), startLogoutTimer);
+        WM_LINK(void(), showRobotConnectWindow);  // auto-reconnect started
+        WM_LINK(void(const SessionResult& result),
+                showConnectionFailed);  // robot-connect window, "Back"
+        WM_LINK(void(), maybeShowUpdateDialog);
+        WM_LINK(void(), checkUnsavedMedia);
     };
 
     SessionController(Frame frame, SessionOutputs outputs, media_engine::Parts engine,

@@ -39,18 +39,15 @@ VideoProgramMessages::VideoProgramMessages(Frame frame, SessionOutputs outputs,
 
 LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
     const int code = static_cast<int>(wCode);
-    const std::shared_ptr<KZController> controller =
-        m_frame.controller ? m_frame.controller() : nullptr;
+    const std::shared_ptr<KZController> controller = m_frame.controller();
     const auto videoBox = [this] {
-        const RECT r = m_frame.videoWindowRect ? m_frame.videoWindowRect() : RECT{};
+        const RECT r = m_frame.videoWindowRect();
         return Blackboard::Box{0, 0, static_cast<double>(r.right - r.left),
                                static_cast<double>(r.bottom - r.top)};
     };
-    const auto frameCode = [&] {
-        if (m_frame.frameCode) m_frame.frameCode(code, static_cast<int>(value));
-    };
+    const auto frameCode = [&] { m_frame.frameCode(code, static_cast<int>(value)); };
     if ((code >= 0 && code <= 10) || (code >= 63 && code <= 66) || code == 68) {
-        if (m_frame.inSession && m_frame.inSession()) OnVideoPointerMessage(code, value);
+        if (m_frame.inSession()) OnVideoPointerMessage(code, value);
         return 0;
     }
     switch (code) {
@@ -75,8 +72,8 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
             std::string text;
             IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), "Setup",
                                              "ErrorText", &text, std::string(), 1024);
-            if (m_frame.wizardShowing && m_frame.wizardShowing()) {
-                if (m_frame.wizardError) m_frame.wizardError(text);
+            if (m_frame.wizardShowing()) {
+                m_frame.wizardError(text);
             } else {
                 Gallwent::Inst().Disconnect(8, text.c_str());
             }
@@ -84,7 +81,7 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
         }
         case 20:
         case 21:
-            if (m_frame.setAltInterfaceAllowed) m_frame.setAltInterfaceAllowed(code == 20);
+            m_frame.setAltInterfaceAllowed(code == 20);
             break;
         case 22:
             m_outputs.Call("setFullScreenAllowed(true);");
@@ -112,8 +109,7 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
             Gallwent::Inst().OnVideoProgramMessage(code, static_cast<int>(value));
             break;
         case 49: {
-            std::shared_ptr<Mervalt> network =
-                m_frame.networkManagement ? m_frame.networkManagement() : nullptr;
+            std::shared_ptr<Mervalt> network = m_frame.networkManagement();
             if (!network) break;
             if (value == 1) network->SendCommand(5, "yes", 2001);
             if (value == 2) network->SendCommand(5, "no", 0);
@@ -166,12 +162,11 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
 
 void VideoProgramMessages::OnVideoPointerMessage(int code, LPARAM value) {
     if (Gallwent::Inst().GetSessionRole() == 2) return;
-    const std::shared_ptr<KZController> controller =
-        m_frame.controller ? m_frame.controller() : nullptr;
+    const std::shared_ptr<KZController> controller = m_frame.controller();
     if (controller) {
-        const RECT r = m_frame.videoWindowRect ? m_frame.videoWindowRect() : RECT{};
-        const bool dual = m_frame.dualVideo && m_frame.dualVideo();
-        const bool vertical = dual && m_frame.alternateInterface && m_frame.alternateInterface();
+        const RECT r = m_frame.videoWindowRect();
+        const bool dual = m_frame.dualVideo();
+        const bool vertical = dual && m_frame.alternateInterface();
         controller->SetVideoLayout(
             {0, 0, static_cast<double>(r.right - r.left), static_cast<double>(r.bottom - r.top)},
             dual, vertical);
@@ -186,28 +181,25 @@ void VideoProgramMessages::OnVideoPointerMessage(int code, LPARAM value) {
         case 1:
         case 64: {
             m_pointerUp = value;
-            const bool boxZoom =
-                m_frame.boxZoomAllowed && m_frame.boxZoomAllowed(m_pointerDownSecondary);
+            const bool boxZoom = m_frame.boxZoomAllowed(m_pointerDownSecondary);
             const int moved = std::abs(LowSigned(m_pointerUp) - LowSigned(m_pointerDown)) +
                               std::abs(HighSigned(m_pointerUp) - HighSigned(m_pointerDown));
-            if (boxZoom && code == 1 && moved >= 12 && m_frame.videoZoomAbove98 &&
-                m_frame.videoZoomAbove98())
+            if (boxZoom && code == 1 && moved >= 12 && m_frame.videoZoomAbove98())
                 Jandrel::DisplayBlueBoxMessage(19);
             break;
         }
         case 9: {
             const int camera = HighSigned(value) == 1 ? 1 : 0;
-            if (!m_frame.zoomScrollAllowed || !m_frame.zoomScrollAllowed(camera == 1)) break;
+            if (!m_frame.zoomScrollAllowed(camera == 1)) break;
             m_wheel[camera] += LowSigned(value);
             if (!m_wheelTimerRunning[camera]) {
                 m_wheelTimerRunning[camera] = true;
-                if (m_frame.startTimer)
-                    m_frame.startTimer(camera ? kSecondWheelTimer : kMainWheelTimer, 50);
+                m_frame.startTimer(camera ? kSecondWheelTimer : kMainWheelTimer, 50);
             }
             break;
         }
         case 65:
-            if (controller && m_frame.boxZoomAllowed && m_frame.boxZoomAllowed(false))
+            if (controller && m_frame.boxZoomAllowed(false))
                 controller->ZoomScale(LowUnsigned(value) / 100.0,
                                       static_cast<short>(HighSigned(value)));
             break;
@@ -224,21 +216,18 @@ void VideoProgramMessages::OnWheelTimer(UINT_PTR timerId) {
     const int camera = timerId == kSecondWheelTimer ? 1 : 0;
     m_wheelTimerRunning[camera] = false;
     const int steps = std::exchange(m_wheel[camera], 0);
-    const std::shared_ptr<KZController> controller =
-        m_frame.controller ? m_frame.controller() : nullptr;
+    const std::shared_ptr<KZController> controller = m_frame.controller();
     if (controller && steps != 0)
         controller->ZoomScale(steps * 0.1 / 120 + 1, static_cast<short>(camera));
 }
 
 void VideoProgramMessages::ResetViewAt(LPARAM value) {
-    const std::shared_ptr<KZController> controller =
-        m_frame.controller ? m_frame.controller() : nullptr;
+    const std::shared_ptr<KZController> controller = m_frame.controller();
     if (controller) controller->ResetView(LowSigned(value), HighSigned(value));
 }
 
 void VideoProgramMessages::DisableStethoscope() {
-    std::shared_ptr<SessionStethoscope> stethoscope =
-        m_stethoscope.current ? m_stethoscope.current() : nullptr;
+    std::shared_ptr<SessionStethoscope> stethoscope = m_stethoscope.current();
     if (!stethoscope) {
         QX_LOG("%s", "Global stethoscope object is null. Nothing to do so just returning.");
         return;
@@ -250,8 +239,7 @@ void VideoProgramMessages::DisableStethoscope() {
 }
 
 bool VideoProgramMessages::FromVideoProgram(HWND sender, DWORD senderProcessId) const {
-    const VideoProgramIdentity program =
-        m_frame.videoProgram ? m_frame.videoProgram() : VideoProgramIdentity{};
+    const VideoProgramIdentity program = m_frame.videoProgram();
     return program.window && sender == program.window && program.processId != 0 &&
            senderProcessId == program.processId;
 }
@@ -273,9 +261,9 @@ LRESULT VideoProgramMessages::OnCopyData(HWND sender, DWORD senderProcessId,
             CameraListChange(buffer);
             return 1;
         case 69:
-            return m_frame.runInMainFrame && m_frame.runInMainFrame(text()) ? 1 : 0;
+            return m_frame.runInMainFrame(text()) ? 1 : 0;
         case 71:
-            if (m_frame.selectStrokeImage) m_frame.selectStrokeImage(text());
+            m_frame.selectStrokeImage(text());
             return 0;
         default:
             return 0;
@@ -287,19 +275,18 @@ void VideoProgramMessages::CameraListChange(const std::string& buffer) {
     const int action = static_cast<signed char>(buffer[0]);
     const int index = static_cast<unsigned char>(buffer[1]);
     const std::string name = buffer.substr(2);
-    if (m_frame.wizardActive && m_frame.wizardActive()) {
+    if (m_frame.wizardActive()) {
         if (action >= 1) {
-            if (m_frame.wizardAddCamera) m_frame.wizardAddCamera(index, name);
-        } else if (m_frame.wizardRemoveCamera) {
+            m_frame.wizardAddCamera(index, name);
+        } else {
             m_frame.wizardRemoveCamera(index);
         }
         return;
     }
-    if (m_frame.pluriSenceSession && m_frame.pluriSenceSession()) return;
+    if (m_frame.pluriSenceSession()) return;
     if (action >= 1) {
-        if (m_frame.addVideoDevice) m_frame.addVideoDevice(index, name);
-    } else if (!(m_frame.engineShuttingDown && m_frame.engineShuttingDown()) &&
-               m_frame.removeVideoDevice) {
+        m_frame.addVideoDevice(index, name);
+    } else if (!m_frame.engineShuttingDown()) {
         m_frame.removeVideoDevice(index, name);
     }
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 #include "apps/Wardmere/Session/SessionStethoscope.h"
 #include "win32/Types.h"
@@ -31,37 +32,38 @@ struct VideoProgramIdentity {
 
 class VideoProgramMessages {
 public:
-    struct Frame {
-        std::function<std::shared_ptr<KZController>()> controller;
-        std::function<bool()> inSession;
-        std::function<RECT()> videoWindowRect;  // the video program's window rectangle
-        std::function<bool()> dualVideo;
-        std::function<bool()> alternateInterface;
-        std::function<int()> dualVideoCamera;  // the aux tab's camera in dual video, else 0
-        std::function<bool(bool secondary)> boxZoomAllowed;     // Farrowby::AllowBoxZoomRectangle
-        std::function<bool(bool secondary)> zoomScrollAllowed;  // Farrowby::AllowZoomScroll
+    struct Frame : LinkSet {
+        Frame() : LinkSet("VideoProgramMessages::Frame") {}
+
+        WM_LINK(std::shared_ptr<KZController>(), controller);
+        WM_LINK(bool(), inSession);
+        WM_LINK(RECT(), videoWindowRect);  // the video program's window rectangle
+        WM_LINK(bool(), dualVideo);
+        WM_LINK(bool(), alternateInterface);
+        WM_LINK(int(), dualVideoCamera);  // the aux tab's camera in dual video, else 0
+        WM_LINK(bool(bool secondary), boxZoomAllowed);     // Farrowby::AllowBoxZoomRectangle
+        WM_LINK(bool(bool secondary), zoomScrollAllowed);  // Farrowby::AllowZoomScroll
         // The current camera's zoom (Farrowby::GetCameraZoom(1, camera)) is above 98.
-        std::function<bool()> videoZoomAbove98;
-        std::function<void(UINT_PTR timerId, UINT ms)> startTimer;
-        std::function<void(bool allowed)> setAltInterfaceAllowed;  // page told
-        std::function<bool()> wizardShowing;
-        std::function<void(const std::string& text)> wizardError;
-        std::function<void(int code, int value)>
-            frameCode;  // 24, 25, 26, 28, 30, 31, 57-59, 67, 70
-        std::function<std::shared_ptr<Mervalt>()> networkManagement;
-        std::function<VideoProgramIdentity()> videoProgram;
+        WM_LINK(bool(), videoZoomAbove98);
+        WM_LINK(void(UINT_PTR timerId, UINT ms), startTimer);
+        WM_LINK(void(bool allowed), setAltInterfaceAllowed);  // page told
+        WM_LINK(bool(), wizardShowing);
+        WM_LINK(void(const std::string& text), wizardError);
+        WM_LINK(void(int code, int value), frameCode);  // 24, 25, 26, 28, 30, 31, 57-59, 67, 70
+        WM_LINK(std::shared_ptr<Mervalt>(), networkManagement);
+        WM_LINK(VideoProgramIdentity(), videoProgram);
         // Message 52.
-        std::function<bool()> wizardActive;
-        std::function<void(int index, const std::string& name)> wizardAddCamera;
-        std::function<void(int index)> wizardRemoveCamera;
-        std::function<bool()> pluriSenceSession;
-        std::function<void(int index, const std::string& name)> addVideoDevice;
-        std::function<void(int index, const std::string& name)> removeVideoDevice;
-        std::function<bool()> engineShuttingDown;
+        WM_LINK(bool(), wizardActive);
+        WM_LINK(void(int index, const std::string& name), wizardAddCamera);
+        WM_LINK(void(int index), wizardRemoveCamera);
+        WM_LINK(bool(), pluriSenceSession);
+        WM_LINK(void(int index, const std::string& name), addVideoDevice);
+        WM_LINK(void(int index, const std::string& name), removeVideoDevice);
+        WM_LINK(bool(), engineShuttingDown);
         // Message 69: runs the script in the main browser's main frame; false without it.
-        std::function<bool(const std::string& script)> runInMainFrame;
+        WM_LINK(bool(const std::string& script), runInMainFrame);
         // Message 71.
-        std::function<void(const std::string& fileName)> selectStrokeImage;
+        WM_LINK(void(const std::string& fileName), selectStrokeImage);
     };
 
     VideoProgramMessages(Frame frame, SessionOutputs outputs, StethoscopeAccess stethoscope);

@@ -32,12 +32,8 @@ AppActionLinks Links() {
     return g_links;
 }
 
-bool Ask(const std::function<bool()>& fn) {
-    return fn && fn();
-}
-
 void EndOfSession(const AppActionLinks& links) {
-    if (links.clearSessionFlags) links.clearSessionFlags();
+    links.clearSessionFlags();
 }
 }  // namespace
 
@@ -49,9 +45,9 @@ void SetLinks(AppActionLinks links) {
 void OnConnectToEndpoint(bool skipWizard, bool) {
     const AppActionLinks links = Links();
     Gallwent& connMgr = Gallwent::Inst();
-    const bool hasFrame = Ask(links.hasMainFrame);
+    const bool hasFrame = links.hasMainFrame();
     QX_LOG("pMainFrame->IsClosing() %d connMgr.IsConnected() %d connMgr.IsConnectionPending() %d",
-           hasFrame && Ask(links.isFrameClosing) ? 1 : 0, connMgr.IsConnected() ? 1 : 0,
+           hasFrame && links.isFrameClosing() ? 1 : 0, connMgr.IsConnected() ? 1 : 0,
            connMgr.IsConnectionPending() ? 1 : 0);
     if (connMgr.IsConnected()) {
         QX_LOG("%s", "Disconnecting");
@@ -60,21 +56,20 @@ void OnConnectToEndpoint(bool skipWizard, bool) {
         return;
     }
     if (connMgr.IsConnectionPending() || !hasFrame) return;
-    if (!Ask(links.isFrameClosing) && links.checkUnsavedMedia) links.checkUnsavedMedia();
-    if (!Ask(links.isFrameClosing) && !connMgr.IsConnected() && !connMgr.IsConnectionPending()) {
+    if (!links.isFrameClosing()) links.checkUnsavedMedia();
+    if (!links.isFrameClosing() && !connMgr.IsConnected() && !connMgr.IsConnectionPending()) {
         bool disableWizard = false;
         IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
                             "DisableConnectionWizard", &disableWizard, false, 1024);
-        if (!disableWizard && !skipWizard && theApp.m_pFMS2UserAuth &&
-            links.runConnectionWizardStep)
+        if (!disableWizard && !skipWizard && theApp.m_pFMS2UserAuth)
             links.runConnectionWizardStep();
     }
-    if (Ask(links.isFrameClosing) || connMgr.IsConnected() || connMgr.IsConnectionPending()) return;
-    if (!Ask(links.hasMainView)) {
+    if (links.isFrameClosing() || connMgr.IsConnected() || connMgr.IsConnectionPending()) return;
+    if (!links.hasMainView()) {
         QxhVerifyFail("g_pMainView", __FILE__, __LINE__, nullptr);
         return;
     }
-    if (!Ask(links.createContactListWindow))
+    if (!links.createContactListWindow())
         QxhVerifyFail("contactListWindowExists", __FILE__, __LINE__, nullptr);
 }
 

@@ -10,22 +10,26 @@
 #include <memory>
 #include <string>
 
+#include "apps/Wardmere/Core/Link.h"
+
 class Norwend;
 class QxRtpInboundMessageHandlerKz;
 class RobotState;
 
-struct AppActionLinks {
+struct AppActionLinks : LinkSet {
+    AppActionLinks() : LinkSet("AppActionLinks") {}
+
     // The main frame exists; its closing state.
-    std::function<bool()> hasMainFrame;
-    std::function<bool()> isFrameClosing;
-    std::function<void()> checkUnsavedMedia;
+    WM_LINK(bool(), hasMainFrame);
+    WM_LINK(bool(), isFrameClosing);
+    WM_LINK(void(), checkUnsavedMedia);
     // Makes and releases the connection wizard's background window for one step.
-    std::function<void()> runConnectionWizardStep;
+    WM_LINK(void(), runConnectionWizardStep);
     // The main view exists, and its CreateContactListWindow.
-    std::function<bool()> hasMainView;
-    std::function<bool()> createContactListWindow;
+    WM_LINK(bool(), hasMainView);
+    WM_LINK(bool(), createContactListWindow);
     // Clears the plug-in reminder flags and the UPS flag of a finished session.
-    std::function<void()> clearSessionFlags;
+    WM_LINK(void(), clearSessionFlags);
 };
 
 namespace AppActions {

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <unistd.h>
 
+#include <json/json.h>
+
 #include "Anvelle/Logger.h"
 #include "Anvelle/NamedMutex.h"
 #include "Brisolt/IniUtils.h"
@@ -38,6 +40,10 @@
 #include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Robot/KZController.h"
+#include "apps/Wardmere/Session/MediaEngineStart.h"
+#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Session/StationUtilities.h"
+#include "apps/Wardmere/Shell/FleetMonitorSetup.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/ProcessStartup.h"
 #include "apps/Wardmere/Shell/StartupChecks.h"
@@ -212,6 +218,8 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
         QX_LOG("%s", "Return. QXHWinApp::InitInstance() failed.");
         return FALSE;
     }
+    station_utilities::EnableTouchKeyboardSupport();
+    if (Logger* logger = Logger::Instance()) logger->Configure(6, 1, 0);
 
     QX_LOG("%s", "Initializing shared data...");
     QxUtil::initShareData();
@@ -235,6 +243,15 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     if (m_pFMS2UserAuth) m_pFMS2UserAuth->LoadCache();
     CefProxyReachabilityResults::inst().RefreshReachabilityResults();
     if (SystemPreferences* preferences = GetSystemPreferences()) preferences->Load();
+    {
+        // The fleet monitor's page events go to the main browser.
+        SessionOutputs fleetEvents;
+        fleetEvents.pageEvent = [](const std::string& path, const Json::Value* body) {
+            HobrinPageEventCallback(path, body ? *body : Json::Value());
+            return true;
+        };
+        media_engine::StartHobrin(m_reachabilityMonitor, fleetEvents);
+    }
 
     SYSTEM_INFO systemInfo;
     GetSystemInfo(&systemInfo);
@@ -248,6 +265,8 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
                                                biosManufacturer) &&
         AfxMessageBox(StartupChecks::kParallelsWarning, MB_OKCANCEL) != IDOK)
         return FALSE;
+
+    media_engine::StartStartupWorker();
 
     if (!m_pFMS2UserAuth || !m_pFMS2UserAuth->QueryAuthType()) {
         StartupChecks::ReportNoAuthenticationMode(m_pFMS2UserAuth, m_uiManager,
@@ -268,8 +287,14 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     if (!StartupChecks::CheckSystemName(preferences ? preferences->systemName : "")) return FALSE;
 
     if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->StartThread();
-    // The main window exists: the watchdog over the UI thread starts. (Whoever starts the
-    // streaming pre-allocation calls SetPreAllocationStarted first.)
+    if (ReadSystemBool("PreAllocateStreamingResources", true)) {
+        // Marked before the thread runs: the watchdog gives the UI thread more time meanwhile.
+        SetPreAllocationStarted();
+        m_preAllocationThread = std::thread([this] {
+            media_engine::PreAllocateStreaming(m_farrowby, g_robotConfig, m_preAllocationDone);
+        });
+    }
+    // The main window exists: the watchdog over the UI thread starts.
     StartHangCheckThread();
 
     QX_LOG("%s", "Start monitor evaluation...");

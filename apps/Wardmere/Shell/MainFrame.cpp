@@ -1,4 +1,7 @@
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "Gallwent/GallwentProxy.h"
+#include "Gallwent/SipGallwent.h"
+#include "apps/Wardmere/SignIn/NetworkTest.h"
 
 #include <json/json.h>
 
@@ -17,6 +20,7 @@
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Shell/ProxyServerDialog.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/SignIn/IdpOauthManager.h"
 #include "apps/Wardmere/SignIn/LoginFlow.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "mfc/WndClassRegistration.h"
@@ -114,6 +118,10 @@ END_MESSAGE_MAP()
 
 MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks)
     : m_pFms2PostDataCallbacks(callbacks) {
+    GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+    m_pSipStateObserver =
+        std::make_unique<SipStateObserverKZ>(sip ? sip->GetSipGallwent() : nullptr);
+    m_pNetworkStatusInfoObserver = std::make_unique<NetworkStatusInfoObserver>();
     unsigned long color = 0;
     if (IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
                             "BackgroundFillColorOverride", &color, 0ul, kIniBuffer))
@@ -121,7 +129,14 @@ MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks)
 }
 
 MainFrame::~MainFrame() {
+    DeleteObservers();
     if (theApp.m_pMainWnd == this) theApp.m_pMainWnd = nullptr;
+}
+
+void MainFrame::SipStateObserverKZ::Update(Subject* subject) {
+    if (!subject || !m_spSipGallwent) return;
+    if (m_spSipGallwent->m_model.sipState.Get() == 1)
+        QX_LOG("%s", "Inbound sip connections not supported");
 }
 
 BOOL MainFrame::PreCreateWindow(CREATESTRUCT& cs) {
@@ -433,9 +448,13 @@ void MainFrame::ResizeBrowserWindow() {
     batch = DeferWindowPos(batch, browserWindow, nullptr, client.left, client.top, Width(client),
                            Height(client), SWP_NOZORDER);
     if (batch) EndDeferWindowPos(batch);
-    // The identity-provider browsers take the client area instead while they are shown;
-    // they come with the identity-provider sign-in.
-    const UINT visibility = SWP_SHOWWINDOW;
+    // The identity-provider browsers take the client area instead while they are shown.
+    UINT visibility = SWP_SHOWWINDOW;
+    if (std::shared_ptr<IdpOauthManager> idp = theApp.GetIdpOauthManager();
+        idp && idp->IsIdpBrowserShown()) {
+        idp->LayoutIdpBrowsers();
+        visibility = SWP_HIDEWINDOW;
+    }
     m_view.SetWindowPos(nullptr, 0, 0, Width(client), Height(client), visibility | SWP_NOZORDER);
     ::SetWindowPos(browserWindow, nullptr, 0, 0, Width(client), Height(client),
                    visibility | SWP_NOZORDER);

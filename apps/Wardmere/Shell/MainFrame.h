@@ -22,6 +22,7 @@
 #include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Robot/ConnectionMessages.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
+#include "apps/Wardmere/Robot/SipObservers.h"
 #include "apps/Wardmere/Session/SessionController.h"
 #include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "apps/Wardmere/Shell/MainView.h"
@@ -29,6 +30,7 @@
 #include "win32/Types.h"
 
 class HelmsteadFms2PostDataCallbacks;
+class NetworkStatusInfoObserver;
 class ProxyServerDialog;
 namespace LoginFlow {
 class Host;
@@ -167,6 +169,15 @@ public:
     afx_msg LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowRecentSessions(WPARAM wParam, LPARAM lParam);
     void OnSessionFrameTimer(UINT_PTR id);
+    // The video program's codes that act on the frame, the view and the main browser (24, 30,
+    // 31, 58, 67, 70; the panel's codes wait for the panel).
+    void OnVideoProgramFrameCode(int code, int value);
+    // At connection time: notification 55 to a multi-party guest.
+    void SendPriorityNotification();
+    // Frame timer 6969 (500 ms during a session): the microphone level to the page.
+    void OnMicLevelTimer();
+    static constexpr UINT_PTR kMicLevelTimer = 6969;
+    bool IsInSession() const { return m_inSession; }
 
 private:
     SessionOutputs Outputs();
@@ -179,10 +190,22 @@ private:
     ConnectionFrameState m_connectionState;
     ConnectionFrameLinks m_connectionLinks;
     OutboundConnectionResult m_sessionConnection;  // the session's copy of the last outbound result
+    bool m_inSession = false;  // from the media engine's start to the session's tear-down
     // ---- end of connections and session ----
 
 private:
+    // The SIP side's state: the station takes no inbound SIP connections, and says so.
+    class SipStateObserverKZ : public SipStateObserver {
+    public:
+        using SipStateObserver::SipStateObserver;
+        void Update(Subject* subject) override;
+    };
+
     MainView m_view;
+    // Made by the constructor, deleted with the frame or by DeleteObservers (the network
+    // adapters' observer waits for the network-management library's observer base).
+    std::unique_ptr<SipStateObserverKZ> m_pSipStateObserver;
+    std::unique_ptr<NetworkStatusInfoObserver> m_pNetworkStatusInfoObserver;
     int m_resizeTrackCount = 0;
     int m_moveTrackCount = 0;
     bool m_usbNotificationsRegistered = false;

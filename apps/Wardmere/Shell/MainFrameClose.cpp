@@ -17,6 +17,7 @@
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/ProxyServerDialog.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/SignIn/NetworkTest.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "win32/Messages.h"
 #include "win32/Popups.h"
@@ -162,8 +163,9 @@ void MainFrame::OnTimer(UINT_PTR id) {
 }
 
 void MainFrame::DeleteObservers() {
-    // The frame holds no adapter, SIP-state or network-status observer in this build; the
-    // crash handling calls this so they stop before the station closes once they exist.
+    // The crash handling calls this too: the observers stop before the station closes.
+    m_pSipStateObserver.reset();
+    m_pNetworkStatusInfoObserver.reset();
 }
 
 LRESULT MainFrame::OnMainThreadHangCheck(WPARAM, LPARAM) {

@@ -32,163 +32,6 @@
 #include "win32/Messages.h"
 #include "win32/Window.h"
 
-namespace {
-
-// No stethoscope is wired into the station yet: the handlers see none.
-StethoscopeAccess NoStethoscope() {
-    return StethoscopeAccess{};
-}
-}  // namespace
-
-void MainFrame::CreateSessionHandlers() {
-    RobotMessageHandlers::Dependencies deps;
-    deps.outputs = Outputs();
-    deps.sensorSystem = &g_sensorSystem;
-    deps.robotConfig = &g_robotConfig;
-    deps.engine = &theApp.GetFarrowby();
-    deps.stethoscope = NoStethoscope();
-    deps.robotState = [] { return theApp.m_robotState.Get(); };
-    deps.networkManagement = [] { return theApp.m_mervalt.Get(); };
-    m_robotMessages = std::make_unique<RobotMessageHandlers>(std::move(deps));
-    m_robotMessages->Install();
-
-    m_videoProgram =
-        std::make_unique<VideoProgramMessages>(MakeVideoProgramFrame(), Outputs(), NoStethoscope());
-    m_connectionLinks = MakeConnectionLinks();
-}
-
-// Made while the frame is created: the global handles are not set yet, so its own are used.
-SessionOutputs MainFrame::Outputs() {
-    return SessionOutputs::ForWindows(m_hWnd, m_view.GetSafeHwnd());
-}
-
-SessionController& MainFrame::GetSessionController() {
-    // Made on first use: the robot controller it drives is made after the frame, later in
-    // start-up, and a session needs both.
-    if (!m_session) {
-        // The view has nothing of its own to repaint after an engine start: the engine draws
-        // into its own windows.
-        media_engine::Parts engine{theApp.GetFarrowby(), theApp.m_kzController.Get(), nullptr,
-                                   nullptr, Outputs()};
-        m_session = std::make_unique<SessionController>(
-            MakeSessionFrame(), Outputs(), engine, g_robotConfig, g_userTaskLog, NoStethoscope());
-    }
-    return *m_session;
-}
-
-std::vector<std::pair<std::string, Gallwent::MessageHandler>>
-MainFrame::RobotMessageGallwentHandlers() {
-    return m_robotMessages->GallwentHandlers();
-}
-
-ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
-    ConnectionFrameLinks links;
-    links.mainFrame = m_hWnd;
-    links.disableMaximizeRestoreIfNecessary = [this] { DisableMaximizeRestoreIfNecessary(); };
-    links.connectToEndpoint = [](bool skipWizard, bool unused) {
-        theApp.OnConnectToEndpoint(skipWizard, unused);
-    };
-    links.resetRobotState = [] { theApp.ResetRobotState(); };
-    links.leaveAltInterfaceQuietly = [] { theApp.SetAltInterfaceAllowed(false, true); };
-    links.leaveViewModes = [this] {
-        m_view.SetAlternateInterface(false);
-        m_view.sendVideoSizes(0);
-        m_view.SetDualVideo(false);
-    };
-    links.leaveFullScreenAndThumbnail = [this] {
-        if (m_fullScreen) SetFullScreenMode(false, false);
-        if (m_thumbnail) SetThumbnailMode(false);
-    };
-    links.onDisconnect = [this](const SessionResult& result) {
-        GetSessionController().OnDisconnect(result);
-    };
-    links.closeNetworkSession = [] {
-        if (auto network = theApp.m_mervalt.Get()) network->CloseSession();
-    };
-    links.farrowbyStartup = [this](const RECT& first, const RECT& second) {
-        m_sessionConnection = LastOutboundConnection::Copy();
-        GetSessionController().FarrowbyStartup(&first, &second);
-    };
-    return links;
-}
-
-SessionController::Frame MainFrame::MakeSessionFrame() {
-    SessionController::Frame frame;
-    frame.outboundResult = [this]() -> OutboundConnectionResult& { return m_sessionConnection; };
-    frame.takeConnectionDom = [this] { return std::move(m_connectionState.connectionResultDOM); };
-    frame.privilegesMask = [this] { return m_connectionState.privilegesMask; };
-    frame.sessionRole = [this] { return m_connectionState.sessionRole; };
-    frame.robotState = [] { return theApp.m_robotState.Get(); };
-    frame.initializeRobotState = [](int) { theApp.InitializeRobotState(); };
-    frame.userName = [] { return g_userPreferences.GetUserName(); };
-    frame.mainViewWindow = [this] { return m_view.GetSafeHwnd(); };
-    frame.mainFrameWindow = [this] { return m_hWnd; };
-    frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
-    frame.appClosing = [] { return theApp.IsClosing(); };
-    frame.homeHead = [] { Norwend::Inst().HomeHead(0, -1); };
-    frame.notifyUpdater = [](int code, int value) {
-        PostMessageToUpdater(static_cast<UINT>(code), value);
-    };
-    frame.setViewTimer = [this](UINT_PTR id, UINT ms) { m_view.SetTimer(id, ms, nullptr); };
-    frame.killViewTimer = [this](UINT_PTR id) { m_view.KillTimer(id); };
-    frame.clearFirstHeartbeat = [] { g_firstHeartbeatDone = false; };
-    frame.logSaveMediaEncryptedSetting = [] { theApp.LogSaveMediaEncryptedSetting(); };
-    frame.resetStep = [this] { m_videoProgram->ResetStep(); };
-    frame.saveUserPreferences = [] { g_userPreferences.save(); };
-    frame.startLogoutTimer = [this] { m_view.startLogoutTimer(); };
-    frame.checkUnsavedMedia = [] {
-        CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
-    };
-    frame.tearDownView = [this] {
-        m_view.SetVisibleControls(false, -1);
-        ResetVideoMessageCounter();
-        if (ContactListWindow* window = GetContactListWindow()) window->ResetRobotConnectWindow();
-    };
-    return frame;
-}
-
-VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
-    VideoProgramMessages::Frame frame;
-    frame.controller = [] { return theApp.m_kzController.Get(); };
-    frame.inSession = [] { return Gallwent::Inst().IsConnected(); };
-    frame.dualVideo = [this] { return m_view.GetDualVideo(); };
-    frame.alternateInterface = [this] { return m_view.GetAlternateInterface(); };
-    frame.videoWindowRect = [] {
-        RECT rect{};
-        if (HWND video = QxApps::FindWindowA(4, false)) ::GetWindowRect(video, &rect);
-        return rect;
-    };
-    frame.boxZoomAllowed = [](bool secondary) {
-        return theApp.GetFarrowby().AllowBoxZoomRectangle(secondary);
-    };
-    frame.zoomScrollAllowed = [](bool secondary) {
-        return theApp.GetFarrowby().AllowZoomScroll(secondary);
-    };
-    // Without the auxiliary-video tab the current camera is the main one.
-    frame.videoZoomAbove98 = [] { return theApp.GetFarrowby().GetCameraZoom(1, 0) > 98; };
-    frame.startTimer = [this](UINT_PTR id, UINT ms) { SetTimer(id, ms, nullptr); };
-    frame.setAltInterfaceAllowed = [](bool allowed) {
-        theApp.SetAltInterfaceAllowed(allowed, false);
-    };
-    frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
-    frame.videoProgram = [] {
-        VideoProgramIdentity program;
-        program.window = QxApps::FindWindowA(4, false);
-        if (program.window) GetWindowThreadProcessId(program.window, &program.processId);
-        return program;
-    };
-    frame.runInMainFrame = [](const std::string& script) {
-        CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
-        CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
-        if (!browser) return false;
-        CefRefPtr<CefFrame> main = browser->GetMainFrame();
-        if (!main) return false;
-        main->ExecuteJavaScript(script, main->GetURL(), 0);
-        return true;
-    };
-    return frame;
-}
-
 // After sign-in (and after the audio/video wizard) the endpoint list comes up.
 LRESULT MainFrame::OnShowMyRobotsDialog(WPARAM wParam, LPARAM) {
     QX_LOG("%s", "Enter. ");
@@ -278,6 +121,10 @@ LRESULT MainFrame::OnShowRecentSessions(WPARAM, LPARAM) {
 void MainFrame::OnSessionFrameTimer(UINT_PTR id) {
     if (id == FRAME_TIMER_WHEEL_MAIN || id == FRAME_TIMER_WHEEL_SECOND) {
         m_videoProgram->OnWheelTimer(id);
+        return;
+    }
+    if (id == kMicLevelTimer) {
+        OnMicLevelTimer();
         return;
     }
     CWnd::OnTimer(id);

@@ -7,9 +7,14 @@
 #include <string>
 
 #include "Anvelle/Logger.h"
+#include "apps/Wardmere/Core/Link.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Robot/ContactListWindow.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
+#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Session/StationUtilities.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
@@ -29,23 +34,29 @@ class StationPostLoginHost : public PostLoginHost {
 public:
     std::string GetCommandLine() override { return theApp.m_lpCmdLine ? theApp.m_lpCmdLine : ""; }
     FMS2UserAuthentication* GetUserAuthentication() override { return theApp.m_pFMS2UserAuth; }
-    bool ReportProductInfo(const std::string&) override {
-        // The product inventory post is not part of this build; the sign-in goes on and the
-        // caller logs the failed post.
-        return false;
+    bool ReportProductInfo(const std::string& user) override {
+        // The sign-in goes on without the post; the caller logs the failure.
+        return NotBuiltYet<bool(const std::string&)>("the product-information post")(user);
     }
     bool HasMainView() override { return g_pMainView && g_pMainView->GetSafeHwnd(); }
     void StartLogoutTimer() override {
         if (HasMainView()) g_pMainView->startLogoutTimer();
     }
-    void ShowReleaseNotes() override {}  // shown by the session's start-up code once it exists
+    void ShowReleaseNotes() override {
+        const SessionOutputs outputs = SessionOutputs::ForWindows(
+            g_mainFrameHwnd, g_pMainView ? g_pMainView->GetSafeHwnd() : nullptr);
+        if (station_utilities::ShowReleaseNotes(outputs, g_stationConfig.AllowShowReleaseNotes(),
+                                                g_userPreferences.ftLastShownReleaseNotes))
+            g_userPreferences.save();
+    }
     CefRefPtr<CefFrame> GetIdpHeaderFrame() override {
         CefRefPtr<VixaCefSimpleHandler> header = theApp.GetIdpHeaderBrowserHandler();
         return header ? header->GetMainFrame() : nullptr;
     }
     std::optional<bool> RegisterHealthcareApplications() override {
+        NotBuiltYet<void()>("the healthcare-application manager")();
         return std::nullopt;
-    }  // no manager
+    }
     void SetAutoLogoutMinutes(unsigned minutes) override { theApp.SetAutoLogoutMinutes(minutes); }
 };
 
@@ -66,8 +77,7 @@ public:
     bool TakeCloseAfterSignOut() override { return m_frame.TakeCloseAfterSignOut(); }
     bool HasMainWindow() override { return m_frame.GetSafeHwnd() != nullptr; }
     bool HasMainBrowserHandler() override { return theApp.GetMainBrowserHandler() != nullptr; }
-    void EndAudioVideoWizardIfActive() override {
-    }  // the wizard is made by its own code once it exists
+    void EndAudioVideoWizardIfActive() override { NotBuiltYet<void()>("the audio/video wizard")(); }
     void DetachFleetCallbacks() override { theApp.GetFleetCallbacks().Detach(); }
     void AttachFleetCallbacks() override { theApp.AttachFleetCallbacks(); }
     void DeleteContactList() override {

@@ -1,6 +1,7 @@
 #include "apps/Wardmere/Shell/MainView.h"
 
 #include "Cindral/QxUtil.h"
+#include "Cindral/ShareData.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
@@ -123,6 +124,17 @@ void MainView::StartKeepAliveTimer() {
         view.sendPtzCommand = [](int camera, int command) {
             theApp.SendRobotPTZCommandMessage(camera, command, "");
         };
+        view.advancedControlsTab = NotBuiltYetAnswering("the advanced-controls panel's tab", -1);
+        view.activeDualVideoCamera =
+            NotBuiltYet<int()>("the auxiliary-video tab's dual-video camera");
+        view.selectedVideoSource = NotBuiltYet<int(int)>("the auxiliary-video tab's sources");
+        view.setNetMeter = NotBuiltYet<void(float)>("the network tab's meter");
+        view.networkQuality = [] {
+            ShareDataAutoMutex lock;
+            const SharedInfo* shared = ShareData::Get();
+            return shared ? shared->Read<float>(SharedInfo::kNetworkQuality) : 0.0f;
+        };
+        view.ReportUnconnected();
         m_keepAliveTick = std::make_unique<KeepAliveTick>(
             std::move(view), theApp.GetFarrowby(), g_robotConfig, Norwend::Inst(),
             SessionOutputs::ForWindows(g_mainFrameHwnd, GetSafeHwnd()));

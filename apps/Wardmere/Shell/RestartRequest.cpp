@@ -11,6 +11,7 @@
 #include "Anvelle/Logger.h"
 #include "Brisolt/QxApps.h"
 #include "Brisolt/QxPaths.h"
+#include "Cindral/UpdaterLauncher.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
 #include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
@@ -59,8 +60,8 @@ void WardmereApp::Restart(bool keepEndpoint, bool restartHelperPrograms, bool ke
         QX_LOG("Called Terminate() on QXH Updater. Result: %d.", updaterEnded ? 1 : 0);
         QX_LOG("%s", "Calling Terminate() on QXHLogMon.");
         QxApps::Terminate(QxApps::APP_LOG_MONITOR, 10000, false, false);
-        // The updater is started again here (Cindral's LaunchUpdaterIfNotRunning) once the
-        // main frame's start-up brings that operation.
+        const bool updaterStarted = LaunchUpdaterIfNotRunning();
+        QX_LOG("Called LaunchUpdaterIfNotRunning(). Result: %d.", updaterStarted ? 1 : 0);
     }
     RestartState state;
     if (m_pFMS2UserAuth) {

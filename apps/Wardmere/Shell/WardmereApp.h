@@ -85,6 +85,9 @@ public:
 
     // Accessors (none locks anything).
     MainFrame* GetMainFrame() const;
+    // The page's maximise button (UI thread): restores a maximised main frame, else maximises
+    // it; nothing before the frame exists.
+    void ToggleMainWindowMaximized();
     Farrowby& GetFarrowby() { return m_farrowby; }
     UIManager& GetUIManager() { return m_uiManager; }
     bool IsClosing() const { return m_closing; }

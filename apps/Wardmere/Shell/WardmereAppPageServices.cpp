@@ -14,6 +14,7 @@
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
+#include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VixaReferenceHelpManager.h"
 #include "win32/Constants.h"
@@ -34,4 +35,13 @@ std::shared_ptr<VixaReferenceHelpManager> WardmereApp::GetReferenceHelpManager()
     static const std::shared_ptr<VixaReferenceHelpManager> manager =
         std::make_shared<VixaReferenceHelpManager>();
     return manager;
+}
+
+void WardmereApp::ToggleMainWindowMaximized() {
+    MainFrame* frame = GetMainFrame();
+    if (!frame) return;
+    if (frame->IsMaximized())
+        frame->RestoreWindow(false, false, false);
+    else
+        frame->MaximizeWindow(false, false, false);
 }

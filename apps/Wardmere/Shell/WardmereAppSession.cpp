@@ -12,12 +12,14 @@
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/Session/KeepAliveTick.h"
 #include "apps/Wardmere/Session/MediaEngineStart.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Shell/AppActions.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
 
 void WardmereApp::OnConnectToEndpoint(bool skipWizard, bool unused) {
     AppActions::OnConnectToEndpoint(skipWizard, unused);
@@ -73,7 +75,9 @@ std::shared_ptr<Gallwent::CallbackObject> WardmereApp::MakeGallwentCallbackObjec
 }
 
 void WardmereApp::LinkSessionServices() {
-    StationSessionEnvironment::SetLinks(MakeStationSessionLinks());
+    StationSessionEnvironment::Links sessionLinks = MakeStationSessionLinks();
+    sessionLinks.ReportUnconnected();
+    StationSessionEnvironment::SetLinks(std::move(sessionLinks));
     AppActionLinks links;
     links.hasMainFrame = [] { return g_mainFrameHwnd != nullptr; };
     links.isFrameClosing = [] {
@@ -83,6 +87,12 @@ void WardmereApp::LinkSessionServices() {
     links.checkUnsavedMedia = [] {
         CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
     };
+    // The connect action's wizard object is never shown: making it refreshes a stale
+    // reachability record of the SIP side before the endpoint list comes up.
+    links.runConnectionWizardStep = [] {
+        ConnectionWizardBackgroundWnd wizard(theApp.m_pFMS2UserAuth, false, false);
+    };
+    links.clearSessionFlags = [] { ClearPluginReminderFlags(); };
     links.hasMainView = [] { return g_pMainView != nullptr; };
     links.createContactListWindow = [] {
         if (!g_pMainView) return false;
@@ -91,5 +101,6 @@ void WardmereApp::LinkSessionServices() {
                    StationContactListDependencies(theApp.GetPostAuthCommandMgr())) ||
                GetContactListWindow() != nullptr;
     };
+    links.ReportUnconnected();
     AppActions::SetLinks(std::move(links));
 }

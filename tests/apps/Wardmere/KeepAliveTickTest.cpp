@@ -28,6 +28,7 @@ protected:
         config.setRobotType(4);
         view.mainFrameExists = [] { return true; };
         view.mainViewExists = [] { return true; };
+        view.activeWindowHasFocus = [] { return true; };
         view.dualVideo = [this] { return dual; };
         view.advancedControlsTab = [this] { return tab; };
         view.activeDualVideoCamera = [this] { return activeCamera; };

@@ -64,6 +64,8 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
     Ask("connection-result", result);
     ASSERT_TRUE(ScriptRuns(main, "setConnectedRobotFriendlyName(")) << Log();
 
+    // The session page listens to the station's events from here on.
+    ASSERT_TRUE(AskPage("listen", main)["ok"].asBool());
     // The page starts the media engine: a robot of type 4 gets the heartbeat switched on.
     Json::Value startup;
     for (const Json::Value& item :
@@ -72,6 +74,13 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
         startup.append(item);
     ASSERT_TRUE(Call(main, "QXH_farrowbyStartup", startup)["handled"].asBool());
     ASSERT_TRUE(LineSent("enableFeature heartbeat true")) << Log();
+    // The page learns the robot's kind by its display name.
+    Json::Value robotType;
+    robotType["path"] = "/connected-robot-service/set-connected-robot-type";
+    const Json::Value typeEvent = AskPage("wait-event", main, robotType);
+    ASSERT_TRUE(typeEvent["found"].asBool()) << Log();
+    EXPECT_TRUE(typeEvent["value"].isString());
+    EXPECT_NE(typeEvent["value"].asString(), "");
 
     // The video program, in its own process, steers the head, zooms and runs page script.
     const fs::path videoOutput = root / "video.out";
@@ -120,12 +129,14 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
     ASSERT_TRUE(Ask("robot-message", state)["queued"].asBool());
     EXPECT_TRUE(ScriptRuns(main, "setBatteryLevel(64.000000);"));
 
-    // The robot ends the session.
+    // The session ends with a failure the page offers to retry: the robot-connect window comes
+    // back with "Back", and the next session starts from the controller's resting values.
     Json::Value done;
-    done["code"] = 1;
+    done["code"] = 4;
     done["remoteName"] = "ROBOT-77";
     Ask("session-done", done);
-    EXPECT_TRUE(ScriptRuns(main, "onDisconnected("));
+    EXPECT_TRUE(ScriptRuns(main, "onDisconnected( false, true );")) << Log();
+    EXPECT_TRUE(WaitForLog("Blackboard reset for the next session", 1)) << Log();
     CloseWithAshcombe(*station);
 }
 

@@ -24,6 +24,7 @@
 #include "Kestwin/PageEventRecorder.h"
 #include "Norwend/Norwend.h"
 #include "TestRoot.h"
+#include "apps/Wardmere/Commands/StationSessionEnvironment.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Foundation/Globals.h"
@@ -702,4 +703,16 @@ TEST_F(StationTest, ThePreDumpWaitsForTheEnginesReportAndTheHangPingIsAnswered) 
         [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         5000));
     EXPECT_EQ(answer.get(), 0);
+}
+
+// The program's own link-up leaves no link empty: every set is checked where it is made, and a
+// target still to come is a named no-op, never a gap.
+TEST_F(StationTest, TheRunningProgramConnectsEveryLink) {
+    LogCapture log;
+    Start();
+    frame->GetSessionController();  // made on first use, as a session start makes it
+    for (const std::string& text : log.Texts())
+        EXPECT_EQ(text.find("unconnected link"), std::string::npos) << text;
+    EXPECT_TRUE(StationSessionEnvironment::GetLinks().Unconnected().empty());
+    EXPECT_FALSE(log.Contains("is not connected"));
 }

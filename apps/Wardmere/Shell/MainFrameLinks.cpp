@@ -1,0 +1,401 @@
+// Where the running station connects the main frame's session objects: the robot-message
+// handlers, the session controller, the video-program messages and the connection messages.
+// Every link of their LinkSets is connected here, to its real target or to a named
+// NotBuiltYet target; a new link is connected here in the same change that adds it. The frame
+// checks each set as it makes it (an empty link is logged by name), and the link-up test of the
+// running program fails on any.
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "Anvelle/Logger.h"
+#include "Brisolt/QxApps.h"
+#include "Cindral/QxDOM.h"
+#include "Cindral/ShareData.h"
+#include "Cindral/UpdaterMessages.h"
+#include "Farrowby/Farrowby.h"
+#include "Gallwent/Gallwent.h"
+#include "Gallwent/GallwentProxy.h"
+#include "Mervalt/Mervalt.h"
+#include "Norwend/Norwend.h"
+#include "apps/Wardmere/Core/Link.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
+#include "apps/Wardmere/Robot/ContactListWindowSlot.h"
+#include "apps/Wardmere/Robot/DeviceTypeDisplayName.h"
+#include "apps/Wardmere/Robot/KZController.h"
+#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/Robot/RobotConnectWindow.h"
+#include "apps/Wardmere/Session/KeepAliveTick.h"
+#include "apps/Wardmere/Session/PriorityNotifications.h"
+#include "apps/Wardmere/Session/UnsavedMediaCheck.h"
+#include "apps/Wardmere/Session/UserTaskLog.h"
+#include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
+#include "apps/Wardmere/SignIn/SignInHandler.h"
+#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
+#include "sharedportable/SensorSystemKZ.h"
+#include "win32/Window.h"
+
+namespace {
+
+// The session's stethoscope steps wait for the stethoscope classes: none is current.
+StethoscopeAccess NoStethoscope() {
+    return StethoscopeAccess{};
+}
+
+// The main browser's top window, or null while there is none.
+HWND MainBrowserWindow() {
+    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
+    CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
+    CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
+    return host ? reinterpret_cast<HWND>(host->GetWindowHandle()) : nullptr;
+}
+
+void SendLogMonitorRequest(LogMonPipe::Request request) {
+    if (!LogMonMessagingClient::SendCommandAsync(request))
+        QX_LOG("WARNING: log-monitor request %d was not sent.", static_cast<int>(request));
+}
+
+}  // namespace
+
+void MainFrame::CreateSessionHandlers() {
+    RobotMessageHandlers::Dependencies deps;
+    deps.outputs = Outputs();
+    deps.sensorSystem = &g_sensorSystem;
+    deps.robotConfig = &g_robotConfig;
+    deps.engine = &theApp.GetFarrowby();
+    deps.stethoscope = NoStethoscope();
+    deps.robotState = [] { return theApp.m_robotState.Get(); };
+    deps.debugMode = [] { return g_userPreferences.debugMode; };
+    deps.writeSharedHead = [](const SharedHeadValues& head) {
+        ShareDataAutoMutex lock;
+        if (SharedInfo* shared = ShareData::Get()) {
+            shared->Write(SharedInfo::kHeadPan, head.pan);
+            shared->Write(SharedInfo::kHeadTilt, head.tilt);
+            shared->Write(SharedInfo::kHeadExtra2, head.extra2);
+            shared->Write(SharedInfo::kHeadExtra3, head.extra3);
+        }
+    };
+    deps.networkManagement = [] { return theApp.m_mervalt.Get(); };
+    deps.setProxyNetworkFlags = [] {
+        GallwentProxy& proxy = GallwentProxy::Inst();
+        proxy.m_inputPanelFlag1 = true;
+        proxy.m_inputPanelFlag2 = true;
+    };
+    deps.processAuxVideoCommands = NotBuiltYet<void()>("the auxiliary-video tab's command queue");
+    deps.ReportUnconnected();
+    m_robotMessages = std::make_unique<RobotMessageHandlers>(std::move(deps));
+    m_robotMessages->Install();
+
+    m_videoProgram =
+        std::make_unique<VideoProgramMessages>(MakeVideoProgramFrame(), Outputs(), NoStethoscope());
+    m_connectionLinks = MakeConnectionLinks();
+}
+
+// Made while the frame is created: the global handles are not set yet, so its own are used.
+SessionOutputs MainFrame::Outputs() {
+    return SessionOutputs::ForWindows(m_hWnd, m_view.GetSafeHwnd());
+}
+
+std::vector<std::pair<std::string, Gallwent::MessageHandler>>
+MainFrame::RobotMessageGallwentHandlers() {
+    return m_robotMessages->GallwentHandlers();
+}
+
+SessionController& MainFrame::GetSessionController() {
+    // Made on first use: the robot controller it drives is made after the frame, later in
+    // start-up, and a session needs both.
+    if (!m_session) {
+        media_engine::Parts engine{theApp.GetFarrowby(), theApp.m_kzController.Get(), nullptr,
+                                   nullptr, Outputs()};
+        engine.redrawMainView = [this] {
+            if (HWND view = m_view.GetSafeHwnd())
+                ::RedrawWindow(view, nullptr, nullptr, RDW_UPDATENOW);
+        };
+        engine.clearVideoDevices = NotBuiltYet<void()>("the local video-device list");
+        m_session = std::make_unique<SessionController>(
+            MakeSessionFrame(), Outputs(), engine, g_robotConfig, g_userTaskLog, NoStethoscope());
+    }
+    return *m_session;
+}
+
+ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
+    ConnectionFrameLinks links;
+    links.mainFrame = m_hWnd;
+    links.contactListWindow = [] { return GetContactListWindow(); };
+    links.disableMaximizeRestoreIfNecessary = [this] { DisableMaximizeRestoreIfNecessary(); };
+    links.closeUpdatePrompt = NotBuiltYet<void()>("the update prompt");
+    links.endVisibleConnectionWizard = [] {
+        SignInHandler* signIn = theApp.GetSignInHandler();
+        ConnectionWizardBackgroundWnd* wizard = signIn ? signIn->GetConnectionWizard() : nullptr;
+        if (wizard && wizard->GetSafeHwnd() && ::IsWindowVisible(wizard->GetSafeHwnd()))
+            wizard->ForcedExit();
+    };
+    links.answerSaveMediaPromptNo = [] { CancelUnsavedMediaCheck(); };
+    links.sendLogMonitorSessionStart = [] {
+        SendLogMonitorRequest(LogMonPipe::REQUEST_SESSION_CONNECTED);
+    };
+    links.clearKeepAliveSessionFlag = [] { ClearPluginReminderFlags(); };
+    links.sendPriorityNotification = [this] { SendPriorityNotification(); };
+    links.maybeShowUpdateDialog = NotBuiltYet<void()>("the update prompt");
+    links.connectToEndpoint = [](bool skipWizard, bool unused) {
+        theApp.OnConnectToEndpoint(skipWizard, unused);
+    };
+    links.resetRobotState = [] { theApp.ResetRobotState(); };
+    links.stopStethoscopeSession = NotBuiltYet<void()>("the stethoscope");
+    links.leaveAltInterfaceQuietly = [] { theApp.SetAltInterfaceAllowed(false, true); };
+    links.leaveViewModes = [this] {
+        m_view.SetAlternateInterface(false);
+        m_view.sendVideoSizes(0);
+        m_view.SetDualVideo(false);
+    };
+    links.leaveFullScreenAndThumbnail = [this] {
+        if (m_fullScreen) SetFullScreenMode(false, false);
+        if (m_thumbnail) SetThumbnailMode(false);
+    };
+    links.onDisconnect = [this](const SessionResult& result) {
+        GetSessionController().OnDisconnect(result);
+    };
+    links.closeNetworkSession = [] {
+        if (auto network = theApp.m_mervalt.Get()) network->CloseSession();
+    };
+    links.farrowbyStartup = [this](const RECT& first, const RECT& second) {
+        m_sessionConnection = LastOutboundConnection::Copy();
+        GetSessionController().FarrowbyStartup(&first, &second);
+    };
+    // The updater is told on a thread of its own: its pipe may take its time to answer.
+    links.notifyUpdaterOfSessionEnd = [](int code, bool autoReconnect) {
+        std::thread([code, autoReconnect] {
+            PostMessageToUpdater(2, code != 17 && autoReconnect);
+        }).detach();
+    };
+    links.ReportUnconnected();
+    return links;
+}
+
+SessionController::Frame MainFrame::MakeSessionFrame() {
+    SessionController::Frame frame;
+    frame.outboundResult = [this]() -> OutboundConnectionResult& { return m_sessionConnection; };
+    frame.takeConnectionDom = [this] { return std::move(m_connectionState.connectionResultDOM); };
+    frame.privilegesMask = [this] { return m_connectionState.privilegesMask; };
+    frame.sessionRole = [this] { return m_connectionState.sessionRole; };
+    frame.robotState = [] { return theApp.m_robotState.Get(); };
+    frame.initializeRobotState = [](int) { theApp.InitializeRobotState(); };
+    frame.userName = [] { return g_userPreferences.GetUserName(); };
+    frame.userDisplayName = [] { return g_stationConfig.GetUserDisplayName(); };
+    frame.lastSelectedRobot = [] { return std::string(g_userPreferences.lastSelectedRobot); };
+    frame.saveMediaEncryptedDefault = [] { return g_userPreferences.saveMediaEncryptedByDefault; };
+    frame.pushToTalkInSingleGuestSessions = [] {
+        return g_userPreferences.pttInSingleGuestSessions;
+    };
+    frame.connectedDeviceDisplayName = [] {
+        std::string name;
+        GetConnectedDeviceDisplayName(name);
+        return name;
+    };
+    frame.mainBrowserWindowHandle = []() -> std::optional<long long> {
+        if (HWND window = MainBrowserWindow())
+            return static_cast<long long>(reinterpret_cast<std::intptr_t>(window));
+        return std::nullopt;
+    };
+    frame.mainViewWindow = [this] { return m_view.GetSafeHwnd(); };
+    frame.mainFrameWindow = [this] { return m_hWnd; };
+    frame.uiElementWidth = [] {
+        return static_cast<int>(theApp.GetUIManager().GetElementSize(91, 0, false).cx);
+    };
+    frame.auxVideoSourceNames =
+        NotBuiltYet<std::vector<std::string>()>("the auxiliary-video tab's list of sources");
+    // The SIP side's settings record answers the third station flag; true without one.
+    frame.sipFlag = [] {
+        GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+        std::shared_ptr<SipUserSettings> settings = sip ? sip->GetSipUserSettings() : nullptr;
+        return settings ? settings->initialRemotePip : true;
+    };
+    frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
+    frame.appClosing = [] { return theApp.IsClosing(); };
+    frame.updatePending = NotBuiltYet<bool()>("the updater's pending-update state");
+    frame.homeHead = [] { Norwend::Inst().HomeHead(0, -1); };
+    frame.notifyUpdater = [](int code, int value) {
+        PostMessageToUpdater(static_cast<UINT>(code), value);
+    };
+    frame.logMonitorRequest = [](int request) {
+        SendLogMonitorRequest(static_cast<LogMonPipe::Request>(request));
+    };
+    frame.setViewTimer = [this](UINT_PTR id, UINT ms) { m_view.SetTimer(id, ms, nullptr); };
+    frame.killViewTimer = [this](UINT_PTR id) { m_view.KillTimer(id); };
+    frame.clearFirstHeartbeat = [] { g_firstHeartbeatDone = false; };
+    frame.createAdvancedControls = NotBuiltYet<void(bool)>("the advanced-controls panel");
+    frame.afterEngineStart = NotBuiltYet<void()>("the auxiliary-video tab");
+    frame.logSaveMediaEncryptedSetting = [] { theApp.LogSaveMediaEncryptedSetting(); };
+    frame.setInSession = [this](bool inSession) { m_inSession = inSession; };
+    frame.setMicLevelTimer = [this](bool on) {
+        if (on)
+            SetTimer(kMicLevelTimer, 500, nullptr);
+        else
+            KillTimer(kMicLevelTimer);
+    };
+    frame.beforeDisconnectUi = NotBuiltYet<void()>("the screen-share border");
+    frame.tearDownView = [this] {
+        m_view.SetAlternateInterface(false);
+        theApp.RemoteViewSizePreventingHD(false);
+        m_view.SetVisibleControls(false, -1);
+        ResetVideoMessageCounter();
+        if (ContactListWindow* window = GetContactListWindow()) window->ResetRobotConnectWindow();
+    };
+    frame.resetStep = [this] { m_videoProgram->ResetStep(); };
+    frame.resetControllerBlackboard = [] {
+        if (auto controller = theApp.m_kzController.Get()) {
+            controller->ResetBlackboard();
+            QX_LOG("%s", "Robot controller's Blackboard reset for the next session.");
+        }
+    };
+    frame.clearKeepAliveFlags = [] { ClearPluginReminderFlags(); };
+    frame.saveUserPreferences = [] { g_userPreferences.save(); };
+    frame.startLogoutTimer = [this] { m_view.startLogoutTimer(); };
+    frame.showRobotConnectWindow = [] {
+        ContactListWindow* window = GetContactListWindow();
+        if (window && !window->GetConnectDialog()) window->ShowRobotConnectWindow();
+    };
+    frame.showConnectionFailed = [](const SessionResult& result) {
+        ContactListWindow* window = GetContactListWindow();
+        if (!window) return;
+        if (!window->GetConnectDialog()) window->ResetRobotConnectWindow();
+        if (RobotConnectWindow* dialog = window->GetConnectDialog()) {
+            OutboundConnectionResult outcome;
+            static_cast<ConnectionResultBase&>(outcome) = result;
+            dialog->OnConnectionFailed(outcome, "Back");
+            dialog->UpdateDialog();
+        }
+    };
+    frame.maybeShowUpdateDialog = NotBuiltYet<void()>("the update prompt");
+    frame.checkUnsavedMedia = [] {
+        CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
+    };
+    frame.ReportUnconnected();
+    return frame;
+}
+
+VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
+    VideoProgramMessages::Frame frame;
+    frame.controller = [] { return theApp.m_kzController.Get(); };
+    frame.inSession = [this] { return m_inSession; };
+    frame.videoWindowRect = [] {
+        RECT rect{};
+        if (HWND video = QxApps::FindWindowA(4, false)) ::GetWindowRect(video, &rect);
+        return rect;
+    };
+    frame.dualVideo = [this] { return m_view.GetDualVideo(); };
+    frame.alternateInterface = [this] { return m_view.GetAlternateInterface(); };
+    frame.dualVideoCamera = NotBuiltYet<int()>("the auxiliary-video tab's dual-video camera");
+    frame.boxZoomAllowed = [](bool secondary) {
+        return theApp.GetFarrowby().AllowBoxZoomRectangle(secondary);
+    };
+    frame.zoomScrollAllowed = [](bool secondary) {
+        return theApp.GetFarrowby().AllowZoomScroll(secondary);
+    };
+    // Without the auxiliary-video tab the current camera is the main one.
+    frame.videoZoomAbove98 = [] { return theApp.GetFarrowby().GetCameraZoom(1, 0) > 98; };
+    frame.startTimer = [this](UINT_PTR id, UINT ms) { SetTimer(id, ms, nullptr); };
+    frame.setAltInterfaceAllowed = [](bool allowed) {
+        theApp.SetAltInterfaceAllowed(allowed, false);
+    };
+    frame.wizardShowing = NotBuiltYet<bool()>("the audio/video wizard");
+    frame.wizardError = NotBuiltYet<void(const std::string&)>("the audio/video wizard");
+    frame.frameCode = [this](int code, int value) { OnVideoProgramFrameCode(code, value); };
+    frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
+    frame.videoProgram = [] {
+        VideoProgramIdentity program;
+        program.window = QxApps::FindWindowA(4, false);
+        if (program.window) GetWindowThreadProcessId(program.window, &program.processId);
+        return program;
+    };
+    frame.wizardActive = NotBuiltYet<bool()>("the audio/video wizard");
+    frame.wizardAddCamera =
+        NotBuiltYet<void(int, const std::string&)>("the audio/video wizard's camera list");
+    frame.wizardRemoveCamera = NotBuiltYet<void(int)>("the audio/video wizard's camera list");
+    frame.pluriSenceSession = [] {
+        return LastOutboundConnection::Copy().spPluriSenceInfo != nullptr;
+    };
+    frame.addVideoDevice =
+        NotBuiltYet<void(int, const std::string&)>("the local video-device list");
+    frame.removeVideoDevice =
+        NotBuiltYet<void(int, const std::string&)>("the local video-device list");
+    frame.engineShuttingDown = NotBuiltYet<bool()>("the media engine's shut-down state");
+    frame.runInMainFrame = [](const std::string& script) {
+        CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
+        CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
+        if (!browser) return false;
+        CefRefPtr<CefFrame> main = browser->GetMainFrame();
+        if (!main) return false;
+        main->ExecuteJavaScript(script, main->GetURL(), 0);
+        return true;
+    };
+    frame.selectStrokeImage = NotBuiltYet<void(const std::string&)>("the stroke-images tab");
+    frame.ReportUnconnected();
+    return frame;
+}
+
+// The video program's codes that act on the frame, the view and the main browser.
+void MainFrame::OnVideoProgramFrameCode(int code, int value) {
+    switch (code) {
+        case 24:
+            m_view.sendVideoSizes(value > 0 ? 1 : 0);
+            m_view.SetDualVideo(value > 0);
+            Outputs().Call(value == 1 ? "forcedDualVideo(true);" : "forcedLeaveDualVideo();");
+            break;
+        case 30:
+            SetFullScreenMode(false, false);
+            break;
+        case 31:
+            SetThumbnailMode(false);
+            Outputs().Call(std::string("exitThumbnailMode(") + (m_maximized ? "true" : "false") +
+                           ")");
+            break;
+        case 58: {
+            RECT rect{};
+            if (HWND remote = theApp.GetFarrowby().GetRemoteViewWindowHandle())
+                ::GetWindowRect(remote, &rect);
+            theApp.GetUIManager().SetReferenceRect(rect);
+            break;
+        }
+        case 67:
+            theApp.RemoteViewSizePreventingHD(value != 0);
+            break;
+        case 70:
+            if (HWND browser = MainBrowserWindow())
+                SetWindowLongPtrA(m_hWnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(browser));
+            break;
+        case 25:
+        case 26:
+        case 57:
+        case 59:
+            NotBuiltYet<void()>("the auxiliary-video tab")();
+            break;
+        case 28:
+            NotBuiltYet<void()>("the handset tab")();
+            break;
+        default:
+            break;
+    }
+}
+
+// Connection time: a multi-party guest is told of its place in the session (notification 55).
+void MainFrame::SendPriorityNotification() {
+    const OutboundConnectionResult result = LastOutboundConnection::Copy();
+    if (result.pluriSenceKind != 2 && result.pluriSenceKind != 3) return;
+    if (!result.pluriSence || !result.spPluriSenceInfo || result.spPluriSenceInfo->role != 2)
+        return;
+    const Json::Value value = prioritynotifications::Build(55);
+    if (!value.isNull()) Outputs().Event(prioritynotifications::kPageEvent, value);
+}
+
+// Frame timer 6969 during a session: the microphone's level to the page.
+void MainFrame::OnMicLevelTimer() {
+    const int volume = theApp.GetFarrowby().GetMicVolume();
+    if (volume >= 0) Outputs().Call("setLocalMicSliderPosition(" + std::to_string(volume) + ")");
+}
