@@ -101,6 +101,8 @@ ON_MESSAGE(WM_ZOOM_RECTANGLE, &MainFrame::OnZoomRectangle)
 ON_MESSAGE(WM_FROM_VIDEO_MESSAGE, &MainFrame::OnFromVideoMessage)
 ON_MESSAGE(WM_COPYDATA, &MainFrame::OnCopyDataMessage)
 ON_MESSAGE(WM_SHOW_RECENT_SESSIONS, &MainFrame::OnShowRecentSessions)
+ON_MESSAGE(WM_SHOW_ELSMERE_WIZARD, &MainFrame::OnShowElsmere)
+ON_MESSAGE(WM_ELSMERE_COMPLETE, &MainFrame::OnElsmereComplete)
 // ---- end of connections and session ----
 // ---- sign-in, dispatch, close, crash ----
 ON_MESSAGE(WM_MAIN_THREAD_HANG_CHECK, &MainFrame::OnMainThreadHangCheck)

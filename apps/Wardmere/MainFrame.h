@@ -166,6 +166,9 @@ public:
     afx_msg LRESULT OnFromVideoMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowRecentSessions(WPARAM wParam, LPARAM lParam);
+    // The audio/video wizard (MainFrameWizard.cpp).
+    afx_msg LRESULT OnShowElsmere(WPARAM mode, LPARAM fromPage);
+    afx_msg LRESULT OnElsmereComplete(WPARAM wParam, LPARAM lParam);
     void OnSessionFrameTimer(UINT_PTR id);
 
 private:

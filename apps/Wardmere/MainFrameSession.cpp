@@ -14,6 +14,7 @@
 #include "Mervalt/Mervalt.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/AppActions.h"
+#include "apps/Wardmere/AudioVideoWizard.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
 #include "apps/Wardmere/Globals.h"
 #include "apps/Wardmere/KZController.h"
@@ -177,6 +178,7 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
         if (program.window) GetWindowThreadProcessId(program.window, &program.processId);
         return program;
     };
+    av_wizard::LinkVideoProgram(frame);
     frame.runInMainFrame = [](const std::string& script) {
         CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
         CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;

@@ -8,6 +8,7 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/AppPageUrls.h"
+#include "apps/Wardmere/AudioVideoWizard.h"
 #include "apps/Wardmere/ContactListWindow.h"
 #include "apps/Wardmere/ContactListWindowSlot.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
@@ -66,8 +67,7 @@ public:
     bool TakeCloseAfterSignOut() override { return m_frame.TakeCloseAfterSignOut(); }
     bool HasMainWindow() override { return m_frame.GetSafeHwnd() != nullptr; }
     bool HasMainBrowserHandler() override { return theApp.GetMainBrowserHandler() != nullptr; }
-    void EndAudioVideoWizardIfActive() override {
-    }  // the wizard is made by its own code once it exists
+    void EndAudioVideoWizardIfActive() override { av_wizard::EndAudioVideoWizardIfActive(); }
     void DetachFleetCallbacks() override { theApp.GetFleetCallbacks().Detach(); }
     void AttachFleetCallbacks() override { theApp.AttachFleetCallbacks(); }
     void DeleteContactList() override {

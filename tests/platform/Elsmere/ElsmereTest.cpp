@@ -102,8 +102,8 @@ TEST_F(ElsmereWindowTest, TheDeviceWizardStepsThroughItsWindowAndReportsItsEndTo
     Post(wizard, ElsmereBase::kNextStepMessage);  // past the last step: done
     EXPECT_TRUE(wizard.IsCompleted());
     EXPECT_FALSE(wizard.IsShowing());
-    EXPECT_EQ(app->calls, (std::vector<std::string>{"engine for wizard window", "clear pending",
-                                                    "complete"}));
+    EXPECT_EQ(app->calls,
+              (std::vector<std::string>{"engine for wizard window", "clear pending", "complete"}));
 }
 
 TEST_F(ElsmereWindowTest, NetworkTestsStartWhenShownAndAClosedWizardIsNotCompleted) {
