@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -15,6 +16,7 @@
 #include "apps/Wardmere/AudioVideoSetup.h"
 #include "apps/Wardmere/AudioVideoWizard.h"
 #include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/UserPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
 #include "apps/Wardmere/VideoProgramMessages.h"
@@ -154,7 +156,7 @@ TEST_F(AudioVideoWizardTest, ACompletedDeviceWizardBringsTheEndpointListAndIsRel
 
     wizard->Complete();
     EXPECT_EQ(ElsmereSetting(), 0);
-    EXPECT_EQ(Pump(), std::vector<Posted>{Posted{0x814, 0, 0}});
+    EXPECT_EQ(Pump(), (std::vector<Posted>{Posted{0x814, 0, 0}}));
     av_wizard::OnElsmereComplete(frame);
     EXPECT_EQ(g_posted.back(), (Posted{0x811, 2, 0}));
     EXPECT_FALSE(theApp.GetElsmereCEF());
@@ -197,7 +199,7 @@ TEST_F(AudioVideoWizardTest, NetworkTestsFromTheSignInPageLeadBackToIt) {
         ASSERT_TRUE(NetworkAnalyzer::Latest());
         EXPECT_TRUE(NetworkAnalyzer::Latest()->ReportsToFms());
         PostMessageA(wizard->GetWindow(), ElsmereBase::kNextStepMessage, 0, 0);
-        EXPECT_EQ(Pump(), std::vector<Posted>{Posted{0x814, 0, 0}});
+        EXPECT_EQ(Pump(), (std::vector<Posted>{Posted{0x814, 0, 0}}));
         LogCapture log;
         av_wizard::OnElsmereComplete(frame);
         EXPECT_TRUE(log.Contains("RunNetworkTestFromSignIn completed"));
