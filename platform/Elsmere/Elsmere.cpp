@@ -45,8 +45,8 @@ bool ElsmereBase::Show(HWND parent) {
     if (m_application) size = m_application->GetWizardWindowSize();
     if (!m_window) {
         m_window = CreateWindowExA(0, kWindowClass, "Audio/Video Wizard", WS_POPUP, size.left,
-                                   size.top, size.right - size.left, size.bottom - size.top,
-                                   parent, nullptr, nullptr, nullptr);
+                                   size.top, size.right - size.left, size.bottom - size.top, parent,
+                                   nullptr, nullptr, nullptr);
         if (!m_window) return false;
         SetWindowLongPtrA(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     }
@@ -185,7 +185,8 @@ void ElsmereBase::AddCamera(int index, const std::string& name) {
 
 void ElsmereBase::RemoveCamera(int index) {
     std::lock_guard lock(m_mutex);
-    if (index >= 0 && index < static_cast<int>(m_cameras.size())) m_cameras.erase(m_cameras.begin() + index);
+    if (index >= 0 && index < static_cast<int>(m_cameras.size()))
+        m_cameras.erase(m_cameras.begin() + index);
 }
 
 void ElsmereBase::SelectDevices(const std::string& selections) {

@@ -75,8 +75,7 @@ std::vector<AudioEndpoint> AlsaEndpoints(const fs::path& root, Flow flow) {
         });
         if (!listed || parts.empty()) continue;
         std::string name = parts[0];
-        if (auto found = cards.find(card); found != cards.end())
-            name += " (" + found->second + ")";
+        if (auto found = cards.find(card); found != cards.end()) name += " (" + found->second + ")";
         endpoints.push_back(
             {"hw:" + std::to_string(card) + "," + std::to_string(device), name, true});
     }

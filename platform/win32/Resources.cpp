@@ -30,7 +30,8 @@ bool SafePart(LPCSTR text) {
 
 HRSRC FindResourceA(HMODULE, LPCSTR name, LPCSTR type) {
     if (!SafePart(name) || !SafePart(type)) return nullptr;
-    const std::filesystem::path file = win32::ProductRoot() / "programs" / "resources" / type / name;
+    const std::filesystem::path file =
+        win32::ProductRoot() / "programs" / "resources" / type / name;
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return nullptr;
     std::lock_guard lock(g_mutex);
