@@ -8,6 +8,7 @@
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/QxApps.h"
 #include "Cindral/MonitorUtils.h"
+#include "Cindral/QxUtil.h"
 #include "Cindral/UpdaterLauncher.h"
 #include "Cindral/UpdaterMessages.h"
 #include "Gallwent/Gallwent.h"
@@ -598,7 +599,7 @@ LRESULT MainFrame::OnBringToFront(WPARAM, LPARAM) {
     QX_LOG("%s", "WM_BRING_TO_FRONT: bringing the main window to the front.");
     if (IsIconic())
         ShowWindow(SW_RESTORE);
-    else
+    else if (!QxUtil::StealFocus(m_hWnd, 0))
         SetForegroundWindow();
     return 1;
 }
