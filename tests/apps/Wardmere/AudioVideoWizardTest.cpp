@@ -163,6 +163,29 @@ TEST_F(AudioVideoWizardTest, ACompletedDeviceWizardBringsTheEndpointListAndIsRel
     EXPECT_TRUE(asked.empty());
 }
 
+TEST_F(AudioVideoWizardTest, TheCameraStepStartsTheEngineForTheWizardsWindow) {
+    auto saved = theApp.GetAudioVideoSetup();
+    AudioVideoSetup::Links links;
+    links.engineInitialized = [] { return true; };
+    links.raiseEvent = [](const std::string&, bool) {};
+    auto setup = std::make_shared<AudioVideoSetup>(links);
+    setup->AddVideoDevice(0, "Old Cam");
+    theApp.SetAudioVideoSetup(setup);
+
+    av_wizard::OnShowElsmere(frame, 1, 0);
+    std::shared_ptr<ElsmereCEF> wizard = theApp.GetElsmereCEF();
+    ASSERT_TRUE(wizard);
+    PostMessageA(wizard->GetWindow(), ElsmereBase::kNextStepMessage, 0, 0);
+    Pump();
+    EXPECT_TRUE(theApp.GetFarrowby().IsInitialized());
+    EXPECT_EQ(theApp.GetFarrowby().LastCommonInit().videoParent, wizard->GetWindow());
+    std::vector<std::string> cameras;
+    setup->GetVideoCaptureDevices(cameras);
+    EXPECT_TRUE(cameras.empty()) << "the start cleared the video program's list";
+    theApp.StopFarrowby(false);
+    theApp.SetAudioVideoSetup(saved);
+}
+
 TEST_F(AudioVideoWizardTest, TheEndDuringSignOutIsLeftAloneAndAWizardThatCannotShowIsReleased) {
     av_wizard::OnShowElsmere(frame, 1, 1);
     ASSERT_TRUE(theApp.GetElsmereCEF());
