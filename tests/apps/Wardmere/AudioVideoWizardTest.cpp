@@ -251,10 +251,11 @@ TEST(WizardBodies, TheOverlayIsScaledFromThePageToTheFrame) {
         const auto rect = wizard_bodies::OverlayRect(10, 20, 300, 200, c.pageWidth, c.pageHeight,
                                                      c.zoom, 1600, 1200);
         ASSERT_EQ(rect.has_value(), c.expected.has_value()) << c.pageWidth << " " << c.zoom;
-        if (rect)
+        if (rect) {
             EXPECT_EQ(std::vector<LONG>({rect->left, rect->top, rect->right, rect->bottom}),
                       std::vector<LONG>({c.expected->left, c.expected->top, c.expected->right,
                                          c.expected->bottom}));
+        }
     }
 }
 
