@@ -55,6 +55,17 @@ TEST_F(AudioVideoSetupTest, TheDefaultIndexCountsInTheOrderThePageGets) {
     EXPECT_EQ(setup.GetDefaultAudioRenderIndex(), -1);  // the default is not listed
 }
 
+TEST_F(AudioVideoSetupTest, AnExcludedDefaultMicrophoneIsCorrectedBeforeTheListIsMade) {
+    media_devices::Script script;
+    script.capture = {{"{x}", "Monitor of Speakers"}, {"{a}", "Mic A"}};
+    script.defaultCapture = "{x}";
+    Script(script);
+    AudioVideoSetup setup(links);
+    EXPECT_TRUE(setup.RefreshAudioCaptureDevices());
+    EXPECT_EQ(media_devices::DefaultEndpointId(media_devices::Flow::Capture), "{a}");
+    EXPECT_EQ(setup.GetDefaultAudioCaptureIndex(), 0);
+}
+
 TEST_F(AudioVideoSetupTest, AnExactNameWinsOverTheContainedNameRuleAndTheResultIsTruthful) {
     media_devices::Script script;
     script.capture = {{"{1}", "Mic"}, {"{2}", "Mic 2"}, {"{3}", "USB"}, {"{4}", "Headset"}};
@@ -63,17 +74,18 @@ TEST_F(AudioVideoSetupTest, AnExactNameWinsOverTheContainedNameRuleAndTheResultI
     AudioVideoSetup setup(links);
     struct Case {
         const char* name;
-        const char* id;  // the endpoint made the default; "" = none
+        bool selected;
+        const char* id;  // the default endpoint afterwards
     } cases[] = {
-        {"Mic 2", "{2}"},
-        {"Mic", "{1}"},
-        {"USB Headset", "{4}"},  // two contained names: the later one in id order
-        {"Nothing", ""},
+        {"Mic 2", true, "{2}"},
+        {"Mic", true, "{1}"},
+        {"USB Headset", true, "{4}"},  // two contained names: the later one in id order
+        {"Nothing", false, "{3}"},     // the default stays
     };
     for (const Case& c : cases) {
-        script.defaultCapture = "";
+        script.defaultCapture = "{3}";
         Script(script);
-        EXPECT_EQ(setup.SelectAudioCaptureDevice(c.name), *c.id != 0) << c.name;
+        EXPECT_EQ(setup.SelectAudioCaptureDevice(c.name), c.selected) << c.name;
         EXPECT_EQ(media_devices::DefaultEndpointId(media_devices::Flow::Capture), c.id) << c.name;
     }
     EXPECT_TRUE(setup.SelectAudioRenderDevice("Speakers"));
