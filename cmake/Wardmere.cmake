@@ -13,7 +13,7 @@
 
 set(WM_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 
-# Headers read as "Anvelle/Logger.h" (a stand-in) or "apps/Wardmere/UrlQuery.h" (our sources);
+# Headers read as "Anvelle/Logger.h" (a stand-in) or "shared/portable/lib/Url/UrlQuery.h" (our sources);
 # every library carries these two include folders to its users. Which header a file may include
 # is checked by scripts/check-layers.sh, not by the include path.
 add_library(wm_includes INTERFACE)

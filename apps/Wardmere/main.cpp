@@ -8,7 +8,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Cindral/LoggerWin32.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "win32/MessageBox.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "sharedportable/Model/KZCameraActions.h"
 
 #include "Anvelle/Logger.h"
-#include "apps/Wardmere/RobotActionNames.h"
+#include "sharedportable/Model/RobotActionNames.h"
 #include "sharedportable/Model/RobotLineFormat.h"
 
 using namespace RobotActionNames;

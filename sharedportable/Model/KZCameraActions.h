@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "apps/Wardmere/Blackboard.h"
+#include "sharedportable/Model/Blackboard.h"
 #include "sharedportable/Model/KZAction.h"
 
 class KZBoxZoomAction : public KZAction {

@@ -1,6 +1,6 @@
 #include "sharedportable/Model/KZDeviceActions.h"
 
-#include "apps/Wardmere/RobotActionNames.h"
+#include "sharedportable/Model/RobotActionNames.h"
 #include "sharedportable/Model/RobotLineFormat.h"
 
 using namespace RobotActionNames;

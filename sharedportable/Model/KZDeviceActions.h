@@ -1,7 +1,7 @@
 #pragma once
 // The robot actions outside the camera head: handset, laser pointer and keep-alive.
 
-#include "apps/Wardmere/Blackboard.h"
+#include "sharedportable/Model/Blackboard.h"
 #include "sharedportable/Model/KZAction.h"
 
 class KZToggleHandsetAction : public KZAction {

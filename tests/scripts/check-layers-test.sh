@@ -25,12 +25,12 @@ fresh_copy
 echo "ok: the tree passes"
 
 fresh_copy
-echo '#include "apps/Wardmere/WardmereApp.h"' >> "$scratch/tree/platform/win32/Types.h"
+echo '#include "apps/Wardmere/Shell/WardmereApp.h"' >> "$scratch/tree/platform/win32/Types.h"
 expect_failure "stand-in includes the station" \
   "platform/win32/Types.h:$(wc -l < "$scratch/tree/platform/win32/Types.h"): upward include of apps/Wardmere/WardmereApp.h"
 
 fresh_copy
-echo '#include "apps/Wardmere/UiDispatcher.h"' >> "$scratch/tree/apps/Wardmere/UrlQuery.cpp"
+echo '#include "apps/Wardmere/Core/UiDispatcher.h"' >> "$scratch/tree/apps/Wardmere/UrlQuery.cpp"
 expect_failure "foundation includes the station" "upward include of apps/Wardmere/UiDispatcher.h (foundation -> station)"
 
 fresh_copy

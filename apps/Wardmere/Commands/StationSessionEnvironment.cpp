@@ -8,9 +8,9 @@
 #include "Gallwent/SipGallwent.h"
 #include "Kestwin/EventHandler.h"
 #include "Kestwin/ExecuteJavascript.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/Foundation/SystemPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/SystemPreferences.h"
-#include "apps/Wardmere/UiDispatcher.h"
 #include "mfc/WinApp.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <json/json.h>
 
 #include "Anvelle/Logger.h"
-#include "apps/Wardmere/UiDispatcher.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
 #include "win32/Constants.h"
 #include "win32/Window.h"
 

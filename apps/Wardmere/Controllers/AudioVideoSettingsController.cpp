@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "Anvelle/Logger.h"
-#include "apps/Wardmere/AudioVideoSetup.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Session/AudioVideoSetup.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <json/json.h>
 
 #include "apps/Wardmere/Controllers/JsonReads.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
 constexpr int kPtzNightMode = 48;

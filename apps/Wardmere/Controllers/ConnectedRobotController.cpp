@@ -3,7 +3,7 @@
 #include <json/json.h>
 
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 Response ConnectedRobotController::GetRobotInfo(const Request&) const {
     const OutboundConnectionResult last =

@@ -4,7 +4,7 @@
 
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
-#include "apps/Wardmere/UiDispatcher.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
 
 Response ContactListController::SubscribeToContactsStatus(const Request& request) const {
     const Json::Value endpoints = JsonReads::Member(request.GetJsonBody(), "endpoints");

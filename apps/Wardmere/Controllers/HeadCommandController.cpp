@@ -3,7 +3,7 @@
 #include <json/json.h>
 
 #include "apps/Wardmere/Controllers/JsonReads.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 Response HeadCommandController::DoScrollZoom(const Request& request) const {
     const int delta = JsonReads::Member(request.GetJsonBody(), "delta").asInt();

@@ -8,9 +8,9 @@
 #include "Anvelle/Logger.h"
 #include "Brisolt/QxInfoUtil.h"
 #include "Hobrin/Hobrin.h"
-#include "apps/Wardmere/IdpOauthManager.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/SignInComponents.h"
+#include "apps/Wardmere/SignIn/IdpOauthManager.h"
+#include "apps/Wardmere/SignIn/SignInComponents.h"
 
 namespace {
 constexpr int kConnectionFailureEvent = 11;

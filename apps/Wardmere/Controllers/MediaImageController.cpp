@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 Response MediaImageController::Index(const Request& request) const {
     const auto params = request.params;

@@ -2,9 +2,9 @@
 
 #include <json/json.h>
 
-#include "apps/Wardmere/IdpOauthManager.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/SignInComponents.h"
+#include "apps/Wardmere/SignIn/IdpOauthManager.h"
+#include "apps/Wardmere/SignIn/SignInComponents.h"
 
 Response NavigationController::NavigateToLogin(const Request&) const {
     if (m_setEnterpriseDomainAndSignIn) m_setEnterpriseDomainAndSignIn(false);

@@ -6,7 +6,7 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "apps/Wardmere/Controllers/IniTextCheck.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "mfc/WinApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/Constants.h"

@@ -5,7 +5,7 @@
 #include "Anvelle/Logger.h"
 #include "Cindral/ShellExecuteUtils.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
-#include "apps/Wardmere/MediaFolders.h"
+#include "apps/Wardmere/Session/MediaFolders.h"
 #include "cef/CefResourceHandler.h"
 #include "win32/Constants.h"
 

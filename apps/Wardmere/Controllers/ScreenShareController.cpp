@@ -4,7 +4,7 @@
 #include <json/json.h>
 #include <string>
 
-#include "apps/Wardmere/DisplayUtils.h"
+#include "apps/Wardmere/Core/DisplayUtils.h"
 #include "win32/Constants.h"
 #include "win32/Gdi.h"
 #include "win32/Monitor.h"

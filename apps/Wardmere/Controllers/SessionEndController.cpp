@@ -4,7 +4,7 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Commands/SessionEndCommand.h"
-#include "apps/Wardmere/SessionEndApiKeys.h"
+#include "apps/Wardmere/Foundation/SessionEndApiKeys.h"
 
 struct SessionEndControllerIMPL {
     bool EndSession(const Request& request) {

@@ -2,8 +2,8 @@
 
 #include <json/json.h>
 
-#include "apps/Wardmere/VixaReferenceHelpManager.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/WebHost/VixaReferenceHelpManager.h"
 
 Response ShowHelpController::Create(const Request&) const {
     if (const auto manager = theApp.GetReferenceHelpManager()) manager->ShowReferenceManual();

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "Brisolt/QxPaths.h"
-#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 
 std::filesystem::path StrokeImagesController::GetStrokeImagesFeb2024Folder() {
     return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / g_strokeImagesFolderFeb2024;

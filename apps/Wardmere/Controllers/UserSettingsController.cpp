@@ -11,11 +11,11 @@
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/Controllers/IniTextCheck.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
-#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/UserNameCheck.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/UserNameCheck.h"
-#include "apps/Wardmere/UserPreferences.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <json/json.h>
 
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 Response VideoGetAutoRecordSettingController::Index(const Request&) const {
     Json::Value reply(Json::objectValue);

@@ -4,7 +4,7 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Commands/WebRtcSignalEventsCommand.h"
-#include "apps/Wardmere/SignalEventApiKeys.h"
+#include "apps/Wardmere/Foundation/SignalEventApiKeys.h"
 
 struct WebRtcSignalEventsControllerIMPL {
     bool Index(const Request& request) const {

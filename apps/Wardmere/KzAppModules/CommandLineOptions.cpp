@@ -6,7 +6,7 @@
 #include "Anvelle/Logger.h"
 #include "Anvelle/Verify.h"
 #include "Brisolt/QxSerialNumUtils.h"
-#include "apps/Wardmere/DeviceNamePrefixes.h"
+#include "apps/Wardmere/Foundation/DeviceNamePrefixes.h"
 #include "apps/Wardmere/KzAppModules/WinCommandLine.h"
 
 namespace po = boost::program_options;

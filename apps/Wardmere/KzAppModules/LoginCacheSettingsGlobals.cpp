@@ -1,7 +1,7 @@
 // The application's binding of the sign-in object to the start-up globals (kept apart so that
 // tests build the sign-in object without the program's globals).
 
-#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/KzAppModules/LoginCacheSettings.h"
 

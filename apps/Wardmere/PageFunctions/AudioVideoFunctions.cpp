@@ -4,13 +4,13 @@
 #include "Brisolt/IniUtils.h"
 #include "Cindral/QXHMsg.h"
 #include "Kestwin/ExecuteJavascript.h"
-#include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/Core/MessagePayloads.h"
+#include "apps/Wardmere/Core/SessionMessageIds.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
-#include "apps/Wardmere/SessionMessageIds.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 using namespace page_functions;
 

@@ -2,7 +2,7 @@
 
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 bool QXH_canSaveMedia::GetBoolInBrowserProcess() {
     return theApp.GetFarrowby().CanSaveMedia();

@@ -1,11 +1,11 @@
 #include "apps/Wardmere/PageFunctions/MultiPartyFunctions.h"
 
-#include "apps/Wardmere/LastOutboundConnection.h"
+#include "apps/Wardmere/Robot/LastOutboundConnection.h"
 
 #include "Gallwent/Gallwent.h"
+#include "apps/Wardmere/Foundation/SystemPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
-#include "apps/Wardmere/SystemPreferences.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
 constexpr int kSessionRoleHost = 1;

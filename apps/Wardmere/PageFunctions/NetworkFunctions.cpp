@@ -4,11 +4,11 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/IniUtils.h"
 #include "Kestwin/CefProxyUtils.h"
-#include "apps/Wardmere/AudioVideoWizard.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
+#include "apps/Wardmere/Shell/AudioVideoWizard.h"
 
 namespace {
 // Network services of the environment configuration these functions read.

@@ -1,8 +1,8 @@
 #include "apps/Wardmere/PageFunctions/RobotFunctions.h"
 
-#include "apps/Wardmere/DeviceTypeDisplayName.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
+#include "apps/Wardmere/Robot/DeviceTypeDisplayName.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 
 using namespace page_functions;

@@ -7,12 +7,12 @@
 #include "Elsmere/Elsmere.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
-#include "apps/Wardmere/AudioVideoWizard.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
-#include "apps/Wardmere/VixaCefSimpleHandler.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/AudioVideoWizard.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "win32/Window.h"
 
 namespace wizard_bodies {

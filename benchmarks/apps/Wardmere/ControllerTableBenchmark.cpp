@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "apps/Wardmere/Controllers/ControllerTable.h"
-#include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 
 namespace {

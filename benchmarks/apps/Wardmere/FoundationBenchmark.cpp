@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "apps/Wardmere/UrlQuery.h"
-#include "apps/Wardmere/UserAgentInfo.h"
+#include "apps/Wardmere/Foundation/UserAgentInfo.h"
+#include "shared/portable/lib/Url/UrlQuery.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Anvelle/NetworkEnvironment.h"
-#include "apps/Wardmere/CefStreamResourceHandlerFix.h"
-#include "apps/Wardmere/MovieScheme.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/WebHost/CefStreamResourceHandlerFix.h"
+#include "apps/Wardmere/WebHost/MovieScheme.h"
 #include "cef/Cef.h"
 #include "cef/EngineTestSurface.h"
 

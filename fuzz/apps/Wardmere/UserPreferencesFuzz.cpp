@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "Brisolt/QxPaths.h"
-#include "apps/Wardmere/UserPreferences.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path folder = QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false);

@@ -3,7 +3,7 @@
 #include "Brisolt/IniUtils.h"
 #include "Farrowby/AudioUtil.h"
 #include "Jandrel/Jandrel.h"
-#include "apps/Wardmere/AudioVideoSetup.h"
+#include "apps/Wardmere/Session/AudioVideoSetup.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/TempProductRoot.h"
 #include "win32/MediaDevices.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Brisolt/IniUtils.h"
-#include "apps/Wardmere/AutoLogoutSetting.h"
+#include "apps/Wardmere/SignIn/AutoLogoutSetting.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/TempProductRoot.h"
 #include "win32/LockedFile.h"

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "apps/Wardmere/AutoLogout.h"
-#include "apps/Wardmere/UiDispatcher.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/SignIn/AutoLogout.h"
 #include "win32/Sync.h"
 #include "win32/Window.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Anvelle/LogCapture.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "tests/support/TempProductRoot.h"
 
 TEST(CloseApplicationTest, RunsOnceASecondCallOnlyLogsItsFirstLine) {

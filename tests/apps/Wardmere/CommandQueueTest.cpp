@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "apps/Wardmere/CommandQueue.h"
+#include "apps/Wardmere/Robot/CommandQueue.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include "Anvelle/LogCapture.h"
 #include "ContactListFixture.h"
 #include "Lorrimer/BrowserCallHarness.h"
-#include "apps/Wardmere/ContactListUtils.h"
-#include "apps/Wardmere/LastOutboundConnection.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
-#include "apps/Wardmere/RobotConnectWindow.h"
+#include "apps/Wardmere/Robot/ContactListUtils.h"
+#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/Robot/RobotConnectWindow.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
 using namespace contact_list_test;

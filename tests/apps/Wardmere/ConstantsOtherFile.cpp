@@ -2,8 +2,8 @@
 #include <map>
 #include <string>
 
-#include "apps/Wardmere/SessionEndApiKeys.h"
-#include "apps/Wardmere/StethoscopeEventNames.h"
+#include "apps/Wardmere/Foundation/SessionEndApiKeys.h"
+#include "apps/Wardmere/Foundation/StethoscopeEventNames.h"
 
 const std::string& OtherFileLocationId() {
     return SessionEndApiKeys::kLocationId;

@@ -2,8 +2,8 @@
 
 #include "Brisolt/IniUtils.h"
 #include "TestRoot.h"
-#include "apps/Wardmere/ContactListUtils.h"
-#include "apps/Wardmere/UiDispatcher.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/Robot/ContactListUtils.h"
 #include "win32/Sync.h"
 
 namespace contact_list_test {

@@ -5,7 +5,7 @@
 
 #include "Brisolt/QxInfoUtil.h"
 #include "Cindral/QxHelmsteadConfig.h"
-#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 
 using namespace contact_list_test;
 

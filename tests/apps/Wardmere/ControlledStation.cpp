@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "Cindral/LoggerWin32.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "tests/support/StationControl.h"
 #include "tests/support/StationControlServer.h"
 

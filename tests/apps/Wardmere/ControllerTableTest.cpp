@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "apps/Wardmere/Controllers/ControllerTable.h"
-#include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "tests/apps/Wardmere/RestTestRoot.h"
 

@@ -11,9 +11,9 @@
 
 #include "Hobrin/HobrinEventRecorder.h"
 #include "Islecote/CrashCallbackParams.h"
-#include "apps/Wardmere/CrashHandling.h"
-#include "apps/Wardmere/RendererHooks.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/CrashHandling.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/WebHost/RendererHooks.h"
 #include "tests/support/TempProductRoot.h"
 #include "win32/MessageBox.h"
 #include "win32/Window.h"

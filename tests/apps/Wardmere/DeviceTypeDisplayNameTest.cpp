@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Brisolt/QxInfoUtil.h"
-#include "apps/Wardmere/DeviceTypeDisplayName.h"
-#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Robot/DeviceTypeDisplayName.h"
 
 namespace {
 

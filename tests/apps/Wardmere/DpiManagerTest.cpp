@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Anvelle/Subject.h"
-#include "apps/Wardmere/DpiManager.h"
+#include "apps/Wardmere/Core/DpiManager.h"
 #include "win32/ScreenDc.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Hobrin/Hobrin.h"
 #include "Mervalt/Mervalt.h"
-#include "apps/Wardmere/FleetMonitorSetup.h"
-#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Shell/FleetMonitorSetup.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 
 #include <gtest/gtest.h>
 
 #include "TestRoot.h"
+#include "apps/Wardmere/Foundation/SessionEndApiKeys.h"
+#include "apps/Wardmere/Foundation/SessionStartApiKeys.h"
+#include "apps/Wardmere/Foundation/StethoscopeEventNames.h"
+#include "apps/Wardmere/Foundation/SystemPreferences.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/SessionEndApiKeys.h"
-#include "apps/Wardmere/SessionStartApiKeys.h"
-#include "apps/Wardmere/StethoscopeEventNames.h"
-#include "apps/Wardmere/SystemPreferences.h"
-#include "apps/Wardmere/UserPreferences.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 // Another source file's instances of the shared constants.
 const std::string& OtherFileLocationId();

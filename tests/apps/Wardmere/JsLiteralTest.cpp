@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "apps/Wardmere/JsLiteral.h"
+#include "apps/Wardmere/Core/JsLiteral.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "Gallwent/GallwentTestControl.h"
-#include "apps/Wardmere/KZController.h"
-#include "apps/Wardmere/KZControllerCommandQueue.h"
+#include "apps/Wardmere/Robot/KZController.h"
+#include "apps/Wardmere/Robot/KZControllerCommandQueue.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "Jandrel/JandrelMessages.h"
 #include "Norwend/Norwend.h"
 #include "RecordingOutputs.h"
-#include "apps/Wardmere/KeepAliveTick.h"
-#include "apps/Wardmere/SessionMessageIds.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/Session/KeepAliveTick.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "win32/Clock.h"
 #include "win32/KeyState.h"
 

@@ -9,7 +9,7 @@
 
 #include "Anvelle/Verify.h"
 #include "TestRoot.h"
-#include "apps/Wardmere/LocalSipContactList.h"
+#include "apps/Wardmere/Robot/LocalSipContactList.h"
 #include "shared/portable/lib/Anvelle/UniqueTwoWayMap.h"
 
 namespace {

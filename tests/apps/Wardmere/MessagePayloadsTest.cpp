@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/Core/MessagePayloads.h"
 #include "win32/Window.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "Cindral/ChildProcessStandardInputWriter.h"
-#include "apps/Wardmere/CefStreamResourceHandlerFix.h"
-#include "apps/Wardmere/MovieScheme.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/WebHost/CefStreamResourceHandlerFix.h"
+#include "apps/Wardmere/WebHost/MovieScheme.h"
 #include "cef/Cef.h"
 #include "cef/EngineTestSurface.h"
 #include "shared/lib/Brisolt/IniUtils.h"

@@ -5,7 +5,7 @@
 #include "Anvelle/Verify.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Kestwin/PageEventRecorder.h"
-#include "apps/Wardmere/NetworkTest.h"
+#include "apps/Wardmere/SignIn/NetworkTest.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "Kestwin/SimpleApp.h"
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "Lorrimer/QXH_Function.h"
-#include "apps/Wardmere/PageCallForwarding.h"
-#include "apps/Wardmere/PageCallPolicy.h"
-#include "apps/Wardmere/PageFunctionBinder.h"
+#include "apps/Wardmere/WebHost/PageCallForwarding.h"
+#include "apps/Wardmere/WebHost/PageCallPolicy.h"
+#include "apps/Wardmere/WebHost/PageFunctionBinder.h"
 #include "cef/CefApp.h"
 #include "cef/CefRequest.h"
 #include "cef/CefResourceHandler.h"
@@ -177,7 +177,7 @@ TEST(PageCallForwardingTest, CallsReachTheFrameInPostOrderRefusedOnesAndForgedTo
 }
 
 #include "Anvelle/LogCapture.h"
-#include "apps/Wardmere/MessagePayloads.h"
+#include "apps/Wardmere/Core/MessagePayloads.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "Brisolt/QxApps.h"
 #include "Cindral/LoggerWin32.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
-#include "apps/Wardmere/UiDispatcher.h"
-#include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
-#include "apps/Wardmere/VIXARestfulMessageHandler.h"
-#include "apps/Wardmere/VIXARouteHandler.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/WebHost/VIXARestfulMessageHandler.h"
+#include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "win32/Window.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "ContactListFixture.h"
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
-#include "apps/Wardmere/ContactListSessionLinks.h"
+#include "apps/Wardmere/Robot/ContactListSessionLinks.h"
 #include "win32/MessageLoop.h"
 
 using namespace contact_list_test;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Farrowby/MessagePriorityQueue.h"
-#include "apps/Wardmere/PriorityNotifications.h"
+#include "apps/Wardmere/Session/PriorityNotifications.h"
 
 TEST(PriorityNotificationsTest, NearCriticalBatteryTextAndItsEventValue) {
     EXPECT_EQ(prioritynotifications::NearCriticalBatteryTextId(5, true), 90);  // remote type 5 wins

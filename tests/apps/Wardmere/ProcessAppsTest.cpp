@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "Kestwin/SimpleApp.h"
-#include "apps/Wardmere/ProcessApps.h"
-#include "apps/Wardmere/RendererHooks.h"
-#include "apps/Wardmere/VixaSimpleAppBrowser.h"
+#include "apps/Wardmere/WebHost/ProcessApps.h"
+#include "apps/Wardmere/WebHost/RendererHooks.h"
+#include "apps/Wardmere/WebHost/VixaSimpleAppBrowser.h"
 
 TEST(ProcessApps, EachProcessTypeGetsItsApplicationObject) {
     CefRefPtr<CefApp> browser = CreateProcessApp(0);

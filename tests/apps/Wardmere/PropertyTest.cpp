@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "Anvelle/Subject.h"
-#include "apps/Wardmere/Property.h"
+#include "sharedportable/Model/Property.h"
 
 namespace {
 

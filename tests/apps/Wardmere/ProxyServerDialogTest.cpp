@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Cindral/HttpUtils.h"
-#include "apps/Wardmere/ProxyServerDialog.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/ProxyServerDialog.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "tests/support/TempProductRoot.h"
 #include "win32/MessageBox.h"
 #include "win32/Window.h"

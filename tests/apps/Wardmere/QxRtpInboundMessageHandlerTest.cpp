@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Anvelle/RobotState.h"
-#include "apps/Wardmere/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/Robot/QxRtpInboundMessageHandlerKz.h"
 #include "sharedportable/SensorSystemKZ.h"
 
 namespace {

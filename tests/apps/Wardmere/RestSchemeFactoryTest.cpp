@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
-#include "apps/Wardmere/VIXARouteHandler.h"
-#include "apps/Wardmere/VIXASchemeRestResourceHandlerFactory.h"
+#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/WebHost/VIXARouteHandler.h"
+#include "apps/Wardmere/WebHost/VIXASchemeRestResourceHandlerFactory.h"
 #include "cef/Cef.h"
 #include "cef/EngineTestSurface.h"
 #include "tests/apps/Wardmere/RestTestRoot.h"

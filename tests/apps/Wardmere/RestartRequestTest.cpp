@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
-#include "apps/Wardmere/RestartRequest.h"
+#include "apps/Wardmere/Shell/RestartRequest.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(RestartRequestTest, FlagsAndStateBecomeTheRelaunchCommandLine) {
     }
 }
 
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "cef/CefApp.h"
 #include "cef/CefCookie.h"
 #include "tests/support/TempProductRoot.h"

@@ -2,7 +2,7 @@
 
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/GallwentTestControl.h"
-#include "apps/Wardmere/RobotControlMessages.h"
+#include "apps/Wardmere/Robot/RobotControlMessages.h"
 
 namespace {
 using namespace robot_control;

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "apps/Wardmere/MainFrameMessages.h"
-#include "apps/Wardmere/RobotControlMessages.h"
+#include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/Robot/RobotControlMessages.h"
 #include "tests/apps/Wardmere/StationEndToEnd.h"
 #include "win32/Window.h"
 

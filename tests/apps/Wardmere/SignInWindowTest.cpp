@@ -2,9 +2,9 @@
 
 #include "Brisolt/IniUtils.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/SignInComponents.h"
-#include "apps/Wardmere/SignInHandler.h"
-#include "apps/Wardmere/SignInWindow.h"
+#include "apps/Wardmere/SignIn/SignInComponents.h"
+#include "apps/Wardmere/SignIn/SignInHandler.h"
+#include "apps/Wardmere/SignIn/SignInWindow.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
 #include "tests/apps/Wardmere/WizardTestSupport.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Gallwent/SipGallwent.h"
-#include "apps/Wardmere/SipObservers.h"
+#include "apps/Wardmere/Robot/SipObservers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "apps/Wardmere/SystemPreferences.h"
+#include "apps/Wardmere/Foundation/SystemPreferences.h"
 
 #include <gtest/gtest.h>
 

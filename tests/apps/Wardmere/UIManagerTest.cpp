@@ -1,5 +1,5 @@
-#include "apps/Wardmere/DisplayUtils.h"
-#include "apps/Wardmere/UIManager.h"
+#include "apps/Wardmere/Core/DisplayUtils.h"
+#include "apps/Wardmere/Foundation/UIManager.h"
 
 #include <gtest/gtest.h>
 

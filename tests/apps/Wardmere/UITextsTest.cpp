@@ -1,12 +1,12 @@
-#include "apps/Wardmere/UITexts.h"
+#include "apps/Wardmere/Foundation/UITexts.h"
 
 #include <gtest/gtest.h>
 
 #include "Brisolt/QxInfoUtil.h"
 #include "Cindral/QxHelmsteadConfig.h"
-#include "apps/Wardmere/Globals.h"
-#include "apps/Wardmere/UIManager.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/UIManager.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <future>
 #include <stdexcept>
 
-#include "apps/Wardmere/UiDispatcher.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
 #include "win32/Sync.h"
 #include "win32/Window.h"
 

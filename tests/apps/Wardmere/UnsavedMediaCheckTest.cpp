@@ -5,7 +5,7 @@
 #include "Brisolt/IniUtils.h"
 #include "Cindral/MediaFiles.h"
 #include "Cindral/QxUtil.h"
-#include "apps/Wardmere/UnsavedMediaCheck.h"
+#include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/TempProductRoot.h"
 #include "win32/Constants.h"

@@ -1,4 +1,4 @@
-#include "apps/Wardmere/UrlQuery.h"
+#include "shared/portable/lib/Url/UrlQuery.h"
 
 #include <gtest/gtest.h>
 

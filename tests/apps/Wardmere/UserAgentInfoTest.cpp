@@ -1,4 +1,4 @@
-#include "apps/Wardmere/UserAgentInfo.h"
+#include "apps/Wardmere/Foundation/UserAgentInfo.h"
 
 #include <gtest/gtest.h>
 

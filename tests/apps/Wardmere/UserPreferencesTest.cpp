@@ -1,4 +1,4 @@
-#include "apps/Wardmere/UserPreferences.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include "Brisolt/QxPaths.h"
 #include "TestFiles.h"
 #include "TestRoot.h"
-#include "apps/Wardmere/Globals.h"
-#include "apps/Wardmere/UserNameCheck.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/UserNameCheck.h"
 #include "os/File.h"
 
 namespace {

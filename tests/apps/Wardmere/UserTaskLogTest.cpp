@@ -4,8 +4,8 @@
 
 #include "Gallwent/GallwentRecords.h"
 #include "RecordingOutputs.h"
-#include "apps/Wardmere/SessionHistory.h"
-#include "apps/Wardmere/UserTaskLog.h"
+#include "apps/Wardmere/Session/SessionHistory.h"
+#include "apps/Wardmere/Session/UserTaskLog.h"
 #include "tests/support/TempProductRoot.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include "Anvelle/LogCapture.h"
 #include "Brisolt/CustomProtocolProxyUtils.h"
 #include "Brisolt/QxApps.h"
-#include "apps/Wardmere/VIXARestfulMessageHandler.h"
-#include "apps/Wardmere/VIXARouteHandler.h"
+#include "apps/Wardmere/WebHost/VIXARestfulMessageHandler.h"
+#include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "support/TempProductRoot.h"
 #include "win32/NamedPipe.h"
 

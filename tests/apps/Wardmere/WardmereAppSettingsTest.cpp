@@ -14,7 +14,7 @@
 #include "Anvelle/NamedMutex.h"
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/QxPaths.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "cef/CefApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 

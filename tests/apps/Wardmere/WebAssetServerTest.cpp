@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "apps/Wardmere/WebAssetServer.h"
+#include "apps/Wardmere/WebHost/WebAssetServer.h"
 
 namespace fs = std::filesystem;
 

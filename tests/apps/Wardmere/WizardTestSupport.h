@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "apps/Wardmere/LoginFlow.h"
-#include "apps/Wardmere/LoginFlowCodes.h"
+#include "apps/Wardmere/Core/LoginFlowCodes.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/SignIn/LoginFlow.h"
 #include "win32/Window.h"
 
 namespace signin_testing {

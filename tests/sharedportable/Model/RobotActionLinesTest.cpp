@@ -6,7 +6,7 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Gallwent/GallwentTestControl.h"
-#include "apps/Wardmere/Blackboard.h"
+#include "sharedportable/Model/Blackboard.h"
 #include "sharedportable/Model/KZActionFactory.h"
 #include "sharedportable/Model/KZCameraActions.h"
 #include "sharedportable/Model/KZDeviceActions.h"

@@ -4,8 +4,8 @@
 #include "Anvelle/RandomBytes.h"
 #include "Anvelle/SHA256.h"
 #include "Anvelle/Verify.h"
-#include "apps/Wardmere/UrlQuery.h"
 #include "shared/portable/lib/KzAppModules/OAuth2TokenRequest.h"
+#include "shared/portable/lib/Url/UrlQuery.h"
 
 namespace {
 constexpr size_t RandomSize = 32;

@@ -2,7 +2,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/Verify.h"
-#include "apps/Wardmere/UrlQuery.h"
+#include "shared/portable/lib/Url/UrlQuery.h"
 
 OAuth2TokenRequest::OAuth2TokenRequest(std::shared_ptr<OAuth2Configuration> configuration,
                                        std::string code, std::string codeVerifier) {

@@ -15,7 +15,7 @@
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
-#include "apps/Wardmere/UiDispatcher.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
 #include "win32/MessageBox.h"
 #include "win32/Sync.h"
 

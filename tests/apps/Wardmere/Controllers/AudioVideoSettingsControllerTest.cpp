@@ -1,8 +1,8 @@
 #include <json/json.h>
 
 #include "Anvelle/LogCapture.h"
-#include "apps/Wardmere/AudioVideoSetup.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Session/AudioVideoSetup.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "tests/apps/Wardmere/Controllers/ControllerTestFixture.h"
 #include "win32/MediaDevices.h"
 

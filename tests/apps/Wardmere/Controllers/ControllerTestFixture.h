@@ -8,8 +8,8 @@
 
 #include "Gallwent/GallwentTestControl.h"
 #include "apps/Wardmere/Controllers/ControllerTable.h"
-#include "apps/Wardmere/UiDispatcher.h"
-#include "apps/Wardmere/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "tests/apps/Wardmere/RestTestRoot.h"
 #include "win32/Sync.h"

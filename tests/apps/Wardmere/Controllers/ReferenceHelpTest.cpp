@@ -5,7 +5,7 @@
 #include "Anvelle/LogCapture.h"
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/QxInfoUtil.h"
-#include "apps/Wardmere/VixaReferenceHelpManager.h"
+#include "apps/Wardmere/WebHost/VixaReferenceHelpManager.h"
 #include "tests/apps/Wardmere/Controllers/ControllerTestFixture.h"
 #include "win32/Process.h"
 

@@ -6,7 +6,7 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/WmiHelper.h"
 #include "apps/Wardmere/Controllers/StrokeImagesController.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/Controllers/ControllerTestFixture.h"
 #include "win32/Constants.h"

@@ -3,10 +3,10 @@
 #include <json/json.h>
 
 #include "Anvelle/LogCapture.h"
-#include "apps/Wardmere/Globals.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/UserPreferences.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/Controllers/ControllerTestFixture.h"
 

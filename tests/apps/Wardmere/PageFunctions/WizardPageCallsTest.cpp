@@ -5,7 +5,7 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Gallwent/NetworkAnalyzer.h"
 #include "PageFunctionEngine.h"
-#include "apps/Wardmere/WardmereApp.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "win32/Window.h"
 
 using namespace page_function_testing;

@@ -1,0 +1,87 @@
+#pragma once
+// The main frame's handling of a connection from its request to its outcome: connect by
+// official name or robot serial number, the outcome of an outbound connection, the end of a
+// session and the deferred actions that page functions post. The main frame's message
+// handlers call these with the message's payload; what belongs to the frame itself (its
+// windows, the media engine, the updater prompt) comes in through ConnectionFrameLinks.
+//
+// Threads: UI thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Cindral/QxDOM.h"
+#include "Gallwent/GallwentRecords.h"
+#include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/Robot/ContactListUtils.h"
+#include "win32/Types.h"
+
+class ContactListPage;
+class ContactListWindow;
+
+// The frame's members this handling writes (MainFrame holds them).
+struct ConnectionFrameState {
+    std::unique_ptr<QxDOM> connectionResultDOM;  // login data of the last connection
+    unsigned privilegesMask = 0;                 // the login data's "permissions" (hexadecimal)
+    int sessionRole = 0;                         // Gallwent::GetSessionRole at connection time
+    int remoteCameraIndex = 0;
+};
+
+// What the frame does for this handling; an empty link is skipped.
+struct ConnectionFrameLinks {
+    HWND mainFrame = nullptr;
+    std::shared_ptr<ContactListPage> page;                  // null: the primary page
+    std::function<ContactListWindow*()> contactListWindow;  // null: GetContactListWindow
+    std::function<void()> disableMaximizeRestoreIfNecessary;
+    std::function<void()> closeUpdatePrompt;
+    std::function<void()> endVisibleConnectionWizard;
+    std::function<void()> answerSaveMediaPromptNo;
+    std::function<void()> sendLogMonitorSessionStart;  // log-monitor request 7
+    std::function<void()> clearKeepAliveSessionFlag;
+    std::function<void()> sendPriorityNotification;
+    std::function<void()> maybeShowUpdateDialog;
+    std::function<void(bool skipWizard, bool)>
+        connectToEndpoint;  // WardmereApp::OnConnectToEndpoint
+    // Session end, in order.
+    std::function<void()> resetRobotState;
+    std::function<void()> stopStethoscopeSession;
+    std::function<void()> leaveAltInterfaceQuietly;
+    std::function<void()> leaveViewModes;  // alternate interface, video sizes, dual video
+    std::function<void()> leaveFullScreenAndThumbnail;
+    std::function<void(const SessionResult&)> onDisconnect;
+    std::function<void()> closeNetworkSession;  // Mervalt::CloseSession
+    // Media-engine start-up with the two scaled rectangles.
+    std::function<void(const RECT&, const RECT&)> farrowbyStartup;
+    // The updater notice of a session end (detached thread); null: PostMessageToUpdater.
+    std::function<void(int resultCode, bool autoReconnect)> notifyUpdaterOfSessionEnd;
+};
+
+namespace ConnectionMessages {
+// WM_CONNECT_TO_OFFICIAL_NAME (after the frame has closed a popup and reposted, if it had one).
+void OnConnectToOfficialName(std::unique_ptr<PendingConnectionRequest> request,
+                             const ConnectionFrameLinks& links);
+// WM_CONNECT_TO_SERIAL_NUMBER: posts the request to the frame; false when the post failed (the
+// request is freed).
+bool OnConnectToSerialNumber(std::uint64_t serial, LPARAM options,
+                             const ConnectionFrameLinks& links);
+// The request OnConnectToSerialNumber posts.
+PendingConnectionRequest SerialNumberRequest(std::uint64_t serial, LPARAM options);
+// WM_CONNECTION_DONE: the result is the stored last outbound connection.
+void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
+                      const ConnectionFrameLinks& links);
+void SetChatParameters(const ConnectionResultBase& result, const std::string& officialName,
+                       const std::string& sipSessionId, const ConnectionFrameLinks& links);
+// WM_SESSION_DONE with the payload taken from the message.
+void OnSessionDone(std::unique_ptr<SessionResult> result, const ConnectionFrameLinks& links);
+// WM_DEFERRED_PAGE_ACTION: takes the payload of the code's type from lParam (a token).
+void OnDeferredPageAction(WPARAM code, LPARAM lParam, const ConnectionFrameLinks& links);
+
+// The media-engine start-up rectangles of a page request, scaled by factor; values beyond
+// the 32-bit range are clamped to it (NaN counts as 0).
+void ScaleStartupRectangles(const FarrowbyStartupRequest& request, double factor, RECT& first,
+                            RECT& second);
+// The current UTC time as "%Y-%m-%dT%H:%M:%SZ".
+std::string UtcStamp();
+}  // namespace ConnectionMessages

@@ -1,0 +1,164 @@
+#include "apps/Wardmere/Session/KeepAliveTick.h"
+
+#include <json/json.h>
+
+#include "Anvelle/Logger.h"
+#include "Anvelle/RobotState.h"
+#include "Cindral/QxRobotConfig.h"
+#include "Farrowby/Farrowby.h"
+#include "Gallwent/Gallwent.h"
+#include "Jandrel/JandrelMessages.h"
+#include "Norwend/Norwend.h"
+#include "Norwend/RobotControlSettings.h"
+#include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "win32/Clock.h"
+#include "win32/KeyState.h"
+
+namespace {
+template <typename R, typename F>
+R Ask(const F& hook, R otherwise) {
+    return hook ? hook() : otherwise;
+}
+}  // namespace
+
+KeepAliveTick::KeepAliveTick(View view, Farrowby& engine, const QxRobotConfig& robotConfig,
+                             Norwend& norwend, SessionOutputs outputs)
+    : m_view(std::move(view)),
+      m_engine(engine),
+      m_robotConfig(robotConfig),
+      m_norwend(norwend),
+      m_outputs(std::move(outputs)) {}
+
+bool KeepAliveTick::KeyDown(int key) {
+    return (GetAsyncKeyState(key) & ~1) != 0;
+}
+
+bool KeepAliveTick::Has(int tab) {
+    return Ask(m_view.advancedControlsTab, -1) == tab;
+}
+
+void KeepAliveTick::CheckUserGuideHotKey() {
+    const bool down = KeyDown(0x70);
+    const bool edge = down && !m_userGuideKeyWasDown;
+    m_userGuideKeyWasDown = down;
+    if (!edge) return;
+    if (Ask(m_view.allowShowUserGuide, false) && !Ask(m_view.appMinimized, false) &&
+        Ask(m_view.activeWindowHasFocus, true) && m_view.showUserGuide)
+        m_view.showUserGuide();
+}
+
+int KeepAliveTick::GetDualVideoCameraIndex() {
+    if (!Ask(m_view.mainViewExists, false) || !Ask(m_view.dualVideo, false) || !Has(1)) return 0;
+    return Ask(m_view.activeDualVideoCamera, 0);
+}
+
+bool KeepAliveTick::IsRemoteCameraPTZWithMemory(int* cameraIndex) {
+    if (!Gallwent::Inst().IsConnected() || !m_engine.IsInitialized()) return false;
+    const int camera = Ask(m_view.dualVideo, false) ? GetDualVideoCameraIndex() : 0;
+    const bool result = m_engine.IsRemoteCameraPTZWithMemorySupport(camera);
+    if (result && cameraIndex) *cameraIndex = m_engine.GetRemoteCameraIndex(camera != 0);
+    return result;
+}
+
+bool KeepAliveTick::IsActiveCameraWithoutRemotePTZ() {
+    if (m_robotConfig.IsTavlow() && !m_robotConfig.cameraCapability1())
+        return !IsRemoteCameraPTZWithMemory(nullptr);
+    if (!Ask(m_view.dualVideo, false) || !Has(1)) return false;
+    const int active = Ask(m_view.activeDualVideoCamera, 0);
+    const int source =
+        m_view.selectedVideoSource ? m_view.selectedVideoSource(active == 0 ? 0 : 1) : 0;
+    if (source == 0) return false;
+    return !m_engine.IsRemoteCameraPTZ(active == 0 ? 0 : 1);
+}
+
+bool KeepAliveTick::IsRemoteCameraPresetKeyMode() {
+    if (!m_robotConfig.cameraCapability1() && !m_robotConfig.cameraCapability2()) return false;
+    if (!Gallwent::Inst().IsConnected() || Gallwent::Inst().GetSessionRole() != 1) return false;
+    if (!Ask(m_view.mainFrameExists, false)) return false;
+    if (m_robotConfig.IsTavlow() && !m_robotConfig.cameraCapability1())
+        return m_engine.IsRemoteCameraPTZWithMemorySupport(0);
+    return Ask(m_view.remoteCameraIndex, 0) == 0 || m_engine.IsRemoteCameraPTZWithMemorySupport(0);
+}
+
+void KeepAliveTick::RemoveNearCriticalBatteryNotification() {
+    m_outputs.Event("/notifications/removeNotification", Json::Value(65));
+}
+
+bool KeepAliveTick::SendFunctionKeyCommands() {
+    if (Ask(m_view.appMinimized, false) || !Ask(m_view.activeWindowHasFocus, true)) return false;
+    enum class Mode { Camera, Digital, Head } mode;
+    int camera = 0;
+    if (IsRemoteCameraPTZWithMemory(&camera))
+        mode = Mode::Camera;
+    else if (m_robotConfig.HasQxhCamera() && m_robotConfig.cameraCapability2())
+        mode = Mode::Digital;
+    else
+        mode = Mode::Head;
+    const int keys = mode == Mode::Camera ? 6 : kKeyCount;
+    const char* logName = mode == Mode::Camera    ? "Camera PTZ"
+                          : mode == Mode::Digital ? "QXH Digital PTZ"
+                                                  : "Robot Head PT";
+    const std::string secondary = GetDualVideoCameraIndex() != 0 ? "1" : "0";
+    bool handled = false;
+    const DWORD now = GetTickCount();
+    for (int n = 0; n < keys; ++n) {
+        const bool down = KeyDown(kFirstKey + n);
+        if (down && !m_functionKeyWasDown[n]) {
+            m_functionKeyPressTime[n] = now;
+            m_functionKeyWasDown[n] = true;
+        } else if (down) {
+            if (now - m_functionKeyPressTime[n] >= kLongPressMs) Jandrel::DisplayBlueBoxMessage(36);
+        } else if (m_functionKeyWasDown[n]) {
+            QX_LOG("Fcommand %d for %s", n, logName);
+            const bool longPress = now - m_functionKeyPressTime[n] >= kLongPressMs;
+            if (mode == Mode::Camera) {
+                if (m_view.sendPtzCommand) m_view.sendPtzCommand(camera, (longPress ? 26 : 20) + n);
+            } else {
+                const std::string line =
+                    std::string(mode == Mode::Digital ? "digitalPTZPos" : "headPos") + " -index " +
+                    std::to_string(n) + (longPress ? " -save" : " -go") + " -secondary " +
+                    secondary;
+                Gallwent::Inst().SendCommand(line, 0);
+            }
+            handled = true;
+            m_functionKeyWasDown[n] = false;
+        }
+    }
+    return handled;
+}
+
+void KeepAliveTick::Tick() {
+    CheckUserGuideHotKey();
+    float quality = 0;
+    if (Gallwent::Inst().IsConnected() && m_view.networkQuality) quality = m_view.networkQuality();
+    if (Ask(m_view.mainViewExists, false) && Has(0) && m_view.setNetMeter)
+        m_view.setNetMeter(quality);
+    if (IsRemoteCameraPresetKeyMode() && !IsActiveCameraWithoutRemotePTZ())
+        SendFunctionKeyCommands();
+    const int robotType = m_robotConfig.getRemoteType();
+    m_norwend.UpdateControllers(robotType);
+    if (!Gallwent::Inst().IsConnected() || Gallwent::Inst().GetSessionRole() == 2) return;
+    RobotControlSettings settings;
+    if (m_view.robotControlSettings) m_view.robotControlSettings(robotType, settings);
+    const std::shared_ptr<RobotState> state = Ask(m_view.robotState, std::shared_ptr<RobotState>());
+    const bool nearCritical = state && state->GetBatteryStatus().critical;
+    bool cameraControl = false;
+    if (m_robotConfig.IsTavlow()) {
+        cameraControl = IsRemoteCameraPTZWithMemory(nullptr);
+    } else if (Ask(m_view.mainFrameExists, false) && Ask(m_view.mainViewExists, false)) {
+        cameraControl = Ask(m_view.remoteCameraIndex, 0) == 0 || Ask(m_view.dualVideo, false);
+    }
+    if (cameraControl && !m_robotConfig.IsTavlow() && !IsRemoteCameraPresetKeyMode() &&
+        !IsActiveCameraWithoutRemotePTZ())
+        SendFunctionKeyCommands();
+    if (robotType <= 13 && robotType != 6) m_norwend.SendRobotControls(settings, cameraControl);
+    if (auto controller = m_norwend.GetActiveController()) {
+        controller->Tick();
+        if (!nearCritical)
+            RemoveNearCriticalBatteryNotification();
+        else if (controller->TriggerEnabled())
+            m_outputs.PostFrame(session_messages::kNearCriticalBattery);
+    } else if (!nearCritical) {
+        RemoveNearCriticalBatteryNotification();
+    }
+}

@@ -1,0 +1,333 @@
+#include "apps/Wardmere/Session/SessionController.h"
+
+#include <cmath>
+
+#include <json/json.h>
+
+#include "Anvelle/Logger.h"
+#include "Anvelle/RobotState.h"
+#include "Brisolt/IniUtils.h"
+#include "Cindral/QxDOM.h"
+#include "Cindral/QxRobotConfig.h"
+#include "Farrowby/Farrowby.h"
+#include "Gallwent/FarrowbySipInitParams.h"
+#include "Gallwent/Gallwent.h"
+#include "Gallwent/GallwentProxy.h"
+#include "Gallwent/GallwentRecords.h"
+#include "Jandrel/JandrelMessages.h"
+#include "Mervalt/Mervalt.h"
+#include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/UserAgentInfo.h"
+#include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/Robot/RobotMessageHandlers.h"
+#include "apps/Wardmere/Session/UserTaskLog.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "shared/portable/lib/Anvelle/QxhVerify.h"
+
+namespace session_timing {
+
+std::uint32_t SessionDurationIntervalMs(long long hours) {
+    if (hours == 0) return 15000;
+    if (hours < 0) hours = kDefaultMaxSessionHours;
+    const long double ms =
+        static_cast<long double>(hours) * 3600000.0L;  // no overflow for any long long
+    return ms >= kTimerMaximumMs ? kTimerMaximumMs : static_cast<std::uint32_t>(ms);
+}
+
+bool HeartbeatTimedOut(bool robotMessageSeen, std::uint64_t msSinceLastPacket, bool connected) {
+    return !robotMessageSeen && msSinceLastPacket > 10000 && connected;
+}
+
+}  // namespace session_timing
+
+SessionMasks ComputeSessionMasks(int robotType, unsigned int privileges, bool hasVideoBrightness,
+                                 bool hasVolumeControl) {
+    SessionMasks masks;
+    if (privileges & 2) masks.first |= 0x480;
+    if (privileges & 1) masks.first |= 0x8;
+    if (robotType == 6) masks.first |= 0x7;
+    if (robotType == 4 || robotType == 5) {
+        masks.second |= 0x20;
+        if (privileges & 1) masks.second |= 0x100;
+    }
+    if (!hasVideoBrightness) masks.second |= 0x8;
+    if (!hasVolumeControl) masks.second |= 0x40;
+    if (robotType == 6) masks.second = 0xFFFFFFFF;
+    return masks;
+}
+
+void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled,
+                              const std::function<void()>& homeHead) {
+    if (config.hasSteerableHead() && config.homingEnabled()) {
+        if (homeHead) homeHead();
+        QX_LOG("%s", "sent homing message");
+    }
+    const int type = config.getRemoteType();
+    if (type > 13 || type == 6) return;
+    Gallwent::Inst().SendCommand(
+        heartbeatEnabled ? "enableFeature heartbeat true" : "enableFeature heartbeat false", 0);
+}
+
+SessionController::SessionController(Frame frame, SessionOutputs outputs,
+                                     media_engine::Parts engine, QxRobotConfig& robotConfig,
+                                     UserTaskLog& taskLog, StethoscopeAccess stethoscope)
+    : m_frame(std::move(frame)),
+      m_outputs(std::move(outputs)),
+      m_engine(std::move(engine)),
+      m_robotConfig(robotConfig),
+      m_taskLog(taskLog),
+      m_stethoscope(std::move(stethoscope)) {}
+
+bool SessionController::HeartbeatEnabled() {
+    bool enabled = true;
+    IniUtils::ReadValue<bool>(IniUtils::IniFile::GetVIXAIniPath(), "System", "HeartbeatEnabled",
+                              &enabled, true, 1024);
+    return enabled;
+}
+
+LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second) {
+    OutboundConnectionResult& result = m_frame.outboundResult();
+    if (result.sessionType != 1 && result.sessionType != 2) {
+        QX_LOG("%s", "Not a SIP MP or SIP Standard session type. aborting sessions");
+        return 0;
+    }
+    m_robotConfig.reset();
+    QX_LOG("Remote machine software version = %s", result.remoteSoftwareVersion.c_str());
+    const int robotType = result.remoteHostType;
+    m_robotConfig.setRobotType(robotType);
+    if (!(m_frame.robotState && m_frame.robotState()) && m_frame.initializeRobotState)
+        m_frame.initializeRobotState(robotType);
+    const unsigned privileges = m_frame.privilegesMask ? m_frame.privilegesMask() : 0;
+    if ((privileges & 1) && m_robotConfig.getRestrictedSetting() != 0)
+        m_robotConfig.setRestrictedSetting(0);
+    QX_LOG("setRobotType(%s); hasBattery=%d",
+           RobotTypeUtils::RobotTypeToIniString(robotType).c_str(),
+           m_robotConfig.hasBattery() ? 1 : 0);
+    if (m_frame.notifyUpdater) m_frame.notifyUpdater(1, 0);
+    m_taskLog.OpenEntry(result, m_frame.userName ? m_frame.userName() : std::string());
+    const bool heartbeatEnabled = HeartbeatEnabled();
+    SendInitialRobotCommands(m_robotConfig, heartbeatEnabled, m_frame.homeHead);
+
+    // Heartbeats only with peers that answer them; a peer we cannot identify gets them.
+    bool heartbeatAllowed = true;
+    UserAgentInfo peer;
+    GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+    if (sip && sip->GetPeerUserAgentInfo(peer)) {
+        heartbeatAllowed = peer.GetEndpointFamily() == 1;
+    } else {
+        QX_LOG(
+            "%s",
+            "WARNING: Could not get remote user agent info from GallwentSip. Enabling heartbeat by default.");
+    }
+    if (result.spPluriSenceInfo && result.spPluriSenceInfo->role == 2) heartbeatAllowed = false;
+    if (!heartbeatAllowed) {
+        QX_LOG("%s", "Heartbeat messages are disabled for this session.");
+    } else {
+        if (m_frame.clearFirstHeartbeat) m_frame.clearFirstHeartbeat();
+        g_robotMessageSeen = false;
+        StartHeartbeatTimer(30000);
+    }
+    m_outputs.PostView(session_messages::kRobotTypeToView, 0, m_robotConfig.getRemoteType());
+
+    if (!result.loginData.empty()) {
+        std::unique_ptr<QxDOM> dom =
+            m_frame.takeConnectionDom ? m_frame.takeConnectionDom() : nullptr;
+        if (!dom) {
+            QX_LOG("%s", "m_pConnectionResultDOM is unexpectedly NULL!  Cannot continue. ");
+            return 0;
+        }
+        m_robotConfig.parse(dom.get());
+        QX_LOG("%s", m_robotConfig.printCapabilities().c_str());
+        if (m_robotConfig.hasSteerableHead()) QX_LOG("%s", m_robotConfig.printHeadGeom().c_str());
+        QX_LOG("%s", m_robotConfig.printAudioInfo().c_str());
+    }
+
+    m_outputs.Event(
+        "/connected-robot-service/set-connected-robot-type",
+        Json::Value(m_frame.connectedDeviceDisplayName ? m_frame.connectedDeviceDisplayName()
+                                                       : ""));
+    const int role =
+        m_frame.sessionRole ? m_frame.sessionRole() : Gallwent::Inst().GetSessionRole();
+    if (m_frame.createAdvancedControls) m_frame.createAdvancedControls(role == 2);
+    SetSessionDurationTimer();
+    const SessionMasks masks =
+        ComputeSessionMasks(robotType, privileges, m_robotConfig.HasVideoBrightness(),
+                            m_robotConfig.HasVolumeControl());
+    WriteKZNetworkType();
+    if (m_frame.logSaveMediaEncryptedSetting) m_frame.logSaveMediaEncryptedSetting();
+    QX_LOG("%s", "Starting video app");
+
+    FarrowbyInit::CommonInitParams common;
+    common.videoParent = m_frame.mainViewWindow ? m_frame.mainViewWindow() : nullptr;
+    common.elementWidth = m_frame.uiElementWidth ? m_frame.uiElementWidth() : 0;
+    common.robotConfig = &m_robotConfig;
+    common.displayName = m_frame.userDisplayName ? m_frame.userDisplayName() : std::string();
+    if (m_frame.auxVideoSourceNames) common.videoSourceNames = m_frame.auxVideoSourceNames();
+    common.sipInitParams = GetFarrowbySipInitParams(result.sipSessionId);
+    common.pluriSenceInfo = std::const_pointer_cast<SipPluriSenceInfo>(result.spPluriSenceInfo);
+    common.robotState = m_frame.robotState ? m_frame.robotState() : nullptr;
+    common.flag = false;
+    common.connectionResult = &result;
+    common.mainFrame = m_frame.mainFrameWindow ? m_frame.mainFrameWindow() : nullptr;
+
+    FarrowbyInit::HelmsteadInitParams station;
+    const bool sipFlag = m_frame.sipFlag ? m_frame.sipFlag() : true;
+    station.lastSelectedRobot =
+        m_frame.lastSelectedRobot ? m_frame.lastSelectedRobot() : std::string();
+    station.flag1 = !(privileges & 1);
+    station.flag2 = !(privileges & 2);
+    station.flag3 = !(privileges & 4) && sipFlag;
+    station.firstMask = masks.first;
+    station.secondMask = masks.second;
+    station.stationConfig = &g_stationConfig;
+    station.saveMediaEncrypted =
+        m_frame.saveMediaEncryptedDefault && m_frame.saveMediaEncryptedDefault();
+    if (m_frame.mainBrowserWindowHandle) {
+        if (const auto handle = m_frame.mainBrowserWindowHandle())
+            IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "CefWindowHandler",
+                                 std::to_string(*handle));
+    }
+    if (first && second) {
+        station.firstVideoRect = *first;
+        station.secondVideoRect = *second;
+    }
+    station.callbacks = std::make_shared<WardmereFarrowbyCallbacks>(m_outputs);
+    media_engine::StartFarrowby(m_engine, common, station);
+
+    Jandrel::PostMessage(
+        42, m_frame.pushToTalkInSingleGuestSessions && m_frame.pushToTalkInSingleGuestSessions()
+                ? 1
+                : 0);
+    if (auto network = m_frame.networkManagement ? m_frame.networkManagement() : nullptr)
+        network->StartSession();
+    if (m_frame.setInSession) m_frame.setInSession(true);
+    if (m_frame.afterEngineStart) m_frame.afterEngineStart();
+
+    if (m_stethoscope.current) {
+        if (auto stethoscope = m_stethoscope.current();
+            stethoscope && stethoscope->Kind() == SessionStethoscope::kEko) {
+            const unsigned gain = m_robotConfig.getEkoDefaultGain();
+            stethoscope->SetGain(gain);
+            Json::Value value(Json::objectValue);
+            value["gainSupported"] = m_engine.engine.SupportsEkoSetGain();
+            value["defaultGain"] = gain;
+            m_outputs.Event("/stethoscope/gain_supported_update", value);
+        }
+    }
+    m_outputs.Call(std::string("setDefaultAdvancedControlsTab(") +
+                   (m_robotConfig.IsTavlow() ? "false" : "true") + ");");
+    m_outputs.Call("onMediaPickerContentsChanged();");
+    m_outputs.Call(std::string("setRemoteBrightnessVisibility(") +
+                   ((masks.second & 0x8) ? "false" : "true") + ");");
+    m_outputs.Event("/controls/setRemoteVolumeControlAllowed",
+                    Json::Value((masks.second & 0x40) == 0));
+    if (m_frame.setMicLevelTimer) m_frame.setMicLevelTimer(true);
+    return 0;
+}
+
+void SessionController::OnDisconnect(const SessionResult& result) {
+    if (m_frame.beforeDisconnectUi) m_frame.beforeDisconnectUi();
+    if (m_frame.logMonitorRequest) m_frame.logMonitorRequest(8);
+    m_outputs.Call("onAboutToDisconnect();");
+    if (m_frame.setInSession) m_frame.setInSession(false);
+    if (m_frame.tearDownView) m_frame.tearDownView();
+    m_outputs.PostView(session_messages::kViewDisconnect);
+    if (m_frame.setMicLevelTimer) m_frame.setMicLevelTimer(false);
+    media_engine::StopFarrowby(m_engine, result.autoReconnect);
+    if (m_frame.resetStep) m_frame.resetStep();
+    if (m_frame.resetControllerBlackboard) m_frame.resetControllerBlackboard();
+    if (m_frame.clearKeepAliveFlags) m_frame.clearKeepAliveFlags();
+    StopHeartbeatTimer();
+    StopSessionDurationTimer();
+    if (m_frame.saveUserPreferences) m_frame.saveUserPreferences();
+    if (m_frame.notifyUpdater) m_frame.notifyUpdater(2, result.autoReconnect ? 1 : 0);
+    QX_LOG("%s", "Session finished, starting the logout timer.");
+    if (m_frame.startLogoutTimer) m_frame.startLogoutTimer();
+    m_taskLog.CloseEntry(&result);
+    QX_LOG("%s", "Completed disconnect from robot");
+    const auto videoIni = IniUtils::IniFile::GetVideoIniPath();
+    IniUtils::WriteValue(videoIni, "Setup", "RobotNetworkType", std::string("?"));
+    IniUtils::WriteValue(videoIni, "Setup", "KZNetworkType", std::string("?"));
+    m_outputs.Event("/notifications/removeNotification", Json::Value(65));
+    if (m_stethoscope.lock && m_stethoscope.release) {
+        std::lock_guard lock(*m_stethoscope.lock);
+        m_stethoscope.release();
+    }
+    if (result.autoReconnect) {
+        if (Gallwent::Inst().StartAutoReconnect(result)) {
+            m_outputs.Call("onDisconnected( true, false );");
+            if (m_frame.showRobotConnectWindow) m_frame.showRobotConnectWindow();
+            return;
+        }
+        QxhVerifyFail("Gallwent::Inst().StartAutoReconnect( result )", __FILE__, __LINE__, nullptr);
+    }
+    const bool closing = m_frame.appClosing && m_frame.appClosing();
+    if (result.resultCode == 1 || result.resultCode == 53 || closing) {
+        m_outputs.Call("onDisconnected( false, false );");
+    } else {
+        m_outputs.Call("onDisconnected( false, true );");
+        if (m_frame.showConnectionFailed) m_frame.showConnectionFailed(result);
+    }
+    if (m_frame.updatePending && m_frame.updatePending() && m_frame.maybeShowUpdateDialog)
+        m_frame.maybeShowUpdateDialog();
+    if (m_frame.checkUnsavedMedia) m_frame.checkUnsavedMedia();
+}
+
+void SessionController::StartHeartbeatTimer(UINT ms) {
+    if (HeartbeatEnabled() && m_frame.setViewTimer)
+        m_frame.setViewTimer(session_messages::kHeartbeatTimer, ms);
+}
+
+void SessionController::StopHeartbeatTimer() {
+    QX_LOG("%s", "Stopping heartbeat timer\n");
+    if (m_frame.killViewTimer) m_frame.killViewTimer(session_messages::kHeartbeatTimer);
+}
+
+void SessionController::SetSessionDurationTimer() {
+    long long hours = session_timing::kDefaultMaxSessionHours;
+    IniUtils::ReadValue<long long>(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                                   "MaxSessionDuration", &hours,
+                                   session_timing::kDefaultMaxSessionHours, 1024);
+    const std::uint32_t interval = session_timing::SessionDurationIntervalMs(hours);
+    QX_LOG("Starting session duration timer with interval %u\n", interval);
+    if (m_frame.setViewTimer)
+        m_frame.setViewTimer(session_messages::kSessionDurationTimer, interval);
+}
+
+void SessionController::StopSessionDurationTimer() {
+    QX_LOG("%s", "Stopping session duration timer\n");
+    if (m_frame.killViewTimer) m_frame.killViewTimer(session_messages::kSessionDurationTimer);
+}
+
+void SessionController::WriteKZNetworkType() {
+    std::shared_ptr<Mervalt> network =
+        m_frame.networkManagement ? m_frame.networkManagement() : nullptr;
+    if (network)
+        IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "KZNetworkType",
+                             network->GetActiveConnectionType());
+}
+
+bool SessionController::OnHeartbeatTimer(bool firstTickDone) {
+    if (!firstTickDone) {
+        QX_LOG("Got first heartbeat message, resetting for %u seconds", 10u);
+        if (m_frame.setViewTimer) m_frame.setViewTimer(session_messages::kHeartbeatTimer, 10000);
+    }
+    bool ended = false;
+    if (session_timing::HeartbeatTimedOut(
+            g_robotMessageSeen, m_engine.engine.GetTimeSinceLastAudioVideoPacketReceived(),
+            Gallwent::Inst().IsConnected())) {
+        QX_LOG(
+            "%s",
+            "ERROR: Heartbeat timeout!  No message arrived since last heartbeat timer. Disconnecting.\n");
+        Gallwent::Inst().Disconnect(23, nullptr);
+        ended = true;
+    }
+    g_robotMessageSeen = false;
+    return ended;
+}
+
+void SessionController::OnSessionDurationTimer() {
+    QX_LOG("%s", "Session duration timeout!  Reached maximum session duration. Disconnecting.\n");
+    Gallwent::Inst().Disconnect(201, nullptr);
+}

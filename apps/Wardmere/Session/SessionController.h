@@ -1,0 +1,138 @@
+#pragma once
+// A live session's start-up and tear-down, and its two main-view timers, as the main frame
+// runs them: FarrowbyStartup after the page asks for the media engine (deferred page action
+// 9), OnDisconnect after WM_SESSION_DONE, the heartbeat (timer 13) and the session-duration
+// limit (timer 26). The frame's own windows and panels are reached through the Frame hooks;
+// everything else (robot lines, page calls and events, INI keys, the task log, the engine)
+// is done here.
+//
+// UI thread only. The main frame owns one SessionController for its lifetime.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/Wardmere/Session/MediaEngineStart.h"
+#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Session/SessionStethoscope.h"
+#include "win32/Types.h"
+
+class Farrowby;
+class Mervalt;
+class QxDOM;
+class QxHelmsteadConfig;
+class QxRobotConfig;
+class RobotState;
+class UserTaskLog;
+struct OutboundConnectionResult;
+struct SessionResult;
+
+namespace session_timing {
+// Timer 26's interval for MaxSessionDuration hours: 0 gives 15,000 ms, a negative value the
+// default 18 hours; otherwise hours x 3,600,000 computed in 64 bits and clamped to the
+// timer maximum (0x7FFFFFFF ms), so a large value never wraps into a short session.
+std::uint32_t SessionDurationIntervalMs(long long hours);
+constexpr long long kDefaultMaxSessionHours = 18;
+constexpr std::uint32_t kTimerMaximumMs = 0x7FFFFFFF;
+// Heartbeat timer 13: true when the session must end (no robot message since the last tick,
+// no media packet for more than 10,000 ms, connected).
+bool HeartbeatTimedOut(bool robotMessageSeen, std::uint64_t msSinceLastPacket, bool connected);
+}  // namespace session_timing
+
+// The two masks handed to the media engine at a session start.
+struct SessionMasks {
+    unsigned int first = 0;
+    unsigned int second = 0;
+};
+SessionMasks ComputeSessionMasks(int robotType, unsigned int privileges, bool hasVideoBrightness,
+                                 bool hasVolumeControl);
+
+// The first robot lines of a session: homing when the head is steerable and homing is set,
+// then "enableFeature heartbeat true|false" unless the type is above 13 or is 6.
+void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled,
+                              const std::function<void()>& homeHead);
+
+class SessionController {
+public:
+    struct Frame {
+        // Reads.
+        std::function<OutboundConnectionResult&()> outboundResult;
+        std::function<std::unique_ptr<QxDOM>()>
+            takeConnectionDom;  // m_pConnectionResultDOM, released
+        std::function<unsigned int()> privilegesMask;
+        std::function<int()> sessionRole;
+        std::function<std::shared_ptr<RobotState>()> robotState;
+        std::function<void(int robotType)> initializeRobotState;
+        std::function<std::string()> userName;  // UserPreferences::GetUserName
+        std::function<std::string()> userDisplayName;
+        std::function<std::string()> lastSelectedRobot;
+        std::function<bool()> saveMediaEncryptedDefault;
+        std::function<bool()> pushToTalkInSingleGuestSessions;
+        std::function<std::string()> connectedDeviceDisplayName;
+        std::function<std::optional<long long>()> mainBrowserWindowHandle;
+        std::function<HWND()> mainViewWindow;
+        std::function<HWND()> mainFrameWindow;
+        std::function<int()> uiElementWidth;  // UI element 91, layout 0
+        std::function<std::vector<std::string>()> auxVideoSourceNames;
+        std::function<bool()> sipFlag;  // the SIP settings' boolean query
+        std::function<std::shared_ptr<Mervalt>()> networkManagement;
+        std::function<bool()> appClosing;
+        std::function<bool()> updatePending;
+        // Actions on the frame and the view.
+        std::function<void()> homeHead;                          // Norwend::HomeHead(0, -1)
+        std::function<void(int code, int value)> notifyUpdater;  // PostMessageToUpdater
+        std::function<void(int request)> logMonitorRequest;
+        std::function<void(UINT_PTR timerId, UINT ms)> setViewTimer;
+        std::function<void(UINT_PTR timerId)> killViewTimer;
+        std::function<void()> clearFirstHeartbeat;
+        std::function<void(bool guest)> createAdvancedControls;
+        std::function<void()> afterEngineStart;  // the aux tab: shared camera, queued commands
+        std::function<void()> logSaveMediaEncryptedSetting;
+        std::function<void(bool inSession)> setInSession;
+        std::function<void(bool on)> setMicLevelTimer;  // frame timer 6969
+        std::function<void()> beforeDisconnectUi;       // screen-share border off
+        std::function<void()> tearDownView;  // step 5: alt interface, HD, panel, controls, 0x901
+        std::function<void()> resetStep;
+        std::function<void()> resetControllerBlackboard;
+        std::function<void()> clearKeepAliveFlags;
+        std::function<void()> saveUserPreferences;
+        std::function<void()> startLogoutTimer;
+        std::function<void()> showRobotConnectWindow;  // auto-reconnect started
+        std::function<void(const SessionResult& result)>
+            showConnectionFailed;  // robot-connect window, "Back"
+        std::function<void()> maybeShowUpdateDialog;
+        std::function<void()> checkUnsavedMedia;
+    };
+
+    SessionController(Frame frame, SessionOutputs outputs, media_engine::Parts engine,
+                      QxRobotConfig& robotConfig, UserTaskLog& taskLog,
+                      StethoscopeAccess stethoscope);
+
+    // Deferred page action 9. Returns 0.
+    LRESULT FarrowbyStartup(const RECT* first, const RECT* second);
+    // WM_SESSION_DONE's tear-down (the frame frees the result).
+    void OnDisconnect(const SessionResult& result);
+
+    void StartHeartbeatTimer(UINT ms);
+    void StopHeartbeatTimer();
+    void SetSessionDurationTimer();
+    void StopSessionDurationTimer();
+    void WriteKZNetworkType();
+    // Main view timer 13; true when it ended the session.
+    bool OnHeartbeatTimer(bool firstTickDone);
+    // Main view timer 26.
+    void OnSessionDurationTimer();
+
+    static bool HeartbeatEnabled();  // [System] HeartbeatEnabled of the main INI, default true
+
+private:
+    Frame m_frame;
+    SessionOutputs m_outputs;
+    media_engine::Parts m_engine;
+    QxRobotConfig& m_robotConfig;
+    UserTaskLog& m_taskLog;
+    StethoscopeAccess m_stethoscope;
+};

@@ -1,0 +1,305 @@
+#include "apps/Wardmere/Session/VideoProgramMessages.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include <json/json.h>
+
+#include "Anvelle/Logger.h"
+#include "Brisolt/IniUtils.h"
+#include "Gallwent/Gallwent.h"
+#include "Jandrel/JandrelMessages.h"
+#include "Mervalt/Mervalt.h"
+#include "apps/Wardmere/Robot/KZController.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "win32/Clock.h"
+
+namespace {
+int LowSigned(LPARAM v) {
+    return static_cast<std::int16_t>(v & 0xFFFF);
+}
+int HighSigned(LPARAM v) {
+    return static_cast<std::int16_t>((v >> 16) & 0xFFFF);
+}
+unsigned LowUnsigned(LPARAM v) {
+    return static_cast<unsigned>(v & 0xFFFF);
+}
+unsigned HighUnsigned(LPARAM v) {
+    return static_cast<unsigned>((v >> 16) & 0xFFFF);
+}
+constexpr UINT_PTR kMainWheelTimer = 3;
+constexpr UINT_PTR kSecondWheelTimer = 4;
+}  // namespace
+
+VideoProgramMessages::VideoProgramMessages(Frame frame, SessionOutputs outputs,
+                                           StethoscopeAccess stethoscope)
+    : m_frame(std::move(frame)),
+      m_outputs(std::move(outputs)),
+      m_stethoscope(std::move(stethoscope)) {}
+
+LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
+    const int code = static_cast<int>(wCode);
+    const std::shared_ptr<KZController> controller =
+        m_frame.controller ? m_frame.controller() : nullptr;
+    const auto videoBox = [this] {
+        const RECT r = m_frame.videoWindowRect ? m_frame.videoWindowRect() : RECT{};
+        return Blackboard::Box{0, 0, static_cast<double>(r.right - r.left),
+                               static_cast<double>(r.bottom - r.top)};
+    };
+    const auto frameCode = [&] {
+        if (m_frame.frameCode) m_frame.frameCode(code, static_cast<int>(value));
+    };
+    if ((code >= 0 && code <= 10) || (code >= 63 && code <= 66) || code == 68) {
+        if (m_frame.inSession && m_frame.inSession()) OnVideoPointerMessage(code, value);
+        return 0;
+    }
+    switch (code) {
+        case 11:
+            if (controller) controller->SetLaserMode(static_cast<int>(value));
+            break;
+        case 12:
+        case 13:
+            if (controller)
+                controller->LaserMoveDiff({static_cast<double>(LowUnsigned(value)),
+                                           static_cast<double>(HighUnsigned(value))},
+                                          videoBox(), code == 12);
+            break;
+        case 15:
+            if (controller)
+                controller->LaserMovePoint(
+                    {static_cast<double>(LowSigned(value)), static_cast<double>(HighSigned(value))},
+                    videoBox());
+            break;
+        case 16: {
+            QX_LOG("%s", "Got error message from video program\n");
+            std::string text;
+            IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), "Setup",
+                                             "ErrorText", &text, std::string(), 1024);
+            if (m_frame.wizardShowing && m_frame.wizardShowing()) {
+                if (m_frame.wizardError) m_frame.wizardError(text);
+            } else {
+                Gallwent::Inst().Disconnect(8, text.c_str());
+            }
+            break;
+        }
+        case 20:
+        case 21:
+            if (m_frame.setAltInterfaceAllowed) m_frame.setAltInterfaceAllowed(code == 20);
+            break;
+        case 22:
+            m_outputs.Call("setFullScreenAllowed(true);");
+            break;
+        case 23:
+            m_outputs.Call("setFullScreenAllowed(false);");
+            break;
+        case 24:
+            frameCode();
+            m_outputs.Call(value == 1 ? "forcedDualVideo(true);" : "forcedLeaveDualVideo();");
+            break;
+        case 37:
+            QX_LOG("VIDEO_MSG_AUDIO_VOLUME_CHANGED caught with volume level %d.",
+                   static_cast<int>(value));
+            if (m_stethoscope.current) {
+                if (auto stethoscope = m_stethoscope.current()) {
+                    stethoscope->ChangeVolume(static_cast<int>(value), 1);
+                    QX_LOG("Set stethoscope volume to %d.", static_cast<int>(value));
+                }
+            }
+            m_outputs.Event("/audio/speaker_volume_update");
+            break;
+        case 47:
+        case 48:
+            Gallwent::Inst().OnVideoProgramMessage(code, static_cast<int>(value));
+            break;
+        case 49: {
+            std::shared_ptr<Mervalt> network =
+                m_frame.networkManagement ? m_frame.networkManagement() : nullptr;
+            if (!network) break;
+            if (value == 1) network->SendCommand(5, "yes", 2001);
+            if (value == 2) network->SendCommand(5, "no", 0);
+            break;
+        }
+        case 54:
+        case 55:
+            if (controller) controller->ZoomToValue(static_cast<double>(value) / 100.0, code == 55);
+            break;
+        case 56:
+            QX_LOG(
+                "VIDEO_MSG_RECORDING_ENABLE caught. (Movie Record button clicked.) record status is %d",
+                static_cast<int>(value));
+            if (value == 1) DisableStethoscope();
+            break;
+        case 60:
+            if (m_stethoscope.current)
+                if (auto stethoscope = m_stethoscope.current()) stethoscope->IsReady(true);
+            break;
+        case 61:
+            ResetViewAt(value);
+            break;
+        case 62:
+            if (value != 0)
+                ++m_step;
+            else if (m_step > 0)
+                --m_step;
+            break;
+        case 72:
+            m_altCrashThreadId = static_cast<int>(value);
+            QX_LOG("Received VIDEO_MSG_ALT_CRASH_THREAD_ID: %d", m_altCrashThreadId);
+            break;
+        case 25:
+        case 26:
+        case 28:
+        case 30:
+        case 31:
+        case 57:
+        case 58:
+        case 59:
+        case 67:
+        case 70:
+            frameCode();
+            break;
+        default:
+            break;  // codes without an action here
+    }
+    return 0;
+}
+
+void VideoProgramMessages::OnVideoPointerMessage(int code, LPARAM value) {
+    if (Gallwent::Inst().GetSessionRole() == 2) return;
+    const std::shared_ptr<KZController> controller =
+        m_frame.controller ? m_frame.controller() : nullptr;
+    if (controller) {
+        const RECT r = m_frame.videoWindowRect ? m_frame.videoWindowRect() : RECT{};
+        const bool dual = m_frame.dualVideo && m_frame.dualVideo();
+        const bool vertical = dual && m_frame.alternateInterface && m_frame.alternateInterface();
+        controller->SetVideoLayout(
+            {0, 0, static_cast<double>(r.right - r.left), static_cast<double>(r.bottom - r.top)},
+            dual, vertical);
+    }
+    switch (code) {
+        case 0:
+        case 63:
+            m_pointerDownSecondary = code == 63;
+            m_pointerDownMs = GetTickCount64();
+            m_pointerDown = value;
+            break;
+        case 1:
+        case 64: {
+            m_pointerUp = value;
+            const bool boxZoom =
+                m_frame.boxZoomAllowed && m_frame.boxZoomAllowed(m_pointerDownSecondary);
+            const int moved = std::abs(LowSigned(m_pointerUp) - LowSigned(m_pointerDown)) +
+                              std::abs(HighSigned(m_pointerUp) - HighSigned(m_pointerDown));
+            if (boxZoom && code == 1 && moved >= 12 && m_frame.videoZoomAbove98 &&
+                m_frame.videoZoomAbove98())
+                Jandrel::DisplayBlueBoxMessage(19);
+            break;
+        }
+        case 9: {
+            const int camera = HighSigned(value) == 1 ? 1 : 0;
+            if (!m_frame.zoomScrollAllowed || !m_frame.zoomScrollAllowed(camera == 1)) break;
+            m_wheel[camera] += LowSigned(value);
+            if (!m_wheelTimerRunning[camera]) {
+                m_wheelTimerRunning[camera] = true;
+                if (m_frame.startTimer)
+                    m_frame.startTimer(camera ? kSecondWheelTimer : kMainWheelTimer, 50);
+            }
+            break;
+        }
+        case 65:
+            if (controller && m_frame.boxZoomAllowed && m_frame.boxZoomAllowed(false))
+                controller->ZoomScale(LowUnsigned(value) / 100.0,
+                                      static_cast<short>(HighSigned(value)));
+            break;
+        case 66:
+            ResetViewAt(value);
+            if (controller) controller->HomeHead(LowSigned(value), HighSigned(value), 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void VideoProgramMessages::OnWheelTimer(UINT_PTR timerId) {
+    const int camera = timerId == kSecondWheelTimer ? 1 : 0;
+    m_wheelTimerRunning[camera] = false;
+    const int steps = std::exchange(m_wheel[camera], 0);
+    const std::shared_ptr<KZController> controller =
+        m_frame.controller ? m_frame.controller() : nullptr;
+    if (controller && steps != 0)
+        controller->ZoomScale(steps * 0.1 / 120 + 1, static_cast<short>(camera));
+}
+
+void VideoProgramMessages::ResetViewAt(LPARAM value) {
+    const std::shared_ptr<KZController> controller =
+        m_frame.controller ? m_frame.controller() : nullptr;
+    if (controller) controller->ResetView(LowSigned(value), HighSigned(value));
+}
+
+void VideoProgramMessages::DisableStethoscope() {
+    std::shared_ptr<SessionStethoscope> stethoscope =
+        m_stethoscope.current ? m_stethoscope.current() : nullptr;
+    if (!stethoscope) {
+        QX_LOG("%s", "Global stethoscope object is null. Nothing to do so just returning.");
+        return;
+    }
+    if (stethoscope->Status() == SessionStethoscope::kStatusPlaying) {
+        Jandrel::DisplayBlueBoxMessage(8);
+        stethoscope->StopIfPlaying();
+    }
+}
+
+bool VideoProgramMessages::FromVideoProgram(HWND sender, DWORD senderProcessId) const {
+    const VideoProgramIdentity program =
+        m_frame.videoProgram ? m_frame.videoProgram() : VideoProgramIdentity{};
+    return program.window && sender == program.window && program.processId != 0 &&
+           senderProcessId == program.processId;
+}
+
+LRESULT VideoProgramMessages::OnCopyData(HWND sender, DWORD senderProcessId,
+                                         const COPYDATASTRUCT* data) {
+    if (!FromVideoProgram(sender, senderProcessId)) {
+        QX_LOG("WM_COPYDATA dropped: not from the video program (window %p, process %u)",
+               static_cast<void*>(sender), static_cast<unsigned>(senderProcessId));
+        return 0;
+    }
+    std::string buffer;
+    int id = 0;
+    if (!Jandrel::ExtractBufferMessage(data, buffer, id)) return 0;
+    // Messages 69 and 71 carry text: it ends at a NUL the sender may have included.
+    const auto text = [&buffer] { return buffer.substr(0, buffer.find('\0')); };
+    switch (id) {
+        case 52:
+            CameraListChange(buffer);
+            return 1;
+        case 69:
+            return m_frame.runInMainFrame && m_frame.runInMainFrame(text()) ? 1 : 0;
+        case 71:
+            if (m_frame.selectStrokeImage) m_frame.selectStrokeImage(text());
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void VideoProgramMessages::CameraListChange(const std::string& buffer) {
+    if (buffer.size() < 2) return;
+    const int action = static_cast<signed char>(buffer[0]);
+    const int index = static_cast<unsigned char>(buffer[1]);
+    const std::string name = buffer.substr(2);
+    if (m_frame.wizardActive && m_frame.wizardActive()) {
+        if (action >= 1) {
+            if (m_frame.wizardAddCamera) m_frame.wizardAddCamera(index, name);
+        } else if (m_frame.wizardRemoveCamera) {
+            m_frame.wizardRemoveCamera(index);
+        }
+        return;
+    }
+    if (m_frame.pluriSenceSession && m_frame.pluriSenceSession()) return;
+    if (action >= 1) {
+        if (m_frame.addVideoDevice) m_frame.addVideoDevice(index, name);
+    } else if (!(m_frame.engineShuttingDown && m_frame.engineShuttingDown()) &&
+               m_frame.removeVideoDevice) {
+        m_frame.removeVideoDevice(index, name);
+    }
+}

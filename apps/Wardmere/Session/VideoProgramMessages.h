@@ -1,0 +1,99 @@
+#pragma once
+// The video program's reports to the main frame: WM_FROM_VIDEO_MESSAGE codes (pointer and
+// wheel input, laser and zoom, layout switches, errors, network management) and WM_COPYDATA
+// buffers (camera list changes, page scripts, stroke image choice). They become robot
+// controller calls, page calls and events, SIP and network-management calls; what needs the
+// frame's own windows goes back to it through the Frame hooks.
+//
+// Copy-data buffers are accepted only from the video program's own window in the video
+// program's process: message 69 runs its text as page script, so no other process on the
+// desktop may send it. Everything else is dropped and logged.
+//
+// UI thread only. The main frame owns one object and forwards its handlers; its wheel
+// timers 3 and 4 call OnWheelTimer.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Session/SessionStethoscope.h"
+#include "win32/Types.h"
+
+class KZController;
+class Mervalt;
+
+struct VideoProgramIdentity {
+    HWND window = nullptr;  // the video program's window (QxApps::FindWindowA(4, 0))
+    DWORD processId = 0;    // the process that owns it
+};
+
+class VideoProgramMessages {
+public:
+    struct Frame {
+        std::function<std::shared_ptr<KZController>()> controller;
+        std::function<bool()> inSession;
+        std::function<RECT()> videoWindowRect;  // the video program's window rectangle
+        std::function<bool()> dualVideo;
+        std::function<bool()> alternateInterface;
+        std::function<int()> dualVideoCamera;  // the aux tab's camera in dual video, else 0
+        std::function<bool(bool secondary)> boxZoomAllowed;     // Farrowby::AllowBoxZoomRectangle
+        std::function<bool(bool secondary)> zoomScrollAllowed;  // Farrowby::AllowZoomScroll
+        // The current camera's zoom (Farrowby::GetCameraZoom(1, camera)) is above 98.
+        std::function<bool()> videoZoomAbove98;
+        std::function<void(UINT_PTR timerId, UINT ms)> startTimer;
+        std::function<void(bool allowed)> setAltInterfaceAllowed;  // page told
+        std::function<bool()> wizardShowing;
+        std::function<void(const std::string& text)> wizardError;
+        std::function<void(int code, int value)>
+            frameCode;  // 24, 25, 26, 28, 30, 31, 57-59, 67, 70
+        std::function<std::shared_ptr<Mervalt>()> networkManagement;
+        std::function<VideoProgramIdentity()> videoProgram;
+        // Message 52.
+        std::function<bool()> wizardActive;
+        std::function<void(int index, const std::string& name)> wizardAddCamera;
+        std::function<void(int index)> wizardRemoveCamera;
+        std::function<bool()> pluriSenceSession;
+        std::function<void(int index, const std::string& name)> addVideoDevice;
+        std::function<void(int index, const std::string& name)> removeVideoDevice;
+        std::function<bool()> engineShuttingDown;
+        // Message 69: runs the script in the main browser's main frame; false without it.
+        std::function<bool(const std::string& script)> runInMainFrame;
+        // Message 71.
+        std::function<void(const std::string& fileName)> selectStrokeImage;
+    };
+
+    VideoProgramMessages(Frame frame, SessionOutputs outputs, StethoscopeAccess stethoscope);
+
+    LRESULT OnFromVideoMessage(WPARAM code, LPARAM value);
+    void OnVideoPointerMessage(int code, LPARAM value);
+    // senderProcessId: the process that sent the message, as the window transport verified it
+    // (never taken from the message itself).
+    LRESULT OnCopyData(HWND sender, DWORD senderProcessId, const COPYDATASTRUCT* data);
+    // Frame timers 3 (main camera) and 4 (second camera): zoom by the accumulated wheel steps.
+    void OnWheelTimer(UINT_PTR timerId);
+    void ResetViewAt(LPARAM value);
+    void DisableStethoscope();
+
+    unsigned int Step() const { return m_step; }
+    void ResetStep() { m_step = 0; }
+    int AltCrashThreadId() const { return m_altCrashThreadId; }
+
+private:
+    bool FromVideoProgram(HWND sender, DWORD senderProcessId) const;
+    void CameraListChange(const std::string& buffer);
+
+    Frame m_frame;
+    SessionOutputs m_outputs;
+    StethoscopeAccess m_stethoscope;
+    // Pointer state.
+    std::uint64_t m_pointerDownMs = 0;
+    LPARAM m_pointerDown = 0;
+    LPARAM m_pointerUp = 0;
+    bool m_pointerDownSecondary = false;
+    int m_wheel[2] = {0, 0};
+    bool m_wheelTimerRunning[2] = {false, false};
+    unsigned int m_step = 0;
+    int m_altCrashThreadId = 0;
+};

@@ -1,0 +1,444 @@
+// The browser process's half of the application object: the single-instance check, the
+// start-up after the engine's process start-up, the main window and browser once the engine
+// context exists, the main loop, the first closing pass and the browser-process part of
+// ExitInstance.
+
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
+
+#include "Anvelle/Logger.h"
+#include "Anvelle/NamedMutex.h"
+#include "Brisolt/IniUtils.h"
+#include "Brisolt/QxApps.h"
+#include "Brisolt/QxInfoUtil.h"
+#include "Brisolt/QxPaths.h"
+#include "Brisolt/RegKey.h"
+#include "Brisolt/WmiHelper.h"
+#include "Cindral/ClampLimitsFactory.h"
+#include "Cindral/HttpUtils.h"
+#include "Cindral/MonitorUtils.h"
+#include "Cindral/QXHMsg.h"
+#include "Cindral/QxHelmsteadConfig.h"
+#include "Cindral/QxUtil.h"
+#include "Cindral/ShareData.h"
+#include "Gallwent/Gallwent.h"
+#include "Hobrin/Hobrin.h"
+#include "Hobrin/MonitorEvaluation.h"
+#include "Kestwin/CefProxyUtils.h"
+#include "Kestwin/CefSimpleHandler.h"
+#include "Mervalt/Mervalt.h"
+#include "Norwend/Norwend.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/SystemPreferences.h"
+#include "apps/Wardmere/Foundation/UITexts.h"
+#include "apps/Wardmere/Foundation/UserNameCheck.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
+#include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/Robot/KZController.h"
+#include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/ProcessStartup.h"
+#include "apps/Wardmere/Shell/StartupChecks.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/SignIn/IdpOauthHost.h"
+#include "apps/Wardmere/SignIn/IdpOauthManager.h"
+#include "apps/Wardmere/SignIn/SignInComponents.h"
+#include "apps/Wardmere/SignIn/SignInHandler.h"
+#include "apps/Wardmere/SignIn/SignInWindow.h"
+#include "apps/Wardmere/WebHost/ProcessApps.h"
+#include "apps/Wardmere/WebHost/VIXARestfulMessageHandler.h"
+#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "apps/Wardmere/WebHost/WebAssetServer.h"
+#include "cef/CefApp.h"
+#include "cef/CefBrowser.h"
+#include "cef/CefCookie.h"
+#include "cef/CefValues.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
+#include "sharedportable/Model/KZCameraActions.h"
+#include "win32/MessageBox.h"
+#include "win32/Process.h"
+#include "win32/SystemInfo.h"
+#include "win32/WindowLayout.h"
+
+namespace {
+
+constexpr DWORD kMainBrowserStyle =
+    WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP;
+constexpr DWORD kMainFrameStyle = WS_CLIPCHILDREN | WS_DLGFRAME | WS_THICKFRAME;
+constexpr DWORD kTerminateWaitMs = 10000;
+constexpr const char* kSignInPage = "/index.html#!/signinIdp";
+
+bool ReadSystemBool(const char* key, bool defaultValue) {
+    bool value = defaultValue;
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, &value, defaultValue,
+                        256);
+    return value;
+}
+
+int ReadSystemInt(const char* key, int defaultValue) {
+    int value = defaultValue;
+    IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, &value, defaultValue,
+                        256);
+    return value;
+}
+
+// The product's registry keys exist before anything writes below them (the hang counters
+// among them).
+void CreateProductRegistryKeys() {
+    for (int id : {QXHReg::QXHREG_KZCONFIG, QXHReg::QXHREG_VIDEO}) {
+        RegKey key;
+        if (!key.Reg(id, "", KEY_ALL_ACCESS, 0, true))
+            QX_LOG("WARNING: Could not create the registry key %s.",
+                   RegKey::ProductKeyPath(id).c_str());
+    }
+}
+
+}  // namespace
+
+// ---- single instance ----------------------------------------------------------------------
+
+bool WardmereApp::ExistingWardmereRunning() {
+    if (!m_instanceMutex) m_instanceMutex = new NamedMutex("Quellin_Wardmere_Mutex", false, false);
+    for (;;) {
+        if (m_instanceMutex->Take(0)) return false;
+        QX_LOG("%s", "Mutex wait timeout");
+        HWND hwnd = QxApps::FindWindowA(QxApps::APP_WARDMERE, true);
+        if (!hwnd) {
+            QX_LOG("%s", "Existing KZ has mutex but no window, bailing.");
+            return true;
+        }
+        QX_LOG("Found existing KZ window (hwnd: %x), sending message...",
+               static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)));
+        DWORD pid = 0;
+        if (GetWindowThreadProcessId(hwnd, &pid) && pid)
+            AllowSetForegroundWindow(pid);
+        else {
+            QX_LOG("%s", "Failed to get existing KZ pid.");
+            pid = 0;
+        }
+        QX_LOG("Sending message to hwnd %x...",
+               static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)));
+        // The running station's own hang check waits several unanswered checks before it
+        // gives up; a station that is merely busy (start-up, a long page call) must not be
+        // killed by a second start sooner than that.
+        const DWORD waitMs =
+            StartupChecks::SecondStartWaitMs(StartupChecks::ReadHangCheckTimeoutMs());
+        QX_LOG("Waiting up to %u ms for the running station to answer.",
+               static_cast<unsigned>(waitMs));
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutA(hwnd, WM_BRING_TO_FRONT, 0, GetCurrentThreadId(), SMTO_NORMAL,
+                                waitMs, &answer)) {
+            QX_LOG("%s", "SendMessageTimeout success, done.");
+            return true;
+        }
+        QX_LOG("%s", "Send message failure.");
+        CreateProductRegistryKeys();
+        LogErrorToRegistry("Hangs", "LastHangTime");
+        if (pid == 0) {
+            QX_LOG("%s", "No pid so can't terminate process, bailing.");
+            return true;
+        }
+        HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+        if (!process) {
+            QX_LOG("%s", "Failed to open existing KZ process.  Unable to terminate, bailing.");
+            return true;
+        }
+        QX_LOG("Terminating existing KZ (pid: %i).", static_cast<int>(pid));
+        const BOOL terminated = TerminateProcess(process, 0);
+        if (terminated && WaitForSingleObject(process, kTerminateWaitMs) == WAIT_OBJECT_0) {
+            QX_LOG("%s", "Process handle signalled.");
+            CloseHandle(process);
+            continue;  // its mutex can be taken now
+        }
+        QX_LOG("%s",
+               terminated ? "Process handle NOT signalled." : "Failed to terminate existing KZ.");
+        CloseHandle(process);
+        QX_LOG("%s", "Existing KZ process still exists, bailing.");
+        return true;
+    }
+}
+
+void WardmereApp::LogErrorToRegistry(const char* counterName, const char* timeName) {
+    RegKey key;
+    if (!key.Reg(QXHReg::QXHREG_VIDEO, "", KEY_ALL_ACCESS)) {
+        QX_LOG("%s", "Error: Failed to access 'QXHREG_VIDEO' key");
+        return;
+    }
+    DWORD count = 0;
+    if (!key.GetDWORD(counterName, count)) count = 0;
+    if (!key.SetDWORD(counterName, count + 1))
+        QX_LOG("Error: Failed to write %s to registry.", counterName);
+    if (!key.SetDWORD(timeName, static_cast<DWORD>(static_cast<uint64_t>(std::time(nullptr)))))
+        QX_LOG("Error: Failed to write %s to registry.", timeName);
+}
+
+void WardmereApp::PrepareBrowserProcessFiles() {
+    const std::filesystem::path programData =
+        QxPaths::PathStr(QXHPath::QXHPATH_PROGRAM_DATA, false);
+    ProcessStartup::PrepareCacheFolder(m_useCefCache, programData / "cache");
+    ProcessStartup::RemoveFileIfPresent(QxPaths::PathStr(QXHPath::QXHPATH_MEDIA, false) /
+                                        "MediaQueue.dat");
+}
+
+// ---- browser-process start-up -------------------------------------------------------------
+
+BOOL WardmereApp::RunBrowserProcessStartup() {
+    if (ExistingWardmereRunning()) {
+        QX_LOG("%s", "Return. End due to existing KZ.");
+        return FALSE;
+    }
+    QX_LOG("%s", "No existing KZ, proceeding with startup...");
+    PrepareBrowserProcessFiles();
+    CreateProductRegistryKeys();
+    m_restfulMessageHandler->Initialize();
+    QxApps::RegisterRunningProgram(QxApps::APP_WARDMERE);  // found by the close-all tool
+
+    LoadUITexts(*this);
+
+    // The renderer runs in this process with the built-in engine; it gets the renderer's
+    // application object as a renderer sub-process would.
+    CefSetRendererAppFactory([] { return CreateProcessApp(ProcessStartup::kRendererProcess); });
+    if (!CefInitialize(*m_cefMainArgs, *m_cefSettings, m_processApp, nullptr)) return FALSE;
+    m_cefInitialized = true;
+    if (!GetMainFrame() || !g_mainFrameHwnd) {
+        QX_LOG("%s", "Return. The main frame could not be made; the station cannot run.");
+        return FALSE;
+    }
+
+    if (!QXHWinApp::InitInstance()) {
+        QX_LOG("%s", "Return. QXHWinApp::InitInstance() failed.");
+        return FALSE;
+    }
+
+    QX_LOG("%s", "Initializing shared data...");
+    QxUtil::initShareData();
+    QX_LOG("%s", "Starting helmstead application\n");
+    std::string version, build;
+    QxInfoUtil::GetVersionString(version, build, "");
+    QX_LOG("%s", ("Helmstead software version " + version + ", build number " + build + " (64-bit)")
+                     .c_str());
+    IniUtils::LogIniContents(IniUtils::IniFile::GetVIXAIniPath());
+    IniUtils::LogIniContents(IniUtils::IniFile::GetVideoIniPath());
+    QX_LOG("UI config: %d", g_stationConfig.getUserInterfaceType());
+
+    g_moduleInstance = m_hInstance;
+
+    Gallwent::Create();
+    if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->Initialize(8, 1000);
+    AttachFleetCallbacks();
+    InitializeHobrin(&m_fms2PostDataCallbacks);
+    SignInHandler::GetServices().startGallwent = [] { return theApp.StartGallwent(); };
+
+    if (m_pFMS2UserAuth) m_pFMS2UserAuth->LoadCache();
+    CefProxyReachabilityResults::inst().RefreshReachabilityResults();
+    if (SystemPreferences* preferences = GetSystemPreferences()) preferences->Load();
+
+    SYSTEM_INFO systemInfo;
+    GetSystemInfo(&systemInfo);
+    QX_LOG("Number of processors: %d", static_cast<int>(systemInfo.dwNumberOfProcessors));
+    WmiHelper wmi([](const std::string& line) { QX_LOG("%s", line.c_str()); });
+    const std::string systemManufacturer = wmi.GetSystemManufacturer();
+    const std::string biosManufacturer = wmi.GetBiosManufacturer();
+    QX_LOG("System manufacturer: %s", systemManufacturer.c_str());
+    QX_LOG("BIOS manufacturer: %s", biosManufacturer.c_str());
+    if (StartupChecks::IsOneProcessorParallels(systemInfo.dwNumberOfProcessors, systemManufacturer,
+                                               biosManufacturer) &&
+        AfxMessageBox(StartupChecks::kParallelsWarning, MB_OKCANCEL) != IDOK)
+        return FALSE;
+
+    if (!m_pFMS2UserAuth || !m_pFMS2UserAuth->QueryAuthType()) {
+        StartupChecks::ReportNoAuthenticationMode(m_pFMS2UserAuth, m_uiManager,
+                                                  HttpUtils::HasInternet(1500));
+        return FALSE;
+    }
+
+    {
+        ShareDataAutoMutex shared;
+        if (SharedInfo* info = shared.Get())
+            info->Write<unsigned char>(SharedInfo::kAlwaysRecordSignalStrength,
+                                       ReadSystemBool("AlwaysRecordSignalStrength", false) ? 1 : 0);
+    }
+    IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup",
+                         "SimulatedDirectDrawFailure", true);
+
+    SystemPreferences* preferences = GetSystemPreferences();
+    if (!StartupChecks::CheckSystemName(preferences ? preferences->systemName : "")) return FALSE;
+
+    if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->StartThread();
+    // The main window exists: the watchdog over the UI thread starts. (Whoever starts the
+    // streaming pre-allocation calls SetPreAllocationStarted first.)
+    StartHangCheckThread();
+
+    QX_LOG("%s", "Start monitor evaluation...");
+    monitor__startEvaluation();
+    m_norwend.Start(g_moduleInstance, g_mainFrameHwnd, &KZHomeHeadAction::SendGotoHomePosition);
+    g_popupMutex = new NamedMutex("Quellin_PopupMutex", false, false);
+
+    QX_LOG("%s", "Main view setup.");
+    if (g_pMainView) g_pMainView->SetVisibleControls(false, -1);
+    // The identity provider's login comes up at once, for the domain the last sign-in used.
+    if (m_pFMS2UserAuth && m_idpOauthManager)
+        m_idpOauthManager->ShowLoginPage(m_pFMS2UserAuth->GetEnterpriseDomain());
+
+    m_kzController.SetByOwner(std::make_shared<KZController>());
+    m_robotBlockedMilliseconds.Set(
+        StartupChecks::RobotBlockedMilliseconds(ReadSystemInt("RobotBlockedMilliseconds", 1000)));
+    if (ReadSystemInt("TestPrintlogRobustness", 0) == 1)
+        QX_LOG("%s", "Sending bad string to test PRINTLOG robustness: Crash!");
+    ClampLimitsFactory::Instance().SetKZMaxOutboundClampForP2P();
+
+    QX_LOG("%s", "Calling DoLoginAndFinishInitialization()");
+    const bool result = DoLoginAndFinishInitialization();
+    if (!result) Gallwent::Shutdown();
+    QX_LOG("Return. result=%d", result ? 1 : 0);
+    return result ? TRUE : FALSE;
+}
+
+bool WardmereApp::DoLoginAndFinishInitialization() {
+    std::string user = CommandLineOptions(m_lpCmdLine ? m_lpCmdLine : "").GetUser();
+    // The name becomes a file and an INI section name later on.
+    if (!CheckUserName(user, "command-line user")) user.clear();
+    if (!SignInWindow::Create(m_signInHandler, m_pFMS2UserAuth, user, m_idpOauthManager,
+                              GetMainFrame())) {
+        QX_LOG("%s", "ERROR: The sign-in window could not be made.");
+        return false;
+    }
+    if (MainFrame* frame = GetMainFrame()) MainFrame::KeepOnMonitor(frame->GetSafeHwnd());
+    QX_LOG("%s", "CEF case thread completion\n");
+    return true;
+}
+
+// ---- context, main frame, main browser ---------------------------------------------------
+
+std::string WardmereApp::GetSignInPageUrl() const {
+    return "https://" + WebAssetServer::WebApplicationHost() + kSignInPage;
+}
+
+MainFrame* WardmereApp::CreateMainFrame() {
+    QX_LOG("%s", "Enter. ");
+    QX_LOG("%s", "Allocating main frame...");
+    auto* frame = new MainFrame(&m_fms2PostDataCallbacks);
+    if (!frame->Create(nullptr, m_uiManager.GetText(127).c_str(), kMainFrameStyle,
+                       RECT{0, 0, 500, 500})) {
+        QX_LOG("Unable to create main frame (%x)", static_cast<unsigned>(GetLastError()));
+        if (frame->GetSafeHwnd())
+            frame->DestroyWindow();  // deletes the object
+        else
+            delete frame;
+        frame = nullptr;
+    } else {
+        g_mainFrameHwnd = frame->GetSafeHwnd();
+        UiDispatcher::SetMainWindow(g_mainFrameHwnd);
+    }
+    m_pMainWnd = frame;
+    QX_LOG("%s", "Return. ");
+    return frame;
+}
+
+void WardmereApp::OnCefContextInitialized() {
+    m_mainBrowserHandler = new VixaCefSimpleHandler(VixaCefSimpleHandler::kMainBrowser, nullptr);
+    m_mainBrowserHandler->RoutePageCallsToMainFrame();
+    MainFrame* frame = CreateMainFrame();
+    if (!frame) return;  // start-up sees the missing frame and stops
+    QX_LOG("%s", "Setting up main view...");
+    g_pMainView = &frame->GetView();
+    LinkSessionServices();
+
+    RECT client;
+    frame->GetClientRect(&client);
+    CefWindowInfo windowInfo;
+    windowInfo.SetAsChild(
+        g_pMainView->GetSafeHwnd(),
+        CefRect(client.left, client.top, client.right - client.left, client.bottom - client.top));
+    windowInfo.runtime_style =
+        IniUtils::IsRobot() ? CEF_RUNTIME_STYLE_DEFAULT : CEF_RUNTIME_STYLE_ALLOY;
+    CefBrowserSettings settings;
+    CefRefPtr<CefDictionaryValue> extraInfo = CefDictionaryValue::Create();
+    extraInfo->SetBool("isMainBrowser", true);
+    CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
+        windowInfo, m_mainBrowserHandler, GetSignInPageUrl(), settings, extraInfo, nullptr);
+    m_mainBrowserHandler->SetBrowser(browser);
+    SetGlobalPrimaryBrowser(browser);
+    g_pMainView->StartKeepAliveTimer();
+    m_mainBrowserHandler->OpenUrlsInPopupWindowsIfIniOptionSet(g_pMainView->GetSafeHwnd(),
+                                                               settings);
+    CreateIdpOauthManager();
+}
+
+CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetMainBrowserHandler() const {
+    return m_mainBrowserHandler;
+}
+CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetIdpBrowserHandler() const {
+    return m_idpBrowserHandler;
+}
+CefRefPtr<VixaCefSimpleHandler> WardmereApp::GetIdpHeaderBrowserHandler() const {
+    return m_idpHeaderBrowserHandler;
+}
+
+void WardmereApp::SetAutoLogoutMinutes(unsigned minutes) {
+    m_autoLogoutMinutes = m_allowedAutoLogoutMinutes.count(static_cast<int>(minutes))
+                              ? static_cast<int>(minutes)
+                              : 15;
+    if (!g_pMainView || !g_pMainView->GetSafeHwnd()) return;
+    // REST routes call this from pool threads; the view's timers belong to the UI thread.
+    if (UiDispatcher::IsUiThread())
+        g_pMainView->RestartLogoutTimer();
+    else
+        win32::PostTask(UiDispatcher::UiThread(), [] {
+            if (g_pMainView && g_pMainView->GetSafeHwnd()) g_pMainView->RestartLogoutTimer();
+        });
+}
+
+// ---- main loop, closing, exit -------------------------------------------------------------
+
+namespace {
+constexpr DWORD kCloseFinishMs = 15000;
+}  // namespace
+
+BOOL WardmereApp::PumpMessage() {
+    CefRunMessageLoop();
+    // The loop ends when the last browser has closed or the main window is gone. A close in
+    // progress still finishes its passes (page events, updater notice) before the window goes;
+    // its waits are bounded (about 10 s for the browsers, three reposts).
+    if (MainFrame* frame = GetMainFrame(); frame && frame->IsClosing())
+        win32::PumpUntil([] { return !IsWindow(g_mainFrameHwnd); }, kCloseFinishMs);
+    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->DestroyWindow();
+    return FALSE;
+}
+
+void WardmereApp::ReleaseBrowserHandlers() {
+    // The manager goes before its host and the handlers it reaches through it.
+    SignInComponents::SetIdpOauthManager(nullptr);
+    m_idpOauthManager.reset();
+    m_idpOauthHost.reset();
+    // Browsers still open (a start-up that stopped after the engine came up, or a frame
+    // destroyed without its close) hold their handlers: close them so neither outlives the
+    // engine's shutdown.
+    for (const CefRefPtr<VixaCefSimpleHandler>& handler :
+         {m_idpBrowserHandler, m_idpHeaderBrowserHandler, m_mainBrowserHandler})
+        if (handler) handler->CloseAllBrowsers(true);
+    m_idpBrowserHandler = nullptr;
+    m_idpHeaderBrowserHandler = nullptr;
+    m_mainBrowserHandler = nullptr;
+    SetGlobalPrimaryBrowser(nullptr);
+}
+
+void WardmereApp::FinishBrowserProcessExit() {
+    // Relaunch (which keeps the sign-in cookies) or forget the cookies; then the fleet monitor
+    // and the helper programs' pipes (RestartRequest.cpp, Hobrin, Brisolt).
+    if (m_cefInitialized) RelaunchOrForgetCookies();
+    HttpUtils::WaitForPendingRequests();
+    QX_LOG("%s", "Closing FMS");
+    Hobrin::Shutdown();
+    LogMonMessagingClient::Destroy();
+    MessagingClient<VixaToQxhUpdaterPipe>::Destroy();
+    SignInComponents::SetSignInHandler(nullptr);
+    m_signInHandler.reset();
+    // The engine's threads end before the process does (the built-in engine runs the
+    // renderer in this process).
+    if (m_cefInitialized) CefShutdown();
+    m_cefInitialized = false;
+}

@@ -1,0 +1,612 @@
+#include "apps/Wardmere/Shell/MainFrame.h"
+
+#include <json/json.h>
+
+#include <algorithm>
+
+#include "Anvelle/Logger.h"
+#include "Brisolt/IniUtils.h"
+#include "Brisolt/QxApps.h"
+#include "Cindral/MonitorUtils.h"
+#include "Cindral/QxUtil.h"
+#include "Cindral/UpdaterLauncher.h"
+#include "Cindral/UpdaterMessages.h"
+#include "Gallwent/Gallwent.h"
+#include "Jandrel/Jandrel.h"
+#include "Kestwin/EventHandler.h"
+#include "Norwend/Norwend.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/Shell/ProxyServerDialog.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/SignIn/LoginFlow.h"
+#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "mfc/WndClassRegistration.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "win32/DeviceNotification.h"
+#include "win32/SystemInfo.h"
+#include "win32/SystemMenu.h"
+#include "win32/WindowLayout.h"
+
+bool g_appMinimized = false;
+
+namespace {
+
+constexpr UINT SIZE_RESTORED = 0;
+constexpr UINT SIZE_MINIMIZED = 1;
+constexpr UINT SIZE_MAXIMIZED = 2;
+constexpr int kMainAreaElement = 91;
+constexpr int kMinimumWidth = 1366;
+constexpr int kSmallScreenWidth = 1366;
+constexpr int kSmallScreenHeight = 768;
+constexpr size_t kIniBuffer = 1024;
+constexpr const char* kSystemSection = "System";
+constexpr UINT kUpdaterFrameCreated = 3;
+
+POINT g_fallbackPosition{0, 0};
+
+LONG Width(const RECT& r) {
+    return r.right - r.left;
+}
+LONG Height(const RECT& r) {
+    return r.bottom - r.top;
+}
+
+bool Intersects(const RECT& a, const RECT& b) {
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
+
+void RaiseTrackEvent(const char* tag) {
+    Json::Value value(Json::objectValue);
+    value["eventTag"] = tag;
+    value["isFeature"] = true;
+    EventHandler::InvokeEvent("/segment/track", value);
+}
+
+}  // namespace
+
+POINT GetMainWindowFallbackPosition() {
+    return g_fallbackPosition;
+}
+
+BEGIN_MESSAGE_MAP(MainFrame, QXHFrameWnd)
+ON_WM_CREATE()
+ON_WM_ACTIVATE()
+ON_WM_SETFOCUS()
+ON_WM_ENABLE()
+ON_WM_ERASEBKGND()
+ON_WM_GETMINMAXINFO()
+ON_WM_SIZING()
+ON_WM_MOVE()
+ON_WM_EXITSIZEMOVE()
+ON_WM_SIZE()
+ON_WM_SETTINGCHANGE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_BRING_TO_FRONT, &MainFrame::OnBringToFront)
+ON_MESSAGE(WM_PROCESS_CEF_MESSAGE, &MainFrame::OnProcessCEFMessage)
+ON_MESSAGE(WM_DEVICECHANGE, &MainFrame::OnDeviceChange)
+// ---- connections and session ----
+ON_MESSAGE(WM_SHOW_MY_ROBOTS_DIALOG, &MainFrame::OnShowMyRobotsDialog)
+ON_MESSAGE(WM_CONNECT_TO_OFFICIAL_NAME, &MainFrame::OnConnectToOfficialName)
+ON_MESSAGE(WM_CONNECT_TO_SERIAL_NUMBER, &MainFrame::OnConnectToSerialNumber)
+ON_MESSAGE(WM_CONNECTION_DONE, &MainFrame::OnConnectionDone)
+ON_MESSAGE(WM_SESSION_DONE, &MainFrame::OnSessionDone)
+ON_MESSAGE(WM_DEFERRED_PAGE_ACTION, &MainFrame::OnDeferredPageAction)
+ON_MESSAGE(WM_HEAD_MOVE, &MainFrame::OnHeadMove)
+ON_MESSAGE(WM_LASER_MODE, &MainFrame::OnLaserMode)
+ON_MESSAGE(WM_LASER_POSITION, &MainFrame::OnLaserPosition)
+ON_MESSAGE(WM_LASER_REQUEST, &MainFrame::OnLaserRequest)
+ON_MESSAGE(WM_SECONDARY_HEAD_MOVE, &MainFrame::OnSecondaryHeadMove)
+ON_MESSAGE(WM_ZOOM_RECTANGLE, &MainFrame::OnZoomRectangle)
+ON_MESSAGE(WM_FROM_VIDEO_MESSAGE, &MainFrame::OnFromVideoMessage)
+ON_MESSAGE(WM_COPYDATA, &MainFrame::OnCopyDataMessage)
+ON_MESSAGE(WM_SHOW_RECENT_SESSIONS, &MainFrame::OnShowRecentSessions)
+ON_MESSAGE(WM_SHOW_ELSMERE_WIZARD, &MainFrame::OnShowElsmere)
+ON_MESSAGE(WM_ELSMERE_COMPLETE, &MainFrame::OnElsmereComplete)
+// ---- end of connections and session ----
+// ---- sign-in, dispatch, close, crash ----
+ON_MESSAGE(WM_MAIN_THREAD_HANG_CHECK, &MainFrame::OnMainThreadHangCheck)
+ON_MESSAGE(WM_CEF_PROCESS_CRASH_PRE_DUMP, &MainFrame::OnCefProcessCrashPreDump)
+ON_MESSAGE(WM_CRASH_APP, &MainFrame::OnCrashApp)
+ON_MESSAGE(WM_SHOW_PROXY_SERVER_DIALOG, &MainFrame::OnShowProxyServerDialog)
+ON_MESSAGE(WM_LOGIN_FLOW, &MainFrame::OnLoginFlow)
+ON_WM_TIMER()
+// ---- end of sign-in, dispatch, close, crash ----
+END_MESSAGE_MAP()
+
+MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks)
+    : m_pFms2PostDataCallbacks(callbacks) {
+    unsigned long color = 0;
+    if (IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
+                            "BackgroundFillColorOverride", &color, 0ul, kIniBuffer))
+        m_backgroundColor = static_cast<COLORREF>(color);
+}
+
+MainFrame::~MainFrame() {
+    if (theApp.m_pMainWnd == this) theApp.m_pMainWnd = nullptr;
+}
+
+BOOL MainFrame::PreCreateWindow(CREATESTRUCT& cs) {
+    if (!QXHFrameWnd::PreCreateWindow(cs)) return FALSE;
+    cs.dwExStyle &= ~WS_EX_CLIENTEDGE;
+    // A class of the program's own name: the close-all tool and a second start find the
+    // running station by it.
+    if (!AfxRegisterNamedWndClass(kMainFrameWindowClass)) return FALSE;
+    cs.lpszClass = kMainFrameWindowClass;
+    cs.hMenu = nullptr;
+    return TRUE;
+}
+
+BOOL MainFrame::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) {
+    if (m_view.OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
+    return QXHFrameWnd::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+int MainFrame::OnCreate(LPCREATESTRUCT cs) {
+    QX_LOG("%s", "Creating main frame...");
+    m_closeConfirmed = false;
+    if (!cs || !(static_cast<DWORD>(cs->style) & WS_DLGFRAME)) {
+        ModifyStyleEx(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, 0);
+        ModifyStyle(WS_CAPTION | WS_THICKFRAME, WS_SYSMENU | WS_MINIMIZEBOX);
+    }
+    if (CWnd::OnCreate(cs) == -1) return -1;
+    QX_LOG("%s", "  Parent class create success.");
+    SetWindowText(theApp.GetUIManager().GetText(127).c_str());
+
+    RECT client;
+    GetClientRect(&client);
+    QX_LOG("main frame client rect: l=%d t=%d  r=%d b=%d\n", client.left, client.top, client.right,
+           client.bottom);
+    RECT element = theApp.GetUIManager().GetElementRect(kMainAreaElement, 1, false);
+    const LONG dx = std::max<LONG>(0, (Width(client) - Width(element)) / 2);
+    const LONG dy = std::max<LONG>(0, (Height(client) - Height(element)) / 2);
+    g_fallbackPosition = POINT{dx, dy};
+    element = RECT{element.left + dx, element.top + dy, element.right + dx, element.bottom + dy};
+    if (!m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, element, this,
+                       AFX_IDW_PANE_FIRST))
+        return -1;
+    CreateSessionHandlers();
+
+    LaunchUpdaterIfNotRunning();
+    PostMessageToUpdater(kUpdaterFrameCreated, 0);
+
+    if (HMENU menu = GetSystemMenu(m_hWnd, FALSE)) {
+        RemoveMenu(menu, SC_MOVE, MF_BYCOMMAND);
+        RemoveMenu(menu, SC_MAXIMIZE, MF_BYCOMMAND);
+        RemoveMenu(menu, SC_SIZE, MF_BYCOMMAND);
+    }
+
+    DEV_BROADCAST_DEVICEINTERFACE_A filter;
+    filter.dbcc_size = sizeof(filter);
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = GUID_DEVINTERFACE_USB_DEVICE;
+    m_usbNotification = RegisterDeviceNotificationA(reinterpret_cast<HANDLE>(m_hWnd), &filter,
+                                                    DEVICE_NOTIFY_WINDOW_HANDLE);
+    if (m_usbNotification) {
+        QX_LOG("%s", "Successfully Registered for USB notifications");
+        m_usbNotificationsRegistered = true;
+    } else {
+        QX_LOG("Unable to register for USB notifications: %d", static_cast<int>(GetLastError()));
+    }
+
+    ModifyStyle(0, WS_OVERLAPPEDWINDOW);
+    LoadWindowState();
+    QX_LOG("%s", "Main frame created.");
+    return 0;
+}
+
+bool MainFrame::StartsMaximizedOn(int monitorWidth, int monitorHeight) {
+    return monitorWidth <= kSmallScreenWidth || monitorHeight <= kSmallScreenHeight;
+}
+
+void MainFrame::LoadWindowState() {
+    const std::filesystem::path ini = IniUtils::IniFile::GetVIXAIniPath();
+    int x = 0, y = 0, cx = 0, cy = 0;
+    bool maximized = false;
+    const bool allRead =
+        IniUtils::ReadValue(ini, kSystemSection, "WindowX", &x, 0, kIniBuffer) &&
+        IniUtils::ReadValue(ini, kSystemSection, "WindowY", &y, 0, kIniBuffer) &&
+        IniUtils::ReadValue(ini, kSystemSection, "WindowCX", &cx, 0, kIniBuffer) &&
+        IniUtils::ReadValue(ini, kSystemSection, "WindowCY", &cy, 0, kIniBuffer) &&
+        IniUtils::ReadValue(ini, kSystemSection, "WindowMaximized", &maximized, false, kIniBuffer);
+    bool startMaximized;
+    if (allRead) {
+        m_windowPos = POINT{x, y};
+        m_restorePos = POINT{x, y};
+        m_restoreSize = SIZE{cx, cy};
+        SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        startMaximized = maximized;
+    } else {
+        const RECT primary = GetMonitorRect(true);
+        startMaximized = StartsMaximizedOn(Width(primary), Height(primary));
+    }
+
+    if (startMaximized) {
+        QX_LOG("%s", "Starting up in maximized mode");
+        const RECT monitor = GetMonitorRect(false);
+        SetWindowPos(nullptr, monitor.left, monitor.top, Width(monitor), Height(monitor),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        QX_LOG("%s", "Starting up in windowed mode");
+        const SIZE element = theApp.GetUIManager().GetElementSize(kMainAreaElement, 0, false);
+        RECT rect{0, 0, element.cx, element.cy};
+        AdjustWindowRect(&rect, GetStyle(), FALSE);
+        LONG width = Width(rect), height = Height(rect);
+        if (m_restoreSize.cx > element.cx && m_restoreSize.cy > element.cy) {
+            width = m_restoreSize.cx;
+            height = m_restoreSize.cy;
+        }
+        SetWindowPos(nullptr, m_restorePos.x, m_restorePos.y, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT window;
+        GetWindowRect(&window);
+        if (!allRead || !Intersects(window, MonitorUtils::GetNearestMonitorRect(window, true))) {
+            const RECT primary = GetMonitorRect(true);
+            SetWindowPos(nullptr, (Width(primary) - Width(window)) / 2,
+                         (Height(primary) - Height(window)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        }
+    }
+    DisableMaximizeRestoreIfNecessary();
+}
+
+void MainFrame::SaveWindowState() {
+    int x = m_restorePos.x, y = m_restorePos.y, cx = m_restoreSize.cx, cy = m_restoreSize.cy;
+    if (!m_maximized) {
+        RECT window;
+        GetWindowRect(&window);
+        x = window.left;
+        y = window.top;
+        cx = Width(window);
+        cy = Height(window);
+    }
+    const std::filesystem::path ini = IniUtils::IniFile::GetVIXAIniPath();
+    if (!(IniUtils::WriteValue(ini, kSystemSection, "WindowX", x) &&
+          IniUtils::WriteValue(ini, kSystemSection, "WindowY", y) &&
+          IniUtils::WriteValue(ini, kSystemSection, "WindowCX", cx) &&
+          IniUtils::WriteValue(ini, kSystemSection, "WindowCY", cy) &&
+          IniUtils::WriteValue(ini, kSystemSection, "WindowMaximized", m_maximized)))
+        QX_LOG("%s", "Unable to save window state.");
+}
+
+void MainFrame::DisableMaximizeRestoreIfNecessary() {
+    bool yuvOverlay = true;
+    IniUtils::ReadValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", &yuvOverlay,
+                        true, kIniBuffer);
+    if (yuvOverlay && m_maximizeRestoreAllowed) {
+        QX_LOG("%s", "Disabling maximize/restore");
+        MaximizeWindow(true, false, false);
+        m_maximizeRestoreAllowed = false;
+    }
+}
+
+void MainFrame::MaximizeWindow(bool force, bool fullScreen, bool thumbnail) {
+    bool remember = false;
+    if (!m_maximized || force)
+        remember = true;
+    else if (!fullScreen && !thumbnail)
+        return;
+    const bool viewVisible = m_view.GetSafeHwnd() && m_view.IsWindowVisible();
+    if (viewVisible) m_view.ShowWindow(SW_HIDE);
+    if (fullScreen || thumbnail) {
+        m_wasMaximizedBeforeMode = m_maximized;
+        ModifyStyle(fullScreen ? (WS_CAPTION | WS_THICKFRAME)
+                               : (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX),
+                    0, SWP_FRAMECHANGED);
+    }
+    if (remember) {
+        RECT window;
+        GetWindowRect(&window);
+        m_restorePos = POINT{window.left, window.top};
+        m_restoreSize = SIZE{Width(window), Height(window)};
+        ShowWindow(SW_MAXIMIZE);
+    }
+    if (fullScreen || thumbnail) {
+        const RECT monitor = MonitorUtils::GetNearestMonitorRect(m_hWnd, false);
+        if (fullScreen) {
+            SetWindowPos(nullptr, monitor.left, monitor.top, Width(monitor), Height(monitor),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        } else {
+            const SIZE size = GetThumbnailSize();
+            SetWindowPos(
+                nullptr, monitor.left,
+                monitor.top + GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION),
+                size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+            ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        }
+    }
+    ResizeBrowserWindow();
+    if (viewVisible) m_view.ShowWindow(SW_SHOW);
+    m_maximized = true;
+}
+
+void MainFrame::RestoreWindow(bool force, bool fullScreen, bool thumbnail) {
+    if (!m_maximized && !force) return;
+    const bool viewVisible = m_view.GetSafeHwnd() && m_view.IsWindowVisible();
+    if (viewVisible) m_view.ShowWindow(SW_HIDE);
+    bool placed = false;
+    if (fullScreen || thumbnail) {
+        ModifyStyle(0, WS_CAPTION | WS_THICKFRAME, SWP_FRAMECHANGED);
+        if (m_wasMaximizedBeforeMode) {
+            const RECT monitor = MonitorUtils::GetNearestMonitorRect(m_hWnd, false);
+            SetWindowPos(nullptr, monitor.left, monitor.top, Width(monitor), Height(monitor),
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            placed = true;
+        }
+    } else {
+        ModifyStyle(0, WS_THICKFRAME, SWP_FRAMECHANGED);
+    }
+    if (!placed) {
+        const SIZE element = theApp.GetUIManager().GetElementSize(kMainAreaElement, 0, false);
+        RECT rect{0, 0, element.cx, element.cy};
+        AdjustWindowRect(&rect, GetStyle(), FALSE);
+        LONG width = Width(rect), height = Height(rect);
+        if (element.cx < m_restoreSize.cx && element.cy < m_restoreSize.cy) {
+            width = m_restoreSize.cx;
+            height = m_restoreSize.cy;
+        }
+        const RECT target{m_restorePos.x, m_restorePos.y, m_restorePos.x + width,
+                          m_restorePos.y + height};
+        ShowWindow(SW_RESTORE);
+        m_view.SetWindowPos(nullptr, target.left, target.top, width, height,
+                            SWP_NOZORDER | SWP_NOACTIVATE);
+        if (thumbnail)
+            SetWindowPos(nullptr, target.left, target.top, width, height,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        m_maximized = false;
+        CentreView();
+    }
+    if (viewVisible) m_view.ShowWindow(SW_SHOW);
+}
+
+void MainFrame::SetFullScreenMode(bool on, bool alternate) {
+    if (on == m_fullScreen) return;
+    const int videoMessage = alternate ? 8 : 6;
+    if (on) {
+        if (m_view.GetDualVideo()) return;
+        if (m_view.GetAlternateInterface()) m_view.SetAlternateInterface(false);
+        MaximizeWindow(false, true, false);
+        Jandrel::PostMessage(videoMessage, 1);
+        m_fullScreen = true;
+    } else {
+        RestoreWindow(false, true, false);
+        m_view.ShowWindow(SW_SHOW);
+        Jandrel::PostMessage(videoMessage, 0);
+        m_fullScreen = false;
+    }
+}
+
+void MainFrame::SetThumbnailMode(bool on) {
+    if (on == m_thumbnail) return;
+    if (!on) {
+        m_thumbnail = false;
+        RestoreWindow(true, false, true);
+        if (m_wasMaximizedBeforeMode) MaximizeWindow(true, false, false);
+        ModifyStyle(0, WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, SWP_FRAMECHANGED);
+        ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        m_view.ShowWindow(SW_SHOW);
+        Jandrel::PostMessage(7, 0);
+        ResizeBrowserWindow();
+        return;
+    }
+    if (m_view.GetDualVideo()) return;
+    if (m_view.GetAlternateInterface()) m_view.SetAlternateInterface(false);
+    MaximizeWindow(false, false, true);
+    Jandrel::PostMessage(7, 1);
+    m_thumbnail = true;
+}
+
+void MainFrame::KeepOnMonitor(HWND window) {
+    RECT rect;
+    if (!::GetWindowRect(window, &rect)) return;
+    const RECT work = MonitorUtils::GetNearestMonitorRect(rect, true);
+    const RECT inside{std::max(rect.left, work.left), std::max(rect.top, work.top),
+                      std::min(rect.right, work.right), std::min(rect.bottom, work.bottom)};
+    const long long insideArea = inside.right > inside.left && inside.bottom > inside.top
+                                     ? 1LL * Width(inside) * Height(inside)
+                                     : 0;
+    if (insideArea < 1LL * Width(rect) * Height(rect))
+        ::MoveWindow(window, work.left, work.top, Width(rect), Height(rect), TRUE);
+}
+
+SIZE MainFrame::GetThumbnailSize() const {
+    const RECT primary = MonitorUtils::GetPrimaryMonitorRect(false);
+    const LONG width = static_cast<LONG>(Width(primary) * 0.2);
+    const LONG height = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION) + 45 +
+                        static_cast<LONG>(static_cast<float>(width) * 0.75f);
+    return SIZE{width, height};
+}
+
+RECT MainFrame::GetMonitorRect(bool primary) {
+    return primary ? MonitorUtils::GetPrimaryMonitorRect(false)
+                   : MonitorUtils::GetNearestMonitorRect(m_hWnd, false);
+}
+
+void MainFrame::ResizeBrowserWindow() {
+    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
+    if (!handler || !handler->GetMainFrame()) return;
+    HWND browserWindow = handler->GetBrowserWindowHandle();
+    if (!browserWindow) return;
+    RECT client;
+    GetClientRect(&client);
+    // Twice in one batch, one pixel taller first, so the browser always sees a size change.
+    HDWP batch = BeginDeferWindowPos(1);
+    batch = DeferWindowPos(batch, browserWindow, nullptr, client.left, client.top, Width(client),
+                           Height(client) + 1, SWP_NOZORDER);
+    batch = DeferWindowPos(batch, browserWindow, nullptr, client.left, client.top, Width(client),
+                           Height(client), SWP_NOZORDER);
+    if (batch) EndDeferWindowPos(batch);
+    // The identity-provider browsers take the client area instead while they are shown;
+    // they come with the identity-provider sign-in.
+    const UINT visibility = SWP_SHOWWINDOW;
+    m_view.SetWindowPos(nullptr, 0, 0, Width(client), Height(client), visibility | SWP_NOZORDER);
+    ::SetWindowPos(browserWindow, nullptr, 0, 0, Width(client), Height(client),
+                   visibility | SWP_NOZORDER);
+}
+
+void MainFrame::CentreView() {
+    RECT client, view;
+    GetClientRect(&client);
+    m_view.GetWindowRect(&view);
+    const LONG x = std::max<LONG>(0, (client.left + client.right) / 2 - Width(view) / 2);
+    const LONG y = std::max<LONG>(0, (client.top + client.bottom) / 2 - Height(view) / 2);
+    m_view.SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainFrame::AddVideoMessageCounter(int delta) {
+    if (delta == 0) return;
+    const long long value = static_cast<long long>(m_videoMessageCounter.Get()) + delta;
+    m_videoMessageCounter.SetByOwner(static_cast<unsigned int>(std::max(0LL, value)));
+}
+
+void MainFrame::ResetVideoMessageCounter() {
+    if (m_videoMessageCounter.Get() != 0) m_videoMessageCounter.SetByOwner(0);
+}
+
+RECT MainFrame::ApplySizingRule(const RECT& proposed, POINT windowPos, bool thumbnail,
+                                SIZE thumbnailSize) {
+    RECT rect = proposed;
+    if (thumbnail) {
+        rect.right = rect.left + thumbnailSize.cx;
+        rect.bottom = rect.top + thumbnailSize.cy;
+        return rect;
+    }
+    const LONG proposedWidth = Width(proposed);
+    const LONG proposedHeight = Height(proposed);
+    if (proposedWidth <= kMinimumWidth) {
+        rect.left = windowPos.x;
+        rect.top = windowPos.y;
+        rect.right = rect.left + kMinimumWidth;
+        rect.bottom = rect.top + proposedHeight;
+    }
+    if (static_cast<long long>(proposedWidth) * 9 != static_cast<long long>(proposedHeight) * 16)
+        rect.bottom = rect.top + Width(rect) * 9 / 16;
+    return rect;
+}
+
+void MainFrame::OnActivate(UINT, CWnd*, BOOL) {}
+
+void MainFrame::OnSetFocus(CWnd*) {
+    if (m_view.GetSafeHwnd()) m_view.SetFocus();
+}
+
+void MainFrame::OnEnable(BOOL enable) {
+    CWnd::OnEnable(enable);
+    if (HWND video = QxApps::FindWindowA(QxApps::APP_VIDEO, false)) {
+        if ((::IsWindowEnabled(video) != FALSE) != (enable != FALSE)) ::EnableWindow(video, enable);
+    }
+}
+
+BOOL MainFrame::OnEraseBkgnd(CDC* dc) {
+    // Nothing is painted headless; the colour stays for the window that paints it.
+    (void)dc;
+    return TRUE;
+}
+
+void MainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
+    if (!info || !m_thumbnail) return;
+    const SIZE size = GetThumbnailSize();
+    info->ptMinTrackSize = POINT{size.cx, size.cy};
+    info->ptMaxTrackSize = POINT{size.cx, size.cy};
+}
+
+void MainFrame::OnSizing(UINT edge, LPRECT rect) {
+    m_ignoreNextMove = true;
+    if (m_resizeTrackCount == 0) RaiseTrackEvent("FEATURE_BUTTON_RESIZE_WINDOW");
+    ++m_resizeTrackCount;
+    CWnd::OnSizing(edge, rect);
+    if (rect) *rect = ApplySizingRule(*rect, m_windowPos, m_thumbnail, GetThumbnailSize());
+}
+
+void MainFrame::OnMove(int x, int y) {
+    if (m_ignoreNextMove) {
+        m_ignoreNextMove = false;
+        return;
+    }
+    if (m_moveTrackCount == 0) RaiseTrackEvent("FEATURE_BUTTON_MOVE_WINDOW");
+    ++m_moveTrackCount;
+    CWnd::OnMove(x, y);
+    m_windowPos = POINT{x, y};
+}
+
+void MainFrame::OnExitSizeMove() {
+    m_resizeTrackCount = 0;
+    m_moveTrackCount = 0;
+    ResizeBrowserWindow();
+}
+
+void MainFrame::OnSize(UINT type, int, int) {
+    m_ignoreNextMove = false;
+    HMENU menu = GetSystemMenu(m_hWnd, FALSE);
+    switch (type) {
+        case SIZE_RESTORED: {
+            const bool wasMinimized = g_appMinimized;
+            g_appMinimized = false;
+            if (wasMinimized) QX_LOG("%s", "App restored.");
+            if (menu) EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+            if (wasMinimized || m_maximized) ResizeBrowserWindow();
+            m_maximized = false;
+            break;
+        }
+        case SIZE_MINIMIZED:
+            QX_LOG("%s", "App minimized.");
+            g_appMinimized = true;
+            // Closing from the task bar during a session would cut the session off unasked.
+            if (menu && Gallwent::Inst().IsConnected())
+                EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED | MF_DISABLED);
+            break;
+        case SIZE_MAXIMIZED:
+            QX_LOG("%s", "App maximized.");
+            m_maximized = true;
+            g_appMinimized = false;
+            if (menu) EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+            ResizeBrowserWindow();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainFrame::OnSettingChange(UINT flags, LPCTSTR section) {
+    CWnd::OnSettingChange(flags, section);
+    if (flags == SPI_SETWORKAREA && m_maximized && !m_fullScreen)
+        MaximizeWindow(true, false, false);
+}
+
+LRESULT MainFrame::OnDeviceChange(WPARAM event, LPARAM data) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if ((event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE) && header &&
+        header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE) {
+        const auto* record = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(data);
+        const long count = static_cast<long>(record->dbcc_size) - 32;
+        if (count > 1) {
+            const char* name = reinterpret_cast<const char*>(record) +
+                               offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
+            const std::string path(name, strnlen(name, static_cast<size_t>(count)));
+            if (event == DBT_DEVICEARRIVAL)
+                Norwend::Inst().ControllerArrival(path);
+            else
+                Norwend::Inst().ControllerRemoval(path);
+        }
+        EventHandler::InvokeEvent("/local_devices/update_devices",
+                                  Json::Value(event == DBT_DEVICEARRIVAL));
+    }
+    if (!m_usbNotificationsRegistered) Norwend::Inst().Refresh();
+    return TRUE;
+}
+
+LRESULT MainFrame::OnBringToFront(WPARAM, LPARAM) {
+    QX_LOG("%s", "WM_BRING_TO_FRONT: bringing the main window to the front.");
+    if (IsIconic())
+        ShowWindow(SW_RESTORE);
+    else if (!QxUtil::StealFocus(m_hWnd, 0))
+        SetForegroundWindow();
+    return 1;
+}
+
+void MainFrame::OnDestroy() {
+    if (m_usbNotification) UnregisterDeviceNotification(m_usbNotification);
+    m_usbNotification = nullptr;
+    UiDispatcher::SetMainWindow(nullptr);
+    CWnd::OnDestroy();
+}

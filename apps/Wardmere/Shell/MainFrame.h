@@ -1,0 +1,221 @@
+#pragma once
+// The station's only top-level window. Created once by WardmereApp::CreateMainFrame with the
+// window class "WardmereMainFrame" (the product's other programs and the close-all tool find
+// it by that); its handle is g_mainFrameHwnd, the target of every cross-thread window
+// message. It embeds the MainView, the parent of the main browser, and keeps the window
+// placement (saved in [System] of the main INI), the maximize rule for small screens and the
+// sizing rule (at least 1366 wide, 16:9).
+//
+// The message map is meant to grow: further handlers (the station's own WM_ messages) are
+// added in their own source files as members of this class.
+// UI thread only. Lifetime: from CreateMainFrame until its window is destroyed (it deletes
+// itself then, as MFC frames do).
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Anvelle/Subject.h"
+#include "Dovarin/QXHFrameWnd.h"
+#include "Gallwent/Gallwent.h"
+#include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/Robot/ConnectionMessages.h"
+#include "apps/Wardmere/Robot/RobotMessageHandlers.h"
+#include "apps/Wardmere/Session/SessionController.h"
+#include "apps/Wardmere/Session/VideoProgramMessages.h"
+#include "apps/Wardmere/Shell/MainView.h"
+#include "sharedportable/Model/Property.h"
+#include "win32/Types.h"
+
+class HelmsteadFms2PostDataCallbacks;
+class ProxyServerDialog;
+namespace LoginFlow {
+class Host;
+}
+
+constexpr const char* kMainFrameWindowClass = "WardmereMainFrame";
+
+// Set while the application is minimized (read by the view and the session handlers).
+extern bool g_appMinimized;
+
+class MainFrame : public QXHFrameWnd {
+public:
+    explicit MainFrame(HelmsteadFms2PostDataCallbacks* callbacks);
+    ~MainFrame() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+
+    MainView& GetView() { return m_view; }
+    bool IsClosing() const { return m_closing; }
+    bool IsMaximized() const { return m_maximized; }
+    bool IsThumbnail() const { return m_thumbnail; }
+
+    void LoadWindowState();
+    void SaveWindowState();
+    void DisableMaximizeRestoreIfNecessary();
+    void MaximizeWindow(bool force, bool fullScreen, bool thumbnail);
+    // The inverse of MaximizeWindow (leaving full-screen with fullScreen, thumbnail with
+    // thumbnail set).
+    void RestoreWindow(bool force, bool fullScreen, bool thumbnail);
+    // Full-screen video (refused in dual-video mode); the video program hears of it as
+    // message 8 (alternate) or 6 with 1 / 0.
+    void SetFullScreenMode(bool on, bool alternate);
+    // A small topmost window of fixed size in the monitor's corner; video message 7.
+    void SetThumbnailMode(bool on);
+    bool IsFullScreen() const { return m_fullScreen; }
+    // Moves the window to its monitor's work-area corner when part of it lies outside.
+    static void KeepOnMonitor(HWND window);
+    // Fits the view and the main browser to the client area.
+    void ResizeBrowserWindow();
+    RECT GetMonitorRect(bool primary);
+    SIZE GetThumbnailSize() const;
+    void CentreView();
+    // The counter that the video program's message 62 raises and lowers (never below 0);
+    // the end of a session resets it. Each change notifies the counter's observers.
+    void AddVideoMessageCounter(int delta);
+    void ResetVideoMessageCounter();
+    ObservableProperty<unsigned int, MT_SYNCH, Subject> m_videoMessageCounter{0u};
+
+    // The sizing rule of a drag (WM_SIZING): in thumbnail mode the thumbnail size; otherwise
+    // at least 1366 wide (a narrower proposal keeps that width at the last window position)
+    // and 16:9 (the height follows the width) unless the proposal was 16:9 already.
+    static RECT ApplySizingRule(const RECT& proposed, POINT windowPos, bool thumbnail,
+                                SIZE thumbnailSize);
+    // The first start without saved placement is maximized on small screens.
+    static bool StartsMaximizedOn(int monitorWidth, int monitorHeight);
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg void OnEnable(BOOL enable);
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+    afx_msg void OnSizing(UINT edge, LPRECT rect);
+    afx_msg void OnMove(int x, int y);
+    afx_msg void OnExitSizeMove();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnSettingChange(UINT flags, LPCTSTR section);
+    afx_msg void OnClose();
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnBringToFront(WPARAM wParam, LPARAM lParam);
+    // A page-function call from a browser (MainFramePageCalls.cpp): wParam and lParam are the
+    // payload tokens of the name and the arguments; both are freed here on every path.
+    afx_msg LRESULT OnProcessCEFMessage(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnDeviceChange(WPARAM event, LPARAM data);
+
+    bool m_closeConfirmed = false;
+
+    // ---- sign-in, dispatch, close, crash (MainFrameClose.cpp, MainFrameSignIn.cpp) ----
+    // The watchdog's ping (WM_MAIN_THREAD_HANG_CHECK): answered at once with 0.
+    afx_msg LRESULT OnMainThreadHangCheck(WPARAM wParam, LPARAM lParam);
+    // Crash messages; the application checks who sent them (win32::GetMessageSenderProcessId).
+    afx_msg LRESULT OnCefProcessCrashPreDump(WPARAM processType, LPARAM lParam);
+    afx_msg LRESULT OnCrashApp(WPARAM wParam, LPARAM lParam);
+    // Shows the proxy dialog (modeless) unless it is showing already.
+    afx_msg LRESULT OnShowProxyServerDialog(WPARAM wParam, LPARAM lParam);
+    // WM_LOGIN_FLOW: LoginFlow::Handle with the frame's host (MainFrameSignIn.cpp).
+    afx_msg LRESULT OnLoginFlow(WPARAM code, LPARAM value);
+    // Frame timers: 1 (popup wait) and 2 (browser wait) of the closing, 3 and 4 (wheel zoom) of
+    // the video program (MainFrameClose.cpp hands those on to OnSessionFrameTimer).
+    afx_msg void OnTimer(UINT_PTR id);
+    // One pass of the shutdown: popups, first-pass closing, browsers, media-engine reposts,
+    // then the final pass that destroys the frame. Off the UI thread (REST routes) it posts
+    // itself to the UI thread and returns.
+    void closeApplication();
+    // Dismisses the top popup of the frame; true while one is worth waiting for (logged).
+    bool ShouldWaitForPopupsToClose();
+    // True while the station's browsers are still closing, for at most 100 waits (logged).
+    bool ShouldWaitForBrowserToClose();
+    // The crash handling's step before it closes the station: the frame's observers go.
+    void DeleteObservers();
+    // The login flow's sign-out marks (LoginFlow::Host).
+    bool IsSignOutInProgress() const { return m_signOutInProgress; }
+    void SetSignOutInProgress(bool inProgress) { m_signOutInProgress = inProgress; }
+    bool TakeCloseAfterSignOut() { return std::exchange(m_closeAfterSignOut, false); }
+    static constexpr UINT_PTR kPopupWaitTimer = 1;
+    static constexpr UINT_PTR kBrowserWaitTimer = 2;
+    static constexpr int kMaxCloseReposts = 3;
+    static constexpr int kMaxPopupCloseAttempts = 20;
+    static constexpr int kMaxBrowserCloseWaits = 100;
+    // ---- end of sign-in, dispatch, close, crash ----
+    // ---- connections and session (MainFrameSession.cpp) ----
+    // Made by OnCreate once the view exists (the session controller on first use); they live
+    // as long as the frame.
+    void CreateSessionHandlers();
+    SessionController& GetSessionController();
+    VideoProgramMessages& GetVideoProgramMessages() { return *m_videoProgram; }
+    ConnectionFrameState& GetConnectionState() { return m_connectionState; }
+    // The robot-message handlers under their names, for the SIP manager's callback object.
+    std::vector<std::pair<std::string, Gallwent::MessageHandler>> RobotMessageGallwentHandlers();
+    // The main view's session timers (13 heartbeat, 26 session duration) land here.
+    void OnSessionViewTimer(UINT_PTR id);
+    afx_msg LRESULT OnShowMyRobotsDialog(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnConnectToOfficialName(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnConnectToSerialNumber(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnConnectionDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSessionDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDeferredPageAction(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHeadMove(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSecondaryHeadMove(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLaserMode(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLaserPosition(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLaserRequest(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnZoomRectangle(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFromVideoMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowRecentSessions(WPARAM wParam, LPARAM lParam);
+    // The audio/video wizard (MainFrameWizard.cpp).
+    afx_msg LRESULT OnShowElsmere(WPARAM mode, LPARAM fromPage);
+    afx_msg LRESULT OnElsmereComplete(WPARAM wParam, LPARAM lParam);
+    void OnSessionFrameTimer(UINT_PTR id);
+
+private:
+    SessionOutputs Outputs();
+    ConnectionFrameLinks MakeConnectionLinks();
+    SessionController::Frame MakeSessionFrame();
+    VideoProgramMessages::Frame MakeVideoProgramFrame();
+    std::unique_ptr<RobotMessageHandlers> m_robotMessages;
+    std::unique_ptr<SessionController> m_session;
+    std::unique_ptr<VideoProgramMessages> m_videoProgram;
+    ConnectionFrameState m_connectionState;
+    ConnectionFrameLinks m_connectionLinks;
+    OutboundConnectionResult m_sessionConnection;  // the session's copy of the last outbound result
+    // ---- end of connections and session ----
+
+private:
+    MainView m_view;
+    int m_resizeTrackCount = 0;
+    int m_moveTrackCount = 0;
+    bool m_usbNotificationsRegistered = false;
+    void* m_usbNotification = nullptr;
+    bool m_closing = false;
+    HelmsteadFms2PostDataCallbacks* m_pFms2PostDataCallbacks;  // not owned
+    COLORREF m_backgroundColor = 0;
+    bool m_fullScreen = false;
+    bool m_maximized = false;
+    bool m_thumbnail = false;
+    bool m_ignoreNextMove = false;
+    POINT m_restorePos{0, 0};
+    POINT m_windowPos{0, 0};
+    SIZE m_restoreSize{0, 0};
+    bool m_wasMaximizedBeforeMode = false;
+    bool m_maximizeRestoreAllowed = true;
+    int m_baseRendererMemoryMB = -1;
+    // Closing and sign-out state (UI thread).
+    bool m_signOutInProgress = false;
+    bool m_closeAfterSignOut = false;
+    int m_closeRepostCount = 0;
+    bool m_closedDuringSession = false;
+    HWND m_lastDismissedPopup = nullptr;
+    int m_popupCloseAttempts = 0;
+    int m_browserCloseWaits = 0;
+    std::unique_ptr<ProxyServerDialog> m_proxyServerDialog;
+    std::unique_ptr<LoginFlow::Host> m_loginFlowHost;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The fallback main-window position reported while no frame exists (set by OnCreate).
+POINT GetMainWindowFallbackPosition();

@@ -1,0 +1,190 @@
+// The main frame's closing and shutdown, and its short handlers of the watchdog, the crash
+// messages and the proxy dialog.
+//
+// A close runs in passes on the UI thread: every wait is a frame timer or a reposted WM_CLOSE,
+// so the loop keeps dispatching while popups, browsers and the media engine go away.
+
+#include <json/json.h>
+
+#include <string>
+
+#include "Anvelle/Logger.h"
+#include "Cindral/UpdaterMessages.h"
+#include "Dovarin/ModalPopups.h"
+#include "Gallwent/Gallwent.h"
+#include "Kestwin/EventHandler.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/ProxyServerDialog.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "win32/Messages.h"
+#include "win32/Popups.h"
+
+namespace {
+
+constexpr UINT kUpdaterApplicationClosing = 5;
+constexpr UINT kBrowserWaitMs = 100;
+constexpr UINT kPopupWaitMs = 100;
+constexpr int kPopupTitleLength = 260;
+
+// A handler that still has browsers open; identity-provider handlers without a browser count
+// as closed.
+bool HandlerClosed(const CefRefPtr<VixaCefSimpleHandler>& handler) {
+    return handler->IsClosed();
+}
+
+}  // namespace
+
+void MainFrame::OnClose() {
+    if (m_signOutInProgress) {
+        // The sign-out reposts WM_CLOSE when it ends (LoginFlow::Host::TakeCloseAfterSignOut).
+        if (m_closeAfterSignOut) return;
+        QX_LOG("%s", "Delaying close because sign out is in progress.");
+        m_closeAfterSignOut = true;
+        return;
+    }
+    if (!m_closeConfirmed && Gallwent::Inst().IsConnected()) {
+        // The page ends the session first and closes again.
+        EventHandler::InvokeEvent("/app/closed");
+        return;
+    }
+    closeApplication();
+}
+
+void MainFrame::closeApplication() {
+    if (!UiDispatcher::IsUiThread()) {
+        // REST routes call this from pool threads, where timers and window destruction do not
+        // work: the pass runs on the UI thread instead.
+        const HWND self = m_hWnd;
+        UiDispatcher::Post([self] {
+            MainFrame* frame = theApp.GetMainFrame();
+            if (frame && frame->GetSafeHwnd() == self) frame->closeApplication();
+        });
+        return;
+    }
+    m_closing = true;
+    if (ShouldWaitForPopupsToClose()) {
+        SetTimer(kPopupWaitTimer, kPopupWaitMs, nullptr);
+        return;
+    }
+    if (m_closeRepostCount == 0) {
+        SaveWindowState();
+        Json::Value track(Json::objectValue);
+        track["eventTag"] = "FEATURE_BUTTON_CLOSE_WINDOW";
+        track["isFeature"] = true;
+        EventHandler::InvokeEvent("/segment/track", track);
+        m_closedDuringSession = Gallwent::Inst().IsConnected();
+        theApp.CloseApplication();  // acts once
+    }
+    if (ShouldWaitForBrowserToClose()) {
+        SetTimer(kBrowserWaitTimer, kBrowserWaitMs, nullptr);
+        return;
+    }
+    if (theApp.GetFarrowby().IsInitialized() && m_closeRepostCount < kMaxCloseReposts) {
+        ++m_closeRepostCount;
+        PostMessage(WM_CLOSE, 0, 0);
+        QX_LOG("%s", "Reposted WM_CLOSE");
+        return;
+    }
+    EventHandler::InvokeEvent("/app/signout");
+    PostMessageToUpdater(kUpdaterApplicationClosing, m_closedDuringSession ? 1 : 0);
+    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
+    QX_LOG("%s", "Closing the main window.");
+    QXHFrameWnd::OnClose();  // destroys the window, and with it this object
+    if (handler) handler->CloseAllBrowsers(true);
+}
+
+bool MainFrame::ShouldWaitForPopupsToClose() {
+    const HWND popup = GetLastActivePopup(m_hWnd);
+    const bool force = m_lastDismissedPopup && m_lastDismissedPopup == popup;
+    std::string line = "{Shutdown}: ";
+    if (popup && popup != m_hWnd) {
+        char title[kPopupTitleLength + 1] = {};
+        GetWindowTextA(popup, title, sizeof(title));
+        line += "Closing popup: ";
+        line += title;
+    }
+    HWND dismissed = nullptr;
+    bool wait = false;
+    if (dovarin::DismissTopLevelModalPopup(m_hWnd, {}, true, force, &dismissed) &&
+        m_popupCloseAttempts <= kMaxPopupCloseAttempts) {
+        m_lastDismissedPopup = dismissed;
+        wait = true;
+    } else {
+        KillTimer(kPopupWaitTimer);
+        line += "No popups";
+    }
+    ++m_popupCloseAttempts;
+    line += " (" + std::to_string(m_popupCloseAttempts) + ")";
+    QX_LOG("%s", line.c_str());
+    return wait;
+}
+
+bool MainFrame::ShouldWaitForBrowserToClose() {
+    const std::string elapsed =
+        std::to_string(m_browserCloseWaits * static_cast<int>(kBrowserWaitMs)) + "ms";
+    CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
+    bool allClosed = main && HandlerClosed(main);
+    for (const CefRefPtr<VixaCefSimpleHandler>& idp :
+         {theApp.GetIdpBrowserHandler(), theApp.GetIdpHeaderBrowserHandler()})
+        if (idp && idp->GetMainFrame()) allClosed = allClosed && HandlerClosed(idp);
+    if (allClosed) QX_LOG("Browser successfully closed (%s)", elapsed.c_str());
+    if (m_browserCloseWaits >= kMaxBrowserCloseWaits)
+        QX_LOG("Max shutdown count reached (%s)", elapsed.c_str());
+    if (allClosed || m_browserCloseWaits >= kMaxBrowserCloseWaits) {
+        KillTimer(kBrowserWaitTimer);
+        return false;
+    }
+    ++m_browserCloseWaits;
+    return true;
+}
+
+void MainFrame::OnTimer(UINT_PTR id) {
+    switch (id) {
+        case kPopupWaitTimer:
+            if (!ShouldWaitForPopupsToClose()) {
+                KillTimer(kPopupWaitTimer);
+                m_closeConfirmed = true;
+                PostMessage(WM_CLOSE, 0, 0);
+            }
+            break;
+        case kBrowserWaitTimer:
+            if (!ShouldWaitForBrowserToClose()) {
+                KillTimer(kBrowserWaitTimer);
+                PostMessage(WM_CLOSE, 0, 0);
+            }
+            break;
+        default:
+            OnSessionFrameTimer(id);  // the video program's wheel timers
+            break;
+    }
+}
+
+void MainFrame::DeleteObservers() {
+    // The frame holds no adapter, SIP-state or network-status observer in this build; the
+    // crash handling calls this so they stop before the station closes once they exist.
+}
+
+LRESULT MainFrame::OnMainThreadHangCheck(WPARAM, LPARAM) {
+    return 0;
+}
+
+LRESULT MainFrame::OnCefProcessCrashPreDump(WPARAM processType, LPARAM) {
+    theApp.OnCefProcessCrashPreDumpMessage(processType, win32::GetMessageSenderProcessId());
+    return 0;
+}
+
+LRESULT MainFrame::OnCrashApp(WPARAM, LPARAM) {
+    return theApp.OnCrashAppMessage(win32::GetMessageSenderProcessId());
+}
+
+LRESULT MainFrame::OnShowProxyServerDialog(WPARAM, LPARAM) {
+    if (m_proxyServerDialog && m_proxyServerDialog->GetSafeHwnd() &&
+        m_proxyServerDialog->IsWindowVisible())
+        return 0;
+    m_proxyServerDialog = std::make_unique<ProxyServerDialog>();  // reads the current settings
+    if (!m_proxyServerDialog->Create(this))
+        QX_LOG("%s", "ERROR: The proxy server dialog could not be made.");
+    return 0;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The client window of the main frame (embedded as MainFrame::m_view, reachable as
+// g_pMainView) and the parent of the main browser. While it exists the system and the display
+// stay awake and the screen saver is off; both come back when it is destroyed.
+// UI thread only. Lifetime: the frame's.
+
+#include <memory>
+
+#include "Dovarin/QXHFrameWnd.h"
+#include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "win32/Types.h"
+
+// Set by every robot-message handler (SIP threads); read and cleared by the heartbeat tick
+// without a lock: a missed flag only shifts the decision by one tick.
+// Cleared by the session start-up; set by the first heartbeat tick of a session.
+extern bool g_firstHeartbeatDone;
+
+// Scales a size of the media engine's start request by the screen's DPI (unchanged at 120).
+double ScaleByDpi(double value);
+
+class KeepAliveTick;
+
+class MainView : public QXHWnd {
+public:
+    MainView();
+    ~MainView() override;
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+
+    // Logs and sets the plug-in reminder switch for the robot type; (false, -1) at start-up
+    // and after a session.
+    void SetVisibleControls(bool connected, int robotType);
+    bool GetDualVideo() const { return m_dualVideo; }
+    bool GetAlternateInterface() const { return m_altInterface; }
+    void NoteVideoCallHeartbeat();
+    void SetAlternateInterface(bool on);
+    void sendVideoSizes(BYTE mode);
+    void SetDualVideo(bool on);
+    // Timer 12: the automatic sign-out after the user's idle minutes.
+    void startLogoutTimer();
+    void RestartLogoutTimer();
+
+    // View timers.
+    static constexpr UINT_PTR kKeepAliveTimer = VIEW_TIMER_KEEP_ALIVE;
+    static constexpr UINT_PTR kLogoutTimer = VIEW_TIMER_LOGOUT;
+    static constexpr UINT_PTR kHeartbeatTimer = VIEW_TIMER_HEARTBEAT;
+    static constexpr UINT_PTR kSessionDurationTimer = VIEW_TIMER_SESSION_DURATION;
+    // Sends the battery level and its status to the page (at most once a second).
+    void SendBatteryLevel(double level);
+    int GetSavedScreenSaverTimeout() const { return m_savedScreenSaverTimeout; }
+
+    // ---- connections and session ----
+    // Timer 1 (1000 / 30 ms): the keep-alive tick; started once the main browser exists.
+    void StartKeepAliveTimer();
+    // The contact-list window: made on the first connect request, deleted at sign-out and
+    // with the view.
+    bool CreateContactListWindow();
+    void DestroyContactListWindow();
+    // ---- end of connections and session ----
+
+    afx_msg int OnCreate(LPCREATESTRUCT cs);
+    afx_msg void OnDestroy();
+    afx_msg void OnSetFocus(CWnd* old);
+    afx_msg LRESULT OnLogin(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDisconnect(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnBatteryLevel(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnTimer(UINT_PTR id);
+
+private:
+    int m_savedScreenSaverTimeout = 0;
+    bool m_altInterface = false;
+    BYTE m_videoSizeMode = 0;
+    DWORD m_lastVideoCallHeartbeat = 0;
+    bool m_dualVideo = false;
+    int m_lastToolIndex = -1;
+    std::unique_ptr<KeepAliveTick> m_keepAliveTick;  // made by StartKeepAliveTimer
+
+    DECLARE_MESSAGE_MAP()
+};

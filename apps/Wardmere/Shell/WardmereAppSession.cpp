@@ -1,0 +1,95 @@
+// The application object's side of connections and live sessions: thin forwarders to the one
+// implementation in AppActions, and the start-up links of the session commands.
+
+#include <memory>
+#include <string>
+
+#include "Anvelle/RobotState.h"
+#include "Norwend/Norwend.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
+#include "apps/Wardmere/Robot/ContactListSessionLinks.h"
+#include "apps/Wardmere/Robot/ContactListWindowSlot.h"
+#include "apps/Wardmere/Robot/KZController.h"
+#include "apps/Wardmere/Robot/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/Session/MediaEngineStart.h"
+#include "apps/Wardmere/Session/UnsavedMediaCheck.h"
+#include "apps/Wardmere/Shell/AppActions.h"
+#include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
+#include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+
+void WardmereApp::OnConnectToEndpoint(bool skipWizard, bool unused) {
+    AppActions::OnConnectToEndpoint(skipWizard, unused);
+}
+
+void WardmereApp::OnCloseApp() {
+    AppActions::OnCloseApp();
+}
+
+bool WardmereApp::SendDisconnectWithResultCode(unsigned resultCode, const std::string& text) {
+    return AppActions::SendDisconnectWithResultCode(resultCode, text);
+}
+
+void WardmereApp::SendRobotPTZCommandMessage(int cameraIndex, int command,
+                                             const std::string& value) {
+    AppActions::SendRobotPTZCommandMessage(cameraIndex, command, value);
+}
+
+void WardmereApp::SetAltInterfaceAllowed(bool allowed, bool quiet) {
+    AppActions::SetAltInterfaceAllowed(m_altInterfaceAllowed, allowed, quiet);
+}
+
+void WardmereApp::RemoteViewSizePreventingHD(bool value) {
+    AppActions::RemoteViewSizePreventingHD(m_remoteViewSizePreventingHD, value);
+}
+
+void WardmereApp::LogSaveMediaEncryptedSetting() const {
+    AppActions::LogSaveMediaEncryptedSetting();
+}
+
+void WardmereApp::StopFarrowby(bool keepForReconnect) {
+    media_engine::Parts parts{
+        m_farrowby, m_kzController.Get(), nullptr, nullptr,
+        SessionOutputs::ForWindows(g_mainFrameHwnd,
+                                   g_pMainView ? g_pMainView->GetSafeHwnd() : nullptr)};
+    media_engine::StopFarrowby(parts, keepForReconnect);
+}
+
+void WardmereApp::InitializeRobotState() {
+    m_robotState.SetByOwner(
+        AppActions::HandOutRobotState(m_rtpInboundMessageHandler.Get().get(), m_norwend));
+}
+
+void WardmereApp::ResetRobotState() {
+    m_robotState.SetByOwner(nullptr);
+    AppActions::TakeBackRobotState(m_rtpInboundMessageHandler.Get().get(), m_norwend);
+}
+
+std::shared_ptr<Gallwent::CallbackObject> WardmereApp::MakeGallwentCallbackObject() {
+    MainFrame* frame = GetMainFrame();
+    if (!frame) return nullptr;
+    return std::make_shared<HelmsteadCallbackObject>(frame->RobotMessageGallwentHandlers());
+}
+
+void WardmereApp::LinkSessionServices() {
+    StationSessionEnvironment::SetLinks(MakeStationSessionLinks());
+    AppActionLinks links;
+    links.hasMainFrame = [] { return g_mainFrameHwnd != nullptr; };
+    links.isFrameClosing = [] {
+        MainFrame* frame = theApp.GetMainFrame();
+        return frame && frame->IsClosing();
+    };
+    links.checkUnsavedMedia = [] {
+        CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
+    };
+    links.hasMainView = [] { return g_pMainView != nullptr; };
+    links.createContactListWindow = [] {
+        if (!g_pMainView) return false;
+        return ::CreateContactListWindow(
+                   g_pMainView, theApp.GetUIManager(), theApp.m_pFMS2UserAuth,
+                   StationContactListDependencies(theApp.GetPostAuthCommandMgr())) ||
+               GetContactListWindow() != nullptr;
+    };
+    AppActions::SetLinks(std::move(links));
+}

@@ -1,0 +1,23 @@
+#include "apps/Wardmere/WebHost/VixaSimpleAppBrowser.h"
+
+#include "Anvelle/Logger.h"
+#include "Cindral/QXHMsg.h"
+#include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+
+void VixaSimpleAppBrowser::OnContextInitialized() {
+    SimpleAppBrowser::OnContextInitialized();
+    theApp.OnCefContextInitialized();
+}
+
+bool VixaSimpleAppBrowser::OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine>,
+                                                       const CefString&) {
+    QX_LOG("%s", "OnAlreadyRunningAppRelaunch: bringing existing KZ window to the foreground.");
+    CWnd* frame = theApp.m_pMainWnd;
+    HWND hwnd = frame ? frame->GetSafeHwnd() : nullptr;
+    if (hwnd)
+        QXHMsg::Send(hwnd, WM_BRING_TO_FRONT, 0, 0);
+    else
+        QX_LOG("%s", "OnAlreadyRunningAppRelaunch: no main frame window yet, nothing to show.");
+    return true;
+}
