@@ -71,6 +71,10 @@ bool QxInfoUtil::GetVersionString(std::string& version, std::string& build,
     return true;
 }
 
+std::string QxInfoUtil::GetKzSystemType() {
+    return "Helmstead";
+}
+
 std::string QxInfoUtil::getCompanyName(bool shortForm) {
     if (IsCavrelDLKZ()) return "Cavrel";
     return shortForm ? "Morvessa" : "Morvessa Vuradi";

@@ -24,6 +24,9 @@ public:
     static std::string GetCavrelEnterpriseDomain();
     static void setPartnerEdition(bool partner, const std::string& enterpriseDomain);
 
+    // The kind of system this program is, as its reports name it: "Helmstead".
+    static std::string GetKzSystemType();
+
     // Version and build number of a program: an empty path names this product's programs
     // (kProductVersion, kProductBuild). Other files carry no version here: false, logged.
     static bool GetVersionString(std::string& version, std::string& build, const std::string& path);

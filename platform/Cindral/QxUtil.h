@@ -49,6 +49,9 @@ public:
     // (there is no desktop focus), a test may say otherwise.
     static bool HasFocus(HWND hwnd);
     static void SetFocusTestResult(std::function<bool(HWND)> test);  // empty: the default
+    // Brings the window to the front and gives it the focus; true when it is the foreground
+    // window afterwards (a minimized or missing window is not brought up). flags: unused, 0.
+    static bool StealFocus(HWND hwnd, int flags);
     // The folder dialog, answered by a policy (no person): true with the chosen folder.
     // The default policy chooses nothing (false), as a cancelled dialog.
     using FolderChoice =

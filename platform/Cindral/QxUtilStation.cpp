@@ -26,6 +26,14 @@ bool QxUtil::parseIntValue(const std::string& text, int& value) {
     return true;
 }
 
+bool QxUtil::StealFocus(HWND hwnd, int) {
+    if (!hwnd || !IsWindow(hwnd) || IsIconic(hwnd)) return false;
+    BringWindowToTop(hwnd);
+    SetForegroundWindow(hwnd);
+    SetFocus(hwnd);
+    return GetForegroundWindow() == hwnd;
+}
+
 bool QxUtil::HasFocus(HWND hwnd) {
     std::function<bool(HWND)> test;
     {

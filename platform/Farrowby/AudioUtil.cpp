@@ -6,13 +6,12 @@
 
 #include "Anvelle/Logger.h"
 #include "os/Text.h"
+#include "win32/MediaDevices.h"
 
 namespace {
 struct DeviceState {
     std::mutex mutex;
     std::vector<std::string> excluded{"monitor of", "virtual", "loopback"};  // lower case
-    std::vector<std::string> captureDevices;
-    int defaultCapture = -1;
 };
 DeviceState& State() {
     static DeviceState state;
@@ -35,19 +34,22 @@ bool AudioUtil::IsDeviceInExcludedList(const std::string& name) {
 }
 
 bool AudioUtil::CheckAndCorrectDefaultAudioCaptureDevice() {
-    DeviceState& state = State();
-    std::lock_guard lock(state.mutex);
-    const auto& devices = state.captureDevices;
-    const int current = state.defaultCapture;
-    if (current >= 0 && current < static_cast<int>(devices.size()) &&
-        !Excluded(state, devices[current]))
-        return true;
-    for (int i = 0; i < static_cast<int>(devices.size()); ++i) {
-        if (!Excluded(state, devices[i])) {
-            QX_LOG("Default capture device changed to %s", devices[i].c_str());
-            state.defaultCapture = i;
+    using media_devices::AudioEndpoint;
+    using media_devices::Flow;
+    const std::vector<AudioEndpoint> endpoints = media_devices::ActiveEndpoints(Flow::Capture);
+    const std::string current = media_devices::DefaultEndpointId(Flow::Capture);
+    auto usable = [](const AudioEndpoint& e) {
+        return e.readable && !IsDeviceInExcludedList(e.friendlyName);
+    };
+    for (const AudioEndpoint& e : endpoints)
+        if (e.id == current && usable(e)) return true;
+    for (const AudioEndpoint& e : endpoints) {
+        if (!usable(e)) continue;
+        if (media_devices::SetDefaultEndpoint(e.id)) {
+            QX_LOG("Default capture device changed to %s", e.friendlyName.c_str());
             return true;
         }
+        break;  // the system keeps its default: no other endpoint will do better
     }
     QX_LOG("%s", "ERROR: no usable audio capture device");
     return false;
@@ -61,14 +63,18 @@ void AudioUtil::SetExcludedFragments(std::vector<std::string> fragments) {
 }
 
 void AudioUtil::SetCaptureDevices(std::vector<std::string> names, int defaultIndex) {
-    DeviceState& state = State();
-    std::lock_guard lock(state.mutex);
-    state.captureDevices = std::move(names);
-    state.defaultCapture = defaultIndex;
+    media_devices::Script script;
+    for (size_t i = 0; i < names.size(); ++i)
+        script.capture.push_back({"{capture-" + std::to_string(i) + "}", names[i], true});
+    if (defaultIndex >= 0 && defaultIndex < static_cast<int>(names.size()))
+        script.defaultCapture = script.capture[defaultIndex].id;
+    media_devices::SetScript(std::move(script));
 }
 
 int AudioUtil::GetDefaultCaptureDevice() {
-    DeviceState& state = State();
-    std::lock_guard lock(state.mutex);
-    return state.defaultCapture;
+    const auto endpoints = media_devices::ActiveEndpoints(media_devices::Flow::Capture);
+    const std::string current = media_devices::DefaultEndpointId(media_devices::Flow::Capture);
+    for (size_t i = 0; i < endpoints.size(); ++i)
+        if (endpoints[i].id == current) return static_cast<int>(i);
+    return -1;
 }

@@ -2,6 +2,7 @@
 
 #include "apps/Wardmere/Controllers/AppController.h"
 #include "apps/Wardmere/Controllers/AudioController.h"
+#include "apps/Wardmere/Controllers/AudioVideoSettingsController.h"
 #include "apps/Wardmere/Controllers/AuthorizationAndCertificatesController.h"
 #include "apps/Wardmere/Controllers/AuxCameraController.h"
 #include "apps/Wardmere/Controllers/ConnectedRobotController.h"
@@ -48,7 +49,7 @@ std::shared_ptr<RouteTable> BuildControllerTable(
     table.Add<WebRTC2QxRTPController>();
     table.Add<SipUserSettingsController>();
     table.Add<AudioController>();
-    // AudioVideoSettingsController
+    table.Add<AudioVideoSettingsController>();
     table.Add<AuxCameraController>();
     table.Add<ConnectedRobotController>();
     table.Add<ContactListController>();

@@ -7,6 +7,8 @@
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
+#include "apps/Wardmere/PageFunctions/WizardBodies.h"
+#include "apps/Wardmere/Shell/AudioVideoWizard.h"
 
 namespace {
 // Network services of the environment configuration these functions read.
@@ -57,8 +59,13 @@ void SetPreferredCefProxyIndex(PageFunction& call) {
     }
     call.Reply(std::string());
 }
+// The wizard on its network-test page, unless a session runs.
+void RunNetworkTests(PageFunction&) {
+    wizard_bodies::StartAVWizard(wizard_bodies::AppTargets(), av_wizard::kNetworkTestMode);
+}
 }  // namespace
 
 void AddNetworkBrowserBodies() {
     AddBrowserBody("QXH_setPreferredCefProxyIndex", &SetPreferredCefProxyIndex);
+    AddBrowserBody("QXH_runNetworkTests", &RunNetworkTests);
 }

@@ -11,6 +11,7 @@
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/QxApps.h"
 #include "Cindral/MonitorUtils.h"
+#include "Cindral/QxUtil.h"
 #include "Cindral/UpdaterLauncher.h"
 #include "Cindral/UpdaterMessages.h"
 #include "Gallwent/Gallwent.h"
@@ -105,6 +106,8 @@ ON_MESSAGE(WM_ZOOM_RECTANGLE, &MainFrame::OnZoomRectangle)
 ON_MESSAGE(WM_FROM_VIDEO_MESSAGE, &MainFrame::OnFromVideoMessage)
 ON_MESSAGE(WM_COPYDATA, &MainFrame::OnCopyDataMessage)
 ON_MESSAGE(WM_SHOW_RECENT_SESSIONS, &MainFrame::OnShowRecentSessions)
+ON_MESSAGE(WM_SHOW_ELSMERE_WIZARD, &MainFrame::OnShowElsmere)
+ON_MESSAGE(WM_ELSMERE_COMPLETE, &MainFrame::OnElsmereComplete)
 // ---- end of connections and session ----
 // ---- sign-in, dispatch, close, crash ----
 ON_MESSAGE(WM_MAIN_THREAD_HANG_CHECK, &MainFrame::OnMainThreadHangCheck)
@@ -615,7 +618,7 @@ LRESULT MainFrame::OnBringToFront(WPARAM, LPARAM) {
     QX_LOG("%s", "WM_BRING_TO_FRONT: bringing the main window to the front.");
     if (IsIconic())
         ShowWindow(SW_RESTORE);
-    else
+    else if (!QxUtil::StealFocus(m_hWnd, 0))
         SetForegroundWindow();
     return 1;
 }

@@ -168,6 +168,9 @@ public:
     afx_msg LRESULT OnFromVideoMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCopyDataMessage(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnShowRecentSessions(WPARAM wParam, LPARAM lParam);
+    // The audio/video wizard (MainFrameWizard.cpp).
+    afx_msg LRESULT OnShowElsmere(WPARAM mode, LPARAM fromPage);
+    afx_msg LRESULT OnElsmereComplete(WPARAM wParam, LPARAM lParam);
     void OnSessionFrameTimer(UINT_PTR id);
     // The video program's codes that act on the frame, the view and the main browser (24, 30,
     // 31, 58, 67, 70; the panel's codes wait for the panel).

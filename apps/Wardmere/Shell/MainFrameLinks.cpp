@@ -32,6 +32,7 @@
 #include "apps/Wardmere/Session/PriorityNotifications.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
+#include "apps/Wardmere/Shell/AudioVideoWizard.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
@@ -304,8 +305,6 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
     frame.setAltInterfaceAllowed = [](bool allowed) {
         theApp.SetAltInterfaceAllowed(allowed, false);
     };
-    frame.wizardShowing = NotBuiltYet<bool()>("the audio/video wizard");
-    frame.wizardError = NotBuiltYet<void(const std::string&)>("the audio/video wizard");
     frame.frameCode = [this](int code, int value) { OnVideoProgramFrameCode(code, value); };
     frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
     frame.videoProgram = [] {
@@ -314,17 +313,9 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
         if (program.window) GetWindowThreadProcessId(program.window, &program.processId);
         return program;
     };
-    frame.wizardActive = NotBuiltYet<bool()>("the audio/video wizard");
-    frame.wizardAddCamera =
-        NotBuiltYet<void(int, const std::string&)>("the audio/video wizard's camera list");
-    frame.wizardRemoveCamera = NotBuiltYet<void(int)>("the audio/video wizard's camera list");
-    frame.pluriSenceSession = [] {
-        return LastOutboundConnection::Copy().spPluriSenceInfo != nullptr;
     };
-    frame.addVideoDevice =
-        NotBuiltYet<void(int, const std::string&)>("the local video-device list");
-    frame.removeVideoDevice =
-        NotBuiltYet<void(int, const std::string&)>("the local video-device list");
+    // The audio/video wizard and the local video-device list (message 52, error code 16).
+    av_wizard::LinkVideoProgram(frame);
     frame.engineShuttingDown = NotBuiltYet<bool()>("the media engine's shut-down state");
     frame.runInMainFrame = [](const std::string& script) {
         CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();

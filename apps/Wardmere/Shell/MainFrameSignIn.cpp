@@ -16,6 +16,7 @@
 #include "apps/Wardmere/Session/SessionOutputs.h"
 #include "apps/Wardmere/Session/StationUtilities.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
+#include "apps/Wardmere/Shell/AudioVideoWizard.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
@@ -77,7 +78,7 @@ public:
     bool TakeCloseAfterSignOut() override { return m_frame.TakeCloseAfterSignOut(); }
     bool HasMainWindow() override { return m_frame.GetSafeHwnd() != nullptr; }
     bool HasMainBrowserHandler() override { return theApp.GetMainBrowserHandler() != nullptr; }
-    void EndAudioVideoWizardIfActive() override { NotBuiltYet<void()>("the audio/video wizard")(); }
+    void EndAudioVideoWizardIfActive() override { av_wizard::EndAudioVideoWizardIfActive(); }
     void DetachFleetCallbacks() override { theApp.GetFleetCallbacks().Detach(); }
     void AttachFleetCallbacks() override { theApp.AttachFleetCallbacks(); }
     void DeleteContactList() override {

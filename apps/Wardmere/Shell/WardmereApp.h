@@ -25,12 +25,15 @@
 #include "apps/Wardmere/Shell/FleetMonitorSetup.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/Shell/RestartRequest.h"
+#include "apps/Wardmere/SignIn/NetworkTest.h"
 #include "cef/CefBase.h"
 #include "sharedportable/Model/Property.h"
 #include "win32/Types.h"
 
+class AudioVideoSetup;
 class CefApp;
 struct CefMainArgs;
+class ElsmereCEF;
 struct CefSettings;
 class FMS2UserAuthentication;
 class IdpOauthHost;
@@ -131,7 +134,7 @@ public:
     FMS2UserAuthentication* m_pFMS2UserAuth = nullptr;  // deleted with the object
     std::unique_ptr<SignInHandler>
         m_signInHandler;  // the hidden sign-in window; released by ExitInstance
-    // m_networkTest (NetworkTest): slot of the pre-call network test.
+    NetworkTest m_networkTest;           // the pre-call network test
     std::string m_networkTestsFromPage;  // argument of the page's last network-test request
     InboundConnectionResult m_inboundConnectionResult;
 
@@ -230,6 +233,17 @@ public:
     void LinkSessionServices();
     // ---- end of connections and session ----
 
+    // ---- local devices and the audio/video wizard (WardmereAppAudioVideo.cpp) ----
+    std::shared_ptr<AudioVideoSetup> GetAudioVideoSetup() const;
+    void SetAudioVideoSetup(std::shared_ptr<AudioVideoSetup> setup);  // tests
+    // The running wizard; empty while none runs (UI thread).
+    std::shared_ptr<ElsmereCEF> GetElsmereCEF() const;
+    void SetElsmereCEF(std::shared_ptr<ElsmereCEF> wizard);
+    // media_engine::StartFarrowbyForBrowser for the wizard, with its window as video parent.
+    bool StartFarrowbyForBrowser(HWND videoParent);
+    const std::string& GetSharedText() const { return m_sharedText; }
+    // ---- end of local devices and the audio/video wizard ----
+
 private:
     void RegisterSchemeFactories();
     void UnregisterSchemeFactories();
@@ -265,8 +279,10 @@ private:
     std::shared_ptr<VIXARestfulMessageHandler> m_restfulMessageHandler;  // the command pipe
     std::shared_ptr<VIXARouteHandler> m_routeHandler;
     // m_healthcareAppMgr (VixaVuradicareApplicationMgr), m_idpOauthManager (IdpOauthManager),
-    // m_referenceHelpMgr (VixaReferenceHelpManager), m_elsmere (ElsmereCEF),
-    // m_audioVideoSetup (AudioVideoSetup): slots of the web-side managers.
+    // m_referenceHelpMgr (VixaReferenceHelpManager): slots of the web-side managers.
+    std::shared_ptr<AudioVideoSetup> MakeAudioVideoSetup();
+    std::shared_ptr<AudioVideoSetup> m_audioVideoSetup = MakeAudioVideoSetup();
+    std::shared_ptr<ElsmereCEF> m_elsmere;
     int m_autoLogoutMinutes = 15;
     std::set<int> m_allowedAutoLogoutMinutes;
     std::thread m_preAllocationThread;

@@ -7,13 +7,16 @@
 #include <fstream>
 
 #include "Brisolt/IniUtils.h"
+#include "Elsmere/Elsmere.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Kestwin/PageEventRecorder.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Robot/ContactListUtils.h"
+#include "apps/Wardmere/Shell/AudioVideoWizard.h"
 #include "apps/Wardmere/SignIn/PostLogin.h"
 #include "apps/Wardmere/SignIn/ProvisionedSettings.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
@@ -166,6 +169,31 @@ TEST_F(PostLoginTest, ThemeOverridesAndTheUsersVariantSwitch) {
     ProvisionedSettings::ChangeGlobalTheme(true, nullptr);
     ASSERT_TRUE(page.WaitFor(1));
     EXPECT_EQ(page.Events()[0].json, R"({"themeId":0,"themeVariantId":1})");  // the only event
+    std::filesystem::remove(IniUtils::IniFile::GetVIXAIniPath());
+}
+
+// A pending audio/video wizard opens after the sign-in, in place of the endpoint list, with
+// its report named after the user.
+TEST_F(PostLoginTest, APendingWizardOpensAfterTheSignIn) {
+    IniUtils::WriteValue<int>(IniUtils::IniFile::GetVIXAIniPath(), "System", "Elsmere", 1);
+    g_userPreferences.SetUserName("bob");
+    ASSERT_TRUE(HandlePostLogin(host));
+    TestSurface::Flush();
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return !ReceivedFrameMessages().empty(); },
+                                       std::chrono::seconds(5)));
+    const FrameMessage shown = ReceivedFrameMessages()[0];
+    EXPECT_EQ(shown.message, WM_SHOW_ELSMERE_WIZARD);
+    EXPECT_EQ(shown.wParam, 1u);
+
+    av_wizard::Frame wizardFrame;
+    wizardFrame.viewWindow = [this] { return frame.hwnd; };
+    av_wizard::OnShowElsmere(wizardFrame, shown.wParam, shown.lParam);
+    std::shared_ptr<ElsmereCEF> wizard = theApp.GetElsmereCEF();
+    ASSERT_TRUE(wizard);
+    EXPECT_EQ(wizard->ReportFile().rfind("Helmstead_bob_", 0), 0u) << wizard->ReportFile();
+    EXPECT_FALSE(wizard->FromPage());
+    wizard->Complete();
+    theApp.SetElsmereCEF(nullptr);
     std::filesystem::remove(IniUtils::IniFile::GetVIXAIniPath());
 }
 

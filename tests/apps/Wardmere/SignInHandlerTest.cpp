@@ -210,3 +210,21 @@ TEST_F(SignInHandlerTest, WithTheWizardTheHandlerWaitsForItsCompletion) {
 }
 
 }  // namespace
+
+namespace {
+
+// Step 8 of the login flow: a test sign-in, then the wizard on its network-test page.
+TEST_F(SignInHandlerTest, NetworkTestsFromTheSignInPageAskForTheWizardsTestPage) {
+    MakeHandler();
+    handler->RunNetworkTestsFromSignin();
+    ASSERT_TRUE(TestSurface::PumpUntil([] { return !ReceivedFrameMessages().empty(); },
+                                       std::chrono::seconds(5)));
+    EXPECT_EQ(gallwentStarts, 1);
+    const auto& received = ReceivedFrameMessages();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].message, 0x813u);
+    EXPECT_EQ(received[0].wParam, 2u);
+    EXPECT_EQ(received[0].lParam, 1);
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Brisolt/IniUtils.h"
-#include "Elsmere/ElsmereWizardOps.h"
+#include "Elsmere/Elsmere.h"
 #include "FakeStethoscope.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/JandrelMessages.h"
@@ -10,6 +10,7 @@
 #include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/TempProductRoot.h"
+#include "win32/Window.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -100,27 +101,36 @@ TEST_F(VideoProgramMessagesTest, CameraListAndStrokeImageStillWork) {
 }
 
 TEST_F(VideoProgramMessagesTest, AnOpenWizardGetsTheCamerasAndTheErrorOtherwiseTheSessionEnds) {
-    ElsmereWizardOps wizard;
+    ElsmereCEF wizard;
     frame.wizardShowing = [&wizard] { return wizard.IsShowing(); };
-    frame.wizardActive = [&wizard] { return wizard.IsActive(); };
-    frame.wizardError = [&wizard](const std::string& text) { wizard.ShowError(text, 1, 8, 0); };
+    frame.wizardActive = [&wizard] { return wizard.IsWizardActive() != 0; };
+    frame.wizardError = [&wizard](const std::string& text) {
+        wizard.SetError(text, true, IElsmere::kRetryDevices, nullptr);
+    };
     frame.wizardAddCamera = [&wizard](int i, const std::string& n) { wizard.AddCamera(i, n); };
     frame.wizardRemoveCamera = [&wizard](int i) { wizard.RemoveCamera(i); };
     TempProductRoot root;
     IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "ErrorText",
                          std::string("No camera"));
-    wizard.SimulateShowing(true, true);
+    WNDCLASSA wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "VideoProgramTestParent";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowA("VideoProgramTestParent", "", 0, 0, 0, 800, 600, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(wizard.Show(parent));
     messages().OnFromVideoMessage(16, 0);
     EXPECT_EQ(CopyData(videoWindow, kVideoPid, 52, std::string("\x01\x03", 2) + "Cam"), 1);
-    EXPECT_EQ(wizard.Calls(),
-              (std::vector<std::string>{"ShowError No camera 1 8 0", "AddCamera 3 Cam"}));
+    EXPECT_EQ(wizard.Errors(), std::vector<std::string>{"No camera|1|8|"});
+    EXPECT_EQ(wizard.Cameras(), std::vector<std::string>{"Cam"});
     EXPECT_TRUE(devices.empty());
-    wizard.SimulateShowing(false, false);
+    wizard.Exit();
     messages().OnFromVideoMessage(16, 0);
     const auto disconnections = GallwentTestControl::Disconnections();
     ASSERT_EQ(disconnections.size(), 1u);
     EXPECT_EQ(disconnections[0].resultCode, 8);
     EXPECT_EQ(disconnections[0].text, "No camera");
+    DestroyWindow(parent);
 }
 
 TEST_F(VideoProgramMessagesTest, ZoomAndLaserCodesBecomeRobotControllerLines) {

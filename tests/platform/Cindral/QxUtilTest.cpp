@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Cindral/QxUtil.h"
+#include "win32/Window.h"
 
 namespace {
 
@@ -68,6 +69,33 @@ TEST(QxHelmsteadConfigUser, NamesOfTheSignedInUser) {
     config.SetUserDisplayName("Dr. Bob");
     EXPECT_EQ(config.GetFMS2Username(), "bob");
     EXPECT_EQ(config.GetUserDisplayName(), "Dr. Bob");
+}
+
+}  // namespace
+
+namespace {
+
+LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST(QxUtil, StealFocusBringsUpAShownWindowOnly) {
+    WNDCLASSA wc;
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = "StealFocusTest";
+    RegisterClassA(&wc);
+    HWND first = CreateWindowA("StealFocusTest", "", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND second = CreateWindowA("StealFocusTest", "", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+    ShowWindow(second, SW_MINIMIZE);
+    EXPECT_TRUE(QxUtil::StealFocus(first, 0));
+    EXPECT_EQ(GetForegroundWindow(), first);
+    EXPECT_FALSE(QxUtil::StealFocus(second, 0));
+    EXPECT_EQ(GetForegroundWindow(), first);
+    EXPECT_FALSE(QxUtil::StealFocus(nullptr, 0));
+    DestroyWindow(second);
+    DestroyWindow(first);
 }
 
 }  // namespace
