@@ -143,8 +143,7 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
 
     m_outputs.Event(
         "/connected-robot-service/set-connected-robot-type",
-        Json::Value(m_frame.connectedDeviceDisplayName ? m_frame.connectedDeviceDisplayName()
-                                                       : ""));
+        Json::Value(m_frame.connectedDeviceDisplayName()));
     const int role = m_frame.sessionRole();
     m_frame.createAdvancedControls(role == 2);
     SetSessionDurationTimer();
@@ -160,7 +159,7 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     common.elementWidth = m_frame.uiElementWidth();
     common.robotConfig = &m_robotConfig;
     common.displayName = m_frame.userDisplayName();
-    if (m_frame.auxVideoSourceNames) common.videoSourceNames = m_frame.auxVideoSourceNames();
+    common.videoSourceNames = m_frame.auxVideoSourceNames();
     common.sipInitParams = GetFarrowbySipInitParams(result.sipSessionId);
     common.pluriSenceInfo = std::const_pointer_cast<SipPluriSenceInfo>(result.spPluriSenceInfo);
     common.robotState = m_frame.robotState();
