@@ -17,6 +17,19 @@ class HttpUtils {
 public:
     static constexpr std::uint32_t MAX_PORT = 65535;
 
+    // ---- One GET request (HttpUtilsRead.cpp) ----
+    // Time-outs in milliseconds: for the connection, and for the answer once connected (the
+    // whole request is bounded by their sum). 0 leaves libcurl's default.
+    void SetTimeout(DWORD connectMs, DWORD readMs);
+    // With true, an error status (400 and above) still has its body read into the response.
+    void SetReadResponseOnError(bool read);
+    // GETs host + path (host may carry its port); secure chooses https, else http. Redirects
+    // are not followed: their status is the answer. True when an HTTP answer below 400 came
+    // (or any answer, with SetReadResponseOnError). The status is kept for GetStatusCode.
+    bool Read(const std::string& host, const std::string& path, std::string& response, bool secure);
+    // The HTTP status of the last Read; 0 when no answer came (refused, timed out).
+    int GetStatusCode() const { return m_statusCode; }
+
     // ---- Proxy (HttpUtilsProxy.cpp) ----
     // Reads the stored proxy; no proxy gives an empty host and port 0. The bypass flag and the
     // last argument are accepted for callers and have no effect. False when the store cannot be
@@ -51,4 +64,10 @@ public:
     // http://connectivity-check.ubuntu.com/.
     static void SetInternetProbeUrl(const std::string& url);
     static std::string ProbeUrl();
+
+private:
+    DWORD m_connectTimeoutMs = 0;
+    DWORD m_readTimeoutMs = 0;
+    bool m_readResponseOnError = false;
+    int m_statusCode = 0;
 };

@@ -34,12 +34,15 @@ public:
     std::filesystem::path GetSaveMediaDirectoryPath() const;
     void SetSaveMediaDirectoryPath(const std::string& path);
 
-    // Whether this installation allows multi-party sessions and the live-help chat; both false
-    // until the installation's configuration turns them on.
+    // Whether this installation allows multi-party sessions, the live-help chat after sign-in
+    // and the technical-support chat; all false until the installation's configuration turns
+    // them on.
     bool AllowPluriSence() const { return m_allowPluriSence; }
     void SetAllowPluriSence(bool allow) { m_allowPluriSence = allow; }
     bool AllowLiveHelp() const { return m_allowLiveHelp; }
     void SetAllowLiveHelp(bool allow) { m_allowLiveHelp = allow; }
+    bool AllowLiveChat() const { return m_allowLiveChat; }
+    void SetAllowLiveChat(bool allow) { m_allowLiveChat = allow; }
 
     // The signed-in user as the station shows and reports them; set after each sign-in (UI
     // thread), read by the fleet monitor's threads, hence the lock.
@@ -64,6 +67,7 @@ private:
     std::filesystem::path m_saveMediaDirectoryPath;
     bool m_allowPluriSence = false;
     bool m_allowLiveHelp = false;
+    bool m_allowLiveChat = false;
     mutable std::mutex m_userMutex;  // guards the two user names
     std::string m_userDisplayName;
     std::string m_fms2Username;

@@ -238,8 +238,10 @@ void Farrowby::EnableRemoteCameraBrightness(bool enable) {
 void Farrowby::GoToLocation(int location, bool secondary) {
     FARROWBY_RECORD("GoToLocation", location, secondary);
 }
-void Farrowby::ChildViewMouseHandler(double relativeX, double relativeY, int buttons) {
-    FARROWBY_RECORD("ChildViewMouseHandler", relativeX, relativeY, buttons);
+void Farrowby::ChildViewMouseHandler(bool view, unsigned char event, double x, double y,
+                                     unsigned int buttons) {
+    FARROWBY_RECORD("ChildViewMouseHandler", view, static_cast<int>(event), x, y,
+                    static_cast<int>(buttons));
 }
 
 // --- media ------------------------------------------------------------------------------

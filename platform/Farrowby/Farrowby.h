@@ -82,7 +82,11 @@ public:
     void DisableZoomScroll(bool disable);
     void EnableRemoteCameraBrightness(bool enable);
     void GoToLocation(int location, bool secondary);
-    void ChildViewMouseHandler(double relativeX, double relativeY, int buttons);
+    // One mouse event over a video view (view: which of the two); event 0 move, 2 button down,
+    // 3 button up; x and y fractions of the view's size; buttons the Windows mouse-key flags
+    // (1 left, 2 right, 16 middle).
+    void ChildViewMouseHandler(bool view, unsigned char event, double x, double y,
+                               unsigned int buttons);
 
     // Media.
     void TakeLocalSnapshot();

@@ -111,6 +111,11 @@ void GallwentSip::StartFeccAction(int action) {
     m_state->feccActions.push_back(action);
 }
 
+void GallwentSip::ReconnectAsRole(int role) {
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->roleReconnects.push_back(role);
+}
+
 void GallwentSip::StopFeccAction() {
     std::lock_guard<std::mutex> lock(m_state->mutex);
     m_state->feccActions.push_back(-1);

@@ -69,6 +69,8 @@ public:
     // Far-end camera control through SIP signalling (action values of FeccAction).
     void StartFeccAction(int action);
     void StopFeccAction();
+    // The current multi-party session again, in another role (1 host, 2 guest); recorded.
+    void ReconnectAsRole(int role);
 
     std::string GetMediaPathText() const;  // "???" while unknown
     bool IsMediaRelayed() const;

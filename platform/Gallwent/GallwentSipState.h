@@ -23,6 +23,7 @@ struct GallwentSip::State {
     bool refreshAllowed = true;
     std::vector<std::pair<int, int>> bandwidthSettings;
     std::vector<int> feccActions;  // -1 marks a stop
+    std::vector<int> roleReconnects;
     std::string mediaPathText = "???";
     bool mediaRelayed = false;
     std::string connectionTypeText = "UDP";

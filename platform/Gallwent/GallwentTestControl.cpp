@@ -354,6 +354,12 @@ std::vector<std::pair<int, int>> BandwidthSettings() {
     return v;
 }
 
+std::vector<int> RoleReconnects() {
+    std::vector<int> v;
+    WithSipState([&](GallwentSip::State& s) { v = s.roleReconnects; });
+    return v;
+}
+
 std::vector<int> FeccActions() {
     std::vector<int> v;
     WithSipState([&](GallwentSip::State& s) { v = s.feccActions; });

@@ -93,6 +93,7 @@ int ReachabilityRefreshes();
 bool IsSubscribedToContactList();
 std::vector<std::pair<int, int>> BandwidthSettings();
 std::vector<int> FeccActions();  // -1 marks a stop
+std::vector<int> RoleReconnects();
 void SetMediaPath(const std::string& text, bool relayed);
 void SetConnectionTypeText(const std::string& text);
 void SetContactHdrUriDomain(const std::string& domain);

@@ -5,6 +5,7 @@
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
 #include "chromium/ChromiumEngine.h"
+#include "win32/Constants.h"
 #include "win32/Window.h"
 
 namespace chromium_engine {
@@ -324,8 +325,9 @@ void ChromiumBrowser::SetWindowBounds(const CefRect& bounds, WindowState state) 
                             Json::Value b;
                             b["windowState"] = kStates[static_cast<int>(state)];
                             if (state == WindowState::kNormal) {
-                                b["left"] = bounds.x;
-                                b["top"] = bounds.y;
+                                // CW_USEDEFAULT leaves the position to the window manager.
+                                if (bounds.x != CW_USEDEFAULT) b["left"] = bounds.x;
+                                if (bounds.y != CW_USEDEFAULT) b["top"] = bounds.y;
                                 if (bounds.width > 0) b["width"] = bounds.width;
                                 if (bounds.height > 0) b["height"] = bounds.height;
                             }

@@ -89,23 +89,52 @@ void ResetDisplays() {
     Displays() = DefaultDisplays();
 }
 
+bool GetDisplayWorkArea(const std::string& deviceName, RECT& workArea) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const auto& displays = Displays();
+    for (size_t i = 0; i < displays.size(); ++i) {
+        if (DeviceName(i) != deviceName) continue;
+        const DisplayConfig& d = displays[i];
+        workArea = d.hasWorkArea ? d.workArea
+                                 : RECT{d.x, d.y, d.x + static_cast<LONG>(d.width),
+                                        d.y + static_cast<LONG>(d.height)};
+        return true;
+    }
+    return false;
+}
+
+namespace {
+// "WxH+X+Y" (signed offsets); false for anything else.
+bool ParseArea(const std::string& text, unsigned& width, unsigned& height, long& x, long& y) {
+    char tail = 0;
+    return std::sscanf(text.c_str(), "%ux%u%ld%ld%c", &width, &height, &x, &y, &tail) == 4 &&
+           width != 0 && height != 0;
+}
+}  // namespace
+
 std::vector<DisplayConfig> ParseDisplayList(const std::string& text) {
     std::vector<DisplayConfig> displays;
     std::istringstream in(text);
     std::string item;
     while (std::getline(in, item, ',')) {
+        const auto slash = item.find('/');
         unsigned width = 0, height = 0;
         long x = 0, y = 0;
-        char tail = 0;
-        if (std::sscanf(item.c_str(), "%ux%u%ld%ld%c", &width, &height, &x, &y, &tail) != 4 ||
-            width == 0 || height == 0) {
-            return {};
-        }
+        if (!ParseArea(item.substr(0, slash), width, height, x, y)) return {};
         DisplayConfig d;
         d.width = width;
         d.height = height;
         d.x = static_cast<LONG>(x);
         d.y = static_cast<LONG>(y);
+        if (slash != std::string::npos) {
+            unsigned workWidth = 0, workHeight = 0;
+            long workX = 0, workY = 0;
+            if (!ParseArea(item.substr(slash + 1), workWidth, workHeight, workX, workY)) return {};
+            d.hasWorkArea = true;
+            d.workArea =
+                RECT{static_cast<LONG>(workX), static_cast<LONG>(workY),
+                     static_cast<LONG>(workX + workWidth), static_cast<LONG>(workY + workHeight)};
+        }
         if (displays.empty()) d.stateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
         displays.push_back(d);
     }

@@ -1,7 +1,9 @@
 #pragma once
 // Display devices and their modes. The monitors come from a configurable list: by default one
 // primary 1920x1080 monitor at (0, 0); $WARDMERE_DISPLAYS ("1920x1080+0+0,1280x1024+1920+0",
-// the first being primary) or win32::SetDisplays replaces it.
+// the first being primary) or win32::SetDisplays replaces it. A monitor's work area (what
+// the taskbar leaves free) is the whole monitor unless its entry adds one after a slash, in
+// desktop coordinates: "1920x1080+0+0/1920x1040+0+0" (a 40-pixel taskbar at the bottom).
 
 #include <string>
 #include <vector>
@@ -65,7 +67,12 @@ struct DisplayConfig {
     DWORD height = 1080;
     bool currentModeReadable = true;   // false: ENUM_CURRENT_SETTINGS fails
     bool registryModeReadable = true;  // false: ENUM_REGISTRY_SETTINGS fails
+    bool hasWorkArea = false;          // false: the work area is the whole monitor
+    RECT workArea{};                   // desktop coordinates
 };
+
+// The work area of the named device ("\\.\DISPLAY<n>"); false for an unknown device.
+bool GetDisplayWorkArea(const std::string& deviceName, RECT& workArea);
 
 // Replaces the device list (device n is named "\\.\DISPLAY<n+1>").
 void SetDisplays(std::vector<DisplayConfig> displays);

@@ -107,7 +107,7 @@ BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info) {
         return FALSE;
     const auto& entry = list[index - 1];
     info->rcMonitor = entry.rect;
-    info->rcWork = entry.rect;
+    if (!win32::GetDisplayWorkArea(entry.device, info->rcWork)) info->rcWork = entry.rect;
     info->dwFlags = entry.primary ? MONITORINFOF_PRIMARY : 0;
     if (info->cbSize >= sizeof(MONITORINFOEXA)) {
         auto* ex = static_cast<MONITORINFOEXA*>(info);

@@ -1,15 +1,30 @@
 #include "apps/Wardmere/PageFunctions/AudioVideoFunctions.h"
 
+#include <json/json.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "Anvelle/Logger.h"
 #include "Brisolt/IniUtils.h"
+#include "Cindral/MediaFiles.h"
 #include "Cindral/QXHMsg.h"
+#include "Farrowby/Farrowby.h"
+#include "Gallwent/Gallwent.h"
 #include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
+#include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 
 using namespace page_functions;
@@ -46,7 +61,8 @@ namespace {
 // FarrowbyStartupRequest for the main frame (deferred page action 9).
 void FarrowbyStartup(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (!items || items->GetSize() != 10) return;
+    // A zoom that is not a number would scale the video windows to garbage.
+    if (!items || items->GetSize() != 10 || !std::isfinite(items->GetDouble(9))) return;
     auto request = std::make_unique<FarrowbyStartupRequest>();
     request->flag = items->GetBool(0) ? 1 : 0;
     // The record is packed: its fields are set one by one, never through a pointer to them.
@@ -65,8 +81,141 @@ void FarrowbyStartup(PageFunction& call) {
                       session_messages::kDeferredFarrowbyStartup, static_cast<LPARAM>(token)))
         payloads.Take<FarrowbyStartupRequest>(session_messages::kDeferredPageAction, token);
 }
+
+Farrowby& Engine() {
+    return theApp.GetFarrowby();
+}
+
+bool HasItems(CefRefPtr<CefListValue> items, size_t count) {
+    return items && items->GetSize() == count;
+}
+
+template <void (Farrowby::*action)()>
+void EngineAction(PageFunction&) {
+    (Engine().*action)();
+}
+
+template <void (Farrowby::*setter)(bool)>
+void EngineFlag(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (HasItems(items, 1)) (Engine().*setter)(items->GetBool(0));
+}
+
+template <void (Farrowby::*setter)(int)>
+void EngineNumber(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (HasItems(items, 1)) (Engine().*setter)(items->GetInt(0));
+}
+
+void DisplayedFirstFrame(PageFunction&) {
+    Engine().DisplayedFirstFrame(false);
+}
+
+void EnablePictureInPicture(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (HasItems(items, 2)) Engine().EnablePictureInPicture(items->GetBool(0), items->GetBool(1));
+}
+
+void SetVolume(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (HasItems(items, 1)) Engine().SetApplicationSpeakerVolumePercentage(items->GetInt(0));
+}
+
+void SetVuPowerDb(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (HasItems(items, 1)) Engine().SetSoundCapVuPowerDb(static_cast<float>(items->GetInt(0)));
+}
+
+void GetInitialRemotePIPState(PageFunction& call) {
+    const auto settings = CopyCurrentSipUserSettings();
+    call.Reply(!settings || settings->initialRemotePip ? "1" : "0");
+}
+
+void GetRemoteViewWindowHandle(PageFunction& call) {
+    const auto handle = reinterpret_cast<std::intptr_t>(Engine().GetRemoteViewWindowHandle());
+    call.Reply(std::to_string(static_cast<std::int64_t>(handle)));
+}
+
+void GetDefaultMuteState(PageFunction& call) {
+    const auto settings = CopyCurrentSipUserSettings();
+    Json::Value mutes(Json::objectValue);
+    mutes["defaultVideoMute"] = settings && settings->defaultVideoMute;
+    mutes["defaultMicMute"] = settings && settings->defaultMicMute;
+    call.Reply(Json::writeString(Json::StreamWriterBuilder(), mutes));
+}
+
+// Machine-wide media-encryption rule (TempMediaFiles): 1 forces it on, 2 off.
+constexpr int kEncryptionForcedOn = 1;
+constexpr int kEncryptionForcedOff = 2;
+
+void GetAudioVideoOptions(PageFunction& call) {
+    const UserPreferences* preferences = GetUserPreferences();
+    const bool advancedControls = preferences && preferences->advancedVideoControls;
+    const bool userEncrypts = preferences && preferences->saveMediaEncryptedByDefault;
+    const bool agc = preferences && preferences->webRtcAgcEnabled;
+    const int rule = TempMediaFiles::GetMachineBasedMediaEncryptionSetting();
+    const bool userMayChoose = rule != kEncryptionForcedOn && rule != kEncryptionForcedOff;
+    const bool encrypted = rule == kEncryptionForcedOn || (userMayChoose && userEncrypts);
+    CefRefPtr<CefDictionaryValue> options = CefDictionaryValue::Create();
+    options->SetBool("advancedControlsEnabled", advancedControls);
+    options->SetBool("allowPlurisence", g_stationConfig.AllowPluriSence());
+    options->SetBool("saveMediaEncryptedEnabled", userMayChoose);
+    options->SetBool("saveMediaEncrypted", encrypted);
+    options->SetBool("saveMediaAutomatically", g_stationConfig.GetSaveMediaAutomatically());
+    options->SetBool("isConnected", Gallwent::Inst().IsConnected());
+    options->SetString("saveMediaPath", g_stationConfig.GetSaveMediaDirectoryPath().string());
+    options->SetBool("webRtcAgcEnabled", agc);
+    call.Reply(page_functions::WriteCefJson(options));
+}
+
+// The page's two video rectangles in page units, scaled to the main frame's client area.
+void UpdateVideoPosition(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    MainFrame* frame = theApp.GetMainFrame();
+    if (!HasItems(items, 11) || !frame) return;
+    const int pageWidth = items->GetInt(8);
+    const int pageHeight = items->GetInt(9);
+    const double zoom = items->GetDouble(10);
+    // A page without size or a zoom that is not a number would scale to garbage (or UB when
+    // cast to int); the layout keeps what it has.
+    if (pageWidth <= 0 || pageHeight <= 0 || !std::isfinite(zoom)) return;
+    RECT client{};
+    frame->GetClientRect(&client);
+    const double scaleX = zoom * (static_cast<double>(client.right - client.left) / pageWidth);
+    const double scaleY = zoom * (static_cast<double>(client.bottom - client.top) / pageHeight);
+    const auto scaled = [&](int first) {
+        const double left = items->GetInt(first) * scaleX, top = items->GetInt(first + 1) * scaleY;
+        const double right = items->GetInt(first + 2) * scaleX;
+        const double bottom = items->GetInt(first + 3) * scaleY;
+        for (const double v : {left, top, right, bottom})
+            if (!(std::fabs(v) < 2147483647.0)) return std::optional<RECT>();
+        return std::optional<RECT>(RECT{static_cast<LONG>(left), static_cast<LONG>(top),
+                                        static_cast<LONG>(right), static_cast<LONG>(bottom)});
+    };
+    const auto first = scaled(0), second = scaled(4);
+    if (!first || !second) return;
+    if (Gallwent::Inst().IsConnected()) Engine().VideoWindowSizeOverride(*first, *second);
+}
 }  // namespace
 
 void AddAudioVideoBrowserBodies() {
     AddBrowserBody("QXH_farrowbyStartup", &FarrowbyStartup);
+    AddBrowserBody("QXH_displayedFirstFrame", &DisplayedFirstFrame);
+    AddBrowserBody("QXH_enablePictureInPicture", &EnablePictureInPicture);
+    AddBrowserBody("QXH_getAudioVideoOptions", &GetAudioVideoOptions);
+    AddBrowserBody("QXH_getDefaultMuteState", &GetDefaultMuteState);
+    AddBrowserBody("QXH_getInitialRemotePIPState", &GetInitialRemotePIPState);
+    AddBrowserBody("QXH_getRemoteViewWindowHandle", &GetRemoteViewWindowHandle);
+    AddBrowserBody("QXH_goLiveLocal", &EngineAction<&Farrowby::GoLiveLocal>);
+    AddBrowserBody("QXH_goLiveRemote", &EngineAction<&Farrowby::GoLiveRemote>);
+    AddBrowserBody("QXH_resetRemoteVolume", &EngineAction<&Farrowby::ResetRemoteVolume>);
+    AddBrowserBody("QXH_setBinauralAudio", &EngineFlag<&Farrowby::SetBinauralAudio>);
+    AddBrowserBody("QXH_setLocalVideoMute", &EngineFlag<&Farrowby::SetLocalVideoMute>);
+    AddBrowserBody("QXH_setMicrophoneGain", &EngineNumber<&Farrowby::SetMicrophoneGain>);
+    AddBrowserBody("QXH_setMicrophoneMute", &EngineFlag<&Farrowby::SetMicrophoneMute>);
+    AddBrowserBody("QXH_setRemoteVideoMute", &EngineFlag<&Farrowby::SetHardwareVideoMute>);
+    AddBrowserBody("QXH_setRemoteVolume", &EngineNumber<&Farrowby::SetRemoteVolume>);
+    AddBrowserBody("QXH_setVolume", &SetVolume);
+    AddBrowserBody("QXH_setVuPowerDb", &SetVuPowerDb);
+    AddBrowserBody("QXH_updateVideoPosition", &UpdateVideoPosition);
 }

@@ -1,6 +1,7 @@
 #include "apps/Wardmere/PageFunctions/ConfigurationFunctions.h"
 
 #include "Brisolt/IniUtils.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
@@ -24,4 +25,13 @@ CefRefPtr<CefV8Value> QXH_readIniValue::ExecuteInRendererProcess(CefRefPtr<CefFr
         arguments[3]->GetStringValue().ToString()));
 }
 
-void AddConfigurationBrowserBodies() {}
+namespace {
+// Healthcare applications without a session only in the standard user interface (type 0).
+void AllowSessionlessCaredeck(PageFunction& call) {
+    call.Reply(g_stationConfig.getUserInterfaceType() == 0 ? "1" : "0");
+}
+}  // namespace
+
+void AddConfigurationBrowserBodies() {
+    AddBrowserBody("QXH_allowSessionlessCaredeck", &AllowSessionlessCaredeck);
+}

@@ -1,6 +1,15 @@
 #include "apps/Wardmere/PageFunctions/MediaFunctions.h"
 
+#include <json/json.h>
+
+#include <string>
+
+#include "Cindral/QxUtil.h"
+#include "Farrowby/Farrowby.h"
+#include "Jandrel/Jandrel.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 
@@ -28,4 +37,116 @@ CefRefPtr<CefV8Value> QXH_getMediaControlsVisibility::ExecuteInRendererProcess(
                                 {"screenshot", "screenshot"}});
 }
 
-void AddMediaBrowserBodies() {}
+// ---- browser bodies ----
+
+namespace {
+Farrowby& Engine() {
+    return theApp.GetFarrowby();
+}
+
+bool HasItems(CefRefPtr<CefListValue> items, size_t count) {
+    return items && items->GetSize() == count;
+}
+
+template <void (Farrowby::*action)()>
+void EngineAction(PageFunction&) {
+    (Engine().*action)();
+}
+
+template <void (Farrowby::*step)(bool, bool)>
+void MediaStep(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (HasItems(items, 2)) (Engine().*step)(items->GetBool(0), items->GetBool(1));
+}
+
+template <std::string (Farrowby::*text)() const>
+void EngineText(PageFunction& call) {
+    call.Reply((Engine().*text)());
+}
+
+void IsMovie(PageFunction& call) {
+    call.Reply(Engine().IsMovie() ? "1" : "0");
+}
+
+// The position text converts as std::stoi does; a text that does not (or is out of range)
+// throws to the main frame's handler, which logs it, and nothing seeks.
+void MediaControlsSliderSeek(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (!HasItems(items, 1)) return;
+    Engine().MediaSliderSeek(std::stoi(items->GetString(0).ToString()));
+}
+
+// Video-program message 48: send the media shown to the remote viewers (1) or not (0).
+constexpr int kVideoSendRemoteViewers = 48;
+
+void MediaCtrlSendRemoteViewers(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (HasItems(items, 1))
+        Jandrel::PostMessage(kVideoSendRemoteViewers, items->GetBool(0) ? 1 : 0);
+}
+
+void SetInitialTelestrationColor(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (HasItems(items, 1)) Engine().SetInitialTelestrationColor(items->GetInt(0));
+}
+
+void StopTelestration(PageFunction&) {
+    Engine().RemoteTelestrationControl(false, nullptr);
+}
+
+void GetMediaControlsVisibility(PageFunction& call) {
+    const SipUserSettings settings = CopyCurrentSipUserSettings().value_or(SipUserSettings());
+    Json::Value visibility(Json::objectValue);
+    visibility["localRecord"] = settings.localRecord;
+    visibility["remoteRecord"] = settings.remoteRecord;
+    visibility["localSnapshot"] = settings.localSnapshot;
+    visibility["remoteSnapshot"] = settings.remoteSnapshot;
+    visibility["screenshot"] = settings.screenshot;
+    call.Reply(Json::writeString(Json::StreamWriterBuilder(), visibility));
+}
+
+void BrowseForFolder(PageFunction& call) {
+    std::filesystem::path chosen;
+    const bool shouldSavePath = QxUtil::browseForFolder(
+        chosen, g_mainFrameHwnd, g_stationConfig.GetSaveMediaDirectoryPath(), std::string());
+    CefRefPtr<CefDictionaryValue> choice = CefDictionaryValue::Create();
+    choice->SetBool("shouldSavePath", shouldSavePath);
+    choice->SetString("saveMediaPath", chosen.string());
+    call.Reply(page_functions::WriteCefJson(choice));
+}
+}  // namespace
+
+void AddMediaBrowserBodies() {
+    AddBrowserBody("QXH_browseForFolder", &BrowseForFolder);
+    AddBrowserBody("QXH_clickMediaButtonForward", &MediaStep<&Farrowby::ClickMediaButtonForward>);
+    AddBrowserBody("QXH_clickMediaButtonPrevious", &MediaStep<&Farrowby::ClickMediaButtonPrevious>);
+    AddBrowserBody("QXH_getMediaControlsVisibility", &GetMediaControlsVisibility);
+    AddBrowserBody("QXH_getMediaCounterRecordingValue",
+                   &EngineText<&Farrowby::GetMediaCounterRecordingValue>);
+    AddBrowserBody("QXH_getMediaIndexAndTotalInfo",
+                   &EngineText<&Farrowby::GetMediaIndexAndTotalInfo>);
+    AddBrowserBody("QXH_isMovie", &IsMovie);
+    AddBrowserBody("QXH_mediaControlsSliderGrabbed", &EngineAction<&Farrowby::MediaSliderGrab>);
+    AddBrowserBody("QXH_mediaControlsSliderReleased", &EngineAction<&Farrowby::MediaSliderRelease>);
+    AddBrowserBody("QXH_mediaControlsSliderSeek", &MediaControlsSliderSeek);
+    AddBrowserBody("QXH_mediaCtrlDismiss", &EngineAction<&Farrowby::DismissMediaFiles>);
+    AddBrowserBody("QXH_mediaCtrlFastForward", &EngineAction<&Farrowby::MediaFastForward>);
+    AddBrowserBody("QXH_mediaCtrlLoadFiles", &EngineAction<&Farrowby::LoadMediaFiles>);
+    AddBrowserBody("QXH_mediaCtrlPlay", &EngineAction<&Farrowby::MediaPlay>);
+    AddBrowserBody("QXH_mediaCtrlRewind", &EngineAction<&Farrowby::MediaRewind>);
+    AddBrowserBody("QXH_mediaCtrlSaveFile", &EngineAction<&Farrowby::SaveMediaFile>);
+    AddBrowserBody("QXH_mediaCtrlScreenshot", &EngineAction<&Farrowby::MediaScreenShot>);
+    AddBrowserBody("QXH_mediaCtrlSendRemoteViewers", &MediaCtrlSendRemoteViewers);
+    AddBrowserBody("QXH_mediaCtrlStop", &EngineAction<&Farrowby::MediaStop>);
+    AddBrowserBody("QXH_remoteRecordingCompatibilityMode",
+                   &EngineAction<&Farrowby::RemoteRecordingCompatibilityMode>);
+    AddBrowserBody("QXH_remoteRecordingInform", &EngineAction<&Farrowby::RemoteRecordingInform>);
+    AddBrowserBody("QXH_remoteSnapshotRightClick",
+                   &EngineAction<&Farrowby::RemoteSnapshotRightClick>);
+    AddBrowserBody("QXH_setInitialTelestrationColor", &SetInitialTelestrationColor);
+    AddBrowserBody("QXH_stopTelestration", &StopTelestration);
+    AddBrowserBody("QXH_takeLocalSnapshot", &EngineAction<&Farrowby::TakeLocalSnapshot>);
+    AddBrowserBody("QXH_takeRemoteSnapshot", &EngineAction<&Farrowby::TakeRemoteSnapshot>);
+    AddBrowserBody("QXH_toggleLocalRecording", &EngineAction<&Farrowby::ToggleLocalRecording>);
+    AddBrowserBody("QXH_toggleRemoteRecording", &EngineAction<&Farrowby::ToggleRemoteRecording>);
+}

@@ -2,9 +2,15 @@
 
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
 
+#include <string>
+
+#include "Cindral/QXHMsg.h"
 #include "Gallwent/Gallwent.h"
+#include "Gallwent/GallwentProxy.h"
+#include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
@@ -41,8 +47,32 @@ void GetPluriSenceDefaultRole(PageFunction& call) {
     SystemPreferences* preferences = GetSystemPreferences();
     call.Reply(preferences ? preferences->GetDefaultRoleName() : std::string());
 }
+
+// The renderer turns the number into "heard and seen" unless it is 1.
+void GetDefaultGuestsCanBeHeardAndSeenOnRobot(PageFunction& call) {
+    const auto settings = CopyCurrentSipUserSettings();
+    call.Reply(std::to_string(settings ? settings->defaultGuestsCanBeHeardAndSeen : 0));
+}
+
+// The main frame shows the "already requested" message (deferred page action 12).
+void ShowPluriSenceOptionsWarning(PageFunction&) {
+    QXHMsg::Post(g_mainFrameHwnd, WM_DEFERRED_PAGE_ACTION, DEFERRED_PLURISENCE_ALREADY_REQUESTED,
+                 0);
+}
+
+void SipPluriSenceReconnectAsRole(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (items->GetSize() != 1) return;
+    GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+    // Only a user whose settings have arrived can be reconnected in a role.
+    if (sip && sip->GetSipUserSettings()) sip->ReconnectAsRole(items->GetInt(0));
+}
 }  // namespace
 
 void AddMultiPartyBrowserBodies() {
     AddBrowserBody("QXH_getPluriSenceDefaultRole", &GetPluriSenceDefaultRole);
+    AddBrowserBody("QXH_getDefaultGuestsCanBeHeardAndSeenOnRobot",
+                   &GetDefaultGuestsCanBeHeardAndSeenOnRobot);
+    AddBrowserBody("QXH_showPluriSenceOptionsWarning", &ShowPluriSenceOptionsWarning);
+    AddBrowserBody("QXH_sipPluriSenceReconnectAsRole", &SipPluriSenceReconnectAsRole);
 }

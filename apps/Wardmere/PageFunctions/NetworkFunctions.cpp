@@ -3,12 +3,24 @@
 #include "Anvelle/Logger.h"
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/IniUtils.h"
+#include "Cindral/QXHMsg.h"
+#include "Gallwent/Gallwent.h"
+#include "Gallwent/GallwentProxy.h"
+#include "Hobrin/Hobrin.h"
 #include "Kestwin/CefProxyUtils.h"
+#include "apps/Wardmere/Core/LoginFlowCodes.h"
+#include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
 #include "apps/Wardmere/Shell/AudioVideoWizard.h"
+#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/SignIn/StatusRecord.h"
+#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 
 namespace {
 // Network services of the environment configuration these functions read.
@@ -36,10 +48,9 @@ CefRefPtr<CefV8Value> QXH_getSegmentKey::ExecuteInRendererProcess(CefRefPtr<CefF
 }
 
 bool QXH_isCefProxyEnabled::GetBoolInBrowserProcess() {
-    // The flag belongs to the main browser handler, which the application does not make yet:
-    // without a handler the answer is false.
-    QX_LOG("No main browser handler; the proxy counts as off.");
-    return false;
+    // The flag belongs to the main browser handler: before it exists the proxy counts as off.
+    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
+    return handler && handler->IsProxyEnabled();
 }
 
 namespace {
@@ -63,9 +74,61 @@ void SetPreferredCefProxyIndex(PageFunction& call) {
 void RunNetworkTests(PageFunction&) {
     wizard_bodies::StartAVWizard(wizard_bodies::AppTargets(), av_wizard::kNetworkTestMode);
 }
+
+// The SIP side's state in the station's status names: "ready" registered, "off" not, "none"
+// without a SIP side.
+std::string SipStatusName() {
+    GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+    if (!sip) return StatusRecord::StatusToString(StatusRecord::None);
+    return StatusRecord::StatusToString(sip->IsRegistered() ? StatusRecord::Ready
+                                                            : StatusRecord::Off);
+}
+
+void GetConnectivityOptions(PageFunction& call) {
+    const bool connected = Gallwent::Inst().IsConnected();
+    std::string officialName, locationName;
+    if (connected) {
+        const OutboundConnectionResult result = LastOutboundConnection::Copy();
+        officialName = result.remoteName;
+        locationName = result.displayName;
+    }
+    std::string authAndConnType;
+    if (const FMS2UserAuthentication* auth = theApp.m_pFMS2UserAuth)
+        authAndConnType = auth->GetAuthAndConnType() == 0 ? "SIPv2" : "Unknown";
+    CefRefPtr<CefDictionaryValue> options = CefDictionaryValue::Create();
+    options->SetBool("isConnected", connected);
+    options->SetString("sipStatus", SipStatusName());
+    options->SetString("fmsStatus",
+                       Hobrin::monitor__checkFms2Service() ? "Connected" : "Not Connected");
+    options->SetString("authAndConnType", authAndConnType);
+    options->SetString("officialName", officialName);
+    options->SetString("locationName", locationName);
+    call.Reply(page_functions::WriteCefJson(options));
+}
+
+void GetRunNetworkTestsFromPage(PageFunction& call) {
+    call.Reply(theApp.m_networkTestsFromPage);
+}
+
+// The sign-in page asks for the network tests; the login flow runs them and the page reads
+// its text back (QXH_getRunNetworkTestsFromPage).
+void RunNetworkTestsFromSignIn(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (items->GetSize() != 1) return;
+    theApp.m_networkTestsFromPage = items->GetString(0).ToString();
+    QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_RUN_NETWORK_TESTS, 0);
+}
+
+void SetProxyServer(PageFunction&) {
+    QXHMsg::Post(g_mainFrameHwnd, WM_SHOW_PROXY_SERVER_DIALOG, 0, 0);
+}
 }  // namespace
 
 void AddNetworkBrowserBodies() {
     AddBrowserBody("QXH_setPreferredCefProxyIndex", &SetPreferredCefProxyIndex);
     AddBrowserBody("QXH_runNetworkTests", &RunNetworkTests);
+    AddBrowserBody("QXH_getConnectivityOptions", &GetConnectivityOptions);
+    AddBrowserBody("QXH_getRunNetworkTestsFromPage", &GetRunNetworkTestsFromPage);
+    AddBrowserBody("QXH_runNetworkTestsFromSignIn", &RunNetworkTestsFromSignIn);
+    AddBrowserBody("QXH_setProxyServer", &SetProxyServer);
 }

@@ -29,3 +29,6 @@ class QXH_shouldShowRobotDebugPage : public PageFunction {
 public:
     CefRefPtr<CefV8Value> ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) override;
 };
+
+// The mouse buttons the page reported pressed count as released (tests, a new session).
+void ForgetPressedMouseButtons();

@@ -5,9 +5,16 @@
 #include "apps/Wardmere/Core/MessagePayloads.h"
 
 #include <json/json.h>
+
+#include <cstdint>
+
 #include "Anvelle/Logger.h"
+#include "Anvelle/NetworkEnvironment.h"
 #include "Anvelle/QuellinResultCodeUtils.h"
 #include "Brisolt/IniUtils.h"
+#include "Brisolt/QxInfoUtil.h"
+#include "Brisolt/QxSerialNumUtils.h"
+#include "Cindral/HttpUtils.h"
 #include "Cindral/QXHMsg.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
@@ -16,14 +23,19 @@
 #include "apps/Wardmere/Core/LoginFlowCodes.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/PageFunctions/ArgumentRules.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/PageFunctions/ReachabilityReport.h"
 #include "apps/Wardmere/Robot/ContactListPage.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
+#include "apps/Wardmere/Robot/LastOutboundConnection.h"
 #include "apps/Wardmere/Robot/RobotConnectWindow.h"
 #include "apps/Wardmere/Session/VideoCallHeartbeat.h"
 #include "apps/Wardmere/Shell/AppActions.h"
@@ -34,6 +46,7 @@
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "shared/portable/lib/Anvelle/CharArray.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
+#include "shared/portable/lib/SipGallwent/ServiceReachability/ServiceReachability.h"
 
 using namespace page_functions;
 
@@ -273,7 +286,104 @@ void ShowRecentSessions(PageFunction&) {
 }
 }  // namespace
 
+namespace {
+// ---- session information ----
+
+// The reachability report of the SIP side as the page's HTML, measured anew; empty without a
+// SIP side.
+std::string ReachabilityHtml() {
+    GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+    if (!sip) return std::string();
+    sip->RefreshServiceReachability();
+    ServiceReachability::FullReachabilityInfo info;
+    sip->GetServiceReachabilityInfo(info);
+    return page_functions::ReachabilityReportHtml(ServiceReachability::FormatReport(info));
+}
+
+void GetInfoSignalingString(PageFunction& call) {
+    call.Reply(page_functions::SignalingPart(ReachabilityHtml()));
+}
+
+void GetMediaRelayString(PageFunction& call) {
+    call.Reply(page_functions::MediaRelayPart(ReachabilityHtml()));
+}
+
+void GetSessionInfo(PageFunction& call) {
+    const OutboundConnectionResult result = LastOutboundConnection::Copy();
+    CefRefPtr<CefDictionaryValue> info = CefDictionaryValue::Create();
+    info->SetString("protocol", "SIP");
+    info->SetString("sessionId", result.sipSessionId);
+    // An integer while it fits the engine's int; beyond that a double (exact up to 2^53).
+    if (result.connectTime >= INT32_MIN && result.connectTime <= INT32_MAX)
+        info->SetInt("connectTime", static_cast<int>(result.connectTime));
+    else
+        info->SetDouble("connectTime", static_cast<double>(result.connectTime));
+    call.Reply(page_functions::WriteCefJson(info));
+}
+
+void IsJoiningPermisionRequired(PageFunction& call) {
+    const auto settings = CopyCurrentSipUserSettings();
+    call.Reply(settings && settings->joiningPermissionRequired ? "1" : "0");
+}
+
+void ResultCodeToUIMessage(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    // The caller waits: a list of another size gets the empty object at once.
+    if (items->GetSize() != 2) {
+        call.Reply("{}");
+        return;
+    }
+    UIManager& texts = theApp.GetUIManager();
+    QuellinResultCodeUtils::MessageParams params;
+    params.resultCode = items->GetInt(0);
+    params.resultText = items->GetString(1).ToString();
+    params.remoteFullName = g_stationConfig.getRemoteName(false);
+    params.remoteShortName = g_stationConfig.getRemoteName(true);
+    params.otherPartyName = "Someone else";
+    params.localFullName = texts.GetText(127);
+    params.localShortName = texts.GetText(128);
+    params.allowPluriSence = g_stationConfig.AllowPluriSence();
+    params.techSupportContact = QxInfoUtil::getTechSupportContact();
+    params.serialNumber = QxSerialNumUtils::getSystemSerialNumber();
+    std::string mainText, subText;
+    QuellinResultCodeUtils::ResultCodeToUIMessage(params, mainText, subText,
+                                                  QxInfoUtil::getCompanyName(true));
+    CefRefPtr<CefDictionaryValue> message = CefDictionaryValue::Create();
+    message->SetString("mainText", mainText);
+    message->SetString("subText", subText);
+    call.Reply(page_functions::WriteCefJson(message));
+}
+
+// ---- support chat ----
+constexpr int kSupportChatService = 16;
+constexpr DWORD kChatProbeTimeoutMs = 1000;
+
+// Whether the support chat's host answers (a redirect counts); the status code otherwise.
+void ChatReachableWithRedirect(PageFunction& call) {
+    HttpUtils http;
+    http.SetTimeout(kChatProbeTimeoutMs, kChatProbeTimeoutMs);
+    http.SetReadResponseOnError(true);
+    const NetworkEnvironmentConfig config = NetworkEnvironment::Inst().GetConfig();
+    const std::string host = config.GetHost(kSupportChatService, 0);
+    const std::string key = config.GetApiKey(kSupportChatService, 1);
+    if (host.empty() || key.empty()) {
+        call.Reply("false");
+        return;
+    }
+    std::string response;
+    http.Read(host, "/?" + key, response, config.GetScheme(kSupportChatService, 0) != "http");
+    const int status = http.GetStatusCode();
+    call.Reply(status == 200 || status == 301 || status == 302 ? "true" : std::to_string(status));
+}
+}  // namespace
+
 void AddSessionBrowserBodies() {
+    AddBrowserBody("QXH_getInfoSignalingString", &GetInfoSignalingString);
+    AddBrowserBody("QXH_getMediaRelayString", &GetMediaRelayString);
+    AddBrowserBody("QXH_getSessionInfo", &GetSessionInfo);
+    AddBrowserBody("QXH_isJoiningPermisionRequired", &IsJoiningPermisionRequired);
+    AddBrowserBody("QXH_resultCodeToUIMessage", &ResultCodeToUIMessage);
+    AddBrowserBody("QXH_chatReachableWithRedirect", &ChatReachableWithRedirect);
     AddBrowserBody("QXH_ambryVideoCallHeartbeat", &AmbryVideoCallHeartbeat);
     AddBrowserBody("QXH_showRecentSessions", &ShowRecentSessions);
     AddBrowserBody("QXH_connectToEndPoint", &ConnectToEndPoint);

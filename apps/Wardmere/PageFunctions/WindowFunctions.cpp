@@ -1,18 +1,30 @@
 #include "apps/Wardmere/PageFunctions/WindowFunctions.h"
 
+#include <json/json.h>
+
+#include <algorithm>
+#include <cctype>
 #include <sstream>
+#include <string>
 
 #include "Anvelle/Logger.h"
 #include "Brisolt/IniUtils.h"
+#include "Cindral/QXHMsg.h"
+#include "Cindral/ShellExecuteUtils.h"
 #include "apps/Wardmere/Core/DisplayUtils.h"
 #include "apps/Wardmere/Core/DpiManager.h"
+#include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/RendererMemoryBase.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "shared/portable/lib/Anvelle/QxhVerify.h"
+#include "win32/Monitor.h"
 #include "win32/Process.h"
 #include "win32/ProcessMemory.h"
 
@@ -112,8 +124,146 @@ void ShowBrowser(PageFunction& call) {
     if (MainFrame* frame = theApp.GetMainFrame()) frame->InvalidateRect(nullptr, TRUE);
 }
 
+bool HasItems(CefRefPtr<CefListValue> items, size_t count) {
+    return items && items->GetSize() == count;
+}
+
+void AltInterface(PageFunction&) {
+    if (MainFrame* frame = theApp.GetMainFrame()) frame->GetView().SetAlternateInterface(true);
+}
+
+void CloseApp(PageFunction&) {
+    theApp.OnCloseApp();
+}
+
+void CloseSecondaryBrowsers(PageFunction&) {
+    if (CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler())
+        handler->CloseSecondaryBrowsers(true);
+}
+
+// The video program's "leave thumbnail mode" (code 31), as if it had sent it.
+constexpr WPARAM kVideoLeaveThumbnail = 31;
+
+void ExitThumbnailMode(PageFunction&) {
+    if (theApp.GetMainFrame())
+        QXHMsg::Post(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, kVideoLeaveThumbnail, 0);
+}
+
+void FullScreenMode(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    MainFrame* frame = theApp.GetMainFrame();
+    if (HasItems(items, 2) && frame) frame->SetFullScreenMode(items->GetBool(0), items->GetBool(1));
+}
+
+void ThumbnailMode(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    MainFrame* frame = theApp.GetMainFrame();
+    if (HasItems(items, 1) && frame) frame->SetThumbnailMode(items->GetBool(0));
+}
+
+void MaximizeApp(PageFunction&) {
+    MainFrame* frame = theApp.GetMainFrame();
+    if (!frame) return;
+    if (frame->IsMaximized())
+        frame->RestoreWindow(true, false, false);
+    else
+        frame->MaximizeWindow(true, false, false);
+}
+
+void GetActiveMonitorWidth(PageFunction& call) {
+    LONG width = 0;
+    if (MainFrame* frame = theApp.GetMainFrame()) {
+        MONITORINFO info;
+        info.cbSize = sizeof(info);
+        if (GetMonitorInfoA(MonitorFromWindow(frame->m_hWnd, MONITOR_DEFAULTTONEAREST), &info))
+            width = info.rcWork.right - info.rcWork.left;
+    }
+    call.Reply(std::to_string(width));
+}
+
+void GetDefaultThemeId(PageFunction& call) {
+    Json::Value theme(Json::objectValue);
+    theme["uiType"] = g_stationConfig.getUserInterfaceType();
+    theme["isAlternativeInterface"] = theApp.IsThemeOverrideSet();
+    call.Reply(Json::writeString(Json::StreamWriterBuilder(), theme));
+}
+
+// The renderer counts the displays itself; the reply only ends its wait.
+void GetNumberOfDisplays(PageFunction& call) {
+    call.Reply(std::string());
+}
+
+// Without a frame nothing is maximised: "0" at once rather than leaving the page waiting.
+void GetWindowMaximizedState(PageFunction& call) {
+    MainFrame* frame = theApp.GetMainFrame();
+    call.Reply(frame && frame->IsMaximized() ? "1" : "0");
+}
+
+void IsRendererMemoryUsageTooHigh(PageFunction& call) {
+    call.Reply(std::to_string(theApp.GetMainFrame() ? renderer_memory::Base() : -1));
+}
+
+void MeasureBaseRendererMemoryUsage(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (!HasItems(items, 1) || !theApp.GetMainFrame()) return;
+    const int megabytes = items->GetInt(0);
+    if (renderer_memory::NoteBase(megabytes))
+        QX_LOG("Base renderer memory usage measured at %dMB.", megabytes);
+}
+
+// Only web pages go to the default application: a file, a program or another scheme handed
+// over by a page would be opened (or run) by whatever the desktop associates with it.
+bool IsWebUrl(const std::string& text) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = text.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https") return false;
+    // Absolute: "//" and a host; no control characters or blanks anywhere.
+    if (text.compare(colon + 1, 2, "//") != 0 || text.size() <= colon + 3) return false;
+    const char hostStart = text[colon + 3];
+    if (hostStart == '/' || hostStart == '?' || hostStart == '#') return false;
+    return std::none_of(text.begin(), text.end(),
+                        [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
+void LaunchUrlInDefaultBrowser(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    const bool paramsValid = HasItems(items, 1);
+    if (!QXH_VERIFY(paramsValid)) return;
+    const std::string url = items->GetString(0).ToString();
+    if (!IsWebUrl(url)) {
+        QX_LOG("%s",
+               "ERROR: the page asked to open something that is not a web address; "
+               "nothing is opened.");
+        return;
+    }
+    ShellExecuteUtils::OpenWithDefaultAppOnThread(url);
+}
+
+void SetCurrentTheme(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (HasItems(items, 1)) theApp.ChangeGlobalTheme(items->GetBool(0) ? 1 : 0);
+}
+
 }  // namespace
 
 void AddWindowBrowserBodies() {
     AddBrowserBody("QXH_showBrowser", &ShowBrowser);
+    AddBrowserBody("QXH_altInterface", &AltInterface);
+    AddBrowserBody("QXH_closeApp", &CloseApp);
+    AddBrowserBody("QXH_closeSecondaryBrowsers", &CloseSecondaryBrowsers);
+    AddBrowserBody("QXH_exitThumbnailMode", &ExitThumbnailMode);
+    AddBrowserBody("QXH_fullScreenMode", &FullScreenMode);
+    AddBrowserBody("QXH_getActiveMonitorWidth", &GetActiveMonitorWidth);
+    AddBrowserBody("QXH_getDefaultThemeId", &GetDefaultThemeId);
+    AddBrowserBody("QXH_getNumberOfDisplays", &GetNumberOfDisplays);
+    AddBrowserBody("QXH_getWindowMaximizedState", &GetWindowMaximizedState);
+    AddBrowserBody("QXH_isRendererMemoryUsageTooHigh", &IsRendererMemoryUsageTooHigh);
+    AddBrowserBody("QXH_launchUrlInDefaultBrowser", &LaunchUrlInDefaultBrowser);
+    AddBrowserBody("QXH_maximizeApp", &MaximizeApp);
+    AddBrowserBody("QXH_measureBaseRendererMemoryUsage", &MeasureBaseRendererMemoryUsage);
+    AddBrowserBody("QXH_setCurrentTheme", &SetCurrentTheme);
+    AddBrowserBody("QXH_thumbnailMode", &ThumbnailMode);
 }

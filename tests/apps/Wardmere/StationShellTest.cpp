@@ -22,6 +22,7 @@
 #include "Jandrel/Jandrel.h"
 #include "Kestwin/PageCallMessage.h"
 #include "Kestwin/PageEventRecorder.h"
+#include "Lorrimer/QXHFunctionFactory.h"
 #include "Norwend/Norwend.h"
 #include "TestRoot.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
@@ -171,6 +172,36 @@ TEST_F(StationTest, ContextInitialisedBuildsTheMainWindowBrowserAndSignInWindow)
     SystemParametersInfoA(SPI_GETSCREENSAVETIMEOUT, 0, &screenSaver, 0);
     EXPECT_EQ(screenSaver, 600);
     EXPECT_FALSE(IsWindow(g_mainFrameHwnd));
+}
+
+TEST_F(StationTest, SupportChatPopsOutAsABrowserOfItsOwnWindow) {
+    Start();
+    std::ofstream(NetworkEnvironment::ConfigFilePath()) << R"({"services": [
+        {"service": 6, "platform": 0, "host": "App.Example.org"},
+        {"service": 16, "platform": 0, "host": "chat.example.org"},
+        {"service": 16, "platform": 1, "host": "", "apiKey": "chat-key-9"}]})";
+    fs::last_write_time(NetworkEnvironment::ConfigFilePath(),
+                        fs::file_time_type::clock::now() + std::chrono::seconds(10));
+    QXH_Function* popout =
+        QXHFunctionFactory::createQXHFunction("QXH_openZendeskPopout", std::vector<std::string>());
+    ASSERT_NE(popout, nullptr);
+    popout->ExecuteInBrowserProcess();
+    delete popout;
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] { return theApp.GetMainBrowserHandler()->GetBrowserCount() == 2; },
+        std::chrono::seconds(10)));
+    // A top-level window of 550 by 640 at 96 DPI, titled as the support window.
+    const HWND window = FindWindowA("CefBrowserWindow", "Morvessa Vuradi Support");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetParent(window), nullptr);
+    RECT r{};
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right - r.left, 550);
+    EXPECT_EQ(r.bottom - r.top, 640);
+    theApp.GetMainBrowserHandler()->CloseSecondaryBrowsers(true);
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] { return theApp.GetMainBrowserHandler()->GetBrowserCount() == 1; },
+        std::chrono::seconds(10)));
 }
 
 TEST_F(StationTest, ClientHandlerPoliciesOfTheMainBrowser) {

@@ -1,10 +1,12 @@
-// Proxy settings of the HTTP client and the wait for requests in flight.
+// Proxy settings of the HTTP client, the wait for requests in flight, and one GET against a
+// loopback server.
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "Cindral/HttpUtils.h"
+#include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempProductRoot.h"
 
 TEST(HttpUtilsTest, ProxyRoundTripsThroughTheStoreAndClears) {
@@ -56,4 +58,38 @@ TEST(HttpUtilsTest, WaitForPendingRequestsWaitsForTheLastOneOrTimesOut) {
     EXPECT_TRUE(HttpUtils::WaitForPendingRequests(60000));
     finisher.join();
     EXPECT_EQ(HttpUtils::PendingRequestCount(), 0);
+}
+
+TEST(HttpUtilsTest, ReadKeepsTheStatusAndReadsErrorBodiesOnlyWhenAsked) {
+    TempProductRoot root;  // no proxy
+    std::string goneHost;
+    {
+        loopback::HttpServer gone;
+        goneHost = gone.Host();
+    }
+    loopback::HttpServer server;
+    HttpUtils http;
+    http.SetTimeout(1000, 1000);
+    std::string response;
+
+    server.Answer(200, "hello");
+    EXPECT_TRUE(http.Read(server.Host(), "/?key", response, false));
+    EXPECT_EQ(http.GetStatusCode(), 200);
+    EXPECT_EQ(response, "hello");
+
+    server.Answer(302);  // not followed: the redirect is the answer
+    EXPECT_TRUE(http.Read(server.Host(), "/", response, false));
+    EXPECT_EQ(http.GetStatusCode(), 302);
+
+    server.Answer(404, "missing");
+    EXPECT_FALSE(http.Read(server.Host(), "/", response, false));
+    EXPECT_EQ(http.GetStatusCode(), 404);
+    EXPECT_EQ(response, "");
+    http.SetReadResponseOnError(true);
+    EXPECT_TRUE(http.Read(server.Host(), "/", response, false));
+    EXPECT_EQ(response, "missing");
+    EXPECT_EQ(server.Targets().front(), "/?key");
+
+    EXPECT_FALSE(http.Read(goneHost, "/", response, false));  // nobody listens there
+    EXPECT_EQ(http.GetStatusCode(), 0);
 }

@@ -12,7 +12,7 @@ TEST(Farrowby, RecordsCallsWithArgumentsAndHoldsWhatIsReadBack) {
     f.SetCameraZoom(2.5, true, false);
     f.VideoWindowSizeOverride(RECT{0, 0, 640, 480}, RECT{1, 2, 3, 4});
     f.SetSoundCapVuPowerDb(-12.5f);
-    f.ChildViewMouseHandler(0.25, 0.5, 1);
+    f.ChildViewMouseHandler(true, 2, 0.25, 0.5, 16);
     f.SetLocalVideoMute(true);
     f.SetRemoteVolume(66);
     f.DisableMouseMove(true);
@@ -22,7 +22,7 @@ TEST(Farrowby, RecordsCallsWithArgumentsAndHoldsWhatIsReadBack) {
         {"SetCameraZoom", {"2.5", "true", "false"}},
         {"VideoWindowSizeOverride", {"0,0,640,480", "1,2,3,4"}},
         {"SetSoundCapVuPowerDb", {"-12.5"}},
-        {"ChildViewMouseHandler", {"0.25", "0.5", "1"}},
+        {"ChildViewMouseHandler", {"true", "2", "0.25", "0.5", "16"}},
         {"SetLocalVideoMute", {"true"}},
         {"SetRemoteVolume", {"66"}},
         {"DisableMouseMove", {"true"}},

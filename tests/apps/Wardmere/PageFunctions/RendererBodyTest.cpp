@@ -120,6 +120,7 @@ TEST_F(RendererBodies, ListsCarryTheTypesAndOrderOfTheTable) {
 
 TEST_F(RendererBodies, WaitingCallsWithoutABrowserBodyGetTheirInitialReplyAtOnce) {
     LogCapture log;
+    ClearBrowserBodies();  // as a build before a function's body is written
     auto zoomAllowed = Call("QXH_isBoxZoomAllowed", {Bool(true)});
     EXPECT_FALSE(zoomAllowed.value->GetBoolValue());
     auto message = Call("QXH_resultCodeToUIMessage", {Int(3), Str("Robot")});
