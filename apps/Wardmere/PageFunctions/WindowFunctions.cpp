@@ -162,12 +162,7 @@ void ThumbnailMode(PageFunction& call) {
 }
 
 void MaximizeApp(PageFunction&) {
-    MainFrame* frame = theApp.GetMainFrame();
-    if (!frame) return;
-    if (frame->IsMaximized())
-        frame->RestoreWindow(true, false, false);
-    else
-        frame->MaximizeWindow(true, false, false);
+    theApp.ToggleMainWindowMaximized();
 }
 
 void GetActiveMonitorWidth(PageFunction& call) {
