@@ -26,6 +26,7 @@
 #include "apps/Wardmere/Session/UserTaskLog.h"
 #include "apps/Wardmere/Shell/AppActions.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "sharedportable/SensorSystemKZ.h"
@@ -85,6 +86,8 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     ConnectionFrameLinks links;
     links.mainFrame = m_hWnd;
     links.disableMaximizeRestoreIfNecessary = [this] { DisableMaximizeRestoreIfNecessary(); };
+    links.closeUpdatePrompt = [this] { DismissInstallPrompt(); };
+    links.maybeShowUpdateDialog = [this] { MaybeShowUpdateDialog(); };
     links.connectToEndpoint = [](bool skipWizard, bool unused) {
         theApp.OnConnectToEndpoint(skipWizard, unused);
     };
@@ -136,6 +139,8 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.resetStep = [this] { m_videoProgram->ResetStep(); };
     frame.saveUserPreferences = [] { g_userPreferences.save(); };
     frame.startLogoutTimer = [this] { m_view.startLogoutTimer(); };
+    frame.updatePending = [this] { return GetUpdatePrompt().IsUpdatePending(); };
+    frame.maybeShowUpdateDialog = [this] { MaybeShowUpdateDialog(); };
     frame.checkUnsavedMedia = [] {
         CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
     };

@@ -13,6 +13,7 @@
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
+#include "apps/Wardmere/Shell/ProductInfoReport.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/LoginFlow.h"
 #include "apps/Wardmere/SignIn/PostLogin.h"
@@ -21,6 +22,7 @@
 #include "apps/Wardmere/WebHost/AppPageUrls.h"
 #include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefCookie.h"
 
 namespace {
@@ -29,10 +31,8 @@ class StationPostLoginHost : public PostLoginHost {
 public:
     std::string GetCommandLine() override { return theApp.m_lpCmdLine ? theApp.m_lpCmdLine : ""; }
     FMS2UserAuthentication* GetUserAuthentication() override { return theApp.m_pFMS2UserAuth; }
-    bool ReportProductInfo(const std::string&) override {
-        // The product inventory post is not part of this build; the sign-in goes on and the
-        // caller logs the failed post.
-        return false;
+    bool ReportProductInfo(const std::string& userName) override {
+        return ProductInfoReport::ReportProductInfo(userName);
     }
     bool HasMainView() override { return g_pMainView && g_pMainView->GetSafeHwnd(); }
     void StartLogoutTimer() override {
@@ -44,8 +44,10 @@ public:
         return header ? header->GetMainFrame() : nullptr;
     }
     std::optional<bool> RegisterHealthcareApplications() override {
-        return std::nullopt;
-    }  // no manager
+        std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager();
+        if (!manager) return std::nullopt;
+        return manager->RegisterApplications();
+    }
     void SetAutoLogoutMinutes(unsigned minutes) override { theApp.SetAutoLogoutMinutes(minutes); }
 };
 
@@ -96,7 +98,12 @@ public:
         return true;
     }
     void DismissSaveMediaPrompt() override { CancelUnsavedMediaCheck(); }
-    bool ClearHealthcareApplications(bool&) override { return false; }  // no manager
+    bool ClearHealthcareApplications(bool& result) override {
+        std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager();
+        if (!manager) return false;
+        result = manager->ClearApplications();
+        return true;
+    }
     void PostCloseToFrame() override { m_frame.PostMessage(WM_CLOSE, 0, 0); }
 
 private:
