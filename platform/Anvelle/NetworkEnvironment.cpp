@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,11 @@ std::map<std::string, std::string> NetworkEnvironmentConfig::GetAmbryWebHosts() 
     return m_ambryWebHosts;
 }
 
+std::string NetworkEnvironmentConfig::GetKeySetting(int setting) const {
+    const auto it = m_keySettings.find(setting);
+    return it == m_keySettings.end() ? std::string() : it->second;
+}
+
 bool NetworkEnvironmentConfig::LoadFromJson(const std::string& text) {
     *this = NetworkEnvironmentConfig();
     Json::CharReaderBuilder builder;
@@ -90,8 +96,21 @@ bool NetworkEnvironmentConfig::LoadFromJson(const std::string& text) {
             return true;
         };
         if (!readMap(root["dummyPasswords"], parsed.m_dummyPasswords) ||
-            !readMap(root["domains"], parsed.m_domains))
+            !readMap(root["domains"], parsed.m_domains) ||
+            !readMap(root["keySettings"], parsed.m_keySettings))
             return false;
+        const Json::Value& name = root["name"];
+        if (!name.isNull() && !name.isString()) return false;
+        parsed.m_name = name.asString();
+        const Json::Value& imaging = root["imagingHosts"];
+        if (!imaging.isNull() && !imaging.isObject()) return false;
+        if (imaging.isObject())
+            for (const auto& env : imaging.getMemberNames()) {
+                std::string lower = env;
+                for (char& c : lower)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                parsed.m_imagingHosts[lower] = imaging[env].asString();
+            }
         const Json::Value& webHosts = root["ambryWebHosts"];
         if (!webHosts.isNull() && !webHosts.isObject()) return false;
         if (webHosts.isObject())

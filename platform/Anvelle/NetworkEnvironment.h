@@ -11,7 +11,10 @@
 //                     "apiKey": "..." }, ... ],
 //     "dummyPasswords": { "9": "<Encryptor text, SIP credentials purpose>" },
 //     "domains": { "2": "example.org" },
-//     "ambryWebHosts": { "images": "ambry.example.org" } }
+//     "ambryWebHosts": { "images": "ambry.example.org" },
+//     "name": "production",
+//     "imagingHosts": { "production": "img.example.org" },
+//     "keySettings": { "3": "<Base64 of a key shared with a service>" } }
 // "scheme" is optional ("https" when absent).
 
 #include <map>
@@ -47,6 +50,12 @@ public:
 
     // The web hosts of the media archive, by name.
     std::map<std::string, std::string> GetAmbryWebHosts() const;
+    // The environment's name as configured ("Production"); empty when none.
+    const std::string& GetName() const { return m_name; }
+    // The imaging host of each environment, by lower-case environment name.
+    const std::map<std::string, std::string>& GetImagingHosts() const { return m_imagingHosts; }
+    // A key shared with a service (Encryptor::SelectKeySetting); empty when none.
+    std::string GetKeySetting(int setting) const;
 
     // Parses the file's JSON text; false (config left empty) when it is not valid.
     bool LoadFromJson(const std::string& text);
@@ -59,6 +68,9 @@ private:
     std::map<int, std::string> m_dummyPasswords;
     std::map<int, std::string> m_domains;
     std::map<std::string, std::string> m_ambryWebHosts;
+    std::string m_name;
+    std::map<std::string, std::string> m_imagingHosts;
+    std::map<int, std::string> m_keySettings;
 };
 
 class NetworkEnvironment {
@@ -68,6 +80,8 @@ public:
 
     // A copy of the current configuration.
     NetworkEnvironmentConfig GetConfig();
+    // The current environment's name as configured.
+    static std::string GetNetworkEnvironmentName() { return Inst().GetConfig().GetName(); }
 
 private:
     std::mutex m_mutex;  // guards the cached copy below; any thread may ask

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "win32/Types.h"
 
@@ -65,6 +66,19 @@ public:
     static void SetInternetProbeUrl(const std::string& url);
     static std::string ProbeUrl();
 
+    // ---- Requests (HttpUtilsTransfer.cpp) ----
+    // GET https://<server>/<path> into out; Post sends body the same way. Always https: these
+    // exchanges carry sign-on secrets. headerLines ("Name: value") go with the request. True
+    // for a 2xx answer read whole (at most kMaxAnswerBytes). URLs are logged without their
+    // query; bodies and answers never.
+    static bool Read(const std::string& server, const std::string& path, std::string& out,
+                     const std::vector<std::string>& headerLines = {});
+    static bool Post(const std::string& server, const std::string& path, const std::string& body,
+                     const std::vector<std::string>& headerLines, std::string& out);
+    static constexpr size_t kMaxAnswerBytes = 1024 * 1024;
+    // A further certificate authority trusted by Read and Post (the tests' loopback server);
+    // empty: the system's store only.
+    static void SetExtraTrustedCaFile(const std::string& path);
 private:
     DWORD m_connectTimeoutMs = 0;
     DWORD m_readTimeoutMs = 0;

@@ -23,6 +23,9 @@ public:
     // The name of this station: short ("Helmstead") or full ("Helmstead Station").
     static std::string GetLocalName(bool shortForm);
     static void SetLocalName(const std::string& shortName, const std::string& fullName);
+    // The maker's web address and the copyright line the page shows (QxHelmsteadCompany.cpp).
+    static std::string GetCompanyUrl();
+    static std::string GetCopywrite();
 
     // Switches and save-media settings that the page changes (any thread; locked).
     bool LaunchCaredeckInSepBrowser() const;

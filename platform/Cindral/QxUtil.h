@@ -3,14 +3,29 @@
 // program.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "win32/Types.h"
 
 class QxUtil {
 public:
+    // One local storage partition: its mount point and sizes in megabytes.
+    struct DiskSpace {
+        std::string drive;
+        std::uint32_t freeMegabytes = 0;
+        std::uint32_t totalMegabytes = 0;
+    };
+    // The station's local storage partitions (QxUtilDiskSpace.cpp): every mounted block device
+    // (/proc/self/mounts, each device once, in mount order) with its space (statvfs). Returns
+    // an error text, empty on success.
+    static std::string GetLocalStorageDiskSpace(std::vector<DiskSpace>& partitions);
+    static std::string GetLocalStorageDiskSpace(std::vector<DiskSpace>& partitions,
+                                                const std::string& mountsFile);
+
     // Makes the product's shared data record (Cindral/ShareData.h) once; true when it exists.
     static bool initShareData();
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Hobrin/Fms2PostData.h"
+#include "Hobrin/Fms2ProductData.h"
 #include "Hobrin/FmsEnums.h"
 
 class QxSAXXMLContentHandler;
@@ -49,6 +50,13 @@ public:
     static bool ReportQuellinEvent(int type, int subType, const std::string& details,
                                    uint32_t number, int64_t wideNumber, int severity,
                                    int reportingType);
+
+    // Posts the product record (HobrinProductPost.cpp): POST <service>/client/productinfo with
+    // its JSON form; true when the service took it (2xx). The flag is kept for callers; info
+    // (may be null) receives status and answer.
+    static bool ReportProductInfo(const Fms2PostData::WinKzProductData& record, bool flag,
+                                  HobrinResponseInfo* info);
+    static std::string ProductInfoJson(const Fms2PostData::WinKzProductData& record);
 
     // The token sent with every later request; empty sends none.
     static void SetAuthToken(const std::string& token);

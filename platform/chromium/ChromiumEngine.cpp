@@ -10,6 +10,7 @@
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
 #include "cef/EngineCookies.h"
+#include "cef/ObservedRequests.h"
 #include "chromium/PageCall.h"
 #include "win32/ProductRoot.h"
 #include "win32/Window.h"
@@ -132,6 +133,7 @@ bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
             " is refused: the DevTools pipe is the engine's only control channel.");
     m_stopping = false;
     if (!StartChromium()) return false;
+    cef_engine::SetObservedHostsListener([this] { ResendFetchPatterns(); });
     if (application) {
         CefRefPtr<CefCommandLine> line = CefCommandLine::GetGlobalCommandLine()->Copy();
         application->OnBeforeCommandLineProcessing("", line);
@@ -142,6 +144,7 @@ bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
 
 void ChromiumEngine::Shutdown() {
     if (!BeginShutdown()) return;
+    cef_engine::SetObservedHostsListener(nullptr);
     m_stopping = true;
     m_browsers.CloseAll();
     // Closing the pipe ends Chromium; requests still paused in it end with it.
@@ -190,6 +193,18 @@ Json::Value ChromiumEngine::FetchPatterns() {
         pattern["requestStage"] = "Request";
         patterns.append(pattern);
     }
+    // Outside hosts the client watches (ObservedRequests.h): paused at both stages; only they
+    // are, and only while there are some.
+    for (const std::string& host : CefGetObservedRequestHosts()) {
+        for (const char* scheme : {"https://", "http://"})
+            for (const char* after : {"/*", ":*"})
+                for (const char* stage : {"Request", "Response"}) {
+                    Json::Value pattern;
+                    pattern["urlPattern"] = scheme + host + after;
+                    pattern["requestStage"] = stage;
+                    patterns.append(pattern);
+                }
+    }
     Json::Value files;
     files["urlPattern"] = "file:*";
     patterns.append(files);
@@ -212,6 +227,17 @@ bool ChromiumEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const
     enable["patterns"] = FetchPatterns();
     for (auto& session : sessions) m_pipe.Send("Fetch.enable", enable, session);
     return true;
+}
+
+void ChromiumEngine::ResendFetchPatterns() {
+    std::vector<std::string> sessions;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& [session, browser] : m_sessions) sessions.push_back(session);
+    }
+    Json::Value enable;
+    enable["patterns"] = FetchPatterns();
+    for (auto& session : sessions) m_pipe.Send("Fetch.enable", enable, session);
 }
 
 bool ChromiumEngine::ClearSchemeHandlerFactories() {

@@ -255,6 +255,8 @@ private:
                          CefRefPtr<CefDictionaryValue> extraInfo);
     void SetUpSession(const std::string& sessionId, bool page);
     Json::Value FetchPatterns();
+    // Fetch.enable again on every session (the registrations or observed hosts changed).
+    void ResendFetchPatterns();
     void OnEvent(const std::string& method, const Json::Value& params,
                  const std::string& sessionId);
     void OnAttached(const Json::Value& params, const std::string& parentSession);

@@ -9,6 +9,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/QXHBase64.h"
+#include "cef/ObservedRequests.h"
 #include "cef/ResourceLoad.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/PageCall.h"
@@ -322,6 +323,62 @@ CefRefPtr<CefRequest> MakeRequest(const Json::Value& request, cef_resource_type_
     }
     return out;
 }
+// The client's resource-request handler for a request of the page; null without one.
+CefRefPtr<CefResourceRequestHandler> ClientRequestHandler(CefRefPtr<ChromiumBrowser> browser,
+                                                          CefRefPtr<ChromiumFrame> frame,
+                                                          CefRefPtr<CefRequest> request,
+                                                          bool isNavigation) {
+    CefRefPtr<CefClient> client = browser ? browser->GetHost()->GetClient() : nullptr;
+    CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
+    if (!handler) return nullptr;
+    bool disableDefault = false;
+    return handler->GetResourceRequestHandler(browser, frame, request, isNavigation, false, "",
+                                              disableDefault);
+}
+
+// A request of an observed outside host (ObservedRequests.h): the client sees it, may send it
+// elsewhere (request stage), sees its response and its end (response stage); the request
+// itself goes on to the network, the response on to the page.
+void ObserveRequest(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
+                    const Json::Value& params, bool responseStage,
+                    std::unique_ptr<Responder> responder) {
+    const std::string type = params["resourceType"].asString();
+    std::string failure;
+    CefRefPtr<CefRequest> request =
+        MakeRequest(params["request"], ResourceType(type, frame && frame->IsMain()), failure);
+    CefRefPtr<CefResourceRequestHandler> handler =
+        request ? ClientRequestHandler(browser, frame, request, type == "Document") : nullptr;
+    if (!handler) {
+        if (responseStage)
+            responder->ContinueResponse();
+        else
+            responder->Continue();
+        return;
+    }
+    if (!responseStage) {
+        const std::string before = request->GetURL().ToString();
+        handler->OnBeforeResourceLoad(browser, frame, request, nullptr);
+        const std::string after = request->GetURL().ToString();
+        if (after != before)
+            responder->ContinueWithUrl(after);
+        else
+            responder->Continue();
+        return;
+    }
+    CefRefPtr<CefResponse> response = CefResponse::Create();
+    response->SetStatus(params.get("responseStatusCode", 0).asInt());
+    response->SetStatusText(params.get("responseStatusText", "").asString());
+    CefResponse::HeaderMap headers;
+    for (const auto& header : params["responseHeaders"])
+        headers.emplace(header["name"].asString(), header["value"].asString());
+    response->SetHeaderMap(headers);
+    response->SetURL(request->GetURL());
+    handler->OnResourceResponse(browser, frame, request, response);
+    responder->ContinueResponse();
+    const bool failed = params.isMember("responseErrorReason");
+    handler->OnResourceLoadComplete(browser, frame, request, response,
+                                    failed ? UR_FAILED : UR_SUCCESS, 0);
+}
 }  // namespace
 
 void DropInterceptions() {
@@ -358,6 +415,16 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
     const bool isNavigation = type == "Document";
     if (PageCall::IsCall(url)) {
         PageCall::Serve(engine, browser, frame, request, std::move(responder));
+        return;
+    }
+    const bool responseStage =
+        params.isMember("responseStatusCode") || params.isMember("responseErrorReason");
+    if (CefIsObservedRequestHost(host) && !engine->FindFactory(scheme, host)) {
+        ObserveRequest(browser, frame, params, responseStage, std::move(responder));
+        return;
+    }
+    if (responseStage) {
+        responder->ContinueResponse();  // a host no longer observed
         return;
     }
     if (!engine->FindFactory(scheme, host)) {

@@ -40,4 +40,19 @@ void Responder::Continue() {
     m_engine->Pipe().Send("Fetch.continueRequest", params, m_sessionId);
 }
 
+void Responder::ContinueWithUrl(const std::string& url) {
+    if (m_answered.exchange(true)) return;
+    Json::Value params;
+    params["requestId"] = m_requestId;
+    params["url"] = url;
+    m_engine->Pipe().Send("Fetch.continueRequest", params, m_sessionId);
+}
+
+void Responder::ContinueResponse() {
+    if (m_answered.exchange(true)) return;
+    Json::Value params;
+    params["requestId"] = m_requestId;
+    m_engine->Pipe().Send("Fetch.continueResponse", params, m_sessionId);
+}
+
 }  // namespace chromium_engine

@@ -26,6 +26,8 @@ public:
     // reason: one of Chromium's network error reasons ("Failed", "Aborted", "AccessDenied", ...).
     void Fail(const std::string& reason);
     void Continue();  // on to the network, unchanged
+    void ContinueWithUrl(const std::string& url);  // on to the network, to another address
+    void ContinueResponse();                       // a paused response on to the page, unchanged
 
 private:
     ChromiumEngine* m_engine;

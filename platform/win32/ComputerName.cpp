@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -12,6 +13,8 @@
 #include "win32/LastError.h"
 
 namespace {
+
+constexpr size_t kNetBiosNameLength = 15;
 
 bool HostName(std::string& name) {
     char buffer[256] = {};
@@ -62,6 +65,10 @@ BOOL GetComputerNameExA(COMPUTER_NAME_FORMAT format, LPSTR buffer, LPDWORD size)
     std::string value;
     switch (format) {
         case ComputerNameNetBIOS:
+            // A NetBIOS name has at most 15 characters: longer host names are cut there, so
+            // a 16-character buffer always holds it.
+            value = host.substr(0, std::min(host.find('.'), kNetBiosNameLength));
+            break;
         case ComputerNameDnsHostname:
             value = host.substr(0, host.find('.'));
             break;

@@ -3,7 +3,8 @@
 // qualified name through the resolver where asked) and the login name of the process's user
 // from the password database (getpwuid_r). Buffers follow the Windows contract: on success
 // *size is the length without terminator; when the buffer is too small the call fails with
-// ERROR_MORE_DATA and *size is the length needed (with terminator).
+// ERROR_MORE_DATA and *size is the length needed (with terminator). The NetBIOS name
+// (GetComputerNameA) is the host name's first label cut to 15 characters.
 
 #include "win32/Types.h"
 

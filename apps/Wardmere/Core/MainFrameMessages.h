@@ -34,6 +34,7 @@ constexpr UINT WM_SECONDARY_HEAD_MOVE = 0x8104;
 constexpr UINT WM_LOGIN_FLOW = 0x8105;            // wParam: a LOGIN_FLOW_ code
 constexpr UINT WM_DEFERRED_PAGE_ACTION = 0x8106;  // wParam: a DEFERRED_ code
 constexpr UINT WM_SET_SPLIT_PAIRED_CAMERA_NAMES = 0x8109;
+constexpr UINT WM_FROM_UPDATER_MSG = 0x8600;    // wParam: the updater's code (UpdatePrompt.h)
 constexpr UINT WM_FROM_VIDEO_MESSAGE = 0x8701;  // wParam: the video program's code
 constexpr UINT WM_ZOOM_RECTANGLE = 0x8703;
 // Frame timers: the wheel zoom of the main (3) and the second (4) camera.

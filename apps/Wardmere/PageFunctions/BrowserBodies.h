@@ -38,3 +38,4 @@ void AddWindowBrowserBodies();
 void AddConfigurationBrowserBodies();
 void AddNetworkBrowserBodies();
 void AddSupportBrowserBodies();
+void AddHealthcareApplicationBrowserBodies();  // of the Configuration family

@@ -36,4 +36,5 @@ void RegisterQXHFunctions() {
     AddConfigurationBrowserBodies();
     AddNetworkBrowserBodies();
     AddSupportBrowserBodies();
+    AddHealthcareApplicationBrowserBodies();
 }

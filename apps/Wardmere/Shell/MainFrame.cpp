@@ -20,6 +20,7 @@
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Shell/ProxyServerDialog.h"
+#include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
 #include "apps/Wardmere/SignIn/LoginFlow.h"
@@ -115,6 +116,8 @@ ON_MESSAGE(WM_CEF_PROCESS_CRASH_PRE_DUMP, &MainFrame::OnCefProcessCrashPreDump)
 ON_MESSAGE(WM_CRASH_APP, &MainFrame::OnCrashApp)
 ON_MESSAGE(WM_SHOW_PROXY_SERVER_DIALOG, &MainFrame::OnShowProxyServerDialog)
 ON_MESSAGE(WM_LOGIN_FLOW, &MainFrame::OnLoginFlow)
+ON_MESSAGE(WM_FROM_UPDATER_MSG, &MainFrame::OnFromUpdaterMsg)
+ON_MESSAGE(WM_RELOAD_ALL_VURADICARE_APPS, &MainFrame::OnReloadAllVuradicareApps)
 ON_WM_TIMER()
 // ---- end of sign-in, dispatch, close, crash ----
 END_MESSAGE_MAP()
@@ -511,6 +514,7 @@ void MainFrame::OnSetFocus(CWnd*) {
 
 void MainFrame::OnEnable(BOOL enable) {
     CWnd::OnEnable(enable);
+    if (enable && m_updatePrompt && m_updatePrompt->IsUpdatePending()) MaybeShowUpdateDialog();
     if (HWND video = QxApps::FindWindowA(QxApps::APP_VIDEO, false)) {
         if ((::IsWindowEnabled(video) != FALSE) != (enable != FALSE)) ::EnableWindow(video, enable);
     }

@@ -32,6 +32,7 @@
 class HelmsteadFms2PostDataCallbacks;
 class NetworkStatusInfoObserver;
 class ProxyServerDialog;
+class UpdatePrompt;
 namespace LoginFlow {
 class Host;
 }
@@ -142,6 +143,16 @@ public:
     static constexpr int kMaxPopupCloseAttempts = 20;
     static constexpr int kMaxBrowserCloseWaits = 100;
     // ---- end of sign-in, dispatch, close, crash ----
+    // ---- updater and healthcare applications (MainFrameUpdater.cpp) ----
+    // WM_FROM_UPDATER_MSG (0x8600): the updater's codes (UpdatePrompt::OnFromUpdaterMsg).
+    afx_msg LRESULT OnFromUpdaterMsg(WPARAM code, LPARAM lParam);
+    // WM_RELOAD_ALL_VURADICARE_APPS: the page reloads every healthcare application.
+    afx_msg LRESULT OnReloadAllVuradicareApps(WPARAM wParam, LPARAM lParam);
+    // The install prompt and its pending flag; made on first use.
+    UpdatePrompt& GetUpdatePrompt();
+    void MaybeShowUpdateDialog();
+    void DismissInstallPrompt();
+    // ---- end of updater and healthcare applications ----
     // ---- connections and session (MainFrameSession.cpp) ----
     // Made by OnCreate once the view exists (the session controller on first use); they live
     // as long as the frame.
@@ -236,6 +247,7 @@ private:
     int m_browserCloseWaits = 0;
     std::unique_ptr<ProxyServerDialog> m_proxyServerDialog;
     std::unique_ptr<LoginFlow::Host> m_loginFlowHost;
+    std::unique_ptr<UpdatePrompt> m_updatePrompt;
 
     DECLARE_MESSAGE_MAP()
 };

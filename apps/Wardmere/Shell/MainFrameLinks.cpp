@@ -130,7 +130,7 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     links.mainFrame = m_hWnd;
     links.contactListWindow = [] { return GetContactListWindow(); };
     links.disableMaximizeRestoreIfNecessary = [this] { DisableMaximizeRestoreIfNecessary(); };
-    links.closeUpdatePrompt = NotBuiltYet<void()>("the update prompt");
+    links.closeUpdatePrompt = [this] { DismissInstallPrompt(); };
     links.endVisibleConnectionWizard = [] {
         SignInHandler* signIn = theApp.GetSignInHandler();
         ConnectionWizardBackgroundWnd* wizard = signIn ? signIn->GetConnectionWizard() : nullptr;
@@ -143,7 +143,7 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     };
     links.clearKeepAliveSessionFlag = [] { ClearPluginReminderFlags(); };
     links.sendPriorityNotification = [this] { SendPriorityNotification(); };
-    links.maybeShowUpdateDialog = NotBuiltYet<void()>("the update prompt");
+    links.maybeShowUpdateDialog = [this] { MaybeShowUpdateDialog(); };
     links.connectToEndpoint = [](bool skipWizard, bool unused) {
         theApp.OnConnectToEndpoint(skipWizard, unused);
     };
@@ -219,7 +219,7 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     };
     frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
     frame.appClosing = [] { return theApp.IsClosing(); };
-    frame.updatePending = NotBuiltYet<bool()>("the updater's pending-update state");
+    frame.updatePending = [this] { return GetUpdatePrompt().IsUpdatePending(); };
     frame.homeHead = [] { Norwend::Inst().HomeHead(0, -1); };
     frame.notifyUpdater = [](int code, int value) {
         PostMessageToUpdater(static_cast<UINT>(code), value);
@@ -273,7 +273,7 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
             dialog->UpdateDialog();
         }
     };
-    frame.maybeShowUpdateDialog = NotBuiltYet<void()>("the update prompt");
+    frame.maybeShowUpdateDialog = [this] { MaybeShowUpdateDialog(); };
     frame.checkUnsavedMedia = [] {
         CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
     };

@@ -26,6 +26,7 @@
 #include "apps/Wardmere/Session/UserTaskLog.h"
 #include "apps/Wardmere/Shell/AppActions.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "sharedportable/SensorSystemKZ.h"

@@ -19,6 +19,7 @@
 #include "apps/Wardmere/Shell/AudioVideoWizard.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
+#include "apps/Wardmere/Shell/ProductInfoReport.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/LoginFlow.h"
 #include "apps/Wardmere/SignIn/PostLogin.h"
@@ -27,6 +28,7 @@
 #include "apps/Wardmere/WebHost/AppPageUrls.h"
 #include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefCookie.h"
 
 namespace {
@@ -35,9 +37,8 @@ class StationPostLoginHost : public PostLoginHost {
 public:
     std::string GetCommandLine() override { return theApp.m_lpCmdLine ? theApp.m_lpCmdLine : ""; }
     FMS2UserAuthentication* GetUserAuthentication() override { return theApp.m_pFMS2UserAuth; }
-    bool ReportProductInfo(const std::string& user) override {
-        // The sign-in goes on without the post; the caller logs the failure.
-        return NotBuiltYet<bool(const std::string&)>("the product-information post")(user);
+    bool ReportProductInfo(const std::string& userName) override {
+        return ProductInfoReport::ReportProductInfo(userName);
     }
     bool HasMainView() override { return g_pMainView && g_pMainView->GetSafeHwnd(); }
     void StartLogoutTimer() override {
@@ -55,8 +56,9 @@ public:
         return header ? header->GetMainFrame() : nullptr;
     }
     std::optional<bool> RegisterHealthcareApplications() override {
-        NotBuiltYet<void()>("the healthcare-application manager")();
-        return std::nullopt;
+        std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager();
+        if (!manager) return std::nullopt;
+        return manager->RegisterApplications();
     }
     void SetAutoLogoutMinutes(unsigned minutes) override { theApp.SetAutoLogoutMinutes(minutes); }
 };
@@ -107,7 +109,12 @@ public:
         return true;
     }
     void DismissSaveMediaPrompt() override { CancelUnsavedMediaCheck(); }
-    bool ClearHealthcareApplications(bool&) override { return false; }  // no manager
+    bool ClearHealthcareApplications(bool& result) override {
+        std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager();
+        if (!manager) return false;
+        result = manager->ClearApplications();
+        return true;
+    }
     void PostCloseToFrame() override { m_frame.PostMessage(WM_CLOSE, 0, 0); }
 
 private:

@@ -33,6 +33,7 @@
 #include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "apps/Wardmere/WebHost/VIXASchemeRestResourceHandlerFactory.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefApp.h"
 #include "chromium/EngineChoice.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -71,6 +72,7 @@ WardmereApp::WardmereApp()
     m_rtpInboundMessageHandler.SetByOwner(std::make_shared<QxRtpInboundMessageHandlerKz>());
     m_pFMS2UserAuth = new FMS2UserAuthentication(&WardmereApp::SetUserCredsCallback);
     m_postAuthCommandMgr = std::make_shared<VIXAPostAuthenticationCommandMgr>();
+    m_healthcareAppMgr = std::make_shared<VixaVuradicareApplicationMgr>();
     m_routeHandler = std::make_shared<VIXARouteHandler>(m_pFMS2UserAuth, m_postAuthCommandMgr);
     m_restfulMessageHandler = std::make_shared<VIXARestfulMessageHandler>(m_routeHandler);
     m_allowedAutoLogoutMinutes = {15, 30, 60, 240};

@@ -53,6 +53,7 @@ class VIXAPostAuthenticationCommandMgr;
 class VIXARestfulMessageHandler;
 class VIXARouteHandler;
 class VixaReferenceHelpManager;
+class VixaVuradicareApplicationMgr;
 struct CrashCallbackParams;
 
 class WardmereApp : public QXHWinApp {
@@ -109,6 +110,10 @@ public:
     // 1 selects the alternative variant, 0 the standard one; only in user-interface type 0.
     void ChangeGlobalTheme(int variant);
     std::shared_ptr<VixaReferenceHelpManager> GetReferenceHelpManager() const;
+    // The healthcare-application manager (made by the constructor); empty once released.
+    std::shared_ptr<VixaVuradicareApplicationMgr> GetVuradicareAppManager() const {
+        return m_healthcareAppMgr;
+    }
     CefRefPtr<VixaCefSimpleHandler> GetMainBrowserHandler() const;
     // Null when identity-provider login is not available in this run.
     CefRefPtr<VixaCefSimpleHandler> GetIdpBrowserHandler() const;
@@ -278,8 +283,9 @@ private:
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> m_postAuthCommandMgr;
     std::shared_ptr<VIXARestfulMessageHandler> m_restfulMessageHandler;  // the command pipe
     std::shared_ptr<VIXARouteHandler> m_routeHandler;
-    // m_healthcareAppMgr (VixaVuradicareApplicationMgr), m_idpOauthManager (IdpOauthManager),
-    // m_referenceHelpMgr (VixaReferenceHelpManager): slots of the web-side managers.
+    std::shared_ptr<VixaVuradicareApplicationMgr> m_healthcareAppMgr;
+    // m_idpOauthManager (IdpOauthManager), m_referenceHelpMgr (VixaReferenceHelpManager): slots
+    // of the web-side managers.
     std::shared_ptr<AudioVideoSetup> MakeAudioVideoSetup();
     std::shared_ptr<AudioVideoSetup> m_audioVideoSetup = MakeAudioVideoSetup();
     std::shared_ptr<ElsmereCEF> m_elsmere;

@@ -13,6 +13,7 @@
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/WebHost/PageCallForwarding.h"
+#include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefTask.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/MessageBox.h"
@@ -105,12 +106,6 @@ void VixaCefSimpleHandler::CloseSecondaryBrowsers(bool forceClose) {
     QX_LOG("%s", "Closed secondary browsers.");
 }
 
-bool VixaCefSimpleHandler::OpenUrlInVuradicareApplication(const std::string&) {
-    // The healthcare-application manager is not part of this build: no application is
-    // registered, so nothing is recorded and the popup goes its normal way.
-    return false;
-}
-
 bool VixaCefSimpleHandler::IsMailtoUrl(const std::string& url) {
     const std::string scheme = "mailto:";
     if (url.size() < scheme.size()) return false;
@@ -141,6 +136,8 @@ bool VixaCefSimpleHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFra
                                          CefRefPtr<CefClient>&, CefBrowserSettings&,
                                          CefRefPtr<CefDictionaryValue>&, bool*) {
     const std::string url = targetUrl.ToString();
+    if (std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager())
+        if (manager->HandlePopupUrl(url)) return true;
     if (OpenUrlInVuradicareApplication(url)) return true;
     return false;  // a secondary browser of this handler
 }
@@ -153,6 +150,7 @@ void VixaCefSimpleHandler::OnBeforeClose(CefRefPtr<CefBrowser> browser) {
 
 void VixaCefSimpleHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                      int httpStatusCode) {
+    if (frame) m_frameLoads.ForgetRefusedFrame(frame->GetURL().ToString());
     if (m_kind != kMainBrowser || m_firstLoadLogged || !frame || !frame->IsMain()) return;
     m_firstLoadLogged = true;
     QX_LOG("Main browser's first page loaded: %s (%d)",
@@ -212,6 +210,10 @@ bool VixaCefSimpleHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser,
     if (isProxy)
         return CefSimpleHandler::GetAuthCredentials(browser, originUrl, isProxy, host, port, realm,
                                                     scheme, callback);
+    int index = -1;
+    if (std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager())
+        if (manager->FindApplicationIndexByUrl("https://" + host.ToString(), index))
+            manager->AddAuthRequestedIndex(index);
     // The dialog is modal and belongs to the UI thread; the IO thread (which serves every
     // request, the page's REST calls included) must not wait for a person. The request goes
     // on through the callback once the dialog is answered.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Kestwin/CefSimpleHandler.h"
+#include "apps/Wardmere/WebHost/BrowserLoadPolicy.h"
 
 class VixaCefSimpleHandler : public CefSimpleHandler,
                              public CefDownloadHandler,
@@ -44,9 +45,11 @@ public:
     void CloseSecondaryBrowsers(bool forceClose);
     bool UsesNewEnvironmentConfig() const { return m_useNewEnvironmentConfig; }
 
-    // Hands the URL to a registered healthcare application with the same domain; no
-    // healthcare applications exist in this build, so nothing is taken (false).
+    // Hands the URL to the registered healthcare application with the same domain (not the
+    // one on show): the page opens it there. Every URL seen while applications are registered
+    // is remembered for the framing check of its load.
     virtual bool OpenUrlInVuradicareApplication(const std::string& url);
+    const FrameLoadTracker& GetFrameLoads() const { return m_frameLoads; }
 
     // True for the browser-plug-in installer download pattern (vendor domain: pluginDomain).
     static bool IsPluginInstallerUrl(const std::string& url,
@@ -72,6 +75,24 @@ public:
     // as a person sees it).
     void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                    int httpStatusCode) override;
+    // The resource and load policies (VixaCefSimpleHandlerLoad.cpp): the imaging rewrite,
+    // framing refusals, the scripts run in frames, the product information and window title
+    // events, and load errors.
+    void OnLoadStart(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                     TransitionType transitionType) override;
+    void OnLoadingStateChange(CefRefPtr<CefBrowser> browser, bool isLoading, bool canGoBack,
+                              bool canGoForward) override;
+    void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode errorCode,
+                     const CefString& errorText, const CefString& failedUrl) override;
+    ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                     CefRefPtr<CefRequest> request,
+                                     CefRefPtr<CefCallback> callback) override;
+    bool OnResourceResponse(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                            CefRefPtr<CefRequest> request,
+                            CefRefPtr<CefResponse> response) override;
+    void OnResourceLoadComplete(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefRequest> request, CefRefPtr<CefResponse> response,
+                                URLRequestStatus status, int64_t receivedContentLength) override;
 
     // The engine's report that a renderer ended: the crash handling waits for it before it
     // acts on a renderer's pre-dump request.
@@ -125,9 +146,7 @@ public:
 private:
     const int m_kind;
     bool m_useNewEnvironmentConfig = true;
-    std::mutex m_urlMutex;  // guards the two URL lists (UI and IO threads)
-    std::vector<std::string> m_openedElsewhereUrls;
-    std::set<std::string> m_refusedFrameUrls;  // written by the resource callbacks
+    FrameLoadTracker m_frameLoads;             // UI and IO threads (its own lock)
     CefRefPtr<CefBrowser> m_browser;           // UI thread
     bool m_firstLoadLogged = false;            // UI thread
 };

@@ -29,11 +29,19 @@ TEST_F(SignInEndToEndTest, SignInSignOutAndInCloseAndStartAgainFromTheEncryptedC
     EXPECT_NE(peer.Authorizations()[0].find("&theme=light"), std::string::npos);
     EXPECT_EQ(peer.Authorizations()[0].find("provider="), std::string::npos);
 
-    // The sign-in reached the fleet service with the provider's token.
-    ASSERT_TRUE(Eventually([&] { return !peer.FleetRequests().empty(); }));
+    // The sign-in reached the fleet service with the provider's token (the product report
+    // goes first).
+    EXPECT_TRUE(Eventually([&] {
+        const auto fleet = peer.FleetRequests();
+        return std::any_of(fleet.begin(), fleet.end(), [&](const loopback::FleetRequest& r) {
+            return r.path == "/client/oauth/userdevice" &&
+                   r.authorization == "Bearer " + tokens.access;
+        });
+    }));
     const auto fleet = peer.FleetRequests();
     EXPECT_TRUE(std::any_of(fleet.begin(), fleet.end(), [&](const loopback::FleetRequest& r) {
-        return r.path == "/client/oauth/userdevice" && r.authorization == "Bearer " + tokens.access;
+        return r.path == "/client/productinfo" &&
+               r.body.find("\"localUserName\":\"bob\"") != std::string::npos;
     }));
 
     // The login cache is on disk, encrypted: none of the user's texts can be read in it.

@@ -747,3 +747,17 @@ TEST_F(StationTest, TheRunningProgramConnectsEveryLink) {
     EXPECT_TRUE(StationSessionEnvironment::GetLinks().Unconnected().empty());
     EXPECT_FALSE(log.Contains("is not connected"));
 }
+
+TEST_F(StationTest, TheFrameHandsOnTheReloadOfTheApplicationsAndTheUpdatersFailure) {
+    Start();
+    PageEventRecorder recorder(browser->GetMainFrame());
+    ASSERT_TRUE(recorder.Listening());
+    SendMessageA(g_mainFrameHwnd, WM_RELOAD_ALL_VURADICARE_APPS, 0, 0);
+    SendMessageA(g_mainFrameHwnd, WM_FROM_UPDATER_MSG, 2, 0);
+    ASSERT_TRUE(recorder.WaitFor(2));
+    std::vector<std::string> seen;
+    for (const auto& e : recorder.Events())
+        if (e.path.rfind("/segment/", 0) != 0) seen.push_back(e.path);
+    EXPECT_EQ(seen, (std::vector<std::string>{"/healthcareApplication/reloadAll",
+                                              "/idp/oauth/token-refresh-failure"}));
+}

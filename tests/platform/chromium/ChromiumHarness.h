@@ -34,6 +34,13 @@ struct Recorded {
     }
 };
 
+// A request or response of an observed outside host as the client's resource-request handler saw
+// it: "request <url>", "response <status> <url> x-frame-options=<value>", "complete <url>".
+struct Observed {
+    std::string what;
+    bool mainFrame = false;
+};
+
 struct Report {
     std::string name;
     bool ok = false;
@@ -45,6 +52,7 @@ struct State {
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<Recorded> requests;
+    std::vector<Observed> observed;
     std::vector<Report> reports;
     std::vector<std::string> popupsAsked;
     std::vector<CefRefPtr<CefBrowser>> browsers;  // OnAfterCreated order
@@ -277,8 +285,52 @@ public:
 class Client : public CefClient,
                public CefLifeSpanHandler,
                public CefLoadHandler,
-               public CefRequestHandler {
+               public CefRequestHandler,
+               public CefResourceRequestHandler {
 public:
+    CefRefPtr<CefResourceRequestHandler> GetResourceRequestHandler(CefRefPtr<CefBrowser>,
+                                                                   CefRefPtr<CefFrame>,
+                                                                   CefRefPtr<CefRequest>, bool,
+                                                                   bool, const CefString&,
+                                                                   bool&) override {
+        return this;
+    }
+    // Observed hosts only (the station's own hosts are answered by the handlers above): a
+    // request for "/rewrite-me" is sent to "/rewritten" instead.
+    ReturnValue OnBeforeResourceLoad(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                     CefRefPtr<CefRequest> request,
+                                     CefRefPtr<CefCallback>) override {
+        std::string url = request->GetURL();
+        if (url.find("://127.0.0.1") == std::string::npos) return RV_CONTINUE;
+        Observe("request " + url, frame);
+        if (const auto at = url.find("/rewrite-me"); at != std::string::npos)
+            request->SetURL(url.replace(at, 11, "/rewritten"));
+        return RV_CONTINUE;
+    }
+    bool OnResourceResponse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                            CefRefPtr<CefRequest> request,
+                            CefRefPtr<CefResponse> response) override {
+        const std::string url = request->GetURL();
+        if (url.find("://127.0.0.1") != std::string::npos)
+            Observe(
+                "response " + std::to_string(response->GetStatus()) + " " + url +
+                    " x-frame-options=" + response->GetHeaderByName("x-frame-options").ToString(),
+                frame);
+        return false;
+    }
+    void OnResourceLoadComplete(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
+                                CefRefPtr<CefRequest> request, CefRefPtr<CefResponse>,
+                                URLRequestStatus, int64_t) override {
+        const std::string url = request->GetURL();
+        if (url.find("://127.0.0.1") != std::string::npos) Observe("complete " + url, frame);
+    }
+    static void Observe(const std::string& what, CefRefPtr<CefFrame> frame) {
+        auto& state = Shared();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.observed.push_back({what, frame && frame->IsMain()});
+        state.Notify();
+    }
+
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
     CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
@@ -352,6 +404,7 @@ public:
             auto& state = Shared();
             std::lock_guard<std::mutex> lock(state.mutex);
             state.requests.clear();
+            state.observed.clear();
             state.reports.clear();
             state.popupsAsked.clear();
             state.browsers.clear();

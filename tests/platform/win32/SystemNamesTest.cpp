@@ -21,6 +21,11 @@ TEST(SystemNamesTest, NamesComeFromTheHostAndThePasswordDatabase) {
     ASSERT_TRUE(GetComputerNameExA(ComputerNameDnsHostname, buffer, &size));
     EXPECT_EQ(std::string(buffer), std::string(host).substr(0, std::string(host).find('.')));
     EXPECT_EQ(size, std::string(buffer).size());
+    const std::string shortName = std::string(host).substr(0, std::string(host).find('.'));
+    char netbios[16];
+    size = sizeof netbios;
+    ASSERT_TRUE(GetComputerNameA(netbios, &size));  // at most 15 characters, always fits
+    EXPECT_EQ(std::string(netbios), shortName.substr(0, 15));
     size = sizeof buffer;
     ASSERT_TRUE(GetComputerNameExA(ComputerNameDnsFullyQualified, buffer, &size));
     EXPECT_EQ(

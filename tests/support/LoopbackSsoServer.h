@@ -1,0 +1,121 @@
+#pragma once
+// A loopback HTTPS peer that plays a legacy clinical application's sign-on server
+// (cpp-httplib over TLS on 127.0.0.1, with a self-signed certificate made for the host name
+// it is reached by, e.g. "caredeckone.localhost"; curl sends *.localhost to the loopback):
+//   GET  /datetime                  -> the time text set by the test
+//   POST /autologin?sessionID=<id>  -> recorded (headers, body); answers the reply set by the
+//                                      test, Base64-encoded as the station decodes it
+// Certificate() names the PEM file a client must trust.
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Anvelle/QXHBase64.h"
+
+namespace loopback {
+
+struct SsoRequest {
+    std::string method, target, body, accept, contentType;
+};
+
+class SsoServer {
+public:
+    SsoServer(const std::string& hostName, const std::filesystem::path& folder)
+        : m_cert((folder / "sso-cert.pem").string()), m_key((folder / "sso-key.pem").string()) {
+        MakeCertificate(hostName);
+        m_server = std::make_unique<httplib::SSLServer>(m_cert.c_str(), m_key.c_str());
+        m_server->Get("/datetime", [this](const httplib::Request& req, httplib::Response& res) {
+            Record(req, "GET");
+            std::lock_guard lock(m_mutex);
+            res.set_content(m_datetime, "text/plain");
+        });
+        m_server->Post("/autologin", [this](const httplib::Request& req, httplib::Response& res) {
+            Record(req, "POST");
+            std::lock_guard lock(m_mutex);
+            res.set_content(QXHBase64::Base64Encode(m_reply), "text/html");
+        });
+        m_port = m_server->bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
+        while (!m_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~SsoServer() {
+        m_server->stop();
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+    const std::string& Certificate() const { return m_cert; }
+    void SetDatetime(std::string text) {
+        std::lock_guard lock(m_mutex);
+        m_datetime = std::move(text);
+    }
+    void SetReply(std::string text) {
+        std::lock_guard lock(m_mutex);
+        m_reply = std::move(text);
+    }
+    std::vector<SsoRequest> Requests() {
+        std::lock_guard lock(m_mutex);
+        return m_requests;
+    }
+
+private:
+    void Record(const httplib::Request& req, const char* method) {
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back({method, req.target, req.body, req.get_header_value("Accept"),
+                              req.get_header_value("Content-Type")});
+    }
+
+    void MakeCertificate(const std::string& hostName) {
+        EVP_PKEY* key = EVP_EC_gen("P-256");
+        X509* cert = X509_new();
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>(hostName.c_str()), -1, -1,
+                                   0);
+        X509_set_issuer_name(cert, name);
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+        const std::string san = "DNS:" + hostName;
+        for (const auto& [nid, value] :
+             {std::pair<int, std::string>{NID_subject_alt_name, san},
+              std::pair<int, std::string>{NID_basic_constraints, "critical,CA:TRUE"}}) {
+            X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
+            X509_add_ext(cert, ext, -1);
+            X509_EXTENSION_free(ext);
+        }
+        X509_sign(cert, key, EVP_sha256());
+        FILE* certFile = std::fopen(m_cert.c_str(), "w");
+        PEM_write_X509(certFile, cert);
+        std::fclose(certFile);
+        FILE* keyFile = std::fopen(m_key.c_str(), "w");
+        PEM_write_PrivateKey(keyFile, key, nullptr, nullptr, 0, nullptr, nullptr);
+        std::fclose(keyFile);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+    }
+
+    std::string m_cert, m_key;
+    std::unique_ptr<httplib::SSLServer> m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::string m_datetime = "2026-12-16T10:00:00Z";
+    std::string m_reply = "0";
+    std::vector<SsoRequest> m_requests;
+};
+
+}  // namespace loopback
