@@ -47,7 +47,7 @@ void CefShutdown() {
     ActiveBackend().Shutdown();
 }
 void CefSetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
-    ActiveBackend().SetRendererAppFactory(std::move(factory));
+    cef_engine::SetRendererAppFactory(std::move(factory));
 }
 CefSettings CefGetActiveSettings() {
     return ActiveBackend().ActiveSettings();

@@ -49,8 +49,12 @@ public:
 
 // The active backend (the headless engine unless another was installed).
 Backend& ActiveBackend();
-// Installs another backend; only while no engine context exists.
+// Installs another backend; only while no engine context exists. It gets the renderer's app
+// factory set before (SetRendererAppFactory).
 void SetBackend(std::unique_ptr<Backend> backend);
+// Sets the renderer's app factory (CefSetRendererAppFactory) of the active backend and of every
+// backend installed after it.
+void SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory);
 
 // Asked by CefInitialize, while the active backend is not initialised, for the backend to run
 // (for instance a real browser when one is installed); a null answer keeps the active one.

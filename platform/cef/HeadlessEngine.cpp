@@ -182,6 +182,13 @@ std::unique_ptr<Backend>& BackendSlot() {
     static std::unique_ptr<Backend> backend = std::make_unique<HeadlessEngine>();
     return backend;
 }
+
+// The renderer's app belongs to the program, not to one engine: the program sets it before it
+// knows which engine CefInitialize will start, so every engine installed later gets it too.
+std::function<CefRefPtr<CefApp>()>& RendererAppFactorySlot() {
+    static std::function<CefRefPtr<CefApp>()> factory;
+    return factory;
+}
 }  // namespace
 
 Backend& ActiveBackend() {
@@ -189,7 +196,14 @@ Backend& ActiveBackend() {
 }
 
 void SetBackend(std::unique_ptr<Backend> backend) {
-    if (backend) BackendSlot() = std::move(backend);
+    if (!backend) return;
+    if (RendererAppFactorySlot()) backend->SetRendererAppFactory(RendererAppFactorySlot());
+    BackendSlot() = std::move(backend);
+}
+
+void SetRendererAppFactory(std::function<CefRefPtr<CefApp>()> factory) {
+    RendererAppFactorySlot() = factory;
+    ActiveBackend().SetRendererAppFactory(std::move(factory));
 }
 
 HeadlessEngine* ActiveHeadlessEngine() {

@@ -201,6 +201,8 @@ void ChromiumBrowser::DoCloseOnUi(bool force) {
         self->m_closed = true;
         cef_engine::AnnounceBrowserClosed(self->GetClient(), self, frames);
         for (auto& frame : frames) frame->Detach();
+        if (CefWindowHandle window = self->m_window.exchange(nullptr); window && IsWindow(window))
+            DestroyWindow(window);
         self->m_engine->Unregister(self.get());
     };
     const bool posted = engine->Post(TID_RENDERER, [engine, self, frames, finish] {

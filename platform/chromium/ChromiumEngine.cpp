@@ -9,6 +9,7 @@
 
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
+#include "cef/BrowserWindow.h"
 #include "cef/EngineCookies.h"
 #include "cef/ObservedRequests.h"
 #include "chromium/PageCall.h"
@@ -81,8 +82,21 @@ bool ChromiumEngine::StartChromium() {
         // One app-style window (no tabs, no address bar) for the first browser; the station's
         // main browser takes it over.
         args.push_back("--app=data:text/html,");
+        // The desktop groups and names the windows as the product's, not as Chromium's.
+        args.push_back("--class=Wardmere");
     }
-    args.insert(args.end(), m_options.extraArgs.begin(), m_options.extraArgs.end());
+    // Chromium reads one --disable-features switch only: features named by the extra
+    // arguments join the list above.
+    const std::string features = "--disable-features=";
+    for (const std::string& extra : m_options.extraArgs) {
+        auto own = std::find_if(args.begin(), args.end(), [&](const std::string& arg) {
+            return arg.rfind(features, 0) == 0;
+        });
+        if (extra.rfind(features, 0) == 0 && own != args.end())
+            *own += "," + extra.substr(features.size());
+        else
+            args.push_back(extra);
+    }
     const std::string logPath = (profile.parent_path() / "chromium.log").string();
     if (!m_pipe.Start(
             m_options.binary, args, logPath,
@@ -317,10 +331,28 @@ void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser,
                                  const CefWindowInfo& windowInfo) {
     // A browser in a station window takes that window's place; otherwise the bounds asked for.
     browser->SetParentWindow(windowInfo.parent_window);
+    browser->SetWindow(cef_engine::CreateBrowserWindow(windowInfo, browser->GetIdentifier()));
+    if (CefWindowHandle top = windowInfo.parent_window) {
+        while (CefWindowHandle up = GetParent(top)) top = up;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto owner = m_windowBrowsers.find(top);
+        if (owner == m_windowBrowsers.end() || !m_browsers.Find(owner->second))
+            m_windowBrowsers[top] = browser->GetIdentifier();
+    }
     if (windowInfo.parent_window)
         browser->FollowParent();
     else if (windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0)
         browser->SetWindowBounds(windowInfo.bounds, ChromiumBrowser::WindowState::kNormal);
+}
+
+CefWindowHandle ChromiumEngine::StationWindowOf(CefRefPtr<ChromiumBrowser> browser) {
+    CefWindowHandle top = browser->ParentWindow();
+    if (!top || !IsWindow(top)) return nullptr;
+    while (CefWindowHandle up = GetParent(top)) top = up;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto owner = m_windowBrowsers.find(top);
+    return owner != m_windowBrowsers.end() && owner->second == browser->GetIdentifier() ? top
+                                                                                        : nullptr;
 }
 
 CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& targetId,
@@ -376,12 +408,13 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
         const std::string detached = params["sessionId"].asString();
         CefRefPtr<ChromiumBrowser> browser = BrowserBySession(detached);
         if (browser && detached == browser->SessionId() && !browser->Closed()) {
-            // The page went away on Chromium's side: its window was closed there. The station
-            // window it belongs to gets the close request, as closing it would have made.
-            Post(TID_UI, [browser] {
-                if (!browser->Closing() && browser->ParentWindow() &&
-                    IsWindow(browser->ParentWindow()))
-                    PostMessageA(browser->ParentWindow(), WM_CLOSE, 0, 0);
+            // The page went away on Chromium's side: its window was closed there. When the
+            // browser stands for a station window, that window gets the close request (its
+            // close sequence runs); any other browser (a popup, one laid over the window)
+            // closes alone.
+            Post(TID_UI, [this, browser] {
+                const CefWindowHandle window = StationWindowOf(browser);
+                if (!browser->Closing() && window) PostMessageA(window, WM_CLOSE, 0, 0);
                 browser->DoCloseOnUi(true);
             });
         } else if (browser && detached != browser->SessionId()) {

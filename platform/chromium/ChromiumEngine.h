@@ -109,7 +109,7 @@ public:
 
     // CefBrowserHost
     void SetFocus(bool focus) override;
-    CefWindowHandle GetWindowHandle() override { return nullptr; }
+    CefWindowHandle GetWindowHandle() override { return m_window; }
     CefWindowHandle GetOpenerWindowHandle() override { return nullptr; }
     CefRefPtr<CefClient> GetClient() override;
     CefRefPtr<CefRequestContext> GetRequestContext() override;
@@ -157,6 +157,9 @@ public:
     void SetWindowBounds(const CefRect& bounds, WindowState state);
     // The station's window the browser belongs to (CefWindowInfo::parent_window), or null.
     void SetParentWindow(CefWindowHandle parent) { m_parent = parent; }
+    // The browser's view on the station's side (see cef/BrowserWindow.h); destroyed with the
+    // browser (UI thread).
+    void SetWindow(CefWindowHandle window) { m_window = window; }
     CefWindowHandle ParentWindow() const { return m_parent; }
     bool Closing() const { return m_closing; }
     void FollowParent();
@@ -187,6 +190,7 @@ private:
     std::atomic<bool> m_canGoBack{false};
     std::atomic<bool> m_canGoForward{false};
     std::atomic<cef_engine::Clock::rep> m_lastProgress{0};
+    std::atomic<CefWindowHandle> m_window{nullptr};
     std::atomic<CefWindowHandle> m_parent{nullptr};  // when the page last answered a script
     double m_zoom = 0;
 
@@ -251,6 +255,8 @@ private:
                                            CefRefPtr<CefDictionaryValue> extraInfo,
                                            const std::string& url);
     void PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWindowInfo& windowInfo);
+    // The station top-level window the browser stands for, or null (UI thread).
+    CefWindowHandle StationWindowOf(CefRefPtr<ChromiumBrowser> browser);
     void AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser,
                          CefRefPtr<CefDictionaryValue> extraInfo);
     void SetUpSession(const std::string& sessionId, bool page);
@@ -281,6 +287,9 @@ private:
     std::map<std::string, std::string> m_attachedPages;
     // The app window Chromium opened at start, until a browser takes it.
     std::string m_initialTarget;
+    // Each station top-level window and the browser that stands for it (the first placed in
+    // it): closing that browser's Chromium window is a close request of the station window.
+    std::map<CefWindowHandle, int> m_windowBrowsers;
     std::condition_variable m_attachedCv;
     std::map<std::string, CefRefPtr<ChromiumContext>> m_contexts;  // by token
 };

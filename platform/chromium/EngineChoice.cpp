@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "Anvelle/Logger.h"
 #include "chromium/ChromiumEngine.h"
+#include "chromium/DisplayServer.h"
 
 namespace chromium_engine {
 
@@ -40,20 +42,26 @@ EngineChoice ChooseEngine(bool preferBuiltIn, const std::string& binary) {
     choice.headless = Env("DISPLAY").empty() && Env("WAYLAND_DISPLAY").empty();
     choice.why =
         std::string("Chromium, ") + (choice.headless ? "headless (no display)" : "with windows");
+    if (!choice.headless) choice.problem = UnreachableDisplay();
     return choice;
 }
 
-void UseChosenEngine(bool preferBuiltIn) {
+EngineChoice UseChosenEngine(bool preferBuiltIn) {
+    const std::string binary = Env("WARDMERE_CHROMIUM");
+    const EngineChoice choice =
+        ChooseEngine(preferBuiltIn, binary.empty() ? kChromiumBinary : binary);
     cef_engine::SetBackendChooser(
-        [preferBuiltIn](const CefSettings&) -> std::unique_ptr<cef_engine::Backend> {
-            const EngineChoice choice = ChooseEngine(preferBuiltIn);
+        [choice](const CefSettings&) -> std::unique_ptr<cef_engine::Backend> {
             QX_LOG("Browser engine: %s.", choice.why.c_str());
-            if (!choice.chromium) return nullptr;
+            if (!choice.chromium || !choice.problem.empty()) return nullptr;
             LaunchOptions options;
             options.binary = choice.binary;
             options.headless = choice.headless;
+            std::istringstream flags(Env("WARDMERE_CHROMIUM_FLAGS"));
+            for (std::string flag; flags >> flag;) options.extraArgs.push_back(flag);
             return std::make_unique<ChromiumEngine>(options);
         });
+    return choice;
 }
 
 }  // namespace chromium_engine

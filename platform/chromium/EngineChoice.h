@@ -14,7 +14,8 @@ struct EngineChoice {
     bool chromium = false;
     bool headless = true;
     std::string binary;
-    std::string why;  // for the log
+    std::string why;      // for the log
+    std::string problem;  // why the chosen engine cannot run here (empty when it can)
 };
 
 // The real binary the package installs (not the launcher script, which adds its own flags).
@@ -23,7 +24,9 @@ extern const char kChromiumBinary[];
 // preferBuiltIn: the station's setting. Reads WARDMERE_ENGINE, DISPLAY and WAYLAND_DISPLAY.
 EngineChoice ChooseEngine(bool preferBuiltIn, const std::string& binary = kChromiumBinary);
 
-// Lets CefInitialize start the chosen engine (see cef_engine::SetBackendChooser).
-void UseChosenEngine(bool preferBuiltIn);
+// Lets CefInitialize start the chosen engine (see cef_engine::SetBackendChooser); the choice
+// it made. $WARDMERE_CHROMIUM names another Chromium binary; $WARDMERE_CHROMIUM_FLAGS adds
+// switches to its command line (space-separated).
+EngineChoice UseChosenEngine(bool preferBuiltIn);
 
 }  // namespace chromium_engine

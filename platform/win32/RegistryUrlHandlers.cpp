@@ -19,8 +19,14 @@ namespace {
 const std::string kPrefix = "wardmere-url-";
 const std::string kSuffix = ".desktop";
 
-// One argument quoted by the desktop entry rules, then escaped as a desktop string value.
+// One argument quoted by the desktop entry rules when it holds a reserved character, then
+// escaped as a desktop string value. A plain argument stays unquoted: xdg-open's own reading of
+// Exec (without a desktop environment) takes the program's path as the first word as it
+// stands, quotes included, and finds no such program.
 std::string DesktopArgument(const std::string& argument) {
+    if (!argument.empty() &&
+        argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`%") == std::string::npos)
+        return argument;
     std::string quoted = "\"";
     for (const char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';

@@ -1,6 +1,7 @@
 #pragma once
 // A loopback peer for the sign-in tests that plays the identity provider and the fleet
-// service over real HTTP (cpp-httplib, plain HTTP on 127.0.0.1):
+// service over real HTTP (cpp-httplib, plain HTTP on 127.0.0.1; with a certificate the provider
+// is also on HTTPS, for a real browser):
 //   GET  /connect/authorize  -> 302 to redirect_uri with code, scope, state, session_state
 //                               (or error=<value> when told to refuse)
 //   POST /connect/token      -> tokens, only for the issued code with the matching PKCE verifier
@@ -11,6 +12,7 @@
 #include <httplib.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 
 #include "Anvelle/QXHBase64.h"
 #include "shared/portable/lib/KzAppModules/OAuth2AuthorizationRequest.h"
+#include "tests/support/LoopbackCertificate.h"
 
 namespace loopback {
 
@@ -27,9 +30,49 @@ struct FleetRequest {
 
 class IdentityAndFleetPeer {
 public:
-    IdentityAndFleetPeer(std::string subject = "4f1c-77", std::string userName = "bob")
+    // With a certificate the identity provider is also served over HTTPS (on a port of its
+    // own, named by the environment entries), as a browser reaches it; the fleet service stays
+    // on plain HTTP, which the station itself posts to.
+    explicit IdentityAndFleetPeer(std::string subject = "4f1c-77", std::string userName = "bob",
+                                  const Certificate* tls = nullptr)
         : m_subject(std::move(subject)), m_userName(std::move(userName)) {
-        m_server.Get(
+        Serve(m_server);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::yield();
+        if (tls) {
+            m_secure = std::make_unique<httplib::SSLServer>(tls->Cert(), tls->Key());
+            Serve(*m_secure);
+            m_securePort = m_secure->bind_to_any_port("127.0.0.1");
+            m_secureThread = std::thread([this] { m_secure->listen_after_bind(); });
+            while (!m_secure->is_running()) std::this_thread::yield();
+        }
+    }
+    ~IdentityAndFleetPeer() {
+        m_server.stop();
+        m_thread.join();
+        if (m_secure) {
+            m_secure->stop();
+            m_secureThread.join();
+        }
+    }
+
+    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string Origin() const { return "http://" + Host(); }
+    // Network-environment entries: the identity provider (service 5, platform 1) and the fleet
+    // service (service 3); the station's own web host (service 6) is given by the test.
+    std::string ProviderHost() const {
+        return m_secure ? "127.0.0.1:" + std::to_string(m_securePort) : Host();
+    }
+    std::string EnvironmentEntries() const {
+        return R"({"service": 5, "platform": 1, "host": ")" + ProviderHost() +
+               R"(", "clientId": "station"},)" +
+               R"({"service": 3, "platform": 0, "scheme": "http", "host": ")" + Host() + "\"}";
+    }
+
+private:
+    void Serve(httplib::Server& server) {
+        server.Get(
             "/connect/authorize", [this](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard lock(m_mutex);
                 m_authorizations.push_back(req.target);
@@ -47,8 +90,7 @@ public:
                 res.status = 302;
                 res.set_header("Location", location);
             });
-        m_server.Post("/connect/token", [this](const httplib::Request& req,
-                                               httplib::Response& res) {
+        server.Post("/connect/token", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(m_mutex);
             const bool ok =
                 !m_code.empty() && req.get_param_value("code") == m_code &&
@@ -66,40 +108,33 @@ public:
                                 R"(","token_type":"Bearer"})",
                             "application/json");
         });
-        m_server.Get("/connect/userinfo",
-                     [this](const httplib::Request& req, httplib::Response& res) {
-                         std::lock_guard lock(m_mutex);
-                         if (m_accessToken.empty() ||
-                             req.get_header_value("Authorization") != "Bearer " + m_accessToken) {
-                             res.status = 401;
-                             return;
-                         }
-                         res.set_content(Claims(), "application/json");
-                     });
-        m_server.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+        server.Get("/connect/userinfo",
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       std::lock_guard lock(m_mutex);
+                       if (m_accessToken.empty() ||
+                           req.get_header_value("Authorization") != "Bearer " + m_accessToken) {
+                           res.status = 401;
+                           return;
+                       }
+                       res.set_content(Claims(), "application/json");
+                   });
+        server.Post(R"(/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(m_mutex);
             m_fleet.push_back({req.path, req.body, req.get_header_value("Authorization")});
             res.status = m_fleetStatus;
             res.set_content(m_fleetAnswer, "application/xml");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::yield();
-    }
-    ~IdentityAndFleetPeer() {
-        m_server.stop();
-        m_thread.join();
+        // A page of another origin (the station's web application in a browser) fetches the
+        // tokens and the claims itself, as it would from the real provider.
+        server.set_default_headers({{"Access-Control-Allow-Origin", "*"}});
+        server.Options(R"(/(.*))", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Access-Control-Allow-Methods", "GET, POST");
+            res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+            res.status = 204;
+        });
     }
 
-    std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
-    std::string Origin() const { return "http://" + Host(); }
-    // Network-environment entries: the identity provider (service 5, platform 1) and the fleet
-    // service (service 3); the station's own web host (service 6) is given by the test.
-    std::string EnvironmentEntries() const {
-        return R"({"service": 5, "platform": 1, "host": ")" + Host() +
-               R"(", "clientId": "station"},)" +
-               R"({"service": 3, "platform": 0, "scheme": "http", "host": ")" + Host() + "\"}";
-    }
+public:
     void RefuseWith(const std::string& error) {
         std::lock_guard lock(m_mutex);
         m_refusal = error;
@@ -131,6 +166,9 @@ private:
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
+    std::unique_ptr<httplib::SSLServer> m_secure;
+    int m_securePort = 0;
+    std::thread m_secureThread;
     mutable std::mutex m_mutex;  // server threads write, the test thread reads
     std::string m_subject, m_userName;
     std::string m_refusal;

@@ -46,6 +46,8 @@
 #include "apps/Wardmere/Shell/FleetMonitorSetup.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/ProcessStartup.h"
+#include "apps/Wardmere/Shell/StartFailure.h"
+#include "apps/Wardmere/Shell/StartPreconditions.h"
 #include "apps/Wardmere/Shell/StartupChecks.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/IdpOauthHost.h"
@@ -192,11 +194,19 @@ void WardmereApp::PrepareBrowserProcessFiles() {
 // ---- browser-process start-up -------------------------------------------------------------
 
 BOOL WardmereApp::RunBrowserProcessStartup() {
+    // Without a writable root the instance mutex cannot be made either, which would read as
+    // another station running.
+    if (const std::string problem = StartPreconditions::ProductRootProblem(); !problem.empty())
+        return StartFailure::Stop(problem);
     if (ExistingWardmereRunning()) {
         QX_LOG("%s", "Return. End due to existing KZ.");
         return FALSE;
     }
     QX_LOG("%s", "No existing KZ, proceeding with startup...");
+    if (const std::string problem = StartPreconditions::NetworkEnvironmentProblem();
+        !problem.empty())
+        return StartFailure::Stop(problem);
+    if (!m_engineProblem.empty()) return StartFailure::Stop(m_engineProblem);
     PrepareBrowserProcessFiles();
     CreateProductRegistryKeys();
     m_restfulMessageHandler->Initialize();
@@ -204,10 +214,11 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
 
     LoadUITexts(*this);
 
-    // The renderer runs in this process with the built-in engine; it gets the renderer's
+    // The renderer side runs in this process with either engine; it gets the renderer's
     // application object as a renderer sub-process would.
     CefSetRendererAppFactory([] { return CreateProcessApp(ProcessStartup::kRendererProcess); });
-    if (!CefInitialize(*m_cefMainArgs, *m_cefSettings, m_processApp, nullptr)) return FALSE;
+    if (!CefInitialize(*m_cefMainArgs, *m_cefSettings, m_processApp, nullptr))
+        return StartFailure::Stop("the browser engine did not start (its reason is in the log)");
     m_cefInitialized = true;
     if (!GetMainFrame() || !g_mainFrameHwnd) {
         QX_LOG("%s", "Return. The main frame could not be made; the station cannot run.");

@@ -25,6 +25,7 @@
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/QxRtpInboundMessageHandlerKz.h"
 #include "apps/Wardmere/Shell/ProcessStartup.h"
+#include "apps/Wardmere/Shell/StartFailure.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/WebHost/MovieScheme.h"
 #include "apps/Wardmere/WebHost/ProcessApps.h"
@@ -160,8 +161,9 @@ BOOL WardmereApp::InitInstance() {
     // The engine CefInitialize starts: Chromium when it is installed, unless the setting or
     // WARDMERE_ENGINE=builtin chooses the built-in engine.
     if (g_processType == ProcessStartup::kBrowserProcess)
-        chromium_engine::UseChosenEngine(
-            ReadIniBool(kEngineeringSection, "UseBuiltInEngine", false));
+        m_engineProblem = chromium_engine::UseChosenEngine(
+                              ReadIniBool(kEngineeringSection, "UseBuiltInEngine", false))
+                              .problem;
 
     RegisterQXHFunctions();  // every process: the renderer and the browser create them by name
     const int exitCode = CefExecuteProcess(*m_cefMainArgs, m_processApp, nullptr);
@@ -199,7 +201,8 @@ int WardmereApp::ExitInstance() {
     m_fms2PostDataCallbacks.Detach();
     FinishBrowserProcessExit();
     QX_LOG("%s", "Return. ");
-    return QXHWinApp::ExitInstance();
+    const int code = QXHWinApp::ExitInstance();
+    return StartFailure::Stopped() ? StartFailure::kExitCode : code;
 }
 
 void WardmereApp::RegisterSchemeFactories() {

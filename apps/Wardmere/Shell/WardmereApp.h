@@ -278,6 +278,7 @@ private:
     CefRefPtr<VixaCefSimpleHandler> m_idpBrowserHandler;
     CefRefPtr<VixaCefSimpleHandler> m_idpHeaderBrowserHandler;
     bool m_useCefCache = true;      // [System] UseCefCache, read in every process
+    std::string m_engineProblem;    // why the chosen browser engine cannot run here, or empty
     bool m_cefInitialized = false;  // CefInitialize succeeded; CefShutdown is due
     std::shared_ptr<ReachabilityMonitor> m_reachabilityMonitor;
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> m_postAuthCommandMgr;

@@ -1,5 +1,6 @@
 // The station as a person starts it: from process start to the main browser's first loaded
-// page (built-in engine), and the resident memory once it idles after that. Each iteration
+// page, on the built-in engine (argument 0) and on headless Chromium (1), and the station's own
+// resident memory once it idles after that. Each iteration
 // starts the real program under a fresh product root and closes it as the close-all tool does.
 
 #include <benchmark/benchmark.h>
@@ -47,6 +48,15 @@ fs::path MakeRoot() {
 }
 
 void BM_StationStartToFirstPage(benchmark::State& state) {
+    const bool chromium = state.range(0) == 1;
+    if (chromium && ::access("/usr/lib/chromium/chromium", X_OK) != 0) {
+        state.SkipWithError("Chromium is not installed");
+        return;
+    }
+    state.SetLabel(chromium ? "Chromium, headless" : "built-in engine");
+    setenv("WARDMERE_ENGINE", chromium ? "chromium" : "builtin", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     const fs::path root = MakeRoot();
     setenv("WARDMERE_ROOT", root.c_str(), 1);
     long rss = 0;
@@ -90,6 +100,8 @@ void BM_StationStartToFirstPage(benchmark::State& state) {
     fs::remove_all(root);
 }
 BENCHMARK(BM_StationStartToFirstPage)
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);

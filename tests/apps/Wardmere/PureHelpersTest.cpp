@@ -126,8 +126,8 @@ TEST(StandInsTest, AShortcutIsADesktopEntryOnTheDesktop) {
     text << in.rdbuf();
     EXPECT_EQ(
         text.str(),
-        "[Desktop Entry]\nType=Application\nName=Ward/4 as nurse\nExec=\"/opt/wardmere/Wardmere\" \"-u\" \"nurse "
-        "one\" \"-e\" \"sip:robot@x\"\nPath=/opt/wardmere\nTerminal=false\n");
+        "[Desktop Entry]\nType=Application\nName=Ward/4 as nurse\nExec=\"/opt/wardmere/Wardmere\" -u \"nurse "
+        "one\" -e sip:robot@x\nPath=/opt/wardmere\nTerminal=false\n");
     EXPECT_TRUE((std::filesystem::status(file).permissions() &
                  std::filesystem::perms::owner_exec) != std::filesystem::perms::none);
     EXPECT_FALSE(QxUtil::createShortcut((std::filesystem::path(desktop) / "missing").string(), "/x",

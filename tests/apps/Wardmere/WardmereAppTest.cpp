@@ -31,7 +31,9 @@ protected:
                ("wardmere-start-" + std::to_string(getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
-        fs::create_directories(root);
+        fs::create_directories(root / "config");
+        std::ofstream(root / "config" / "NetworkEnvironment.json")
+            << R"({"services": [{"service": 6, "platform": 0, "host": "vixa"}]})";
         setenv("WARDMERE_ROOT", root.c_str(), 1);
     }
     void TearDown() override { fs::remove_all(root); }

@@ -202,6 +202,59 @@ TEST_F(ChromiumEngineTest, BrowserWindowFollowsTheStationWindowItBelongsTo) {
     DestroyWindow(frame);
 }
 
+// The station's main browser fills a view inside its frame window; the identity provider's
+// browsers are laid over the frame. Closing Chromium's window of the main browser is the frame's
+// close request; closing an overlaid browser's window closes that browser only.
+TEST_F(ChromiumEngineTest, OnlyTheMainBrowsersWindowAsksTheStationWindowToClose) {
+    static const bool registered = [] {
+        WNDCLASSA frameClass{};
+        frameClass.lpfnWndProc = FrameProc;
+        frameClass.lpszClassName = "WmChromiumTestFrame2";
+        WNDCLASSA viewClass{};
+        viewClass.lpfnWndProc = DefWindowProcA;
+        viewClass.lpszClassName = "WmChromiumTestView";
+        return RegisterClassA(&frameClass) != 0 && RegisterClassA(&viewClass) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    g_closeRequests = 0;
+    HWND frame = CreateWindowExA(0, "WmChromiumTestFrame2", "Station", 0, 0, 0, 640, 480, nullptr,
+                                 nullptr, nullptr, nullptr);
+    HWND view = CreateWindowExA(0, "WmChromiumTestView", "View", WS_CHILD, 0, 0, 640, 480, frame,
+                                nullptr, nullptr, nullptr);
+    ASSERT_TRUE(frame && view);
+    auto open = [&](HWND parent) {
+        CefWindowInfo info;
+        info.SetAsChild(parent, CefRect(0, 0, 640, 480));
+        return CefBrowserHost::CreateBrowserSync(info, m_harness.ClientOf(),
+                                                 "https://app.test/simple.html",
+                                                 CefBrowserSettings(), nullptr, nullptr);
+    };
+    auto main = open(view);
+    auto overlay = open(frame);
+    ASSERT_TRUE(main && overlay);
+    // Each has a view on the station's side in the window it was made in, which the station
+    // shows, hides and places.
+    const HWND overlayWindow = overlay->GetHost()->GetWindowHandle();
+    EXPECT_EQ(GetParent(main->GetHost()->GetWindowHandle()), view);
+    EXPECT_EQ(GetParent(overlayWindow), frame);
+    auto closeInChromium = [&](CefRefPtr<CefBrowser> browser) {
+        Json::Value close;
+        close["targetId"] =
+            static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->TargetId();
+        m_harness.Engine()->Pipe().Send("Target.closeTarget", close);
+    };
+
+    closeInChromium(overlay);
+    ASSERT_TRUE(m_harness.PumpUntil([] { return Shared().closed == 1; }));
+    CefDoMessageLoopWork();  // a close request would have been posted before the browser closed
+    EXPECT_EQ(g_closeRequests, 0);
+    EXPECT_FALSE(IsWindow(overlayWindow));
+
+    closeInChromium(main);
+    EXPECT_TRUE(m_harness.PumpUntil([] { return g_closeRequests == 1 && Shared().closed == 2; }));
+    DestroyWindow(frame);
+}
+
 TEST_F(ChromiumEngineTest, RendererCrashReachesTheTerminationCallbackAndReloadRecovers) {
     auto browser = m_harness.Open("https://app.test/simple.html");
     ASSERT_TRUE(WaitForReport("ready"));

@@ -153,8 +153,9 @@ TEST(RegistryUrlHandlers, CommandLinesBecomeExecValues) {
         const char* command;
         const char* exec;
     } cases[] = {
-        {"\"/opt/x/Fenlow\" \"%1\"", "\"/opt/x/Fenlow\" %u"},
-        {"/opt/x/Fenlow %1", "\"/opt/x/Fenlow\" %u"},
+        {"\"/opt/x/Fenlow\" \"%1\"", "/opt/x/Fenlow %u"},
+        {"/opt/x/Fenlow %1", "/opt/x/Fenlow %u"},
+        {"/opt/x/Fenlow -a;b %1", "/opt/x/Fenlow \"-a;b\" %u"},
         {"\"/a b/c$d\" \"100%\"", "\"/a b/c\\\\$d\" \"100%%\""},
         {"\"C:\\Program Files\\Fenlow.exe\" \"%1\"",
          "\"C:\\\\\\\\Program Files\\\\\\\\Fenlow.exe\" %u"},

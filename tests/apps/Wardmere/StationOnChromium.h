@@ -1,0 +1,174 @@
+#pragma once
+// The real Wardmere program on headless Chromium under a temporary product root: the sample
+// front end (frontend/) served as the web-application host, the loopback identity provider and
+// fleet service, and an observer the front end reports to (what page functions a frame has,
+// which page events arrived). Nothing but the program's own start-up runs in the station.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <json/json.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brisolt/IniUtils.h"
+#include "chromium/EngineChoice.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/apps/Wardmere/StationProcess.h"
+#include "tests/support/LoopbackIdentityProvider.h"
+
+namespace station_chromium {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct FrontEndReport {
+    std::string kind, instance, origin;
+    Json::Value value;
+};
+
+// Where the front end reports (plain HTTP on 127.0.0.1), and the page of another origin.
+class FrontEndObserver {
+public:
+    FrontEndObserver() {
+        m_server.Post(R"(/report/(\w+))", [this](const httplib::Request& req, httplib::Response&) {
+            Json::Value body;
+            Json::CharReaderBuilder builder;
+            std::string errors;
+            std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+            if (!reader->parse(req.body.data(), req.body.data() + req.body.size(), &body, &errors))
+                return;
+            std::lock_guard lock(m_mutex);
+            m_reports.push_back({req.matches[1], body["instance"].asString(),
+                                 body["origin"].asString(), body["value"]});
+            m_changed.notify_all();
+        });
+        m_server.Get("/other.html", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"(<!DOCTYPE html><script>
+var names = Object.getOwnPropertyNames(window).filter(function (n) { return n.indexOf('QXH_') === 0; });
+fetch('/report/functions', {method: 'POST', body: JSON.stringify({instance: 'other', origin: location.origin, value: names})});
+</script>)",
+                            "text/html");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::yield();
+    }
+    ~FrontEndObserver() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+    // Waits (bounded) for a report that matches; the first one.
+    std::optional<FrontEndReport> WaitFor(const std::function<bool(const FrontEndReport&)>& match,
+                                          std::chrono::seconds bound = 60s) {
+        std::unique_lock lock(m_mutex);
+        std::optional<FrontEndReport> found;
+        m_changed.wait_for(lock, bound, [&] {
+            for (const auto& r : m_reports)
+                if (match(r)) {
+                    found = r;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+    // Everything reported so far, a line each (for failure messages).
+    std::string Text() {
+        std::lock_guard lock(m_mutex);
+        std::string text;
+        for (const auto& r : m_reports)
+            text += r.kind + " " + r.instance + " " + r.origin + " " +
+                    r.value.toStyledString().substr(0, 300) + "\n";
+        return text;
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<FrontEndReport> m_reports;
+};
+
+class StationOnChromium : public ::testing::Test {
+protected:
+    static constexpr const char* kAppHost = "vixa";
+    static constexpr const char* kLoopbackFlags = "--disable-features=LocalNetworkAccessChecks";
+
+    void SetUp() override {
+        // The suite runs with WARDMERE_ENGINE=builtin; the station here is told otherwise.
+        if (::access(chromium_engine::kChromiumBinary, X_OK) != 0)
+            GTEST_SKIP() << "Chromium is not installed (" << chromium_engine::kChromiumBinary
+                         << ")";
+        static int tests = 0;
+        root = fs::temp_directory_path() /
+               ("wm-cr-" + std::to_string(getpid()) + "-" + std::to_string(++tests));
+        fs::remove_all(root);
+        fs::create_directories(root / "config");
+        std::ofstream(root / "config" / "NetworkEnvironment.json")
+            << R"({"services": [{"service": 6, "platform": 0, "host": ")" << kAppHost << R"("},)"
+            << peer.EnvironmentEntries() << "]}";
+        const char* previous = std::getenv("WARDMERE_ROOT");
+        savedRoot = previous ? previous : "";
+        setenv("WARDMERE_ROOT", root.c_str(), 1);  // for the INI path below
+        // The connection wizard's network tests have no peer here.
+        ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                                         "DisableConnectionWizard", true));
+        const fs::path app = root / "programs" / "WebAssets" / "app";
+        fs::create_directories(app);
+        for (const char* file : {"index.html", "frontend.js"})
+            fs::copy_file(fs::path(WM_TEST_FRONTEND) / file, app / file);
+        std::ofstream(app / "observer.js") << "window.stationObserver = '" << observer.Origin()
+                                           << "';\nwindow.stationAutoSignIn = true;\n";
+        // Headless: the tests need no display.
+        environment = {{"WARDMERE_ROOT", root.string()},
+                       {"WARDMERE_ENGINE", "chromium"},
+                       {"DISPLAY", ""},
+                       {"WAYLAND_DISPLAY", ""},
+                       // The identity provider and the observer are on loopback, which a page
+                       // of the (public) web-application host may reach only with this; the
+                       // provider's certificate of this run is trusted by this Chromium only.
+                       {"WARDMERE_CHROMIUM_FLAGS",
+                        std::string(kLoopbackFlags) +
+                            " --ignore-certificate-errors-spki-list=" + certificate.SpkiHash()}};
+    }
+    void TearDown() override {
+        if (root.empty()) return;
+        setenv("WARDMERE_ROOT", savedRoot.c_str(), 1);
+        fs::remove_all(root);
+    }
+
+    std::unique_ptr<station_process::RunningStation> StartStation() {
+        return std::make_unique<station_process::RunningStation>(
+            WARDMERE_EXE, std::vector<std::string>{}, environment);
+    }
+    void CloseWithAshcombe(station_process::RunningStation& station) {
+        EXPECT_EQ(station_process::ExitCode(station_process::RunAshcombe(environment)), 0);
+        EXPECT_EQ(station_process::ExitCode(station.Wait()), 0) << Log();
+    }
+    std::string Log() { return station_process::LogOf(root); }
+    std::string AppOrigin() const { return std::string("https://") + kAppHost; }
+
+    loopback::Certificate certificate;
+    loopback::IdentityAndFleetPeer peer{"4f1c-77", "bob", &certificate};
+    FrontEndObserver observer;
+    fs::path root;
+    std::string savedRoot;
+    station_process::Environment environment;
+};
+
+}  // namespace station_chromium

@@ -1,0 +1,80 @@
+// The sample environment of run.sh: what a station needs around it to be tried on a machine
+// without the service (never shipped). Under the product root given as the argument it writes
+// the network environment and the sample front end as the web application; it plays the
+// identity provider and the fleet service on 127.0.0.1 until SIGTERM or SIGINT ends it.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Brisolt/IniUtils.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/support/LoopbackIdentityProvider.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kAppHost = "station.sample";
+constexpr const char* kUser = "clinician";
+
+bool Prepare(const fs::path& root, const loopback::IdentityAndFleetPeer& peer,
+             const loopback::Certificate& certificate) {
+    std::error_code ec;
+    const fs::path app = root / "programs" / "WebAssets" / "app";
+    fs::create_directories(root / "config", ec);
+    fs::create_directories(app, ec);
+    for (const char* file : {"index.html", "frontend.js"})
+        fs::copy_file(fs::path(WM_SAMPLE_FRONTEND) / file, app / file,
+                      fs::copy_options::overwrite_existing, ec);
+    if (ec) return false;
+    std::ofstream(app / "observer.js") << "// The sample environment: no observer.\n";
+    // What the station's Chromium needs here (run.sh passes it on): the page may reach the
+    // loopback provider, whose certificate of this run it trusts, and no other.
+    std::ofstream(root / "config" / "sample-chromium-flags")
+        << "--disable-features=LocalNetworkAccessChecks --ignore-certificate-errors-spki-list="
+        << certificate.SpkiHash() << "\n";
+    std::ofstream config(root / "config" / "NetworkEnvironment.json");
+    config << R"({"services": [{"service": 6, "platform": 0, "host": ")" << kAppHost << R"("},)"
+           << peer.EnvironmentEntries() << "]}\n";
+    config.close();
+    // The connection wizard would test the service's real servers.
+    setenv("WARDMERE_ROOT", root.c_str(), 1);
+    return config && IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                                          "DisableConnectionWizard", true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <product root>\n", argv[0]);
+        return 2;
+    }
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);  // the peer's threads inherit the mask
+
+    const loopback::Certificate certificate;
+    loopback::IdentityAndFleetPeer peer("sample-0001", kUser, &certificate);
+    if (!Prepare(argv[1], peer, certificate)) {
+        std::fprintf(stderr, "The sample environment cannot be written under %s.\n", argv[1]);
+        return 1;
+    }
+    std::printf(
+        "Sample environment ready: identity provider at https://%s, fleet service at "
+        "%s.\nSign in as \"%s\" (the sample identity provider signs that user in at "
+        "once).\n",
+        peer.ProviderHost().c_str(), peer.Origin().c_str(), kUser);
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&ending, &signal);
+    return 0;
+}
