@@ -20,6 +20,4 @@ esac
 export WARDMERE_BUILD_DIR=${WARDMERE_BUILD_DIR:-$default_dir}
 scripts/build.sh -DWARDMERE_WERROR="${WARDMERE_WERROR:-ON}" -DWARDMERE_SANITIZE="$sanitize"
 cd "$WARDMERE_BUILD_DIR"
-# Tests that start the station use the built-in engine; the Chromium suite drives Chromium itself.
-export WARDMERE_ENGINE=builtin
 ctest --output-on-failure -j "$(nproc)" --timeout 300

@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "Anvelle/Logger.h"
 #include "win32/ProductRoot.h"
@@ -142,30 +144,90 @@ void AppendMessage(int fd, const CrashCallbackParams& p) {
     SafeWrite(fd, text.data(), text.size());
 }
 
+// The callback, the message, the log lines and the report, for a crash whose file is open.
+void HandleCrash(int sig, int fd) {
+    CrashState& state = State();
+    CrashCallbackParams params;
+    params.nestedCrashCount = 0;
+    params.signal = sig;
+    params.processType = g_processType.load();
+    params.options.Set(0);
+    if (state.callback) state.callback(params);
+    AppendMessage(fd, params);
+    if (fd >= 0) close(fd);
+    if (!params.options.IsSet(0))
+        QX_LOG("Crash message: %s: %s", params.caption.c_str(), params.text.c_str());
+    QX_LOG("%s", DescribeCrash(params).c_str());
+    if (state.reporter)
+        state.reporter(Islecote::kCrashEventType, Islecote::kCrashEventSubType,
+                       DescribeCrash(params), 0, 0, Islecote::kCrashSeverity,
+                       Islecote::kCrashReportingType);
+}
+
+// The ordinary part of the handling allocates, locks and logs, which a signal handler must not
+// do (the crashed thread may hold the allocator's lock). It runs on a thread of its own, made at
+// install and waiting on a pipe; the handler hands it the crash with write and waits for it with
+// read, both async-signal-safe.
+struct CrashRequest {
+    int sig;
+    int fd;
+};
+int g_requestPipe[2] = {-1, -1};
+int g_donePipe[2] = {-1, -1};
+std::atomic<pid_t> g_handlingProcess{0};         // the process the handling thread runs in
+std::atomic<unsigned long> g_handlingThread{0};  // its pthread id
+
+bool ReadWhole(int fd, void* data, size_t size) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void HandlingThread() {
+    CrashRequest request{};
+    while (ReadWhole(g_requestPipe[0], &request, sizeof request)) {
+        HandleCrash(request.sig, request.fd);
+        const char done = 1;
+        SafeWrite(g_donePipe[1], &done, 1);
+    }
+}
+
+void StartHandlingThread() {
+    if (pipe2(g_requestPipe, O_CLOEXEC) != 0) return;
+    if (pipe2(g_donePipe, O_CLOEXEC) != 0) return;
+    // Waits on its pipe for the life of the process; it holds nothing that exit must end.
+    std::thread([] {
+        g_handlingThread = static_cast<unsigned long>(pthread_self());
+        HandlingThread();
+    }).detach();
+    g_handlingProcess = getpid();
+}
+
+// True when the handling thread took the crash and finished it.
+bool HandOverCrash(int sig, int fd) {
+    if (g_handlingProcess.load() != getpid() ||  // a forked child has no handling thread
+        g_handlingThread.load() == static_cast<unsigned long>(pthread_self()))
+        return false;
+    const CrashRequest request{sig, fd};
+    SafeWrite(g_requestPipe[1], reinterpret_cast<const char*>(&request), sizeof request);
+    char done = 0;
+    return ReadWhole(g_donePipe[0], &done, 1);
+}
+
 void OnFatalSignal(int sig, siginfo_t*, void*) {
     // The callback and the reporter may block (a lock held by the crashed thread): the alarm's
     // default action ends the process if the handling does not finish in time.
     alarm(kHandlingTimeLimitSeconds);
     const int nested = g_crashDepth.fetch_add(1);
     if (nested == 0) {
-        const int processType = g_processType.load();
-        const int fd = WriteCrashFileSafely(sig, processType);
-        CrashState& state = State();
-        CrashCallbackParams params;
-        params.nestedCrashCount = nested;
-        params.signal = sig;
-        params.processType = processType;
-        params.options.Set(0);
-        if (state.callback) state.callback(params);
-        AppendMessage(fd, params);
-        if (fd >= 0) close(fd);
-        if (!params.options.IsSet(0))
-            QX_LOG("Crash message: %s: %s", params.caption.c_str(), params.text.c_str());
-        QX_LOG("%s", DescribeCrash(params).c_str());
-        if (state.reporter)
-            state.reporter(Islecote::kCrashEventType, Islecote::kCrashEventSubType,
-                           DescribeCrash(params), 0, 0, Islecote::kCrashSeverity,
-                           Islecote::kCrashReportingType);
+        const int fd = WriteCrashFileSafely(sig, g_processType.load());
+        if (!HandOverCrash(sig, fd)) HandleCrash(sig, fd);
     }  // a crash inside the callback or the logger: its crash file is already written
     // Die of the same signal, so the parent sees how this process ended.
     struct sigaction dfl {};
@@ -195,6 +257,7 @@ void InstallHandlers() {
                 g_crashFilePrefixReady = true;
             }
         }
+        StartHandlingThread();
         // backtrace loads its unwinder on first use (which allocates): do that now, not in
         // the handler.
         void* frames[4];

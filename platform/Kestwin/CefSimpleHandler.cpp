@@ -10,6 +10,8 @@
 #include "Kestwin/CefProxyUtils.h"
 #include "Kestwin/PageCallMessage.h"
 #include "cef/CefTask.h"
+#include "cef/ConsoleText.h"
+#include "os/LoggableUrl.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
 namespace {
@@ -97,8 +99,9 @@ void CefSimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
 bool CefSimpleHandler::OnConsoleMessage(CefRefPtr<CefBrowser>, cef_log_severity_t level,
                                         const CefString& message, const CefString& source,
                                         int line) {
-    QX_LOG("Console (%d) %s:%d: %s", static_cast<int>(level), source.c_str(), line,
-           message.c_str());
+    QX_LOG("Console (%d) %s:%d: %s", static_cast<int>(level),
+           os::LoggableUrl(source.ToString()).c_str(), line,
+           cef_engine::BoundedConsoleText(message.ToString()).c_str());
     return false;
 }
 
@@ -182,10 +185,10 @@ int CefSimpleHandler::OpenUrlsInPopupWindowsIfIniOptionSet(CefWindowHandle windo
         CefWindowInfo info;
         info.SetAsPopup(window, url);
         if (CefBrowserHost::CreateBrowser(info, this, url, settings, nullptr, nullptr)) {
-            QX_LOG("Opening %s in a popup window.", url.c_str());
+            QX_LOG("Opening %s in a popup window.", os::LoggableUrl(url).c_str());
             ++opened;
         } else {
-            QX_LOG("ERROR: cannot open %s in a popup window.", url.c_str());
+            QX_LOG("ERROR: cannot open %s in a popup window.", os::LoggableUrl(url).c_str());
         }
     }
     return opened;

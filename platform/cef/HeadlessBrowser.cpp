@@ -7,6 +7,7 @@
 #include "cef/BrowserWindow.h"
 #include "cef/EngineThreads.h"
 #include "cef/HeadlessEngine.h"
+#include "os/LoggableUrl.h"
 #include "win32/Window.h"
 
 namespace cef_engine {
@@ -20,7 +21,8 @@ HeadlessContext::HeadlessContext(CefRefPtr<HeadlessBrowser> browser, CefRefPtr<H
 void HeadlessFrame::LoadURL(const CefString& url) {
     CefRefPtr<HeadlessBrowser> browser = AttachedBrowser();
     if (!browser) {
-        QX_LOG("WARNING: LoadURL on a frame whose browser has closed (%s).", url.c_str());
+        QX_LOG("WARNING: LoadURL on a frame whose browser has closed (%s).",
+               os::LoggableUrl(url.ToString()).c_str());
         return;
     }
     CefRefPtr<HeadlessFrame> self = this;
@@ -196,7 +198,7 @@ bool HeadlessBrowser::Navigate(CefRefPtr<HeadlessFrame> frame, const std::string
     CefRefPtr<CefRequestHandler> requestHandler =
         m_client ? m_client->GetRequestHandler() : nullptr;
     if (requestHandler && requestHandler->OnBeforeBrowse(this, frame, request, false, false)) {
-        QX_LOG("Navigation to %s cancelled by the client.", url.c_str());
+        QX_LOG("Navigation to %s cancelled by the client.", os::LoggableUrl(url).c_str());
         return false;
     }
     uint64_t generation;

@@ -6,6 +6,7 @@
 
 #include "Anvelle/Logger.h"
 #include "cef/HeadlessEngine.h"
+#include "os/LoggableUrl.h"
 #include "win32/MessageLoop.h"
 #include "win32/Sync.h"
 
@@ -113,11 +114,12 @@ void FetchJob::RunBeforeLoad() {
 
 void FetchJob::NoHandler(const std::string& url, bool validUrl) {
     if (!validUrl) {
-        Finish(false, ERR_INVALID_URL, "not a URL: " + url);
+        Finish(false, ERR_INVALID_URL, "not a URL: " + os::LoggableUrl(url));
         return;
     }
-    m_engine->Log("WARNING: no handler answers " + url + "; the headless engine has no network.");
-    Finish(false, ERR_NAME_NOT_RESOLVED, "no handler for " + url);
+    m_engine->Log("WARNING: no handler answers " + os::LoggableUrl(url) +
+                  "; the headless engine has no network.");
+    Finish(false, ERR_NAME_NOT_RESOLVED, "no handler for " + os::LoggableUrl(url));
 }
 
 void FetchJob::OnHeaders(const CefString& redirect) {

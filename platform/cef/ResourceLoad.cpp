@@ -6,6 +6,7 @@
 #include "Anvelle/Logger.h"
 #include "cef/EngineUrl.h"
 #include "cef/SchemeHandlerRegistry.h"
+#include "os/LoggableUrl.h"
 
 namespace cef_engine {
 
@@ -162,7 +163,7 @@ void ResourceLoad::ReadHeaders() {
     if (m_requestHandler &&
         m_requestHandler->OnResourceResponse(m_browser, m_frame, m_request, m_response))
         QX_LOG("WARNING: restarting a request is not supported; %s goes on.",
-               m_request->GetURL().c_str());
+               os::LoggableUrl(m_request->GetURL().ToString()).c_str());
     OnHeaders(redirect);
 }
 

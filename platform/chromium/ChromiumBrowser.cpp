@@ -5,6 +5,7 @@
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
 #include "chromium/ChromiumEngine.h"
+#include "os/LoggableUrl.h"
 #include "win32/Constants.h"
 #include "win32/Window.h"
 
@@ -56,7 +57,8 @@ int ChromiumFrame::ExecutionContext() {
 void ChromiumFrame::LoadURL(const CefString& url) {
     CefRefPtr<ChromiumBrowser> browser = AttachedBrowser();
     if (!browser) {
-        QX_LOG("WARNING: LoadURL on a frame whose browser has closed (%s).", url.c_str());
+        QX_LOG("WARNING: LoadURL on a frame whose browser has closed (%s).",
+               os::LoggableUrl(url.ToString()).c_str());
         return;
     }
     Json::Value params;
@@ -66,7 +68,7 @@ void ChromiumFrame::LoadURL(const CefString& url) {
         "Page.navigate", params, SessionId(),
         [url = url.ToString()](const Json::Value& r, const std::string& e) {
             if (!e.empty() || r.isMember("errorText"))
-                QX_LOG("WARNING: navigation to %s failed: %s", url.c_str(),
+                QX_LOG("WARNING: navigation to %s failed: %s", os::LoggableUrl(url).c_str(),
                        (e.empty() ? r["errorText"].asString() : e).c_str());
         });
 }

@@ -10,9 +10,12 @@
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
 #include "cef/BrowserWindow.h"
+#include "cef/ConsoleText.h"
 #include "cef/EngineCookies.h"
 #include "cef/ObservedRequests.h"
 #include "chromium/PageCall.h"
+#include "chromium/ProfileHistory.h"
+#include "os/LoggableUrl.h"
 #include "win32/ProductRoot.h"
 #include "win32/Window.h"
 
@@ -50,6 +53,8 @@ bool ChromiumEngine::StartChromium() {
     std::filesystem::create_directories(profile, ec);
     std::filesystem::permissions(profile, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
+    m_userDataDir = profile.string();
+    ClearBrowsingHistory(profile);
     std::vector<std::string> args{
         "--remote-debugging-pipe",
         "--user-data-dir=" + profile.string(),
@@ -163,6 +168,7 @@ void ChromiumEngine::Shutdown() {
     m_browsers.CloseAll();
     // Closing the pipe ends Chromium; requests still paused in it end with it.
     m_pipe.Stop();
+    if (!m_userDataDir.empty()) ClearBrowsingHistory(m_userDataDir);
     m_threads.Post(TID_IO, [] { DropInterceptions(); });
     StopContext();
     std::map<std::string, CefRefPtr<ChromiumContext>> contexts;
@@ -535,7 +541,7 @@ void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::V
         (lifeSpan && lifeSpan->OnBeforePopup(opener, opener->MainFrame(), popupIds++, url, "",
                                              CEF_WOD_NEW_POPUP, true, features, windowInfo, client,
                                              settings, extra, &noJavascriptAccess))) {
-        Log("Popup refused by the client: " + url.substr(0, 200));
+        Log("Popup refused by the client: " + os::LoggableUrl(url));
         Json::Value fail;
         fail["requestId"] = paused["requestId"];
         fail["errorReason"] = "BlockedByClient";
@@ -660,17 +666,24 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
         });
     } else if (method == "Runtime.consoleAPICalled") {
         std::string text;
-        for (auto& arg : params["args"])
+        for (auto& arg : params["args"]) {
+            if (text.size() > cef_engine::kConsoleTextMax) break;  // cut below; no more copies
             text += (text.empty() ? "" : " ") + (arg.isMember("value")
                                                      ? arg["value"].asString()
                                                      : arg.get("description", "").asString());
+        }
+        text = cef_engine::BoundedConsoleText(text);
         const std::string type = params["type"].asString();
         const cef_log_severity_t level = type == "error"     ? LOGSEVERITY_ERROR
                                          : type == "warning" ? LOGSEVERITY_WARNING
                                                              : LOGSEVERITY_INFO;
         Post(TID_UI, [browser, client, text, level] {
+            // The display handler logs the message itself; the engine logs it only when
+            // there is none, so each message is logged once.
             auto display = client ? client->GetDisplayHandler() : nullptr;
-            if (!display || !display->OnConsoleMessage(browser, level, text, "", 0))
+            if (display)
+                display->OnConsoleMessage(browser, level, text, "", 0);
+            else
                 QX_LOG("Page console: %s", text.c_str());
         });
     } else if (method == "Runtime.exceptionThrown") {

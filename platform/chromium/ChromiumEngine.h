@@ -276,6 +276,7 @@ private:
     bool StartChromium();
 
     LaunchOptions m_options;
+    std::string m_userDataDir;  // the profile Chromium runs in, set before it starts
     std::atomic<bool> m_stopping{false};
     cef_engine::BrowserRegistry<ChromiumBrowser> m_browsers;
     DevToolsPipe m_pipe;

@@ -14,6 +14,7 @@
 #include "chromium/ChromiumEngine.h"
 #include "chromium/PageCall.h"
 #include "chromium/Responder.h"
+#include "os/LoggableUrl.h"
 
 namespace chromium_engine {
 namespace {
@@ -118,7 +119,8 @@ private:
 
     void OnFailed(cef_errorcode_t error, const std::string& why) override {
         m_done = true;
-        m_engine->Log("WARNING: " + m_request->GetURL().ToString() + " failed: " + why);
+        m_engine->Log("WARNING: " + os::LoggableUrl(m_request->GetURL().ToString()) +
+                      " failed: " + why);
         if (IsDocument() && m_pageFrame)
             m_page->SetDocumentStatus(m_pageFrame->Id(), 0, error, why);
         ReportComplete(error == ERR_ABORTED ? UR_CANCELED : UR_FAILED, error,
@@ -404,7 +406,7 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         frame = browser->AddFrame(frameId, browser->TargetId(), sessionId);
     }
     if (!cef_engine::SplitUrl(url, scheme, host) || scheme == "file") {
-        engine->Log("WARNING: " + url.substr(0, 200) +
+        engine->Log("WARNING: " + os::LoggableUrl(url) +
                     " refused: the engine loads no local files.");
         if (type == "Document" && frame)
             browser->SetDocumentStatus(frame->Id(), 0, ERR_ACCESS_DENIED,
@@ -435,7 +437,7 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
     CefRefPtr<CefRequest> cefRequest =
         MakeRequest(request, ResourceType(type, frame && frame->IsMain()), failure);
     if (!cefRequest) {
-        engine->Log("ERROR: " + url.substr(0, 200) + " refused: " + failure + ".");
+        engine->Log("ERROR: " + os::LoggableUrl(url) + " refused: " + failure + ".");
         responder->Fail("Failed");
         return;
     }

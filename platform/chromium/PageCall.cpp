@@ -9,6 +9,7 @@
 #include "Anvelle/QXHBase64.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/Responder.h"
+#include "os/LoggableUrl.h"
 
 namespace chromium_engine::PageCall {
 
@@ -184,7 +185,7 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
     const std::string url = request["url"].asString();
     const std::string method = request.get("method", "GET").asString();
     auto refuse = [&](int status, const std::string& why) {
-        engine->Log("WARNING: page-function call refused (" + why + "): " + url.substr(0, 200));
+        engine->Log("WARNING: page-function call refused (" + why + "): " + os::LoggableUrl(url));
         Json::Value body;
         body["exception"] = why;
         Answer(*responder, status, body);

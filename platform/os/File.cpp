@@ -1,10 +1,12 @@
 #include "os/File.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <mutex>
 
@@ -46,6 +48,21 @@ std::string TemporaryPrefix(const std::filesystem::path& file) {
     return "." + file.filename().string() + ".tmp-";
 }
 
+constexpr size_t kRandomPart = 6;  // mkostemp's XXXXXX
+
+// The writer's process id in a temporary's name, 0 for a name without one (older builds).
+pid_t WriterOf(std::string_view rest) {
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) return 0;
+    pid_t pid = 0;
+    const auto parsed = std::from_chars(rest.data(), rest.data() + dash, pid);
+    return parsed.ec == std::errc() && parsed.ptr == rest.data() + dash ? pid : 0;
+}
+
+bool ProcessIsGone(pid_t pid) {
+    return pid <= 0 || (::kill(pid, 0) != 0 && errno == ESRCH);
+}
+
 void SyncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -62,7 +79,11 @@ std::filesystem::path WriteTemporaryBeside(const std::filesystem::path& file,
     mode_t mode = options.ownerOnly ? 0600 : options.newFileMode;
     struct stat info {};
     if (!options.ownerOnly && ::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
-    std::string temp = (folder / (TemporaryPrefix(file) + "XXXXXX")).string();
+    RemoveStaleTemporaries(file);
+    // The writer's id in the name tells a later save whether the temporary is still being
+    // written or was left by a save that was killed.
+    std::string temp =
+        (folder / (TemporaryPrefix(file) + std::to_string(::getpid()) + "-XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return {};
     bool ok = WriteAll(fd, content) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
@@ -97,13 +118,21 @@ bool ReplaceFile(const std::filesystem::path& file, std::string_view content,
 bool IsTemporaryOf(const std::filesystem::path& candidate, const std::filesystem::path& file) {
     const std::string name = candidate.filename().string();
     const std::string prefix = TemporaryPrefix(file);
-    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+    if (name.size() < prefix.size() + kRandomPart || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    return rest.size() == kRandomPart || WriterOf(rest) > 0;
 }
 
 void RemoveStaleTemporaries(const std::filesystem::path& file) {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(FolderOf(file), ec))
-        if (IsTemporaryOf(entry.path(), file)) std::filesystem::remove(entry.path(), ec);
+    const size_t prefix = TemporaryPrefix(file).size();
+    for (const auto& entry : std::filesystem::directory_iterator(FolderOf(file), ec)) {
+        if (!IsTemporaryOf(entry.path(), file)) continue;
+        const std::string name = entry.path().filename().string();
+        if (ProcessIsGone(WriterOf(std::string_view(name).substr(prefix))))
+            std::filesystem::remove(entry.path(), ec);
+    }
 }
 
 ReadResult ReadRegularFile(const std::filesystem::path& file, std::string* content,

@@ -37,10 +37,11 @@ std::filesystem::path WriteTemporaryBeside(const std::filesystem::path& file,
 // Renames a temporary made by WriteTemporaryBeside over file and flushes the folder.
 bool CommitTemporary(const std::filesystem::path& temporary, const std::filesystem::path& file);
 
-// Whether a name is one WriteTemporaryBeside gives for file (".<name>.tmp-XXXXXX"), so a
-// save can remove the ones a crash left behind.
+// Whether a name is one WriteTemporaryBeside gives for file (".<name>.tmp-<pid>-XXXXXX", or
+// ".<name>.tmp-XXXXXX" of older builds), so a save can remove the ones a crash left behind.
 bool IsTemporaryOf(const std::filesystem::path& candidate, const std::filesystem::path& file);
-// Removes every temporary of file left in its folder.
+// Removes the temporaries of file whose writer process is gone (a save that was killed); a
+// save still under way in a running process keeps its own. Every save does this first.
 void RemoveStaleTemporaries(const std::filesystem::path& file);
 
 enum class ReadResult { Ok, Missing, NotRegular, TooLarge, Failed };

@@ -153,12 +153,6 @@ std::shared_ptr<ProcessState> Spawn(const std::vector<std::string>& args,
     return state;
 }
 
-bool IsExecutableFile(const std::string& path) {
-    std::error_code ec;
-    return path.find('/') != std::string::npos && std::filesystem::is_regular_file(path, ec) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
-
 std::string FindInPath(const char* program) {
     const char* path = std::getenv("PATH");
     std::string list = path ? path : "/usr/bin:/bin";
@@ -187,20 +181,16 @@ DWORD DefaultShell(const ShellRequest& request) {
                request.file.c_str());
         return 0;
     }
-    std::vector<std::string> args;
-    if (IsExecutableFile(request.file)) {
-        args.push_back(request.file);
-        for (auto& p : SplitCommandLine(request.parameters)) args.push_back(p);
-    } else {
-        const std::string opener = FindInPath("xdg-open");
-        if (opener.empty()) {
-            QX_LOG("No application to open %s (xdg-open not found).", request.file.c_str());
-            return 0;
-        }
-        // The document or URL is one argument: never interpreted by a shell.
-        args = {opener, request.file};
+    // Every file and URL goes to the desktop's opener, which picks the application by its type;
+    // the file itself is never run, whatever its mode: documents from sticks, shares and
+    // unpacked archives often carry the executable bit.
+    const std::string opener = FindInPath("xdg-open");
+    if (opener.empty()) {
+        QX_LOG("No application to open %s (xdg-open not found).", request.file.c_str());
+        return 0;
     }
-    auto state = Spawn(args, request.directory);
+    // The document or URL is one argument: never interpreted by a shell.
+    auto state = Spawn({opener, request.file}, request.directory);
     t_shellChild = state;
     return state ? static_cast<DWORD>(state->pid) : 0;
 }

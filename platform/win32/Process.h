@@ -83,8 +83,8 @@ struct ShellRequest {
     int show = 0;
 };
 
-// The shell action: the default runs an executable file itself and hands anything else
-// (documents, URLs) to xdg-open; without xdg-open it fails with SE_ERR_NOASSOC and logs.
+// The shell action: the default hands the file or URL to xdg-open and never runs the file
+// itself (the parameters are not used); without xdg-open it fails with SE_ERR_NOASSOC and logs.
 // Returns the started process's id (or 1 when none is known), 0 on failure.
 // Tests install a handler to read what was asked; nullptr restores the default.
 using ShellHandler = std::function<DWORD(const ShellRequest&)>;

@@ -8,6 +8,7 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
+#include "apps/Wardmere/Core/OwnedThreads.h"
 #include "os/Text.h"
 #include "shared/portable/lib/Anvelle/FromString.h"
 #include "win32/Constants.h"
@@ -57,11 +58,11 @@ void ReportCareLocationFailure(const std::shared_ptr<SessionEnvironment>& env,
 
 void ShowMessageBoxWithoutWaiting(std::shared_ptr<SessionEnvironment> env, std::string text,
                                   unsigned int style, std::function<void(int)> answered) {
-    std::thread([env = std::move(env), text = std::move(text), style,
-                 answered = std::move(answered)] {
-        const int button = env->ShowMessageBox(text, style);
-        if (answered) answered(button);
-    }).detach();
+    ownedthreads::Start(
+        [env = std::move(env), text = std::move(text), style, answered = std::move(answered)] {
+            const int button = env->ShowMessageBox(text, style);
+            if (answered) answered(button);
+        });
 }
 
 bool SameSipUri(const std::string& a, const std::string& b) {

@@ -10,6 +10,7 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Commands/CareLocationSearch.h"
+#include "apps/Wardmere/Core/OwnedThreads.h"
 #include "os/Text.h"
 #include "win32/Constants.h"
 
@@ -132,9 +133,10 @@ bool SessionStartCommand::Execute() {
     writer["indentation"] = "";
     std::string json = Json::writeString(writer, launch);
 
-    std::thread(&SessionStartCommand::StartSessionWithEndPointSipUriThread, env, std::move(json),
-                std::move(question))
-        .detach();
+    ownedthreads::Start([env, json = std::move(json), question = std::move(question)]() mutable {
+        SessionStartCommand::StartSessionWithEndPointSipUriThread(env, std::move(json),
+                                                                  std::move(question));
+    });
     return true;
 }
 

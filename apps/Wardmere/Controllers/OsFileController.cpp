@@ -18,10 +18,18 @@ Response OsFileController::OpenFile(const Request& request) const {
         // The page names the file; the shell would run anything it is given (programs,
         // scripts, shares, addresses), so only the station's own media files are opened.
         const std::filesystem::path file = MediaFolders::ResolveMediaFile(path);
+        std::error_code error;
+        const auto mode = std::filesystem::status(file, error).permissions();
+        const bool executable =
+            (mode & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                     std::filesystem::perms::others_exec)) != std::filesystem::perms::none;
         if (file.empty() || !MediaFolders::IsOpenableType(file)) {
             QX_LOG(
                 "%s",
                 "OsFileController: Refused a file outside the media folders or of another type.");
+        } else if (error || executable) {
+            // A media file that could run as a program is not a recording of ours.
+            QX_LOG("%s", "OsFileController: Refused an executable file.");
         } else {
             opened = ShellExecuteUtils::ShellExecuteAndCheckResult(nullptr, nullptr, file.c_str(),
                                                                    nullptr, nullptr, SW_SHOWNA);

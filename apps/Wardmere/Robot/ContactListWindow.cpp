@@ -26,6 +26,7 @@
 #include "apps/Wardmere/Robot/RobotConnectWindow.h"
 #include "apps/Wardmere/Robot/SipObservers.h"
 #include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
+#include "os/LoggableUrl.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/Anvelle/FromString.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
@@ -189,7 +190,8 @@ void ContactListWindow::LoadMyConnectionsPage() {
     if (current.empty()) return;  // no main browser yet
     const std::string target =
         "https://" + NetworkEnvironment::Inst().GetConfig().GetHost(6, 0) + "/index.html#!/robots";
-    QX_LOG("Current location is %s, proceeding to %s\n", current.c_str(), target.c_str());
+    QX_LOG("Current location is %s, proceeding to %s\n", os::LoggableUrl(current).c_str(),
+           os::LoggableUrl(target).c_str());
     if (current.find(target) == std::string::npos) m_deps.page->LoadUrl(target);
 }
 

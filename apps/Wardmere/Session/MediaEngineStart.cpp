@@ -12,6 +12,7 @@
 #include "Gallwent/Gallwent.h"
 #include "Hobrin/Hobrin.h"
 #include "Norwend/Norwend.h"
+#include "apps/Wardmere/Core/OwnedThreads.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/QxRtpInboundMessageHandlerKz.h"
 
@@ -72,7 +73,7 @@ bool StartFarrowbyForBrowser(Parts& parts, const WizardStart& start) {
 }
 
 void StartStartupWorker() {
-    std::thread([] { ProductInfoCache::Instance().GatherProductInfoData(); }).detach();
+    ownedthreads::Start([] { ProductInfoCache::Instance().GatherProductInfoData(); });
 }
 
 void PreAllocateStreaming(Farrowby& engine, const QxRobotConfig& robotConfig,

@@ -26,6 +26,16 @@ std::string LineSafe(std::string text) {
     StringUtils::GlobalReplace(text, "\n", " ");
     return text;
 }
+// A last line cut short (power loss, a full disk) has no line end: the next entry must not be
+// glued onto it, or the reader would take both for one line and lose the new one.
+bool LastLineIsCut(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0) return false;
+    in.seekg(-1, std::ios::end);
+    char last = '\n';
+    in.get(last);
+    return in && last != '\n';
+}
 }  // namespace
 
 void UserTaskLog::SetClockForTests(std::function<std::time_t()> clock) {
@@ -86,6 +96,7 @@ bool UserTaskLog::CloseEntry(const SessionResult* result) {
             QX_LOG("ERROR: Failed to create directory (%s) due to error: %s", folder.c_str(),
                    ec.message().c_str());
     }
+    const bool cut = LastLineIsCut(LogFile());
     std::ofstream file(LogFile(), std::ios::app);
     const bool open = file.is_open();
     if (QxhVerify(open, "masterLogFile.is_open()", __FILE__, __LINE__, nullptr)) {
@@ -97,6 +108,7 @@ bool UserTaskLog::CloseEntry(const SessionResult* result) {
         const char* reason =
             QuellinResultCodeUtils::ResultCodeToString(result ? result->resultCode : 0);
         QxhVerify(reason != nullptr, "pReasonStr", __FILE__, __LINE__, nullptr);
+        if (cut) file << "\r\n";
         file << CleanNameField(m_userName) << ", " << CleanNameField(m_friendlyName) << ", "
              << CleanNameField(m_officialName) << ", " << m_date << ", " << m_time << ", "
              << FormatDuration(duration) << ", " << version << ", " << (reason ? reason : "")

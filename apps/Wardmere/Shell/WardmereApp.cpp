@@ -18,6 +18,7 @@
 #include "Lorrimer/ClientApp.h"
 #include "Mervalt/Mervalt.h"
 #include "Norwend/Norwend.h"
+#include "apps/Wardmere/Core/OwnedThreads.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UITexts.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
@@ -184,6 +185,9 @@ int WardmereApp::ExitInstance() {
         return 1;
     }
     if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->Shutdown();
+    // Work handed to threads of its own (a session start, a message, the start-up worker) ends
+    // before what it uses does.
+    ownedthreads::JoinAll();
     // The threads that send through the SIP link and the fleet client end here, before those
     // (static objects) end with the process: the robot controller's consumer (its destructor
     // stops it) and the user-device post.

@@ -393,6 +393,12 @@ bool IdpOauthManagerImpl::HandleIdpLoginResponse(const std::map<std::string, std
         QX_LOG("%s", "Failed to handle IdP Authorization Code response. Missing Information.");
         return false;
     }
+    // The provider's page was redirected to an address that carries the authorization code:
+    // its window closes now rather than keep the code where it can be read.
+    if (CefRefPtr<CefBrowser> idp = m_host->GetBrowser(IdpOauthHost::Browser::Idp)) {
+        m_host->SetBrowser(IdpOauthHost::Browser::Idp, nullptr);
+        if (CefRefPtr<CefBrowserHost> browserHost = idp->GetHost()) browserHost->CloseBrowser(true);
+    }
     const OAuth2AuthorizationResponse response(*m_authorizationRequest, query);
     // An authorization request answers one redirect: a replayed redirect finds no request.
     const std::shared_ptr<OAuth2Configuration> configuration =

@@ -2,7 +2,8 @@
 // The browser process's half of a page call: the call callback of every browser handler
 // posts WM_PROCESS_CEF_MESSAGE to the main frame with the name and the arguments as payload
 // tokens (MessagePayloads.h); the main frame's handler takes them back. Calls that the policy
-// refuses (PageCallPolicy.h) are dropped and freed.
+// refuses (PageCallPolicy.h) or that cannot be posted are dropped and freed; a waiting one is
+// answered at once with its row's initial reply.
 
 #include <memory>
 #include <optional>

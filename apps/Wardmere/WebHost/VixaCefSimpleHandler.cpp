@@ -9,12 +9,12 @@
 #include "Anvelle/Logger.h"
 #include "Brisolt/IniUtils.h"
 #include "Cindral/QxHelmsteadConfig.h"
-#include "apps/Wardmere/Core/LoggableUrl.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/WebHost/PageCallForwarding.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefTask.h"
+#include "os/LoggableUrl.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/MessageBox.h"
 #include "win32/Process.h"
@@ -139,6 +139,12 @@ bool VixaCefSimpleHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFra
     if (std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager())
         if (manager->HandlePopupUrl(url)) return true;
     if (OpenUrlInVuradicareApplication(url)) return true;
+    const size_t browsers = GetBrowserCount();
+    if (browsers > kMaxOpenPopups) {  // the first browser is the handler's own page
+        QX_LOG("Popup refused: %zu popups are open already (%s).", browsers - 1,
+               os::LoggableUrl(url).c_str());
+        return true;
+    }
     return false;  // a secondary browser of this handler
 }
 
@@ -154,7 +160,7 @@ void VixaCefSimpleHandler::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<Ce
     if (m_kind != kMainBrowser || m_firstLoadLogged || !frame || !frame->IsMain()) return;
     m_firstLoadLogged = true;
     QX_LOG("Main browser's first page loaded: %s (%d)",
-           LoggableUrl(frame->GetURL().ToString()).c_str(), httpStatusCode);
+           os::LoggableUrl(frame->GetURL().ToString()).c_str(), httpStatusCode);
 }
 
 bool VixaCefSimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
@@ -163,7 +169,7 @@ bool VixaCefSimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFr
     // Only a real mailto link goes to the mail program; a web address that merely carries
     // "mailto:" in its query is an ordinary navigation.
     if (!IsMailtoUrl(url)) return false;
-    QX_LOG("Handing %s to the mail program.", LoggableUrl(url).c_str());
+    QX_LOG("Handing %s to the mail program.", os::LoggableUrl(url).c_str());
     ShellExecuteA(nullptr, "Open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return true;
 }
@@ -205,7 +211,7 @@ bool VixaCefSimpleHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser,
                                               const CefString& realm, const CefString& scheme,
                                               CefRefPtr<CefAuthCallback> callback) {
     QX_LOG("Enter. origin_url=%s, isProxy=%d, host=%s, port=%d, realm=%s, scheme=%s",
-           LoggableUrl(originUrl.ToString()).c_str(), isProxy ? 1 : 0, host.ToString().c_str(),
+           os::LoggableUrl(originUrl.ToString()).c_str(), isProxy ? 1 : 0, host.ToString().c_str(),
            port, realm.ToString().c_str(), scheme.ToString().c_str());
     if (isProxy)
         return CefSimpleHandler::GetAuthCredentials(browser, originUrl, isProxy, host, port, realm,

@@ -63,7 +63,9 @@ public:
     CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
     CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
 
-    // CefLifeSpanHandler
+    // CefLifeSpanHandler. A popup becomes a secondary browser of this handler, at most
+    // kMaxOpenPopups at a time: a page that opens window after window is refused (logged).
+    static constexpr size_t kMaxOpenPopups = 8;
     bool OnBeforePopup(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, int popupId,
                        const CefString& targetUrl, const CefString& targetFrameName,
                        cef_window_open_disposition_t targetDisposition, bool userGesture,

@@ -146,6 +146,8 @@ TEST_F(IdpFlowTest, TheRedirectWithTheRightStateRaisesTheTokenRequestOnce) {
     ASSERT_TRUE(TestSurface::PumpUntil([&] { return result != -1; }, std::chrono::seconds(5)));
     rest.join();
     EXPECT_EQ(result, 1);
+    // The provider's window, whose address now holds the code, is closed.
+    EXPECT_FALSE(host.idp);
     ASSERT_TRUE(page.WaitFor(1));
     const PageEvent event = page.Events()[0];
     EXPECT_EQ(event.path, "/idp/oauth/token-request");

@@ -236,3 +236,42 @@ TEST(PageCallDispatchTest, BodiesRunInPostOrderFailuresAreLoggedAndEveryPayloadI
     DestroyWindow(frame);
     QXHFunctionFactory::map.clear();
 }
+
+#include "Lorrimer/ReplyChannel.h"
+
+TEST(PageCallForwardingTest, ARefusedOrUnpostableWaitingCallIsAnsweredAtOnceWithItsInitialReply) {
+    TempProductRoot root;
+    std::filesystem::create_directories(root.Path() / "config");
+    std::ofstream(root.Path() / "config" / "NetworkEnvironment.json")
+        << R"({"services": [{"service": 6, "platform": 0, "scheme": "https", "host": "vixa"}]})";
+    struct Case {
+        const char* what;
+        int kind;
+        HWND frame;
+        const char* name;
+        const char* initial;
+    };
+    const Case cases[] = {
+        {"off the sign-in allow-list", kIdentityProviderBrowser, nullptr, "QXH_isBoxZoomAllowed",
+         "0"},
+        {"no main frame to post to", kMainBrowser, nullptr, "QXH_resultCodeToUIMessage", "{}"},
+        {"a name outside the table", kMainBrowser, nullptr, "QXH_noSuchFunction", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string channel =
+            std::string(c.name) + "#" + std::to_string(lorrimer::NextCallNumber());
+        lorrimer::PipeHandle* server = lorrimer::OpenServer(channel);
+        ASSERT_TRUE(server);
+        EXPECT_FALSE(ForwardPageCall(c.frame, c.kind, "https://vixa/index.html",
+                                     std::make_unique<std::string>(c.name),
+                                     std::make_unique<std::vector<std::string>>(
+                                         std::vector<std::string>{"@reply=" + channel, "s:x"})))
+            << c.what;
+        ASSERT_TRUE(lorrimer::WaitForReply(server, std::chrono::milliseconds(0))) << c.what;
+        {
+            std::lock_guard lock(server->channel->mutex);
+            EXPECT_EQ(server->channel->bytes, c.initial) << c.what;
+        }
+        lorrimer::Close(server);
+    }
+}

@@ -215,6 +215,16 @@ TEST_F(StationTest, ClientHandlerPoliciesOfTheMainBrowser) {
     // Popups become secondary browsers of the handler; closing secondaries keeps the main one.
     EXPECT_TRUE(TestSurface::OpenPopup(browser, "https://app.example.org/help.html"));
     EXPECT_EQ(theApp.GetMainBrowserHandler()->GetBrowserCount(), 2u);
+    // A page that opens window after window gets a bounded number of them.
+    for (size_t i = 1; i < VixaCefSimpleHandler::kMaxOpenPopups; ++i)
+        EXPECT_TRUE(TestSurface::OpenPopup(browser, "https://app.example.org/help.html")) << i;
+    {
+        LogCapture log;
+        EXPECT_FALSE(TestSurface::OpenPopup(browser, "https://app.example.org/help.html?x=1"));
+        EXPECT_TRUE(log.Contains("Popup refused: 8 popups are open already"));
+    }
+    EXPECT_EQ(theApp.GetMainBrowserHandler()->GetBrowserCount(),
+              VixaCefSimpleHandler::kMaxOpenPopups + 1);
     theApp.GetMainBrowserHandler()->CloseSecondaryBrowsers(true);
     ASSERT_TRUE(TestSurface::PumpUntil(
         [&] { return theApp.GetMainBrowserHandler()->GetBrowserCount() == 1; },

@@ -11,6 +11,9 @@ struct EarlyRoot {
     EarlyRoot() {
         setenv("WARDMERE_SERIAL_NUMBER", "SN-TEST-1", 1);
         setenv("WARDMERE_CLIENT_ID", "A0B1C2D3E4F5", 1);
+        // The station's tests run on the built-in engine however they are started (and so do
+        // the stations they start); the Chromium suite drives Chromium itself.
+        setenv("WARDMERE_ENGINE", "builtin", 1);
     }
 };
 // Runs before the default-priority initialisers of every file (the program's globals).

@@ -50,6 +50,24 @@ TEST_F(UserTaskLogTest, ALineBreakInANameCannotForgeALine) {
     EXPECT_EQ(details["duration"].asString(), "00h  00m  10s");
 }
 
+TEST_F(UserTaskLogTest, AnEntryAfterALineCutShortStartsOnANewLine) {
+    std::filesystem::create_directories(UserTaskLog::LogFolder());
+    std::ofstream(UserTaskLog::LogFile(), std::ios::binary)
+        << "u, Unknown, R1, 01/02/24, 10:00, 00h  01m  00s, 1.0, ok, s1\r\nu, Unkn";
+    UserTaskLog log;
+    OutboundConnectionResult result;
+    result.remoteName = "ROBOT-2";
+    result.sipSessionId = "s2";
+    log.OpenEntry(result, "ann");
+    ASSERT_TRUE(log.CloseEntry(nullptr));
+    auto details = session_history::ReadSessionDetails(UserTaskLog::LogFile());
+    ASSERT_TRUE(details);
+    ASSERT_FALSE(details->empty());
+    EXPECT_EQ((*details)[0]["officialName"].asString(), "ROBOT-2");
+    EXPECT_EQ((*details)[0]["sessionId"].asString(), "s2");
+    EXPECT_EQ((*details)[details->size() - 1]["sessionId"].asString(), "s1");
+}
+
 TEST_F(UserTaskLogTest, HistoryShowsTheLastTenLinesNewestFirst) {
     std::filesystem::create_directories(UserTaskLog::LogFolder());
     {

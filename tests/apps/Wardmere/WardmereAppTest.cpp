@@ -184,13 +184,9 @@ TEST_F(WardmereStartTest, CrashTestOfAnOtherProcessFiresOnceAndResetsTheKey) {
     // A renderer is not an "other" process: it ignores the key.
     EXPECT_EQ(ExitCode(Run({"--type=renderer"})), 1);
 
-    // The crash callback logs from the signal handler, as the crash handling means to; under
-    // ThreadSanitizer the child must not count that as a finding and exit otherwise.
-    const char* tsanOptions = std::getenv("TSAN_OPTIONS");
-    const std::string previous = tsanOptions ? tsanOptions : "";
-    setenv("TSAN_OPTIONS", (previous + " report_signal_unsafe=0").c_str(), 1);
+    // Under ThreadSanitizer this also shows that the signal handler itself neither allocates
+    // nor logs: the crash callback runs on the crash handler's own thread.
     const int crashed = Run({"--type=gpu-process"});
-    setenv("TSAN_OPTIONS", previous.c_str(), 1);
     ASSERT_TRUE(WIFSIGNALED(crashed));
     EXPECT_EQ(WTERMSIG(crashed), SIGSEGV);
     bool stillSet = true;

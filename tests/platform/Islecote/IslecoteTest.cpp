@@ -18,7 +18,7 @@ namespace {
 // A real fault. The undefined-behaviour sanitizer would report the null store and end the
 // child itself, so it leaves this function to the crash handling under test.
 __attribute__((noinline, no_sanitize("undefined"))) void WriteThroughNull() {
-    volatile int* nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr;  // not known to be null: the store stays
     *nowhere = 1;
 }
 

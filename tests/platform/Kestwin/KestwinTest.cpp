@@ -289,3 +289,21 @@ TEST_F(KestwinTest, PreferredProxyIndexDrivesTheHandlersProxyFlag) {
     EXPECT_FALSE(results[0].reachable);  // nothing listens on the discard port
     EXPECT_FALSE(results[1].reachable);
 }
+
+TEST(CefSimpleHandlerConsole, AMessageIsLoggedOnceCutToItsBoundWithItsSourceWithoutQuery) {
+    CefRefPtr<CefSimpleHandler> handler = new CefSimpleHandler(nullptr);
+    LogCapture log;
+    const std::string huge = "start" + std::string(8u << 20, 'x') + "end";
+    handler->OnConsoleMessage(nullptr, LOGSEVERITY_INFO, huge, "https://vixa/app.js?token=T0KEN",
+                              12);
+    handler->OnConsoleMessage(nullptr, LOGSEVERITY_ERROR, "\xC3\xA9" + std::string(5000, 'y'), "",
+                              1);
+    const auto lines = log.Texts();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("https://vixa/app.js:12: start"), std::string::npos);
+    EXPECT_NE(lines[0].find("(" + std::to_string(huge.size()) + " bytes in all)"),
+              std::string::npos);
+    EXPECT_EQ(lines[0].find("T0KEN"), std::string::npos);
+    EXPECT_EQ(lines[0].find("end"), std::string::npos);
+    EXPECT_LT(lines[0].size(), 4096u + 200u);
+}

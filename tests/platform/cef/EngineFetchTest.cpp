@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Anvelle/LogCapture.h"
 #include "EngineFixture.h"
 #include "tests/support/HandlerFactory.h"
 
@@ -255,6 +256,25 @@ TEST_F(EngineFetchTest, CancelledRequestReportsFailure) {
     EXPECT_FALSE(pending->Result().ok);
     EXPECT_EQ(pending->Result().error, ERR_ABORTED);
     EXPECT_EQ(factory->handler->cancelCalls.load(), 1);
+}
+
+TEST_F(EngineFetchTest, AFailedOrCancelledRequestLeavesNoQueryOrFragmentInTheLog) {
+    LogCapture log;
+    StartEngine();
+    ASSERT_TRUE(CefRegisterSchemeHandlerFactory(
+        "https", "vixa", new FixedFactory(FixedHandler::Mode::CancelFromThread, kBody)));
+    FetchRequest request;
+    request.url = "https://other/app/patient?name=JaneRoe#token=T0KEN";
+    auto failed = TestSurface::Fetch(request);
+    EXPECT_FALSE(failed.ok);
+    request.url = "https://vixa/app/patient?name=JaneRoe#token=T0KEN";
+    auto cancelled = TestSurface::Fetch(request);
+    EXPECT_EQ(cancelled.error, ERR_ABORTED);
+    EXPECT_TRUE(log.Contains("https://other/app/patient"));
+    for (const std::string& secret : {"JaneRoe", "T0KEN"}) {
+        EXPECT_FALSE(log.Contains(secret));
+        EXPECT_EQ(failed.failure.find(secret), std::string::npos) << failed.failure;
+    }
 }
 
 TEST_F(EngineFetchTest, OpenAndReadWithAsynchronousReadCallback) {

@@ -365,4 +365,27 @@ TEST_F(ChromiumEngineTest, StoppingTheEngineEndsTheBrowserAndItsProcesses) {
         << "a process of Chromium's group is still running";
 }
 
+TEST_F(ChromiumEngineTest, TheProfileKeepsNoAddressOfAVisitedPageOnceTheEngineEnds) {
+    // An authorization code in an address, as the identity provider's redirect carries one.
+    auto browser = m_harness.Open("https://app.test/simple.html?code=AUTHCODE4711");
+    ASSERT_TRUE(WaitForReport("ready"));
+    browser->GetMainFrame()->LoadURL("https://app.test/simple.html?next=SECONDPAGE4711");
+    ASSERT_TRUE(WaitForReport("ready", 2));
+    m_harness.Stop(true);
+    std::vector<std::string> holding;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(m_harness.UserDataDir(), ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        if (bytes.find("4711") != std::string::npos) holding.push_back(it->path().string());
+    }
+    std::string list;
+    for (const auto& path : holding) list += path + "\n";
+    EXPECT_TRUE(holding.empty()) << list;
+    m_harness.Stop();
+}
+
 }  // namespace

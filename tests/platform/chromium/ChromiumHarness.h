@@ -439,14 +439,18 @@ public:
         return true;
     }
 
-    void Stop() {
+    // Ends the engine; the profile goes too unless kept for the test to read (it is removed by
+    // the next Stop).
+    void Stop(bool keepProfile = false) {
         if (m_started) CefShutdown();
         m_started = false;
         CefSetRendererAppFactory({});
+        if (keepProfile) return;
         std::error_code ec;
         if (!m_profile.empty()) std::filesystem::remove_all(m_profile, ec);
         m_profile.clear();
     }
+    std::string UserDataDir() const { return m_profile + "/profile"; }
 
     ~Harness() {
         Stop();

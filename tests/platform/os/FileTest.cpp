@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,17 +60,49 @@ TEST(ReplaceFile, AFailedSaveLeavesTheOldContentAndNoTemporary) {
     EXPECT_EQ(errno, ENOENT);
 }
 
-TEST(ReplaceFile, StaleTemporariesOfTheFileAreRemovedOthersStay) {
+namespace {
+// A save killed once its temporary is on disk, as power loss or a kill would leave it.
+fs::path KilledSave(const fs::path& file, const std::string& content) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        os::testing::SetSaveStepHook([](const char* step, const fs::path&) {
+            if (std::string(step) == "written") ::raise(SIGKILL);
+            return true;
+        });
+        os::ReplaceFile(file, content);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (os::IsTemporaryOf(entry.path(), file)) return entry.path();
+    return {};
+}
+}  // namespace
+
+TEST(ReplaceFile, TheNextSaveRemovesTemporariesOfKilledSavesOnlyOfItsFileAndNotOneUnderWay) {
     TempProductRoot root;
     const fs::path file = root.Path() / "ServerCache.dat";
-    const fs::path stale = os::WriteTemporaryBeside(file, "half");
+    const fs::path other = root.Path() / "Other.dat";
+    const fs::path stale = KilledSave(file, "secret copy");
     ASSERT_FALSE(stale.empty());
-    EXPECT_TRUE(os::IsTemporaryOf(stale, file));
-    EXPECT_FALSE(os::IsTemporaryOf(stale, root.Path() / "Other.dat"));
+    EXPECT_FALSE(os::IsTemporaryOf(stale, other));
+    const fs::path otherStale = KilledSave(other, "x");
+    ASSERT_FALSE(otherStale.empty());
+    const fs::path older = root.Path() / ".ServerCache.dat.tmp-Ab12Cd";  // an older build's name
+    std::ofstream(older) << "half";
     std::ofstream(root.Path() / "keep.txt") << "x";
-    os::RemoveStaleTemporaries(file);
+
+    const fs::path underWay = os::WriteTemporaryBeside(file, "pending");  // this process's own
+    ASSERT_FALSE(underWay.empty());
+    ASSERT_TRUE(os::ReplaceFile(file, "new"));
     EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(older));
+    EXPECT_TRUE(fs::exists(otherStale));  // another file's: its own next save removes it
     EXPECT_TRUE(fs::exists(root.Path() / "keep.txt"));
+    ASSERT_TRUE(os::CommitTemporary(underWay, file));
+    EXPECT_EQ(Read(file), "pending");
 }
 
 TEST(ReadRegularFile, OnlyRegularFilesAreReadNothingBlocks) {

@@ -24,3 +24,21 @@ TEST(Text, UrlPrefixIsSchemeAndHost) {
     };
     for (const auto& c : cases) EXPECT_EQ(os::UrlPrefix(c.url), c.prefix) << c.url;
 }
+
+#include "os/LoggableUrl.h"
+
+TEST(Text, LoggableUrlKeepsNoQueryFragmentOrDataAndIsBounded) {
+    const struct {
+        std::string url;
+        std::string logged;
+    } cases[] = {
+        {"https://vixa/app/oauth?code=SECRET&state=x", "https://vixa/app/oauth"},
+        {"https://vixa/index.html#!/patient/123", "https://vixa/index.html"},
+        {"https://vixa/a#x?y", "https://vixa/a"},
+        {"DATA:image/jpeg;base64,/9j/4AAQ", "DATA:image/jpeg;base64"},
+        {"mailto:a@b.c?subject=x", "mailto:a@b.c"},
+        {"", ""},
+        {"https://vixa/" + std::string(600, 'p'), "https://vixa/" + std::string(499, 'p') + "..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(os::LoggableUrl(c.url), c.logged) << c.url;
+}

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "support/TempProductRoot.h"
@@ -119,28 +120,41 @@ TEST(ProcessTest, ShellHandlerSeesTheRequestAndFailureIsReported) {
     win32::SetShellHandler(previous);
 }
 
-TEST(ProcessTest, ShellRunsAnExecutableWithItsParameters) {
+TEST(ProcessTest, ShellHandsAnExecutableDocumentToTheOpenerAndNeverRunsIt) {
     TempProductRoot root;
-    const auto out = root.Path() / "out.txt";
-    const auto script = root.Path() / "tool.sh";
+    const auto bin = root.Path() / "bin";
+    std::filesystem::create_directories(bin);
+    const auto opened = root.Path() / "opened.txt";
+    const auto ran = root.Path() / "ran.txt";
     {
-        std::ofstream s(script);
-        s << "#!/bin/sh\necho \"$1|$2\" > \"$3\"\n";
+        std::ofstream s(bin / "xdg-open");
+        s << "#!/bin/sh\necho \"$*\" > \"" << opened.string() << "\"\n";
     }
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    const std::string params = "\"one two\" three " + out.string();
+    const auto document = root.Path() / "report.pdf";  // a script, as a stick may carry one
+    {
+        std::ofstream s(document);
+        s << "#!/bin/sh\ntouch \"" << ran.string() << "\"\n";
+    }
+    for (const auto& file : {bin / "xdg-open", document})
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", bin.c_str(), 1);
     SHELLEXECUTEINFOA info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpFile = script.c_str();
-    info.lpParameters = params.c_str();
-    ASSERT_TRUE(ShellExecuteExA(&info));
+    info.lpFile = document.c_str();
+    info.lpParameters = "--x";
+    const bool started = ShellExecuteExA(&info);
+    setenv("PATH", savedPath.c_str(), 1);
+    ASSERT_TRUE(started);
     ASSERT_NE(info.hProcess, nullptr);
     EXPECT_EQ(WaitForSingleObject(info.hProcess, 5000), WAIT_OBJECT_0);
     CloseHandle(info.hProcess);
-    std::ifstream in(out);
+    std::ifstream in(opened);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, "one two|three");
+    EXPECT_EQ(line, document.string());
+    EXPECT_FALSE(std::filesystem::exists(ran));
 }
 
 TEST(SpecialFoldersTest, FoldersLiveUnderTheProductRoot) {

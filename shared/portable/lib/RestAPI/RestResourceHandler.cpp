@@ -5,14 +5,10 @@
 #include <exception>
 
 #include "Anvelle/Logger.h"
+#include "os/LoggableUrl.h"
 #include "shared/portable/lib/RestAPI/RouteTaskPool.h"
 
 namespace {
-
-// The URL without its query and fragment: what is logged (queries may carry patient data).
-std::string LoggableUrl(const std::string& url) {
-    return url.substr(0, url.find_first_of("?#"));
-}
 
 // The identity provider's redirect lands on GET "app/oauth".
 bool IsOauthRedirect(const std::string& url, const std::string& method, const std::string& prefix) {
@@ -83,8 +79,8 @@ bool RestResourceHandler::ProcessRequest(CefRefPtr<CefRequest> request,
     initiator.topLevelNavigation = request->GetResourceType() == RT_MAIN_FRAME;
     if (!IsRequestAllowed(allowedOrigin, initiator, match.has_value(),
                           IsOauthRedirect(url, method, prefix))) {
-        QX_LOG("Refused REST request %s %s from \"%s\"", method.c_str(), LoggableUrl(url).c_str(),
-               OriginOfUrl(InitiatorUrl(initiator)).c_str());
+        QX_LOG("Refused REST request %s %s from \"%s\"", method.c_str(),
+               os::LoggableUrl(url).c_str(), OriginOfUrl(InitiatorUrl(initiator)).c_str());
         fixedStatus = 403;
         mimeType = "text/plain";
         callback->Continue();
@@ -125,12 +121,12 @@ bool RestResourceHandler::ProcessRequest(CefRefPtr<CefRequest> request,
             try {
                 promise->set_value(handler(routeRequest));
             } catch (const std::exception& e) {
-                QX_LOG("REST Exception: %s,%s", LoggableUrl(url).c_str(), e.what());
+                QX_LOG("REST Exception: %s,%s", os::LoggableUrl(url).c_str(), e.what());
                 promise->set_exception(std::current_exception());
                 callback->Cancel();
                 return;
             } catch (...) {
-                QX_LOG("REST Exception: %s", LoggableUrl(url).c_str());
+                QX_LOG("REST Exception: %s", os::LoggableUrl(url).c_str());
                 promise->set_exception(std::current_exception());
                 callback->Cancel();
                 return;

@@ -144,6 +144,9 @@ TEST_F(StationControllersTest, FileOpenHandsOnlyMediaFilesOfTheMediaFoldersToThe
     std::filesystem::create_directories(media);
     std::ofstream(media / "Movie 1.webm") << "webm";
     std::ofstream(media / "run.sh") << "#!/bin/sh";
+    std::ofstream(media / "report.pdf") << "#!/bin/sh";  // a script with a document's name
+    std::filesystem::permissions(media / "report.pdf", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
     std::ofstream(root.root / "outside.webm") << "webm";
     std::filesystem::create_symlink(root.root / "outside.webm", media / "link.webm");
 
@@ -159,15 +162,16 @@ TEST_F(StationControllersTest, FileOpenHandsOnlyMediaFilesOfTheMediaFoldersToThe
     EXPECT_EQ(log.Count("OsFileController File Open Succeeded"), 1u);
 
     for (const std::string& path :
-         {(media / "run.sh").string(), (root.root / "outside.webm").string(),
-          (media / "link.webm").string(), (media / ".." / "outside.webm").string(),
-          std::string("https://example.org/a.webm"), std::string("//server/share/a.webm")}) {
+         {(media / "run.sh").string(), (media / "report.pdf").string(),
+          (root.root / "outside.webm").string(), (media / "link.webm").string(),
+          (media / ".." / "outside.webm").string(), std::string("https://example.org/a.webm"),
+          std::string("//server/share/a.webm")}) {
         EXPECT_EQ(CallText("POST", "app/file/open", "{\"filePath\": \"" + path + "\"}"), "false")
             << path;
     }
     EXPECT_EQ(CallText("POST", "app/file/open", R"({"filePath": 7})"), "false");
     EXPECT_EQ(log.Count("OsFileController: Failed to parse 'filePath' parameter."), 1u);
-    EXPECT_EQ(log.Count("OsFileController File Open Failed"), 6u);
+    EXPECT_EQ(log.Count("OsFileController File Open Failed"), 7u);
     win32::SetShellHandler(previous);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], (media / "Movie 1.webm").string());
