@@ -716,6 +716,8 @@ TEST_F(StationTest, EveryOwnMessageHasAnEntryAndANullOrMinimalPayloadIsHandledAn
     Start();
     win32::MessageBoxScript boxes;
     LogCapture log;
+    PageEventRecorder page(browser->GetMainFrame());
+    ASSERT_TRUE(page.Listening());
     const size_t payloads = MessagePayloads::Process().Count();
     const UINT own[] = {WM_CONNECT_TO_OFFICIAL_NAME,
                         WM_CONNECT_TO_SERIAL_NUMBER,
@@ -770,8 +772,11 @@ TEST_F(StationTest, EveryOwnMessageHasAnEntryAndANullOrMinimalPayloadIsHandledAn
                                     std::make_unique<std::string>("Disk full"),
                                     std::unique_ptr<std::string>());
     MessagePayloads::Process().Post(g_mainFrameHwnd, WM_INVOKE_PAGE_EVENT,
-                                    std::make_unique<std::string>("/table/test"),
+                                    std::make_unique<std::string>("/table/no-value"),
                                     std::unique_ptr<Json::Value>());
+    MessagePayloads::Process().Post(g_mainFrameHwnd, WM_INVOKE_PAGE_EVENT,
+                                    std::make_unique<std::string>("/table/value"),
+                                    std::make_unique<Json::Value>(42));
     win32::PumpPendingMessages();
     // The sent ones keep their pointers with the sender; nothing to write without the tab.
     int index = -7;
@@ -785,6 +790,20 @@ TEST_F(StationTest, EveryOwnMessageHasAnEntryAndANullOrMinimalPayloadIsHandledAn
     EXPECT_EQ(MessagePayloads::Process().Count(), payloads);
     EXPECT_EQ(GallwentTestControl::SessionNotifications(),
               (std::vector<std::pair<WPARAM, LPARAM>>{{7, 9}}));
+    EXPECT_TRUE(
+        log.Contains("MainFrame: switched user's digest credentials, forcing new registration"));
+    // A page event handed over without a value raises nothing.
+    std::vector<std::string> raised;
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] {
+            raised.clear();
+            for (const PageEvent& event : page.Events())
+                if (event.path.rfind("/table/", 0) == 0)
+                    raised.push_back(event.path + " " + event.json);
+            return !raised.empty();
+        },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(raised, std::vector<std::string>{"/table/value 42"});
     // Each target that is not built says so once, however often its messages come.
     EXPECT_EQ(log.Count("The audio/video wizard is not available in this build."), 1u);
     EXPECT_EQ(log.Count("(auxiliary-video tab) is not available in this build."), 1u);
