@@ -762,12 +762,8 @@ TEST_F(StationTest, EveryOwnMessageHasAnEntryAndANullOrMinimalPayloadIsHandledAn
     EXPECT_TRUE(frame->HasMessageMapEntry(g_sessionNotificationMessage));
     EXPECT_FALSE(frame->HasMessageMapEntry(0x81D));
 
-    // Null payloads. WM_CRASH_APP is left out: from a product process it ends this one.
-    for (const UINT message : own)
-        if (message != WM_CRASH_APP) PostMessageA(g_mainFrameHwnd, message, 0, 0);
-    PostMessageA(g_mainFrameHwnd, g_sessionNotificationMessage, 7, 9);
-    win32::PumpPendingMessages();
-    // Minimal payloads of the pointer-carrying ones: freed whether acted on or not.
+    // Minimal payloads of the pointer-carrying ones: freed whether acted on or not. First, while
+    // the page that listens is still the one loaded.
     MessagePayloads::Process().Post(g_mainFrameHwnd, WM_SHOW_ERROR_MESSAGE,
                                     std::make_unique<std::string>("Disk full"),
                                     std::unique_ptr<std::string>());
@@ -777,21 +773,6 @@ TEST_F(StationTest, EveryOwnMessageHasAnEntryAndANullOrMinimalPayloadIsHandledAn
     MessagePayloads::Process().Post(g_mainFrameHwnd, WM_INVOKE_PAGE_EVENT,
                                     std::make_unique<std::string>("/table/value"),
                                     std::make_unique<Json::Value>(42));
-    win32::PumpPendingMessages();
-    // The sent ones keep their pointers with the sender; nothing to write without the tab.
-    int index = -7;
-    SendMessageA(g_mainFrameHwnd, WM_FIND_VIDEO_SOURCE_INDEX, reinterpret_cast<WPARAM>("Camera"),
-                 reinterpret_cast<LPARAM>(&index));
-    SendMessageA(g_mainFrameHwnd, WM_SET_SPLIT_PAIRED_CAMERA_NAMES,
-                 reinterpret_cast<WPARAM>("Primary"), 0);
-    EXPECT_EQ(index, -7);
-
-    EXPECT_TRUE(IsWindow(g_mainFrameHwnd));
-    EXPECT_EQ(MessagePayloads::Process().Count(), payloads);
-    EXPECT_EQ(GallwentTestControl::SessionNotifications(),
-              (std::vector<std::pair<WPARAM, LPARAM>>{{7, 9}}));
-    EXPECT_TRUE(
-        log.Contains("MainFrame: switched user's digest credentials, forcing new registration"));
     // A page event handed over without a value raises nothing.
     std::vector<std::string> raised;
     ASSERT_TRUE(TestSurface::PumpUntil(
@@ -804,18 +785,38 @@ TEST_F(StationTest, EveryOwnMessageHasAnEntryAndANullOrMinimalPayloadIsHandledAn
         },
         std::chrono::seconds(5)));
     EXPECT_EQ(raised, std::vector<std::string>{"/table/value 42"});
+    // The sent ones keep their pointers with the sender; nothing to write without the tab.
+    int index = -7;
+    SendMessageA(g_mainFrameHwnd, WM_FIND_VIDEO_SOURCE_INDEX, reinterpret_cast<WPARAM>("Camera"),
+                 reinterpret_cast<LPARAM>(&index));
+    SendMessageA(g_mainFrameHwnd, WM_SET_SPLIT_PAIRED_CAMERA_NAMES,
+                 reinterpret_cast<WPARAM>("Primary"), 0);
+    EXPECT_EQ(index, -7);
+
+    // Null payloads. WM_CRASH_APP is left out: from a product process it ends this one.
+    for (const UINT message : own)
+        if (message != WM_CRASH_APP) PostMessageA(g_mainFrameHwnd, message, 0, 0);
+    PostMessageA(g_mainFrameHwnd, g_sessionNotificationMessage, 7, 9);
+    win32::PumpPendingMessages();
+
+    EXPECT_TRUE(IsWindow(g_mainFrameHwnd));
+    EXPECT_EQ(MessagePayloads::Process().Count(), payloads);
+    EXPECT_EQ(GallwentTestControl::SessionNotifications(),
+              (std::vector<std::pair<WPARAM, LPARAM>>{{7, 9}}));
+    EXPECT_TRUE(
+        log.Contains("MainFrame: switched user's digest credentials, forcing new registration"));
     // Each target that is not built says so once, however often its messages come.
     EXPECT_EQ(log.Count("The audio/video wizard is not available in this build."), 1u);
     EXPECT_EQ(log.Count("(auxiliary-video tab) is not available in this build."), 1u);
     std::vector<std::pair<std::string, std::string>> shown;
     for (const auto& call : boxes.Calls()) shown.emplace_back(call.caption, call.text);
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].first, "Warning");  // the critical-battery notice, text 102
-    EXPECT_EQ(shown[0].second, theApp.GetUIManager().GetText(102));
-    EXPECT_EQ(shown[1],
+    EXPECT_EQ(shown[0], (std::pair<std::string, std::string>{"Error", "Disk full"}));
+    EXPECT_EQ(boxes.Calls()[0].type, MB_ICONERROR | MB_TOPMOST);
+    EXPECT_EQ(shown[1].first, "Warning");  // the critical-battery notice, text 102
+    EXPECT_EQ(shown[1].second, theApp.GetUIManager().GetText(102));
+    EXPECT_EQ(shown[2],
               (std::pair<std::string, std::string>{"Error", "An internal error has occurred."}));
-    EXPECT_EQ(shown[2], (std::pair<std::string, std::string>{"Error", "Disk full"}));
-    EXPECT_EQ(boxes.Calls()[1].type, MB_ICONERROR | MB_TOPMOST);
 }
 
 TEST_F(StationTest, ASecondErrorBoxWhileOneShowsIsDroppedAndItsStringsFreed) {
