@@ -15,14 +15,16 @@ private:
     WM_SEQUENCE_CHECKER(m_thread);
 };
 
+}  // namespace
+
+#if WM_SEQUENCE_CHECKS_ON
+
+namespace {
 int g_failures = 0;
 void CountFailure(const char*, int) {
     ++g_failures;
 }
-
 }  // namespace
-
-#if WM_SEQUENCE_CHECKS_ON
 
 TEST(SequenceChecker, ACallFromAnotherThreadTripsItAndTheOwnThreadDoesNot) {
     g_failures = 0;
