@@ -252,6 +252,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     return TRUE;
 }
 
+bool CWnd::HasMessageMapEntry(UINT message) const {
+    return FindEntry(GetMessageMap(), message, 0, 0) != nullptr;
+}
+
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
     return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr, nullptr);
 }

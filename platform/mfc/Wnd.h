@@ -86,6 +86,9 @@ public:
     virtual void PostNcDestroy() {}
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Whether the class's message map (or a base's) has an entry for the message; what reaches
+    // DefWindowProc instead has none. Not MFC's; for tests of a map's completeness.
+    bool HasMessageMapEntry(UINT message) const;
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     // Runs the map's handler for control `id` and notification `code`; TRUE when one ran.

@@ -4,16 +4,19 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
-#include "win32/Constants.h"
-#include "win32/Window.h"
+#include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 Response AppController::CloseApplication(const Request&) const {
-    // The main frame is the UI thread's: its close sequence starts there, never on this task
-    // thread, and only while the frame exists.
+    // The shutdown itself, not a WM_CLOSE: during a session a WM_CLOSE only asks the page to end
+    // the session, and the page asked to close already. It runs on the UI thread, which owns the
+    // frame's timers and windows, and only while the frame exists.
     bool asked = false;
     UiDispatcher::Run([&] {
-        if (HWND mainWindow = UiDispatcher::MainWindow())
-            asked = PostMessageA(mainWindow, WM_CLOSE, 0, 0) != FALSE;
+        if (MainFrame* frame = theApp.GetMainFrame(); frame && frame->GetSafeHwnd()) {
+            frame->closeApplication();
+            asked = true;
+        }
     });
     if (!asked) QX_LOG("%s", "No main frame to close.");
     return Response::FromJson(Json::Value(asked));

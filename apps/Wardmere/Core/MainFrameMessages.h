@@ -14,8 +14,10 @@ constexpr UINT WM_SESSION_DONE = 0x80B;     // lParam: token of a SessionResult
 constexpr UINT WM_SIGNAL_STRENGTH = 0x80C;  // lParam: strength
 constexpr UINT WM_BRING_TO_FRONT = 0x80D;
 constexpr UINT WM_SHOW_MY_ROBOTS_DIALOG = 0x811;
-constexpr UINT WM_SHOW_ELSMERE_WIZARD = 0x813;  // wParam: 1 wizard, 2 network tests
+constexpr UINT WM_STETHOSCOPE_AVAILABLE = 0x812;  // wParam: available
+constexpr UINT WM_SHOW_ELSMERE_WIZARD = 0x813;    // wParam: 1 wizard, 2 network tests
 constexpr UINT WM_ELSMERE_COMPLETE = 0x814;
+constexpr UINT WM_SHOW_ERROR_MESSAGE = 0x815;  // wParam, lParam: tokens of text and caption
 constexpr UINT WM_DIGEST_CREDENTIALS_SWITCHED = 0x816;
 constexpr UINT WM_CEF_PROCESS_CRASH_PRE_DUMP = 0x817;  // wParam: type of the crashing process
 constexpr UINT WM_MAIN_THREAD_HANG_CHECK = 0x818;      // no parameters; the frame returns 0 at once
@@ -33,10 +35,17 @@ constexpr UINT WM_LASER_REQUEST = 0x8103;
 constexpr UINT WM_SECONDARY_HEAD_MOVE = 0x8104;
 constexpr UINT WM_LOGIN_FLOW = 0x8105;            // wParam: a LOGIN_FLOW_ code
 constexpr UINT WM_DEFERRED_PAGE_ACTION = 0x8106;  // wParam: a DEFERRED_ code
+// Sent, not posted: wParam the source name (const char*), lParam the int* that receives it.
+constexpr UINT WM_FIND_VIDEO_SOURCE_INDEX = 0x8107;
+constexpr UINT WM_SET_AUX_VIDEO_FLAG = 0x8108;  // wParam: flag
+// Sent, not posted: wParam, lParam the two camera type names (const char*, may be null).
 constexpr UINT WM_SET_SPLIT_PAIRED_CAMERA_NAMES = 0x8109;
-constexpr UINT WM_FROM_UPDATER_MSG = 0x8600;    // wParam: the updater's code (UpdatePrompt.h)
-constexpr UINT WM_FROM_VIDEO_MESSAGE = 0x8701;  // wParam: the video program's code
+constexpr UINT WM_SET_NIGHT_MODE_STATE = 0x810A;  // wParam: camera index, lParam: on
+constexpr UINT WM_FROM_UPDATER_MSG = 0x8600;      // wParam: the updater's code (UpdatePrompt.h)
+constexpr UINT WM_FROM_VIDEO_MESSAGE = 0x8701;    // wParam: the video program's code
 constexpr UINT WM_ZOOM_RECTANGLE = 0x8703;
+// wParam, lParam: tokens of the event path (std::string) and its value (Json::Value).
+constexpr UINT WM_INVOKE_PAGE_EVENT = 0x8704;
 // Frame timers: the wheel zoom of the main (3) and the second (4) camera.
 constexpr UINT_PTR FRAME_TIMER_WHEEL_MAIN = 3;
 constexpr UINT_PTR FRAME_TIMER_WHEEL_SECOND = 4;

@@ -10,6 +10,7 @@
 LocalSipContactList::LocalSipContactList(std::filesystem::path file) : m_file(std::move(file)) {}
 
 unsigned LocalSipContactList::Load(bool& loadedAny) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     loadedAny = false;
     std::ifstream in(m_file, std::ios::binary);
     if (!in) return LOAD_CANNOT_OPEN;
@@ -75,6 +76,7 @@ std::string LocalSipContactList::BuildDocument() const {
 }
 
 bool LocalSipContactList::Save() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     // Written beside the file and renamed over it: an interrupted save never leaves half a list.
     const std::string document = BuildDocument();
     const bool saved = win32::EditFileLocked(
@@ -89,12 +91,14 @@ bool LocalSipContactList::Save() {
 
 bool LocalSipContactList::AddOrUpdateContact(const std::string& name, const std::string& sipUri,
                                              bool save) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     const unsigned result = m_nameUriMap.Insert(name, sipUri, true);
     if (result <= MAP_INSERT_RESULT_REPLACED_BOTH && save) return Save();
     return true;
 }
 
 bool LocalSipContactList::RemoveContact(const std::string& sipUri, bool save) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (m_nameUriMap.Erase(std::string(), sipUri) && save) return Save();
     return true;
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "os/SequenceChecker.h"
 #include "shared/portable/lib/Anvelle/UniqueTwoWayMap.h"
 
 class LocalSipContactList {
@@ -43,4 +44,5 @@ public:
 private:
     const std::filesystem::path m_file;
     UniqueTwoWayMap<std::string, std::string> m_nameUriMap;  // A = friendly name, B = SIP URI
+    WM_SEQUENCE_CHECKER(m_uiThread);                         // the thread that made it
 };

@@ -42,7 +42,9 @@ void UserTaskLog::SetClockForTests(std::function<std::time_t()> clock) {
     Clock() = clock ? std::move(clock) : [] { return std::time(nullptr); };
 }
 
-UserTaskLog::UserTaskLog() = default;
+UserTaskLog::UserTaskLog() {
+    WM_DETACH_FROM_SEQUENCE(m_uiThread);
+}
 
 std::filesystem::path UserTaskLog::LogFolder() {
     return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAM_DATA, false) / "Wardmere" / "log";
@@ -66,6 +68,7 @@ std::string UserTaskLog::FormatDuration(std::uint32_t d) {
 }
 
 void UserTaskLog::OpenEntry(const OutboundConnectionResult& result, const std::string& userName) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     QxhVerify(!m_isOpen, "!m_isOpen", __FILE__, __LINE__, nullptr);
     m_isOpen = true;
     const std::time_t now = Clock()();
@@ -87,6 +90,7 @@ void UserTaskLog::OpenEntry(const OutboundConnectionResult& result, const std::s
 }
 
 bool UserTaskLog::CloseEntry(const SessionResult* result) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (!m_isOpen) return false;
     const std::filesystem::path folder = LogFolder();
     std::error_code ec;

@@ -13,6 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "os/SequenceChecker.h"
+
 struct OutboundConnectionResult;
 struct SessionResult;
 
@@ -46,6 +48,8 @@ private:
     std::string m_friendlyName;
     std::string m_officialName;
     std::string m_sessionId;
+    // The process's log is made before any thread runs: it belongs to the first that uses it.
+    WM_SEQUENCE_CHECKER(m_uiThread);
 };
 
 // The process's task log (built before the program starts).

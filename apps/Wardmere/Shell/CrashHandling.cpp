@@ -178,7 +178,8 @@ void WardmereApp::CefProcessCrashPreDump(int processType) {
     if (MainFrame* frame = GetMainFrame()) frame->DeleteObservers();
     Gallwent::Inst().Disconnect(kCrashDisconnectResult, nullptr);
     // The media engine needs the UI thread; a hung one would block the crash handling here.
-    if (!IsMainThreadHung()) m_farrowby.ShutDown(false);
+    // The whole stop, so no robot command still queued goes out after the crash.
+    if (!IsMainThreadHung()) StopFarrowby(false);
     if (g_pMainView && g_pMainView->GetSafeHwnd())
         PostMessageA(g_pMainView->GetSafeHwnd(), WM_CLOSE, 0, 0);
     if (processType != 0) {

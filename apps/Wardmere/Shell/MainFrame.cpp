@@ -19,6 +19,7 @@
 #include "Kestwin/EventHandler.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Shell/ProxyServerDialog.h"
 #include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
@@ -107,17 +108,32 @@ ON_MESSAGE(WM_ZOOM_RECTANGLE, &MainFrame::OnZoomRectangle)
 ON_MESSAGE(WM_FROM_VIDEO_MESSAGE, &MainFrame::OnFromVideoMessage)
 ON_MESSAGE(WM_COPYDATA, &MainFrame::OnCopyDataMessage)
 ON_MESSAGE(WM_SHOW_RECENT_SESSIONS, &MainFrame::OnShowRecentSessions)
+// ---- end of connections and session ----
+// ---- short handlers ----
+ON_MESSAGE(WM_CRITICAL_BATTERY_SHUTDOWN, &MainFrame::OnCriticalBatteryShutdown)
+ON_MESSAGE(WM_NEAR_CRITICAL_BATTERY, &MainFrame::OnNearCriticalBattery)
+ON_MESSAGE(WM_SIGNAL_STRENGTH, &MainFrame::OnSignalStrength)
+ON_MESSAGE(WM_STETHOSCOPE_AVAILABLE, &MainFrame::OnStethoscopeAvailable)
 ON_MESSAGE(WM_SHOW_ELSMERE_WIZARD, &MainFrame::OnShowElsmere)
 ON_MESSAGE(WM_ELSMERE_COMPLETE, &MainFrame::OnElsmereComplete)
-// ---- end of connections and session ----
+ON_MESSAGE(WM_SHOW_ERROR_MESSAGE, &MainFrame::OnShowErrorMessage)
+ON_MESSAGE(WM_DIGEST_CREDENTIALS_SWITCHED, &MainFrame::OnDigestCredentialsSwitched)
+ON_MESSAGE(WM_TOGGLE_HANDSET_REQUEST, &MainFrame::OnToggleHandsetRequest)
+ON_MESSAGE(WM_RELOAD_ALL_VURADICARE_APPS, &MainFrame::OnReloadAllVuradicareApps)
+ON_MESSAGE(WM_FIND_VIDEO_SOURCE_INDEX, &MainFrame::OnFindVideoSourceIndex)
+ON_MESSAGE(WM_SET_AUX_VIDEO_FLAG, &MainFrame::OnSetAuxVideoFlag)
+ON_MESSAGE(WM_SET_SPLIT_PAIRED_CAMERA_NAMES, &MainFrame::OnSetSplitPairedCameraNames)
+ON_MESSAGE(WM_SET_NIGHT_MODE_STATE, &MainFrame::OnSetNightModeState)
+ON_MESSAGE(WM_FROM_UPDATER_MSG, &MainFrame::OnFromUpdaterMsg)
+ON_MESSAGE(WM_INVOKE_PAGE_EVENT, &MainFrame::OnInvokePageEvent)
+ON_REGISTERED_MESSAGE(g_sessionNotificationMessage, &MainFrame::OnSessionNotification)
+// ---- end of short handlers ----
 // ---- sign-in, dispatch, close, crash ----
 ON_MESSAGE(WM_MAIN_THREAD_HANG_CHECK, &MainFrame::OnMainThreadHangCheck)
 ON_MESSAGE(WM_CEF_PROCESS_CRASH_PRE_DUMP, &MainFrame::OnCefProcessCrashPreDump)
 ON_MESSAGE(WM_CRASH_APP, &MainFrame::OnCrashApp)
 ON_MESSAGE(WM_SHOW_PROXY_SERVER_DIALOG, &MainFrame::OnShowProxyServerDialog)
 ON_MESSAGE(WM_LOGIN_FLOW, &MainFrame::OnLoginFlow)
-ON_MESSAGE(WM_FROM_UPDATER_MSG, &MainFrame::OnFromUpdaterMsg)
-ON_MESSAGE(WM_RELOAD_ALL_VURADICARE_APPS, &MainFrame::OnReloadAllVuradicareApps)
 ON_WM_TIMER()
 // ---- end of sign-in, dispatch, close, crash ----
 END_MESSAGE_MAP()
@@ -159,6 +175,11 @@ BOOL MainFrame::PreCreateWindow(CREATESTRUCT& cs) {
 BOOL MainFrame::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) {
     if (m_view.OnCmdMsg(id, code, extra, handlerInfo)) return TRUE;
     return QXHFrameWnd::OnCmdMsg(id, code, extra, handlerInfo);
+}
+
+LRESULT MainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    WM_CHECK_SEQUENCE(m_uiThread);
+    return QXHFrameWnd::WindowProc(message, wParam, lParam);
 }
 
 int MainFrame::OnCreate(LPCREATESTRUCT cs) {
@@ -219,6 +240,7 @@ bool MainFrame::StartsMaximizedOn(int monitorWidth, int monitorHeight) {
 }
 
 void MainFrame::LoadWindowState() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     const std::filesystem::path ini = IniUtils::IniFile::GetVIXAIniPath();
     int x = 0, y = 0, cx = 0, cy = 0;
     bool maximized = false;
@@ -269,6 +291,7 @@ void MainFrame::LoadWindowState() {
 }
 
 void MainFrame::SaveWindowState() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     int x = m_restorePos.x, y = m_restorePos.y, cx = m_restoreSize.cx, cy = m_restoreSize.cy;
     if (!m_maximized) {
         RECT window;
@@ -288,6 +311,7 @@ void MainFrame::SaveWindowState() {
 }
 
 void MainFrame::DisableMaximizeRestoreIfNecessary() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     bool yuvOverlay = true;
     IniUtils::ReadValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", &yuvOverlay,
                         true, kIniBuffer);
@@ -299,6 +323,7 @@ void MainFrame::DisableMaximizeRestoreIfNecessary() {
 }
 
 void MainFrame::MaximizeWindow(bool force, bool fullScreen, bool thumbnail) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     bool remember = false;
     if (!m_maximized || force)
         remember = true;
@@ -339,6 +364,7 @@ void MainFrame::MaximizeWindow(bool force, bool fullScreen, bool thumbnail) {
 }
 
 void MainFrame::RestoreWindow(bool force, bool fullScreen, bool thumbnail) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (!m_maximized && !force) return;
     const bool viewVisible = m_view.GetSafeHwnd() && m_view.IsWindowVisible();
     if (viewVisible) m_view.ShowWindow(SW_HIDE);
@@ -378,6 +404,7 @@ void MainFrame::RestoreWindow(bool force, bool fullScreen, bool thumbnail) {
 }
 
 void MainFrame::SetFullScreenMode(bool on, bool alternate) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (on == m_fullScreen) return;
     const int videoMessage = alternate ? 8 : 6;
     if (on) {
@@ -395,6 +422,7 @@ void MainFrame::SetFullScreenMode(bool on, bool alternate) {
 }
 
 void MainFrame::SetThumbnailMode(bool on) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (on == m_thumbnail) return;
     if (!on) {
         m_thumbnail = false;
@@ -441,6 +469,7 @@ RECT MainFrame::GetMonitorRect(bool primary) {
 }
 
 void MainFrame::ResizeBrowserWindow() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
     if (!handler || !handler->GetMainFrame()) return;
     HWND browserWindow = handler->GetBrowserWindowHandle();
@@ -467,6 +496,7 @@ void MainFrame::ResizeBrowserWindow() {
 }
 
 void MainFrame::CentreView() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     RECT client, view;
     GetClientRect(&client);
     m_view.GetWindowRect(&view);

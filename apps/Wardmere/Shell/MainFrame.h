@@ -26,6 +26,7 @@
 #include "apps/Wardmere/Session/SessionController.h"
 #include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "apps/Wardmere/Shell/MainView.h"
+#include "os/SequenceChecker.h"
 #include "sharedportable/Model/Property.h"
 #include "win32/Types.h"
 
@@ -49,6 +50,8 @@ public:
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
+    // Every message handler runs here; checked to be the thread that made the frame.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     MainView& GetView() { return m_view; }
     bool IsClosing() const { return m_closing; }
@@ -153,6 +156,24 @@ public:
     void MaybeShowUpdateDialog();
     void DismissInstallPrompt();
     // ---- end of updater and healthcare applications ----
+    // ---- short handlers of the message table (MainFrameShortHandlers.cpp) ----
+    afx_msg LRESULT OnCriticalBatteryShutdown(WPARAM wParam, LPARAM lParam);
+    // "/notifications/priorityNotification" 65 with UI text 90, 91 or 93 by the robot's kind.
+    afx_msg LRESULT OnNearCriticalBattery(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSignalStrength(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnStethoscopeAvailable(WPARAM wParam, LPARAM lParam);
+    // One box at a time; a second request while it shows is dropped (its strings freed).
+    afx_msg LRESULT OnShowErrorMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDigestCredentialsSwitched(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnToggleHandsetRequest(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFindVideoSourceIndex(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSetAuxVideoFlag(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSetSplitPairedCameraNames(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSetNightModeState(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnInvokePageEvent(WPARAM wParam, LPARAM lParam);
+    // The registered g_sessionNotificationMessage, handed to the SIP connection manager.
+    afx_msg LRESULT OnSessionNotification(WPARAM wParam, LPARAM lParam);
+    // ---- end of short handlers ----
     // ---- connections and session (MainFrameSession.cpp) ----
     // Made by OnCreate once the view exists (the session controller on first use); they live
     // as long as the frame.
@@ -245,9 +266,14 @@ private:
     HWND m_lastDismissedPopup = nullptr;
     int m_popupCloseAttempts = 0;
     int m_browserCloseWaits = 0;
+    bool m_errorBoxShowing = false;
     std::unique_ptr<ProxyServerDialog> m_proxyServerDialog;
     std::unique_ptr<LoginFlow::Host> m_loginFlowHost;
     std::unique_ptr<UpdatePrompt> m_updatePrompt;
+
+    // The UI thread, the one that made the frame; checked at the entry points other objects
+    // call (debug and sanitizer builds).
+    WM_SEQUENCE_CHECKER(m_uiThread);
 
     DECLARE_MESSAGE_MAP()
 };

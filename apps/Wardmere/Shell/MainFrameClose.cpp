@@ -64,6 +64,7 @@ void MainFrame::closeApplication() {
         });
         return;
     }
+    WM_CHECK_SEQUENCE(m_uiThread);
     m_closing = true;
     if (ShouldWaitForPopupsToClose()) {
         SetTimer(kPopupWaitTimer, kPopupWaitMs, nullptr);
@@ -97,6 +98,7 @@ void MainFrame::closeApplication() {
 }
 
 bool MainFrame::ShouldWaitForPopupsToClose() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     const HWND popup = GetLastActivePopup(m_hWnd);
     const bool force = m_lastDismissedPopup && m_lastDismissedPopup == popup;
     std::string line = "{Shutdown}: ";
@@ -123,6 +125,7 @@ bool MainFrame::ShouldWaitForPopupsToClose() {
 }
 
 bool MainFrame::ShouldWaitForBrowserToClose() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     const std::string elapsed =
         std::to_string(m_browserCloseWaits * static_cast<int>(kBrowserWaitMs)) + "ms";
     CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
@@ -156,8 +159,14 @@ void MainFrame::OnTimer(UINT_PTR id) {
                 PostMessage(WM_CLOSE, 0, 0);
             }
             break;
+        case FRAME_TIMER_WHEEL_MAIN:
+        case FRAME_TIMER_WHEEL_SECOND:
+            // One tick uses up what the wheel gathered; the next wheel step starts it again.
+            KillTimer(id);
+            OnSessionFrameTimer(id);
+            break;
         default:
-            OnSessionFrameTimer(id);  // the video program's wheel timers
+            OnSessionFrameTimer(id);
             break;
     }
 }

@@ -78,6 +78,7 @@ std::optional<std::int32_t> ProxyServerDialog::ParsePortText(const std::string& 
 }
 
 BOOL ProxyServerDialog::OnInitDialog() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     CDialog::OnInitDialog();
     CWnd* address = GetDlgItem(IDC_ADDRESS);
     CWnd* port = GetDlgItem(IDC_PORT);
@@ -99,6 +100,7 @@ void ProxyServerDialog::OnPortChanged() {
 }
 
 void ProxyServerDialog::OnOK() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     QX_LOG("%s", "Updating proxy server settings.");
     CWnd* addressBox = GetDlgItem(IDC_ADDRESS);
     CWnd* portBox = GetDlgItem(IDC_PORT);
@@ -125,6 +127,7 @@ void ProxyServerDialog::OnOK() {
 }
 
 void ProxyServerDialog::OnCancel() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     Close(IDCANCEL);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "mfc/Dialog.h"
+#include "os/SequenceChecker.h"
 
 class ProxyServerDialog : public CDialog {
 public:
@@ -20,7 +21,10 @@ public:
     // Reads the current settings.
     ProxyServerDialog();
 
-    BOOL Create(CWnd* parent) { return CDialog::Create(IDD, parent); }
+    BOOL Create(CWnd* parent) {
+        WM_CHECK_SEQUENCE(m_uiThread);
+        return CDialog::Create(IDD, parent);
+    }
 
     // The port box's number: 0 for an empty text, else its leading decimal number; nothing when
     // the text does not start with a number within the range of a 32-bit signed integer.
@@ -48,4 +52,5 @@ private:
     std::string m_host;
     std::uint32_t m_port = 0;  // 0: none
     bool m_changed = false;    // OK accepted new values
+    WM_SEQUENCE_CHECKER(m_uiThread);  // the thread that made it
 };

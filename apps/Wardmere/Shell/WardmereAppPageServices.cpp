@@ -16,6 +16,8 @@
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/SignIn/ProvisionedSettings.h"
+#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WebHost/VixaReferenceHelpManager.h"
 #include "win32/Constants.h"
 #include "win32/Window.h"
@@ -25,9 +27,10 @@ bool WardmereApp::IsThemeOverrideSet() const {
 }
 
 void WardmereApp::ChangeGlobalTheme(int variant) {
-    if (!IsStandardUserInterface()) return;
-    g_stationConfig.SetModernUiAlternativeVariant(variant == 1);
-    QX_LOG("Theme variant set to %d.", variant);
+    // The one theme change: stores the variant and tells the page and the identity-provider
+    // header, so the page never shows a theme the settings do not hold.
+    CefRefPtr<VixaCefSimpleHandler> header = GetIdpHeaderBrowserHandler();
+    ProvisionedSettings::ChangeGlobalTheme(variant == 1, header ? header->GetMainFrame() : nullptr);
 }
 
 std::shared_ptr<VixaReferenceHelpManager> WardmereApp::GetReferenceHelpManager() const {

@@ -26,7 +26,11 @@ std::string LinesAsBlanks(std::string text) {
 
 ConnectionWizardBackgroundWnd::ConnectionWizardBackgroundWnd(FMS2UserAuthentication* auth,
                                                              bool signInMode, bool checkFms2Service)
-    : ConnectionWizardBase(auth, signInMode, checkFms2Service) {}
+    : ConnectionWizardBase(auth, signInMode, checkFms2Service) {
+    // A REST task may make one only to refresh the reachability; the thread that drives the
+    // wizard's window is the one it belongs to.
+    WM_DETACH_FROM_SEQUENCE(m_uiThread);
+}
 
 ConnectionWizardBackgroundWnd::~ConnectionWizardBackgroundWnd() {
     // The status thread posts to this window; stop it before the window goes.
@@ -41,10 +45,12 @@ int ConnectionWizardBackgroundWnd::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void ConnectionWizardBackgroundWnd::OnTimer(UINT_PTR id) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     OnTimerCommon(id);
 }
 
 void ConnectionWizardBackgroundWnd::Exit(bool signOut) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     ConnectionWizardBase::Exit(signOut);
     ExecuteJavascript(std::string("$('#errorsection').hide();"));
     const char* name =

@@ -5,6 +5,7 @@
 
 #include "apps/Wardmere/SignIn/ConnectionWizardBase.h"
 #include "mfc/Wnd.h"
+#include "os/SequenceChecker.h"
 
 constexpr UINT IDD_CONNECTION_WIZARD = 291;
 
@@ -35,4 +36,7 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnTimer(UINT_PTR id);
     DECLARE_MESSAGE_MAP()
+
+private:
+    WM_SEQUENCE_CHECKER(m_uiThread);  // the thread that made it
 };

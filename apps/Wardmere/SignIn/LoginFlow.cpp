@@ -163,13 +163,15 @@ bool HandTokensToUpdater(const std::string& serializedTokens) {
         std::vector<std::uint8_t>(bytes, bytes + serializedTokens.size() + 1));
 }
 
+std::vector<std::uint8_t> AppVersionPayload(const std::string& version) {
+    return std::vector<std::uint8_t>(version.begin(), version.end());
+}
+
 bool TellUpdaterTheVersion() {
     std::string version, build;
     QxInfoUtil::GetVersionString(version, build, "");
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(version.c_str());
     return MessagingClient<VixaToQxhUpdaterPipe>::SendCommandAsync(
-        VixaToQxhUpdaterPipe::REQUEST_APP_VERSION,
-        std::vector<std::uint8_t>(bytes, bytes + version.size() + 1));
+        VixaToQxhUpdaterPipe::REQUEST_APP_VERSION, AppVersionPayload(version));
 }
 
 }  // namespace LoginFlow

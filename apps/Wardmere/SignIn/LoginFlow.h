@@ -3,8 +3,10 @@
 // and the start of the SIP connection manager for a sign-in (WardmereApp::StartGallwent).
 // UI thread only.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Gallwent/Gallwent.h"
 #include "win32/Types.h"
@@ -63,5 +65,7 @@ bool StartGallwent(FMS2UserAuthentication* auth,
 bool HandTokensToUpdater(const std::string& serializedTokens);
 // Updater request 3: the station's version text, through the same verified client.
 bool TellUpdaterTheVersion();
+// The payload of request 3: the text's own bytes, without a terminator (empty: nothing sent).
+std::vector<std::uint8_t> AppVersionPayload(const std::string& version);
 
 }  // namespace LoginFlow

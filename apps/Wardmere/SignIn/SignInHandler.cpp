@@ -11,6 +11,7 @@
 #include "Mervalt/Mervalt.h"
 #include "apps/Wardmere/Core/JsLiteral.h"
 #include "apps/Wardmere/Core/LoginFlowCodes.h"
+#include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Core/WaitCursor.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
@@ -22,7 +23,6 @@
 #include "win32/Window.h"
 
 namespace {
-constexpr UINT WM_SHOW_ELSMERE = 0x813;
 constexpr std::uint32_t kAttemptSeconds = 7;
 constexpr std::uint32_t kMinAttempts = 6;
 }  // namespace
@@ -214,7 +214,7 @@ void SignInHandler::RunNetworkTestsFromSignin() {
     m_pAuth->SetUserCredentials("testuser", "", "", false, "");
     GallwentProxy::Inst().SetLocalDisplayName("testuser");
     if (GallwentProxy::Inst().IsStarted() || GetServices().startGallwent()) {
-        if (g_mainFrameHwnd) QXHMsg::Post(g_mainFrameHwnd, WM_SHOW_ELSMERE, 2, 1);
+        if (g_mainFrameHwnd) QXHMsg::Post(g_mainFrameHwnd, WM_SHOW_ELSMERE_WIZARD, 2, 1);
     } else {
         QX_LOG("%s", "RunNetworkTestsFromSignin: failed to init Gallwent.");
     }

@@ -21,6 +21,7 @@
 #include "apps/Wardmere/SignIn/LoginFlow.h"
 #include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
 #include "tests/apps/Wardmere/WizardTestSupport.h"
 
@@ -239,3 +240,14 @@ TEST_F(LoginFlowTest, TheDisplayNameAndTheWizardButtonsReachTheirObjects) {
 }
 
 }  // namespace
+
+TEST(UpdaterVersionRequest, CarriesTheVersionTextWithoutATerminator) {
+    using Frames = PipeMessaging<VixaToQxhUpdaterPipe::Request>;
+    const std::vector<std::uint8_t> payload = LoginFlow::AppVersionPayload("1.2.3");
+    const auto frame = Frames::BuildFrame(VixaToQxhUpdaterPipe::REQUEST_APP_VERSION,
+                                          std::string(payload.begin(), payload.end()));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(std::string(frame->begin() + 2, frame->end()), "MS4yLjM=");
+    // An empty version makes no frame, so no request is sent.
+    EXPECT_TRUE(LoginFlow::AppVersionPayload("").empty());
+}

@@ -1,7 +1,7 @@
 // A live session with real processes: the station signs in through the loopback peer,
 // connects to a simulated robot, takes head, zoom and page script from a video program running
 // in its own process (and refuses a program that only claims to be it), shows the robot's
-// battery on the page and ends the session when the robot does.
+// battery and its near-critical warning on the page and ends the session when the robot does.
 
 #include <gtest/gtest.h>
 
@@ -128,6 +128,20 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
     state["arguments"] = "battUPS 1 64 0 0";
     ASSERT_TRUE(Ask("robot-message", state)["queued"].asBool());
     EXPECT_TRUE(ScriptRuns(main, "setBatteryLevel(64.000000);"));
+    // The robot's warning of a nearly empty battery becomes the page's priority notice 65 (the
+    // signed-in page is a new document: it listens afresh).
+    ASSERT_TRUE(AskPage("listen", main)["ok"].asBool());
+    Json::Value nearlyEmpty;
+    nearlyEmpty["name"] = "nearToCriticalBattery";
+    nearlyEmpty["arguments"] = "";
+    ASSERT_TRUE(Ask("robot-message", nearlyEmpty)["queued"].asBool());
+    Json::Value notice;
+    notice["path"] = "/notifications/priorityNotification";
+    const Json::Value raised = AskPage("wait-event", main, notice);
+    ASSERT_TRUE(raised["found"].asBool()) << Log();
+    EXPECT_EQ(raised["value"]["notificationId"].asInt(), 65);
+    const std::string text = raised["value"]["notificationText"].asString();
+    EXPECT_NE(text.find("battery level is too low for safe driving."), std::string::npos) << text;
 
     // The session ends with a failure the page offers to retry: the robot-connect window comes
     // back with "Back", and the next session starts from the controller's resting values.

@@ -51,16 +51,17 @@ protected:
 
 }  // namespace
 
-TEST_F(StationControllersTest, CloseApplicationGoesToTheMainFrameAndAnswersFalseWithoutOne) {
+// The close itself runs on a started station (StationShellTest).
+TEST_F(StationControllersTest, CloseApplicationAnswersFalseWithoutTheMainFrame) {
     LogCapture log;
     EXPECT_EQ(CallText("POST", "app/app-controls/close-application"), "false");
     EXPECT_TRUE(log.Contains("No main frame to close."));
     UiDispatcher::SetUiThread(0);  // no UI thread at all
     EXPECT_EQ(CallText("POST", "app/app-controls/close-application"), "false");
-
+    // A window that is not the station's frame is not closed.
     MakeFrame();
-    EXPECT_EQ(CallText("POST", "app/app-controls/close-application"), "true");
-    EXPECT_TRUE(FrameGot(WM_CLOSE));
+    EXPECT_EQ(CallText("POST", "app/app-controls/close-application"), "false");
+    EXPECT_FALSE(FrameGot(WM_CLOSE));
 }
 
 TEST_F(StationControllersTest, NightModeSendsThePtzLineToTheEnginesCameraIndex) {

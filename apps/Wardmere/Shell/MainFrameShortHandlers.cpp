@@ -1,0 +1,141 @@
+// The main frame's short message handlers: battery notices, the error box, the digest-credential
+// switch, page events and session notifications handed over by other threads, and the entries
+// whose targets (advanced-controls panel, stethoscope, audio/video wizard, healthcare
+// applications, updater prompt) are not part of this build yet.
+//
+// Every handler frees its pointer payloads on every path, also when it finds nothing to act on.
+
+#include <json/json.h>
+
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "Anvelle/Logger.h"
+#include "Anvelle/Verify.h"
+#include "Gallwent/Gallwent.h"
+#include "Kestwin/EventHandler.h"
+#include "apps/Wardmere/Core/MessagePayloads.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/Session/PriorityNotifications.h"
+#include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "win32/MessageBox.h"
+
+namespace {
+
+constexpr int kCriticalBatteryShutdownText = 102;
+constexpr int kNearCriticalBatteryNotification = 65;
+
+// A message whose target is not in this build: says so once per target, then stays quiet.
+void NotBuiltYet(const char* what) {
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!reported.insert(what).second) return;
+    }
+    QX_LOG("WARNING: %s is not available in this build.", what);
+}
+
+}  // namespace
+
+LRESULT MainFrame::OnCriticalBatteryShutdown(WPARAM, LPARAM) {
+    const std::string text = theApp.GetUIManager().GetText(kCriticalBatteryShutdownText);
+    MessageBoxA(m_hWnd, text.c_str(), "Warning", MB_ICONWARNING | MB_TOPMOST);
+    return 0;
+}
+
+LRESULT MainFrame::OnNearCriticalBattery(WPARAM, LPARAM) {
+    const int textId = prioritynotifications::NearCriticalBatteryTextId(
+        g_robotConfig.getRemoteType(), g_robotConfig.IsTavlow());
+    const Json::Value value = prioritynotifications::Build(kNearCriticalBatteryNotification,
+                                                           theApp.GetUIManager().GetText(textId));
+    if (value.isNull()) {
+        QX_LOG("ERROR: notification %d is missing from the media engine's table.",
+               kNearCriticalBatteryNotification);
+        return 0;
+    }
+    EventHandler::InvokeEvent(prioritynotifications::kPageEvent, value);
+    return 0;
+}
+
+LRESULT MainFrame::OnSignalStrength(WPARAM, LPARAM) {
+    NotBuiltYet("The advanced-controls panel (signal-strength meter)");
+    return 0;
+}
+
+LRESULT MainFrame::OnStethoscopeAvailable(WPARAM, LPARAM) {
+    NotBuiltYet("The stethoscope (availability notice)");
+    return 0;
+}
+
+LRESULT MainFrame::OnShowErrorMessage(WPARAM wParam, LPARAM lParam) {
+    // Taken first, so both strings are freed on every path below.
+    const std::unique_ptr<std::string> text =
+        MessagePayloads::Process().Take<std::string>(WM_SHOW_ERROR_MESSAGE, wParam);
+    const std::unique_ptr<std::string> caption =
+        MessagePayloads::Process().Take<std::string>(WM_SHOW_ERROR_MESSAGE, lParam);
+    if (m_errorBoxShowing) return 0;
+    m_errorBoxShowing = true;
+    struct ClearFlag {
+        bool& flag;
+        ~ClearFlag() { flag = false; }
+    } clear{m_errorBoxShowing};
+    MessageBoxA(m_hWnd, text ? text->c_str() : "An internal error has occurred.",
+                caption ? caption->c_str() : "Error", MB_ICONERROR | MB_TOPMOST);
+    return 0;
+}
+
+LRESULT MainFrame::OnDigestCredentialsSwitched(WPARAM, LPARAM) {
+    FMS2UserAuthentication* auth = theApp.m_pFMS2UserAuth;
+    if (!auth) {
+        QxhVerifyFail("pFMS2UserAuth", __FILE__, __LINE__, nullptr);
+        return 0;
+    }
+    auth->SetUseDummyDigestPassword(true);
+    QX_LOG("%s", "MainFrame: switched user's digest credentials, forcing new registration");
+    auth->PushUserCredentials();
+    return 0;
+}
+
+LRESULT MainFrame::OnToggleHandsetRequest(WPARAM, LPARAM) {
+    NotBuiltYet("The advanced-controls panel (handset tab)");
+    return 0;
+}
+
+LRESULT MainFrame::OnFindVideoSourceIndex(WPARAM, LPARAM) {
+    // The index stays the sender's: nothing is written without the auxiliary-video tab.
+    NotBuiltYet("The advanced-controls panel (auxiliary-video tab)");
+    return 0;
+}
+
+LRESULT MainFrame::OnSetAuxVideoFlag(WPARAM, LPARAM) {
+    NotBuiltYet("The advanced-controls panel (auxiliary-video tab)");
+    return 0;
+}
+
+LRESULT MainFrame::OnSetSplitPairedCameraNames(WPARAM, LPARAM) {
+    NotBuiltYet("The advanced-controls panel (auxiliary-video tab)");
+    return 0;
+}
+
+LRESULT MainFrame::OnSetNightModeState(WPARAM, LPARAM) {
+    NotBuiltYet("The advanced-controls panel (auxiliary-video tab)");
+    return 0;
+}
+
+LRESULT MainFrame::OnInvokePageEvent(WPARAM wParam, LPARAM lParam) {
+    const std::unique_ptr<std::string> path =
+        MessagePayloads::Process().Take<std::string>(WM_INVOKE_PAGE_EVENT, wParam);
+    const std::unique_ptr<Json::Value> value =
+        MessagePayloads::Process().Take<Json::Value>(WM_INVOKE_PAGE_EVENT, lParam);
+    if (path && value) EventHandler::InvokeEvent(*path, *value);
+    return 0;
+}
+
+LRESULT MainFrame::OnSessionNotification(WPARAM wParam, LPARAM lParam) {
+    return Gallwent::Inst().OnSessionNotification(wParam, lParam);
+}
