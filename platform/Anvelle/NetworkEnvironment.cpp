@@ -114,8 +114,8 @@ bool NetworkEnvironmentConfig::LoadFromJson(const std::string& text) {
         const Json::Value& webHosts = root["ambryWebHosts"];
         if (!webHosts.isNull() && !webHosts.isObject()) return false;
         if (webHosts.isObject())
-            for (const auto& name : webHosts.getMemberNames())
-                parsed.m_ambryWebHosts[name] = webHosts[name].asString();
+            for (const auto& host : webHosts.getMemberNames())
+                parsed.m_ambryWebHosts[host] = webHosts[host].asString();
     } catch (const std::exception&) {
         return false;
     }

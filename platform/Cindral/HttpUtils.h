@@ -79,6 +79,7 @@ public:
     // A further certificate authority trusted by Read and Post (the tests' loopback server);
     // empty: the system's store only.
     static void SetExtraTrustedCaFile(const std::string& path);
+
 private:
     DWORD m_connectTimeoutMs = 0;
     DWORD m_readTimeoutMs = 0;

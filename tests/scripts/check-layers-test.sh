@@ -27,11 +27,11 @@ echo "ok: the tree passes"
 fresh_copy
 echo '#include "apps/Wardmere/Shell/WardmereApp.h"' >> "$scratch/tree/platform/win32/Types.h"
 expect_failure "stand-in includes the station" \
-  "platform/win32/Types.h:$(wc -l < "$scratch/tree/platform/win32/Types.h"): upward include of apps/Wardmere/WardmereApp.h"
+  "platform/win32/Types.h:$(wc -l < "$scratch/tree/platform/win32/Types.h"): upward include of apps/Wardmere/Shell/WardmereApp.h"
 
 fresh_copy
-echo '#include "apps/Wardmere/Core/UiDispatcher.h"' >> "$scratch/tree/apps/Wardmere/UrlQuery.cpp"
-expect_failure "foundation includes the station" "upward include of apps/Wardmere/UiDispatcher.h (foundation -> station)"
+echo '#include "apps/Wardmere/Shell/MainFrame.h"' >> "$scratch/tree/apps/Wardmere/Foundation/Globals.cpp"
+expect_failure "foundation includes the station" "upward include of apps/Wardmere/Shell/MainFrame.h (foundation -> station)"
 
 fresh_copy
 echo '#include "Norwend/Norwend.h"' >> "$scratch/tree/platform/Mervalt/Mervalt.cpp"

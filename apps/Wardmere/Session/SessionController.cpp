@@ -141,9 +141,8 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
         QX_LOG("%s", m_robotConfig.printAudioInfo().c_str());
     }
 
-    m_outputs.Event(
-        "/connected-robot-service/set-connected-robot-type",
-        Json::Value(m_frame.connectedDeviceDisplayName()));
+    m_outputs.Event("/connected-robot-service/set-connected-robot-type",
+                    Json::Value(m_frame.connectedDeviceDisplayName()));
     const int role = m_frame.sessionRole();
     m_frame.createAdvancedControls(role == 2);
     SetSessionDurationTimer();

@@ -213,6 +213,7 @@ public:
     void OnMicLevelTimer();
     static constexpr UINT_PTR kMicLevelTimer = 6969;
     bool IsInSession() const { return m_inSession; }
+    void SetInSession(bool inSession) { m_inSession = inSession; }
 
 private:
     SessionOutputs Outputs();

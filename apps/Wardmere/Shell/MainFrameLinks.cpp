@@ -34,6 +34,7 @@
 #include "apps/Wardmere/Session/UserTaskLog.h"
 #include "apps/Wardmere/Shell/AudioVideoWizard.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
@@ -233,7 +234,7 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.createAdvancedControls = NotBuiltYet<void(bool)>("the advanced-controls panel");
     frame.afterEngineStart = NotBuiltYet<void()>("the auxiliary-video tab");
     frame.logSaveMediaEncryptedSetting = [] { theApp.LogSaveMediaEncryptedSetting(); };
-    frame.setInSession = [this](bool inSession) { m_inSession = inSession; };
+    frame.setInSession = [this](bool inSession) { SetInSession(inSession); };
     frame.setMicLevelTimer = [this](bool on) {
         if (on)
             SetTimer(kMicLevelTimer, 500, nullptr);
@@ -312,7 +313,6 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
         program.window = QxApps::FindWindowA(4, false);
         if (program.window) GetWindowThreadProcessId(program.window, &program.processId);
         return program;
-    };
     };
     // The audio/video wizard and the local video-device list (message 52, error code 16).
     av_wizard::LinkVideoProgram(frame);

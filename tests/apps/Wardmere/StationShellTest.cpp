@@ -874,7 +874,6 @@ TEST_F(StationTest, EveryOwnMessageHasAnEntryAndANullOrMinimalPayloadIsHandledAn
     EXPECT_TRUE(
         log.Contains("MainFrame: switched user's digest credentials, forcing new registration"));
     // Each target that is not built says so once, however often its messages come.
-    EXPECT_EQ(log.Count("The audio/video wizard is not available in this build."), 1u);
     EXPECT_EQ(log.Count("(auxiliary-video tab) is not available in this build."), 1u);
     std::vector<std::pair<std::string, std::string>> shown;
     for (const auto& call : boxes.Calls()) shown.emplace_back(call.caption, call.text);
@@ -938,19 +937,10 @@ TEST_F(StationTest, NearCriticalBatteryRaisesNotification65WithTheTextOfTheRobot
     g_robotConfig.reset();
 }
 
-TEST_F(StationTest, TheWizardsRequestAfterSignInShowsTheEndpointListWhileTheWizardIsNotBuilt) {
-    Start();
-    ASSERT_EQ(GetContactListWindow(), nullptr);
-    PostMessageA(g_mainFrameHwnd, WM_SHOW_ELSMERE_WIZARD, 2, 1);  // network tests: nothing
-    win32::PumpPendingMessages();
-    EXPECT_EQ(GetContactListWindow(), nullptr);
-    PostMessageA(g_mainFrameHwnd, WM_SHOW_ELSMERE_WIZARD, 1, 0);  // what the sign-in posts
-    ASSERT_TRUE(win32::PumpUntil([] { return GetContactListWindow() != nullptr; }, 5000));
-}
-
 TEST_F(StationTest, AWheelZoomTickStopsItsTimerUntilTheNextWheelStep) {
     Start();
     GallwentTestControl::SetConnected(true);
+    frame->SetInSession(true);
     theApp.GetFarrowby().SimulateZoomScrollAllowed(true);
     for (const LPARAM camera : {0, 1}) {
         const UINT_PTR timer = camera ? FRAME_TIMER_WHEEL_SECOND : FRAME_TIMER_WHEEL_MAIN;

@@ -271,7 +271,7 @@ TEST_F(EngineFetchTest, AFailedOrCancelledRequestLeavesNoQueryOrFragmentInTheLog
     auto cancelled = TestSurface::Fetch(request);
     EXPECT_EQ(cancelled.error, ERR_ABORTED);
     EXPECT_TRUE(log.Contains("https://other/app/patient"));
-    for (const std::string& secret : {"JaneRoe", "T0KEN"}) {
+    for (const char* secret : {"JaneRoe", "T0KEN"}) {
         EXPECT_FALSE(log.Contains(secret));
         EXPECT_EQ(failed.failure.find(secret), std::string::npos) << failed.failure;
     }

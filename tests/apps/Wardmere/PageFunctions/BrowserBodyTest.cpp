@@ -422,21 +422,13 @@ TEST_F(BrowserBodies, OnlyFunctionsWaitingForTheirTargetsLackABody) {
                                              "QXH_strokeShowImagesNext",
                                              "QXH_strokeShowImagesPrev"};
     const std::set<std::string> waiting = {
-        // healthcare applications
-        "QXH_getCaredeckOneSsoUrl", "QXH_setVuradicareAppIndex",
         // handset
         "QXH_toggleHandset",
         // advanced-controls panel
         "QXH_dualDocumentationMode", "QXH_dualVideoMode", "QXH_onVideoInput",
         "QXH_setNetworkBandwidthPreference", "QXH_setVideoMode", "QXH_setRobotAudioLineIn",
         "QXH_setRobotAudioSource", "QXH_setYVXAudioMainMic", "QXH_setYVXAudioMainSpeaker",
-        "QXH_normalInterface",
-        // audio/video wizard, devices and the pre-call network test
-        "QXH_runNetworkTests", "QXH_setActiveDevice", "QXH_avWizardCheckMicSoundLevel",
-        "QXH_avWizardCheckSpkSoundLevel", "QXH_avWizardClickB2", "QXH_avWizardGetDeviceNames",
-        "QXH_avWizardNextStep", "QXH_avWizardPreviousStep", "QXH_closeAVWizard",
-        "QXH_preCallTestCompleted", "QXH_showAVWizardError", "QXH_showAVWizardVideo",
-        "QXH_startAVWizard", "QXH_updateAVWVideoPosition",
+        "QXH_normalInterface", "QXH_setActiveDevice",
         // screen share, stroke images, custom joystick page
         "QXH_getWindowsOSWindowList", "QXH_previewScreenShareWindow", "QXH_startScreenShare",
         "QXH_strokeShowImages", "QXH_getStrokeImageFileName", "QXH_editCustomJoystickOption"};
