@@ -7,6 +7,7 @@
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/HandsetFunctions.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
@@ -69,4 +70,5 @@ void FarrowbyStartup(PageFunction& call) {
 
 void AddAudioVideoBrowserBodies() {
     AddBrowserBody("QXH_farrowbyStartup", &FarrowbyStartup);
+    AddBrowserBody("QXH_toggleHandset", &ToggleHandsetBody);
 }

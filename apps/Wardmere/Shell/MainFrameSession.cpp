@@ -21,6 +21,7 @@
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
 #include "apps/Wardmere/Robot/RobotControlMessages.h"
+#include "apps/Wardmere/Robot/StethoscopeShellSteps.h"
 #include "apps/Wardmere/Session/SessionHistory.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
@@ -32,28 +33,20 @@
 #include "win32/Messages.h"
 #include "win32/Window.h"
 
-namespace {
-
-// No stethoscope is wired into the station yet: the handlers see none.
-StethoscopeAccess NoStethoscope() {
-    return StethoscopeAccess{};
-}
-}  // namespace
-
 void MainFrame::CreateSessionHandlers() {
     RobotMessageHandlers::Dependencies deps;
     deps.outputs = Outputs();
     deps.sensorSystem = &g_sensorSystem;
     deps.robotConfig = &g_robotConfig;
     deps.engine = &theApp.GetFarrowby();
-    deps.stethoscope = NoStethoscope();
+    deps.stethoscope = StationStethoscopeAccess();
     deps.robotState = [] { return theApp.m_robotState.Get(); };
     deps.networkManagement = [] { return theApp.m_mervalt.Get(); };
     m_robotMessages = std::make_unique<RobotMessageHandlers>(std::move(deps));
     m_robotMessages->Install();
 
-    m_videoProgram =
-        std::make_unique<VideoProgramMessages>(MakeVideoProgramFrame(), Outputs(), NoStethoscope());
+    m_videoProgram = std::make_unique<VideoProgramMessages>(MakeVideoProgramFrame(), Outputs(),
+                                                            StationStethoscopeAccess());
     m_connectionLinks = MakeConnectionLinks();
 }
 
@@ -70,8 +63,9 @@ SessionController& MainFrame::GetSessionController() {
         // into its own windows.
         media_engine::Parts engine{theApp.GetFarrowby(), theApp.m_kzController.Get(), nullptr,
                                    nullptr, Outputs()};
-        m_session = std::make_unique<SessionController>(
-            MakeSessionFrame(), Outputs(), engine, g_robotConfig, g_userTaskLog, NoStethoscope());
+        m_session = std::make_unique<SessionController>(MakeSessionFrame(), Outputs(), engine,
+                                                        g_robotConfig, g_userTaskLog,
+                                                        StationStethoscopeAccess());
     }
     return *m_session;
 }
@@ -84,6 +78,7 @@ MainFrame::RobotMessageGallwentHandlers() {
 ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     ConnectionFrameLinks links;
     links.mainFrame = m_hWnd;
+    links.stopStethoscopeSession = [] { StethoscopeShellSteps::OnSessionDone(); };
     links.disableMaximizeRestoreIfNecessary = [this] { DisableMaximizeRestoreIfNecessary(); };
     links.connectToEndpoint = [](bool skipWizard, bool unused) {
         theApp.OnConnectToEndpoint(skipWizard, unused);

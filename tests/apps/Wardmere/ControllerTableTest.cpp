@@ -135,10 +135,8 @@ const std::vector<PageRoute> kPageRoutes = {
     {"POST", "app/oauth/auth-token-request-fail", "IdpOauthController"},
 };
 
-// Controllers that other work brings: the stethoscope and local A/V devices come with their
-// devices, the identity-provider and navigation ones with sign-in.
-const std::set<std::string> kControllersToCome = {"StethoscopeController",
-                                                  "AudioVideoSettingsController"};
+// Controllers that other work brings: the local A/V devices come with their devices.
+const std::set<std::string> kControllersToCome = {"AudioVideoSettingsController"};
 
 std::string JoinPath(const std::vector<std::string>& segments) {
     std::string path;
@@ -162,8 +160,8 @@ TEST(ControllerTableTest, RoutesComeInThePagesOrderWithOnlyTheControllersToComeM
 
     EXPECT_EQ(actual, expected);
     EXPECT_EQ(kPageRoutes.size(), 102u);
-    // The 13 device routes come later.
-    EXPECT_EQ(actual.size(), 89u);
+    // The 7 local A/V device routes come later.
+    EXPECT_EQ(actual.size(), 95u);
 }
 
 TEST(ControllerTableTest, EveryRouteMatchesItsOwnUrlFirst) {
