@@ -413,7 +413,7 @@ bool Farrowby::IsMediaPlaying() const {
 void Farrowby::StartSecondaryAudioRendering() {
     std::lock_guard lock(m_mutex);
     Record("StartSecondaryAudioRendering");
-    if (m_player.joinable()) return;
+    if (m_player.joinable() || m_manualAudioClock) return;
     m_playerStop = false;
     m_player = std::thread(&Farrowby::PlayerMain, this);
 }
@@ -424,6 +424,7 @@ void Farrowby::StopSecondaryAudioRendering() {
     Record("StopSecondaryAudioRendering");
     m_audioQueue.clear();
     m_partialFrameBytes = 0;
+    m_queueChanged.notify_all();
 }
 
 void Farrowby::StopPlayer() {
@@ -445,19 +446,46 @@ void Farrowby::PlayerMain() {
     while (!m_playerStop) {
         next += std::chrono::milliseconds(kPlayerPeriodMs);
         if (m_playerWake.wait_until(lock, next, [this] { return m_playerStop; })) break;
-        std::uint64_t budget = kBytesPerPeriod;
-        while (budget > 0 && !m_audioQueue.empty()) {
-            const std::uint64_t left = m_audioQueue.front().size - m_partialFrameBytes;
-            const std::uint64_t take = std::min(left, budget);
-            budget -= take;
-            m_partialFrameBytes += take;
-            m_playedSamples += take / kBytesPerSample;
-            if (m_partialFrameBytes >= m_audioQueue.front().size) {
-                m_audioQueue.pop_front();
-                m_partialFrameBytes = 0;
-            }
+        PlayLocked(kBytesPerPeriod);
+    }
+}
+
+void Farrowby::PlayLocked(std::uint64_t budget) {
+    while (budget > 0 && !m_audioQueue.empty()) {
+        const std::uint64_t left = m_audioQueue.front().size - m_partialFrameBytes;
+        const std::uint64_t take = std::min(left, budget);
+        budget -= take;
+        m_partialFrameBytes += take;
+        m_playedSamples += take / kBytesPerSample;
+        if (m_partialFrameBytes >= m_audioQueue.front().size) {
+            m_audioQueue.pop_front();
+            m_partialFrameBytes = 0;
         }
     }
+    m_queueChanged.notify_all();
+}
+
+std::uint32_t Farrowby::QueuedSamplesLocked() const {
+    std::uint64_t bytes = 0;
+    for (const auto& f : m_audioQueue) bytes += f.size;
+    return static_cast<std::uint32_t>((bytes - m_partialFrameBytes) / kBytesPerSample);
+}
+
+void Farrowby::SimulateManualAudioClock(bool manual) {
+    if (manual) StopPlayer();
+    std::lock_guard lock(m_mutex);
+    m_manualAudioClock = manual;
+}
+
+void Farrowby::AdvanceSecondaryAudioClock(std::uint32_t samples) {
+    std::lock_guard lock(m_mutex);
+    PlayLocked(std::uint64_t(samples) * kBytesPerSample);
+}
+
+bool Farrowby::WaitForSamplesAhead(const std::function<bool(std::uint32_t)>& condition,
+                                   std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_mutex);
+    return m_queueChanged.wait_for(lock, timeout, [&] { return condition(QueuedSamplesLocked()); });
 }
 
 int Farrowby::StuffAudioFrames(std::vector<AudioFrame>& records, const void* data,
@@ -488,14 +516,13 @@ void Farrowby::ReceiveSecondaryAudioFrames(const std::vector<AudioFrame>& record
         copy.timestamp = records[i].timestamp;
         m_audioQueue.push_back(std::move(copy));
     }
+    m_queueChanged.notify_all();
 }
 
 bool Farrowby::GetNumSamplesAhead(std::uint32_t& samples) const {
     std::lock_guard lock(m_mutex);
     if (!m_initialized) return false;
-    std::uint64_t bytes = 0;
-    for (const auto& f : m_audioQueue) bytes += f.size;
-    samples = static_cast<std::uint32_t>((bytes - m_partialFrameBytes) / kBytesPerSample);
+    samples = QueuedSamplesLocked();
     return true;
 }
 

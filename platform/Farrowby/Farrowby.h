@@ -10,10 +10,12 @@
 // Beside it: AuxVideoCommandQueue.h, AudioUtil.h, StethoscopeAudio.h, WaveRead.h.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -176,6 +178,14 @@ public:
     void ReceiveSecondaryAudioFrames(const std::vector<AudioFrame>& records, int count);
     // Samples queued and not yet played; false when the engine is not initialised.
     bool GetNumSamplesAhead(std::uint32_t& samples) const;
+    // Test control: with a manual clock no player thread runs; the queue plays only as far as
+    // AdvanceSecondaryAudioClock says, so the station's render pacing can be checked exactly.
+    void SimulateManualAudioClock(bool manual);
+    void AdvanceSecondaryAudioClock(std::uint32_t samples);
+    // Waits until the queued samples satisfy the condition (checked on every queue change);
+    // false when the time runs out first.
+    bool WaitForSamplesAhead(const std::function<bool(std::uint32_t)>& condition,
+                             std::chrono::milliseconds timeout) const;
     // Timestamp of the oldest queued frame; 0 when nothing is queued.
     std::uint32_t GetFirstStethoscopeAudioSample() const;
     void SetAudioVideoDelayMs(int ms);
@@ -232,6 +242,8 @@ private:
     template <typename... Args>
     void Record(const char* name, const Args&... args);
     void PlayerMain();
+    void PlayLocked(std::uint64_t bytes);       // caller holds m_mutex
+    std::uint32_t QueuedSamplesLocked() const;  // caller holds m_mutex
     bool IsMovieLocked() const;
     void StopPlayer();
 
@@ -286,7 +298,9 @@ private:
     std::uint64_t m_playedSamples = 0;
     std::uint64_t m_partialFrameBytes = 0;  // bytes of the front frame already played
     bool m_playerStop = false;
+    bool m_manualAudioClock = false;
     std::condition_variable m_playerWake;
+    mutable std::condition_variable m_queueChanged;  // any change of m_audioQueue
     std::thread m_player;  // runs while secondary rendering is started
     std::vector<std::string> m_sharedSnapshots;
     std::int64_t m_lastPacketMs = -1;  // GetTickCount64 of the last packet; -1: none

@@ -31,6 +31,8 @@ public:
     // ---- blue boxes and buffers (JandrelMessages.cpp) ----
     // Shows blue-box message `id` over the video (recorded).
     static void DisplayBlueBoxMessage(int id);
+    // Takes blue-box message `id` off the video (recorded).
+    static void RemoveBlueBoxMessage(int id);
     // Copies the buffer of a WM_COPYDATA from the video program, bytes as sent (a text message
     // may carry its terminating NUL; the reader of a text cuts it there). False for a null
     // record, a null buffer with a length, or a buffer larger than kMaxBufferMessage.
@@ -44,5 +46,6 @@ public:
     static std::vector<JandrelMessage> PostedMessages();
     static void ClearPostedMessages();
     static std::vector<int> BlueBoxMessages();
+    static std::vector<int> RemovedBlueBoxMessages();
     static void ClearRecorded();  // blue boxes and posted messages
 };

@@ -8,6 +8,7 @@ namespace {
 struct Recorded {
     std::mutex mutex;
     std::vector<int> blueBoxes;
+    std::vector<int> removedBlueBoxes;
 };
 Recorded& State() {
     static Recorded state;
@@ -18,6 +19,11 @@ Recorded& State() {
 void Jandrel::DisplayBlueBoxMessage(int id) {
     std::lock_guard lock(State().mutex);
     State().blueBoxes.push_back(id);
+}
+
+void Jandrel::RemoveBlueBoxMessage(int id) {
+    std::lock_guard lock(State().mutex);
+    State().removedBlueBoxes.push_back(id);
 }
 
 bool Jandrel::ExtractBufferMessage(const COPYDATASTRUCT* data, std::string& buffer,
@@ -43,10 +49,16 @@ std::vector<int> Jandrel::BlueBoxMessages() {
     return State().blueBoxes;
 }
 
+std::vector<int> Jandrel::RemovedBlueBoxMessages() {
+    std::lock_guard lock(State().mutex);
+    return State().removedBlueBoxes;
+}
+
 void Jandrel::ClearRecorded() {
     {
         std::lock_guard lock(State().mutex);
         State().blueBoxes.clear();
+        State().removedBlueBoxes.clear();
     }
     ClearPostedMessages();
 }

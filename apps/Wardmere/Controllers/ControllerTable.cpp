@@ -21,6 +21,7 @@
 #include "apps/Wardmere/Controllers/SessionStartController.h"
 #include "apps/Wardmere/Controllers/ShowHelpController.h"
 #include "apps/Wardmere/Controllers/SipUserSettingsController.h"
+#include "apps/Wardmere/Controllers/StethoscopeController.h"
 #include "apps/Wardmere/Controllers/StrokeImagesController.h"
 #include "apps/Wardmere/Controllers/SystemInfoController.h"
 #include "apps/Wardmere/Controllers/TelestrationController.h"
@@ -62,7 +63,7 @@ std::shared_ptr<RouteTable> BuildControllerTable(
     table.Add<IdpOauthGetClaimController>(userAuth);
     table.Add<TelestrationController>();
     table.Add<ScreenShareController>();
-    // StethoscopeController
+    table.Add<StethoscopeController>();
     table.Add<NetworkEnvironmentController>();
     table.Add<SessionInfoController>();
     table.Add<SystemInfoController>();

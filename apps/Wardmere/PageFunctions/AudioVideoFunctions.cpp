@@ -20,6 +20,7 @@
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
+#include "apps/Wardmere/PageFunctions/HandsetFunctions.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
@@ -218,4 +219,5 @@ void AddAudioVideoBrowserBodies() {
     AddBrowserBody("QXH_setVolume", &SetVolume);
     AddBrowserBody("QXH_setVuPowerDb", &SetVuPowerDb);
     AddBrowserBody("QXH_updateVideoPosition", &UpdateVideoPosition);
+    AddBrowserBody("QXH_toggleHandset", &ToggleHandsetBody);
 }

@@ -306,7 +306,7 @@ void RobotMessageHandlers::DeviceData(const char* text, const char* payload, uns
         if (!m_deps.stethoscope.lock || !m_deps.stethoscope.current) return;
         std::lock_guard lock(*m_deps.stethoscope.lock);
         if (auto stethoscope = m_deps.stethoscope.current())
-            stethoscope->OnAudioMessage(payload, length);
+            stethoscope->OnAudioMessage(reinterpret_cast<const std::uint8_t*>(payload), length);
     } else if (device == "Handset") {
         std::string action, value;
         if (words.Next(action) && action == "-action" && words.Next(value) && value == "no-op")
@@ -357,24 +357,24 @@ void RobotMessageHandlers::HandleEko(const char* rest, const char* payload, unsi
             QX_LOG("%s", "Eko stethoscope invalid event.");
             break;
         case 0:
-            stethoscope->StopSession(0);
+            stethoscope->StopSession(false);
             status("No stethoscope paired with the orrindel application.");
             break;
         case 1:
         case 2:
-            stethoscope->StopSession(0);
+            stethoscope->StopSession(false);
             status(
                 "Unable to connect to the stethoscope. Please ensure that the stethoscope is in the 'Connecting' state.");
             break;
         case 3:
             QX_LOG("%s", "Eko stethoscope battery level critical.");
-            stethoscope->StopSession(0);
+            stethoscope->StopSession(false);
             status(
                 "Stethoscope disabled due to critically low battery (10%). Please replace battery for normal operation.");
             break;
         case 4:
             QX_LOG("%s", "Eko stethoscope battery level critical.");
-            stethoscope->StopSession(0);
+            stethoscope->StopSession(false);
             status(
                 "Stethoscope battery is critically low (10%). Sound degradation expected. Please replace battery soon.");
             break;
@@ -393,7 +393,7 @@ void RobotMessageHandlers::HandleEko(const char* rest, const char* payload, unsi
             QX_LOG("%s", event == 7
                              ? "Eko stethoscope read timed out, stopping audio"
                              : "Eko stethoscope had an unrecoverable device error during session");
-            stethoscope->StopSession(0);
+            stethoscope->StopSession(false);
             status(lost);
             m_deps.outputs.Call("setEkoStethoscopeDisconnected()");
             break;

@@ -195,7 +195,7 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
         if (auto stethoscope = m_stethoscope.current();
             stethoscope && stethoscope->Kind() == SessionStethoscope::kEko) {
             const unsigned gain = m_robotConfig.getEkoDefaultGain();
-            stethoscope->SetGain(gain);
+            stethoscope->SetGain(static_cast<int>(gain));
             Json::Value value(Json::objectValue);
             value["gainSupported"] = m_engine.engine.SupportsEkoSetGain();
             value["defaultGain"] = gain;

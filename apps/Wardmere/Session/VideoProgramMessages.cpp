@@ -98,7 +98,7 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
                    static_cast<int>(value));
             if (m_stethoscope.current) {
                 if (auto stethoscope = m_stethoscope.current()) {
-                    stethoscope->ChangeVolume(static_cast<int>(value), 1);
+                    stethoscope->ChangeVolume(static_cast<int>(value), true);
                     QX_LOG("Set stethoscope volume to %d.", static_cast<int>(value));
                 }
             }

@@ -6,6 +6,7 @@
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/Robot/StethoscopeShellSteps.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
@@ -15,7 +16,7 @@
 void WardmereApp::CloseApplication() {
     QX_LOG("%s", "Closing helmstead application");
     if (m_closing.exchange(true)) return;  // once per process
-    // WIRE (stethoscope): stop g_stethoscope's session when its status is 2, 4 or 5.
+    StethoscopeShellSteps::OnCloseApplication();
     StopFarrowby(false);
     m_farrowby.OneTimeFinalizeM5T();
     Gallwent::Shutdown();

@@ -28,6 +28,7 @@
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
 #include "apps/Wardmere/Robot/RobotConnectWindow.h"
+#include "apps/Wardmere/Robot/StethoscopeShellSteps.h"
 #include "apps/Wardmere/Session/KeepAliveTick.h"
 #include "apps/Wardmere/Session/PriorityNotifications.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
@@ -44,11 +45,6 @@
 #include "win32/Window.h"
 
 namespace {
-
-// The session's stethoscope steps wait for the stethoscope classes: none is current.
-StethoscopeAccess NoStethoscope() {
-    return StethoscopeAccess{};
-}
 
 // The main browser's top window, or null while there is none.
 HWND MainBrowserWindow() {
@@ -71,7 +67,7 @@ void MainFrame::CreateSessionHandlers() {
     deps.sensorSystem = &g_sensorSystem;
     deps.robotConfig = &g_robotConfig;
     deps.engine = &theApp.GetFarrowby();
-    deps.stethoscope = NoStethoscope();
+    deps.stethoscope = StationStethoscopeAccess();
     deps.robotState = [] { return theApp.m_robotState.Get(); };
     deps.debugMode = [] { return g_userPreferences.debugMode; };
     deps.writeSharedHead = [](const SharedHeadValues& head) {
@@ -94,8 +90,8 @@ void MainFrame::CreateSessionHandlers() {
     m_robotMessages = std::make_unique<RobotMessageHandlers>(std::move(deps));
     m_robotMessages->Install();
 
-    m_videoProgram =
-        std::make_unique<VideoProgramMessages>(MakeVideoProgramFrame(), Outputs(), NoStethoscope());
+    m_videoProgram = std::make_unique<VideoProgramMessages>(MakeVideoProgramFrame(), Outputs(),
+                                                            StationStethoscopeAccess());
     m_connectionLinks = MakeConnectionLinks();
 }
 
@@ -120,8 +116,9 @@ SessionController& MainFrame::GetSessionController() {
                 ::RedrawWindow(view, nullptr, nullptr, RDW_UPDATENOW);
         };
         engine.clearVideoDevices = NotBuiltYet<void()>("the local video-device list");
-        m_session = std::make_unique<SessionController>(
-            MakeSessionFrame(), Outputs(), engine, g_robotConfig, g_userTaskLog, NoStethoscope());
+        m_session = std::make_unique<SessionController>(MakeSessionFrame(), Outputs(), engine,
+                                                        g_robotConfig, g_userTaskLog,
+                                                        StationStethoscopeAccess());
     }
     return *m_session;
 }
@@ -149,7 +146,7 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
         theApp.OnConnectToEndpoint(skipWizard, unused);
     };
     links.resetRobotState = [] { theApp.ResetRobotState(); };
-    links.stopStethoscopeSession = NotBuiltYet<void()>("the stethoscope");
+    links.stopStethoscopeSession = [] { StethoscopeShellSteps::OnSessionDone(); };
     links.leaveAltInterfaceQuietly = [] { theApp.SetAltInterfaceAllowed(false, true); };
     links.leaveViewModes = [this] {
         m_view.SetAlternateInterface(false);

@@ -21,6 +21,7 @@
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
 #include "apps/Wardmere/Robot/RobotControlMessages.h"
+#include "apps/Wardmere/Robot/StethoscopeShellSteps.h"
 #include "apps/Wardmere/Session/SessionHistory.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"

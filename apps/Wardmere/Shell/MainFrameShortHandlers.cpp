@@ -19,6 +19,7 @@
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/Robot/StethoscopeShellSteps.h"
 #include "apps/Wardmere/Session/PriorityNotifications.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
@@ -67,8 +68,8 @@ LRESULT MainFrame::OnSignalStrength(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT MainFrame::OnStethoscopeAvailable(WPARAM, LPARAM) {
-    NotBuiltYet("The stethoscope (availability notice)");
+LRESULT MainFrame::OnStethoscopeAvailable(WPARAM available, LPARAM) {
+    StethoscopeShellSteps::OnStethoscopeAvailable(available);
     return 0;
 }
 

@@ -135,8 +135,8 @@ const std::vector<PageRoute> kPageRoutes = {
     {"POST", "app/oauth/auth-token-request-fail", "IdpOauthController"},
 };
 
-// Controllers that other work brings: the stethoscope comes with its device, the identity-provider and navigation ones with sign-in.
-const std::set<std::string> kControllersToCome = {"StethoscopeController"};
+// Every controller of the page's table is built.
+const std::set<std::string> kControllersToCome = {};
 
 std::string JoinPath(const std::vector<std::string>& segments) {
     std::string path;
@@ -160,8 +160,7 @@ TEST(ControllerTableTest, RoutesComeInThePagesOrderWithOnlyTheControllersToComeM
 
     EXPECT_EQ(actual, expected);
     EXPECT_EQ(kPageRoutes.size(), 102u);
-    // The 6 stethoscope routes come later.
-    EXPECT_EQ(actual.size(), 96u);
+    EXPECT_EQ(actual.size(), 102u);
 }
 
 TEST(ControllerTableTest, EveryRouteMatchesItsOwnUrlFirst) {

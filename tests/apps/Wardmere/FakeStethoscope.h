@@ -11,18 +11,20 @@ public:
     explicit FakeStethoscope(int kind, int status = 0) : m_kind(kind), m_status(status) {}
     int Kind() const override { return m_kind; }
     int Status() const override { return m_status; }
-    void StopSession(int reason) override {
-        calls.push_back("StopSession " + std::to_string(reason));
+    void StopSession(bool quiet) override {
+        calls.push_back("StopSession " + std::to_string(quiet ? 1 : 0));
     }
-    void OnAudioMessage(const char*, unsigned int length) override {
+    void OnAudioMessage(const std::uint8_t*, std::size_t length) override {
         calls.push_back("OnAudioMessage " + std::to_string(length));
     }
-    void SetGain(unsigned int gain) override { calls.push_back("SetGain " + std::to_string(gain)); }
-    void ChangeVolume(int volume, int flag) override {
-        calls.push_back("ChangeVolume " + std::to_string(volume) + " " + std::to_string(flag));
+    void SetGain(int gain) override { calls.push_back("SetGain " + std::to_string(gain)); }
+    void ChangeVolume(int volume, bool fromVideoProgram) override {
+        calls.push_back("ChangeVolume " + std::to_string(volume) + " " +
+                        std::to_string(fromVideoProgram ? 1 : 0));
     }
-    void IsReady(bool ready) override {
+    bool IsReady(bool ready) override {
         calls.push_back(std::string("IsReady ") + (ready ? "true" : "false"));
+        return ready;
     }
     void StopIfPlaying() override { calls.push_back("StopIfPlaying"); }
     std::vector<std::string> calls;
@@ -34,7 +36,7 @@ private:
 
 // A StethoscopeAccess over one fake (or none).
 struct FakeStethoscopeAccess {
-    std::mutex lock;
+    std::recursive_mutex lock;
     std::shared_ptr<FakeStethoscope> current;
     int releases = 0;
     StethoscopeAccess Access() {
