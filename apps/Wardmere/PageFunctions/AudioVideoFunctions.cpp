@@ -20,6 +20,7 @@
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
+#include "apps/Wardmere/PageFunctions/EngineBodies.h"
 #include "apps/Wardmere/PageFunctions/HandsetFunctions.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
@@ -58,6 +59,11 @@ CefRefPtr<CefV8Value> QXH_updateVideoPosition::ExecuteInRendererProcess(CefRefPt
 // ---- browser bodies ----
 
 namespace {
+using engine_bodies::Engine;
+using engine_bodies::EngineAction;
+using engine_bodies::EngineFlag;
+using engine_bodies::EngineNumber;
+using engine_bodies::HasItems;
 // The page's media-engine start-up: ten items (flag, two rectangles, zoom factor) become a
 // FarrowbyStartupRequest for the main frame (deferred page action 9).
 void FarrowbyStartup(PageFunction& call) {
@@ -81,31 +87,6 @@ void FarrowbyStartup(PageFunction& call) {
     if (!QXHMsg::Post(g_mainFrameHwnd, session_messages::kDeferredPageAction,
                       session_messages::kDeferredFarrowbyStartup, static_cast<LPARAM>(token)))
         payloads.Take<FarrowbyStartupRequest>(session_messages::kDeferredPageAction, token);
-}
-
-Farrowby& Engine() {
-    return theApp.GetFarrowby();
-}
-
-bool HasItems(CefRefPtr<CefListValue> items, size_t count) {
-    return items && items->GetSize() == count;
-}
-
-template <void (Farrowby::*action)()>
-void EngineAction(PageFunction&) {
-    (Engine().*action)();
-}
-
-template <void (Farrowby::*setter)(bool)>
-void EngineFlag(PageFunction& call) {
-    CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) (Engine().*setter)(items->GetBool(0));
-}
-
-template <void (Farrowby::*setter)(int)>
-void EngineNumber(PageFunction& call) {
-    CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) (Engine().*setter)(items->GetInt(0));
 }
 
 void DisplayedFirstFrame(PageFunction&) {

@@ -10,6 +10,7 @@
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
+#include "apps/Wardmere/PageFunctions/EngineBodies.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 
@@ -40,19 +41,9 @@ CefRefPtr<CefV8Value> QXH_getMediaControlsVisibility::ExecuteInRendererProcess(
 // ---- browser bodies ----
 
 namespace {
-Farrowby& Engine() {
-    return theApp.GetFarrowby();
-}
-
-bool HasItems(CefRefPtr<CefListValue> items, size_t count) {
-    return items && items->GetSize() == count;
-}
-
-template <void (Farrowby::*action)()>
-void EngineAction(PageFunction&) {
-    (Engine().*action)();
-}
-
+using engine_bodies::Engine;
+using engine_bodies::EngineAction;
+using engine_bodies::HasItems;
 template <void (Farrowby::*step)(bool, bool)>
 void MediaStep(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();

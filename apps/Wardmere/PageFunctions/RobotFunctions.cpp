@@ -8,6 +8,7 @@
 #include "Gallwent/GallwentProxy.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
+#include "apps/Wardmere/PageFunctions/EngineBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/Robot/DeviceTypeDisplayName.h"
 #include "apps/Wardmere/Shell/DebuggingOptions.h"
@@ -54,14 +55,8 @@ CefRefPtr<CefV8Value> QXH_shouldShowRobotDebugPage::ExecuteInRendererProcess(Cef
 // ---- browser bodies ----
 
 namespace {
-Farrowby& Engine() {
-    return theApp.GetFarrowby();
-}
-
-bool HasItems(CefRefPtr<CefListValue> items, size_t count) {
-    return items && items->GetSize() == count;
-}
-
+using engine_bodies::Engine;
+using engine_bodies::HasItems;
 // The robot reads one command per line: a page text that holds a line break or NUL would
 // smuggle a second command (a reboot after a drive) past the one the page asked for, and
 // would forge lines in the log.

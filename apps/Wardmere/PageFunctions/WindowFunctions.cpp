@@ -16,6 +16,7 @@
 #include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/EngineBodies.h"
 #include "apps/Wardmere/PageFunctions/RendererMemoryBase.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
@@ -80,6 +81,7 @@ CefRefPtr<CefV8Value> QXH_isRendererMemoryUsageTooHigh::ExecuteInRendererProcess
 }
 
 namespace {
+using engine_bodies::HasItems;
 
 // The main frame is created hidden; the page shows it once its first page has loaded.
 void ShowMainFrame() {
@@ -122,10 +124,6 @@ void ShowBrowser(PageFunction& call) {
         ShowMainFrame();
     }
     if (MainFrame* frame = theApp.GetMainFrame()) frame->InvalidateRect(nullptr, TRUE);
-}
-
-bool HasItems(CefRefPtr<CefListValue> items, size_t count) {
-    return items && items->GetSize() == count;
 }
 
 void AltInterface(PageFunction&) {

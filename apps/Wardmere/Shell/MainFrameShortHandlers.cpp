@@ -1,7 +1,6 @@
 // The main frame's short message handlers: battery notices, the error box, the digest-credential
 // switch, page events and session notifications handed over by other threads, and the entries
-// whose targets (advanced-controls panel, stethoscope, audio/video wizard, healthcare
-// applications, updater prompt) are not part of this build yet.
+// whose targets (the advanced-controls panel and its tabs) are not part of this build yet.
 //
 // Every handler frees its pointer payloads on every path, also when it finds nothing to act on.
 
@@ -16,6 +15,7 @@
 #include "Anvelle/Verify.h"
 #include "Gallwent/Gallwent.h"
 #include "Kestwin/EventHandler.h"
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
@@ -32,13 +32,7 @@ constexpr int kNearCriticalBatteryNotification = 65;
 
 // A message whose target is not in this build: says so once per target, then stays quiet.
 void NotBuiltYet(const char* what) {
-    static std::mutex lock;
-    static std::set<std::string> reported;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!reported.insert(what).second) return;
-    }
-    QX_LOG("WARNING: %s is not available in this build.", what);
+    link_detail::ReportNotBuilt(what);
 }
 
 }  // namespace

@@ -422,8 +422,6 @@ TEST_F(BrowserBodies, OnlyFunctionsWaitingForTheirTargetsLackABody) {
                                              "QXH_strokeShowImagesNext",
                                              "QXH_strokeShowImagesPrev"};
     const std::set<std::string> waiting = {
-        // handset
-        "QXH_toggleHandset",
         // advanced-controls panel
         "QXH_dualDocumentationMode", "QXH_dualVideoMode", "QXH_onVideoInput",
         "QXH_setNetworkBandwidthPreference", "QXH_setVideoMode", "QXH_setRobotAudioLineIn",
