@@ -95,10 +95,9 @@ TEST_F(ObservedHostsTest, RequestsAndResponsesOfObservedHostsReachTheClient) {
     ASSERT_TRUE(m_harness.PumpUntil([&] {
         return Saw("response 200 " + m_app.Url("/frame") + " x-frame-options=sameorigin") &&
                Saw("response 401 " + m_app.Url("/secret") + " x-frame-options=") &&
-               !m_app.Images().empty();
+               Saw("complete " + m_app.Url("/secret")) && !m_app.Images().empty();
     })) << ObservedCount()
         << " observed";
-    EXPECT_TRUE(Saw("complete " + m_app.Url("/secret")));
     // The client sent the image request elsewhere; the original address was never asked.
     EXPECT_EQ(m_app.Images(), std::vector<std::string>{"/rewritten"});
 }
