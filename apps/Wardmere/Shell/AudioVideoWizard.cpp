@@ -89,7 +89,7 @@ LRESULT OnShowElsmere(Frame& frame, WPARAM mode, LPARAM fromPage) {
         return 0;
     }
     theApp.SetElsmereCEF(wizard);
-    HWND view = frame.viewWindow ? frame.viewWindow() : nullptr;
+    HWND view = frame.viewWindow();
     if (!wizard->Show(view)) {
         QX_LOG("%s", "The audio/video wizard could not be shown; released.");
         theApp.SetElsmereCEF(nullptr);
@@ -98,21 +98,20 @@ LRESULT OnShowElsmere(Frame& frame, WPARAM mode, LPARAM fromPage) {
 }
 
 LRESULT OnElsmereComplete(Frame& frame) {
-    if (frame.closingOrSigningOut && frame.closingOrSigningOut()) {
+    if (frame.closingOrSigningOut()) {
         QX_LOG("%s", "Doing nothing because of close/sign out.");
         return 0;
     }
     if (std::shared_ptr<ElsmereCEF> wizard = theApp.GetElsmereCEF();
         wizard && wizard->IsCompleted())
-        if (frame.postToSelf) frame.postToSelf(kShowEndpointListMessage, 2);
+        frame.postToSelf(kShowEndpointListMessage, 2);
     if (!theApp.m_networkTestsFromPage.empty()) {
-        if (frame.resetSignIn) frame.resetSignIn();
-        if (theApp.m_networkTestsFromPage == "signinIdp" && frame.showIdpLoginPage)
-            frame.showIdpLoginPage();
+        frame.resetSignIn();
+        if (theApp.m_networkTestsFromPage == "signinIdp") frame.showIdpLoginPage();
         QX_LOG("%s", "RunNetworkTestFromSignIn completed");
         theApp.m_networkTestsFromPage.clear();
-        if (frame.restartSip) frame.restartSip();
-        if (frame.attachFleetCallbacks) frame.attachFleetCallbacks();
+        frame.restartSip();
+        frame.attachFleetCallbacks();
     }
     theApp.SetElsmereCEF(nullptr);
     return 0;

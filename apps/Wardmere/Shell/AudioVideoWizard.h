@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Elsmere/IApplication.h"
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "win32/Types.h"
 
@@ -47,14 +48,16 @@ std::string ReportFileName(const std::string& systemType, const std::string& use
                            const std::tm& localTime);
 
 // What the two handlers need of the main frame and the application.
-struct Frame {
-    std::function<HWND()> viewWindow;              // the main view's window
-    std::function<bool()> closingOrSigningOut;     // the frame's closing and sign-out marks
-    std::function<void(UINT, WPARAM)> postToSelf;  // to the frame's own window
-    std::function<void()> resetSignIn;             // WardmereApp::ResetSignIn
-    std::function<void()> showIdpLoginPage;        // with the enterprise domain
-    std::function<void()> restartSip;              // Gallwent::Shutdown, GallwentProxy::Reallocate
-    std::function<void()> attachFleetCallbacks;
+struct Frame : LinkSet {
+    Frame() : LinkSet("av_wizard::Frame") {}
+
+    WM_LINK(HWND(), viewWindow);              // the main view's window
+    WM_LINK(bool(), closingOrSigningOut);     // the frame's closing and sign-out marks
+    WM_LINK(void(UINT, WPARAM), postToSelf);  // to the frame's own window
+    WM_LINK(void(), resetSignIn);             // WardmereApp::ResetSignIn
+    WM_LINK(void(), showIdpLoginPage);        // with the enterprise domain
+    WM_LINK(void(), restartSip);              // Gallwent::Shutdown, GallwentProxy::Reallocate
+    WM_LINK(void(), attachFleetCallbacks);
 };
 
 // WM_SHOW_ELSMERE: makes the wizard (mode 1 or 2, fromPage = lParam > 0), keeps it in the

@@ -35,6 +35,7 @@ av_wizard::Frame WizardFrame(MainFrame& mainFrame) {
         GallwentProxy::Reallocate();
     };
     frame.attachFleetCallbacks = [] { theApp.AttachFleetCallbacks(); };
+    frame.ReportUnconnected();
     return frame;
 }
 }  // namespace
