@@ -1,5 +1,6 @@
 #include "Cindral/QxRobotConfig.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Cindral/QxDOM.h"
@@ -43,6 +44,22 @@ bool QxRobotConfig::parse(const QxDOM* dom) {
     ReadNumber(*dom, "ekoDefaultGain", m_ekoDefaultGain);
     ReadNumber(*dom, "criticalBatteryLevel", m_criticalBatteryLevel);
     ReadNumber(*dom, "warningBatteryLevel", m_warningBatteryLevel);
+    ReadNumber(*dom, "modelField", m_modelField);
+    ReadFlag(*dom, "strokeImages", m_strokeImages);
+    ReadFlag(*dom, "audioAdvancedControlTab", m_audioTab);
+    ReadFlag(*dom, "pellor", m_pellor);
+    // <device><name>...</name><config>...</config></device>, in the robot's order; a device
+    // element without one of the two adds only the other (the lists are paired by position).
+    std::vector<QxDOM::ChildTexts> devices;
+    if (dom->getChildNodeTexts("device", devices) && !devices.empty()) {
+        m_deviceNames.clear();
+        m_deviceConfigs.clear();
+        for (const QxDOM::ChildTexts& device : devices)
+            for (const auto& [name, text] : device) {
+                if (name == "name") m_deviceNames.push_back(text);
+                if (name == "config") m_deviceConfigs.push_back(text);
+            }
+    }
     return true;
 }
 
@@ -61,6 +78,36 @@ std::string QxRobotConfig::printHeadGeom() const {
 
 std::string QxRobotConfig::printAudioInfo() const {
     return "Robot audio: ekoDefaultGain=" + std::to_string(m_ekoDefaultGain);
+}
+
+namespace {
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+}  // namespace
+
+int QxRobotConfig::ParseAuxVideoConfig(const char* text, AuxVideoInputInfo* entries, int capacity) {
+    if (!text || !entries || capacity <= 0) return 0;
+    int count = 0;
+    const std::string all(text);
+    std::size_t start = 0;
+    while (start <= all.size() && count < capacity) {
+        const std::size_t end = std::min(all.find(';', start), all.size());
+        const std::string entry = all.substr(start, end - start);
+        const std::size_t comma = entry.find(',');
+        const std::string name = Trimmed(entry.substr(0, comma));
+        if (!name.empty()) {
+            entries[count].name = name;
+            entries[count].flag =
+                comma != std::string::npos && Trimmed(entry.substr(comma + 1)) == "1";
+            ++count;
+        }
+        start = end + 1;
+    }
+    return count;
 }
 
 std::string RobotTypeUtils::RobotTypeToIniString(int robotType) {

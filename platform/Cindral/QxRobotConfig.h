@@ -4,6 +4,8 @@
 // from its login data (parse). UI thread; the SIP handlers only read it.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 class QxDOM;
 
@@ -30,9 +32,10 @@ public:
 
     // Reads the capabilities of the robot's login data: elements "hasBattery",
     // "steerableHead", "homing", "camera1", "camera2", "qxhCamera", "videoBrightness",
-    // "volumeControl", "sharedMainCamera" (text "1"/"true" set them), "ekoDefaultGain",
-    // "criticalBatteryLevel", "warningBatteryLevel" (integers). Missing elements keep the
-    // values. False for a null DOM.
+    // "volumeControl", "sharedMainCamera", "strokeImages", "audioAdvancedControlTab", "pellor"
+    // (text "1"/"true" set them), "ekoDefaultGain", "criticalBatteryLevel",
+    // "warningBatteryLevel", "modelField" (integers), and the "device" elements (children
+    // "name" and "config"). Missing elements keep the values. False for a null DOM.
     bool parse(const QxDOM* dom);
     // One log text each, for the session start's log.
     std::string printCapabilities() const;
@@ -95,6 +98,42 @@ public:
     bool IsYvPipwellWallMounted() const { return m_model == Model::kPipwellWallMounted; }
     bool IsYvPipwellTabletop() const { return m_model == Model::kPipwellTabletop; }
 
+    // ---- what the advanced-controls panel reads ----
+    // The model field of the login data: on a cart (type 4), 1 and 2 are the first-generation
+    // audio hardware.
+    int GetModelField() const { return m_modelField; }
+    void SetModelField(int field) { m_modelField = field; }
+    // The documentation flag: the robot carries a documentation camera, so the session may get
+    // the stroke-images tab and the dual-documentation video mode.
+    bool HasStrokeImages() const { return m_strokeImages; }
+    void SetStrokeImages(bool v) { m_strokeImages = v; }
+    // The robot's devices, paired by position: names ("AuxVideo", "Handset",
+    // "PCPStethoscope", ...) and each one's configuration text. Read as given; the panel
+    // itself copes with lists of different lengths.
+    const std::vector<std::string>& GetDeviceNames() const { return m_deviceNames; }
+    const std::vector<std::string>& GetDeviceConfigs() const { return m_deviceConfigs; }
+    void SetDevices(std::vector<std::string> names, std::vector<std::string> configs) {
+        m_deviceNames = std::move(names);
+        m_deviceConfigs = std::move(configs);
+    }
+    // Whether the robot's audio lines are switched from an advanced-controls tab.
+    bool HasAudioAdvancedControlTab() const { return m_audioTab; }
+    void SetAudioAdvancedControlTab(bool v) { m_audioTab = v; }
+    // Robots of the Pellor kind (their auxiliary cameras 2 and 3 are one paired camera).
+    bool IsPellor() const { return m_pellor; }
+    void SetPellor(bool v) { m_pellor = v; }
+
+    // One auxiliary camera of an "AuxVideo" device's configuration text.
+    struct AuxVideoInputInfo {
+        std::string name;
+        bool flag = false;  // reported to the video program with the camera's selection
+    };
+    static constexpr int kMaxAuxVideoInputs = 20;
+    // The text lists the cameras separated by ';', each "name" or "name,1" for a flagged one
+    // (blanks around the parts are dropped; an empty name ends nothing but is skipped). Fills
+    // at most `capacity` entries and returns how many; 0 for a null or empty text.
+    static int ParseAuxVideoConfig(const char* text, AuxVideoInputInfo* entries, int capacity);
+
 private:
     int m_robotType = 0;
     bool m_hasBattery = false;
@@ -112,6 +151,12 @@ private:
     int m_restrictedSetting = 0;
     std::string m_yvType;
     Model m_model = Model::kUnknown;
+    int m_modelField = 0;
+    bool m_strokeImages = false;
+    bool m_audioTab = false;
+    bool m_pellor = false;
+    std::vector<std::string> m_deviceNames;
+    std::vector<std::string> m_deviceConfigs;
 };
 
 namespace RobotTypeUtils {

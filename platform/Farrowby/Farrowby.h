@@ -200,6 +200,9 @@ public:
     void PreAllocateStreamingResources(const QxRobotConfig& robotConfig);
     bool IsRemoteCameraPTZ(int camera) const;
     bool IsRemoteCameraPTZWithMemorySupport(int camera) const;
+    // Whether either video view shows the robot's main video (false until simulated).
+    bool GetMainVideoDisplayedAny() const;
+    void SimulateMainVideoDisplayed(bool displayed);
     double GetCameraZoom(int remote, int camera) const;
     bool AllowZoomScroll(bool secondary) const;
     void ToggleHardwareAudioMute();
@@ -293,6 +296,7 @@ private:
     bool m_hardwareVideoMute = false;
     bool m_ekoSetGainSupported = false;
     HWND m_remoteViewWindow = nullptr;
+    bool m_mainVideoDisplayed = false;
 
     std::deque<AudioFrame> m_audioQueue;
     std::uint64_t m_playedSamples = 0;

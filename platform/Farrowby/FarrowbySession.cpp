@@ -57,6 +57,16 @@ bool Farrowby::IsRemoteCameraPTZ(int camera) const {
     return ValidCamera(camera) && m_remoteCameras[camera].ptz;
 }
 
+bool Farrowby::GetMainVideoDisplayedAny() const {
+    std::lock_guard lock(m_mutex);
+    return m_mainVideoDisplayed;
+}
+
+void Farrowby::SimulateMainVideoDisplayed(bool displayed) {
+    std::lock_guard lock(m_mutex);
+    m_mainVideoDisplayed = displayed;
+}
+
 bool Farrowby::IsRemoteCameraPTZWithMemorySupport(int camera) const {
     std::lock_guard lock(m_mutex);
     return ValidCamera(camera) && m_remoteCameras[camera].ptzWithMemory;

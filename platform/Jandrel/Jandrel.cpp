@@ -24,6 +24,10 @@ bool Jandrel::PostMessage(int message, LPARAM value) {
     return true;
 }
 
+bool Jandrel::SendMessage(int message, LPARAM value) {
+    return PostMessage(message, value);
+}
+
 HWND Jandrel::FindWindow() {
     return QxApps::FindWindowA(QxApps::APP_VIDEO, false);
 }

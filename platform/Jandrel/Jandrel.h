@@ -25,6 +25,9 @@ class Jandrel {
 public:
     // Records the message; true once recorded (a running video program also gets it posted).
     static bool PostMessage(int message, LPARAM value);
+    // The same message, sent: the simulated program answers at once, so it is recorded (with
+    // the posted ones, in order) and passed on as a post like those.
+    static bool SendMessage(int message, LPARAM value);
     // The video program's main window, or null when it does not run.
     static HWND FindWindow();
 

@@ -11,8 +11,12 @@
 #include "Brisolt/IniUtils.h"
 #include "Cindral/MediaFiles.h"
 #include "Cindral/QXHMsg.h"
+#include "Elsmere/Elsmere.h"
+#include "Farrowby/AuxVideoCommandQueue.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
+#include "Jandrel/Jandrel.h"
+#include "Kestwin/EventHandler.h"
 #include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
@@ -26,7 +30,11 @@
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
+#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
+#include "apps/Wardmere/Robot/AdvancedControls.h"
+#include "apps/Wardmere/Robot/AuxVideoDialog.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 
 using namespace page_functions;
@@ -178,9 +186,92 @@ void UpdateVideoPosition(PageFunction& call) {
     if (!first || !second) return;
     if (Gallwent::Inst().IsConnected()) Engine().VideoWindowSizeOverride(*first, *second);
 }
+
+// ---- the advanced-controls panel's video tab ----
+
+MainView* View() {
+    MainFrame* frame = theApp.GetMainFrame();
+    return frame ? &frame->GetView() : nullptr;
+}
+
+// The panel (waiting while it is being initialised) and its auxiliary-video tab.
+struct VideoTab {
+    AdvancedControls* panel = nullptr;
+    AuxVideoDialog* tab = nullptr;
+};
+VideoTab FindVideoTab(MainView& view) {
+    VideoTab found;
+    found.panel = view.GetAdvancedControls(false);
+    if (found.panel)
+        found.tab = found.panel->GetDialogAs<AuxVideoDialog>(advanced_controls::kAuxVideoTab);
+    return found;
+}
+
+// The stroke-images tab cannot be used while two videos share the view.
+void ShowStrokeImagesTab(AdvancedControls& panel, bool visible) {
+    if (!g_robotConfig.HasStrokeImages() || !panel.IsDualVideoSupported()) return;
+    Json::Value value(Json::objectValue);
+    value["tabId"] = advanced_controls::kStrokeImagesTab;
+    value["visible"] = visible;
+    EventHandler::InvokeEvent(AdvancedControls::kShowTabEvent, value);
+}
+
+void ActivateVideoTab() {
+    ExecuteJavascript("setActiveAdvancedControlTab(%d);", advanced_controls::kAuxVideoTab);
+}
+
+void DualDocumentationMode(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    MainView* view = View();
+    if (!HasItems(items, 1) || !view) return;
+    const bool on = items->GetBool(0);
+    Jandrel::PostMessage(4, on ? 1 : 0);
+    view->SetDualVideo(on);
+    const VideoTab found = FindVideoTab(*view);
+    if (!found.tab || !view->GetAlternateInterface()) return;
+    ShowStrokeImagesTab(*found.panel, !on);
+    ActivateVideoTab();
+    if (on) found.tab->SelectDefaultSecondarySource();
+}
+
+void DualVideoMode(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    MainView* view = View();
+    if (!HasItems(items, 1) || !view) return;
+    const VideoTab found = FindVideoTab(*view);
+    if (!found.tab || view->GetDualVideo()) return;
+    found.tab->ForceDualVideoMode(true, true, items->GetInt(0));
+    ShowStrokeImagesTab(*found.panel, false);
+    ActivateVideoTab();
+}
+
+// Queued for the media engine whether or not the tab is there; the tab runs the queue at once
+// while the engine runs, else the session start does.
+void OnVideoInput(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (!HasItems(items, 1)) return;
+    MainView* view = View();
+    AuxVideoDialog* tab = view ? FindVideoTab(*view).tab : nullptr;
+    AuxVideoCommand command;
+    command.kind = 3;
+    command.index = items->GetInt(0);
+    command.secondary = call.GetName() == "QXH_onVideoInputSecondary";
+    AuxVideoCommandQueue::AddToCommandQueue(command);
+    if (tab && Engine().IsInitialized()) tab->ProcessCommandQueue();
+}
+
+void SetActiveDevice(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (!HasItems(items, 1)) return;
+    if (auto wizard = theApp.GetElsmereCEF()) wizard->SetActiveDevice(items->GetInt(0));
+}
 }  // namespace
 
 void AddAudioVideoBrowserBodies() {
+    AddBrowserBody("QXH_dualDocumentationMode", &DualDocumentationMode);
+    AddBrowserBody("QXH_dualVideoMode", &DualVideoMode);
+    AddBrowserBody("QXH_onVideoInput", &OnVideoInput);
+    AddBrowserBody("QXH_setActiveDevice", &SetActiveDevice);
     AddBrowserBody("QXH_farrowbyStartup", &FarrowbyStartup);
     AddBrowserBody("QXH_displayedFirstFrame", &DisplayedFirstFrame);
     AddBrowserBody("QXH_enablePictureInPicture", &EnablePictureInPicture);

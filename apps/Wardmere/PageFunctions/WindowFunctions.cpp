@@ -11,6 +11,7 @@
 #include "Brisolt/IniUtils.h"
 #include "Cindral/QXHMsg.h"
 #include "Cindral/ShellExecuteUtils.h"
+#include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/Core/DisplayUtils.h"
 #include "apps/Wardmere/Core/DpiManager.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
@@ -19,6 +20,9 @@
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
 #include "apps/Wardmere/PageFunctions/RendererMemoryBase.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
+#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
+#include "apps/Wardmere/Robot/AdvancedControls.h"
+#include "apps/Wardmere/Robot/AuxVideoDialog.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
@@ -128,6 +132,19 @@ void ShowBrowser(PageFunction& call) {
 
 void AltInterface(PageFunction&) {
     if (MainFrame* frame = theApp.GetMainFrame()) frame->GetView().SetAlternateInterface(true);
+}
+
+void NormalInterface(PageFunction&) {
+    MainFrame* frame = theApp.GetMainFrame();
+    if (!frame) return;
+    MainView& view = frame->GetView();
+    if (view.GetAlternateInterface()) view.SetAlternateInterface(false);
+    AdvancedControls* panel = view.GetAdvancedControls(false);
+    auto* tab =
+        panel ? panel->GetDialogAs<AuxVideoDialog>(advanced_controls::kAuxVideoTab) : nullptr;
+    if (!tab || !view.GetDualVideo()) return;
+    tab->ForceDualVideoMode(false, true, -1);
+    ExecuteJavascript("setActiveAdvancedControlTab(%d);", advanced_controls::kAuxVideoTab);
 }
 
 void CloseApp(PageFunction&) {
@@ -256,6 +273,7 @@ void AddWindowBrowserBodies() {
     AddBrowserBody("QXH_isRendererMemoryUsageTooHigh", &IsRendererMemoryUsageTooHigh);
     AddBrowserBody("QXH_launchUrlInDefaultBrowser", &LaunchUrlInDefaultBrowser);
     AddBrowserBody("QXH_maximizeApp", &MaximizeApp);
+    AddBrowserBody("QXH_normalInterface", &NormalInterface);
     AddBrowserBody("QXH_measureBaseRendererMemoryUsage", &MeasureBaseRendererMemoryUsage);
     AddBrowserBody("QXH_setCurrentTheme", &SetCurrentTheme);
     AddBrowserBody("QXH_thumbnailMode", &ThumbnailMode);

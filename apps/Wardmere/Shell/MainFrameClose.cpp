@@ -77,6 +77,7 @@ void MainFrame::closeApplication() {
         track["isFeature"] = true;
         EventHandler::InvokeEvent("/segment/track", track);
         m_closedDuringSession = Gallwent::Inst().IsConnected();
+        if (m_closedDuringSession) m_view.DestroyAdvancedControls();
         theApp.CloseApplication();  // acts once
     }
     if (ShouldWaitForBrowserToClose()) {

@@ -33,6 +33,7 @@
 #include "apps/Wardmere/Session/PriorityNotifications.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
+#include "apps/Wardmere/Shell/AdvancedControlsSteps.h"
 #include "apps/Wardmere/Shell/AudioVideoWizard.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/UpdatePrompt.h"
@@ -85,7 +86,7 @@ void MainFrame::CreateSessionHandlers() {
         proxy.m_inputPanelFlag1 = true;
         proxy.m_inputPanelFlag2 = true;
     };
-    deps.processAuxVideoCommands = NotBuiltYet<void()>("the auxiliary-video tab's command queue");
+    deps.processAuxVideoCommands = [] { panel_steps::RunAuxVideoCommands(); };
     deps.ReportUnconnected();
     m_robotMessages = std::make_unique<RobotMessageHandlers>(std::move(deps));
     m_robotMessages->Install();
@@ -207,8 +208,7 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.uiElementWidth = [] {
         return static_cast<int>(theApp.GetUIManager().GetElementSize(91, 0, false).cx);
     };
-    frame.auxVideoSourceNames =
-        NotBuiltYet<std::vector<std::string>()>("the auxiliary-video tab's list of sources");
+    frame.auxVideoSourceNames = [] { return panel_steps::AuxVideoSourceNames(); };
     // The SIP side's settings record answers the third station flag; true without one.
     frame.sipFlag = [] {
         GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
@@ -228,8 +228,8 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.setViewTimer = [this](UINT_PTR id, UINT ms) { m_view.SetTimer(id, ms, nullptr); };
     frame.killViewTimer = [this](UINT_PTR id) { m_view.KillTimer(id); };
     frame.clearFirstHeartbeat = [] { g_firstHeartbeatDone = false; };
-    frame.createAdvancedControls = NotBuiltYet<void(bool)>("the advanced-controls panel");
-    frame.afterEngineStart = NotBuiltYet<void()>("the auxiliary-video tab");
+    frame.createAdvancedControls = [](bool guest) { panel_steps::CreatePanel(guest); };
+    frame.afterEngineStart = [] { panel_steps::AfterEngineStart(); };
     frame.logSaveMediaEncryptedSetting = [] { theApp.LogSaveMediaEncryptedSetting(); };
     frame.setInSession = [this](bool inSession) { SetInSession(inSession); };
     frame.setMicLevelTimer = [this](bool on) {
@@ -242,6 +242,7 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.tearDownView = [this] {
         m_view.SetAlternateInterface(false);
         theApp.RemoteViewSizePreventingHD(false);
+        m_view.DestroyAdvancedControls();
         m_view.SetVisibleControls(false, -1);
         ResetVideoMessageCounter();
         if (ContactListWindow* window = GetContactListWindow()) window->ResetRobotConnectWindow();
@@ -290,15 +291,17 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
     };
     frame.dualVideo = [this] { return m_view.GetDualVideo(); };
     frame.alternateInterface = [this] { return m_view.GetAlternateInterface(); };
-    frame.dualVideoCamera = NotBuiltYet<int()>("the auxiliary-video tab's dual-video camera");
+    frame.dualVideoCamera = [] { return panel_steps::DualVideoCamera(); };
     frame.boxZoomAllowed = [](bool secondary) {
         return theApp.GetFarrowby().AllowBoxZoomRectangle(secondary);
     };
     frame.zoomScrollAllowed = [](bool secondary) {
         return theApp.GetFarrowby().AllowZoomScroll(secondary);
     };
-    // Without the auxiliary-video tab the current camera is the main one.
-    frame.videoZoomAbove98 = [] { return theApp.GetFarrowby().GetCameraZoom(1, 0) > 98; };
+    // The camera of the dual video's active view; the main one otherwise.
+    frame.videoZoomAbove98 = [] {
+        return theApp.GetFarrowby().GetCameraZoom(1, panel_steps::DualVideoCamera()) > 98;
+    };
     frame.startTimer = [this](UINT_PTR id, UINT ms) { SetTimer(id, ms, nullptr); };
     frame.setAltInterfaceAllowed = [](bool allowed) {
         theApp.SetAltInterfaceAllowed(allowed, false);
@@ -360,12 +363,10 @@ void MainFrame::OnVideoProgramFrameCode(int code, int value) {
             break;
         case 25:
         case 26:
+        case 28:
         case 57:
         case 59:
-            NotBuiltYet<void()>("the auxiliary-video tab")();
-            break;
-        case 28:
-            NotBuiltYet<void()>("the handset tab")();
+            panel_steps::OnVideoProgramCode(code, value);
             break;
         default:
             break;

@@ -25,6 +25,7 @@
 #include "apps/Wardmere/Session/SessionHistory.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
+#include "apps/Wardmere/Shell/AdvancedControlsSteps.h"
 #include "apps/Wardmere/Shell/AppActions.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/UpdatePrompt.h"
@@ -73,15 +74,16 @@ LRESULT MainFrame::OnDeferredPageAction(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-// The auxiliary-video tab does not exist in the station yet, so the head always moves as a
-// robot head (never the PTZ form).
+// With the auxiliary-video tab a PTZ camera moves in the PTZ form; otherwise the robot head.
 LRESULT MainFrame::OnHeadMove(WPARAM wParam, LPARAM lParam) {
-    robot_control::OnHeadMoveMessage(wParam, lParam, 0, false, theApp.GetFarrowby());
+    robot_control::OnHeadMoveMessage(wParam, lParam, 0, panel_steps::AuxVideoTab() != nullptr,
+                                     theApp.GetFarrowby());
     return 0;
 }
 
 LRESULT MainFrame::OnSecondaryHeadMove(WPARAM wParam, LPARAM lParam) {
-    robot_control::OnHeadMoveMessage(wParam, lParam, 1, false, theApp.GetFarrowby());
+    robot_control::OnHeadMoveMessage(wParam, lParam, 1, panel_steps::AuxVideoTab() != nullptr,
+                                     theApp.GetFarrowby());
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // The main frame's short message handlers: battery notices, the error box, the digest-credential
-// switch, page events and session notifications handed over by other threads, and the entries
-// whose targets (the advanced-controls panel and its tabs) are not part of this build yet.
+// switch, page events and session notifications handed over by other threads, and the
+// messages for the advanced-controls panel's tabs.
 //
 // Every handler frees its pointer payloads on every path, also when it finds nothing to act on.
 
@@ -21,9 +21,12 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Robot/StethoscopeShellSteps.h"
 #include "apps/Wardmere/Session/PriorityNotifications.h"
+#include "apps/Wardmere/Shell/AdvancedControlsSteps.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "win32/MessageBox.h"
+#include "win32/Messages.h"
+#include "win32/Sync.h"
 
 namespace {
 
@@ -33,6 +36,16 @@ constexpr int kNearCriticalBatteryNotification = 65;
 // A message whose target is not in this build: says so once per target, then stays quiet.
 void NotBuiltYet(const char* what) {
     link_detail::ReportNotBuilt(what);
+}
+
+// Messages whose parameters are pointers into the sender's memory: only a sender of this
+// process can hand them over; from another process they would be addresses of its own.
+bool PointersAreOurs(UINT message) {
+    const DWORD sender = win32::GetMessageSenderProcessId();
+    if (sender == GetCurrentProcessId()) return true;
+    QX_LOG("Message 0x%X from process %lu refused: it carries pointers of its sender.", message,
+           static_cast<unsigned long>(sender));
+    return false;
 }
 
 }  // namespace
@@ -97,28 +110,32 @@ LRESULT MainFrame::OnDigestCredentialsSwitched(WPARAM, LPARAM) {
 }
 
 LRESULT MainFrame::OnToggleHandsetRequest(WPARAM, LPARAM) {
-    NotBuiltYet("The advanced-controls panel (handset tab)");
+    panel_steps::ToggleHandsetRequest();
     return 0;
 }
 
-LRESULT MainFrame::OnFindVideoSourceIndex(WPARAM, LPARAM) {
+LRESULT MainFrame::OnFindVideoSourceIndex(WPARAM wParam, LPARAM lParam) {
+    if (!PointersAreOurs(WM_FIND_VIDEO_SOURCE_INDEX)) return 0;
     // The index stays the sender's: nothing is written without the auxiliary-video tab.
-    NotBuiltYet("The advanced-controls panel (auxiliary-video tab)");
+    panel_steps::FindVideoSourceIndex(reinterpret_cast<const char*>(wParam),
+                                      reinterpret_cast<int*>(lParam));
     return 0;
 }
 
-LRESULT MainFrame::OnSetAuxVideoFlag(WPARAM, LPARAM) {
-    NotBuiltYet("The advanced-controls panel (auxiliary-video tab)");
+LRESULT MainFrame::OnSetAuxVideoFlag(WPARAM wParam, LPARAM) {
+    panel_steps::SetPairedCamerasAllowed(wParam != 0);
     return 0;
 }
 
-LRESULT MainFrame::OnSetSplitPairedCameraNames(WPARAM, LPARAM) {
-    NotBuiltYet("The advanced-controls panel (auxiliary-video tab)");
+LRESULT MainFrame::OnSetSplitPairedCameraNames(WPARAM wParam, LPARAM lParam) {
+    if (!PointersAreOurs(WM_SET_SPLIT_PAIRED_CAMERA_NAMES)) return 0;
+    panel_steps::SetSplitPairedCameraNames(reinterpret_cast<const char*>(wParam),
+                                           reinterpret_cast<const char*>(lParam));
     return 0;
 }
 
-LRESULT MainFrame::OnSetNightModeState(WPARAM, LPARAM) {
-    NotBuiltYet("The advanced-controls panel (auxiliary-video tab)");
+LRESULT MainFrame::OnSetNightModeState(WPARAM wParam, LPARAM lParam) {
+    panel_steps::SetNightModeState(static_cast<int>(wParam), lParam != 0);
     return 0;
 }
 

@@ -4,6 +4,9 @@
 #include "Cindral/ShareData.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
+#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
+#include "apps/Wardmere/Robot/AdvancedControls.h"
+#include "apps/Wardmere/Robot/AuxVideoDialog.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
 #include "apps/Wardmere/Session/KeepAliveTick.h"
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Anvelle/Logger.h"
 #include "Gallwent/Gallwent.h"
@@ -58,7 +62,47 @@ double ScaleByDpi(double value) {
 MainView::MainView() = default;
 
 MainView::~MainView() {
+    DestroyAdvancedControls();
     DestroyContactListWindow();
+}
+
+void MainView::CreateAdvancedControls(const QxRobotConfig& config, bool guest) {
+    QX_LOG("%s", "Creating advanced controls.");
+    if (m_pAdvancedControls.load()) {
+        QX_LOG("%s", "Previous advanced controls weren't destroyed.");
+        DestroyAdvancedControls();
+    }
+    auto* panel = new AdvancedControls(this, config);
+    m_pAdvancedControls = panel;
+    panel->Initialize(guest);
+    QX_LOG("%s", "Advanced controls created.");
+}
+
+void MainView::DestroyAdvancedControls() {
+    QX_LOG("%s", "Destroying advanced controls.");
+    delete m_pAdvancedControls.exchange(nullptr);
+    QX_LOG("%s", "Advanced controls destroyed.");
+}
+
+AuxVideoDialog* MainView::AuxVideoTab() {
+    AdvancedControls* panel = GetAdvancedControls(true);
+    return panel ? panel->GetDialogAs<AuxVideoDialog>(advanced_controls::kAuxVideoTab) : nullptr;
+}
+
+AdvancedControls* MainView::GetAdvancedControls(bool noWait) {
+    AdvancedControls* panel = m_pAdvancedControls.load();
+    if (!panel || panel->IsInitialized()) return panel;
+    if (noWait) return nullptr;
+    QX_LOG("%s", "Called before advanced controls are initialized, waiting...");
+    constexpr int kStepMs = 50;
+    constexpr int kMaxWaitMs = 5000;
+    int slept = 0;
+    while (!panel->IsInitialized() && slept < kMaxWaitMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        slept += kStepMs;
+    }
+    QX_LOG("Finished wait for advanced controls to initialize, total sleep time = %dms", slept);
+    return panel;
 }
 
 BOOL MainView::PreCreateWindow(CREATESTRUCT& cs) {
@@ -84,6 +128,7 @@ void MainView::OnDestroy() {
     SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, static_cast<UINT>(m_savedScreenSaverTimeout),
                           nullptr, 0);
     KillTimer(kKeepAliveTimer);
+    DestroyAdvancedControls();
     DestroyContactListWindow();
     CWnd::OnDestroy();
 }
@@ -124,10 +169,16 @@ void MainView::StartKeepAliveTimer() {
         view.sendPtzCommand = [](int camera, int command) {
             theApp.SendRobotPTZCommandMessage(camera, command, "");
         };
-        view.advancedControlsTab = NotBuiltYetAnswering("the advanced-controls panel's tab", -1);
-        view.activeDualVideoCamera =
-            NotBuiltYet<int()>("the auxiliary-video tab's dual-video camera");
-        view.selectedVideoSource = NotBuiltYet<int(int)>("the auxiliary-video tab's sources");
+        // The tick asks only whether the auxiliary-video tab is there.
+        view.advancedControlsTab = [this] { return AuxVideoTab() ? 1 : -1; };
+        view.activeDualVideoCamera = [this] {
+            AuxVideoDialog* tab = AuxVideoTab();
+            return tab ? static_cast<int>(tab->GetActiveDualVideoCamera()) : 0;
+        };
+        view.selectedVideoSource = [this](int secondaryView) {
+            AuxVideoDialog* tab = AuxVideoTab();
+            return tab ? tab->GetSelectedVideoSource(secondaryView != 0) : 0;
+        };
         view.setNetMeter = NotBuiltYet<void(float)>("the network tab's meter");
         view.networkQuality = [] {
             ShareDataAutoMutex lock;
@@ -198,7 +249,8 @@ void MainView::sendVideoSizes(BYTE mode) {
 void MainView::SetDualVideo(bool on) {
     if (on == m_dualVideo) return;
     m_dualVideo = on;
-    // The auxiliary-video tab's selection is cleared here once the advanced controls exist.
+    if (Gallwent::Inst().GetSessionRole() != 1) return;
+    if (AuxVideoDialog* tab = AuxVideoTab()) tab->ClearActiveSelection();
 }
 
 void MainView::startLogoutTimer() {

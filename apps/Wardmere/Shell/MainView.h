@@ -4,6 +4,7 @@
 // stay awake and the screen saver is off; both come back when it is destroyed.
 // UI thread only. Lifetime: the frame's.
 
+#include <atomic>
 #include <memory>
 
 #include "Dovarin/QXHFrameWnd.h"
@@ -19,6 +20,9 @@ extern bool g_firstHeartbeatDone;
 double ScaleByDpi(double value);
 
 class KeepAliveTick;
+class AdvancedControls;
+class AuxVideoDialog;
+class QxRobotConfig;
 
 class MainView : public QXHWnd {
 public:
@@ -56,6 +60,15 @@ public:
     // with the view.
     bool CreateContactListWindow();
     void DestroyContactListWindow();
+    // The advanced-controls panel of the session: made and initialised at the media engine's
+    // start (a panel left over is destroyed first), destroyed at the session's end and with
+    // the view. GetAdvancedControls waits (50 ms steps, at most 5,000 ms) while a panel is
+    // still being initialised, unless noWait; it may still return an uninitialised panel.
+    void CreateAdvancedControls(const QxRobotConfig& config, bool guest);
+    void DestroyAdvancedControls();
+    AdvancedControls* GetAdvancedControls(bool noWait = false);
+    // The panel's auxiliary-video tab (no wait), or null.
+    AuxVideoDialog* AuxVideoTab();
     // ---- end of connections and session ----
 
     afx_msg int OnCreate(LPCREATESTRUCT cs);
@@ -74,6 +87,8 @@ private:
     bool m_dualVideo = false;
     int m_lastToolIndex = -1;
     std::unique_ptr<KeepAliveTick> m_keepAliveTick;  // made by StartKeepAliveTimer
+    // Owned; read from the SIP manager's thread too (lookups of the handset and video tabs).
+    std::atomic<AdvancedControls*> m_pAdvancedControls{nullptr};
 
     DECLARE_MESSAGE_MAP()
 };

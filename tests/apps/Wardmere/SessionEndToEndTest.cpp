@@ -1,7 +1,8 @@
 // A live session with real processes: the station signs in through the loopback peer,
 // connects to a simulated robot, takes head, zoom and page script from a video program running
 // in its own process (and refuses a program that only claims to be it), shows the robot's
-// battery and its near-critical warning on the page and ends the session when the robot does.
+// battery and its near-critical warning on the page and ends the session when the robot does;
+// the session's advanced controls are built at its start and destroyed at its end.
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,9 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
     result["remoteName"] = "ROBOT-77";
     result["sessionId"] = "live-1";
     result["remoteHostType"] = 4;
-    result["loginData"] = "<login><hasBattery>1</hasBattery><permissions>1f</permissions></login>";
+    result["loginData"] =
+        "<login><hasBattery>1</hasBattery><permissions>1f</permissions>"
+        "<device><name>AuxVideo</name><config>Front;Side</config></device></login>";
     Ask("connection-result", result);
     ASSERT_TRUE(ScriptRuns(main, "setConnectedRobotFriendlyName(")) << Log();
 
@@ -81,6 +84,11 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
     ASSERT_TRUE(typeEvent["found"].asBool()) << Log();
     EXPECT_TRUE(typeEvent["value"].isString());
     EXPECT_NE(typeEvent["value"].asString(), "");
+    // The session's advanced controls: the robot's auxiliary cameras reach the page.
+    Json::Value sources;
+    sources["path"] = "/video/videoSourcesInitialized";
+    EXPECT_TRUE(AskPage("wait-event", main, sources)["found"].asBool()) << Log();
+    EXPECT_TRUE(WaitForLog("Advanced controls created.", 1)) << Log();
 
     // The video program, in its own process, steers the head, zooms and runs page script.
     const fs::path videoOutput = root / "video.out";
@@ -111,6 +119,16 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
         EXPECT_EQ(code.find("forged();"), std::string::npos);
         EXPECT_EQ(code.find("foreign();"), std::string::npos);
     }
+    // Messages whose parameters point into the sender's memory are refused from another
+    // process.
+    const fs::path pointerOutput = root / "pointers.out";
+    auto pointers = StartWindowProgram(
+        "SomeOtherProgramWindow",
+        {"post:" + std::to_string(WM_FIND_VIDEO_SOURCE_INDEX) + ":4096:8192",
+         "post:" + std::to_string(WM_SET_SPLIT_PAIRED_CAMERA_NAMES) + ":4096:8192"},
+        pointerOutput);
+    EXPECT_EQ(station_process::ExitCode(pointers->Wait()), 0);
+    EXPECT_TRUE(WaitForLog("refused: it carries pointers of its sender", 2)) << Log();
     ASSERT_TRUE(PostMessageA(FindWindowA("JandrelVideoWindow", nullptr), WM_CLOSE, 0, 0));
     EXPECT_EQ(station_process::ExitCode(video->Wait()), 0);
     // Its output is complete once it has ended: the station took the script (answer 1).
@@ -151,6 +169,7 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
     Ask("session-done", done);
     EXPECT_TRUE(ScriptRuns(main, "onDisconnected( false, true );")) << Log();
     EXPECT_TRUE(WaitForLog("Blackboard reset for the next session", 1)) << Log();
+    EXPECT_TRUE(WaitForLog("Advanced controls destroyed.", 1)) << Log();
     CloseWithAshcombe(*station);
 }
 

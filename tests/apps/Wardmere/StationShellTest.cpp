@@ -873,8 +873,8 @@ TEST_F(StationTest, EveryOwnMessageHasAnEntryAndANullOrMinimalPayloadIsHandledAn
               (std::vector<std::pair<WPARAM, LPARAM>>{{7, 9}}));
     EXPECT_TRUE(
         log.Contains("MainFrame: switched user's digest credentials, forcing new registration"));
-    // Each target that is not built says so once, however often its messages come.
-    EXPECT_EQ(log.Count("(auxiliary-video tab) is not available in this build."), 1u);
+    // Without a session's panel the tab messages find no tab and act on nothing.
+    EXPECT_FALSE(log.Contains("(auxiliary-video tab) is not available in this build."));
     std::vector<std::pair<std::string, std::string>> shown;
     for (const auto& call : boxes.Calls()) shown.emplace_back(call.caption, call.text);
     ASSERT_EQ(shown.size(), 3u);

@@ -2,6 +2,7 @@
 // sends, the body acts on the simulated robot link, media engine and SIP side, and the page
 // gets the reply.
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -14,16 +15,21 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Anvelle/NetworkEnvironment.h"
+#include "Farrowby/AuxVideoCommandQueue.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/GallwentTestControl.h"
+#include "Kestwin/PageEventRecorder.h"
 #include "PageFunctionEngine.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/ReachabilityReport.h"
 #include "apps/Wardmere/PageFunctions/RendererMemoryBase.h"
 #include "apps/Wardmere/PageFunctions/RobotFunctions.h"
+#include "apps/Wardmere/Robot/AdvancedControls.h"
+#include "apps/Wardmere/Robot/AuxVideoDialog.h"
 #include "apps/Wardmere/Shell/DebuggingOptions.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/portable/lib/SipGallwent/ServiceReachability/ServiceReachability.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -31,6 +37,7 @@
 #include "win32/MessageBox.h"
 #include "win32/Process.h"
 #include "win32/ProcessMemory.h"
+#include "win32/Window.h"
 
 using namespace page_function_testing;
 
@@ -207,6 +214,106 @@ TEST_F(BrowserBodies, MouseAndFarEndCameraEvents) {
     GallwentTestControl::SetSipSideAvailable(false);
     Call("QXH_feccZoom", {Int(1)});
     GallwentTestControl::SetSipSideAvailable(true);
+}
+
+// The page's two video rectangles are scaled to the frame's client area and the page's zoom.
+TEST_F(BrowserBodies, VideoLayoutScalesEveryCoordinateByTheZoomOnlyWhileConnected) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcA;
+    windowClass.lpszClassName = "VideoLayoutTestFrame";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, "VideoLayoutTestFrame", "", 0, 0, 0, 800, 600, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    MainFrame frame(nullptr);
+    frame.Attach(window);
+    theApp.m_pMainWnd = &frame;
+    RECT client{};
+    frame.GetClientRect(&client);
+    ASSERT_GT(client.right, 0);
+    const auto layout = [&] {
+        Engine().ClearCalls();
+        Call("QXH_updateVideoPosition",
+             {Int(101), Int(202), Int(303), Int(404), Int(1), Int(2), Int(3), Int(4),
+              Int(client.right - client.left), Int(client.bottom - client.top), Dbl(1.5)});
+        return Engine().CallsNamed("VideoWindowSizeOverride");
+    };
+    GallwentTestControl::SetConnected(false);
+    EXPECT_TRUE(layout().empty());
+    GallwentTestControl::SetConnected(true);
+    EXPECT_EQ(
+        layout(),
+        (std::vector<FarrowbyCall>{{"VideoWindowSizeOverride", {"151,303,454,606", "1,3,4,6"}}}));
+    GallwentTestControl::SetConnected(false);
+    theApp.m_pMainWnd = nullptr;
+    frame.Detach();
+    DestroyWindow(window);
+}
+
+// The dual-video page functions act on the session's advanced-controls panel.
+TEST_F(BrowserBodies, DualVideoModeEntersOnceAndHidesTheStrokeImagesTab) {
+    g_robotConfig.reset();
+    g_robotConfig.SetStrokeImages(true);
+    g_robotConfig.SetDevices({"AuxVideo"}, {"Front;Side;Ceiling"});
+    GallwentTestControl::SetConnected(true);
+    EndpointCapabilities capabilities;
+    capabilities.dualVideo = true;
+    GallwentTestControl::SetEndpointCapabilities(capabilities);
+    MainFrame frame(nullptr);
+    theApp.m_pMainWnd = &frame;
+    g_pMainView = &frame.GetView();
+    frame.GetView().CreateAdvancedControls(g_robotConfig, false);
+    ASSERT_NE(frame.GetView().AuxVideoTab(), nullptr);
+
+    PageEventRecorder events(browser->GetMainFrame());
+    ASSERT_TRUE(events.Listening());
+    TestSurface::ClearScripts(browser->GetMainFrame());
+    const auto scripts = [&] {
+        std::vector<std::string> codes;
+        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame()))
+            codes.push_back(record.code);
+        return codes;
+    };
+    Call("QXH_dualVideoMode", {Int(2)});
+    const auto after = scripts();
+    EXPECT_NE(std::find(after.begin(), after.end(), "forcedDualVideo(true);"), after.end());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back(), "setActiveAdvancedControlTab(1);");
+    EXPECT_TRUE(frame.GetView().GetDualVideo());
+    EXPECT_EQ(frame.GetView().AuxVideoTab()->GetSelectedVideoSource(true), 2);
+    ASSERT_TRUE(events.WaitFor(1));
+    const auto tabEvents = [&] {
+        std::vector<std::string> found;
+        for (const PageEvent& event : events.Events())
+            if (event.path == "/advanced_controls/show_advanced_control_tab")
+                found.push_back(event.json);
+        return found;
+    };
+    EXPECT_EQ(tabEvents(), std::vector<std::string>{R"({"tabId":5,"visible":false})"});
+
+    // Already in dual video: nothing more.
+    Call("QXH_dualVideoMode", {Int(1)});
+    TestSurface::Flush();
+    EXPECT_EQ(scripts(), after);
+    EXPECT_EQ(tabEvents().size(), 1u);
+
+    // Back to the normal interface leaves dual video and shows the video tab.
+    Call("QXH_normalInterface");
+    EXPECT_FALSE(frame.GetView().GetDualVideo());
+    EXPECT_EQ(scripts().back(), "setActiveAdvancedControlTab(1);");
+
+    // A video input is queued and, with the engine running, taken by the tab at once.
+    Engine().SimulateInitialized(true);
+    Call("QXH_onVideoInputSecondary", {Int(1)});
+    EXPECT_EQ(frame.GetView().AuxVideoTab()->GetSelectedVideoSource(true), 1);
+    EXPECT_EQ(AuxVideoCommandQueue::CommandQueueSize(), 0u);
+    Engine().SimulateInitialized(false);
+
+    frame.GetView().DestroyAdvancedControls();
+    g_pMainView = nullptr;
+    theApp.m_pMainWnd = nullptr;
+    GallwentTestControl::SetConnected(false);
+    g_robotConfig.reset();
 }
 
 TEST_F(BrowserBodies, SettingsRepliesWithAndWithoutTheUsersSipSettings) {
@@ -422,11 +529,9 @@ TEST_F(BrowserBodies, OnlyFunctionsWaitingForTheirTargetsLackABody) {
                                              "QXH_strokeShowImagesNext",
                                              "QXH_strokeShowImagesPrev"};
     const std::set<std::string> waiting = {
-        // advanced-controls panel
-        "QXH_dualDocumentationMode", "QXH_dualVideoMode", "QXH_onVideoInput",
+        // the advanced-controls panel's network and audio-line tabs
         "QXH_setNetworkBandwidthPreference", "QXH_setVideoMode", "QXH_setRobotAudioLineIn",
         "QXH_setRobotAudioSource", "QXH_setYVXAudioMainMic", "QXH_setYVXAudioMainSpeaker",
-        "QXH_normalInterface", "QXH_setActiveDevice",
         // screen share, stroke images, custom joystick page
         "QXH_getWindowsOSWindowList", "QXH_previewScreenShareWindow", "QXH_startScreenShare",
         "QXH_strokeShowImages", "QXH_getStrokeImageFileName", "QXH_editCustomJoystickOption"};
