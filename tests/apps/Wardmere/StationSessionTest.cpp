@@ -16,8 +16,11 @@
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/Robot/AuxVideoDialog.h"
 #include "apps/Wardmere/Robot/RobotControlMessages.h"
+#include "apps/Wardmere/Shell/AdvancedControlsSteps.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "cef/EngineTestSurface.h"
@@ -112,7 +115,10 @@ TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFra
     connected.sipSessionId = "live-1";
     connected.sessionType = 1;
     connected.remoteHostType = 4;
-    connected.loginData = "<login><hasBattery>1</hasBattery><permissions>1f</permissions></login>";
+    connected.loginData =
+        "<login><hasBattery>1</hasBattery><permissions>1f</permissions>"
+        "<device><name>AuxVideo</name><config>Front;Side</config></device>"
+        "<device><name>Handset</name><config></config></device></login>";
     GallwentTestControl::InjectOutboundConnectionResult(connected);
     // WM_CONNECTION_DONE: the friendly name reaches the page as an escaped literal.
     ASSERT_TRUE(ScriptRuns("setConnectedRobotFriendlyName("));
@@ -136,16 +142,43 @@ TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFra
     EXPECT_TRUE(theApp.m_robotState.Get()) << "the robot state is set for the session";
     EXPECT_TRUE(g_robotConfig.hasBattery()) << "read from the login data";
 
-    // Head and zoom from the page and the video program reach the robot as lines.
+    // The session's advanced controls: the robot's video sources and its handset tab.
+    AuxVideoDialog* videoTab = panel_steps::AuxVideoTab();
+    ASSERT_NE(videoTab, nullptr);
+    EXPECT_EQ(videoTab->GetVideoSourceNames(), (std::vector<std::string>{"Front", "Side"}));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 59, 1));
+    EXPECT_TRUE(ScriptRuns("enableAdvancedControlTab(1, true);"));
+    videoTab->UpdateVideoSourceIdentifier(1, "usb-3");
+    int index = -1;
+    SendMessageA(g_mainFrameHwnd, WM_FIND_VIDEO_SOURCE_INDEX, reinterpret_cast<WPARAM>("usb-3"),
+                 reinterpret_cast<LPARAM>(&index));
+    EXPECT_EQ(index, 1);
+    // Head and zoom from the page and the video program reach the robot as lines; with the
+    // video tab a PTZ camera moves in its own form.
     ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_HEAD_MOVE, robot_control::PackDouble(2),
                              static_cast<LPARAM>(robot_control::PackDouble(-1))));
     ASSERT_TRUE(LineSent("headMoveDelta 2 -1"));
+    theApp.GetFarrowby().SimulateRemoteCamera(0, true, false, 0);
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_HEAD_MOVE, robot_control::PackDouble(2),
+                             static_cast<LPARAM>(robot_control::PackDouble(-1))));
+    ASSERT_TRUE(LineSent("ptz -cameraIndex 0 -ptzPos 2 -1"));
+    theApp.GetFarrowby().SimulateRemoteCamera(0, false, false, 0);
     const size_t before = GallwentTestControl::SentLines().size();
     ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 54, 200));
     ASSERT_TRUE(TestSurface::PumpUntil(
         [&] { return GallwentTestControl::SentLines().size() > before; }, 5s));
     EXPECT_NE(GallwentTestControl::SentLines()[before].find(" 2 "), std::string::npos)
         << GallwentTestControl::SentLines()[before];
+
+    // The robot's handset button works only while the video program says a handset is there.
+    ASSERT_NE(panel_steps::HandsetTab(), nullptr);
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 28, 0));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_TOGGLE_HANDSET_REQUEST, 0, 0));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 28, 1));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_TOGGLE_HANDSET_REQUEST, 0, 0));
+    EXPECT_TRUE(ScriptRuns("setActiveAdvancedControlTab(4);"));
+    const auto codes = Scripts();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "setActiveAdvancedControlTab(4);"), 1);
 
     // A battery state from the robot reaches the page through the view.
     ASSERT_TRUE(GallwentTestControl::InjectRobotMessage(
@@ -162,6 +195,8 @@ TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFra
     EXPECT_TRUE(ScriptRuns("onDisconnected("));
     EXPECT_TRUE(TestSurface::PumpUntil([] { return !theApp.GetFarrowby().IsInitialized(); }, 5s));
     EXPECT_FALSE(theApp.m_robotState.Get()) << "the robot state is taken back";
+    EXPECT_EQ(g_pMainView->GetAdvancedControls(true), nullptr) << "the panel goes with it";
+    EXPECT_EQ(panel_steps::AuxVideoTab(), nullptr);
 }
 
 LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
