@@ -95,6 +95,26 @@ public:
     bool IsYvPipwellWallMounted() const { return m_model == Model::kPipwellWallMounted; }
     bool IsYvPipwellTabletop() const { return m_model == Model::kPipwellTabletop; }
 
+    // Audio lines
+    // The names the audio tab shows on its input buttons, and the robot's line-in type text
+    // (logged with every transport audio change).
+    std::string GetMainMikeName() const { return m_mainMikeName; }
+    std::string GetAuxMikeName() const { return m_auxMikeName; }
+    std::string GetLineInType() const { return m_lineInType; }
+    void SetAudioLineNames(const std::string& mainMike, const std::string& auxMike,
+                           const std::string& lineInType) {
+        m_mainMikeName = mainMike;
+        m_auxMikeName = auxMike;
+        m_lineInType = lineInType;
+    }
+    // Whether the transport robot's auxiliary input is line level (else microphone level):
+    // Setup/TransportAudioInLineLevel of the video INI, false when missing.
+    static bool GetTransportAudioInLineLevel();
+    // The robot of the Pellor family: its audio tab offers the focused main microphone and the
+    // main speaker as switches.
+    bool IsPellor() const { return m_pellor; }
+    void SetPellor(bool pellor) { m_pellor = pellor; }
+
 private:
     int m_robotType = 0;
     bool m_hasBattery = false;
@@ -112,6 +132,10 @@ private:
     int m_restrictedSetting = 0;
     std::string m_yvType;
     Model m_model = Model::kUnknown;
+    std::string m_mainMikeName = "Main Microphone";
+    std::string m_auxMikeName = "Auxiliary Microphone";
+    std::string m_lineInType;
+    bool m_pellor = false;
 };
 
 namespace RobotTypeUtils {

@@ -57,11 +57,6 @@ LRESULT MainFrame::OnNearCriticalBattery(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT MainFrame::OnSignalStrength(WPARAM, LPARAM) {
-    NotBuiltYet("The advanced-controls panel (signal-strength meter)");
-    return 0;
-}
-
 LRESULT MainFrame::OnStethoscopeAvailable(WPARAM available, LPARAM) {
     StethoscopeShellSteps::OnStethoscopeAvailable(available);
     return 0;

@@ -4,7 +4,9 @@
 #include "Cindral/ShareData.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
+#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
+#include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
 #include "apps/Wardmere/Session/KeepAliveTick.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
@@ -128,7 +130,11 @@ void MainView::StartKeepAliveTimer() {
         view.activeDualVideoCamera =
             NotBuiltYet<int()>("the auxiliary-video tab's dual-video camera");
         view.selectedVideoSource = NotBuiltYet<int(int)>("the auxiliary-video tab's sources");
-        view.setNetMeter = NotBuiltYet<void(float)>("the network tab's meter");
+        view.setNetMeter = [](float quality) {
+            if (NetworkWnd* tab =
+                    advanced_controls::FindTabAs<NetworkWnd>(advanced_controls::kNetworkTab))
+                tab->SetNetMeter(quality);
+        };
         view.networkQuality = [] {
             ShareDataAutoMutex lock;
             const SharedInfo* shared = ShareData::Get();
