@@ -12,6 +12,10 @@ struct ClampLimits {
     uint32_t lowestSendKbps = 150;
     uint32_t lowestReceiveKbps = 200;
     uint32_t maxOutboundMultiPartyKbps = 0;
+
+    // The outbound maximum a point-to-point session runs under: the station's own limit while
+    // the first value leaves it unclamped.
+    uint32_t GetClampMaxForP2P() const { return maxOutboundP2PKbps ? maxOutboundP2PKbps : 2048; }
 };
 
 class ClampLimitsFactory {

@@ -119,7 +119,8 @@ public:
     // Whether the robot's audio lines are switched from an advanced-controls tab.
     bool HasAudioAdvancedControlTab() const { return m_audioTab; }
     void SetAudioAdvancedControlTab(bool v) { m_audioTab = v; }
-    // Robots of the Pellor kind (their auxiliary cameras 2 and 3 are one paired camera).
+    // Robots of the Pellor kind: their auxiliary cameras 2 and 3 are one paired camera, and
+    // their audio tab offers the focused main microphone and the main speaker as switches.
     bool IsPellor() const { return m_pellor; }
     void SetPellor(bool v) { m_pellor = v; }
 
@@ -133,6 +134,21 @@ public:
     // (blanks around the parts are dropped; an empty name ends nothing but is skipped). Fills
     // at most `capacity` entries and returns how many; 0 for a null or empty text.
     static int ParseAuxVideoConfig(const char* text, AuxVideoInputInfo* entries, int capacity);
+    // Audio lines
+    // The names the audio tab shows on its input buttons, and the robot's line-in type text
+    // (logged with every transport audio change).
+    std::string GetMainMikeName() const { return m_mainMikeName; }
+    std::string GetAuxMikeName() const { return m_auxMikeName; }
+    std::string GetLineInType() const { return m_lineInType; }
+    void SetAudioLineNames(const std::string& mainMike, const std::string& auxMike,
+                           const std::string& lineInType) {
+        m_mainMikeName = mainMike;
+        m_auxMikeName = auxMike;
+        m_lineInType = lineInType;
+    }
+    // Whether the transport robot's auxiliary input is line level (else microphone level):
+    // Setup/TransportAudioInLineLevel of the video INI, false when missing.
+    static bool GetTransportAudioInLineLevel();
 
 private:
     int m_robotType = 0;
@@ -157,6 +173,9 @@ private:
     bool m_pellor = false;
     std::vector<std::string> m_deviceNames;
     std::vector<std::string> m_deviceConfigs;
+    std::string m_mainMikeName = "Main Microphone";
+    std::string m_auxMikeName = "Auxiliary Microphone";
+    std::string m_lineInType;
 };
 
 namespace RobotTypeUtils {

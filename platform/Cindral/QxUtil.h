@@ -28,6 +28,8 @@ public:
 
     // Makes the product's shared data record (Cindral/ShareData.h) once; true when it exists.
     static bool initShareData();
+    // A session's elapsed time as "h:mm:ss" (QxUtilElapsedTime.cpp).
+    static std::string convertElapsedTimeToString(std::uint32_t seconds);
 
     // The next blank-separated word, read as QxParse::parseStringValue reads it (cut to
     // size - 1 characters, cursor past the word; unmoved when there is none). out is emptied

@@ -45,19 +45,22 @@ bool ExecuteJavascript(const char* format, ...) {
     return ok && ExecuteJavascript(script);
 }
 
-bool ThrottledExecuteJavascriptImpl(int intervalMs, const char* sourceFile, int line,
-                                    const char* format, ...) {
+bool ThrottleAllows(int intervalMs, const char* sourceFile, int line) {
     static std::mutex mutex;
     // Monotonic milliseconds of the process clock, which tests may move by hand.
     static std::map<std::pair<std::string, int>, std::int64_t> lastRun;
     const std::int64_t now = TimeUtils::GetCurTimeSinceBoot64();
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto key = std::make_pair(std::string(sourceFile ? sourceFile : ""), line);
-        auto it = lastRun.find(key);
-        if (it != lastRun.end() && now - it->second < intervalMs) return false;
-        lastRun[key] = now;
-    }
+    std::lock_guard<std::mutex> lock(mutex);
+    auto key = std::make_pair(std::string(sourceFile ? sourceFile : ""), line);
+    auto it = lastRun.find(key);
+    if (it != lastRun.end() && now - it->second < intervalMs) return false;
+    lastRun[key] = now;
+    return true;
+}
+
+bool ThrottledExecuteJavascriptImpl(int intervalMs, const char* sourceFile, int line,
+                                    const char* format, ...) {
+    if (!ThrottleAllows(intervalMs, sourceFile, line)) return false;
     std::string script;
     va_list args;
     va_start(args, format);

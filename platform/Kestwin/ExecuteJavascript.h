@@ -14,3 +14,7 @@ bool ThrottledExecuteJavascriptImpl(int intervalMs, const char* sourceFile, int 
 
 #define ThrottledExecuteJavascript(intervalMs, ...) \
     ThrottledExecuteJavascriptImpl((intervalMs), __FILE__, __LINE__, __VA_ARGS__)
+
+// The throttle itself, for callers that hand the script on another way: true at most once per
+// intervalMs for one call site (file and line).
+bool ThrottleAllows(int intervalMs, const char* sourceFile, int line);

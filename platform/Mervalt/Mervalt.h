@@ -23,6 +23,12 @@ struct NetworkAdapter {
     int signal = 0;           // wireless link quality in percent (0 when unknown or wired)
 };
 
+// The adapter types' names, as the station writes the active one into the video program's INI
+// (0 "Wired", 1 "Wireless"; "None" for another type).
+struct GenericNetworkAdapter {
+    static std::string TypeName(int type);
+};
+
 class Mervalt {
 public:
     using AdapterSource = std::function<std::vector<NetworkAdapter>()>;
@@ -48,6 +54,9 @@ public:
     std::string GetActiveConnectionType() const;
     // The adapter that carries the traffic: the first one that is up (loopback aside).
     std::optional<NetworkAdapter> GetActiveAdapter() const;
+    // The wireless signal in percent of the adapter that carries the traffic; 0 when that
+    // adapter is wired or there is none (MervaltSignal.cpp).
+    int GetActiveSignalStrength() const;
     // Reads the adapters again at once (besides the monitoring thread's period).
     void Update();
     // Number of refreshes so far (Initialize's included).

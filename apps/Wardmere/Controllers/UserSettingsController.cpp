@@ -11,10 +11,13 @@
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/Controllers/IniTextCheck.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserNameCheck.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
+#include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
@@ -237,11 +240,16 @@ USER_SETTINGS_SETTER(SetSmartNotesEnabled, "smartNotesEnabled", {
 })
 
 USER_SETTINGS_SETTER(SetAdvancedControlsEnabled, "advancedControlsEnabled", {
-    GetUserPreferences()->advancedVideoControls =
-        Member(request.GetJsonBody(), "advancedControlsEnabled").asBool();
+    const bool enabled = Member(request.GetJsonBody(), "advancedControlsEnabled").asBool();
+    GetUserPreferences()->advancedVideoControls = enabled;
     GetUserPreferences()->save();
-    // The network panel's video-mode selector follows once the advanced-controls panel
-    // exists (the main view's, on the UI thread); until then there is nothing to show.
+    // The network tab's video-mode selector follows, when a session's panel has that tab; the
+    // panel lives on the UI thread.
+    UiDispatcher::Run([enabled] {
+        if (NetworkWnd* tab =
+                advanced_controls::FindTabAs<NetworkWnd>(advanced_controls::kNetworkTab))
+            tab->ShowVideoModeSelector(enabled);
+    });
     return true;
 })
 

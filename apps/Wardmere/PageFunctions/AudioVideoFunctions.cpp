@@ -32,7 +32,9 @@
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/AdvancedControls.h"
+#include "apps/Wardmere/Robot/AudioDialogTemplates.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
+#include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
@@ -265,6 +267,52 @@ void SetActiveDevice(PageFunction& call) {
     if (!HasItems(items, 1)) return;
     if (auto wizard = theApp.GetElsmereCEF()) wizard->SetActiveDevice(items->GetInt(0));
 }
+
+// ---- the network and audio tabs of the advanced-controls panel ----
+
+NetworkWnd* NetworkTab() {
+    return advanced_controls::FindTabAs<NetworkWnd>(advanced_controls::kNetworkTab);
+}
+
+// Clicks a control of the audio tab as the user would: its own handler does the work.
+void ClickAudioTabControl(int controlId) {
+    CWnd* tab = advanced_controls::FindTab(advanced_controls::kAudioTab);
+    if (CWnd* control = tab ? tab->GetDlgItem(controlId) : nullptr)
+        control->PostMessage(BM_CLICK, 0, 0);
+}
+
+void SetNetworkBandwidthPreference(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (HasItems(items, 1) && NetworkTab())
+        NetworkWnd::SetBandwidthPreference(items->GetString(0).ToString());
+}
+
+void SetVideoMode(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    NetworkWnd* tab = NetworkTab();
+    if (HasItems(items, 1) && tab) tab->SetCefVideoMode(items->GetString(0).ToString());
+}
+
+void SetRobotAudioLineIn(PageFunction&) {
+    ClickAudioTabControl(audio_lines::kLineInMixCheck);
+}
+
+// Index 0, 1, 2: the three audio-input buttons. Other indexes would land on unrelated
+// controls of the tab (the line-in switch, the speaker), so they click nothing.
+void SetRobotAudioSource(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (!HasItems(items, 1)) return;
+    const int index = items->GetInt(0);
+    if (index >= 0 && index <= 2) ClickAudioTabControl(audio_lines::kMainMikeButton + index);
+}
+
+void SetYVXAudioMainMic(PageFunction&) {
+    if (g_robotConfig.IsPellor()) ClickAudioTabControl(audio_lines::kMainMikeButton);
+}
+
+void SetYVXAudioMainSpeaker(PageFunction&) {
+    if (g_robotConfig.IsPellor()) ClickAudioTabControl(audio_lines::kMainSpeakerCheck);
+}
 }  // namespace
 
 void AddAudioVideoBrowserBodies() {
@@ -292,4 +340,10 @@ void AddAudioVideoBrowserBodies() {
     AddBrowserBody("QXH_setVuPowerDb", &SetVuPowerDb);
     AddBrowserBody("QXH_updateVideoPosition", &UpdateVideoPosition);
     AddBrowserBody("QXH_toggleHandset", &ToggleHandsetBody);
+    AddBrowserBody("QXH_setNetworkBandwidthPreference", &SetNetworkBandwidthPreference);
+    AddBrowserBody("QXH_setVideoMode", &SetVideoMode);
+    AddBrowserBody("QXH_setRobotAudioLineIn", &SetRobotAudioLineIn);
+    AddBrowserBody("QXH_setRobotAudioSource", &SetRobotAudioSource);
+    AddBrowserBody("QXH_setYVXAudioMainMic", &SetYVXAudioMainMic);
+    AddBrowserBody("QXH_setYVXAudioMainSpeaker", &SetYVXAudioMainSpeaker);
 }

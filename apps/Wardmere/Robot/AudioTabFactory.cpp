@@ -1,11 +1,19 @@
 #include "apps/Wardmere/Robot/AdvancedControlTabFactories.h"
 
-#include "apps/Wardmere/Core/Link.h"
+#include "apps/Wardmere/Robot/AudioCartDialogs.h"
+#include "apps/Wardmere/Robot/AudioTranspDlg.h"
 #include "mfc/Wnd.h"
 
 namespace advanced_controls {
-std::unique_ptr<CWnd> MakeAudioTab(AudioTabKind) {
-    NotBuiltYet<void()>("the advanced-controls audio-line tab")();
+std::unique_ptr<CWnd> MakeAudioTab(AudioTabKind kind) {
+    switch (kind) {
+        case AudioTabKind::kTessalyV1Cart:
+            return std::make_unique<AudioDlg>();
+        case AudioTabKind::kTessalyV2Cart:
+            return std::make_unique<AudioDlgTslyV2>();
+        case AudioTabKind::kTransport:
+            return std::make_unique<AudioTranspDlg>();
+    }
     return nullptr;
 }
 }  // namespace advanced_controls

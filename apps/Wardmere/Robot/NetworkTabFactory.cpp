@@ -1,11 +1,9 @@
 #include "apps/Wardmere/Robot/AdvancedControlTabFactories.h"
 
-#include "apps/Wardmere/Core/Link.h"
-#include "mfc/Wnd.h"
+#include "apps/Wardmere/Robot/NetworkWnd.h"
 
 namespace advanced_controls {
 std::unique_ptr<CWnd> MakeNetworkTab() {
-    NotBuiltYet<void()>("the advanced-controls network tab")();
-    return nullptr;
+    return std::make_unique<NetworkWnd>();
 }
 }  // namespace advanced_controls

@@ -20,10 +20,16 @@
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserAgentInfo.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/Robot/AudioTranspDlg.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
+
+namespace {
+// Robot type 5: its audio routing starts from the station's INI default.
+constexpr int kTransportRobot = 5;
+}  // namespace
 
 namespace session_timing {
 
@@ -295,6 +301,7 @@ bool SessionController::OnHeartbeatTimer(bool firstTickDone) {
     if (!firstTickDone) {
         QX_LOG("Got first heartbeat message, resetting for %u seconds", 10u);
         m_frame.setViewTimer(session_messages::kHeartbeatTimer, 10000);
+        if (m_robotConfig.getRemoteType() == kTransportRobot) SendTransportAudioDefaults();
     }
     bool ended = false;
     if (session_timing::HeartbeatTimedOut(

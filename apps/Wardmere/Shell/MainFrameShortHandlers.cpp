@@ -33,11 +33,6 @@ namespace {
 constexpr int kCriticalBatteryShutdownText = 102;
 constexpr int kNearCriticalBatteryNotification = 65;
 
-// A message whose target is not in this build: says so once per target, then stays quiet.
-void NotBuiltYet(const char* what) {
-    link_detail::ReportNotBuilt(what);
-}
-
 // Messages whose parameters are pointers into the sender's memory: only a sender of this
 // process can hand them over; from another process they would be addresses of its own.
 bool PointersAreOurs(UINT message) {
@@ -67,11 +62,6 @@ LRESULT MainFrame::OnNearCriticalBattery(WPARAM, LPARAM) {
         return 0;
     }
     EventHandler::InvokeEvent(prioritynotifications::kPageEvent, value);
-    return 0;
-}
-
-LRESULT MainFrame::OnSignalStrength(WPARAM, LPARAM) {
-    NotBuiltYet("The advanced-controls panel (signal-strength meter)");
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "apps/Wardmere/Robot/AdvancedControls.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
+#include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
 #include "apps/Wardmere/Session/KeepAliveTick.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
@@ -179,7 +180,11 @@ void MainView::StartKeepAliveTimer() {
             AuxVideoDialog* tab = AuxVideoTab();
             return tab ? tab->GetSelectedVideoSource(secondaryView != 0) : 0;
         };
-        view.setNetMeter = NotBuiltYet<void(float)>("the network tab's meter");
+        view.setNetMeter = [](float quality) {
+            if (NetworkWnd* tab =
+                    advanced_controls::FindTabAs<NetworkWnd>(advanced_controls::kNetworkTab))
+                tab->SetNetMeter(quality);
+        };
         view.networkQuality = [] {
             ShareDataAutoMutex lock;
             const SharedInfo* shared = ShareData::Get();

@@ -10,6 +10,7 @@
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/FarrowbySipInitParams.h"
 #include "Gallwent/GallwentTestControl.h"
+#include "Jandrel/Jandrel.h"
 #include "Mervalt/Mervalt.h"
 #include "RecordingOutputs.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
@@ -260,6 +261,26 @@ TEST_F(SessionControllerTest, HeartbeatTickDisconnectsWithCode23) {
     ASSERT_EQ(disconnections.size(), 1u);
     EXPECT_EQ(disconnections[0].resultCode, 23);
     EXPECT_FALSE(disconnections[0].hadText);
+}
+
+TEST_F(SessionControllerTest, FirstHeartbeatSendsTheTransportRobotsAudioDefault) {
+    SessionController session = Make();
+    engine.SimulateLastPacketAgeMs(0);
+    const auto audioValues = [] {
+        std::vector<LPARAM> values;
+        for (const JandrelMessage& m : Jandrel::PostedMessages())
+            if (m.message == 37) values.push_back(m.value);
+        return values;
+    };
+    Jandrel::ClearRecorded();
+    config.setRobotType(4);
+    session.OnHeartbeatTimer(false);
+    EXPECT_TRUE(audioValues().empty()) << "a cart keeps the video program's routing";
+    config.setRobotType(5);
+    session.OnHeartbeatTimer(true);
+    EXPECT_TRUE(audioValues().empty()) << "only the first tick";
+    session.OnHeartbeatTimer(false);
+    EXPECT_EQ(audioValues(), (std::vector<LPARAM>{0x1002C}));
 }
 
 TEST_F(SessionControllerTest, DisconnectRunsInOrderAndLeavesOneTaskLogLine) {

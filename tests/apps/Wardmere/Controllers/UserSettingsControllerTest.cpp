@@ -6,9 +6,12 @@
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
+#include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/Controllers/ControllerTestFixture.h"
+#include "tests/apps/Wardmere/RecordingOutputs.h"
 
 namespace {
 
@@ -202,4 +205,21 @@ TEST_F(UserSettingsTest, SessionSurveyIsPerUserAndNotWrittenBeforeSignIn) {
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line[0] == '[') sections += line;
     EXPECT_EQ(sections, "[nurse.a]");
+}
+
+TEST_F(UserSettingsTest, AdvancedControlsSettingShowsOrHidesTheNetworkTabsVideoModeSelector) {
+    const std::string route = "app/user-settings/audio-video-enabled-advanced-controls";
+    // Without a session's panel only the preference changes.
+    EXPECT_EQ(CallText("POST", route, R"({"advancedControlsEnabled": true})"), "true");
+    EXPECT_TRUE(GetUserPreferences()->advancedVideoControls);
+
+    RecordingOutputs page;
+    NetworkWnd tab(NetworkWnd::Links{page.Outputs(), {}});
+    advanced_controls::SetTabLookup(
+        [&](int id) -> CWnd* { return id == advanced_controls::kNetworkTab ? &tab : nullptr; });
+    EXPECT_EQ(CallText("POST", route, R"({"advancedControlsEnabled": false})"), "true");
+    EXPECT_FALSE(GetUserPreferences()->advancedVideoControls);
+    EXPECT_EQ(page.events, (std::vector<std::pair<std::string, std::string>>{
+                               {"/network/video-mode/show", R"({"show":false})"}}));
+    advanced_controls::SetTabLookup({});
 }

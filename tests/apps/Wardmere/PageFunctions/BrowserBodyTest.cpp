@@ -529,9 +529,6 @@ TEST_F(BrowserBodies, OnlyFunctionsWaitingForTheirTargetsLackABody) {
                                              "QXH_strokeShowImagesNext",
                                              "QXH_strokeShowImagesPrev"};
     const std::set<std::string> waiting = {
-        // the advanced-controls panel's network and audio-line tabs
-        "QXH_setNetworkBandwidthPreference", "QXH_setVideoMode", "QXH_setRobotAudioLineIn",
-        "QXH_setRobotAudioSource", "QXH_setYVXAudioMainMic", "QXH_setYVXAudioMainSpeaker",
         // screen share, stroke images, custom joystick page
         "QXH_getWindowsOSWindowList", "QXH_previewScreenShareWindow", "QXH_startScreenShare",
         "QXH_strokeShowImages", "QXH_getStrokeImageFileName", "QXH_editCustomJoystickOption"};
