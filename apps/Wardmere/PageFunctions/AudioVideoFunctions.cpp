@@ -14,8 +14,10 @@
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Kestwin/ExecuteJavascript.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
@@ -24,10 +26,10 @@
 #include "apps/Wardmere/PageFunctions/HandsetFunctions.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 
 using namespace page_functions;
 
@@ -153,7 +155,7 @@ void GetAudioVideoOptions(PageFunction& call) {
 // The page's two video rectangles in page units, scaled to the main frame's client area.
 void UpdateVideoPosition(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    MainFrame* frame = theApp.GetMainFrame();
+    MainFrame* frame = Services().GetMainFrame();
     if (!HasItems(items, 11) || !frame) return;
     const int pageWidth = items->GetInt(8);
     const int pageHeight = items->GetInt(9);
