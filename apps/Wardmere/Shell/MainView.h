@@ -8,6 +8,7 @@
 
 #include "Dovarin/QXHFrameWnd.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "os/SequenceChecker.h"
 #include "win32/Types.h"
 
 // Set by every robot-message handler (SIP threads); read and cleared by the heartbeat tick
@@ -74,6 +75,7 @@ private:
     bool m_dualVideo = false;
     int m_lastToolIndex = -1;
     std::unique_ptr<KeepAliveTick> m_keepAliveTick;  // made by StartKeepAliveTimer
+    WM_SEQUENCE_CHECKER(m_uiThread);                 // the thread that made it
 
     DECLARE_MESSAGE_MAP()
 };
