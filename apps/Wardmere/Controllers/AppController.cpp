@@ -3,9 +3,9 @@
 #include <json/json.h>
 
 #include "Anvelle/Logger.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 
 Response AppController::CloseApplication(const Request&) const {
     // The shutdown itself, not a WM_CLOSE: during a session a WM_CLOSE only asks the page to end
@@ -13,7 +13,7 @@ Response AppController::CloseApplication(const Request&) const {
     // frame's timers and windows, and only while the frame exists.
     bool asked = false;
     UiDispatcher::Run([&] {
-        if (MainFrame* frame = theApp.GetMainFrame(); frame && frame->GetSafeHwnd()) {
+        if (MainFrame* frame = m_services.GetMainFrame(); frame && frame->GetSafeHwnd()) {
             frame->closeApplication();
             asked = true;
         }

@@ -3,8 +3,11 @@
 
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
+class StationServices;
+
 class AppController {
 public:
+    explicit AppController(StationServices& services) : m_services(services) {}
     static constexpr const char* kBasePath = "app/app-controls";
     static void DeclareRoutes(ControllerRoute<AppController>& routes) {
         routes.CustomMethod("close-application", "POST", &AppController::CloseApplication);
@@ -12,4 +15,7 @@ public:
     // Asks the main frame to close (on the UI thread); true when it was asked, false when
     // there is no main window.
     Response CloseApplication(const Request& request) const;
+
+private:
+    StationServices& m_services;
 };

@@ -3,8 +3,11 @@
 
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
+class StationServices;
+
 class AudioController {
 public:
+    explicit AudioController(StationServices& services) : m_services(services) {}
     static constexpr const char* kBasePath = "app/audio";
     static void DeclareRoutes(ControllerRoute<AudioController>& routes) {
         routes.CustomMethod("get_speaker_volume", "GET", &AudioController::GetSpeakerVolume);
@@ -12,4 +15,7 @@ public:
     }
     Response GetSpeakerVolume(const Request& request) const;  // {"speakerVolume"}: percent
     Response SetOsMicMute(const Request& request) const;      // body {"mute"}: {"success"}
+
+private:
+    StationServices& m_services;
 };

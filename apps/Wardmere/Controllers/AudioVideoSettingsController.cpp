@@ -8,8 +8,8 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Session/AudioVideoSetup.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
 
@@ -36,13 +36,14 @@ std::vector<std::string> Names(const AudioVideoSetup::EndpointMap& map) {
 
 using Select = bool (AudioVideoSetup::*)(const std::string&);
 
-Response SetDevice(const Request& request, Select select, const char* failure) {
+Response SetDevice(StationServices& services, const Request& request, Select select,
+                   const char* failure) {
     bool result = false;
     try {
         const Json::Value body = request.GetJsonBody();
         const std::string name = JsonReads::Member(body, "name").asString();
         JsonReads::Member(body, "id").asString();  // an unreadable id fails the request too
-        if (std::shared_ptr<AudioVideoSetup> setup = theApp.GetAudioVideoSetup())
+        if (std::shared_ptr<AudioVideoSetup> setup = services.GetAudioVideoSetup())
             result = ((*setup).*select)(name);
     } catch (...) {
         QX_LOG("%s", failure);
@@ -54,7 +55,7 @@ Response SetDevice(const Request& request, Select select, const char* failure) {
 }  // namespace
 
 Response AudioVideoSettingsController::GetCameraDeviceList(const Request&) const {
-    std::shared_ptr<AudioVideoSetup> setup = theApp.GetAudioVideoSetup();
+    std::shared_ptr<AudioVideoSetup> setup = m_services.GetAudioVideoSetup();
     if (!setup) {
         QX_LOG("%s", "Failed to get camera list. Configuration error.");
         return Response::FromJson(Json::Value());
@@ -65,7 +66,7 @@ Response AudioVideoSettingsController::GetCameraDeviceList(const Request&) const
 }
 
 Response AudioVideoSettingsController::GetMicDeviceList(const Request&) const {
-    std::shared_ptr<AudioVideoSetup> setup = theApp.GetAudioVideoSetup();
+    std::shared_ptr<AudioVideoSetup> setup = m_services.GetAudioVideoSetup();
     if (!setup) {
         QX_LOG("%s", "Failed to get mic list. Configuration error.");
         return Response::FromJson(Json::Value());
@@ -76,7 +77,7 @@ Response AudioVideoSettingsController::GetMicDeviceList(const Request&) const {
 }
 
 Response AudioVideoSettingsController::GetSpeakerDeviceList(const Request&) const {
-    std::shared_ptr<AudioVideoSetup> setup = theApp.GetAudioVideoSetup();
+    std::shared_ptr<AudioVideoSetup> setup = m_services.GetAudioVideoSetup();
     if (!setup) {
         QX_LOG("%s", "Failed to get speaker list. Configuration error.");
         return Response::FromJson(Json::Value());
@@ -88,7 +89,7 @@ Response AudioVideoSettingsController::GetSpeakerDeviceList(const Request&) cons
 
 Response AudioVideoSettingsController::GetPreferredCameraName(const Request&) const {
     std::string preferred;
-    if (std::shared_ptr<AudioVideoSetup> setup = theApp.GetAudioVideoSetup()) {
+    if (std::shared_ptr<AudioVideoSetup> setup = m_services.GetAudioVideoSetup()) {
         preferred = setup->ResolvePreferredCameraName();
     } else {
         preferred = AudioVideoSetup::ReadPreferredCameraName();
@@ -98,16 +99,16 @@ Response AudioVideoSettingsController::GetPreferredCameraName(const Request&) co
 }
 
 Response AudioVideoSettingsController::SetCurrentCameraDevice(const Request& request) const {
-    return SetDevice(request, &AudioVideoSetup::SelectVideoCaptureDevice,
+    return SetDevice(m_services, request, &AudioVideoSetup::SelectVideoCaptureDevice,
                      "Failed to parse data for SetCurrentCameraDevice.");
 }
 
 Response AudioVideoSettingsController::SetCurrentMicDevice(const Request& request) const {
-    return SetDevice(request, &AudioVideoSetup::SelectAudioCaptureDevice,
+    return SetDevice(m_services, request, &AudioVideoSetup::SelectAudioCaptureDevice,
                      "Failed to parse data for SetCurrentMicDevice.");
 }
 
 Response AudioVideoSettingsController::SetCurrentSpeakerDevice(const Request& request) const {
-    return SetDevice(request, &AudioVideoSetup::SelectAudioRenderDevice,
+    return SetDevice(m_services, request, &AudioVideoSetup::SelectAudioRenderDevice,
                      "Failed to parse data for SetCurrentSpeakerDevice.");
 }

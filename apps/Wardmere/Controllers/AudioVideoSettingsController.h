@@ -5,8 +5,11 @@
 
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
+class StationServices;
+
 class AudioVideoSettingsController {
 public:
+    explicit AudioVideoSettingsController(StationServices& services) : m_services(services) {}
     static constexpr const char* kBasePath = "app/local_av";
     static void DeclareRoutes(ControllerRoute<AudioVideoSettingsController>& routes) {
         using C = AudioVideoSettingsController;
@@ -26,4 +29,7 @@ public:
     Response SetCurrentCameraDevice(const Request& request) const;
     Response SetCurrentMicDevice(const Request& request) const;
     Response SetCurrentSpeakerDevice(const Request& request) const;
+
+private:
+    StationServices& m_services;
 };

@@ -3,8 +3,11 @@
 
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
+class StationServices;
+
 class AuxCameraController {
 public:
+    explicit AuxCameraController(StationServices& services) : m_services(services) {}
     static constexpr const char* kBasePath = "app/aux-camera";
     static void DeclareRoutes(ControllerRoute<AuxCameraController>& routes) {
         routes.CustomMethod("ptz-toggle-night-mode", "POST",
@@ -12,4 +15,7 @@ public:
     }
     // Body {"secondary", "enabled"} (booleans): PTZ command 48 with "1" or "0" to that camera.
     Response PtzToggleNightMode(const Request& request) const;
+
+private:
+    StationServices& m_services;
 };

@@ -2,8 +2,9 @@
 
 #include <json/json.h>
 
+#include "Farrowby/Farrowby.h"
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/Core/StationServices.h"
 
 Response ConnectedRobotController::GetRobotInfo(const Request&) const {
     const OutboundConnectionResult last =
@@ -15,7 +16,7 @@ Response ConnectedRobotController::GetRobotInfo(const Request&) const {
 }
 
 Response ConnectedRobotController::GetRobotCapabilities(const Request&) const {
-    Farrowby& engine = theApp.GetFarrowby();
+    Farrowby& engine = m_services.GetFarrowby();
     Json::Value reply(Json::objectValue);
     reply["cameraCommandWebRtcSignal"] = engine.SupportsFeature(6);
     reply["supportsPstnPeers"] = engine.SupportsFeature(7);

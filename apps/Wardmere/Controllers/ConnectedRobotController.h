@@ -3,8 +3,11 @@
 
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
+class StationServices;
+
 class ConnectedRobotController {
 public:
+    explicit ConnectedRobotController(StationServices& services) : m_services(services) {}
     static constexpr const char* kBasePath = "app/connected-robot";
     static void DeclareRoutes(ControllerRoute<ConnectedRobotController>& routes) {
         routes.CustomMethod("robot-info", "GET", &ConnectedRobotController::GetRobotInfo);
@@ -15,4 +18,7 @@ public:
     Response GetRobotInfo(const Request& request) const;
     // {"cameraCommandWebRtcSignal", "supportsPstnPeers", "showAdditionalPrivacyModeText"}.
     Response GetRobotCapabilities(const Request& request) const;
+
+private:
+    StationServices& m_services;
 };

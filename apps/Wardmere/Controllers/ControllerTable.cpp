@@ -34,40 +34,40 @@
 // One line per controller, in the page's order. Controllers not built yet keep their place
 // as a comment; their URLs fall back to the web assets until they are added here.
 std::shared_ptr<RouteTable> BuildControllerTable(
-    FMS2UserAuthentication* userAuth,
+    StationServices& services, FMS2UserAuthentication* userAuth,
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr, SignInRouteHooks signIn) {
     RouteTableBuilder table;
     table.Add<SessionStartController>(userAuth, std::move(postAuthCommandMgr));
     table.Add<SessionEndController>();
-    table.Add<MediaImageController>();
+    table.Add<MediaImageController>(services);
     table.Add<StrokeImagesController>();
     table.Add<IdpOauthInfoController>();
     table.Add<IdpOauthCloseLoginController>();
     table.Add<WebRtcSignalEventsController>();
-    table.Add<VideoGetAutoRecordSettingController>();
+    table.Add<VideoGetAutoRecordSettingController>(services);
     table.Add<IdpOauthLoginNavigateBackController>(std::move(signIn.idpMainFrame));
-    table.Add<ShowHelpController>();
+    table.Add<ShowHelpController>(services);
     table.Add<WebRTC2QxRTPController>();
     table.Add<SipUserSettingsController>();
-    table.Add<AudioController>();
-    table.Add<AudioVideoSettingsController>();
-    table.Add<AuxCameraController>();
-    table.Add<ConnectedRobotController>();
+    table.Add<AudioController>(services);
+    table.Add<AudioVideoSettingsController>(services);
+    table.Add<AuxCameraController>(services);
+    table.Add<ConnectedRobotController>(services);
     table.Add<ContactListController>();
     table.Add<DebugSettingsController>();
-    table.Add<HeadCommandController>();
+    table.Add<HeadCommandController>(services);
     table.Add<UserInfoController>(userAuth);
-    table.Add<UserSettingsController>();
+    table.Add<UserSettingsController>(services);
     table.Add<OsFileController>();
     table.Add<NavigationController>(std::move(signIn.setEnterpriseDomainAndSignIn));
     table.Add<IdpOauthGetClaimController>(userAuth);
-    table.Add<TelestrationController>();
+    table.Add<TelestrationController>(services);
     table.Add<ScreenShareController>();
     table.Add<StethoscopeController>();
-    table.Add<NetworkEnvironmentController>();
+    table.Add<NetworkEnvironmentController>(services);
     table.Add<SessionInfoController>();
     table.Add<SystemInfoController>();
-    table.Add<AppController>();
+    table.Add<AppController>(services);
     table.Add<HelmsteadController>();
     table.Add<AuthorizationAndCertificatesController>();
     table.Add<IdpOauthController>(userAuth);

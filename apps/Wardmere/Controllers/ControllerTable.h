@@ -9,6 +9,7 @@
 
 class FMS2UserAuthentication;
 class RouteTable;
+class StationServices;
 class VIXAPostAuthenticationCommandMgr;
 
 // What the sign-in routes ask of the application (either may be empty: the route then does
@@ -19,7 +20,8 @@ struct SignInRouteHooks {
     std::function<CefRefPtr<CefFrame>()> idpMainFrame;  // the identity-provider browser's frame
 };
 
+// The controllers reach the application through services.
 std::shared_ptr<RouteTable> BuildControllerTable(
-    FMS2UserAuthentication* userAuth,
+    StationServices& services, FMS2UserAuthentication* userAuth,
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr,
     SignInRouteHooks signIn = {});

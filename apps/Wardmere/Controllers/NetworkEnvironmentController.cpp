@@ -6,7 +6,7 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "apps/Wardmere/Controllers/IniTextCheck.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "mfc/WinApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/Constants.h"
@@ -45,7 +45,7 @@ Response NetworkEnvironmentController::SetNetworkEnvironment(const Request& requ
     const std::string text = "Switching to the " + name + " Environment requires a restart.";
     if (AfxMessageBox(text.c_str(), MB_OKCANCEL | MB_ICONWARNING, 0) != IDOK) return Status(false);
     IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), kSection, kKey, name);
-    theApp.Restart(true, true, false, true);
+    m_services.Restart(true, true, false, true);
     return Status(true);
 }
 

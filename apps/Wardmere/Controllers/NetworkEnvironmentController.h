@@ -7,8 +7,11 @@
 
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
+class StationServices;
+
 class NetworkEnvironmentController {
 public:
+    explicit NetworkEnvironmentController(StationServices& services) : m_services(services) {}
     static constexpr const char* kBasePath = "app/network-environment";
     static void DeclareRoutes(ControllerRoute<NetworkEnvironmentController>& routes) {
         using C = NetworkEnvironmentController;
@@ -31,4 +34,7 @@ public:
     // No control character, "[", "]" or "=": the name is an INI value read back as a section
     // or key elsewhere.
     static bool IsAcceptableEnvironmentName(const std::string& name);
+
+private:
+    StationServices& m_services;
 };

@@ -2,8 +2,9 @@
 
 #include <json/json.h>
 
+#include "Farrowby/Farrowby.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/Core/StationServices.h"
 
 namespace {
 
@@ -25,28 +26,28 @@ Response True() {
 
 Response TelestrationController::GetActiveTool(const Request& request) const {
     return Response::FromJson(
-        Json::Value(theApp.GetFarrowby().GetTelestrationActiveTool(QueryIsMain(request))));
+        Json::Value(m_services.GetFarrowby().GetTelestrationActiveTool(QueryIsMain(request))));
 }
 
 Response TelestrationController::SetActiveTool(const Request& request) const {
     const Json::Value body = request.GetJsonBody();
     const std::string tool = JsonReads::Member(body, "tool").asString();
     const bool isMain = BodyIsMain(body);
-    Farrowby& engine = theApp.GetFarrowby();
+    Farrowby& engine = m_services.GetFarrowby();
     engine.SetTelestrationActiveTool(isMain, tool);
     return Response::FromJson(Json::Value(engine.GetTelestrationActiveTool(isMain)));
 }
 
 Response TelestrationController::GetBrushSize(const Request& request) const {
     return Response::FromJson(
-        Json::Value(theApp.GetFarrowby().GetTelestrationBrushSize(QueryIsMain(request))));
+        Json::Value(m_services.GetFarrowby().GetTelestrationBrushSize(QueryIsMain(request))));
 }
 
 Response TelestrationController::SetBrushSize(const Request& request) const {
     const Json::Value body = request.GetJsonBody();
     const std::string size = JsonReads::Member(body, "size").asString();
     const bool isMain = BodyIsMain(body);
-    Farrowby& engine = theApp.GetFarrowby();
+    Farrowby& engine = m_services.GetFarrowby();
     engine.SetTelestrationBrushSize(isMain, size);
     return Response::FromJson(Json::Value(engine.GetTelestrationBrushSize(isMain)));
 }
@@ -56,16 +57,16 @@ Response TelestrationController::GetColor(const Request&) const {
 }
 
 Response TelestrationController::SetColor(const Request& request) const {
-    theApp.GetFarrowby().ChooseTelestrationColor(BodyIsMain(request.GetJsonBody()));
+    m_services.GetFarrowby().ChooseTelestrationColor(BodyIsMain(request.GetJsonBody()));
     return True();
 }
 
 Response TelestrationController::ShowInLargeView(const Request& request) const {
-    theApp.GetFarrowby().ShowInLargeView(BodyIsMain(request.GetJsonBody()));
+    m_services.GetFarrowby().ShowInLargeView(BodyIsMain(request.GetJsonBody()));
     return True();
 }
 
 Response TelestrationController::Clear(const Request& request) const {
-    theApp.GetFarrowby().ClearTelestration(BodyIsMain(request.GetJsonBody()));
+    m_services.GetFarrowby().ClearTelestration(BodyIsMain(request.GetJsonBody()));
     return True();
 }

@@ -4,8 +4,11 @@
 
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
+class StationServices;
+
 class TelestrationController {
 public:
+    explicit TelestrationController(StationServices& services) : m_services(services) {}
     static constexpr const char* kBasePath = "app/telestration";
     static void DeclareRoutes(ControllerRoute<TelestrationController>& routes) {
         using C = TelestrationController;
@@ -27,4 +30,7 @@ public:
     Response SetColor(const Request& request) const;      // body {"isMain"}
     Response ShowInLargeView(const Request& request) const;
     Response Clear(const Request& request) const;
+
+private:
+    StationServices& m_services;
 };

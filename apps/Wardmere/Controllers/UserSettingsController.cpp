@@ -8,9 +8,11 @@
 
 #include "Anvelle/Logger.h"
 #include "Cindral/MediaFiles.h"
+#include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/Controllers/IniTextCheck.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserNameCheck.h"
@@ -18,7 +20,6 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/NetworkWnd.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
 namespace {
@@ -42,16 +43,16 @@ bool SystemSwitch(const char* key) {
 
 // The signed-in user's name as an INI section part; nullopt before sign-in (an empty name
 // would make a "[]" section that every signed-out station shares) or for a refused name.
-std::optional<std::string> UserSection(const char* purpose) {
-    const std::string user =
-        theApp.m_pFMS2UserAuth ? theApp.m_pFMS2UserAuth->GetUserName() : std::string();
+std::optional<std::string> UserSection(const StationServices& services, const char* purpose) {
+    const FMS2UserAuthentication* auth = services.GetFMS2UserAuth();
+    const std::string user = auth ? auth->GetUserName() : std::string();
     if (user.empty() || !CheckUserName(user, purpose)) return std::nullopt;
     return user;
 }
 
-bool SessionSurveyEnabled() {
+bool SessionSurveyEnabled(const StationServices& services) {
     bool enabled = true;
-    if (const auto user = UserSection("session survey"))
+    if (const auto user = UserSection(services, "session survey"))
         IniUtils::ReadValue(MainIni(), *user, "SessionSurveyEnabled", &enabled, true, 1024);
     return enabled;
 }
@@ -135,13 +136,13 @@ Response UserSettingsController::GetGeneralSettings(const Request&) const {
     const UserPreferences* prefs = GetUserPreferences();
     Json::Value reply(Json::objectValue);
     reply["useDefaultBrowser"] = g_stationConfig.LaunchCaredeckInSepBrowser();
-    reply["themeVariant"] = theApp.IsThemeOverrideSet();
-    reply["autoLogoutTime"] = std::to_string(theApp.GetAutoLogoutMinutes());
+    reply["themeVariant"] = m_services.IsThemeOverrideSet();
+    reply["autoLogoutTime"] = std::to_string(m_services.GetAutoLogoutMinutes());
     reply["reverseHeadTilt"] = !prefs->headTiltParity;
     reply["joystickExperience"] = JoystickName();
     reply["showCustomJoystickOption"] = SystemSwitch("ShowCustomJoystickSettings");
     reply["smartNotesEnabled"] = prefs->smartNotesEnabled;
-    reply["isSessionSurveyEnabled"] = SessionSurveyEnabled();
+    reply["isSessionSurveyEnabled"] = SessionSurveyEnabled(m_services);
     return Response::FromJson(reply);
 }
 
@@ -149,10 +150,10 @@ Response UserSettingsController::GetOpenVuradicareAppsDefaultBrowser(const Reque
     return One("useDefaultBrowser", g_stationConfig.LaunchCaredeckInSepBrowser());
 }
 Response UserSettingsController::GetApplicationThemeVariant(const Request&) const {
-    return One("themeVariant", theApp.IsThemeOverrideSet());
+    return One("themeVariant", m_services.IsThemeOverrideSet());
 }
 Response UserSettingsController::GetAutoLogoutTime(const Request&) const {
-    return One("autoLogoutTime", std::to_string(theApp.GetAutoLogoutMinutes()));
+    return One("autoLogoutTime", std::to_string(m_services.GetAutoLogoutMinutes()));
 }
 Response UserSettingsController::GetReverseHeadTilt(const Request&) const {
     return One("reverseHeadTilt", !GetUserPreferences()->headTiltParity);
@@ -173,7 +174,7 @@ Response UserSettingsController::GetProxyServerSettingsEnabled(const Request&) c
     return One("proxyServerSettingsEnabled", SystemSwitch("ShowProxyServerSettings"));
 }
 Response UserSettingsController::GetIsSessionSurveyEnabled(const Request&) const {
-    return One("isSessionSurveyEnabled", SessionSurveyEnabled());
+    return One("isSessionSurveyEnabled", SessionSurveyEnabled(m_services));
 }
 
 Response UserSettingsController::GetAudioVideoSettings(const Request&) const {
@@ -206,12 +207,12 @@ USER_SETTINGS_SETTER(SetOpenVuradicareAppsDefaultBrowser, "useDefaultBrowser", {
 })
 
 USER_SETTINGS_SETTER(SetApplicationThemeVariant, "themeVariant", {
-    theApp.ChangeGlobalTheme(Member(request.GetJsonBody(), "themeVariant").asBool() ? 1 : 0);
+    m_services.ChangeGlobalTheme(Member(request.GetJsonBody(), "themeVariant").asBool() ? 1 : 0);
     return true;
 })
 
 USER_SETTINGS_SETTER(SetAutoLogoutTime, "autoLogoutTime", {
-    theApp.SetAutoLogoutMinutes(
+    m_services.SetAutoLogoutMinutes(
         std::stoi(StrictText(Member(request.GetJsonBody(), "autoLogoutTime"))));
     return true;
 })
@@ -265,9 +266,9 @@ USER_SETTINGS_SETTER(SetSaveMediaEncrypted, "saveMediaEncrypted", {
     UserPreferences* prefs = GetUserPreferences();
     if (encrypt != prefs->saveMediaEncryptedByDefault) {
         prefs->saveMediaEncryptedByDefault = encrypt;
-        Farrowby& engine = theApp.GetFarrowby();
+        Farrowby& engine = m_services.GetFarrowby();
         if (engine.IsInitialized()) engine.SetSaveMediaEncryptedByDefault(encrypt);
-        theApp.LogSaveMediaEncryptedSetting();
+        m_services.LogSaveMediaEncryptedSetting();
         prefs->save();
     }
     return true;
@@ -303,7 +304,7 @@ USER_SETTINGS_SETTER(SetWebRtcAgcEnable, "webRtcAgcEnabled", {
 
 Response UserSettingsController::SetIsSessionSurveyEnabled(const Request& request) const {
     const bool enabled = Member(request.GetJsonBody(), "isSessionSurveyEnabled").asBool();
-    const auto user = UserSection("session survey");
+    const auto user = UserSection(m_services, "session survey");
     if (!user) return Response::FromJson(Json::Value(false));
     IniUtils::WriteValue(MainIni(), *user, "SessionSurveyEnabled", enabled);
     return Response::FromJson(Json::Value(true));
@@ -313,7 +314,7 @@ Response UserSettingsController::GetEndpointDefaultView(const Request& request) 
     const std::string endpointId =
         Member(request.GetJsonBody(), "lastEndpointIdConnected").asString();
     if (endpointId.empty()) return Response::FromJson(Json::Value(false));
-    const auto user = UserSection("default view");
+    const auto user = UserSection(m_services, "default view");
     if (!user || !IniTextCheck::IsSafeName(endpointId)) return Response::FromJson(Json::Value());
     Json::Value reply;
     if (const auto view = ReadDefaultView("Connection-" + *user, endpointId)) {
@@ -343,7 +344,7 @@ Response UserSettingsController::SetEndpointDefaultView(const Request& request) 
             "Refused a default view holding a control character (or a key with \"[\", \"]\" or \"=\").");
         return Response::FromJson(Json::Value(false));
     }
-    const auto user = UserSection("default view");
+    const auto user = UserSection(m_services, "default view");
     if (!user) return Response::FromJson(Json::Value(false));
     const std::string section = "Connection-" + *user;
 

@@ -6,8 +6,11 @@
 
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
+class StationServices;
+
 class UserSettingsController {
 public:
+    explicit UserSettingsController(StationServices& services) : m_services(services) {}
     static constexpr const char* kBasePath = "app/user-settings";
     static void DeclareRoutes(ControllerRoute<UserSettingsController>& routes) {
         using C = UserSettingsController;
@@ -82,4 +85,7 @@ public:
     Response SetWebRtcAgcEnable(const Request& request) const;
     Response GetIsSessionSurveyEnabled(const Request& request) const;
     Response SetIsSessionSurveyEnabled(const Request& request) const;
+
+private:
+    StationServices& m_services;
 };

@@ -2,10 +2,11 @@
 
 #include <json/json.h>
 
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "Farrowby/Farrowby.h"
+#include "apps/Wardmere/Core/StationServices.h"
 
 Response VideoGetAutoRecordSettingController::Index(const Request&) const {
     Json::Value reply(Json::objectValue);
-    reply["shouldAutoRecordRemoteVideo"] = theApp.GetFarrowby().ShouldAutoRecordRemoteVideo();
+    reply["shouldAutoRecordRemoteVideo"] = m_services.GetFarrowby().ShouldAutoRecordRemoteVideo();
     return Response::FromJson(reply);
 }

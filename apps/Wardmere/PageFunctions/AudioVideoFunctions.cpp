@@ -18,8 +18,10 @@
 #include "Jandrel/Jandrel.h"
 #include "Kestwin/EventHandler.h"
 #include "Kestwin/ExecuteJavascript.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
@@ -28,6 +30,7 @@
 #include "apps/Wardmere/PageFunctions/HandsetFunctions.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
@@ -37,7 +40,6 @@
 #include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 
 using namespace page_functions;
 
@@ -163,7 +165,7 @@ void GetAudioVideoOptions(PageFunction& call) {
 // The page's two video rectangles in page units, scaled to the main frame's client area.
 void UpdateVideoPosition(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    MainFrame* frame = theApp.GetMainFrame();
+    MainFrame* frame = Services().GetMainFrame();
     if (!HasItems(items, 11) || !frame) return;
     const int pageWidth = items->GetInt(8);
     const int pageHeight = items->GetInt(9);
@@ -192,7 +194,7 @@ void UpdateVideoPosition(PageFunction& call) {
 // ---- the advanced-controls panel's video tab ----
 
 MainView* View() {
-    MainFrame* frame = theApp.GetMainFrame();
+    MainFrame* frame = Services().GetMainFrame();
     return frame ? &frame->GetView() : nullptr;
 }
 
@@ -265,7 +267,7 @@ void OnVideoInput(PageFunction& call) {
 void SetActiveDevice(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!HasItems(items, 1)) return;
-    if (auto wizard = theApp.GetElsmereCEF()) wizard->SetActiveDevice(items->GetInt(0));
+    if (auto wizard = Services().GetElsmereCEF()) wizard->SetActiveDevice(items->GetInt(0));
 }
 
 // ---- the network and audio tabs of the advanced-controls panel ----

@@ -5,8 +5,9 @@
 #include <cstddef>
 
 #include "Farrowby/Farrowby.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "cef/CefValues.h"
 
 namespace engine_bodies {
@@ -16,7 +17,7 @@ inline bool HasItems(CefRefPtr<CefListValue> items, std::size_t count) {
 }
 
 inline Farrowby& Engine() {
-    return theApp.GetFarrowby();
+    return Services().GetFarrowby();
 }
 
 template <void (Farrowby::*action)()>

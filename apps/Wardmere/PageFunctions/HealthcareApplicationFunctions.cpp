@@ -1,8 +1,9 @@
 // Browser bodies of the healthcare-application page functions (family Configuration).
 
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefValues.h"
 
@@ -12,7 +13,7 @@ namespace {
 void GetCaredeckOneSsoUrl(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
     std::string url;
-    std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager();
+    std::shared_ptr<VixaVuradicareApplicationMgr> manager = Services().GetVuradicareAppManager();
     if (manager && items->GetSize() >= 1 && !manager->GetCaredeckOneSsoUrl(items->GetInt(0), url))
         url.clear();
     call.Reply(url);
@@ -22,7 +23,8 @@ void GetCaredeckOneSsoUrl(PageFunction& call) {
 void SetVuradicareAppIndex(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
     if (items->GetSize() < 1) return;
-    if (std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager())
+    if (std::shared_ptr<VixaVuradicareApplicationMgr> manager =
+            Services().GetVuradicareAppManager())
         manager->SetCurrentIndex(items->GetInt(0));
 }
 

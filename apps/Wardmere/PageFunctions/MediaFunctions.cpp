@@ -7,15 +7,17 @@
 #include "Cindral/QxUtil.h"
 #include "Farrowby/Farrowby.h"
 #include "Jandrel/Jandrel.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 
 bool QXH_canSaveMedia::GetBoolInBrowserProcess() {
-    return theApp.GetFarrowby().CanSaveMedia();
+    return Services().GetFarrowby().CanSaveMedia();
 }
 
 bool QXH_getCanTelestrate::GetBoolInBrowserProcess() {
@@ -24,7 +26,7 @@ bool QXH_getCanTelestrate::GetBoolInBrowserProcess() {
 }
 
 bool QXH_shouldEncryptMediaByDefault::GetBoolInBrowserProcess() {
-    return theApp.GetFarrowby().ShouldEncryptMediaByDefault();
+    return Services().GetFarrowby().ShouldEncryptMediaByDefault();
 }
 
 CefRefPtr<CefV8Value> QXH_getMediaControlsVisibility::ExecuteInRendererProcess(

@@ -7,11 +7,13 @@
 #include "Cindral/QXHMsg.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 
 namespace {
 constexpr int kSessionRoleHost = 1;

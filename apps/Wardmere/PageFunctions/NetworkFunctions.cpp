@@ -9,16 +9,18 @@
 #include "Hobrin/Hobrin.h"
 #include "Kestwin/CefProxyUtils.h"
 #include "apps/Wardmere/Core/LoginFlowCodes.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
 #include "apps/Wardmere/Shell/AudioVideoWizard.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/StatusRecord.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 
@@ -49,7 +51,7 @@ CefRefPtr<CefV8Value> QXH_getSegmentKey::ExecuteInRendererProcess(CefRefPtr<CefF
 
 bool QXH_isCefProxyEnabled::GetBoolInBrowserProcess() {
     // The flag belongs to the main browser handler: before it exists the proxy counts as off.
-    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
+    CefRefPtr<VixaCefSimpleHandler> handler = Services().GetMainBrowserHandler();
     return handler && handler->IsProxyEnabled();
 }
 
@@ -93,7 +95,7 @@ void GetConnectivityOptions(PageFunction& call) {
         locationName = result.displayName;
     }
     std::string authAndConnType;
-    if (const FMS2UserAuthentication* auth = theApp.m_pFMS2UserAuth)
+    if (const FMS2UserAuthentication* auth = Services().GetFMS2UserAuth())
         authAndConnType = auth->GetAuthAndConnType() == 0 ? "SIPv2" : "Unknown";
     CefRefPtr<CefDictionaryValue> options = CefDictionaryValue::Create();
     options->SetBool("isConnected", connected);
@@ -107,7 +109,7 @@ void GetConnectivityOptions(PageFunction& call) {
 }
 
 void GetRunNetworkTestsFromPage(PageFunction& call) {
-    call.Reply(theApp.m_networkTestsFromPage);
+    call.Reply(Services().GetNetworkTestsFromPage());
 }
 
 // The sign-in page asks for the network tests; the login flow runs them and the page reads
@@ -115,7 +117,7 @@ void GetRunNetworkTestsFromPage(PageFunction& call) {
 void RunNetworkTestsFromSignIn(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
     if (items->GetSize() != 1) return;
-    theApp.m_networkTestsFromPage = items->GetString(0).ToString();
+    Services().SetNetworkTestsFromPage(items->GetString(0).ToString());
     QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_RUN_NETWORK_TESTS, 0);
 }
 

@@ -10,6 +10,7 @@
 #include "apps/Wardmere/PageFunctions/MediaFunctions.h"
 #include "apps/Wardmere/PageFunctions/MultiPartyFunctions.h"
 #include "apps/Wardmere/PageFunctions/NetworkFunctions.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/RobotFunctions.h"
 #include "apps/Wardmere/PageFunctions/ScreenShareFunctions.h"
 #include "apps/Wardmere/PageFunctions/SessionFunctions.h"
@@ -17,7 +18,8 @@
 #include "apps/Wardmere/PageFunctions/WindowFunctions.h"
 #include "apps/Wardmere/PageFunctions/WizardFunctions.h"
 
-void RegisterQXHFunctions() {
+void RegisterQXHFunctions(StationServices& services) {
+    SetPageFunctionServices(services);
     // Every row names a class of the same name (Gen rows: GeneratedPageFunctions.h; Own rows:
     // the family headers), so a row without a class does not compile.
 #define WM_REGISTER_PAGE_FUNCTION(name, family, mode, arguments, answer, initial, decl) \

@@ -6,13 +6,15 @@
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
+#include "apps/Wardmere/Core/StationServices.h"
+#include "apps/Wardmere/Foundation/UIManager.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/Robot/DeviceTypeDisplayName.h"
 #include "apps/Wardmere/Shell/DebuggingOptions.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "mfc/WinApp.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "sharedportable/Model/RobotActionNames.h"
@@ -72,7 +74,7 @@ bool SendRobotText(const std::string& command) {
 
 // The reboot question (UI text 119), after an optional lead-in.
 bool UserConfirmsReboot(const std::string& leadIn) {
-    const std::string question = leadIn + theApp.GetUIManager().GetText(119);
+    const std::string question = leadIn + Services().GetUIManager().GetText(119);
     return AfxMessageBox(question.c_str(), MB_YESNO) == IDYES;
 }
 
@@ -108,8 +110,8 @@ template <int command>
 void PtzCommand(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!HasItems(items, 1)) return;
-    theApp.SendRobotPTZCommandMessage(Engine().GetRemoteCameraIndex(items->GetBool(0)), command,
-                                      std::string());
+    Services().SendRobotPTZCommandMessage(Engine().GetRemoteCameraIndex(items->GetBool(0)), command,
+                                          std::string());
 }
 
 void SendBoxZoomCommandToRobot(PageFunction& call) {

@@ -21,16 +21,20 @@
 #include "Gallwent/SipGallwent.h"
 #include "apps/Wardmere/Core/ConnectionMessageIds.h"
 #include "apps/Wardmere/Core/LoginFlowCodes.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
+#include "apps/Wardmere/Foundation/UIManager.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/PageFunctions/ArgumentRules.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/PageFunctions/ReachabilityReport.h"
 #include "apps/Wardmere/Robot/ContactListPage.h"
@@ -39,7 +43,6 @@
 #include "apps/Wardmere/Robot/RobotConnectWindow.h"
 #include "apps/Wardmere/Session/VideoCallHeartbeat.h"
 #include "apps/Wardmere/Shell/AppActions.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
 #include "apps/Wardmere/SignIn/SignInComponents.h"
@@ -271,7 +274,7 @@ void ResetErrorCode(PageFunction&) {
 }
 
 void GetDisplayName(PageFunction& call) {
-    FMS2UserAuthentication* auth = theApp.m_pFMS2UserAuth;
+    FMS2UserAuthentication* auth = Services().GetFMS2UserAuth();
     call.Reply(auth ? auth->GetDisplayName() : std::string());
 }
 // The web video call is alive: counts as activity for the logout timer while a main frame
@@ -333,7 +336,7 @@ void ResultCodeToUIMessage(PageFunction& call) {
         call.Reply("{}");
         return;
     }
-    UIManager& texts = theApp.GetUIManager();
+    UIManager& texts = Services().GetUIManager();
     QuellinResultCodeUtils::MessageParams params;
     params.resultCode = items->GetInt(0);
     params.resultText = items->GetString(1).ToString();

@@ -6,12 +6,14 @@
 #include "Brisolt/QxInfoUtil.h"
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/Core/DpiManager.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
+#include "apps/Wardmere/Foundation/UIManager.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "cef/CefBrowser.h"
 #include "cef/CefValues.h"
@@ -81,7 +83,7 @@ void GetAboutPageProperties(PageFunction& call) {
 constexpr int kUiTypeWithSupportText = 1;
 
 void GetSupportOptions(PageFunction& call) {
-    UIManager& texts = theApp.GetUIManager();
+    UIManager& texts = Services().GetUIManager();
     CefRefPtr<CefDictionaryValue> options = CefDictionaryValue::Create();
     options->SetBool("showQXHOnly", ReadIniBool(MainIni(), "System", "QXHSupportOnly", false));
     options->SetBool("isConnected", Gallwent::Inst().IsConnected());
@@ -121,7 +123,7 @@ void OpenZendeskPopout(PageFunction&) {
     // The widget page is served from the support-chat service's own host.
     const std::string page = "https://" + host + "/widget/livechat.html";
     QX_LOG("Opening the support-chat pop-out at %s?key=...&lang=en", page.c_str());
-    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
+    CefRefPtr<VixaCefSimpleHandler> handler = Services().GetMainBrowserHandler();
     if (!handler ||
         !CefBrowserHost::CreateBrowser(window, handler, page + "?key=" + key + "&lang=en",
                                        CefBrowserSettings(), nullptr, nullptr))

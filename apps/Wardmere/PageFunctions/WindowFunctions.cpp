@@ -14,17 +14,19 @@
 #include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/Core/DisplayUtils.h"
 #include "apps/Wardmere/Core/DpiManager.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/RendererMemoryBase.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/AdvancedControls.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -89,7 +91,7 @@ using engine_bodies::HasItems;
 
 // The main frame is created hidden; the page shows it once its first page has loaded.
 void ShowMainFrame() {
-    MainFrame* frame = theApp.GetMainFrame();
+    MainFrame* frame = Services().GetMainFrame();
     if (!frame) return;
     RECT window;
     frame->GetWindowRect(&window);
@@ -118,24 +120,24 @@ void ShowBrowser(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!items || items->GetSize() != 2) return;
     const int kind = items->GetInt(0);
-    if (kind == 1 && ShowBrowserWindow(theApp.GetMainBrowserHandler())) {
+    if (kind == 1 && ShowBrowserWindow(Services().GetMainBrowserHandler())) {
         // While the identity provider's header page is up, the frame waits for it.
-        CefRefPtr<VixaCefSimpleHandler> header = theApp.GetIdpHeaderBrowserHandler();
+        CefRefPtr<VixaCefSimpleHandler> header = Services().GetIdpHeaderBrowserHandler();
         if (!header || !header->GetMainFrame()) ShowMainFrame();
-    } else if (kind == 2 && ShowBrowserWindow(theApp.GetIdpHeaderBrowserHandler())) {
-        if (std::shared_ptr<IdpOauthManager> manager = theApp.GetIdpOauthManager())
+    } else if (kind == 2 && ShowBrowserWindow(Services().GetIdpHeaderBrowserHandler())) {
+        if (std::shared_ptr<IdpOauthManager> manager = Services().GetIdpOauthManager())
             manager->ShowIdpBrowserWithTimer(true, items->GetBool(1));
         ShowMainFrame();
     }
-    if (MainFrame* frame = theApp.GetMainFrame()) frame->InvalidateRect(nullptr, TRUE);
+    if (MainFrame* frame = Services().GetMainFrame()) frame->InvalidateRect(nullptr, TRUE);
 }
 
 void AltInterface(PageFunction&) {
-    if (MainFrame* frame = theApp.GetMainFrame()) frame->GetView().SetAlternateInterface(true);
+    if (MainFrame* frame = Services().GetMainFrame()) frame->GetView().SetAlternateInterface(true);
 }
 
 void NormalInterface(PageFunction&) {
-    MainFrame* frame = theApp.GetMainFrame();
+    MainFrame* frame = Services().GetMainFrame();
     if (!frame) return;
     MainView& view = frame->GetView();
     if (view.GetAlternateInterface()) view.SetAlternateInterface(false);
@@ -148,11 +150,11 @@ void NormalInterface(PageFunction&) {
 }
 
 void CloseApp(PageFunction&) {
-    theApp.OnCloseApp();
+    Services().OnCloseApp();
 }
 
 void CloseSecondaryBrowsers(PageFunction&) {
-    if (CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler())
+    if (CefRefPtr<VixaCefSimpleHandler> handler = Services().GetMainBrowserHandler())
         handler->CloseSecondaryBrowsers(true);
 }
 
@@ -160,29 +162,29 @@ void CloseSecondaryBrowsers(PageFunction&) {
 constexpr WPARAM kVideoLeaveThumbnail = 31;
 
 void ExitThumbnailMode(PageFunction&) {
-    if (theApp.GetMainFrame())
+    if (Services().GetMainFrame())
         QXHMsg::Post(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, kVideoLeaveThumbnail, 0);
 }
 
 void FullScreenMode(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    MainFrame* frame = theApp.GetMainFrame();
+    MainFrame* frame = Services().GetMainFrame();
     if (HasItems(items, 2) && frame) frame->SetFullScreenMode(items->GetBool(0), items->GetBool(1));
 }
 
 void ThumbnailMode(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    MainFrame* frame = theApp.GetMainFrame();
+    MainFrame* frame = Services().GetMainFrame();
     if (HasItems(items, 1) && frame) frame->SetThumbnailMode(items->GetBool(0));
 }
 
 void MaximizeApp(PageFunction&) {
-    theApp.ToggleMainWindowMaximized();
+    Services().ToggleMainWindowMaximized();
 }
 
 void GetActiveMonitorWidth(PageFunction& call) {
     LONG width = 0;
-    if (MainFrame* frame = theApp.GetMainFrame()) {
+    if (MainFrame* frame = Services().GetMainFrame()) {
         MONITORINFO info;
         info.cbSize = sizeof(info);
         if (GetMonitorInfoA(MonitorFromWindow(frame->m_hWnd, MONITOR_DEFAULTTONEAREST), &info))
@@ -194,7 +196,7 @@ void GetActiveMonitorWidth(PageFunction& call) {
 void GetDefaultThemeId(PageFunction& call) {
     Json::Value theme(Json::objectValue);
     theme["uiType"] = g_stationConfig.getUserInterfaceType();
-    theme["isAlternativeInterface"] = theApp.IsThemeOverrideSet();
+    theme["isAlternativeInterface"] = Services().IsThemeOverrideSet();
     call.Reply(Json::writeString(Json::StreamWriterBuilder(), theme));
 }
 
@@ -205,17 +207,17 @@ void GetNumberOfDisplays(PageFunction& call) {
 
 // Without a frame nothing is maximised: "0" at once rather than leaving the page waiting.
 void GetWindowMaximizedState(PageFunction& call) {
-    MainFrame* frame = theApp.GetMainFrame();
+    MainFrame* frame = Services().GetMainFrame();
     call.Reply(frame && frame->IsMaximized() ? "1" : "0");
 }
 
 void IsRendererMemoryUsageTooHigh(PageFunction& call) {
-    call.Reply(std::to_string(theApp.GetMainFrame() ? renderer_memory::Base() : -1));
+    call.Reply(std::to_string(Services().GetMainFrame() ? renderer_memory::Base() : -1));
 }
 
 void MeasureBaseRendererMemoryUsage(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (!HasItems(items, 1) || !theApp.GetMainFrame()) return;
+    if (!HasItems(items, 1) || !Services().GetMainFrame()) return;
     const int megabytes = items->GetInt(0);
     if (renderer_memory::NoteBase(megabytes))
         QX_LOG("Base renderer memory usage measured at %dMB.", megabytes);
@@ -254,7 +256,7 @@ void LaunchUrlInDefaultBrowser(PageFunction& call) {
 
 void SetCurrentTheme(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) theApp.ChangeGlobalTheme(items->GetBool(0) ? 1 : 0);
+    if (HasItems(items, 1)) Services().ChangeGlobalTheme(items->GetBool(0) ? 1 : 0);
 }
 
 }  // namespace

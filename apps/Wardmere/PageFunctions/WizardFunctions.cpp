@@ -7,11 +7,14 @@
 #include "Elsmere/Elsmere.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
 #include "apps/Wardmere/Shell/AudioVideoWizard.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/SignIn/NetworkTest.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "win32/Window.h"
 
@@ -40,8 +43,8 @@ void StartAVWizard(const Targets& targets, int mode) {
 
 Targets AppTargets() {
     Targets targets;
-    targets.wizard = theApp.GetElsmereCEF();
-    targets.hasMainBrowserHandler = theApp.GetMainBrowserHandler() != nullptr;
+    targets.wizard = Services().GetElsmereCEF();
+    targets.hasMainBrowserHandler = Services().GetMainBrowserHandler() != nullptr;
     targets.mainFrame = g_mainFrameHwnd;
     targets.inSession = Gallwent::Inst().IsConnected();
     return targets;
@@ -86,15 +89,15 @@ void SetPreCallTestResults(PageFunction& call) {
 }
 
 void CheckMicSoundLevel(PageFunction&) {
-    if (auto wizard = theApp.GetElsmereCEF()) wizard->CheckMicSoundLevel();
+    if (auto wizard = Services().GetElsmereCEF()) wizard->CheckMicSoundLevel();
 }
 
 void CheckSpkSoundLevel(PageFunction&) {
-    if (auto wizard = theApp.GetElsmereCEF()) wizard->CheckSpeakerSoundLevel();
+    if (auto wizard = Services().GetElsmereCEF()) wizard->CheckSpeakerSoundLevel();
 }
 
 void PostToWizard(UINT message) {
-    if (auto wizard = theApp.GetElsmereCEF(); wizard && wizard->GetWindow())
+    if (auto wizard = Services().GetElsmereCEF(); wizard && wizard->GetWindow())
         ::PostMessageA(wizard->GetWindow(), message, 0, 0);
 }
 
@@ -111,16 +114,17 @@ void PreviousStep(PageFunction&) {
 }
 
 void GetDeviceNames(PageFunction& call) {
-    auto wizard = theApp.GetElsmereCEF();
+    auto wizard = Services().GetElsmereCEF();
     call.Reply(wizard ? wizard->ListDeviceSelections() : std::string());
 }
 
 void CloseAVWizard(PageFunction&) {
-    if (auto wizard = theApp.GetElsmereCEF(); wizard && wizard->IsWizardActive()) wizard->Exit();
+    if (auto wizard = Services().GetElsmereCEF(); wizard && wizard->IsWizardActive())
+        wizard->Exit();
 }
 
 void PreCallTestCompleted(PageFunction&) {
-    theApp.m_networkTest.OnTokBoxServerUpdated();
+    Services().GetNetworkTest().OnTokBoxServerUpdated();
 }
 
 void StartAVWizard(PageFunction&) {

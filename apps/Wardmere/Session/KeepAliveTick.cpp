@@ -41,6 +41,7 @@ bool KeepAliveTick::Has(int tab) {
 }
 
 void KeepAliveTick::CheckUserGuideHotKey() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     const bool down = KeyDown(0x70);
     const bool edge = down && !m_userGuideKeyWasDown;
     m_userGuideKeyWasDown = down;
@@ -50,11 +51,13 @@ void KeepAliveTick::CheckUserGuideHotKey() {
 }
 
 int KeepAliveTick::GetDualVideoCameraIndex() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (!m_view.mainViewExists() || !m_view.dualVideo() || !Has(1)) return 0;
     return m_view.activeDualVideoCamera();
 }
 
 bool KeepAliveTick::IsRemoteCameraPTZWithMemory(int* cameraIndex) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (!Gallwent::Inst().IsConnected() || !m_engine.IsInitialized()) return false;
     const int camera = m_view.dualVideo() ? GetDualVideoCameraIndex() : 0;
     const bool result = m_engine.IsRemoteCameraPTZWithMemorySupport(camera);
@@ -63,6 +66,7 @@ bool KeepAliveTick::IsRemoteCameraPTZWithMemory(int* cameraIndex) {
 }
 
 bool KeepAliveTick::IsActiveCameraWithoutRemotePTZ() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (m_robotConfig.IsTavlow() && !m_robotConfig.cameraCapability1())
         return !IsRemoteCameraPTZWithMemory(nullptr);
     if (!m_view.dualVideo() || !Has(1)) return false;
@@ -73,6 +77,7 @@ bool KeepAliveTick::IsActiveCameraWithoutRemotePTZ() {
 }
 
 bool KeepAliveTick::IsRemoteCameraPresetKeyMode() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (!m_robotConfig.cameraCapability1() && !m_robotConfig.cameraCapability2()) return false;
     if (!Gallwent::Inst().IsConnected() || Gallwent::Inst().GetSessionRole() != 1) return false;
     if (!m_view.mainFrameExists()) return false;
@@ -82,10 +87,12 @@ bool KeepAliveTick::IsRemoteCameraPresetKeyMode() {
 }
 
 void KeepAliveTick::RemoveNearCriticalBatteryNotification() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     m_outputs.Event("/notifications/removeNotification", Json::Value(65));
 }
 
 bool KeepAliveTick::SendFunctionKeyCommands() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (m_view.appMinimized() || !m_view.activeWindowHasFocus()) return false;
     enum class Mode { Camera, Digital, Head } mode;
     int camera = 0;
@@ -129,6 +136,7 @@ bool KeepAliveTick::SendFunctionKeyCommands() {
 }
 
 void KeepAliveTick::Tick() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     CheckUserGuideHotKey();
     float quality = 0;
     if (Gallwent::Inst().IsConnected()) quality = m_view.networkQuality();

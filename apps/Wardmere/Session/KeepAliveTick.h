@@ -21,6 +21,7 @@
 
 #include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
+#include "os/SequenceChecker.h"
 #include "win32/Types.h"
 
 class Farrowby;
@@ -88,4 +89,5 @@ private:
     DWORD m_functionKeyPressTime[kKeyCount] = {};
     bool m_functionKeyWasDown[kKeyCount] = {};
     bool m_userGuideKeyWasDown = false;
+    WM_SEQUENCE_CHECKER(m_uiThread);  // the thread that made it
 };

@@ -93,6 +93,7 @@ bool SessionController::HeartbeatEnabled() {
 }
 
 LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     OutboundConnectionResult& result = m_frame.outboundResult();
     if (result.sessionType != 1 && result.sessionType != 2) {
         QX_LOG("%s", "Not a SIP MP or SIP Standard session type. aborting sessions");
@@ -220,6 +221,7 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
 }
 
 void SessionController::OnDisconnect(const SessionResult& result) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     m_frame.beforeDisconnectUi();
     m_frame.logMonitorRequest(8);
     m_outputs.Call("onAboutToDisconnect();");
@@ -267,15 +269,18 @@ void SessionController::OnDisconnect(const SessionResult& result) {
 }
 
 void SessionController::StartHeartbeatTimer(UINT ms) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (HeartbeatEnabled()) m_frame.setViewTimer(session_messages::kHeartbeatTimer, ms);
 }
 
 void SessionController::StopHeartbeatTimer() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     QX_LOG("%s", "Stopping heartbeat timer\n");
     m_frame.killViewTimer(session_messages::kHeartbeatTimer);
 }
 
 void SessionController::SetSessionDurationTimer() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     long long hours = session_timing::kDefaultMaxSessionHours;
     IniUtils::ReadValue<long long>(IniUtils::IniFile::GetVIXAIniPath(), "System",
                                    "MaxSessionDuration", &hours,
@@ -286,11 +291,13 @@ void SessionController::SetSessionDurationTimer() {
 }
 
 void SessionController::StopSessionDurationTimer() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     QX_LOG("%s", "Stopping session duration timer\n");
     m_frame.killViewTimer(session_messages::kSessionDurationTimer);
 }
 
 void SessionController::WriteKZNetworkType() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     std::shared_ptr<Mervalt> network = m_frame.networkManagement();
     if (network)
         IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "KZNetworkType",
@@ -298,6 +305,7 @@ void SessionController::WriteKZNetworkType() {
 }
 
 bool SessionController::OnHeartbeatTimer(bool firstTickDone) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (!firstTickDone) {
         QX_LOG("Got first heartbeat message, resetting for %u seconds", 10u);
         m_frame.setViewTimer(session_messages::kHeartbeatTimer, 10000);
@@ -318,6 +326,7 @@ bool SessionController::OnHeartbeatTimer(bool firstTickDone) {
 }
 
 void SessionController::OnSessionDurationTimer() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     QX_LOG("%s", "Session duration timeout!  Reached maximum session duration. Disconnecting.\n");
     Gallwent::Inst().Disconnect(201, nullptr);
 }

@@ -19,6 +19,7 @@
 #include "apps/Wardmere/Session/MediaEngineStart.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 #include "apps/Wardmere/Session/SessionStethoscope.h"
+#include "os/SequenceChecker.h"
 #include "win32/Types.h"
 
 class Farrowby;
@@ -137,4 +138,5 @@ private:
     QxRobotConfig& m_robotConfig;
     UserTaskLog& m_taskLog;
     StethoscopeAccess m_stethoscope;
+    WM_SEQUENCE_CHECKER(m_uiThread);  // the thread that made it
 };

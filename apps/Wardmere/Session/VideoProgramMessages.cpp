@@ -38,6 +38,7 @@ VideoProgramMessages::VideoProgramMessages(Frame frame, SessionOutputs outputs,
       m_stethoscope(std::move(stethoscope)) {}
 
 LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     const int code = static_cast<int>(wCode);
     const std::shared_ptr<KZController> controller = m_frame.controller();
     const auto videoBox = [this] {
@@ -161,6 +162,7 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
 }
 
 void VideoProgramMessages::OnVideoPointerMessage(int code, LPARAM value) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (Gallwent::Inst().GetSessionRole() == 2) return;
     const std::shared_ptr<KZController> controller = m_frame.controller();
     if (controller) {
@@ -213,6 +215,7 @@ void VideoProgramMessages::OnVideoPointerMessage(int code, LPARAM value) {
 }
 
 void VideoProgramMessages::OnWheelTimer(UINT_PTR timerId) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     const int camera = timerId == kSecondWheelTimer ? 1 : 0;
     m_wheelTimerRunning[camera] = false;
     const int steps = std::exchange(m_wheel[camera], 0);
@@ -222,11 +225,13 @@ void VideoProgramMessages::OnWheelTimer(UINT_PTR timerId) {
 }
 
 void VideoProgramMessages::ResetViewAt(LPARAM value) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     const std::shared_ptr<KZController> controller = m_frame.controller();
     if (controller) controller->ResetView(LowSigned(value), HighSigned(value));
 }
 
 void VideoProgramMessages::DisableStethoscope() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     std::shared_ptr<SessionStethoscope> stethoscope = m_stethoscope.current();
     if (!stethoscope) {
         QX_LOG("%s", "Global stethoscope object is null. Nothing to do so just returning.");
@@ -246,6 +251,7 @@ bool VideoProgramMessages::FromVideoProgram(HWND sender, DWORD senderProcessId) 
 
 LRESULT VideoProgramMessages::OnCopyData(HWND sender, DWORD senderProcessId,
                                          const COPYDATASTRUCT* data) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (!FromVideoProgram(sender, senderProcessId)) {
         QX_LOG("WM_COPYDATA dropped: not from the video program (window %p, process %u)",
                static_cast<void*>(sender), static_cast<unsigned>(senderProcessId));

@@ -20,6 +20,7 @@
 #include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 #include "apps/Wardmere/Session/SessionStethoscope.h"
+#include "os/SequenceChecker.h"
 #include "win32/Types.h"
 
 class KZController;
@@ -98,4 +99,5 @@ private:
     bool m_wheelTimerRunning[2] = {false, false};
     unsigned int m_step = 0;
     int m_altCrashThreadId = 0;
+    WM_SEQUENCE_CHECKER(m_uiThread);  // the thread that made it
 };

@@ -150,6 +150,7 @@ void MainView::DestroyContactListWindow() {
 }
 
 void MainView::StartKeepAliveTimer() {
+    WM_CHECK_SEQUENCE(m_uiThread);
     if (!m_keepAliveTick) {
         KeepAliveTick::View view;
         view.appMinimized = [] { return g_appMinimized; };
@@ -270,6 +271,7 @@ void MainView::RestartLogoutTimer() {
 }
 
 void MainView::OnTimer(UINT_PTR id) {
+    WM_CHECK_SEQUENCE(m_uiThread);
     switch (id) {
         case kKeepAliveTimer:
             if (m_keepAliveTick) m_keepAliveTick->Tick();

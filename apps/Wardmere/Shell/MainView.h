@@ -9,6 +9,7 @@
 
 #include "Dovarin/QXHFrameWnd.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "os/SequenceChecker.h"
 #include "win32/Types.h"
 
 // Set by every robot-message handler (SIP threads); read and cleared by the heartbeat tick
@@ -89,6 +90,7 @@ private:
     std::unique_ptr<KeepAliveTick> m_keepAliveTick;  // made by StartKeepAliveTimer
     // Owned; read from the SIP manager's thread too (lookups of the handset and video tabs).
     std::atomic<AdvancedControls*> m_pAdvancedControls{nullptr};
+    WM_SEQUENCE_CHECKER(m_uiThread);  // the thread that made it
 
     DECLARE_MESSAGE_MAP()
 };

@@ -166,7 +166,7 @@ BOOL WardmereApp::InitInstance() {
                               ReadIniBool(kEngineeringSection, "UseBuiltInEngine", false))
                               .problem;
 
-    RegisterQXHFunctions();  // every process: the renderer and the browser create them by name
+    RegisterQXHFunctions(*this);  // every process: the renderer and the browser create them by name
     const int exitCode = CefExecuteProcess(*m_cefMainArgs, m_processApp, nullptr);
     if (exitCode >= 0) {
         g_isSubProcess = true;

@@ -21,6 +21,8 @@
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentRecords.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/UIManager.h"
 #include "apps/Wardmere/Shell/FleetMonitorSetup.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
@@ -56,7 +58,7 @@ class VixaReferenceHelpManager;
 class VixaVuradicareApplicationMgr;
 struct CrashCallbackParams;
 
-class WardmereApp : public QXHWinApp {
+class WardmereApp : public QXHWinApp, public StationServices {
 public:
     WardmereApp();
     ~WardmereApp() override;
@@ -88,16 +90,16 @@ public:
     static void LogErrorToRegistry(const char* counterName, const char* timeName);
 
     // Accessors (none locks anything).
-    MainFrame* GetMainFrame() const;
+    MainFrame* GetMainFrame() const override;
     // The page's maximise button (UI thread): restores a maximised main frame, else maximises
     // it; nothing before the frame exists.
-    void ToggleMainWindowMaximized();
-    Farrowby& GetFarrowby() { return m_farrowby; }
-    UIManager& GetUIManager() { return m_uiManager; }
+    void ToggleMainWindowMaximized() override;
+    Farrowby& GetFarrowby() override { return m_farrowby; }
+    UIManager& GetUIManager() override { return m_uiManager; }
     bool IsClosing() const { return m_closing; }
-    int GetAutoLogoutMinutes() const { return m_autoLogoutMinutes; }
+    int GetAutoLogoutMinutes() const override { return m_autoLogoutMinutes; }
     // One of 15, 30, 60, 240 (anything else counts as 15); restarts the view's logout timer.
-    void SetAutoLogoutMinutes(unsigned minutes);
+    void SetAutoLogoutMinutes(unsigned minutes) override;
     const std::set<int>& GetAllowedAutoLogoutMinutes() const { return m_allowedAutoLogoutMinutes; }
     // The application object handed to the engine in this process (null in a zygote).
     CefRefPtr<CefApp> GetProcessApp() const;
@@ -106,18 +108,18 @@ public:
     const CefMainArgs* GetCefMainArgs() const { return m_cefMainArgs.get(); }
     // Services of the page's REST routes (WardmereAppPageServices.cpp).
     // The configuration's alternative theme variant in user-interface type 0; false otherwise.
-    bool IsThemeOverrideSet() const;
+    bool IsThemeOverrideSet() const override;
     // 1 selects the alternative variant, 0 the standard one; only in user-interface type 0.
-    void ChangeGlobalTheme(int variant);
-    std::shared_ptr<VixaReferenceHelpManager> GetReferenceHelpManager() const;
+    void ChangeGlobalTheme(int variant) override;
+    std::shared_ptr<VixaReferenceHelpManager> GetReferenceHelpManager() const override;
     // The healthcare-application manager (made by the constructor); empty once released.
-    std::shared_ptr<VixaVuradicareApplicationMgr> GetVuradicareAppManager() const {
+    std::shared_ptr<VixaVuradicareApplicationMgr> GetVuradicareAppManager() const override {
         return m_healthcareAppMgr;
     }
-    CefRefPtr<VixaCefSimpleHandler> GetMainBrowserHandler() const;
+    CefRefPtr<VixaCefSimpleHandler> GetMainBrowserHandler() const override;
     // Null when identity-provider login is not available in this run.
     CefRefPtr<VixaCefSimpleHandler> GetIdpBrowserHandler() const;
-    CefRefPtr<VixaCefSimpleHandler> GetIdpHeaderBrowserHandler() const;
+    CefRefPtr<VixaCefSimpleHandler> GetIdpHeaderBrowserHandler() const override;
     SignInHandler* GetSignInHandler() const { return m_signInHandler.get(); }
 
     // Credentials callback of the sign-in object: hands the SIP credentials to the SIP side.
@@ -141,6 +143,12 @@ public:
         m_signInHandler;  // the hidden sign-in window; released by ExitInstance
     NetworkTest m_networkTest;           // the pre-call network test
     std::string m_networkTestsFromPage;  // argument of the page's last network-test request
+    FMS2UserAuthentication* GetFMS2UserAuth() const override { return m_pFMS2UserAuth; }
+    NetworkTest& GetNetworkTest() override { return m_networkTest; }
+    std::string GetNetworkTestsFromPage() const override { return m_networkTestsFromPage; }
+    void SetNetworkTestsFromPage(const std::string& request) override {
+        m_networkTestsFromPage = request;
+    }
     InboundConnectionResult m_inboundConnectionResult;
 
     // ---- Sign-in wiring (WardmereAppSignIn.cpp) ----
@@ -157,7 +165,9 @@ public:
     // The robot-message handlers the session callback object registers, in
     // HelmsteadCallbackObject::RobotMessageNames() order; filled by the session's wiring.
     // Null while identity-provider login is not set up.
-    std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const { return m_idpOauthManager; }
+    std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const override {
+        return m_idpOauthManager;
+    }
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> GetPostAuthCommandMgr() const {
         return m_postAuthCommandMgr;
     }
@@ -203,7 +213,8 @@ public:
     static void PostOtherProcessCrashToFMS(int processType);
     static void BuildTerminationMessage(std::string& caption, std::string& text);
     // Records a restart and asks the main frame to close (Restart), and the relaunch at exit.
-    void Restart(bool keepEndpoint, bool restartHelperPrograms, bool keepUserName, bool forgetUser);
+    void Restart(bool keepEndpoint, bool restartHelperPrograms, bool keepUserName,
+                 bool forgetUser) override;
     const RestartRequest& GetRestartRequest() const { return m_restartRequest; }
     // ExitInstance's relaunch step: starts the program again from the request, or deletes the
     // browser cookies when no restart was asked for. True when nothing failed.
@@ -216,14 +227,15 @@ public:
     // ---- connections and session (WardmereAppSession.cpp) ----
     // One implementation each in AppActions / media_engine; these forward with the members.
     void OnConnectToEndpoint(bool skipWizard, bool unused);
-    void OnCloseApp();
+    void OnCloseApp() override;
     bool SendDisconnectWithResultCode(unsigned resultCode, const std::string& text);
     // Logs and sends "ptz -cameraIndex <i> -command <c>[ <value>]" to the robot.
-    void SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& value);
+    void SendRobotPTZCommandMessage(int cameraIndex, int command,
+                                    const std::string& value) override;
     void SetAltInterfaceAllowed(bool allowed, bool quiet);
     bool IsAltInterfaceAllowed() const { return m_altInterfaceAllowed; }
     void RemoteViewSizePreventingHD(bool value);
-    void LogSaveMediaEncryptedSetting() const;
+    void LogSaveMediaEncryptedSetting() const override;
     // media_engine::StopFarrowby with the application's engine and robot controller.
     void StopFarrowby(bool keepForReconnect);
     // The session's robot state, shared with the inbound handler and the drive control from
@@ -239,10 +251,10 @@ public:
     // ---- end of connections and session ----
 
     // ---- local devices and the audio/video wizard (WardmereAppAudioVideo.cpp) ----
-    std::shared_ptr<AudioVideoSetup> GetAudioVideoSetup() const;
+    std::shared_ptr<AudioVideoSetup> GetAudioVideoSetup() const override;
     void SetAudioVideoSetup(std::shared_ptr<AudioVideoSetup> setup);  // tests
     // The running wizard; empty while none runs (UI thread).
-    std::shared_ptr<ElsmereCEF> GetElsmereCEF() const;
+    std::shared_ptr<ElsmereCEF> GetElsmereCEF() const override;
     void SetElsmereCEF(std::shared_ptr<ElsmereCEF> wizard);
     // media_engine::StartFarrowbyForBrowser for the wizard, with its window as video parent.
     bool StartFarrowbyForBrowser(HWND videoParent);
@@ -307,7 +319,6 @@ extern WardmereApp theApp;
 extern int g_processType;          // 0 browser, 1 renderer, 2 zygote, 3 other; -1 before start-up
 extern bool g_isSubProcess;        // the engine's process start-up ran a sub-process
 extern bool g_testCrashRequested;  // set just before a test crash
-extern HWND g_mainFrameHwnd;       // target of every cross-thread window message
 extern MainView* g_pMainView;
 extern HINSTANCE g_moduleInstance;
 extern NamedMutex* g_popupMutex;

@@ -44,7 +44,7 @@ VIXARouteHandler::VIXARouteHandler(
         return idp ? idp->GetMainFrame() : nullptr;
     };
     m_impl->m_routeTable =
-        BuildControllerTable(userAuth, std::move(postAuthCommandMgr), std::move(signIn));
+        BuildControllerTable(theApp, userAuth, std::move(postAuthCommandMgr), std::move(signIn));
 
     // Hosts are lower-cased: the engine reports them so, and factories match the pair.
     m_impl->m_schemes.insert("https");

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "apps/Wardmere/Controllers/ControllerTable.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 void Match(benchmark::State& state, const std::string& url, const std::string& method, bool hit) {
     const auto table =
-        BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
     for (auto _ : state) {
         auto m = table->match(url, method, "https://vixa");
         if (m.has_value() != hit) state.SkipWithError("unexpected match result");

@@ -11,6 +11,7 @@
 #include "apps/Wardmere/Robot/ContactListUtils.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
 #include "apps/Wardmere/Robot/RobotConnectWindow.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
 using namespace contact_list_test;
@@ -32,7 +33,7 @@ std::string ReadMainIni(const std::string& section, const std::string& key) {
 
 class ConnectionTest : public ContactListFixture {
 protected:
-    static void SetUpTestSuite() { RegisterQXHFunctions(); }
+    static void SetUpTestSuite() { RegisterQXHFunctions(theApp); }
 
     // The page asks to connect: the browser body posts to the frame, which stamps the time and
     // asks the contact-list window.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "apps/Wardmere/Controllers/ControllerTable.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "tests/apps/Wardmere/RestTestRoot.h"
@@ -149,7 +150,7 @@ std::string JoinPath(const std::vector<std::string>& segments) {
 TEST(ControllerTableTest, RoutesComeInThePagesOrderWithOnlyTheControllersToComeMissing) {
     RestTestRoot root;
     const auto table =
-        BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
     std::vector<PageRoute> actual;
     for (const auto& route : table->routes)
         actual.push_back({route.method, JoinPath(route.segments), ""});
@@ -166,7 +167,7 @@ TEST(ControllerTableTest, RoutesComeInThePagesOrderWithOnlyTheControllersToComeM
 TEST(ControllerTableTest, EveryRouteMatchesItsOwnUrlFirst) {
     RestTestRoot root;
     const auto table =
-        BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
     for (size_t i = 0; i < table->routes.size(); ++i) {
         const auto& route = table->routes[i];
         const std::string url = "https://vixa/" + JoinPath(route.segments) + "?x=1";

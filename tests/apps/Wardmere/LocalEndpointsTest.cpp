@@ -7,13 +7,14 @@
 #include "ContactListFixture.h"
 #include "Lorrimer/BrowserCallHarness.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 using namespace contact_list_test;
 
 namespace {
 class LocalEndpointsTest : public ContactListFixture {
 protected:
-    static void SetUpTestSuite() { RegisterQXHFunctions(); }
+    static void SetUpTestSuite() { RegisterQXHFunctions(theApp); }
 
     std::string FileText() const {
         std::ifstream in(m_window->GetLocalContacts().File(), std::ios::binary);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "Anvelle/RobotState.h"
 #include "Brisolt/IniUtils.h"
@@ -345,3 +347,28 @@ TEST_F(SessionControllerTest, EndedByTheRemoteUserShowsNoRetry) {
               recorded.log.end());
 }
 }  // namespace
+
+#if WM_SEQUENCE_CHECKS_ON
+namespace {
+std::atomic<int> g_offThreadCalls{0};
+void CountOffThreadCall(const char*, int) {
+    ++g_offThreadCalls;
+}
+
+// The session's timers belong to the UI thread that made the controller: a call from another
+// thread is the caller's fault, reported where it was made.
+TEST_F(SessionControllerTest, EntryPointsReportCallsFromAnotherThread) {
+    SessionController session = Make();
+    const auto previous = os::SequenceChecker::SetFailureHandlerForTesting(&CountOffThreadCall);
+    g_offThreadCalls = 0;
+    session.StopSessionDurationTimer();
+    EXPECT_EQ(g_offThreadCalls, 0);
+    std::thread([&] {
+        session.StopHeartbeatTimer();
+        session.StopSessionDurationTimer();
+    }).join();
+    EXPECT_EQ(g_offThreadCalls, 2);
+    os::SequenceChecker::SetFailureHandlerForTesting(previous);
+}
+}  // namespace
+#endif

@@ -15,6 +15,7 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "benchmarks/support/PageCallEngine.h"
 #include "cef/CefApp.h"
 #include "cef/CefTask.h"
@@ -24,7 +25,7 @@ namespace {
 // The page functions are registered before the engine starts.
 bench::PageCallEngine& TheEngine() {
     static const bool registered = [] {
-        RegisterQXHFunctions();
+        RegisterQXHFunctions(theApp);
         GallwentTestControl::SetContactHdrUriDomain("sip.example.org");
         return true;
     }();

@@ -9,6 +9,7 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "apps/Wardmere/Controllers/ControllerTable.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "tests/apps/Wardmere/RestTestRoot.h"
@@ -44,5 +45,5 @@ protected:
 
     RestTestRoot root;
     std::shared_ptr<RouteTable> table =
-        BuildControllerTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
 };

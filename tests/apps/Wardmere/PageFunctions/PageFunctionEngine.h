@@ -19,6 +19,7 @@
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "cef/CefTask.h"
 #include "cef/EngineTestSurface.h"
 #include "tests/support/PageCallPage.h"
@@ -60,7 +61,7 @@ protected:
     void SetUp() override {
         QXHFunctionFactory::map.clear();
         ClearBrowserBodies();
-        RegisterQXHFunctions();
+        RegisterQXHFunctions(theApp);
         ASSERT_NO_FATAL_FAILURE(StartPage(
             "page_function_tests",
             [](CefRefPtr<CefV8Value> window) {

@@ -16,12 +16,13 @@
 #include "apps/Wardmere/PageFunctions/QXH_getSipPluriSenceInfoBase.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
 
 TEST(PageFunctionRegistration, FactoryHoldsExactlyTheTwoHundredNamesEachNamedAsItsKey) {
     QXHFunctionFactory::map.clear();
-    RegisterQXHFunctions();
+    RegisterQXHFunctions(theApp);
     ASSERT_EQ(QXHFunctionFactory::map.size(), 200u);
     std::vector<std::string> keys;
     for (const auto& [name, creator] : QXHFunctionFactory::map) {

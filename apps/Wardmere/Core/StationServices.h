@@ -1,0 +1,68 @@
+#pragma once
+// What the page's REST controllers and the page functions' bodies ask of the application
+// object. The application implements it; the controller table and the page-function
+// registration are handed it, so neither includes the application's header, and tests may
+// hand a fake. The names are the application's own.
+//
+// Threads: as the application's members they stand for; the window, browser and session
+// members are for the UI thread.
+
+#include <memory>
+#include <string>
+
+template <class T>
+class CefRefPtr;
+class AudioVideoSetup;
+class ElsmereCEF;
+class FMS2UserAuthentication;
+class Farrowby;
+class IdpOauthManager;
+class MainFrame;
+class NetworkTest;
+class UIManager;
+class VixaCefSimpleHandler;
+class VixaReferenceHelpManager;
+class VixaVuradicareApplicationMgr;
+
+class StationServices {
+public:
+    virtual ~StationServices() = default;
+
+    // The media engine and the user-interface texts.
+    virtual Farrowby& GetFarrowby() = 0;
+    virtual UIManager& GetUIManager() = 0;
+
+    // The main window and the browsers; null before they exist (and the identity provider's
+    // while its login is not available).
+    virtual MainFrame* GetMainFrame() const = 0;
+    virtual void ToggleMainWindowMaximized() = 0;
+    virtual CefRefPtr<VixaCefSimpleHandler> GetMainBrowserHandler() const = 0;
+    virtual CefRefPtr<VixaCefSimpleHandler> GetIdpHeaderBrowserHandler() const = 0;
+    virtual std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const = 0;
+
+    // Settings of the running station.
+    virtual int GetAutoLogoutMinutes() const = 0;
+    virtual void SetAutoLogoutMinutes(unsigned minutes) = 0;
+    virtual bool IsThemeOverrideSet() const = 0;
+    virtual void ChangeGlobalTheme(int variant) = 0;
+    virtual void LogSaveMediaEncryptedSetting() const = 0;
+
+    // Subsystems the application owns; empty when not made (or released).
+    virtual std::shared_ptr<AudioVideoSetup> GetAudioVideoSetup() const = 0;
+    virtual std::shared_ptr<ElsmereCEF> GetElsmereCEF() const = 0;
+    virtual std::shared_ptr<VixaReferenceHelpManager> GetReferenceHelpManager() const = 0;
+    virtual std::shared_ptr<VixaVuradicareApplicationMgr> GetVuradicareAppManager() const = 0;
+    // The signed-in user's authentication; null before the sign-in object exists.
+    virtual FMS2UserAuthentication* GetFMS2UserAuth() const = 0;
+    // The pre-call network test, and the argument of the page's last network-test request.
+    virtual NetworkTest& GetNetworkTest() = 0;
+    virtual std::string GetNetworkTestsFromPage() const = 0;
+    virtual void SetNetworkTestsFromPage(const std::string& request) = 0;
+
+    // Actions.
+    virtual void SendRobotPTZCommandMessage(int cameraIndex, int command,
+                                            const std::string& value) = 0;
+    virtual void Restart(bool keepEndpoint, bool restartHelperPrograms, bool keepUserName,
+                         bool forgetUser) = 0;
+    virtual void OnCloseApp() = 0;
+};
