@@ -423,13 +423,12 @@ TEST_F(BrowserBodies, OnlyFunctionsWaitingForTheirTargetsLackABody) {
                                              "QXH_strokeShowImagesPrev"};
     const std::set<std::string> waiting = {
         // advanced-controls panel
-        "QXH_dualDocumentationMode", "QXH_dualVideoMode", "QXH_onVideoInput",
-        "QXH_setNetworkBandwidthPreference", "QXH_setVideoMode", "QXH_setRobotAudioLineIn",
-        "QXH_setRobotAudioSource", "QXH_setYVXAudioMainMic", "QXH_setYVXAudioMainSpeaker",
-        "QXH_normalInterface", "QXH_setActiveDevice",
-        // screen share, stroke images, custom joystick page
-        "QXH_getWindowsOSWindowList", "QXH_previewScreenShareWindow", "QXH_startScreenShare",
-        "QXH_strokeShowImages", "QXH_getStrokeImageFileName", "QXH_editCustomJoystickOption"};
+        "QXH_dualDocumentationMode",  "QXH_dualVideoMode",
+        "QXH_onVideoInput",           "QXH_setNetworkBandwidthPreference",
+        "QXH_setVideoMode",           "QXH_setRobotAudioLineIn",
+        "QXH_setRobotAudioSource",    "QXH_setYVXAudioMainMic",
+        "QXH_setYVXAudioMainSpeaker", "QXH_normalInterface",
+        "QXH_setActiveDevice"};
     std::set<std::string> without;
     for (const PageFunctionRow& row : PageFunctionRows()) {
         if (row.mode != PageFunctionMode::Send && row.mode != PageFunctionMode::Wait) continue;
