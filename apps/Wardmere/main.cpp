@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "Anvelle/Logger.h"
 #include "Cindral/LoggerWin32.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
+#include "win32/Display.h"
 #include "win32/MessageBox.h"
+#include "xdesktop/XDesktop.h"
 
 namespace {
 
@@ -47,11 +51,31 @@ int AnswerAndEchoToTerminal(const win32::MessageBoxCall& call) {
     return answer;
 }
 
+// On an X desktop the monitors are the X server's screens, unless $WARDMERE_DISPLAYS sets
+// them (the screen-share list of displays and the frames around a shared display use them).
+void UseTheXServersScreens() {
+    if (const char* set = std::getenv("WARDMERE_DISPLAYS"); set && *set) return;
+    const auto screens = xdesktop::Screens();
+    if (!screens || screens->empty()) return;
+    std::vector<win32::DisplayConfig> displays;
+    for (const xdesktop::Monitor& screen : *screens) {
+        win32::DisplayConfig display;
+        display.x = screen.x;
+        display.y = screen.y;
+        display.width = static_cast<DWORD>(screen.width);
+        display.height = static_cast<DWORD>(screen.height);
+        displays.push_back(display);
+    }
+    displays.front().stateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
+    win32::SetDisplays(displays);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     LoggerWin32 logger("Wardmere");
     if (AfxGetApp() != &theApp) return -1;  // also keeps the global objects linked in
     if (isatty(STDERR_FILENO)) win32::SetMessageBoxPolicy(&AnswerAndEchoToTerminal);
+    UseTheXServersScreens();
     return AfxWinMain(argc, argv);
 }

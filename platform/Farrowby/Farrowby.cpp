@@ -246,6 +246,12 @@ void Farrowby::ChildViewMouseHandler(bool view, unsigned char event, double x, d
 
 // --- media ------------------------------------------------------------------------------
 
+void Farrowby::RemoveStrokeImages() {
+    FARROWBY_RECORD("RemoveStrokeImages");
+}
+void Farrowby::StopMediaSharing() {
+    FARROWBY_RECORD("StopMediaSharing");
+}
 void Farrowby::TakeLocalSnapshot() {
     FARROWBY_RECORD("TakeLocalSnapshot");
 }

@@ -157,6 +157,10 @@ public:
     // CBackwardCompatibility::eFeature values the connected robot supports.
     bool SupportsFeature(int feature) const;
     void ChildViewWheelZoomHander(int delta);
+    // The stroke-scale pictures shown on the robot are taken away (recorded).
+    void RemoveStrokeImages();
+    // Ends the sharing of media with a multi-party session (recorded).
+    void StopMediaSharing();
     // Telestration of the main (true) or the other video: tool and brush size as text.
     std::string GetTelestrationActiveTool(bool isMain) const;
     void SetTelestrationActiveTool(bool isMain, const std::string& tool);

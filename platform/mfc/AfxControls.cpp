@@ -133,6 +133,12 @@ void CSliderCtrl::SetPos(int position) {
 int CSliderCtrl::GetPos() const {
     return static_cast<int>(::SendMessageA(m_hWnd, TBM_GETPOS, 0, 0));
 }
+void CSliderCtrl::SetTicFreq(int frequency) {
+    SendMessage(TBM_SETTICFREQ, static_cast<WPARAM>(frequency), 0);
+}
+UINT CSliderCtrl::GetNumTics() const {
+    return static_cast<UINT>(::SendMessageA(m_hWnd, TBM_GETNUMTICS, 0, 0));
+}
 
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return MakeControl(*this, "SysListView32", "", style, rect, parent, id);

@@ -60,6 +60,8 @@ public:
     int GetRangeMax() const;
     void SetPos(int position);
     int GetPos() const;
+    void SetTicFreq(int frequency);
+    UINT GetNumTics() const;
 };
 
 // A report-style list view: columns and rows of texts.

@@ -5,7 +5,8 @@
 #include "mfc/WinApp.h"
 #include "mfc/WndClass.h"
 
-CPropertyPage::CPropertyPage(UINT templateId, UINT) : CDialog(templateId) {}
+CPropertyPage::CPropertyPage(UINT templateId, UINT captionId)
+    : CDialog(templateId), m_captionId(captionId) {}
 
 BOOL CPropertyPage::OnKillActive() {
     return UpdateData(TRUE);
@@ -103,10 +104,12 @@ BOOL CPropertySheet::MakeWindow(HWND parent, DWORD style) {
     } buttons[] = {{IDOK, "OK", 130},
                    {IDCANCEL, "Cancel", 220},
                    {static_cast<int>(ID_APPLY_NOW), "&Apply", 310}};
-    for (auto& b : buttons)
+    for (auto& b : buttons) {
+        if (b.id == static_cast<int>(ID_APPLY_NOW) && (m_psh.dwFlags & PSH_NOAPPLYNOW)) continue;
         CreateWindowExA(0, "Button", b.text, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, b.x, kButtonRow,
                         80, 24, m_hWnd, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(b.id)),
                         nullptr, nullptr);
+    }
     ::EnableWindow(::GetDlgItem(m_hWnd, ID_APPLY_NOW), FALSE);
     if (!SetActivePage(static_cast<int>(m_startPage < m_pages.size() ? m_startPage : 0))) {
         DestroyWindow();

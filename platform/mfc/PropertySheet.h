@@ -9,6 +9,12 @@
 #include "mfc/Dialog.h"
 
 constexpr UINT ID_APPLY_NOW = 0x3021;
+// m_psh.dwFlags: the sheet has no Apply button.
+constexpr DWORD PSH_NOAPPLYNOW = 0x00000080;
+
+struct PROPSHEETHEADER {
+    DWORD dwFlags = 0;
+};
 
 class CPropertySheet;
 
@@ -16,7 +22,9 @@ class CPropertyPage : public CDialog {
     DECLARE_DYNAMIC(CPropertyPage)
 
 public:
+    // captionId: the string resource of the tab's caption (0: the template's caption).
     explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+    UINT m_captionId = 0;
     virtual BOOL OnSetActive() { return TRUE; }
     virtual BOOL OnKillActive();  // UpdateData(TRUE)
     virtual BOOL OnApply();       // OnOK(); TRUE
@@ -53,6 +61,7 @@ public:
     void EndDialog(int result);
 
     CString m_caption;
+    PROPSHEETHEADER m_psh;
 
 protected:
     afx_msg void OnOKButton();

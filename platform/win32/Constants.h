@@ -80,6 +80,8 @@ constexpr UINT TBM_GETRANGEMAX = WM_USER + 2;
 constexpr UINT TBM_SETPOS = WM_USER + 5;
 constexpr UINT TBM_SETRANGEMIN = WM_USER + 7;
 constexpr UINT TBM_SETRANGEMAX = WM_USER + 8;
+constexpr UINT TBM_GETNUMTICS = WM_USER + 16;
+constexpr UINT TBM_SETTICFREQ = WM_USER + 20;
 constexpr LRESULT CB_ERR = -1;
 constexpr LRESULT LB_ERR = -1;
 

@@ -21,6 +21,7 @@ struct ControlState {
     int rangeMin = 0;
     int rangeMax = 100;
     int position = 0;
+    int tickFrequency = 1;
     std::vector<std::string> columns;
     std::vector<std::vector<std::string>> rows;
 };
@@ -203,6 +204,12 @@ LRESULT TrackBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case TBM_SETPOS:
             s.position = static_cast<int>(lParam);
             break;
+        case TBM_SETTICFREQ:
+            s.tickFrequency = std::max(1, static_cast<int>(wParam));
+            return 0;
+        case TBM_GETNUMTICS:
+            // The two end ticks and one every tick step between them.
+            return std::max(0, s.rangeMax - s.rangeMin) / s.tickFrequency + 1;
         default:
             lock.unlock();
             return Common(hwnd, message, wParam, lParam);

@@ -80,6 +80,10 @@ struct WindowData {
     LONG_PTR userData = 0;
     HINSTANCE instance = nullptr;
     bool destroying = false;
+    // SetLayeredWindowAttributes (LayeredWindows.h).
+    COLORREF layeredKey = 0;
+    BYTE layeredAlpha = 255;
+    DWORD layeredFlags = 0;
 };
 
 struct Registry {

@@ -15,6 +15,9 @@
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
+#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
+#include "apps/Wardmere/Robot/StrokeEntryDlg.h"
+#include "apps/Wardmere/Shell/AppActions.h"
 
 bool QXH_canSaveMedia::GetBoolInBrowserProcess() {
     return Services().GetFarrowby().CanSaveMedia();
@@ -107,9 +110,39 @@ void BrowseForFolder(PageFunction& call) {
     choice->SetString("saveMediaPath", chosen.string());
     call.Reply(page_functions::WriteCefJson(choice));
 }
+
+StrokeEntryDlg* StrokeTab() {
+    return advanced_controls::FindTabAs<StrokeEntryDlg>(advanced_controls::kStrokeImagesTab);
+}
+
+// One body for the four stroke-image functions; the variant is the call's own name.
+void StrokeShowImages(PageFunction& call) {
+    StrokeEntryDlg* tab = StrokeTab();
+    if (!tab) return;
+    const std::string name = call.GetName();
+    if (name == "QXH_strokeShowImages") {
+        tab->OnShowImages();
+        if (!g_strokeImagesShown) return;
+        if (AppActions::HasSessionInfoRecord()) Services().GetFarrowby().StopMediaSharing();
+        tab->OnFirst();
+    } else if (name == "QXH_strokeShowImagesFirst") {
+        tab->OnFirst();
+    } else if (name == "QXH_strokeShowImagesPrev") {
+        tab->OnPrev();
+    } else if (name == "QXH_strokeShowImagesNext") {
+        tab->OnNext();
+    }
+}
+
+void GetStrokeImageFileName(PageFunction& call) {
+    StrokeEntryDlg* tab = StrokeTab();
+    call.Reply(tab ? tab->GetCurrentImageFileName().str() : std::string());
+}
 }  // namespace
 
 void AddMediaBrowserBodies() {
+    AddBrowserBody("QXH_strokeShowImages", &StrokeShowImages);
+    AddBrowserBody("QXH_getStrokeImageFileName", &GetStrokeImageFileName);
     AddBrowserBody("QXH_browseForFolder", &BrowseForFolder);
     AddBrowserBody("QXH_clickMediaButtonForward", &MediaStep<&Farrowby::ClickMediaButtonForward>);
     AddBrowserBody("QXH_clickMediaButtonPrevious", &MediaStep<&Farrowby::ClickMediaButtonPrevious>);

@@ -1,5 +1,6 @@
 #include "apps/Wardmere/PageFunctions/RobotFunctions.h"
 
+#include <memory>
 #include <string>
 
 #include "Anvelle/Logger.h"
@@ -14,6 +15,7 @@
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/Robot/DeviceTypeDisplayName.h"
+#include "apps/Wardmere/Shell/CustomJoystickPage.h"
 #include "apps/Wardmere/Shell/DebuggingOptions.h"
 #include "mfc/WinApp.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
@@ -279,7 +281,18 @@ void ForgetPressedMouseButtons() {
     for (MouseButton& button : g_mouseButtons) button.down = false;
 }
 
+namespace {
+void EditCustomJoystickOption(PageFunction&) {
+    auto page = std::make_unique<CustomJoystickPage>();
+    CPropertySheet sheet(CustomJoystickPage::kSheetCaption);
+    sheet.AddPage(page.get());
+    sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
+    if (sheet.DoModal() != 0) page->ApplyToUserPreferences();
+}
+}  // namespace
+
 void AddRobotBrowserBodies() {
+    AddBrowserBody("QXH_editCustomJoystickOption", &EditCustomJoystickOption);
     AddBrowserBody("QXH_disableMouseMove", &EngineFlag<&Farrowby::DisableMouseMove>);
     AddBrowserBody("QXH_disableZoomScroll", &EngineFlag<&Farrowby::DisableZoomScroll>);
     AddBrowserBody("QXH_enableRemoteCameraBrightness",

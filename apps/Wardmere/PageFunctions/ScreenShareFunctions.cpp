@@ -3,8 +3,12 @@
 #include <array>
 #include <cwchar>
 
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
+#include "apps/Wardmere/PageFunctions/EngineBodies.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
+#include "apps/Wardmere/Shell/MainFrame.h"
 #include "win32/ClassNameW.h"
 #include "win32/Constants.h"
 #include "win32/Window.h"
@@ -58,4 +62,36 @@ CefRefPtr<CefV8Value> QXH_startScreenShare::ExecuteInRendererProcess(CefRefPtr<C
     return ConvertReply(ReplyConversion::NumberIsOne, WaitForReply(frame, list, std::string()));
 }
 
-void AddScreenShareBrowserBodies() {}
+namespace {
+std::int64_t Target(double value) {
+    return static_cast<std::int64_t>(value);  // toward zero
+}
+
+void GetWindowsOSWindowList(PageFunction& call) {
+    call.Reply(std::string());
+}
+
+void PreviewScreenShareWindow(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    MainFrame* frame = Services().GetMainFrame();
+    if (!engine_bodies::HasItems(items, 2) || !frame) return;
+    frame->PreviewScreenShare(items->GetBool(0), Target(items->GetDouble(1)));
+}
+
+void StartScreenShare(PageFunction& call) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (!items || items->GetSize() < 3) return;
+    const bool leaveVideoMute = items->GetSize() > 3 && items->GetBool(3);
+    MainFrame* frame = Services().GetMainFrame();
+    const bool result =
+        frame && frame->StartScreenShare(items->GetBool(0), items->GetBool(1),
+                                         Target(items->GetDouble(2)), leaveVideoMute);
+    call.Reply(result ? "1" : "0");
+}
+}  // namespace
+
+void AddScreenShareBrowserBodies() {
+    AddBrowserBody("QXH_getWindowsOSWindowList", &GetWindowsOSWindowList);
+    AddBrowserBody("QXH_previewScreenShareWindow", &PreviewScreenShareWindow);
+    AddBrowserBody("QXH_startScreenShare", &StartScreenShare);
+}

@@ -1,11 +1,8 @@
 #include "apps/Wardmere/Robot/AdvancedControlTabFactories.h"
-
-#include "apps/Wardmere/Core/Link.h"
-#include "mfc/Wnd.h"
+#include "apps/Wardmere/Robot/StrokeEntryDlg.h"
 
 namespace advanced_controls {
 std::unique_ptr<CWnd> MakeStrokeImagesTab() {
-    NotBuiltYet<void()>("the stroke-images tab")();
-    return nullptr;
+    return std::make_unique<StrokeEntryDlg>();
 }
 }  // namespace advanced_controls

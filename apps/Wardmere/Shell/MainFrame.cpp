@@ -21,6 +21,7 @@
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Shell/ProxyServerDialog.h"
+#include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
 #include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
@@ -139,7 +140,8 @@ ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks)
-    : m_pFms2PostDataCallbacks(callbacks) {
+    : m_pFms2PostDataCallbacks(callbacks),
+      m_pScreenShareBorderMgr(std::make_shared<ScreenShareBorderMgr>()) {
     GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
     m_pSipStateObserver =
         std::make_unique<SipStateObserverKZ>(sip ? sip->GetSipGallwent() : nullptr);

@@ -11,6 +11,7 @@
 // UI thread only. Lifetime: from CreateMainFrame until its window is destroyed (it deletes
 // itself then, as MFC frames do).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +34,7 @@
 class HelmsteadFms2PostDataCallbacks;
 class NetworkStatusInfoObserver;
 class ProxyServerDialog;
+class ScreenShareBorderMgr;
 class UpdatePrompt;
 namespace LoginFlow {
 class Host;
@@ -214,6 +216,15 @@ public:
     static constexpr UINT_PTR kMicLevelTimer = 6969;
     bool IsInSession() const { return m_inSession; }
     void SetInSession(bool inSession) { m_inSession = inSession; }
+    // ---- screen share (MainFrameScreenShare.cpp) ----
+    // Target: a display index when isMonitor, else a window handle. A window share runs frame
+    // timer 5 (ScreenShareBorderMgr::kFollowTimer), whose tick moves the frame with it.
+    void PreviewScreenShare(bool isMonitor, std::int64_t target);
+    bool StartScreenShare(bool isMonitor, bool start, std::int64_t target, bool leaveVideoMute);
+    // At sign-out and at the end of a session.
+    void StopScreenShare();
+    void OnScreenShareTimer();
+    ScreenShareBorderMgr& GetScreenShareBorderMgr() { return *m_pScreenShareBorderMgr; }
 
 private:
     SessionOutputs Outputs();
@@ -271,6 +282,7 @@ private:
     std::unique_ptr<ProxyServerDialog> m_proxyServerDialog;
     std::unique_ptr<LoginFlow::Host> m_loginFlowHost;
     std::unique_ptr<UpdatePrompt> m_updatePrompt;
+    std::shared_ptr<ScreenShareBorderMgr> m_pScreenShareBorderMgr;
 
     // The UI thread, the one that made the frame; checked at the entry points other objects
     // call (debug and sanitizer builds).

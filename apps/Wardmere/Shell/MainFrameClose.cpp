@@ -16,6 +16,7 @@
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/ProxyServerDialog.h"
+#include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/NetworkTest.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
@@ -159,6 +160,9 @@ void MainFrame::OnTimer(UINT_PTR id) {
                 KillTimer(kBrowserWaitTimer);
                 PostMessage(WM_CLOSE, 0, 0);
             }
+            break;
+        case ScreenShareBorderMgr::kFollowTimer:
+            OnScreenShareTimer();
             break;
         case FRAME_TIMER_WHEEL_MAIN:
         case FRAME_TIMER_WHEEL_SECOND:

@@ -23,12 +23,14 @@
 #include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
+#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
 #include "apps/Wardmere/Robot/DeviceTypeDisplayName.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
 #include "apps/Wardmere/Robot/RobotConnectWindow.h"
 #include "apps/Wardmere/Robot/StethoscopeShellSteps.h"
+#include "apps/Wardmere/Robot/StrokeEntryDlg.h"
 #include "apps/Wardmere/Session/KeepAliveTick.h"
 #include "apps/Wardmere/Session/PriorityNotifications.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
@@ -238,7 +240,7 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
         else
             KillTimer(kMicLevelTimer);
     };
-    frame.beforeDisconnectUi = NotBuiltYet<void()>("the screen-share border");
+    frame.beforeDisconnectUi = [this] { StopScreenShare(); };
     frame.tearDownView = [this] {
         m_view.SetAlternateInterface(false);
         theApp.RemoteViewSizePreventingHD(false);
@@ -326,7 +328,10 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
         main->ExecuteJavaScript(script, main->GetURL(), 0);
         return true;
     };
-    frame.selectStrokeImage = NotBuiltYet<void(const std::string&)>("the stroke-images tab");
+    frame.selectStrokeImage = [](const std::string& path) {
+        using namespace advanced_controls;
+        if (auto* tab = FindTabAs<StrokeEntryDlg>(kStrokeImagesTab)) tab->SelectImageByPath(path);
+    };
     frame.ReportUnconnected();
     return frame;
 }

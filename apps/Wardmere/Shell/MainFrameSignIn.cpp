@@ -95,7 +95,7 @@ public:
                 theApp.GetPostAuthCommandMgr())
             manager->OnSignOut();
     }
-    void StopScreenShare() override {}  // no screen share runs in this build
+    void StopScreenShare() override { m_frame.StopScreenShare(); }
     void NavigateToSignedOutPage() override {
         CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
         if (main)

@@ -20,6 +20,7 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/IniUtils.h"
 #include "Farrowby/Farrowby.h"
+#include "Gallwent/GallwentRecords.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/Jandrel.h"
 #include "Kestwin/PageCallMessage.h"
@@ -39,6 +40,7 @@
 #include "apps/Wardmere/Shell/CrashHandling.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/ProcessStartup.h"
+#include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
@@ -762,6 +764,30 @@ TEST_F(StationTest, TheRunningProgramConnectsEveryLink) {
         EXPECT_EQ(text.find("unconnected link"), std::string::npos) << text;
     EXPECT_TRUE(StationSessionEnvironment::GetLinks().Unconnected().empty());
     EXPECT_FALSE(log.Contains("is not connected"));
+}
+
+// A screen share ends with the session and with the sign-out; a share that began with the
+// local video muted leaves it muted again.
+TEST_F(StationTest, TheEndOfASessionAndTheSignOutStopTheScreenShare) {
+    Start();
+    const HWND shared = CreateWindowExA(0, "#32770", "Chart", WS_POPUP | WS_VISIBLE, 100, 100, 800,
+                                        600, nullptr, nullptr, nullptr, nullptr);
+    const auto share = [&] {
+        theApp.GetFarrowby().SetLocalVideoMute(true);
+        ASSERT_TRUE(
+            frame->StartScreenShare(false, true, reinterpret_cast<std::intptr_t>(shared), false));
+        theApp.GetFarrowby().SetLocalVideoMute(false);
+    };
+    share();
+    frame->GetSessionController().OnDisconnect(SessionResult{});
+    EXPECT_EQ(frame->GetScreenShareBorderMgr().BorderWindow(0), nullptr);
+    EXPECT_TRUE(theApp.GetFarrowby().GetLocalVideoMute());
+
+    share();
+    SendMessageA(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_SIGNOUT, 0);
+    EXPECT_EQ(frame->GetScreenShareBorderMgr().SharedWindow(), nullptr);
+    EXPECT_TRUE(theApp.GetFarrowby().GetLocalVideoMute());
+    DestroyWindow(shared);
 }
 
 TEST_F(StationTest, TheFrameHandsOnTheReloadOfTheApplicationsAndTheUpdatersFailure) {

@@ -508,7 +508,7 @@ TEST_F(BrowserBodies, SupportChatReachabilityAgainstALoopbackServer) {
 
 // Every function that reaches the browser process has its body, except those whose targets
 // other pieces of work build; the list names them by what they wait for.
-TEST_F(BrowserBodies, OnlyFunctionsWaitingForTheirTargetsLackABody) {
+TEST_F(BrowserBodies, EveryFunctionThatReachesTheBrowserHasABody) {
     // Classes whose own base carries the browser body (a hook), and name-only variants.
     const std::set<std::string> ownBodies = {"QXH_getAddNewEndpointPermission",
                                              "QXH_disconnectWithResultCode",
@@ -528,16 +528,12 @@ TEST_F(BrowserBodies, OnlyFunctionsWaitingForTheirTargetsLackABody) {
                                              "QXH_strokeShowImagesFirst",
                                              "QXH_strokeShowImagesNext",
                                              "QXH_strokeShowImagesPrev"};
-    const std::set<std::string> waiting = {
-        // screen share, stroke images, custom joystick page
-        "QXH_getWindowsOSWindowList", "QXH_previewScreenShareWindow", "QXH_startScreenShare",
-        "QXH_strokeShowImages", "QXH_getStrokeImageFileName", "QXH_editCustomJoystickOption"};
     std::set<std::string> without;
     for (const PageFunctionRow& row : PageFunctionRows()) {
         if (row.mode != PageFunctionMode::Send && row.mode != PageFunctionMode::Wait) continue;
         if (!ownBodies.count(row.name) && !FindBrowserBody(row.name)) without.insert(row.name);
     }
-    EXPECT_EQ(without, waiting);
+    EXPECT_EQ(without, std::set<std::string>{}) << "page functions without a browser body";
 }
 
 TEST_F(BrowserBodies, CredentialsAndKeysStayOutOfTheLog) {
