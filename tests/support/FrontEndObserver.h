@@ -64,7 +64,11 @@ fetch('/report/functions', {method: 'POST', body: JSON.stringify({instance: 'oth
             m_waiting.push_back(step);
             m_changed.notify_all();
             m_changed.wait(lock, [&] {
-                return m_stopping || !m_held.count(step) || m_released.count(step) > 0;
+                if (m_stopping) return true;
+                // The identity provider answers the main page, which must be listening by
+                // then: the sign-in starts once both of the station's pages are up.
+                if (step == "signin" && LoadedPagesLocked() < 2) return false;
+                return !m_held.count(step) || m_released.count(step) > 0;
             });
             res.set_content("go", "text/plain");
         });
@@ -124,6 +128,13 @@ fetch('/report/functions', {method: 'POST', body: JSON.stringify({instance: 'oth
     }
 
 private:
+    std::size_t LoadedPagesLocked() const {
+        std::set<std::string> pages;
+        for (const auto& r : m_reports)
+            if (r.kind == "loaded") pages.insert(r.instance);
+        return pages.size();
+    }
+
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;

@@ -100,7 +100,10 @@ TEST_F(SessionOnChromium, SignInRobotListSessionBatteryAlarmDisconnectAndSignOut
     EXPECT_EQ(moves, steering);
     const auto battery = Call("setBatteryLevel");
     ASSERT_TRUE(battery) << observer.Text() << Log();
-    EXPECT_EQ(battery->value["args"][0].asDouble(), 80.0);
+    // The robot's level as it reports it: 80 % at the start, 1 % less after each move (the
+    // station shows at most one level a second).
+    EXPECT_LE(battery->value["args"][0].asDouble(), 80.0);
+    EXPECT_GE(battery->value["args"][0].asDouble(), 70.0);
     Screenshot("2-session");
 
     // The robot's battery nearly empty: its warning becomes the page's priority notice.
