@@ -1,7 +1,8 @@
 // The station as a person meets it, against the loopback identity provider and the sample SIP
 // registrar with its robots: the time from process start to the sign-in page loaded (the
-// benchmark's time), and from the start of the sign-in to the robot list (the counter
-// "signin_to_robot_list_ms"). On headless Chromium (argument 1) the real program runs and the
+// benchmark's time: the station logs the main browser's load as ended), and from the start of
+// the sign-in to the robot list (the counter "signin_to_robot_list_ms"). On Chromium the counter
+// "start_to_page_script_ms" adds when the page's own script first ran. On headless Chromium (argument 1) the real program runs and the
 // sample front end signs in by itself; the list counts once the page has shown it. On the
 // built-in engine (argument 0) no page script runs: the test build's station plays the page over
 // its control line, and the list counts once the station has handed it to the page. Each
@@ -104,7 +105,7 @@ void OnChromium(benchmark::State& state) {
     }
     const loopback::Certificate certificate;
     loopback::IdentityAndFleetPeer peer("4f1c-77", "bob", &certificate);
-    double signInMs = 0;
+    double signInMs = 0, scriptMs = 0;
     for (auto _ : state) {
         front_end::FrontEndObserver observer;
         const fs::path root = MakeRoot(peer, "window.stationObserver = '" + observer.Origin() +
@@ -122,6 +123,8 @@ void OnChromium(benchmark::State& state) {
                                   "--ignore-certificate-errors-spki-list=" +
                                       certificate.SpkiHash()}});
         const auto loaded = WaitForLog(root, "Main browser's first page loaded");
+        const auto shown = observer.WaitFor(
+            [](const front_end::FrontEndReport& r) { return r.kind == "loaded"; }, 60s);
         const auto signingIn = observer.WaitFor(
             [](const front_end::FrontEndReport& r) { return r.kind == "signingIn"; }, 60s);
         const auto robots = observer.WaitFor(
@@ -137,11 +140,16 @@ void OnChromium(benchmark::State& state) {
         }
         state.SetIterationTime(std::chrono::duration<double>(*loaded - start).count());
         signInMs += Milliseconds(robots->at - signingIn->at);
+        if (shown) scriptMs += Milliseconds(shown->at - start);
         Close(pid);
         fs::remove_all(root);
     }
     state.counters["signin_to_robot_list_ms"] =
         benchmark::Counter(signInMs, benchmark::Counter::kAvgIterations);
+    // The first page's own script running: the page a person sees, before the engine reports
+    // the main browser's load as ended.
+    state.counters["start_to_page_script_ms"] =
+        benchmark::Counter(scriptMs, benchmark::Counter::kAvgIterations);
 }
 
 // The control line's answer to one request.
