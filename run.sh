@@ -38,9 +38,9 @@ finish() {
 trap finish EXIT
 if [ "$sample" = 1 ]; then
   echo "No product root is configured: the station runs against the local SAMPLE environment"
-  echo "(sample front end, loopback identity provider and fleet service, the simulated robot"
-  echo "link; it has no SIP registrar yet, so a sign-in stops after the identity provider)"
-  echo "under $root. Set WARDMERE_ROOT to a configured product root to use a real one."
+  echo "(sample front end, loopback identity provider and fleet service, a sample SIP registrar"
+  echo "with simulated robots) under $root. Set WARDMERE_ROOT to a configured product root to"
+  echo "use a real one."
   ready=$(mktemp)
   "$build_dir/tests/support/SampleEnvironment" "$root" >"$ready" &
   sample_pid=$!
@@ -51,7 +51,8 @@ if [ "$sample" = 1 ]; then
   cat "$ready"
   rm -f "$ready"
   WARDMERE_CHROMIUM_FLAGS=$(cat "$root/config/sample-chromium-flags")
-  export WARDMERE_CHROMIUM_FLAGS
+  WARDMERE_SIP_REGISTRAR=$(cat "$root/config/sample-sip-registrar")
+  export WARDMERE_CHROMIUM_FLAGS WARDMERE_SIP_REGISTRAR
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: the station runs headless (nothing to see; Ashcombe ends it)."

@@ -5,6 +5,7 @@
 #include "Anvelle/Logger.h"
 #include "Gallwent/GallwentState.h"
 #include "Gallwent/LibraryThread.h"
+#include "Gallwent/RegistrarLink.h"
 
 namespace {
 std::mutex g_instanceMutex;  // guards g_instance
@@ -27,6 +28,7 @@ Gallwent& Gallwent::Inst() {
 
 void Gallwent::Shutdown() {
     Gallwent& self = Inst();
+    GallwentRegistrarLink::Close();
     self.m_thread->Flush();
     std::shared_ptr<CallbackObject> released;
     {
@@ -104,6 +106,8 @@ bool Gallwent::SendCommand(std::string_view text, int messageType) {
     }
     m_state->commandSent.notify_all();
     if (observer) observer(command);
+    if (GallwentRegistrarLink::Configured())
+        GallwentRegistrarLink::SendLine(command.text, messageType);
     return true;
 }
 
@@ -133,17 +137,20 @@ std::string Gallwent::GetConnectionDescription() const {
 }
 
 bool Gallwent::Connect(const GallwentConnectRequest& request) {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (!m_state->started || m_state->connected || m_state->pending) {
-        QX_LOG("ERROR: cannot connect to %s (started %d, connected %d, pending %d).",
-               request.officialName.c_str(), m_state->started, m_state->connected,
-               m_state->pending);
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (!m_state->started || m_state->connected || m_state->pending) {
+            QX_LOG("ERROR: cannot connect to %s (started %d, connected %d, pending %d).",
+                   request.officialName.c_str(), m_state->started, m_state->connected,
+                   m_state->pending);
+            return false;
+        }
+        m_state->connectRequests.push_back(request);
+        m_state->pending = true;
+        m_state->endpointName = request.officialName;
+        m_state->requesterWindow = request.ownerWindow;
     }
-    m_state->connectRequests.push_back(request);
-    m_state->pending = true;
-    m_state->endpointName = request.officialName;
-    m_state->requesterWindow = request.ownerWindow;
+    if (GallwentRegistrarLink::Configured()) GallwentRegistrarLink::Connect(request.officialName);
     return true;
 }
 
@@ -166,12 +173,15 @@ void Gallwent::CancelConnectionAttempt(int reason) {
 }
 
 bool Gallwent::Disconnect(int resultCode, const char* text) {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    m_state->disconnections.push_back({resultCode, text ? text : "", text != nullptr});
-    if (!m_state->connected && !m_state->pending) return false;
-    m_state->connected = false;
-    m_state->pending = false;
-    m_state->sessionRole = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->disconnections.push_back({resultCode, text ? text : "", text != nullptr});
+        if (!m_state->connected && !m_state->pending) return false;
+        m_state->connected = false;
+        m_state->pending = false;
+        m_state->sessionRole = 0;
+    }
+    if (GallwentRegistrarLink::Configured()) GallwentRegistrarLink::Disconnect(resultCode);
     return true;
 }
 
@@ -210,13 +220,20 @@ void Gallwent::OnVideoProgramMessage(int code, int value) {
 
 bool Gallwent::SetUserCredentials(std::string_view stationName, std::string_view sipPassword,
                                   std::string_view text, std::string_view authToken) {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
-    if (stationName.empty()) {
-        QX_LOG("%s", "ERROR: credentials without a station name refused.");
-        return false;
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (stationName.empty()) {
+            QX_LOG("%s", "ERROR: credentials without a station name refused.");
+            return false;
+        }
+        m_state->credentials.push_back({std::string(stationName), std::string(sipPassword),
+                                        std::string(text), std::string(authToken)});
+        started = m_state->started;
     }
-    m_state->credentials.push_back({std::string(stationName), std::string(sipPassword),
-                                    std::string(text), std::string(authToken)});
+    // The running manager registers with the credentials it is given.
+    if (started && GallwentRegistrarLink::Configured())
+        GallwentRegistrarLink::Register(std::string(stationName));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "Anvelle/Logger.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentSipState.h"
+#include "Gallwent/RegistrarLink.h"
 
 namespace {
 bool IsUserChar(unsigned char c) {
@@ -203,6 +204,7 @@ void GallwentProxy::BeginSignOut() {
 }
 
 bool GallwentProxy::UnregisterSipUser(bool) {
+    if (GallwentRegistrarLink::Configured()) GallwentRegistrarLink::Unregister();
     GallwentSip* sip = GetConnMgrSip();
     std::shared_ptr<SipGallwent> model = sip ? sip->GetSipGallwent() : nullptr;
     if (!model || !model->m_model.registrationStatus.Get()) return false;

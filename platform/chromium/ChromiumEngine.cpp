@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
@@ -13,6 +14,7 @@
 #include "cef/ConsoleText.h"
 #include "cef/EngineCookies.h"
 #include "cef/ObservedRequests.h"
+#include "chromium/AppWindow.h"
 #include "chromium/PageCall.h"
 #include "chromium/ProfileHistory.h"
 #include "os/LoggableUrl.h"
@@ -88,7 +90,7 @@ bool ChromiumEngine::StartChromium() {
         // main browser takes it over.
         args.push_back("--app=data:text/html,");
         // The desktop groups and names the windows as the product's, not as Chromium's.
-        args.push_back("--class=Wardmere");
+        args.push_back(std::string("--class=") + kWindowClass);
     }
     // Chromium reads one --disable-features switch only: features named by the extra
     // arguments join the list above.
@@ -314,6 +316,12 @@ CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo& win
             return browser;
         }
     }
+    if (!m_options.headless) {
+        if (CefRefPtr<ChromiumBrowser> browser = OpenAppWindow(client, extraInfo, url)) {
+            PlaceWindow(browser, windowInfo);
+            return browser;
+        }
+    }
     Json::Value params;
     params["url"] = "about:blank";
     params["newWindow"] = true;
@@ -331,6 +339,35 @@ CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo& win
         AdoptTarget(result["targetId"].asString(), client, extraInfo, url);
     if (browser) PlaceWindow(browser, windowInfo);
     return browser;
+}
+
+CefRefPtr<ChromiumBrowser> ChromiumEngine::OpenAppWindow(CefRefPtr<CefClient> client,
+                                                         CefRefPtr<CefDictionaryValue> extraInfo,
+                                                         const std::string& url) {
+    std::set<std::string> before;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& page : m_attachedPages) before.insert(page.first);
+    }
+    const std::string logPath =
+        (std::filesystem::path(m_userDataDir).parent_path() / "chromium.log").string();
+    auto args = AppWindowArguments(m_userDataDir, AppWindowAddress(++m_appWindows));
+    if (::geteuid() == 0) args.push_back("--no-sandbox");  // as Chromium itself was started
+    std::string targetId;
+    if (RunHandOver(m_options.binary, args, logPath, std::chrono::seconds(10))) {
+        // The new window's page attaches like one the station opened.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_attachedCv.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const auto& page : m_attachedPages)
+                if (!before.count(page.first)) targetId = page.first;
+            return !targetId.empty();
+        });
+    }
+    if (targetId.empty()) {
+        Log("WARNING: Chromium opened no app window; the window opens as an ordinary one.");
+        return nullptr;
+    }
+    return AdoptTarget(targetId, client, extraInfo, url);
 }
 
 void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser,

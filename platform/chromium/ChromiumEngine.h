@@ -255,6 +255,11 @@ private:
                                            CefRefPtr<CefDictionaryValue> extraInfo,
                                            const std::string& url);
     void PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWindowInfo& windowInfo);
+    // One more app window of the running Chromium (AppWindow.h) as a browser; null when
+    // Chromium did not open one.
+    CefRefPtr<ChromiumBrowser> OpenAppWindow(CefRefPtr<CefClient> client,
+                                             CefRefPtr<CefDictionaryValue> extraInfo,
+                                             const std::string& url);
     // The station top-level window the browser stands for, or null (UI thread).
     CefWindowHandle StationWindowOf(CefRefPtr<ChromiumBrowser> browser);
     void AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser,
@@ -288,6 +293,7 @@ private:
     std::map<std::string, std::string> m_attachedPages;
     // The app window Chromium opened at start, until a browser takes it.
     std::string m_initialTarget;
+    int m_appWindows = 0;  // app windows asked for; UI thread
     // Each station top-level window and the browser that stands for it (the first placed in
     // it): closing that browser's Chromium window is a close request of the station window.
     std::map<CefWindowHandle, int> m_windowBrowsers;

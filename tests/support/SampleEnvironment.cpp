@@ -1,7 +1,8 @@
 // The sample environment of run.sh: what a station needs around it to be tried on a machine
 // without the service (never shipped). Under the product root given as the argument it writes
 // the network environment and the sample front end as the web application; it plays the
-// identity provider and the fleet service on 127.0.0.1 until SIGTERM or SIGINT ends it.
+// identity provider and the fleet service on 127.0.0.1 and the SIP registrar with its robots
+// on an owner-only socket under the root, until SIGTERM or SIGINT ends it.
 
 #include <signal.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "Brisolt/IniUtils.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/LoopbackIdentityProvider.h"
+#include "tests/support/SampleFleet.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +26,7 @@ constexpr const char* kAppHost = "station.sample";
 constexpr const char* kUser = "clinician";
 
 bool Prepare(const fs::path& root, const loopback::IdentityAndFleetPeer& peer,
-             const loopback::Certificate& certificate) {
+             const loopback::Certificate& certificate, const fs::path& registrar) {
     std::error_code ec;
     const fs::path app = root / "programs" / "WebAssets" / "app";
     fs::create_directories(root / "config", ec);
@@ -39,6 +41,8 @@ bool Prepare(const fs::path& root, const loopback::IdentityAndFleetPeer& peer,
     std::ofstream(root / "config" / "sample-chromium-flags")
         << "--disable-features=LocalNetworkAccessChecks --ignore-certificate-errors-spki-list="
         << certificate.SpkiHash() << "\n";
+    // Where the station's simulated SIP link finds the registrar (run.sh passes it on).
+    std::ofstream(root / "config" / "sample-sip-registrar") << registrar.string() << "\n";
     std::ofstream config(root / "config" / "NetworkEnvironment.json");
     config << R"({"services": [{"service": 6, "platform": 0, "host": ")" << kAppHost << R"("},)"
            << peer.EnvironmentEntries() << "]}\n";
@@ -64,15 +68,29 @@ int main(int argc, char** argv) {
 
     const loopback::Certificate certificate;
     loopback::IdentityAndFleetPeer peer("sample-0001", kUser, &certificate);
-    if (!Prepare(argv[1], peer, certificate)) {
+    const fs::path root = argv[1];
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    sample_fleet::Registrar registrar(root / "sip-registrar.sock", sample_fleet::SampleRobots());
+    if (!registrar.Listening()) {
+        std::fprintf(stderr, "The sample SIP registrar cannot listen on %s.\n",
+                     registrar.Socket().c_str());
+        return 1;
+    }
+    if (!Prepare(root, peer, certificate, registrar.Socket())) {
         std::fprintf(stderr, "The sample environment cannot be written under %s.\n", argv[1]);
         return 1;
     }
+    std::string robots;
+    for (const auto& robot : sample_fleet::SampleRobots())
+        robots += (robots.empty() ? "" : ", ") + robot.friendlyName + " (battery " +
+                  std::to_string(robot.battery) + " %)";
     std::printf(
         "Sample environment ready: identity provider at https://%s, fleet service at "
-        "%s.\nSign in as \"%s\" (the sample identity provider signs that user in at "
-        "once).\n",
-        peer.ProviderHost().c_str(), peer.Origin().c_str(), kUser);
+        "%s,\nSIP registrar at %s with the robots %s.\nSign in as \"%s\" (the sample "
+        "identity provider signs that user in at once).\n",
+        peer.ProviderHost().c_str(), peer.Origin().c_str(), registrar.Socket().c_str(),
+        robots.c_str(), kUser);
     std::fflush(stdout);
     int signal = 0;
     sigwait(&ending, &signal);

@@ -25,84 +25,16 @@
 #include "chromium/EngineChoice.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/StationProcess.h"
+#include "tests/support/FrontEndObserver.h"
 #include "tests/support/LoopbackIdentityProvider.h"
 
 namespace station_chromium {
 
+using front_end::FrontEndObserver;
+using front_end::FrontEndReport;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-struct FrontEndReport {
-    std::string kind, instance, origin;
-    Json::Value value;
-};
-
-// Where the front end reports (plain HTTP on 127.0.0.1), and the page of another origin.
-class FrontEndObserver {
-public:
-    FrontEndObserver() {
-        m_server.Post(R"(/report/(\w+))", [this](const httplib::Request& req, httplib::Response&) {
-            Json::Value body;
-            Json::CharReaderBuilder builder;
-            std::string errors;
-            std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-            if (!reader->parse(req.body.data(), req.body.data() + req.body.size(), &body, &errors))
-                return;
-            std::lock_guard lock(m_mutex);
-            m_reports.push_back({req.matches[1], body["instance"].asString(),
-                                 body["origin"].asString(), body["value"]});
-            m_changed.notify_all();
-        });
-        m_server.Get("/other.html", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(R"(<!DOCTYPE html><script>
-var names = Object.getOwnPropertyNames(window).filter(function (n) { return n.indexOf('QXH_') === 0; });
-fetch('/report/functions', {method: 'POST', body: JSON.stringify({instance: 'other', origin: location.origin, value: names})});
-</script>)",
-                            "text/html");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::yield();
-    }
-    ~FrontEndObserver() {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-    // Waits (bounded) for a report that matches; the first one.
-    std::optional<FrontEndReport> WaitFor(const std::function<bool(const FrontEndReport&)>& match,
-                                          std::chrono::seconds bound = 60s) {
-        std::unique_lock lock(m_mutex);
-        std::optional<FrontEndReport> found;
-        m_changed.wait_for(lock, bound, [&] {
-            for (const auto& r : m_reports)
-                if (match(r)) {
-                    found = r;
-                    return true;
-                }
-            return false;
-        });
-        return found;
-    }
-    // Everything reported so far, a line each (for failure messages).
-    std::string Text() {
-        std::lock_guard lock(m_mutex);
-        std::string text;
-        for (const auto& r : m_reports)
-            text += r.kind + " " + r.instance + " " + r.origin + " " +
-                    r.value.toStyledString().substr(0, 300) + "\n";
-        return text;
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<FrontEndReport> m_reports;
-};
 
 class StationOnChromium : public ::testing::Test {
 protected:

@@ -25,7 +25,8 @@
   function on(path, handler) { handlers[path] = handler; }
   if (typeof QXH_EventSource === 'function') {
     QXH_EventSource(function (path, value) {
-      report('event', {path: path, value: value});
+      // The station clears the battery notice on every tick of a session: not worth a report.
+      if (path !== '/notifications/removeNotification') report('event', {path: path, value: value});
       if (handlers[path]) handlers[path](value);
     });
   }
@@ -35,7 +36,11 @@
 
   // Sign-in: the identity provider's page comes up in its own browser below the header; its
   // answer arrives as a page event, the page fetches the tokens and signs the station in.
-  function signIn() { QXH_showBrowser(2, true); }
+  function signIn() {
+    try { sessionStorage.removeItem('signedOut'); } catch (e) {}
+    report('signingIn', {});
+    QXH_showBrowser(2, true);
+  }
   var signingIn = false;
   on('/idp/oauth/token-request', function (request) {
     if (signingIn) return;
@@ -54,19 +59,147 @@
                      tokens.refresh_token, '');
     }).catch(function (e) { signingIn = false; report('error', 'sign-in: ' + e.message); show('Sign-in failed'); });
   });
+  // The scripts the station runs in the page: each is reported, and the ones the sample shows
+  // update the view.
+  var shown = {};
+  function stationCall(name, handler) {
+    window[name] = function () {
+      var args = Array.prototype.slice.call(arguments);
+      report('call', {name: name, args: args});
+      if (handler) handler.apply(null, args);
+    };
+  }
+  ['closeReleaseNotes', 'connectingToRobotError', 'enableButton1', 'exitThumbnailMode',
+   'loginError', 'onAboutToDisconnect', 'onFailedConnection', 'onMediaPickerContentsChanged',
+   'onNetworkTestCompleted', 'remoteViewSizePreventingHD', 'scriptedConnect', 'sendVideoSizes',
+   'setAltInterfaceAllowed', 'setBatteryStatus', 'setContactListStatusMessage',
+   'setDefaultAdvancedControlsTab', 'setFullScreenAllowed', 'setLiveChatEnabled',
+   'setLocalMicSliderPosition', 'setRemoteBrightnessVisibility', 'setRemoteSpeakerSliderPosition',
+   'showConnectionRetryButton', 'showMainUI', 'showReleaseNotes', 'updateDialog'
+  ].forEach(function (name) { stationCall(name); });
+  var rootScope = {setChatParameters: function () {}};
+  window.getRootScope = function () { return rootScope; };
+
+  // With an observer that paces it (the end-to-end tests), the page walks the whole scenario
+  // itself: each step waits until the observer answers its name.
+  var auto = observer && window.stationAutoSession;
+  // Resolves true for the one page that takes the step (of the station's pages, only one
+  // signs in, connects, ...).
+  function step(name) {
+    return fetch(observer + '/step/' + name).then(function (r) { return r.text(); })
+      .then(function (t) { return t === 'go'; }).catch(function () { return false; });
+  }
+  function when(name, action) { step(name).then(function (go) { if (go) action(); }); }
+  function button(text, action) {
+    var b = document.createElement('button');
+    b.textContent = text;
+    b.onclick = action;
+    return b;
+  }
+  function view(nodes) {
+    var v = document.getElementById('view');
+    v.innerHTML = '';
+    nodes.forEach(function (n) { v.appendChild(n); });
+  }
+  function line(text, id) {
+    var d = document.createElement('div');
+    d.textContent = text;
+    if (id) d.id = id;
+    return d;
+  }
+
+  // The robot list, as the station sends it once the sign-in is complete.
+  var robots = {};
+  function showRobots() {
+    show('Robots');
+    var rows = Object.keys(robots).sort().map(function (name) {
+      var row = line(name + ' (' + robots[name].status + ') ');
+      row.className = 'robot';
+      row.appendChild(button('Connect', function () { connect(name); }));
+      return row;
+    });
+    rows.push(button('Sign out', signOut));
+    view(rows);
+  }
+  on('/connections/addEndpoints', function (list) {
+    robots = list || {};
+    showRobots();
+    report('robots', Object.keys(robots).sort());
+    if (auto && !shown.robots) {
+      shown.robots = true;
+      var name = typeof auto === 'string' ? auto : Object.keys(robots).sort()[0];
+      when('connect', function () { connect(name); });
+    }
+  });
+  function connect(name) {
+    show('Connecting to ' + name);
+    QXH_connectToEndPoint(name, false, false, '');
+  }
+
+  // The session: head and drive commands go to the robot through page functions.
+  var steering = [
+    ['Look left', function () { QXH_sendQXHCommand('headMoveDelta', '-2 0'); }],
+    ['Look right', function () { QXH_sendQXHCommand('headMoveDelta', '2 -1'); }],
+    ['Zoom 2x', function () { QXH_sendRobotHeadControl('-ZoomToValue 2 0'); }],
+    ['Drive forward', function () { QXH_sendQXHCommand('drive', '0.3 0'); }]
+  ];
+  stationCall('setConnectedRobotFriendlyName', function (name) {
+    show('In session with ' + name);
+    // Connected: the page starts the session's media, as the web application does; the
+    // station then sets the robot up (its kind, battery, heartbeat).
+    QXH_farrowbyStartup(false, 0, 0, 640, 360, 0, 0, 0, 0, 1.0);
+    var nodes = steering.map(function (s) { return button(s[0], s[1]); });
+    nodes.push(button('Disconnect', disconnect));
+    nodes.push(line('Battery: unknown', 'battery'));
+    nodes.push(line('', 'notice'));
+    view(nodes);
+    if (auto) {
+      when('steer', function () {
+        steering.slice(1).forEach(function (s) { s[1](); });
+        report('steered', {});
+      });
+    }
+  });
+  stationCall('setBatteryLevel', function (level) {
+    var b = document.getElementById('battery');
+    if (b) b.textContent = 'Battery: ' + Math.round(level) + ' %';
+  });
+  on('/notifications/priorityNotification', function (notice) {
+    var n = document.getElementById('notice');
+    if (n) n.textContent = notice.notificationText;
+    if (auto && notice.notificationId === 65) when('disconnect', disconnect);
+  });
+  function disconnect() {
+    show('Disconnecting');
+    QXH_disconnectWithResultCode(1, '');
+  }
+  stationCall('onDisconnected', function () {
+    showRobots();
+    if (auto) when('signout', signOut);
+  });
+  function signOut() {
+    try { sessionStorage.setItem('signedOut', '1'); } catch (e) {}
+    show('Signing out');
+    report('signingOut', {});
+    QXH_onSignout();
+  }
+
   // The station calls this once its sign-in has completed.
   window.loginSuccess = function () { report('signedIn', {}); show('Signed in'); };
 
   report('loaded', {url: location.href});
+  var signedOut = false;
+  try { signedOut = sessionStorage.getItem('signedOut') === '1'; } catch (e) {}
   if (typeof QXH_showBrowser !== 'function') {
     show('No page functions');
-  } else if (window.stationAutoSignIn) {
-    signIn();
+  } else if (location.hash.indexOf('#!/robots') === 0) {
+    // A fresh document of the robot list asks for the list again.
+    show('Waiting for the robot list');
+    QXH_repopulateContactList();
+  } else if (observer && window.stationAutoSignIn && !signedOut) {
+    when('signin', signIn);
   } else {
-    show('Ready to sign in');
-    var button = document.createElement('button');
-    button.textContent = 'Sign in';
-    button.onclick = signIn;
-    document.getElementById('view').appendChild(button);
+    show(signedOut ? 'Signed out' : 'Ready to sign in');
+    view([button('Sign in', signIn)]);
   }
 })();

@@ -1,0 +1,199 @@
+#include "Gallwent/RegistrarLink.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <json/json.h>
+
+#include "Anvelle/Logger.h"
+#include "Gallwent/GallwentTestControl.h"
+#include "os/LocalSocket.h"
+
+namespace GallwentRegistrarLink {
+namespace {
+
+std::string SocketPath() {
+    const char* path = std::getenv(kSocketVariable);
+    return path ? path : "";
+}
+
+std::string ToLine(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value) + "\n";
+}
+
+// What the registrar sends, delivered as the test control would inject it.
+void Deliver(const Json::Value& message) {
+    const std::string op = message["op"].asString();
+    if (op == "registered") {
+        SipContactList contacts;
+        for (const auto& entry : message["contacts"]) {
+            SipContact contact;
+            contact.friendlyName = entry["friendlyName"].asString();
+            contact.officialName = entry["officialName"].asString();
+            contact.presence = entry.get("presence", 1).asInt();
+            contact.contactType = 2;  // provisioned by the fleet service
+            contacts.push_back(contact);
+        }
+        GallwentTestControl::SetContactList(contacts);
+        GallwentTestControl::SetRegistered(message["registered"].asBool());
+    } else if (op == "connected") {
+        OutboundConnectionResult result;
+        result.resultCode = message["code"].asInt();
+        result.remoteName = message["remoteName"].asString();
+        result.locationName = result.remoteName;
+        result.sipSessionId = message["sessionId"].asString();
+        result.sessionType = 1;
+        result.remoteHostType = message["remoteHostType"].asInt();
+        result.loginData = message["loginData"].asString();
+        GallwentTestControl::InjectOutboundConnectionResult(result);
+    } else if (op == "message") {
+        GallwentTestControl::InjectRobotMessage(message["name"].asString(),
+                                                message["arguments"].asString());
+    } else if (op == "session-done") {
+        SessionResult result;
+        result.resultCode = message["code"].asInt();
+        result.remoteName = message["remoteName"].asString();
+        GallwentTestControl::InjectSessionDone(result);
+    } else {
+        QX_LOG("ERROR: the SIP registrar sent an unknown message \"%s\".", op.c_str());
+    }
+}
+
+class Link {
+public:
+    ~Link() { Close(); }
+
+    bool Send(Json::Value message) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_fd < 0 && !OpenLocked()) return false;
+        const std::string line = ToLine(message);
+        for (size_t sent = 0; sent < line.size();) {
+            const ssize_t n = ::send(m_fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                QX_LOG("ERROR: the SIP registrar's connection broke (%s).", std::strerror(errno));
+                return false;
+            }
+            sent += static_cast<size_t>(n);
+        }
+        return true;
+    }
+
+    void Close() {
+        std::thread reader;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
+            reader.swap(m_reader);
+        }
+        if (reader.joinable()) reader.join();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    bool OpenLocked() {
+        if (m_reader.joinable()) return false;  // the last connection ended: not reopened
+        const std::string path = SocketPath();
+        m_fd = os::ConnectOwnerOnly(path, SOCK_STREAM, 5000);
+        if (m_fd < 0) {
+            QX_LOG("ERROR: the SIP registrar at %s does not answer (%s).", path.c_str(),
+                   std::strerror(errno));
+            return false;
+        }
+        QX_LOG("Connected to the SIP registrar at %s.", path.c_str());
+        m_reader = std::thread([this, fd = m_fd] { Read(fd); });
+        return true;
+    }
+
+    static void Read(int fd) {
+        std::string pending;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            pending.append(buffer, static_cast<size_t>(n));
+            for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                Json::Value message;
+                Json::CharReaderBuilder builder;
+                std::string errors;
+                std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+                if (reader->parse(line.data(), line.data() + line.size(), &message, &errors) &&
+                    message.isObject())
+                    Deliver(message);
+                else
+                    QX_LOG("%s", "ERROR: the SIP registrar sent a line that is not JSON.");
+            }
+        }
+        QX_LOG("%s", "The SIP registrar's connection ended.");
+    }
+
+    std::mutex m_mutex;  // guards the members below; any thread
+    int m_fd = -1;
+    std::thread m_reader;
+};
+
+Link& TheLink() {
+    static Link link;
+    return link;
+}
+
+Json::Value Message(const char* op) {
+    Json::Value message;
+    message["op"] = op;
+    return message;
+}
+
+}  // namespace
+
+bool Configured() {
+    return !SocketPath().empty();
+}
+
+bool Register(const std::string& stationName) {
+    Json::Value message = Message("register");
+    message["station"] = stationName;
+    return TheLink().Send(message);
+}
+
+void Unregister() {
+    TheLink().Send(Message("unregister"));
+}
+
+void Connect(const std::string& officialName) {
+    Json::Value message = Message("connect");
+    message["to"] = officialName;
+    TheLink().Send(message);
+}
+
+void SendLine(const std::string& text, int messageType) {
+    Json::Value message = Message("line");
+    message["text"] = text;
+    message["type"] = messageType;
+    TheLink().Send(message);
+}
+
+void Disconnect(int resultCode) {
+    Json::Value message = Message("disconnect");
+    message["code"] = resultCode;
+    TheLink().Send(message);
+}
+
+void Close() {
+    TheLink().Close();
+}
+
+}  // namespace GallwentRegistrarLink

@@ -1,0 +1,36 @@
+#pragma once
+// The simulated manager's network side. When $WARDMERE_SIP_REGISTRAR names the owner-only
+// socket of a sample registrar (tests/support/SampleFleet.h: the sample environment and the
+// end-to-end tests), the manager registers there, learns its contact list from it, reaches its
+// robots through it and hands their messages to the station, so a program without a test
+// control line can sign in and run a session. Without the variable nothing goes out and the
+// test control alone plays the remote side.
+//
+// One compact JSON object per line; "op" names it.
+//   manager -> registrar                  registrar -> manager
+//   register {station}                    registered {registered, contacts: [{friendlyName,
+//   unregister                              officialName, presence}]}
+//   connect {to}                          connected {code, remoteName, sessionId,
+//   line {text, type}                       remoteHostType, loginData} (code 1: connected)
+//   disconnect {code}                     message {name, arguments} (a robot message)
+//                                         session-done {code, remoteName}
+// What arrives is delivered exactly as GallwentTestControl injects it, on the library thread.
+
+#include <string>
+
+namespace GallwentRegistrarLink {
+
+inline constexpr char kSocketVariable[] = "WARDMERE_SIP_REGISTRAR";
+
+// Whether a registrar is configured for this process.
+bool Configured();
+// Connects (once) and registers the station; false when no registrar answers the connection.
+bool Register(const std::string& stationName);
+void Unregister();
+void Connect(const std::string& officialName);
+void SendLine(const std::string& text, int messageType);
+void Disconnect(int resultCode);
+// Drops the connection (the manager's shutdown); a later Register connects again.
+void Close();
+
+}  // namespace GallwentRegistrarLink

@@ -1,0 +1,31 @@
+#pragma once
+// Every window of the station's Chromium is an app window: no tab strip, no address bar, no
+// way to browse elsewhere, grouped under the product's window class. The first one comes from
+// Chromium's own start (--app); DevTools can only open ordinary browser windows, so each later
+// one is asked of the running Chromium the way a second start of it would: a short-lived
+// Chromium of the same profile hands its --app address to the running one and ends.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace chromium_engine {
+
+// The desktop's window class of every station window (WM_CLASS), which a desktop entry of the
+// product names to give the windows its icon.
+inline constexpr char kWindowClass[] = "Wardmere";
+
+// The arguments of the short-lived start that asks the running Chromium of the profile for one
+// more app window showing url.
+std::vector<std::string> AppWindowArguments(const std::string& profile, const std::string& url);
+
+// The blank page a new app window opens on, titled as the product (not as Chromium) and
+// carrying the window's number.
+std::string AppWindowAddress(int number);
+
+// Runs binary with the arguments, its output to logPath, and waits for it (at most the bound);
+// true when it ended with exit code 0, having handed its request over.
+bool RunHandOver(const std::string& binary, const std::vector<std::string>& args,
+                 const std::string& logPath, std::chrono::milliseconds bound);
+
+}  // namespace chromium_engine

@@ -1,0 +1,165 @@
+// The simulated manager against the sample registrar (tests/support/SampleFleet.h): what a
+// program without a test control line sees of registration, contacts, a session with a robot
+// and its battery, and what the robot receives.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "Gallwent/Gallwent.h"
+#include "Gallwent/GallwentProxy.h"
+#include "Gallwent/GallwentTestControl.h"
+#include "Gallwent/RegistrarLink.h"
+#include "Gallwent/SipGallwent.h"
+#include "tests/support/SampleFleet.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the manager delivers, waited for by condition.
+class Delivered : public Gallwent::CallbackObject {
+public:
+    void onReserved1() override {}
+    void onInboundConnectionResult(const InboundConnectionResult&) override {}
+    void onOutboundConnectionResult(const OutboundConnectionResult& r) override {
+        Add("connected " + r.remoteName + " " + std::to_string(r.resultCode) + " " +
+            std::to_string(r.remoteHostType));
+    }
+    void onSessionDone(const SessionResult& r) override {
+        Add("done " + r.remoteName + " " + std::to_string(r.resultCode));
+    }
+    void GetHostInfoXml(bool, std::string&) override {}
+    void onIncomingRingingMessage(const std::string&) override {}
+    void onReserved9() override {}
+    bool onReserved10() override { return true; }
+    void onReserved11() override {}
+    void OnSipPresenceStatusChange(const SipContact&) override {}
+    bool onReserved13() override { return false; }
+
+    void Add(const std::string& entry) {
+        std::lock_guard lock(m_mutex);
+        m_entries.push_back(entry);
+        m_changed.notify_all();
+    }
+    bool WaitFor(const std::string& entry) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, 10s, [&] {
+            return std::find(m_entries.begin(), m_entries.end(), entry) != m_entries.end();
+        });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_entries;
+};
+
+// Registration changes of the SIP side, as the station's observers see them.
+class RegistrationWatch : public Observer {
+public:
+    RegistrationWatch(std::shared_ptr<SipGallwent> sip, std::shared_ptr<Delivered> delivered)
+        : m_sip(std::move(sip)), m_delivered(std::move(delivered)) {
+        m_sip->m_model.registrationStatus.Attach(this);
+    }
+    ~RegistrationWatch() override { m_sip->m_model.registrationStatus.Detach(this); }
+    void Update(Subject*) override {
+        m_delivered->Add(m_sip->m_model.registrationStatus.Get() ? "registered" : "unregistered");
+    }
+
+private:
+    std::shared_ptr<SipGallwent> m_sip;
+    std::shared_ptr<Delivered> m_delivered;
+};
+
+class GallwentRegistrarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GallwentTestControl::Reset();
+        folder = std::filesystem::temp_directory_path() / ("wm-reg-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        robots = sample_fleet::SampleRobots();
+        robots[0].battery = 16;
+        registrar = std::make_unique<sample_fleet::Registrar>(folder / "r.sock", robots);
+        ASSERT_TRUE(registrar->Listening());
+        setenv(GallwentRegistrarLink::kSocketVariable, registrar->Socket().c_str(), 1);
+        for (const char* name : {"ss", "nearToCriticalBattery", "sensorGroup"})
+            Gallwent::Inst().RegisterMessageHandler(
+                name,
+                [this, name = std::string(name)](const char* arguments, const char*, unsigned) {
+                    delivered->Add(name + " " + arguments);
+                });
+    }
+    void TearDown() override {
+        GallwentTestControl::Reset();  // drops the link before the registrar goes
+        unsetenv(GallwentRegistrarLink::kSocketVariable);
+        registrar.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    std::filesystem::path folder;
+    std::vector<sample_fleet::Robot> robots;
+    std::unique_ptr<sample_fleet::Registrar> registrar;
+    std::shared_ptr<Delivered> delivered = std::make_shared<Delivered>();
+};
+
+TEST_F(GallwentRegistrarTest, RegisterListSessionBatteryAndHangUp) {
+    // Credentials before the start register nothing; the running manager registers.
+    ASSERT_TRUE(Gallwent::Inst().SetUserCredentials("station-1", "", "", "token"));
+    ASSERT_TRUE(Gallwent::Inst().Start(delivered, 0, nullptr));
+    auto sip = GallwentProxy::Inst().GetConnMgrSip()->GetSipGallwent();
+    RegistrationWatch watch(sip, delivered);
+    ASSERT_TRUE(Gallwent::Inst().SetUserCredentials("station-1", "", "", "token"));
+    ASSERT_TRUE(delivered->WaitFor("registered"));
+    const SipContactList contacts = sip->m_model.sipContactList.Get();
+    ASSERT_EQ(contacts.size(), robots.size());
+    EXPECT_EQ(contacts.front().friendlyName, robots[0].friendlyName);
+    EXPECT_EQ(contacts.front().officialName, robots[0].officialName);
+    EXPECT_EQ(registrar->Events(), std::vector<std::string>{"register station-1"});
+
+    // A robot nobody knows refuses; a known one accepts and reports its battery.
+    GallwentConnectRequest unknown;
+    unknown.officialName = "sip:nobody@sample.invalid";
+    ASSERT_TRUE(Gallwent::Inst().Connect(unknown));
+    EXPECT_TRUE(delivered->WaitFor("connected sip:nobody@sample.invalid 3 0"));
+    GallwentConnectRequest request;
+    request.officialName = robots[0].officialName;
+    ASSERT_TRUE(Gallwent::Inst().Connect(request));
+    const std::string name = robots[0].friendlyName;
+    ASSERT_TRUE(delivered->WaitFor("connected " + name + " 1 4"));
+    EXPECT_TRUE(Gallwent::Inst().IsConnected());
+    EXPECT_TRUE(delivered->WaitFor("sensorGroup batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0"));
+    EXPECT_TRUE(delivered->WaitFor("ss battUPS 1 16 0 0"));
+
+    // Head and drive commands reach the robot in order and cost battery; below the
+    // near-critical level the robot warns once.
+    ASSERT_TRUE(Gallwent::Inst().SendCommand("headMoveDelta 2 -1", 0));
+    ASSERT_TRUE(Gallwent::Inst().SendCommand("enableFeature heartbeat true", 0));
+    ASSERT_TRUE(Gallwent::Inst().SendCommand("RobotHeadControl -ZoomToValue 2 0", 0));
+    EXPECT_TRUE(delivered->WaitFor("ss battUPS 1 14 0 0"));
+    EXPECT_TRUE(delivered->WaitFor("nearToCriticalBattery "));
+    EXPECT_EQ(registrar->LinesOf(name),
+              (std::vector<std::string>{"headMoveDelta 2 -1", "enableFeature heartbeat true",
+                                        "RobotHeadControl -ZoomToValue 2 0"}));
+    ASSERT_TRUE(registrar->SetBattery(name, 60));
+    EXPECT_TRUE(delivered->WaitFor("ss battUPS 1 60 0 0"));
+
+    // The station hangs up: the robot hears it, the session ends with the station's code,
+    // and lines after it reach no robot.
+    ASSERT_TRUE(Gallwent::Inst().Disconnect(1, nullptr));
+    EXPECT_TRUE(delivered->WaitFor("done " + name + " 1"));
+    ASSERT_TRUE(Gallwent::Inst().SendCommand("headMoveDelta 1 1", 0));
+    EXPECT_TRUE(GallwentProxy::Inst().UnregisterSipUser(true));
+    ASSERT_TRUE(registrar->WaitForEvent("unregister", 10s));
+    EXPECT_EQ(
+        registrar->Events(),
+        (std::vector<std::string>{"register station-1", "refuse sip:nobody@sample.invalid",
+                                  "connect " + name, "disconnect " + name + " 1", "unregister"}));
+    EXPECT_EQ(registrar->LinesOf(name).size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#pragma once
+// A test's own look at a Chromium that the station drives: Chromium started with
+// --remote-debugging-port=0 (the tests add it) writes the port it chose into DevToolsActivePort
+// in its profile; the test lists the targets over HTTP and sends single DevTools commands to a
+// page over a WebSocket of its own, beside the station's pipe. Screenshots of the main steps
+// come from here.
+
+#include <httplib.h>
+#include <json/json.h>
+#include <openssl/evp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace devtools_port {
+
+namespace fs = std::filesystem;
+
+// The port Chromium wrote under the folder (searched below it); 0 while there is none.
+inline int FindPort(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == "DevToolsActivePort") {
+            std::ifstream in(it->path());
+            int port = 0;
+            if (in >> port) return port;
+        }
+    return 0;
+}
+
+inline std::optional<Json::Value> ParseJson(const std::string& text) {
+    Json::Value value;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors))
+        return std::nullopt;
+    return value;
+}
+
+// The targets Chromium lists (/json/list): each with "id", "type", "title", "url".
+inline Json::Value Targets(int port) {
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(10, 0);
+    const auto answer = client.Get("/json/list");
+    if (!answer || answer->status != 200) return Json::arrayValue;
+    return ParseJson(answer->body).value_or(Json::Value(Json::arrayValue));
+}
+
+// Sends one command to the page target and returns its "result" (null on failure).
+inline Json::Value Call(int port, const std::string& targetId, const std::string& method,
+                        const Json::Value& params = Json::objectValue) {
+    namespace net = boost::asio;
+    namespace websocket = boost::beast::websocket;
+    try {
+        net::io_context io;
+        net::ip::tcp::resolver resolver(io);
+        websocket::stream<net::ip::tcp::socket> ws(io);
+        net::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+        // Bounded: a page that never answers fails the call instead of the test run.
+        const timeval bound{30, 0};
+        ::setsockopt(ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound,
+                     sizeof bound);
+        ws.read_message_max(64 << 20);
+        ws.handshake("127.0.0.1:" + std::to_string(port), "/devtools/page/" + targetId);
+        Json::Value request;
+        request["id"] = 1;
+        request["method"] = method;
+        request["params"] = params;
+        Json::StreamWriterBuilder writer;
+        writer["indentation"] = "";
+        ws.write(net::buffer(Json::writeString(writer, request)));
+        for (;;) {
+            boost::beast::flat_buffer buffer;
+            ws.read(buffer);
+            const auto reply = ParseJson(boost::beast::buffers_to_string(buffer.data()));
+            if (reply && (*reply)["id"].asInt() == 1) {
+                ws.close(websocket::close_code::normal);
+                return (*reply)["result"];
+            }
+        }
+    } catch (const std::exception&) {
+        return Json::nullValue;
+    }
+}
+
+inline std::string DecodeBase64(const std::string& text) {
+    std::string bytes(text.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
+    if (n < 0) return {};
+    bytes.resize(static_cast<size_t>(n));
+    const size_t padding = text.size() - text.find_last_not_of('=') - 1;
+    bytes.resize(bytes.size() - std::min(padding, bytes.size()));
+    return bytes;
+}
+
+// A PNG of the page target whose URL starts with the prefix, written to the file; false when
+// there is no such page or it gave no picture.
+inline bool Screenshot(int port, const std::string& urlPrefix, const fs::path& file) {
+    for (const auto& target : Targets(port)) {
+        if (target["type"].asString() != "page" ||
+            target["url"].asString().rfind(urlPrefix, 0) != 0)
+            continue;
+        Json::Value params;
+        params["format"] = "png";
+        const Json::Value shot =
+            Call(port, target["id"].asString(), "Page.captureScreenshot", params);
+        const std::string png = DecodeBase64(shot["data"].asString());
+        if (png.size() < 8 || png.compare(1, 3, "PNG") != 0) return false;
+        std::error_code ec;
+        fs::create_directories(file.parent_path(), ec);
+        std::ofstream(file, std::ios::binary) << png;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace devtools_port

@@ -1,0 +1,90 @@
+#pragma once
+// A sample SIP registrar with its robots, for the sample environment of run.sh and the
+// end-to-end tests (never shipped). The station's simulated connection manager reaches it
+// through the socket named in $WARDMERE_SIP_REGISTRAR (platform/Gallwent/RegistrarLink.h has
+// the line protocol). A station that registers gets the robots as its contact list; a robot
+// accepts one session at a time, reports its battery when the session starts (and again with
+// the station's first line of the session), records every
+// line the station sends it, pays for each head or drive command with some battery (reporting
+// the new level, and warning once when it falls below the near-critical level) and confirms a
+// disconnection with the end of the session.
+//
+// The test-control surface: what the registrar and each robot received, and the robot's
+// battery set from outside.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sample_fleet {
+
+struct Robot {
+    std::string friendlyName;
+    std::string officialName;  // its SIP URI
+    int battery = 80;          // percent
+    int drainPerMove = 1;      // percent a head or drive command costs
+};
+
+// The robots of the sample environment.
+std::vector<Robot> SampleRobots();
+
+// Below this level a robot warns the station ("nearToCriticalBattery").
+inline constexpr int kNearCriticalBattery = 15;
+
+class Registrar {
+public:
+    Registrar(std::filesystem::path socket, std::vector<Robot> robots);
+    ~Registrar();
+    Registrar(const Registrar&) = delete;
+    Registrar& operator=(const Registrar&) = delete;
+
+    bool Listening() const { return m_listenFd >= 0; }
+    const std::filesystem::path& Socket() const { return m_socket; }
+
+    // What the registrar saw, one entry each: "register <station>", "unregister",
+    // "connect <robot>", "refuse <uri>", "disconnect <robot> <code>".
+    std::vector<std::string> Events();
+    // The lines a robot received in its sessions, by its friendly name.
+    std::vector<std::string> LinesOf(const std::string& robot);
+    // Waits (bounded) until the test holds, woken by everything the registrar receives.
+    bool WaitUntil(const std::function<bool()>& test, std::chrono::milliseconds bound);
+    bool WaitForEvent(const std::string& event, std::chrono::milliseconds bound);
+    bool WaitForLine(const std::string& robot, const std::string& line,
+                     std::chrono::milliseconds bound);
+
+    // The robot's battery level; in a session the robot reports it (and warns below the
+    // near-critical level). False for an unknown robot.
+    bool SetBattery(const std::string& robot, int level);
+
+private:
+    void Serve();
+    // The answers to one line of the station, to send in order.
+    std::vector<std::string> Handle(const std::string& line);
+    void Send(const std::vector<std::string>& lines);
+    std::vector<std::string> BatteryReportLocked(const Robot& robot, int previous) const;
+    int FindLocked(const std::string& name, bool byUri) const;
+
+    const std::filesystem::path m_socket;
+    int m_listenFd = -1;
+    int m_wake[2] = {-1, -1};
+    std::mutex m_sendMutex;  // one sender at a time; taken before m_mutex
+    std::mutex m_mutex;      // guards the members below; any thread
+    std::condition_variable m_changed;
+    std::uint64_t m_changes = 0;
+    std::vector<Robot> m_robots;
+    std::vector<std::vector<std::string>> m_lines;  // per robot
+    std::vector<std::string> m_events;
+    int m_session = -1;         // the robot in a session, or -1
+    size_t m_sessionStart = 0;  // its lines before the session
+    int m_sessions = 0;
+    int m_clientFd = -1;
+    std::thread m_thread;  // last: starts after the members above exist
+};
+
+}  // namespace sample_fleet
