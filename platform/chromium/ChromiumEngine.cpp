@@ -73,16 +73,19 @@ bool ChromiumEngine::StartChromium() {
         "--autoplay-policy=no-user-gesture-required",
         // Popups are the client handler's to decide (OnBeforePopup), not Chromium's blocker's.
         "--disable-popup-blocking",
-        // No spare renderer idling for the next site: the station runs a few known pages.
-        "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess",
+        // No spare renderer idling for the next site: the station runs a few known pages; no
+        // hidden renderer for the omnibox popup, which the station has no use for.
+        "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess,WebUIOmniboxPopup,WebUIOmniboxAimPopup",
     };
     if (::geteuid() == 0) {
         args.push_back("--no-sandbox");
         Log("WARNING: the station runs as root, where Chromium refuses its sandbox: Chromium runs without it.");
     }
     if (m_options.headless) {
-        args.insert(args.end(),
-                    {"--headless", "--disable-gpu", "--hide-scrollbars", "--mute-audio"});
+        // A blank first page rather than the new-tab page: nothing to load before the
+        // station's own first page.
+        args.insert(args.end(), {"--headless", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
+                                 "about:blank"});
     } else {
         // One app-style window (no tabs, no address bar) for the first browser; the station's
         // main browser takes it over.

@@ -105,9 +105,10 @@ BENCHMARK(BM_Chromium_StartUpToFirstPageLoad)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-// Proportional set size (shared pages split among their users) and RSS of a group's processes.
-void GroupMemory(pid_t group, double& pssMb, double& rssMb, int& processes) {
-    pssMb = rssMb = 0;
+// Proportional set size (shared pages split among their users), its anonymous part (the
+// processes' own heaps, not the mapped binary) and RSS of a group's processes.
+void GroupMemory(pid_t group, double& pssMb, double& anonMb, double& rssMb, int& processes) {
+    pssMb = anonMb = rssMb = 0;
     processes = 0;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -121,6 +122,7 @@ void GroupMemory(pid_t group, double& pssMb, double& rssMb, int& processes) {
             long kb = 0;
             if (std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) rssMb += kb / 1024.0;
             if (std::sscanf(line.c_str(), "Pss: %ld kB", &kb) == 1) pssMb += kb / 1024.0;
+            if (std::sscanf(line.c_str(), "Pss_Anon: %ld kB", &kb) == 1) anonMb += kb / 1024.0;
         }
     }
 }
@@ -131,10 +133,12 @@ void BM_Chromium_IdleMemory(benchmark::State& state) {
         state.SkipWithError("Chromium is not installed or did not start");
         return;
     }
-    double pss = 0, rss = 0;
+    double pss = 0, anon = 0, rss = 0;
     int processes = 0;
-    for (auto _ : state) GroupMemory(page.harness.Engine()->BrowserPid(), pss, rss, processes);
+    for (auto _ : state)
+        GroupMemory(page.harness.Engine()->BrowserPid(), pss, anon, rss, processes);
     state.counters["pss_MB"] = pss;
+    state.counters["anon_pss_MB"] = anon;
     state.counters["rss_MB"] = rss;
     state.counters["processes"] = processes;
 }
