@@ -13,6 +13,7 @@
 #include "cef/ConsoleText.h"
 #include "cef/EngineCookies.h"
 #include "cef/ObservedRequests.h"
+#include "cef/OneWayFunctions.h"
 #include "chromium/PageCall.h"
 #include "chromium/ProfileHistory.h"
 #include "os/LoggableUrl.h"
@@ -292,6 +293,11 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page) {
     m_pipe.Send("Page.enable", Json::Value(), sessionId);
     m_pipe.Send("Runtime.enable", Json::Value(), sessionId);
     if (page) m_pipe.Send("Inspector.enable", Json::Value(), sessionId);
+    if (m_options.oneWayBinding) {
+        Json::Value binding;
+        binding["name"] = PageCall::kBinding;
+        m_pipe.Send("Runtime.addBinding", binding, sessionId);
+    }
     Json::Value attach;
     attach["autoAttach"] = true;
     attach["waitForDebuggerOnStart"] = true;
@@ -415,6 +421,7 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
     }
     if (method == "Target.detachedFromTarget") {
         const std::string detached = params["sessionId"].asString();
+        m_executionContexts.DropSession(detached);
         CefRefPtr<ChromiumBrowser> browser = BrowserBySession(detached);
         if (browser && detached == browser->SessionId() && !browser->Closed()) {
             // The page went away on Chromium's side: its window was closed there. When the
@@ -566,6 +573,12 @@ void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::V
 
 void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method,
                                  const Json::Value& params, const std::string& sessionId) {
+    if (method.rfind("Runtime.executionContext", 0) == 0)
+        m_executionContexts.OnEvent(sessionId, method, params);
+    if (method == "Runtime.bindingCalled") {
+        PageCall::ServeOneWay(this, browser, sessionId, params);
+        return;
+    }
     auto client = browser->GetClient();
     if (method == "Runtime.executionContextCreated") {
         const Json::Value& aux = params["context"]["auxData"];
@@ -746,10 +759,17 @@ std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser,
     std::vector<CefString> keys;
     context->GetGlobal()->GetKeys(keys);
     std::vector<std::string> names;
-    for (auto& key : keys)
-        if (auto value = context->GetGlobal()->GetValue(key); value && value->IsFunction())
-            names.push_back(key);
-    return PageCall::Script(names, token);
+    std::map<std::string, std::string> oneWay;
+    for (auto& key : keys) {
+        auto value = context->GetGlobal()->GetValue(key);
+        if (!value || !value->IsFunction()) continue;
+        names.push_back(key);
+        std::string immediate;
+        auto* kinds = dynamic_cast<cef_engine::OneWayFunctions*>(value->GetFunctionHandler().get());
+        if (m_options.oneWayBinding && kinds && kinds->IsOneWay(key, immediate))
+            oneWay[key] = immediate;
+    }
+    return PageCall::Script(names, token, oneWay);
 }
 
 void ChromiumEngine::ReleaseContext(CefRefPtr<ChromiumBrowser> browser,

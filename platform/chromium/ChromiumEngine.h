@@ -26,6 +26,7 @@
 #include "cef/EngineFrame.h"
 #include "cef/EngineUrl.h"
 #include "chromium/DevToolsPipe.h"
+#include "chromium/ExecutionContexts.h"
 
 namespace chromium_engine {
 
@@ -42,6 +43,9 @@ struct LaunchOptions {
     std::vector<std::string> extraArgs;
     // A script run in a page that has not come back in this time has hung the page.
     std::chrono::milliseconds hangLimit{15000};
+    // One-way page functions go through a binding and return at once; off, every page function
+    // is a synchronous request (the comparison path; WARDMERE_CHROMIUM_PAGE_CALLS=request).
+    bool oneWayBinding = true;
 };
 
 // The script context of one document of a web-application frame (renderer thread). The page's
@@ -243,6 +247,7 @@ public:
     void ReleaseContext(CefRefPtr<ChromiumBrowser> browser,
                         CefRefPtr<ChromiumFrame> frame);  // renderer thread
     CefRefPtr<ChromiumContext> ContextByToken(const std::string& token);
+    ExecutionContexts& Contexts() { return m_executionContexts; }
 
 protected:
     CefRefPtr<CefBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
@@ -280,6 +285,7 @@ private:
     std::atomic<bool> m_stopping{false};
     cef_engine::BrowserRegistry<ChromiumBrowser> m_browsers;
     DevToolsPipe m_pipe;
+    ExecutionContexts m_executionContexts;
 
     std::mutex m_mutex;  // guards everything below
     std::map<std::string, CefRefPtr<ChromiumBrowser>>

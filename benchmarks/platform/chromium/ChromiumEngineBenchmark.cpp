@@ -1,6 +1,8 @@
-// The Chromium engine beside the built-in engine: a synchronous page call's round trip, a small
-// JSON route, start-up to the first page load, and the browser processes' memory at idle.
-// Times of page work are measured in the page (performance.now) and reported as manual time.
+// The Chromium engine beside the built-in engine: a synchronous page call's round trip, the time
+// a one-way call holds the page, a small JSON route, start-up to the first page load, and the
+// browser processes' memory at idle. Times of page work are measured in the page
+// (performance.now) and reported as manual time. The page-call figures run twice: on the
+// engine's paths (argument 1) and on today's request path for every call (argument 0).
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +40,9 @@ double PageNumber(Harness& harness, CefRefPtr<CefBrowser> browser, const std::st
 struct ChromiumPage {
     Harness harness;
     CefRefPtr<CefBrowser> browser;
-    bool Open() {
-        if (!Harness::ChromiumInstalled() || !harness.Start()) return false;
+    bool Open(bool fastPaths = true) {
+        if (!Harness::ChromiumInstalled() || !harness.Start(std::chrono::seconds(15), fastPaths))
+            return false;
         browser = harness.Open("https://app.test/simple.html");
         return browser && harness.PumpUntil([] { return Shared().Count("ready") >= 1; });
     }
@@ -48,7 +51,7 @@ struct ChromiumPage {
 // Each iteration runs the expression in the test page, which measures itself in milliseconds.
 void MeasureInPage(benchmark::State& state, const std::string& expression) {
     ChromiumPage page;
-    if (!page.Open()) {
+    if (!page.Open(state.range(0) != 0)) {
         state.SkipWithError("Chromium is not installed or did not start");
         return;
     }
@@ -66,6 +69,21 @@ void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
                   "(()=>{const t=performance.now(); QXH_Add(1,2); return performance.now()-t;})()");
 }
 BENCHMARK(BM_Chromium_PageCallRoundTrip)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
+// How long one call of a one-way function (QXH_Note) holds the page's thread.
+void BM_Chromium_OneWayCallBlocked(benchmark::State& state) {
+    MeasureInPage(
+        state,
+        "(()=>{const t=performance.now(); QXH_Note('bench',1); return performance.now()-t;})()");
+}
+BENCHMARK(BM_Chromium_OneWayCallBlocked)
+    ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
@@ -77,6 +95,7 @@ void BM_Chromium_SmallJsonRoute(benchmark::State& state) {
                   "await r.json(); return performance.now()-t;})()");
 }
 BENCHMARK(BM_Chromium_SmallJsonRoute)
+    ->Arg(1)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
