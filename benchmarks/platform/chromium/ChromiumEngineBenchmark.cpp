@@ -96,9 +96,24 @@ void BM_Chromium_SmallJsonRoute(benchmark::State& state) {
 }
 BENCHMARK(BM_Chromium_SmallJsonRoute)
     ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
+
+// A large file answer (4 MB) read whole by the page.
+void BM_Chromium_FourMegabyteAnswer(benchmark::State& state) {
+    MeasureInPage(state,
+                  "(async()=>{const t=performance.now(); const r=await fetch('/files/four-mb.bin',"
+                  "{cache:'no-store'}); const b=await r.arrayBuffer();"
+                  "return b.byteLength===4194304?performance.now()-t:-1;})()");
+}
+BENCHMARK(BM_Chromium_FourMegabyteAnswer)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Chromium_StartUpToFirstPageLoad(benchmark::State& state) {
     if (!Harness::ChromiumInstalled()) {
@@ -212,5 +227,35 @@ void BM_BuiltIn_SmallJsonRoute(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cef_engine::TestSurface::Fetch(request));
 }
 BENCHMARK(BM_BuiltIn_SmallJsonRoute)->Unit(benchmark::kMicrosecond);
+
+// The built-in engine runs a one-way function in place: the page is held for its body.
+void BM_BuiltIn_OneWayCallBlocked(benchmark::State& state) {
+    BuiltInPage page;
+    if (!page.Open()) {
+        state.SkipWithError("the built-in engine did not start");
+        return;
+    }
+    const CefV8ValueList arguments{CefV8Value::CreateString("bench"), CefV8Value::CreateInt(1)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cef_engine::TestSurface::CallWindowFunction(
+            page.browser->GetMainFrame(), "QXH_Note", arguments));
+    std::lock_guard<std::mutex> lock(Shared().mutex);
+    Shared().notes.clear();
+    Shared().noteFrames.clear();
+}
+BENCHMARK(BM_BuiltIn_OneWayCallBlocked)->Unit(benchmark::kMicrosecond);
+
+void BM_BuiltIn_FourMegabyteAnswer(benchmark::State& state) {
+    BuiltInPage page;
+    if (!page.Open()) {
+        state.SkipWithError("the built-in engine did not start");
+        return;
+    }
+    cef_engine::FetchRequest request;
+    request.url = "https://app.test/files/four-mb.bin";
+    request.browser = page.browser;
+    for (auto _ : state) benchmark::DoNotOptimize(cef_engine::TestSurface::Fetch(request));
+}
+BENCHMARK(BM_BuiltIn_FourMegabyteAnswer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

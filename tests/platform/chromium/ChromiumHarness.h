@@ -197,6 +197,9 @@ private:
             m_body = PageText("oneway.html");
         } else if (path == "/app.html") {
             m_body = PageText("app.html");
+        } else if (path == "/files/four-mb.bin") {
+            m_mime = "application/octet-stream";
+            m_body.assign(4 * 1024 * 1024, 'x');
         } else if (path == "/app/ping") {
             m_mime = "application/json";
             m_body = "{\"pong\":true}";
