@@ -89,10 +89,10 @@ std::string Script(const std::vector<std::string>& names, const std::string& tok
     }
     // A waiting function is a synchronous request: the page gets the value as a function's
     // return. A one-way function hands its call to the binding and returns at once; without the
-    // binding (the request path chosen) it waits as the others do.
+    // binding it waits as the others do.
     return "(function(){var b=[],t=" + Compact(token) + ",n=" + Compact(list) +
-           ",w=" + Compact(sent) + ",s=window." + kBinding + ";if(s)delete window." + kBinding +
-           ";function l(a){var r=[];for(var i=0;i<a.length;i++)r.push(a[i]===undefined?null:a[i]);return r;}"
+           ",w=" + Compact(sent) +
+           ",s=null;function l(a){var r=[];for(var i=0;i<a.length;i++)r.push(a[i]===undefined?null:a[i]);return r;}"
            // A function passed to the station stays here; the station calls it back by number.
            "function j(v){return JSON.stringify(v,function(k,v){return typeof v==='function'?{$wmFunction:b.push(v)-1}:v;});}"
            "function c(f,a){var x=new XMLHttpRequest();x.open('POST','" +
@@ -100,8 +100,14 @@ std::string Script(const std::vector<std::string>& names, const std::string& tok
            "',t);x.setRequestHeader('Content-Type','application/json');x.send(j(l(a)));"
            "if(x.status!==200)throw new Error(f+': the station did not answer ('+x.status+')');"
            "var r=JSON.parse(x.responseText);if('exception' in r)throw new Error(r.exception);return r.value;}"
-           "function o(f,a){s(j({t:t,f:f,a:l(a)}));return w[f][0];}"
-           "n.forEach(function(f){var g=s&&Object.prototype.hasOwnProperty.call(w,f)?"
+           // The binding is taken off the window at the first one-way call (Chromium may install it
+           // after this script has run).
+           "function o(f,a){if(!s&&typeof window." +
+           std::string(kBinding) + "==='function'){s=window." + kBinding + ";delete window." +
+           kBinding +
+           ";}if(!s)return c(f,a);"
+           "s(j({t:t,f:f,a:l(a)}));return w[f][0];}"
+           "n.forEach(function(f){var g=Object.prototype.hasOwnProperty.call(w,f)?"
            "function(){return o(f,arguments);}:function(){return c(f,arguments);};"
            "Object.defineProperty(window,f,{value:g,configurable:false,writable:false,enumerable:false});});"
            "Object.defineProperty(window,'" +
