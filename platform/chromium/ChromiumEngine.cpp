@@ -14,6 +14,7 @@
 #include "cef/EngineCookies.h"
 #include "cef/ObservedRequests.h"
 #include "cef/OneWayFunctions.h"
+#include "chromium/NetworkPermissions.h"
 #include "chromium/PageCall.h"
 #include "chromium/ProfileHistory.h"
 #include "os/LoggableUrl.h"
@@ -133,6 +134,10 @@ bool ChromiumEngine::StartChromium() {
         m_pipe.Stop();
         return false;
     }
+    RefuseLocalNetworkAccess(m_pipe);
+    for (auto& key : m_schemes.Keys())
+        if (key.first == "https" && !key.second.empty())
+            SetLoopbackAccess(m_pipe, "https://" + key.second, true);
     // The page Chromium opened at start (the app window, or headless its blank page) becomes
     // the first browser's, rather than idling beside it with a renderer of its own.
     Json::Value targets;
@@ -239,6 +244,9 @@ bool ChromiumEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const
                                                   CefRefPtr<CefSchemeHandlerFactory> factory) {
     if (!m_schemes.Register(scheme.ToString(), domain.ToString(), factory)) return false;
     const std::string lowerScheme = cef_engine::LowerAscii(scheme.ToString());
+    if (lowerScheme == "https" && !domain.empty())
+        SetLoopbackAccess(m_pipe, "https://" + cef_engine::LowerAscii(domain.ToString()),
+                          factory != nullptr);
     if (lowerScheme != "https")
         Log("WARNING: " + lowerScheme + "://" + cef_engine::LowerAscii(domain.ToString()) +
             " cannot be served through Chromium (only https requests can be intercepted).");
@@ -265,6 +273,9 @@ void ChromiumEngine::ResendFetchPatterns() {
 }
 
 bool ChromiumEngine::ClearSchemeHandlerFactories() {
+    for (auto& key : m_schemes.Keys())
+        if (key.first == "https" && !key.second.empty())
+            SetLoopbackAccess(m_pipe, "https://" + key.second, false);
     m_schemes.TakeAll();
     RegisterSchemeHandlerFactory("https", "", nullptr);  // re-sends the patterns
     return true;
