@@ -79,6 +79,15 @@ bool ChromiumEngine::StartChromium() {
         // hidden renderer for the omnibox popup, which the station has no use for.
         "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess,WebUIOmniboxPopup,WebUIOmniboxAimPopup",
     };
+    if (m_options.loopbackAnswers) {
+        m_loopback = std::make_unique<LoopbackAnswers>();
+        if (m_loopback->Running())
+            args.push_back("--ignore-certificate-errors-spki-list=" +
+                           m_loopback->Certificate().SpkiHash());
+        else
+            Log("WARNING: the loopback answer server did not start; large answers go over the "
+                "DevTools pipe.");
+    }
     if (::geteuid() == 0) {
         args.push_back("--no-sandbox");
         Log("WARNING: the station runs as root, where Chromium refuses its sandbox: Chromium runs without it.");
@@ -95,17 +104,21 @@ bool ChromiumEngine::StartChromium() {
         // The desktop groups and names the windows as the product's, not as Chromium's.
         args.push_back("--class=Wardmere");
     }
-    // Chromium reads one --disable-features switch only: features named by the extra
-    // arguments join the list above.
-    const std::string features = "--disable-features=";
+    // Chromium reads one --disable-features switch only, and one list of trusted keys: what the
+    // extra arguments name joins the lists above.
     for (const std::string& extra : m_options.extraArgs) {
-        auto own = std::find_if(args.begin(), args.end(), [&](const std::string& arg) {
-            return arg.rfind(features, 0) == 0;
-        });
-        if (extra.rfind(features, 0) == 0 && own != args.end())
-            *own += "," + extra.substr(features.size());
-        else
-            args.push_back(extra);
+        bool joined = false;
+        for (const std::string list :
+             {"--disable-features=", "--ignore-certificate-errors-spki-list="}) {
+            auto own = std::find_if(args.begin(), args.end(), [&](const std::string& arg) {
+                return arg.rfind(list, 0) == 0;
+            });
+            if (extra.rfind(list, 0) == 0 && own != args.end()) {
+                *own += "," + extra.substr(list.size());
+                joined = true;
+            }
+        }
+        if (!joined) args.push_back(extra);
     }
     const std::string logPath = (profile.parent_path() / "chromium.log").string();
     if (!m_pipe.Start(
@@ -177,6 +190,7 @@ void ChromiumEngine::Shutdown() {
     m_browsers.CloseAll();
     // Closing the pipe ends Chromium; requests still paused in it end with it.
     m_pipe.Stop();
+    m_loopback.reset();
     if (!m_userDataDir.empty()) ClearBrowsingHistory(m_userDataDir);
     m_threads.Post(TID_IO, [] { DropInterceptions(); });
     StopContext();

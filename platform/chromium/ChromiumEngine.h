@@ -27,6 +27,7 @@
 #include "cef/EngineUrl.h"
 #include "chromium/DevToolsPipe.h"
 #include "chromium/ExecutionContexts.h"
+#include "chromium/LoopbackAnswers.h"
 
 namespace chromium_engine {
 
@@ -46,6 +47,9 @@ struct LaunchOptions {
     // One-way page functions go through a binding and return at once; off, every page function
     // is a synchronous request (the comparison path; WARDMERE_CHROMIUM_PAGE_CALLS=request).
     bool oneWayBinding = true;
+    // Large answers are fetched by Chromium from the station's loopback server (LoopbackAnswers.h)
+    // rather than sent over the pipe; off with the request path above.
+    bool loopbackAnswers = true;
 };
 
 // The script context of one document of a web-application frame (renderer thread). The page's
@@ -248,6 +252,8 @@ public:
                         CefRefPtr<ChromiumFrame> frame);  // renderer thread
     CefRefPtr<ChromiumContext> ContextByToken(const std::string& token);
     ExecutionContexts& Contexts() { return m_executionContexts; }
+    // The loopback server large answers go through; null when there is none.
+    LoopbackAnswers* Loopback() { return m_loopback.get(); }
 
 protected:
     CefRefPtr<CefBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
@@ -286,6 +292,7 @@ private:
     cef_engine::BrowserRegistry<ChromiumBrowser> m_browsers;
     DevToolsPipe m_pipe;
     ExecutionContexts m_executionContexts;
+    std::unique_ptr<LoopbackAnswers> m_loopback;  // made before Chromium starts, ended after it
 
     std::mutex m_mutex;  // guards everything below
     std::map<std::string, CefRefPtr<ChromiumBrowser>>

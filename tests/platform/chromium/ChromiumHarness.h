@@ -426,9 +426,10 @@ public:
         return ::access(chromium_engine::kChromiumBinary, X_OK) == 0;
     }
 
-    // oneWayBinding off: every page call a synchronous request (the comparison path).
+    // fastPaths off: every page call a synchronous request and every answer over the pipe (the
+    // comparison path).
     bool Start(std::chrono::milliseconds hangLimit = std::chrono::seconds(15),
-               bool oneWayBinding = true) {
+               bool fastPaths = true) {
         {
             auto& state = Shared();
             std::lock_guard<std::mutex> lock(state.mutex);
@@ -456,7 +457,8 @@ public:
         options.headless = true;
         options.userDataDir = m_profile + "/profile";
         options.hangLimit = hangLimit;
-        options.oneWayBinding = oneWayBinding;
+        options.oneWayBinding = fastPaths;
+        options.loopbackAnswers = fastPaths;
         auto engine = std::make_unique<chromium_engine::ChromiumEngine>(options);
         m_engine = engine.get();
         cef_engine::SetBackend(std::move(engine));

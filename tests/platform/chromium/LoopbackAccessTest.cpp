@@ -78,3 +78,73 @@ TEST(ChromiumLoopbackPermissionTest, TheStationsOriginIsGrantedAndAnotherIsDenie
 }
 
 }  // namespace
+
+namespace {
+
+// Chromium sends a paused request on to the station's loopback server when the request is
+// continued with that address, and trusts the server's certificate by its key's hash.
+TEST(ChromiumContinueRequestTest, ALargeAnswerComesFromTheLoopbackServerWhole) {
+    if (!Harness::ChromiumInstalled()) GTEST_SKIP() << "Chromium is not installed";
+    Harness harness;
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.Engine()->Loopback() && harness.Engine()->Loopback()->Running());
+    auto app = harness.Open("https://app.test/simple.html");
+    ASSERT_TRUE(harness.PumpUntil([] { return Shared().Count("ready") >= 1; }));
+    EXPECT_EQ(PageValue(harness, app,
+                        "fetch('/files/four-mb.bin').then(r => r.arrayBuffer()).then(b => {"
+                        "const v = new Uint8Array(b); return v.length + ':' + v.every(c => c === "
+                        "120); }).catch(e => 'failed: ' + e.message)"),
+              "4194304:true");
+    EXPECT_EQ(harness.Engine()->Loopback()->Served(), 1);
+    harness.Stop();
+}
+
+}  // namespace
+
+namespace {
+
+class HttpsPeer {
+public:
+    explicit HttpsPeer(const chromium_engine::LoopbackCertificate& certificate)
+        : m_server(certificate.Cert(), certificate.Key()) {
+        m_server.Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Access-Control-Allow-Origin", "*");
+            response.set_content("hello", "text/plain");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~HttpsPeer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/hello"; }
+
+private:
+    httplib::SSLServer m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// Chromium trusts the run's own loopback certificate, by its key's hash, and no other.
+TEST(ChromiumCertificateTest, ALoopbackServerWithAForeignCertificateIsRefused) {
+    if (!Harness::ChromiumInstalled()) GTEST_SKIP() << "Chromium is not installed";
+    Harness harness;
+    ASSERT_TRUE(harness.Start());
+    ASSERT_TRUE(harness.Engine()->Loopback());
+    HttpsPeer own(harness.Engine()->Loopback()->Certificate());
+    chromium_engine::LoopbackCertificate foreignCertificate;
+    HttpsPeer foreign(foreignCertificate);
+    auto app = harness.Open("https://app.test/simple.html");
+    ASSERT_TRUE(harness.PumpUntil([] { return Shared().Count("ready") >= 1; }));
+    auto fetch = [&](const std::string& url) {
+        return PageValue(
+            harness, app,
+            "fetch('" + url + "').then(r => r.text()).catch(e => 'refused: ' + e.message)");
+    };
+    EXPECT_EQ(fetch(own.Url()), "hello");
+    EXPECT_EQ(fetch(foreign.Url()).rfind("refused", 0), 0u);
+    harness.Stop();
+}
+
+}  // namespace
