@@ -190,10 +190,10 @@ void ChromiumEngine::Shutdown() {
     m_browsers.CloseAll();
     // Closing the pipe ends Chromium; requests still paused in it end with it.
     m_pipe.Stop();
-    m_loopback.reset();
     if (!m_userDataDir.empty()) ClearBrowsingHistory(m_userDataDir);
     m_threads.Post(TID_IO, [] { DropInterceptions(); });
     StopContext();
+    m_loopback.reset();  // after the IO thread, which hands answers to it, has ended
     std::map<std::string, CefRefPtr<ChromiumContext>> contexts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
