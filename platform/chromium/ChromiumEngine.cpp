@@ -15,6 +15,8 @@
 #include "cef/EngineCookies.h"
 #include "cef/ObservedRequests.h"
 #include "chromium/AppWindow.h"
+#include "cef/OneWayFunctions.h"
+#include "chromium/NetworkPermissions.h"
 #include "chromium/PageCall.h"
 #include "chromium/ProfileHistory.h"
 #include "os/LoggableUrl.h"
@@ -75,16 +77,28 @@ bool ChromiumEngine::StartChromium() {
         "--autoplay-policy=no-user-gesture-required",
         // Popups are the client handler's to decide (OnBeforePopup), not Chromium's blocker's.
         "--disable-popup-blocking",
-        // No spare renderer idling for the next site: the station runs a few known pages.
-        "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess",
+        // No spare renderer idling for the next site: the station runs a few known pages; no
+        // hidden renderer for the omnibox popup, which the station has no use for.
+        "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess,WebUIOmniboxPopup,WebUIOmniboxAimPopup",
     };
+    if (m_options.loopbackAnswers) {
+        m_loopback = std::make_unique<LoopbackAnswers>();
+        if (m_loopback->Running())
+            args.push_back("--ignore-certificate-errors-spki-list=" +
+                           m_loopback->Certificate().SpkiHash());
+        else
+            Log("WARNING: the loopback answer server did not start; large answers go over the "
+                "DevTools pipe.");
+    }
     if (::geteuid() == 0) {
         args.push_back("--no-sandbox");
         Log("WARNING: the station runs as root, where Chromium refuses its sandbox: Chromium runs without it.");
     }
     if (m_options.headless) {
-        args.insert(args.end(),
-                    {"--headless", "--disable-gpu", "--hide-scrollbars", "--mute-audio"});
+        // A blank first page rather than the new-tab page: nothing to load before the
+        // station's own first page.
+        args.insert(args.end(), {"--headless", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
+                                 "about:blank"});
     } else {
         // One app-style window (no tabs, no address bar) for the first browser; the station's
         // main browser takes it over.
@@ -92,17 +106,21 @@ bool ChromiumEngine::StartChromium() {
         // The desktop groups and names the windows as the product's, not as Chromium's.
         args.push_back(std::string("--class=") + kWindowClass);
     }
-    // Chromium reads one --disable-features switch only: features named by the extra
-    // arguments join the list above.
-    const std::string features = "--disable-features=";
+    // Chromium reads one --disable-features switch only, and one list of trusted keys: what the
+    // extra arguments name joins the lists above.
     for (const std::string& extra : m_options.extraArgs) {
-        auto own = std::find_if(args.begin(), args.end(), [&](const std::string& arg) {
-            return arg.rfind(features, 0) == 0;
-        });
-        if (extra.rfind(features, 0) == 0 && own != args.end())
-            *own += "," + extra.substr(features.size());
-        else
-            args.push_back(extra);
+        bool joined = false;
+        for (const std::string list :
+             {"--disable-features=", "--ignore-certificate-errors-spki-list="}) {
+            auto own = std::find_if(args.begin(), args.end(), [&](const std::string& arg) {
+                return arg.rfind(list, 0) == 0;
+            });
+            if (extra.rfind(list, 0) == 0 && own != args.end()) {
+                *own += "," + extra.substr(list.size());
+                joined = true;
+            }
+        }
+        if (!joined) args.push_back(extra);
     }
     const std::string logPath = (profile.parent_path() / "chromium.log").string();
     if (!m_pipe.Start(
@@ -131,6 +149,10 @@ bool ChromiumEngine::StartChromium() {
         m_pipe.Stop();
         return false;
     }
+    RefuseLocalNetworkAccess(m_pipe);
+    for (auto& key : m_schemes.Keys())
+        if (key.first == "https" && !key.second.empty())
+            SetLoopbackAccess(m_pipe, "https://" + key.second, true);
     // The page Chromium opened at start (the app window, or headless its blank page) becomes
     // the first browser's, rather than idling beside it with a renderer of its own.
     Json::Value targets;
@@ -173,6 +195,7 @@ void ChromiumEngine::Shutdown() {
     if (!m_userDataDir.empty()) ClearBrowsingHistory(m_userDataDir);
     m_threads.Post(TID_IO, [] { DropInterceptions(); });
     StopContext();
+    m_loopback.reset();  // after the IO thread, which hands answers to it, has ended
     std::map<std::string, CefRefPtr<ChromiumContext>> contexts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -237,6 +260,9 @@ bool ChromiumEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const
                                                   CefRefPtr<CefSchemeHandlerFactory> factory) {
     if (!m_schemes.Register(scheme.ToString(), domain.ToString(), factory)) return false;
     const std::string lowerScheme = cef_engine::LowerAscii(scheme.ToString());
+    if (lowerScheme == "https" && !domain.empty())
+        SetLoopbackAccess(m_pipe, "https://" + cef_engine::LowerAscii(domain.ToString()),
+                          factory != nullptr);
     if (lowerScheme != "https")
         Log("WARNING: " + lowerScheme + "://" + cef_engine::LowerAscii(domain.ToString()) +
             " cannot be served through Chromium (only https requests can be intercepted).");
@@ -263,6 +289,9 @@ void ChromiumEngine::ResendFetchPatterns() {
 }
 
 bool ChromiumEngine::ClearSchemeHandlerFactories() {
+    for (auto& key : m_schemes.Keys())
+        if (key.first == "https" && !key.second.empty())
+            SetLoopbackAccess(m_pipe, "https://" + key.second, false);
     m_schemes.TakeAll();
     RegisterSchemeHandlerFactory("https", "", nullptr);  // re-sends the patterns
     return true;
@@ -291,6 +320,11 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page) {
     m_pipe.Send("Page.enable", Json::Value(), sessionId);
     m_pipe.Send("Runtime.enable", Json::Value(), sessionId);
     if (page) m_pipe.Send("Inspector.enable", Json::Value(), sessionId);
+    if (m_options.oneWayBinding) {
+        Json::Value binding;
+        binding["name"] = PageCall::kBinding;
+        m_pipe.Send("Runtime.addBinding", binding, sessionId);
+    }
     Json::Value attach;
     attach["autoAttach"] = true;
     attach["waitForDebuggerOnStart"] = true;
@@ -449,6 +483,7 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
     }
     if (method == "Target.detachedFromTarget") {
         const std::string detached = params["sessionId"].asString();
+        m_executionContexts.DropSession(detached);
         CefRefPtr<ChromiumBrowser> browser = BrowserBySession(detached);
         if (browser && detached == browser->SessionId() && !browser->Closed()) {
             // The page went away on Chromium's side: its window was closed there. When the
@@ -600,6 +635,12 @@ void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::V
 
 void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method,
                                  const Json::Value& params, const std::string& sessionId) {
+    if (method.rfind("Runtime.executionContext", 0) == 0)
+        m_executionContexts.OnEvent(sessionId, method, params);
+    if (method == "Runtime.bindingCalled") {
+        PageCall::ServeOneWay(this, browser, sessionId, params);
+        return;
+    }
     auto client = browser->GetClient();
     if (method == "Runtime.executionContextCreated") {
         const Json::Value& aux = params["context"]["auxData"];
@@ -780,10 +821,17 @@ std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser,
     std::vector<CefString> keys;
     context->GetGlobal()->GetKeys(keys);
     std::vector<std::string> names;
-    for (auto& key : keys)
-        if (auto value = context->GetGlobal()->GetValue(key); value && value->IsFunction())
-            names.push_back(key);
-    return PageCall::Script(names, token);
+    std::map<std::string, std::string> oneWay;
+    for (auto& key : keys) {
+        auto value = context->GetGlobal()->GetValue(key);
+        if (!value || !value->IsFunction()) continue;
+        names.push_back(key);
+        std::string immediate;
+        auto* kinds = dynamic_cast<cef_engine::OneWayFunctions*>(value->GetFunctionHandler().get());
+        if (m_options.oneWayBinding && kinds && kinds->IsOneWay(key, immediate))
+            oneWay[key] = immediate;
+    }
+    return PageCall::Script(names, token, oneWay);
 }
 
 void ChromiumEngine::ReleaseContext(CefRefPtr<ChromiumBrowser> browser,

@@ -26,6 +26,8 @@
 #include "cef/EngineFrame.h"
 #include "cef/EngineUrl.h"
 #include "chromium/DevToolsPipe.h"
+#include "chromium/ExecutionContexts.h"
+#include "chromium/LoopbackAnswers.h"
 
 namespace chromium_engine {
 
@@ -42,6 +44,12 @@ struct LaunchOptions {
     std::vector<std::string> extraArgs;
     // A script run in a page that has not come back in this time has hung the page.
     std::chrono::milliseconds hangLimit{15000};
+    // One-way page functions go through a binding and return at once; off, every page function
+    // is a synchronous request (the comparison path; WARDMERE_CHROMIUM_PAGE_CALLS=request).
+    bool oneWayBinding = true;
+    // Large answers are fetched by Chromium from the station's loopback server (LoopbackAnswers.h)
+    // rather than sent over the pipe; off with the request path above.
+    bool loopbackAnswers = true;
 };
 
 // The script context of one document of a web-application frame (renderer thread). The page's
@@ -243,6 +251,9 @@ public:
     void ReleaseContext(CefRefPtr<ChromiumBrowser> browser,
                         CefRefPtr<ChromiumFrame> frame);  // renderer thread
     CefRefPtr<ChromiumContext> ContextByToken(const std::string& token);
+    ExecutionContexts& Contexts() { return m_executionContexts; }
+    // The loopback server large answers go through; null when there is none.
+    LoopbackAnswers* Loopback() { return m_loopback.get(); }
 
 protected:
     CefRefPtr<CefBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
@@ -285,6 +296,8 @@ private:
     std::atomic<bool> m_stopping{false};
     cef_engine::BrowserRegistry<ChromiumBrowser> m_browsers;
     DevToolsPipe m_pipe;
+    ExecutionContexts m_executionContexts;
+    std::unique_ptr<LoopbackAnswers> m_loopback;  // made before Chromium starts, ended after it
 
     std::mutex m_mutex;  // guards everything below
     std::map<std::string, CefRefPtr<ChromiumBrowser>>

@@ -59,6 +59,11 @@ EngineChoice UseChosenEngine(bool preferBuiltIn) {
             options.headless = choice.headless;
             std::istringstream flags(Env("WARDMERE_CHROMIUM_FLAGS"));
             for (std::string flag; flags >> flag;) options.extraArgs.push_back(flag);
+            // Today's paths (every page call a request, every answer over the pipe), for a
+            // comparison.
+            const bool todays = Env("WARDMERE_CHROMIUM_PAGE_CALLS") == "request";
+            options.oneWayBinding = !todays;
+            options.loopbackAnswers = !todays;
             return std::make_unique<ChromiumEngine>(options);
         });
     return choice;

@@ -256,6 +256,24 @@ private:
             m_engine->Post(TID_RENDERER,
                            [engine, browser, frame] { engine->ReleaseContext(browser, frame); });
         }
+        if (LoopbackAnswers* loopback = m_engine->Loopback();
+            loopback && !document && m_body.size() > LoopbackAnswers::kAbove &&
+            m_request->GetMethod().ToString() == "GET" &&
+            cef_engine::SplitUrl(m_request->GetURL(), scheme, host)) {
+            // A large answer is fetched from the loopback server, not carried over the pipe.
+            const std::string url = loopback->Offer(status, headers, m_body, "https://" + host);
+            if (!url.empty()) {
+                // The answer is already the part asked for: the server must not cut it again.
+                CefRequest::HeaderMap asked;
+                m_request->GetHeaderMap(asked);
+                std::vector<std::pair<std::string, std::string>> sent;
+                for (auto& [name, value] : asked)
+                    if (cef_engine::LowerAscii(name.ToString()) != "range")
+                        sent.emplace_back(name.ToString(), value.ToString());
+                m_responder->ContinueWithUrl(url, sent);
+                return;
+            }
+        }
         m_responder->Fulfill(status, headers, m_body);
     }
 

@@ -7,7 +7,10 @@
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/QXHBase64.h"
+#include "cef/EngineUrl.h"
+#include "cef/OneWayFunctions.h"
 #include "chromium/ChromiumEngine.h"
+#include "chromium/ExecutionContexts.h"
 #include "chromium/Responder.h"
 #include "os/LoggableUrl.h"
 
@@ -16,6 +19,7 @@ namespace chromium_engine::PageCall {
 const char kPath[] = "/__wardmere__/call/";
 const char kTokenHeader[] = "X-Wardmere-Context";
 const char kCallbackName[] = "__wardmereCallback";
+const char kBinding[] = "__wardmereSend";
 
 namespace {
 constexpr int kMaxDepth = 64;
@@ -67,23 +71,45 @@ bool IsCall(const std::string& url) {
     return slash != std::string::npos && url.compare(slash, sizeof kPath - 1, kPath) == 0;
 }
 
-std::string Script(const std::vector<std::string>& names, const std::string& token) {
+std::string Script(const std::vector<std::string>& names, const std::string& token,
+                   const std::map<std::string, std::string>& oneWay) {
     Json::Value list(Json::arrayValue);
     for (auto& name : names)
         if (IsIdentifier(name)) list.append(name);
     if (list.empty()) return {};
-    // Each function is a synchronous request: the page gets the value as a function's return.
+    // name -> [value] (an empty list: undefined) for each one-way function.
+    Json::Value sent(Json::objectValue);
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    for (auto& [name, text] : oneWay) {
+        Json::Value value, holder(Json::arrayValue);
+        if (!text.empty() && reader->parse(text.data(), text.data() + text.size(), &value, nullptr))
+            holder.append(value);
+        sent[name] = holder;
+    }
+    // A waiting function is a synchronous request: the page gets the value as a function's
+    // return. A one-way function hands its call to the binding and returns at once; without the
+    // binding it waits as the others do.
     return "(function(){var b=[],t=" + Compact(token) + ",n=" + Compact(list) +
-           ";function c(f,a){var x=new XMLHttpRequest();x.open('POST','" + std::string(kPath) +
-           "'+f,false);x.setRequestHeader('" + kTokenHeader +
-           "',t);x.setRequestHeader('Content-Type','application/json');var l=[];"
-           "for(var i=0;i<a.length;i++)l.push(a[i]===undefined?null:a[i]);"
+           ",w=" + Compact(sent) +
+           ",s=null;function l(a){var r=[];for(var i=0;i<a.length;i++)r.push(a[i]===undefined?null:a[i]);return r;}"
            // A function passed to the station stays here; the station calls it back by number.
-           "x.send(JSON.stringify(l,function(k,v){return typeof v==='function'?{$wmFunction:b.push(v)-1}:v;}));"
+           "function j(v){return JSON.stringify(v,function(k,v){return typeof v==='function'?{$wmFunction:b.push(v)-1}:v;});}"
+           "function c(f,a){var x=new XMLHttpRequest();x.open('POST','" +
+           std::string(kPath) + "'+f,false);x.setRequestHeader('" + kTokenHeader +
+           "',t);x.setRequestHeader('Content-Type','application/json');x.send(j(l(a)));"
            "if(x.status!==200)throw new Error(f+': the station did not answer ('+x.status+')');"
            "var r=JSON.parse(x.responseText);if('exception' in r)throw new Error(r.exception);return r.value;}"
-           "n.forEach(function(f){Object.defineProperty(window,f,{value:function(){return c(f,arguments);},"
-           "configurable:false,writable:false,enumerable:false});});"
+           // The binding is taken off the window at the first one-way call (Chromium may install it
+           // after this script has run).
+           "function o(f,a){if(!s&&typeof window." +
+           std::string(kBinding) + "==='function'){s=window." + kBinding + ";delete window." +
+           kBinding +
+           ";}if(!s)return c(f,a);"
+           "s(j({t:t,f:f,a:l(a)}));return w[f][0];}"
+           "n.forEach(function(f){var g=Object.prototype.hasOwnProperty.call(w,f)?"
+           "function(){return o(f,arguments);}:function(){return c(f,arguments);};"
+           "Object.defineProperty(window,f,{value:g,configurable:false,writable:false,enumerable:false});});"
            "Object.defineProperty(window,'" +
            std::string(kCallbackName) +
            "',{value:function(i,a){var f=b[i];if(f)f.apply(null,a);},configurable:false,writable:false,"
@@ -179,6 +205,43 @@ CefRefPtr<CefV8Value> FromJson(const Json::Value& value, CefRefPtr<ChromiumFrame
     return CefV8Value::CreateUndefined();
 }
 
+namespace {
+// Runs the page function in the document's context (renderer thread): {"value": ...} or
+// {"exception": "..."}. A one-way call runs only a function that is one-way.
+Json::Value Run(CefRefPtr<ChromiumContext> context, CefRefPtr<ChromiumFrame> frame,
+                const std::string& name, const Json::Value& arguments, bool oneWay) {
+    Json::Value body(Json::objectValue);
+    if (!context->Enter()) {
+        body["exception"] = name + ": the document has gone";
+        return body;
+    }
+    CefRefPtr<CefV8Value> function = context->GetGlobal()->GetValue(name);
+    std::string immediate;
+    auto* kinds =
+        function && function->IsFunction()
+            ? dynamic_cast<cef_engine::OneWayFunctions*>(function->GetFunctionHandler().get())
+            : nullptr;
+    if (!function || !function->IsFunction()) {
+        body["exception"] = name + " is not a page function";
+    } else if (oneWay && !(kinds && kinds->IsOneWay(name, immediate))) {
+        body["exception"] = name + " is not a one-way page function";
+    } else {
+        CefV8ValueList list;
+        for (const auto& argument : arguments) list.push_back(FromJson(argument, frame));
+        CefRefPtr<CefV8Value> result = function->ExecuteFunction(context->GetGlobal(), list);
+        if (!result) {
+            auto exception = function->GetException();
+            body["exception"] = exception ? exception->GetMessage().ToString() : name + " failed";
+            function->ClearException();
+        } else if (!result->IsUndefined()) {
+            body["value"] = ToJson(result);
+        }
+    }
+    context->Exit();
+    return body;
+}
+}  // namespace
+
 void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
            CefRefPtr<ChromiumFrame> frame, const Json::Value& request,
            std::unique_ptr<Responder> responder) {
@@ -237,31 +300,7 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
     browser->BeginSyncCall();
     const bool posted =
         engine->Post(TID_RENDERER, [browser, frame, context, name, arguments, answer] {
-            Json::Value body(Json::objectValue);
-            if (!context->Enter()) {
-                body["exception"] = name + ": the document has gone";
-            } else {
-                CefRefPtr<CefV8Value> function = context->GetGlobal()->GetValue(name);
-                if (!function || !function->IsFunction()) {
-                    body["exception"] = name + " is not a page function";
-                } else {
-                    CefV8ValueList list;
-                    for (const auto& argument : arguments)
-                        list.push_back(FromJson(argument, frame));
-                    CefRefPtr<CefV8Value> result =
-                        function->ExecuteFunction(context->GetGlobal(), list);
-                    if (!result) {
-                        auto exception = function->GetException();
-                        body["exception"] =
-                            exception ? exception->GetMessage().ToString() : name + " failed";
-                        function->ClearException();
-                    } else if (!result->IsUndefined()) {
-                        body["value"] = ToJson(result);
-                    }
-                }
-                context->Exit();
-            }
-            Answer(*answer, 200, body);
+            Answer(*answer, 200, Run(context, frame, name, arguments, false));
             browser->EndSyncCall();
         });
     if (!posted) {
@@ -270,6 +309,54 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
         body["exception"] = name + ": the engine is stopping";
         Answer(*answer, 503, body);
     }
+}
+
+void ServeOneWay(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                 const std::string& sessionId, const Json::Value& params) {
+    if (params["name"].asString() != kBinding) return;
+    auto refuse = [&](const std::string& why) {
+        engine->Log("WARNING: one-way page-function call refused (" + why + ").");
+    };
+    // Frame and origin are Chromium's report of the calling context, not the payload's word.
+    CallingContext caller;
+    if (!engine->Contexts().Find(sessionId, params["executionContextId"].asInt(), caller)) {
+        refuse("the calling document is not known");
+        return;
+    }
+    CefRefPtr<ChromiumFrame> frame = browser->FindFrame(caller.frameId);
+    std::string scheme, host;
+    if (!frame || !cef_engine::SplitUrl(caller.origin + "/", scheme, host) || scheme != "https" ||
+        !engine->IsAppHost(host) || caller.origin != OriginOf(frame->GetURL())) {
+        refuse("the call comes from another origin (" + caller.origin + ")");
+        return;
+    }
+    const std::string payload = params["payload"].asString();
+    Json::Value call;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(payload.data(), payload.data() + payload.size(), &call, nullptr) ||
+        !call.isObject() || !call["t"].isString() || !call["f"].isString() ||
+        !call["a"].isArray()) {
+        refuse("unreadable call");
+        return;
+    }
+    const std::string name = call["f"].asString();
+    auto context = engine->ContextByToken(call["t"].asString());
+    if (!context || !context->IsValid() || !context->GetFrame() ||
+        context->GetFrame()->GetIdentifier().ToString() != frame->Id()) {
+        refuse("the calling frame has no page functions");
+        return;
+    }
+    if (!IsIdentifier(name)) {
+        refuse("no such page function");
+        return;
+    }
+    const Json::Value arguments = call["a"];
+    engine->Post(TID_RENDERER, [engine, frame, context, name, arguments] {
+        const Json::Value body = Run(context, frame, name, arguments, true);
+        if (body.isMember("exception"))
+            engine->Log("WARNING: " + name + " (one way): " + body["exception"].asString());
+    });
 }
 
 }  // namespace chromium_engine::PageCall

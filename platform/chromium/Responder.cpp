@@ -48,6 +48,22 @@ void Responder::ContinueWithUrl(const std::string& url) {
     m_engine->Pipe().Send("Fetch.continueRequest", params, m_sessionId);
 }
 
+void Responder::ContinueWithUrl(const std::string& url,
+                                const std::vector<std::pair<std::string, std::string>>& headers) {
+    if (m_answered.exchange(true)) return;
+    Json::Value params;
+    params["requestId"] = m_requestId;
+    params["url"] = url;
+    params["headers"] = Json::Value(Json::arrayValue);
+    for (auto& [name, value] : headers) {
+        Json::Value header;
+        header["name"] = name;
+        header["value"] = value;
+        params["headers"].append(header);
+    }
+    m_engine->Pipe().Send("Fetch.continueRequest", params, m_sessionId);
+}
+
 void Responder::ContinueResponse() {
     if (m_answered.exchange(true)) return;
     Json::Value params;

@@ -27,6 +27,9 @@ public:
     void Fail(const std::string& reason);
     void Continue();  // on to the network, unchanged
     void ContinueWithUrl(const std::string& url);  // on to the network, to another address
+    // On to another address with these request headers in place of the request's own.
+    void ContinueWithUrl(const std::string& url,
+                         const std::vector<std::pair<std::string, std::string>>& headers);
     void ContinueResponse();                       // a paused response on to the page, unchanged
 
 private:

@@ -1,64 +1,10 @@
 #pragma once
-// A certificate made for one test run, for a loopback HTTPS peer: a P-256 key and a
-// self-signed certificate for 127.0.0.1, and the SHA-256 hash of its public key (SPKI, base64)
-// that Chromium is told to trust (--ignore-certificate-errors-spki-list) and nothing else.
+// The per-run loopback certificate of the engine (a test's loopback HTTPS peer uses the same).
 
-#include <openssl/evp.h>
-#include <openssl/sha.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
-#include <memory>
-#include <string>
+#include "chromium/LoopbackCertificate.h"
 
 namespace loopback {
 
-class Certificate {
-public:
-    Certificate() : m_key(EVP_EC_gen("P-256")), m_cert(X509_new()) {
-        X509_set_version(m_cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(m_cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(m_cert), -3600);
-        X509_gmtime_adj(X509_getm_notAfter(m_cert), 24 * 3600);
-        X509_set_pubkey(m_cert, m_key);
-        X509_NAME* name = X509_get_subject_name(m_cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-        X509_set_issuer_name(m_cert, name);
-        X509V3_CTX context;
-        X509V3_set_ctx_nodb(&context);
-        X509V3_set_ctx(&context, m_cert, m_cert, nullptr, nullptr, 0);
-        if (X509_EXTENSION* names =
-                X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1")) {
-            X509_add_ext(m_cert, names, -1);
-            X509_EXTENSION_free(names);
-        }
-        X509_sign(m_cert, m_key, EVP_sha256());
-    }
-    ~Certificate() {
-        X509_free(m_cert);
-        EVP_PKEY_free(m_key);
-    }
-    Certificate(const Certificate&) = delete;
-    Certificate& operator=(const Certificate&) = delete;
-
-    X509* Cert() const { return m_cert; }
-    EVP_PKEY* Key() const { return m_key; }
-    // Base64 of SHA-256 over the DER public key.
-    std::string SpkiHash() const {
-        unsigned char* der = nullptr;
-        const int length = i2d_PUBKEY(m_key, &der);
-        unsigned char digest[SHA256_DIGEST_LENGTH];
-        SHA256(der, static_cast<size_t>(length), digest);
-        OPENSSL_free(der);
-        unsigned char text[64] = {};
-        EVP_EncodeBlock(text, digest, SHA256_DIGEST_LENGTH);
-        return reinterpret_cast<const char*>(text);
-    }
-
-private:
-    EVP_PKEY* m_key;
-    X509* m_cert;
-};
+using Certificate = chromium_engine::LoopbackCertificate;
 
 }  // namespace loopback

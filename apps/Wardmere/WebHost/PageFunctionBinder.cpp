@@ -5,6 +5,7 @@
 #include "Anvelle/Logger.h"
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "Lorrimer/QXH_Function.h"
+#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
 #include "apps/Wardmere/WebHost/PageCallPolicy.h"
 #include "apps/Wardmere/WebHost/WebAssetServer.h"
 #include "cef/CefBrowser.h"
@@ -23,6 +24,16 @@ bool MainFrameCefV8Handler::Execute(const CefString& name, CefRefPtr<CefV8Value>
     } catch (...) {
         return false;
     }
+}
+
+bool MainFrameCefV8Handler::IsOneWay(const std::string& name, std::string& value) {
+    const PageFunctionRow* row = FindPageFunctionRow(name);
+    if (!row || row->mode != PageFunctionMode::Send) return false;
+    // The two robot text commands answer true whatever happens to them (RobotFunctions.cpp).
+    const bool answersTrue =
+        name == "QXH_sendBoxZoomCommandToRobot" || name == "QXH_sendRobotHeadControl";
+    value = answersTrue ? "true" : "";
+    return true;
 }
 
 void BindQXHWindowFunctions(CefRefPtr<CefV8Value> window) {

@@ -5,14 +5,17 @@
 // MainFrameCefV8Handler. Renderer main thread.
 
 #include "cef/CefV8.h"
+#include "cef/OneWayFunctions.h"
 
-class MainFrameCefV8Handler : public CefV8Handler {
+class MainFrameCefV8Handler : public CefV8Handler, public cef_engine::OneWayFunctions {
 public:
     // Runs the named function's renderer body; its value (undefined when none) goes to the
     // page. False when creation or the body threw.
     bool Execute(const CefString& name, CefRefPtr<CefV8Value> object,
                  const CefV8ValueList& arguments, CefRefPtr<CefV8Value>& retval,
                  CefString& exception) override;
+    // The table's Send-mode functions: the page needs nothing back from them.
+    bool IsOneWay(const std::string& name, std::string& value) override;
     IMPLEMENT_REFCOUNTING(MainFrameCefV8Handler);
 };
 

@@ -1,6 +1,8 @@
-// The Chromium engine beside the built-in engine: a synchronous page call's round trip, a small
-// JSON route, start-up to the first page load, and the browser processes' memory at idle.
-// Times of page work are measured in the page (performance.now) and reported as manual time.
+// The Chromium engine beside the built-in engine: a synchronous page call's round trip, the time
+// a one-way call holds the page, a small JSON route, start-up to the first page load, and the
+// browser processes' memory at idle. Times of page work are measured in the page
+// (performance.now) and reported as manual time. The page-call figures run twice: on the
+// engine's paths (argument 1) and on today's request path for every call (argument 0).
 
 #include <benchmark/benchmark.h>
 
@@ -38,8 +40,9 @@ double PageNumber(Harness& harness, CefRefPtr<CefBrowser> browser, const std::st
 struct ChromiumPage {
     Harness harness;
     CefRefPtr<CefBrowser> browser;
-    bool Open() {
-        if (!Harness::ChromiumInstalled() || !harness.Start()) return false;
+    bool Open(bool fastPaths = true) {
+        if (!Harness::ChromiumInstalled() || !harness.Start(std::chrono::seconds(15), fastPaths))
+            return false;
         browser = harness.Open("https://app.test/simple.html");
         return browser && harness.PumpUntil([] { return Shared().Count("ready") >= 1; });
     }
@@ -48,7 +51,7 @@ struct ChromiumPage {
 // Each iteration runs the expression in the test page, which measures itself in milliseconds.
 void MeasureInPage(benchmark::State& state, const std::string& expression) {
     ChromiumPage page;
-    if (!page.Open()) {
+    if (!page.Open(state.range(0) != 0)) {
         state.SkipWithError("Chromium is not installed or did not start");
         return;
     }
@@ -66,6 +69,21 @@ void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
                   "(()=>{const t=performance.now(); QXH_Add(1,2); return performance.now()-t;})()");
 }
 BENCHMARK(BM_Chromium_PageCallRoundTrip)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
+// How long one call of a one-way function (QXH_Note) holds the page's thread.
+void BM_Chromium_OneWayCallBlocked(benchmark::State& state) {
+    MeasureInPage(
+        state,
+        "(()=>{const t=performance.now(); QXH_Note('bench',1); return performance.now()-t;})()");
+}
+BENCHMARK(BM_Chromium_OneWayCallBlocked)
+    ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
@@ -77,9 +95,25 @@ void BM_Chromium_SmallJsonRoute(benchmark::State& state) {
                   "await r.json(); return performance.now()-t;})()");
 }
 BENCHMARK(BM_Chromium_SmallJsonRoute)
+    ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
+
+// A large file answer (4 MB) read whole by the page.
+void BM_Chromium_FourMegabyteAnswer(benchmark::State& state) {
+    MeasureInPage(state,
+                  "(async()=>{const t=performance.now(); const r=await fetch('/files/four-mb.bin',"
+                  "{cache:'no-store'}); const b=await r.arrayBuffer();"
+                  "return b.byteLength===4194304?performance.now()-t:-1;})()");
+}
+BENCHMARK(BM_Chromium_FourMegabyteAnswer)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Chromium_StartUpToFirstPageLoad(benchmark::State& state) {
     if (!Harness::ChromiumInstalled()) {
@@ -105,9 +139,10 @@ BENCHMARK(BM_Chromium_StartUpToFirstPageLoad)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-// Proportional set size (shared pages split among their users) and RSS of a group's processes.
-void GroupMemory(pid_t group, double& pssMb, double& rssMb, int& processes) {
-    pssMb = rssMb = 0;
+// Proportional set size (shared pages split among their users), its anonymous part (the
+// processes' own heaps, not the mapped binary) and RSS of a group's processes.
+void GroupMemory(pid_t group, double& pssMb, double& anonMb, double& rssMb, int& processes) {
+    pssMb = anonMb = rssMb = 0;
     processes = 0;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
@@ -121,6 +156,7 @@ void GroupMemory(pid_t group, double& pssMb, double& rssMb, int& processes) {
             long kb = 0;
             if (std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) rssMb += kb / 1024.0;
             if (std::sscanf(line.c_str(), "Pss: %ld kB", &kb) == 1) pssMb += kb / 1024.0;
+            if (std::sscanf(line.c_str(), "Pss_Anon: %ld kB", &kb) == 1) anonMb += kb / 1024.0;
         }
     }
 }
@@ -131,10 +167,12 @@ void BM_Chromium_IdleMemory(benchmark::State& state) {
         state.SkipWithError("Chromium is not installed or did not start");
         return;
     }
-    double pss = 0, rss = 0;
+    double pss = 0, anon = 0, rss = 0;
     int processes = 0;
-    for (auto _ : state) GroupMemory(page.harness.Engine()->BrowserPid(), pss, rss, processes);
+    for (auto _ : state)
+        GroupMemory(page.harness.Engine()->BrowserPid(), pss, anon, rss, processes);
     state.counters["pss_MB"] = pss;
+    state.counters["anon_pss_MB"] = anon;
     state.counters["rss_MB"] = rss;
     state.counters["processes"] = processes;
 }
@@ -189,5 +227,35 @@ void BM_BuiltIn_SmallJsonRoute(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cef_engine::TestSurface::Fetch(request));
 }
 BENCHMARK(BM_BuiltIn_SmallJsonRoute)->Unit(benchmark::kMicrosecond);
+
+// The built-in engine runs a one-way function in place: the page is held for its body.
+void BM_BuiltIn_OneWayCallBlocked(benchmark::State& state) {
+    BuiltInPage page;
+    if (!page.Open()) {
+        state.SkipWithError("the built-in engine did not start");
+        return;
+    }
+    const CefV8ValueList arguments{CefV8Value::CreateString("bench"), CefV8Value::CreateInt(1)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cef_engine::TestSurface::CallWindowFunction(
+            page.browser->GetMainFrame(), "QXH_Note", arguments));
+    std::lock_guard<std::mutex> lock(Shared().mutex);
+    Shared().notes.clear();
+    Shared().noteFrames.clear();
+}
+BENCHMARK(BM_BuiltIn_OneWayCallBlocked)->Unit(benchmark::kMicrosecond);
+
+void BM_BuiltIn_FourMegabyteAnswer(benchmark::State& state) {
+    BuiltInPage page;
+    if (!page.Open()) {
+        state.SkipWithError("the built-in engine did not start");
+        return;
+    }
+    cef_engine::FetchRequest request;
+    request.url = "https://app.test/files/four-mb.bin";
+    request.browser = page.browser;
+    for (auto _ : state) benchmark::DoNotOptimize(cef_engine::TestSurface::Fetch(request));
+}
+BENCHMARK(BM_BuiltIn_FourMegabyteAnswer)->Unit(benchmark::kMillisecond);
 
 }  // namespace

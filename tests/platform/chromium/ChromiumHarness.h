@@ -18,6 +18,7 @@
 #include "Anvelle/Logger.h"
 #include "Anvelle/QXHBase64.h"
 #include "cef/Cef.h"
+#include "cef/OneWayFunctions.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/EngineChoice.h"
 #include "tests/support/HandlerFactory.h"
@@ -55,6 +56,10 @@ struct State {
     std::vector<Observed> observed;
     std::vector<Report> reports;
     std::vector<std::string> popupsAsked;
+    // The one-way QXH_Note calls ("<what>:<n>") and the frame each ran in, in the order run.
+    std::vector<std::string> notes;
+    std::vector<std::string> noteFrames;
+    bool releaseHeld = false;  // a note "hold" waits for it before it is recorded
     std::vector<CefRefPtr<CefBrowser>> browsers;  // OnAfterCreated order
     int closed = 0;
     int terminations = 0;
@@ -188,8 +193,13 @@ private:
             m_body = PageText("popup.html");
         } else if (path.rfind("/simple.html", 0) == 0) {
             m_body = PageText("simple.html");
+        } else if (path.rfind("/oneway.html", 0) == 0) {
+            m_body = PageText("oneway.html");
         } else if (path == "/app.html") {
             m_body = PageText("app.html");
+        } else if (path == "/files/four-mb.bin") {
+            m_mime = "application/octet-stream";
+            m_body.assign(4 * 1024 * 1024, 'x');
         } else if (path == "/app/ping") {
             m_mime = "application/json";
             m_body = "{\"pong\":true}";
@@ -210,8 +220,12 @@ private:
 using Factory = NewHandlerFactory<RecordingHandler>;
 
 // The page functions of the test page (renderer thread).
-class PageFunctions : public CefV8Handler {
+class PageFunctions : public CefV8Handler, public cef_engine::OneWayFunctions {
 public:
+    bool IsOneWay(const std::string& name, std::string& value) override {
+        value.clear();
+        return name == "QXH_Note";
+    }
     bool Execute(const CefString& name, CefRefPtr<CefV8Value>, const CefV8ValueList& args,
                  CefRefPtr<CefV8Value>& retval, CefString& exception) override {
         auto& state = Shared();
@@ -240,6 +254,18 @@ public:
             state.cv.wait_for(lock, std::chrono::seconds(20), [&] { return state.browserReplied; });
             retval = CefV8Value::CreateString(state.browserReply);
             state.browserReplied = false;
+        } else if (n == "QXH_Note") {
+            auto frame = CefV8Context::GetCurrentContext()->GetFrame();
+            {
+                std::unique_lock<std::mutex> lock(state.mutex);
+                if (args.at(0)->GetStringValue().ToString() == "hold")
+                    state.cv.wait_for(lock, std::chrono::seconds(20),
+                                      [&] { return state.releaseHeld; });
+                state.notes.push_back(args.at(0)->GetStringValue().ToString() + ":" +
+                                      std::to_string(args.at(1)->GetIntValue()));
+                state.noteFrames.push_back(frame ? frame->GetIdentifier().ToString() : "");
+            }
+            state.Notify();
         } else if (n == "QXH_RequestEvent") {
             // Raised while this call is being served (the page waits for the answer): it
             // reaches the page after the answer.
@@ -274,8 +300,9 @@ public:
     void OnContextCreated(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
                           CefRefPtr<CefV8Context> context) override {
         CefRefPtr<CefV8Handler> handler = new PageFunctions();
-        for (const char* name : {"QXH_Add", "QXH_Echo", "QXH_Throw", "QXH_Report",
-                                 "QXH_WaitForBrowser", "QXH_RequestEvent", "QXH_Subscribe"})
+        for (const char* name :
+             {"QXH_Add", "QXH_Echo", "QXH_Throw", "QXH_Report", "QXH_WaitForBrowser",
+              "QXH_RequestEvent", "QXH_Subscribe", "QXH_Note"})
             context->GetGlobal()->SetValue(name, CefV8Value::CreateFunction(name, handler),
                                            V8_PROPERTY_ATTRIBUTE_READONLY);
     }
@@ -399,7 +426,10 @@ public:
         return ::access(chromium_engine::kChromiumBinary, X_OK) == 0;
     }
 
-    bool Start(std::chrono::milliseconds hangLimit = std::chrono::seconds(15)) {
+    // fastPaths off: every page call a synchronous request and every answer over the pipe (the
+    // comparison path).
+    bool Start(std::chrono::milliseconds hangLimit = std::chrono::seconds(15),
+               bool fastPaths = true) {
         {
             auto& state = Shared();
             std::lock_guard<std::mutex> lock(state.mutex);
@@ -407,6 +437,9 @@ public:
             state.observed.clear();
             state.reports.clear();
             state.popupsAsked.clear();
+            state.notes.clear();
+            state.noteFrames.clear();
+            state.releaseHeld = false;
             state.browsers.clear();
             state.closed = state.terminations = state.loadEnds = state.loadErrors = 0;
             state.browserReplied = false;
@@ -424,6 +457,8 @@ public:
         options.headless = true;
         options.userDataDir = m_profile + "/profile";
         options.hangLimit = hangLimit;
+        options.oneWayBinding = fastPaths;
+        options.loopbackAnswers = fastPaths;
         auto engine = std::make_unique<chromium_engine::ChromiumEngine>(options);
         m_engine = engine.get();
         cef_engine::SetBackend(std::move(engine));

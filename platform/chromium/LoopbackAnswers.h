@@ -1,0 +1,67 @@
+#pragma once
+// Large answers outside the DevTools pipe: a body that would cross the pipe as Base64 is handed
+// to this HTTPS server on 127.0.0.1 instead, and the paused request is sent on to a single-use
+// address of it (a 128-bit token). Only Chromium trusts its certificate (made per run, named by
+// its key's hash on Chromium's command line); a connection from another user is refused, as is
+// a request naming another host.
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "chromium/LoopbackCertificate.h"
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace chromium_engine {
+
+class LoopbackAnswers {
+public:
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+    // Answers above this size go through the server.
+    static constexpr size_t kAbove = 256 * 1024;
+
+    LoopbackAnswers();  // serving once made, when Running()
+    ~LoopbackAnswers();
+    LoopbackAnswers(const LoopbackAnswers&) = delete;
+    LoopbackAnswers& operator=(const LoopbackAnswers&) = delete;
+
+    bool Running() const { return m_port > 0; }
+    const LoopbackCertificate& Certificate() const { return m_certificate; }
+    int Port() const { return m_port; }
+    // The address the answer can be fetched from, once; empty when the server is not running.
+    // allowedOrigin: the page's origin, which may read the answer.
+    std::string Offer(int status, Headers headers, std::string body,
+                      const std::string& allowedOrigin);
+    int Served();  // answers fetched so far
+
+private:
+    struct Answer {
+        int status = 200;
+        Headers headers;
+        std::string body;
+        std::string allowedOrigin;
+        std::chrono::steady_clock::time_point offered;
+    };
+    bool Take(const std::string& token, Answer& answer);
+
+    LoopbackCertificate m_certificate;
+    std::unique_ptr<httplib::SSLServer> m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    std::mutex m_mutex;
+    std::map<std::string, Answer> m_answers;
+    int m_served = 0;
+};
+
+// 128 random bits as 32 hex digits; empty when the system gives no random bytes.
+std::string RandomToken();
+
+}  // namespace chromium_engine

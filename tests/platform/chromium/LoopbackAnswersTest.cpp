@@ -1,0 +1,87 @@
+// The loopback answer server on its own: an answer is fetched once, by our own user, under the
+// server's own host name, and carries the header that lets a page of another origin use it.
+
+#include "chromium/LoopbackAnswers.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using chromium_engine::LoopbackAnswers;
+
+std::unique_ptr<httplib::SSLClient> ClientOf(const LoopbackAnswers& server) {
+    auto client = std::make_unique<httplib::SSLClient>("127.0.0.1", server.Port());
+    client->enable_server_certificate_verification(false);
+    return client;
+}
+
+std::string PathOf(const std::string& url) {
+    return url.substr(url.find("/a/"));
+}
+
+TEST(LoopbackAnswersTest, AnAnswerIsFetchedOnceWithItsHeaders) {
+    LoopbackAnswers server;
+    ASSERT_TRUE(server.Running());
+    const std::string url =
+        server.Offer(206, {{"Content-Type", "audio/wav"}, {"Content-Range", "bytes 0-4/10"}},
+                     "hello", "https://app.test");
+    ASSERT_EQ(url.rfind("https://127.0.0.1:" + std::to_string(server.Port()) + "/a/", 0), 0u);
+    EXPECT_EQ(url.size() - url.find("/a/") - 3, 32u);  // 128 bits
+    auto client = ClientOf(server);
+    auto first = client->Get(PathOf(url).c_str());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 206);
+    EXPECT_EQ(first->body, "hello");
+    EXPECT_EQ(first->get_header_value("Content-Type"), "audio/wav");
+    EXPECT_EQ(first->get_header_value("Content-Range"), "bytes 0-4/10");
+    EXPECT_EQ(first->get_header_value("Cross-Origin-Resource-Policy"), "cross-origin");
+    EXPECT_EQ(first->get_header_value("Access-Control-Allow-Origin"), "https://app.test");
+    auto second = client->Get(PathOf(url).c_str());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->status, 404);
+    EXPECT_EQ(server.Served(), 1);
+}
+
+TEST(LoopbackAnswersTest, ARequestNamingAnotherHostIsRefusedAndTheAnswerKept) {
+    LoopbackAnswers server;
+    ASSERT_TRUE(server.Running());
+    const std::string url = server.Offer(200, {}, "secret", "");
+    auto client = ClientOf(server);
+    for (const char* host : {"localhost", "evil.test", "127.0.0.1"}) {
+        auto response = client->Get(PathOf(url).c_str(), {{"Host", host}});
+        ASSERT_TRUE(response) << host;
+        EXPECT_EQ(response->status, 421) << host;
+    }
+    auto right = client->Get(PathOf(url).c_str());
+    ASSERT_TRUE(right);
+    EXPECT_EQ(right->body, "secret");
+}
+
+TEST(LoopbackAnswersTest, AConnectionFromAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "switching to another user needs root here";
+    LoopbackAnswers server;
+    ASSERT_TRUE(server.Running());
+    const std::string url = server.Offer(200, {}, "secret", "");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        auto client = ClientOf(server);
+        auto response = client->Get(PathOf(url).c_str());
+        _exit(response && response->status == 403 && response->body.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's request was not refused";
+    // The answer is still there for our own user.
+    auto client = ClientOf(server);
+    auto response = client->Get(PathOf(url).c_str());
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->body, "secret");
+}
+
+}  // namespace
