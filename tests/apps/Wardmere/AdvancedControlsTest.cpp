@@ -70,17 +70,18 @@ protected:
 };
 
 TEST_F(AdvancedControlsTest, StethoscopesFirstThenTheOtherDevicesAndTheHandsetGivesWayToAudio) {
-    robot.SetAudioAdvancedControlTab(true);  // its factory makes none yet: the tab is skipped
-    robot.SetStrokeImages(true);             // likewise
+    robot.SetAudioAdvancedControlTab(true);
+    robot.SetStrokeImages(true);
     robot.SetDevices({"Handset", "PCPStethoscope", "AuxVideo", "EkoStethoscope", "Aux Video"},
                      {"", "", "Front;Side;Ceiling,1", "", ""});
     LogCapture log;
     AdvancedControls panel(&view, robot, Links({"ShowScreenShareTab"}, true));
     panel.Initialize(false);
 
-    // Always-shown tab, the screen-share tab of the INI (no PhysAug key), Eko (listed last,
-    // so first), PCP, then the video tab. No handset tab: the robot has an audio tab.
-    EXPECT_EQ(ShownTabs(), (std::vector<int>{10, 8, 2, 3, 1}));
+    // The stroke tab (announced when added and once more), the always-shown tab, the
+    // screen-share tab of the INI (no PhysAug key), the audio tab, Eko (listed last, so first),
+    // PCP, the video tab, and the network tab last. No handset tab: the robot has an audio tab.
+    EXPECT_EQ(ShownTabs(), (std::vector<int>{5, 5, 10, 8, 6, 2, 3, 1, 0}));
     EXPECT_TRUE(panel.IsInitialized());
     EXPECT_EQ(StethoscopeFactory::GetStethoscopeName(), "PCPStethoscope") << "made last";
     EXPECT_NE(panel.GetDialogAs<AuxVideoDialog>(advanced_controls::kAuxVideoTab), nullptr);
@@ -96,7 +97,7 @@ TEST_F(AdvancedControlsTest, AGuestGetsOnlyTheAlwaysShownTab) {
     robot.SetDevices({"Handset", "PCPStethoscope", "AuxVideo"}, {"", "", "Front"});
     AdvancedControls panel(&view, robot, Links({"ShowScreenShareTab", "ShowPhysAugTab"}, true));
     panel.Initialize(true);
-    EXPECT_EQ(ShownTabs(), std::vector<int>{10});
+    EXPECT_EQ(ShownTabs(), (std::vector<int>{10, 0}));
     EXPECT_EQ(panel.GetDialog(advanced_controls::kAuxVideoTab), nullptr);
     EXPECT_EQ(CurrentStethoscope(), nullptr);
 }
@@ -107,7 +108,7 @@ TEST_F(AdvancedControlsTest, ListsOfDifferentLengthsAddOnlyThePairs) {
     AdvancedControls panel(&view, robot, Links());
     panel.Initialize(false);
     EXPECT_TRUE(log.Contains("WARNING: Device info count mismatch: 3 name list ; 2 config list"));
-    EXPECT_EQ(ShownTabs(), (std::vector<int>{10, 4, 1})) << "no stethoscope";
+    EXPECT_EQ(ShownTabs(), (std::vector<int>{10, 4, 1, 0})) << "no stethoscope";
     EXPECT_EQ(CurrentStethoscope(), nullptr);
 }
 
