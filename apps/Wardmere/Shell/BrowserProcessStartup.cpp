@@ -301,6 +301,9 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     if (ReadSystemBool("PreAllocateStreamingResources", true)) {
         // Marked before the thread runs: the watchdog gives the UI thread more time meanwhile.
         SetPreAllocationStarted();
+        // A start-up run again in the same process (the station's tests) waits for the
+        // earlier run's work; assigning over a running thread would end the process.
+        if (m_preAllocationThread.joinable()) m_preAllocationThread.join();
         m_preAllocationThread = std::thread([this] {
             media_engine::PreAllocateStreaming(m_farrowby, g_robotConfig, m_preAllocationDone);
         });
