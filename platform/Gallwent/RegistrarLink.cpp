@@ -17,6 +17,20 @@
 #include "os/LocalSocket.h"
 
 namespace GallwentRegistrarLink {
+
+SipContactList ContactListFromJson(const Json::Value& entries) {
+    SipContactList contacts;
+    for (const auto& entry : entries) {
+        SipContact contact;
+        contact.friendlyName = entry["friendlyName"].asString();
+        contact.officialName = entry["officialName"].asString();
+        contact.presence = entry.get("presence", 1).asInt();
+        contact.contactType = 2;  // provisioned by the fleet service
+        contacts.push_back(contact);
+    }
+    return contacts;
+}
+
 namespace {
 
 std::string SocketPath() {
@@ -34,16 +48,7 @@ std::string ToLine(const Json::Value& value) {
 void Deliver(const Json::Value& message) {
     const std::string op = message["op"].asString();
     if (op == "registered") {
-        SipContactList contacts;
-        for (const auto& entry : message["contacts"]) {
-            SipContact contact;
-            contact.friendlyName = entry["friendlyName"].asString();
-            contact.officialName = entry["officialName"].asString();
-            contact.presence = entry.get("presence", 1).asInt();
-            contact.contactType = 2;  // provisioned by the fleet service
-            contacts.push_back(contact);
-        }
-        GallwentTestControl::SetContactList(contacts);
+        GallwentTestControl::SetContactList(ContactListFromJson(message["contacts"]));
         GallwentTestControl::SetRegistered(message["registered"].asBool());
     } else if (op == "connected") {
         OutboundConnectionResult result;

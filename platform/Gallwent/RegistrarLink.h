@@ -18,6 +18,12 @@
 
 #include <string>
 
+#include "Gallwent/GallwentRecords.h"
+
+namespace Json {
+class Value;
+}
+
 namespace GallwentRegistrarLink {
 
 inline constexpr char kSocketVariable[] = "WARDMERE_SIP_REGISTRAR";
@@ -32,5 +38,10 @@ void SendLine(const std::string& text, int messageType);
 void Disconnect(int resultCode);
 // Drops the connection (the manager's shutdown); a later Register connects again.
 void Close();
+
+// The contact entries of a "registered" line ({friendlyName, officialName, presence}); the
+// station's test control line uses the same shape. Every contact is one the fleet service
+// provisioned.
+SipContactList ContactListFromJson(const Json::Value& entries);
 
 }  // namespace GallwentRegistrarLink

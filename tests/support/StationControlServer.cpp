@@ -17,6 +17,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Gallwent/GallwentTestControl.h"
+#include "Gallwent/RegistrarLink.h"
 #include "Kestwin/PageEventRecorder.h"
 #include "cef/CefResourceHandler.h"
 #include "cef/EngineTestSurface.h"
@@ -335,16 +336,8 @@ Json::Value SessionDone(const Json::Value& request) {
 }
 
 Json::Value SipContacts(const Json::Value& request) {
-    SipContactList contacts;
-    for (const auto& entry : request["contacts"]) {
-        SipContact contact;
-        contact.friendlyName = entry["friendlyName"].asString();
-        contact.officialName = entry["officialName"].asString();
-        contact.presence = entry.get("presence", 1).asInt();
-        contact.contactType = 2;  // provisioned by the fleet service
-        contacts.push_back(contact);
-    }
-    GallwentTestControl::SetContactList(contacts);
+    GallwentTestControl::SetContactList(
+        GallwentRegistrarLink::ContactListFromJson(request["contacts"]));
     return Ok();
 }
 

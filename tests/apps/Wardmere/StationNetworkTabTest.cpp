@@ -10,7 +10,7 @@
 
 #include "Anvelle/NetworkEnvironment.h"
 #include "DrivenClock.h"
-#include "TestRoot.h"
+#include "StationRoot.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
@@ -30,20 +30,7 @@ namespace {
 class StationNetworkTab : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path root = testing_support::FreshProductRoot(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(root / "config");
-        std::ofstream(NetworkEnvironment::ConfigFilePath())
-            << R"({"services": [{"service": 6, "platform": 0, "host": "App.Example.org"}]})";
-        const fs::path app = root / "programs" / "WebAssets" / "app";
-        fs::create_directories(app);
-        std::ofstream(app / "index.html") << "<html>sign in</html>";
-        win32::DisplayConfig monitor;
-        monitor.width = 1920;
-        monitor.height = 1080;
-        monitor.stateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE;
-        win32::SetDisplays({monitor});
-        win32::EnsureMessageQueue();
+        testing_support::FreshStationRoot("<html>sign in</html>");
         ASSERT_TRUE(theApp.InitInstance());
         started = true;
         ASSERT_NE(theApp.GetMainFrame(), nullptr);

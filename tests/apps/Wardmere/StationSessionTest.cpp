@@ -13,6 +13,7 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/Jandrel.h"
+#include "StationRoot.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/PageRequests.h"
@@ -37,20 +38,7 @@ namespace {
 class StationSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const fs::path root = testing_support::FreshProductRoot(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(root / "config");
-        std::ofstream(NetworkEnvironment::ConfigFilePath())
-            << R"({"services": [{"service": 6, "platform": 0, "host": "App.Example.org"}]})";
-        const fs::path app = root / "programs" / "WebAssets" / "app";
-        fs::create_directories(app);
-        std::ofstream(app / "index.html") << "<html>station</html>";
-        win32::DisplayConfig monitor;
-        monitor.width = 1920;
-        monitor.height = 1080;
-        monitor.stateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE;
-        win32::SetDisplays({monitor});
-        win32::EnsureMessageQueue();
+        testing_support::FreshStationRoot("<html>station</html>");
         GallwentTestControl::Reset();
         GallwentTestControl::SetSipSideAvailable(false);
         ASSERT_TRUE(theApp.InitInstance());

@@ -27,7 +27,7 @@
 #include "Kestwin/PageEventRecorder.h"
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "Norwend/Norwend.h"
-#include "TestRoot.h"
+#include "StationRoot.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
@@ -66,28 +66,9 @@ namespace {
 
 constexpr const char* kSignInUrl = "https://app.example.org/index.html#!/signinIdp";
 
-win32::DisplayConfig Monitor(LONG width, LONG height) {
-    win32::DisplayConfig d;
-    d.width = static_cast<DWORD>(width);
-    d.height = static_cast<DWORD>(height);
-    d.stateFlags = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE;
-    return d;
-}
-
 class StationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = testing_support::FreshProductRoot(
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(root / "config");
-        std::ofstream(NetworkEnvironment::ConfigFilePath())
-            << R"({"services": [{"service": 6, "platform": 0, "host": "App.Example.org"}]})";
-        const fs::path app = root / "programs" / "WebAssets" / "app";
-        fs::create_directories(app);
-        std::ofstream(app / "index.html") << "<html>sign in</html>";
-        win32::SetDisplays({Monitor(1920, 1080)});
-        win32::EnsureMessageQueue();
-    }
+    void SetUp() override { root = testing_support::FreshStationRoot("<html>sign in</html>"); }
     void TearDown() override {
         if (started) Close();
         win32::SetShellHandler(nullptr);
@@ -328,7 +309,7 @@ TEST_F(StationTest, CredentialsDialogRunsOnTheUiThreadWhileRequestsGoOn) {
 TEST_F(StationTest, FirstStartPlacementByScreenSize) {
     ASSERT_TRUE(
         IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "YUVoverlay", false));
-    win32::SetDisplays({Monitor(1366, 768)});
+    win32::SetDisplays({testing_support::PrimaryMonitor(1366, 768)});
     Start();
     const RECT r = FrameRect();
     EXPECT_EQ(r.left, 0);
