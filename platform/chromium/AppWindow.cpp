@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "chromium/ChildLaunch.h"
+
 namespace chromium_engine {
 
 std::vector<std::string> AppWindowArguments(const std::string& profile, const std::string& url) {
@@ -23,30 +25,12 @@ std::string AppWindowAddress(int number) {
 
 bool RunHandOver(const std::string& binary, const std::vector<std::string>& args,
                  const std::string& logPath, std::chrono::milliseconds bound) {
-    std::vector<std::string> argvText{binary};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int logFd =
-        ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ChildLaunch launch(binary, args, logPath);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (nullFd >= 0) ::dup2(nullFd, 0);
-        if (logFd >= 0) {
-            ::dup2(logFd, 1);
-            ::dup2(logFd, 2);
-        }
-        ::close_range(3, ~0U, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        launch.SetStandardStreams();
+        launch.Exec(3);
     }
-    if (logFd >= 0) ::close(logFd);
-    if (nullFd >= 0) ::close(nullFd);
     if (pid < 0) return false;
     // Woken when it ends; one that hangs is ended at the bound.
     const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "Anvelle/Logger.h"
+#include "chromium/ChildLaunch.h"
 
 namespace chromium_engine {
 namespace {
@@ -107,38 +108,19 @@ bool DevToolsPipe::Start(const std::string& binary, const std::vector<std::strin
         return false;
     }
     // Everything the child needs is made before fork: only async-signal-safe calls follow.
-    std::vector<std::string> argvText{binary};
-    argvText.insert(argvText.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argvText) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int logFd =
-        ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-
+    ChildLaunch launch(binary, args, logPath);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setpgid(0, 0);
         // fds 3 and 4 may be among the pipe ends themselves: move them above first.
         const int in = ::fcntl(toBrowser[0], F_DUPFD, 10);
         const int out = ::fcntl(fromBrowser[1], F_DUPFD, 10);
-        if (nullFd >= 0) ::dup2(nullFd, 0);
-        if (logFd >= 0) {
-            ::dup2(logFd, 1);
-            ::dup2(logFd, 2);
-        }
+        launch.SetStandardStreams();
         if (in < 0 || out < 0 || ::dup2(in, 3) < 0 || ::dup2(out, 4) < 0) ::_exit(126);
-        ::close_range(5, ~0U, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
+        launch.Exec(5);
     }
     ::close(toBrowser[0]);
     ::close(fromBrowser[1]);
-    if (logFd >= 0) ::close(logFd);
-    if (nullFd >= 0) ::close(nullFd);
     if (pid < 0) {
         ::close(toBrowser[1]);
         ::close(fromBrowser[0]);

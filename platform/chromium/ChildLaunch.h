@@ -1,0 +1,32 @@
+#pragma once
+// What a Chromium process the station starts gets from it: its argument vector, its log file as
+// standard output and error, /dev/null as standard input. All of it is made before fork, so the
+// child runs only async-signal-safe calls between fork and exec.
+
+#include <string>
+#include <vector>
+
+namespace chromium_engine {
+
+class ChildLaunch {
+public:
+    ChildLaunch(const std::string& binary, const std::vector<std::string>& args,
+                const std::string& logPath);
+    ~ChildLaunch();  // the parent's copies of the two files
+    ChildLaunch(const ChildLaunch&) = delete;
+    ChildLaunch& operator=(const ChildLaunch&) = delete;
+
+    // In the child: stdin from /dev/null, stdout and stderr to the log.
+    void SetStandardStreams() const;
+    // In the child: closes every descriptor from firstToClose up, unblocks all signals and
+    // executes the binary; exits 127 when that fails. Never returns.
+    [[noreturn]] void Exec(int firstToClose);
+
+private:
+    std::vector<std::string> m_argvText;
+    std::vector<char*> m_argv;
+    int m_logFd = -1;
+    int m_nullFd = -1;
+};
+
+}  // namespace chromium_engine
