@@ -8,9 +8,6 @@
 // Certificate() names the PEM file a client must trust.
 
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "Anvelle/QXHBase64.h"
+#include "chromium/LoopbackCertificate.h"
 
 namespace loopback {
 
@@ -75,37 +73,8 @@ private:
     }
 
     void MakeCertificate(const std::string& hostName) {
-        EVP_PKEY* key = EVP_EC_gen("P-256");
-        X509* cert = X509_new();
-        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-        X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
-        X509_set_pubkey(cert, key);
-        X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>(hostName.c_str()), -1, -1,
-                                   0);
-        X509_set_issuer_name(cert, name);
-        X509V3_CTX ctx;
-        X509V3_set_ctx_nodb(&ctx);
-        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-        const std::string san = "DNS:" + hostName;
-        for (const auto& [nid, value] :
-             {std::pair<int, std::string>{NID_subject_alt_name, san},
-              std::pair<int, std::string>{NID_basic_constraints, "critical,CA:TRUE"}}) {
-            X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str());
-            X509_add_ext(cert, ext, -1);
-            X509_EXTENSION_free(ext);
-        }
-        X509_sign(cert, key, EVP_sha256());
-        FILE* certFile = std::fopen(m_cert.c_str(), "w");
-        PEM_write_X509(certFile, cert);
-        std::fclose(certFile);
-        FILE* keyFile = std::fopen(m_key.c_str(), "w");
-        PEM_write_PrivateKey(keyFile, key, nullptr, nullptr, 0, nullptr, nullptr);
-        std::fclose(keyFile);
-        X509_free(cert);
-        EVP_PKEY_free(key);
+        chromium_engine::LoopbackCertificate(hostName, "DNS:" + hostName, true)
+            .WritePem(m_cert, m_key);
     }
 
     std::string m_cert, m_key;
