@@ -98,6 +98,9 @@ TEST_F(StationOnChromium, KilledRenderersEndTheStationThroughTheCrashRoad) {
     // header browser are all there is.
     std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
         << "window.stationObserver = '" << observer.Origin() << "';\n";
+    // The crash road ends the station at once, as a crash does, with its threads where they
+    // are: a ThreadSanitizer build would count them as leaks.
+    environment.push_back({"TSAN_OPTIONS", "report_thread_leaks=0"});
     auto station = StartStation();
     ASSERT_TRUE(observer.WaitFor([&](const FrontEndReport& r) {
         return r.kind == "functions" && r.origin == AppOrigin();
