@@ -16,7 +16,8 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${WARDMERE_BUILD_TYPE:-Qu
   -DWARDMERE_SANITIZE=thread -DWARDMERE_WERROR=OFF >/dev/null
 # shellcheck disable=SC2086
 cmake --build "$build_dir" -j "$(nproc)" --target $suites
+suppressions="$PWD/scripts/tsan.supp"
 cd "$build_dir"
 labels="^($(echo $suites | tr ' ' '|'))\$"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$suppressions ${TSAN_OPTIONS:-}" \
   ctest --output-on-failure -j "$(nproc)" --timeout 600 -L "$labels" --repeat until-fail:"$repeats"

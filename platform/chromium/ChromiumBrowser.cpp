@@ -388,4 +388,20 @@ void ChromiumBrowser::TakeDocumentStatus(const std::string& frameId, int& status
     m_documentStatus.erase(it);
 }
 
+namespace {
+std::string WithoutFragment(const std::string& url) {
+    return url.substr(0, url.find('#'));
+}
+}  // namespace
+
+void ChromiumBrowser::RefuseMainNavigation(const std::string& url) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refusedMainNavigations.insert(WithoutFragment(url));
+}
+
+bool ChromiumBrowser::TakeRefusedMainNavigation(const std::string& url) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_refusedMainNavigations.erase(WithoutFragment(url)) > 0;
+}
+
 }  // namespace chromium_engine

@@ -24,6 +24,20 @@
 #include "win32/Window.h"
 
 namespace chromium_engine {
+namespace {
+
+// Scheme, host and port; empty for an address without a host.
+std::string OriginOf(const std::string& url) {
+    std::string scheme, host;
+    if (!cef_engine::SplitUrl(url, scheme, host)) return {};
+    const auto start = url.find("://") + 3;
+    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    authority =
+        authority.substr(authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
+    return scheme + "://" + cef_engine::LowerAscii(authority);
+}
+
+}  // namespace
 
 // Chromium does its own blocking file work: TID_FILE_USER_BLOCKING shares the file thread.
 ChromiumEngine::ChromiumEngine(LaunchOptions options)
@@ -75,8 +89,6 @@ bool ChromiumEngine::StartChromium() {
         "--disable-breakpad",
         "--password-store=basic",
         "--autoplay-policy=no-user-gesture-required",
-        // Popups are the client handler's to decide (OnBeforePopup), not Chromium's blocker's.
-        "--disable-popup-blocking",
         // No spare renderer idling for the next site: the station runs a few known pages; no
         // hidden renderer for the omnibox popup, which the station has no use for.
         "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess,WebUIOmniboxPopup,WebUIOmniboxAimPopup",
@@ -253,6 +265,13 @@ Json::Value ChromiumEngine::FetchPatterns() {
     Json::Value files;
     files["urlPattern"] = "file:*";
     patterns.append(files);
+    // Every document request, so that a main-frame navigation a frame of another site asked
+    // for can be refused; the others go on to the network.
+    Json::Value documents;
+    documents["urlPattern"] = "*";
+    documents["resourceType"] = "Document";
+    documents["requestStage"] = "Request";
+    patterns.append(documents);
     return patterns;
 }
 
@@ -690,6 +709,17 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
                 if (auto display = client->GetDisplayHandler())
                     display->OnAddressChange(browser, frame, url);
         });
+    } else if (method == "Page.frameRequestedNavigation") {
+        // A frame of another site runs in a target of its own, whose session reports what it
+        // asks of the page's main frame. Chromium blocks such a navigation without a user's
+        // gesture; one to another origin is refused even with one, so that a framed page
+        // cannot put another site in place of the station's page.
+        const std::string url = params["url"].asString();
+        CefRefPtr<ChromiumFrame> main = browser->MainFrame();
+        if (sessionId != browser->SessionId() &&
+            params["frameId"].asString() == browser->TargetId() &&
+            OriginOf(url) != OriginOf(main ? main->GetURL().ToString() : std::string()))
+            browser->RefuseMainNavigation(url);
     } else if (method == "Page.frameStartedLoading") {
         auto frame = browser->FindFrame(params["frameId"].asString());
         if (!frame || !frame->IsMain()) return;

@@ -177,6 +177,10 @@ public:
                            const std::string& errorText);
     void TakeDocumentStatus(const std::string& frameId, int& status, int& error,
                             std::string& errorText);
+    // A navigation of the main frame that a frame of another site asked for: its document
+    // request is refused when it comes (taken once).
+    void RefuseMainNavigation(const std::string& url);
+    bool TakeRefusedMainNavigation(const std::string& url);
 
 private:
     // Runs an expression in the main frame's document without waiting for it.
@@ -218,6 +222,7 @@ private:
         std::string errorText;
     };
     std::map<std::string, DocumentStatus> m_documentStatus;
+    std::set<std::string> m_refusedMainNavigations;
     IMPLEMENT_REFCOUNTING(ChromiumBrowser);
 };
 

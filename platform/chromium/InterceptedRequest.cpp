@@ -433,6 +433,13 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         return;
     }
     const bool isNavigation = type == "Document";
+    if (isNavigation && frame && frame->IsMain() && browser->TakeRefusedMainNavigation(url)) {
+        engine->Log("WARNING: " + os::LoggableUrl(url) +
+                    " refused: a frame of another site asked the page to load it.");
+        // Aborted, not failed: the page stays as it is, with no error page in its place.
+        responder->Fail("Aborted");
+        return;
+    }
     if (PageCall::IsCall(url)) {
         PageCall::Serve(engine, browser, frame, request, std::move(responder));
         return;

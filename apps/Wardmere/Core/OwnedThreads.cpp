@@ -1,6 +1,7 @@
 #include "apps/Wardmere/Core/OwnedThreads.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -20,9 +21,27 @@ std::vector<Owned>& Threads() {
     return *threads;
 }
 
+// At the process's end (a program or test that never calls JoinAll): a thread that has ended
+// is joined, one still running is let go, as the process ends it anyway.
+void ReleaseAtExit() {
+    std::vector<Owned> threads;
+    {
+        std::lock_guard lock(g_mutex);
+        threads.swap(Threads());
+    }
+    for (auto& owned : threads) {
+        if (owned.done->load())
+            owned.thread.join();
+        else
+            owned.thread.detach();
+    }
+}
+
 }  // namespace
 
 void Start(std::function<void()> work) {
+    static const bool releasedAtExit = std::atexit(ReleaseAtExit) == 0;
+    (void)releasedAtExit;
     auto done = std::make_shared<std::atomic<bool>>(false);
     std::vector<Owned> finished;
     std::lock_guard lock(g_mutex);

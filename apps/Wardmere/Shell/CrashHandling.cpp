@@ -104,24 +104,37 @@ void WardmereApp::KZBrowserCefProcessCrashCallback(CrashCallbackParams& params) 
 
 void WardmereApp::KZRendererCefProcessCrashCallback(CrashCallbackParams& params) {
     if (params.nestedCrashCount != 0) return;
-    UINT message;
-    WPARAM wParam = 0;
-    if (g_isMainBrowserRenderer && !g_crashNoticeRequested) {
-        QX_LOG("%s", "Sending WM_RELOAD_ALL_VURADICARE_APPS message to Browser process.");
-        message = WM_RELOAD_ALL_VURADICARE_APPS;
-    } else {
-        QX_LOG("Sending WM_CEF_PROCESS_CRASH_PRE_DUMP message from %s to Browser process.",
-               Text(g_processType).c_str());
-        message = WM_CEF_PROCESS_CRASH_PRE_DUMP;
-        wParam = static_cast<WPARAM>(g_processType);
-    }
-    if (HWND browserWindow = QxApps::FindWindowA(QxApps::APP_WARDMERE, true))
-        QXHMsg::Post(browserWindow, message, wParam, 0);
+    PostRendererCrashNotice(g_isMainBrowserRenderer);
     params.options.Set(0);
     params.processType = g_processType;
 }
 
+void WardmereApp::PostRendererCrashNotice(bool hostsMainBrowser) {
+    UINT message;
+    WPARAM wParam = 0;
+    if (hostsMainBrowser && !g_crashNoticeRequested) {
+        QX_LOG("%s", "Sending WM_RELOAD_ALL_VURADICARE_APPS message to Browser process.");
+        message = WM_RELOAD_ALL_VURADICARE_APPS;
+    } else {
+        const int renderer = ProcessStartup::kRendererProcess;
+        QX_LOG("Sending WM_CEF_PROCESS_CRASH_PRE_DUMP message from %s to Browser process.",
+               Text(renderer).c_str());
+        message = WM_CEF_PROCESS_CRASH_PRE_DUMP;
+        wParam = static_cast<WPARAM>(renderer);
+    }
+    if (HWND browserWindow = QxApps::FindWindowA(QxApps::APP_WARDMERE, true))
+        QXHMsg::Post(browserWindow, message, wParam, 0);
+}
+
 // ---- Browser process ----
+
+void WardmereApp::OnRendererEnded(bool mainBrowser) {
+    NoteRendererTerminated();
+    // The engine's renderers run no crash callback of ours (Chromium's are its own, the
+    // built-in one is a thread of this process): what that callback would ask of this process
+    // is asked here, for the browser whose renderer ended.
+    PostRendererCrashNotice(mainBrowser);
+}
 
 void WardmereApp::NoteRendererTerminated() {
     std::optional<int> pending;

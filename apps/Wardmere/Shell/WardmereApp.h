@@ -208,6 +208,13 @@ public:
     LRESULT OnCrashAppMessage(DWORD senderProcessId);
     // The engine's report that a renderer of this browser process has terminated.
     static void NoteRendererTerminated();
+    // A renderer's crash notice to this process: the main browser's renderer has the
+    // healthcare applications reloaded (unless a crash notice was asked for), any other ends
+    // the station through the crash pre-dump.
+    static void PostRendererCrashNotice(bool hostsMainBrowser);
+    // The engine reports that the renderer of a browser ended (crashed or killed): noted, and
+    // the notice its renderer would have sent is sent.
+    static void OnRendererEnded(bool mainBrowser);
     static void SetCrashMessageToDisplay(CrashCallbackParams& params);
     static void DisplayCrashMessage(int processType);
     static void PostOtherProcessCrashToFMS(int processType);

@@ -65,7 +65,8 @@ void VixaCefSimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> brows
                                                      TerminationStatus status, int errorCode,
                                                      const CefString& errorString) {
     CefSimpleHandler::OnRenderProcessTerminated(browser, status, errorCode, errorString);
-    WardmereApp::NoteRendererTerminated();
+    WardmereApp::OnRendererEnded(m_kind == kMainBrowser && m_browser && browser &&
+                                 m_browser->IsSame(browser));
 }
 
 void VixaCefSimpleHandler::SetBrowser(CefRefPtr<CefBrowser> browser) {

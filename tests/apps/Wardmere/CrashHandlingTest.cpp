@@ -115,6 +115,17 @@ TEST_F(CrashHandlingTest, ACrashingRendererTellsTheBrowserProcessToReloadOrToPre
         EXPECT_TRUE(
             params.options.IsSet(0));  // the browser process shows the message, not this one
         EXPECT_EQ(params.processType, 1);
+
+        // The engine's report of a browser's renderer that ended takes the same road.
+        g_isMainBrowserRenderer = false;
+        g_received.clear();
+        WardmereApp::OnRendererEnded(c.mainBrowser);
+        win32::PumpPendingMessages();
+        ASSERT_EQ(g_received.size(), 1u);
+        EXPECT_EQ(g_received[0].message, c.expected);
+        EXPECT_EQ(g_received[0].wParam, c.wParam);
+        EXPECT_TRUE(crashhandling::HasRendererTerminated());
+        crashhandling::ResetForTesting();
     }
     g_processType = processType;
     g_isMainBrowserRenderer = false;

@@ -1,9 +1,15 @@
 // The real program's own start-up on headless Chromium: what a page of the web-application host
 // and a frame of another origin get, seen by the sample front end.
 
+#include <signal.h>
+
+#include <iterator>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
+#include "apps/Wardmere/Shell/CrashHandling.h"
 #include "tests/apps/Wardmere/StationOnChromium.h"
 
 namespace station_chromium {
@@ -14,6 +20,38 @@ std::set<std::string> Names(const Json::Value& list) {
     std::set<std::string> names;
     for (const auto& name : list) names.insert(name.asString());
     return names;
+}
+
+// Chromium's renderer processes below the given process.
+std::vector<pid_t> RenderersBelow(pid_t top) {
+    std::map<pid_t, pid_t> parents;
+    std::map<pid_t, std::string> lines;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::stoi(name);
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        parents[pid] = parent;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        lines[pid] = std::string((std::istreambuf_iterator<char>(cmdline)), {});
+    }
+    std::vector<pid_t> renderers;
+    for (const auto& [pid, line] : lines) {
+        if (line.find("--type=renderer") == std::string::npos) continue;
+        for (pid_t up = parents[pid]; up > 1; up = parents[up])
+            if (up == top) {
+                renderers.push_back(pid);
+                break;
+            }
+    }
+    return renderers;
 }
 
 }  // namespace
@@ -53,6 +91,36 @@ TEST_F(StationOnChromium, AppPagesHaveEveryPageFunctionAndGetEventsOtherOriginsH
         << Log();
     EXPECT_EQ(station_process::CountOf(Log(), "renderer did not handle the message"), 0) << Log();
     CloseWithAshcombe(*station);
+}
+
+TEST_F(StationOnChromium, KilledRenderersEndTheStationThroughTheCrashRoad) {
+    // No sign-in: the main page, the frame of another origin in it and the sign-in window's
+    // header browser are all there is.
+    std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
+        << "window.stationObserver = '" << observer.Origin() << "';\n";
+    // The crash road ends the station at once, as a crash does, with its threads where they
+    // are: a ThreadSanitizer build would count them as leaks.
+    environment.push_back({"TSAN_OPTIONS", "report_thread_leaks=0"});
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([&](const FrontEndReport& r) {
+        return r.kind == "functions" && r.origin == AppOrigin();
+    })) << Log();
+    const std::vector<pid_t> renderers = RenderersBelow(station->pid);
+    ASSERT_GE(renderers.size(), 2u) << Log();
+    for (const pid_t pid : renderers) ::kill(pid, SIGKILL);
+    // The header browser's renderer is not the main page's: its end runs the crash pre-dump,
+    // which reports the crash, shows the termination message and ends the station; the main
+    // page's, when its report comes first, asks for the healthcare applications' reload.
+    EXPECT_EQ(station_process::ExitCode(station->Wait()),
+              static_cast<int>(kCrashTerminationExitCode))
+        << Log();
+    const std::string log = Log();
+    for (const char* line :
+         {"Sending WM_CEF_PROCESS_CRASH_PRE_DUMP message from Renderer process to Browser process.",
+          "CefProcessCrashPreDump: Enter. From Renderer process",
+          "PostOtherProcessCrashToFMS: Return. From Renderer process",
+          "caption=\"Wardmere Termination\"", "Terminating current process after exception"})
+        EXPECT_EQ(station_process::CountOf(log, line), 1) << line << "\n" << log;
 }
 
 }  // namespace station_chromium

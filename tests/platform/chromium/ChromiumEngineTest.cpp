@@ -6,6 +6,7 @@
 #include <png.h>
 #include <signal.h>
 
+#include "Anvelle/LogCapture.h"
 #include "ChromiumHarness.h"
 #include "win32/Window.h"
 
@@ -42,6 +43,33 @@ protected:
     }
     std::string SessionOf(CefRefPtr<CefBrowser> browser) {
         return static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->SessionId();
+    }
+    // Runs an expression in a target as a user's click would; the exception's text, if any.
+    std::string Evaluate(const std::string& session, const std::string& expression, bool gesture) {
+        Json::Value params, result;
+        params["expression"] = expression;
+        params["userGesture"] = gesture;
+        std::string error;
+        if (!m_harness.Engine()->Pipe().Call("Runtime.evaluate", params, session, &result, &error))
+            return "no answer: " + error;
+        return result["exceptionDetails"]
+            .get("exception", Json::Value())
+            .get("description", "")
+            .asString();
+    }
+    CefRefPtr<CefFrame> FrameOf(CefRefPtr<CefBrowser> browser, const std::string& host) {
+        CefRefPtr<CefFrame> found;
+        m_harness.PumpUntil([&] {
+            std::vector<CefString> ids;
+            browser->GetFrameIdentifiers(ids);
+            for (auto& id : ids)
+                if (auto frame = browser->GetFrameByIdentifier(id);
+                    frame && !frame->IsMain() &&
+                    frame->GetURL().ToString().find(host) != std::string::npos)
+                    found = frame;
+            return found != nullptr;
+        });
+        return found;
     }
 
     Harness m_harness;
@@ -110,7 +138,11 @@ TEST_F(ChromiumEngineTest, TestPageRunsEveryStepThroughInterceptionAndTurnsGreen
 }
 
 TEST_F(ChromiumEngineTest, PopupsAreDecidedByTheClientHandlerBeforeTheirFirstRequest) {
-    ASSERT_TRUE(m_harness.Open("https://app.test/simple.html?popups"));
+    auto browser = m_harness.Open("https://app.test/simple.html?popups");
+    ASSERT_TRUE(WaitForReport("ready"));
+    // Each on a click of its own: a popup uses up the gesture that opened it.
+    EXPECT_EQ(Evaluate(SessionOf(browser), "openPopup('allowed')", true), "");
+    EXPECT_EQ(Evaluate(SessionOf(browser), "openPopup('refused')", true), "");
     ASSERT_TRUE(m_harness.PumpUntil([] {
         std::lock_guard<std::mutex> lock(Shared().mutex);
         return Shared().popupsAsked.size() >= 2 && Shared().browsers.size() >= 2;
@@ -125,6 +157,36 @@ TEST_F(ChromiumEngineTest, PopupsAreDecidedByTheClientHandlerBeforeTheirFirstReq
     }
     EXPECT_EQ(RequestsTo("popup.html?allowed").size(), 1u);
     EXPECT_TRUE(RequestsTo("popup.html?refused").empty());
+    EXPECT_TRUE(RequestsTo("popup.html?unasked").empty());
+}
+
+TEST_F(ChromiumEngineTest, AFrameOfAnotherSiteCannotNavigateThePageToAnotherOrigin) {
+    LogCapture log;
+    auto browser = m_harness.Open("https://app.test/simple.html?frames");
+    ASSERT_TRUE(WaitForReport("ready", 2));
+    CefRefPtr<CefFrame> inner = FrameOf(browser, "api.test");
+    ASSERT_TRUE(inner);
+    const std::string frameSession =
+        static_cast<chromium_engine::ChromiumFrame*>(inner.get())->SessionId();
+    ASSERT_NE(frameSession, SessionOf(browser));
+    // Without a user's gesture Chromium refuses it itself.
+    EXPECT_NE(Evaluate(frameSession, "top.location = 'https://api.test/simple.html?unasked'", false)
+                  .find("SecurityError"),
+              std::string::npos);
+    // With one, the station refuses it; the page stays and goes on.
+    EXPECT_EQ(Evaluate(frameSession, "top.location = 'https://api.test/simple.html?busted'", true),
+              "");
+    ASSERT_TRUE(m_harness.PumpUntil(
+        [&] { return log.Contains("refused: a frame of another site asked the page"); }));
+    EXPECT_TRUE(RequestsTo("?busted").empty());
+    EXPECT_TRUE(RequestsTo("?unasked").empty());
+    EXPECT_EQ(Evaluate(SessionOf(browser), "QXH_Report('after', true, location.href)", false), "");
+    ASSERT_TRUE(WaitForReport("after"));
+    EXPECT_EQ(ReportOf("after").detail, "https://app.test/simple.html?frames");
+    // The page itself may still go wherever it likes.
+    browser->GetMainFrame()->LoadURL("https://api.test/simple.html?moved");
+    EXPECT_TRUE(WaitForReport("ready", 3));
+    EXPECT_EQ(RequestsTo("?moved").size(), 1u);
 }
 
 TEST_F(ChromiumEngineTest, FrameOfAnotherServedSiteHasItsOwnPageFunctionsAndScript) {
