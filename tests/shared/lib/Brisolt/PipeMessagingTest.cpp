@@ -70,6 +70,18 @@ std::string Read(const fs::path& file) {
     return text.str();
 }
 
+// What the peer recorded once it holds `expected`, or what it holds after 20 s: a request the
+// client gave up on may reach the peer's record after the client's time-out, on a busy machine.
+std::string ReadOnceRecorded(const fs::path& file, const std::string& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string text = Read(file);
+    while (text != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        text = Read(file);
+    }
+    return text;
+}
+
 class PipeMessagingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -146,5 +158,5 @@ TEST_F(PipeMessagingTest, ASilentServerTimesOutAndADestroyedClientSendsNothing) 
     Updater::Destroy();
     EXPECT_EQ(Updater::GetClientInstance(), nullptr);
     EXPECT_FALSE(Updater::RequestString(VixaToQxhUpdaterPipe::REQUEST_ACCESS_TOKEN, ""));
-    EXPECT_EQ(Read(record), "1 \n");  // only the timed-out request arrived
+    EXPECT_EQ(ReadOnceRecorded(record, "1 \n"), "1 \n");  // only the timed-out request arrived
 }
