@@ -1,5 +1,7 @@
 #include "mfc/PropertySheet.h"
 
+#include <algorithm>
+
 #include "Anvelle/Logger.h"
 #include "mfc/ModalLoop.h"
 #include "mfc/WinApp.h"
@@ -42,6 +44,12 @@ END_MESSAGE_MAP()
 
 CPropertySheet::CPropertySheet(LPCTSTR caption, CWnd* parent, UINT selectPage)
     : m_caption(caption), m_pParentWnd(parent), m_startPage(selectPage) {}
+
+CPropertyPage::~CPropertyPage() {
+    if (!m_sheet) return;
+    auto& pages = m_sheet->m_pages;
+    pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
+}
 
 CPropertySheet::~CPropertySheet() {
     for (auto* page : m_pages) page->m_sheet = nullptr;

@@ -24,6 +24,8 @@ class CPropertyPage : public CDialog {
 public:
     // captionId: the string resource of the tab's caption (0: the template's caption).
     explicit CPropertyPage(UINT templateId, UINT captionId = 0);
+    // A page that goes before its sheet leaves it, so the sheet never reaches a freed page.
+    ~CPropertyPage() override;
     UINT m_captionId = 0;
     virtual BOOL OnSetActive() { return TRUE; }
     virtual BOOL OnKillActive();  // UpdateData(TRUE)
@@ -42,6 +44,7 @@ private:
 
 class CPropertySheet : public CWnd {
     DECLARE_DYNAMIC(CPropertySheet)
+    friend class CPropertyPage;  // a page leaves the sheet when it goes first
 
 public:
     explicit CPropertySheet(LPCTSTR caption, CWnd* parent = nullptr, UINT selectPage = 0);
