@@ -62,24 +62,46 @@ TEST(LoopbackAnswersTest, ARequestNamingAnotherHostIsRefusedAndTheAnswerKept) {
 
 TEST(LoopbackAnswersTest, AConnectionFromAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "switching to another user needs root here";
-    LoopbackAnswers server;
-    ASSERT_TRUE(server.Running());
-    const std::string url = server.Offer(200, {}, "secret", "");
+    // The other user's process is forked before the server's threads exist (a fork of a
+    // threaded process may inherit a lock held by another thread) and learns the address
+    // through a pipe.
+    int address[2];
+    ASSERT_EQ(pipe(address), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        close(address[1]);
+        int port = 0;
+        char path[128] = {};
+        if (read(address[0], &port, sizeof port) != sizeof port ||
+            read(address[0], path, sizeof path - 1) <= 0)
+            _exit(3);
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        auto client = ClientOf(server);
-        auto response = client->Get(PathOf(url).c_str());
+        httplib::SSLClient client("127.0.0.1", port);
+        client.enable_server_certificate_verification(false);
+        client.set_connection_timeout(10);
+        client.set_read_timeout(10);
+        auto response = client.Get(path);
         _exit(response && response->status == 403 && response->body.empty() ? 0 : 1);
     }
+    close(address[0]);
+    LoopbackAnswers server;
+    const std::string url = server.Running() ? server.Offer(200, {}, "secret", "") : "";
+    const int port = server.Port();
+    const std::string path = url.empty() ? "" : PathOf(url);
+    const bool told =
+        write(address[1], &port, sizeof port) == sizeof port &&
+        write(address[1], path.c_str(), path.size()) == static_cast<ssize_t>(path.size());
+    close(address[1]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(told);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user's request was not refused";
     // The answer is still there for our own user.
     auto client = ClientOf(server);
-    auto response = client->Get(PathOf(url).c_str());
+    auto response = client->Get(path.c_str());
     ASSERT_TRUE(response);
     EXPECT_EQ(response->body, "secret");
 }
