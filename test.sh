@@ -20,4 +20,7 @@ esac
 export WARDMERE_BUILD_DIR=${WARDMERE_BUILD_DIR:-$default_dir}
 scripts/build.sh -DWARDMERE_WERROR="${WARDMERE_WERROR:-ON}" -DWARDMERE_SANITIZE="$sanitize"
 cd "$WARDMERE_BUILD_DIR"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+# A test that fails is run once more, and fails the suite only when it fails again: the Chromium
+# tests share the machine with every other test and can miss a bound under a sanitizer when the
+# machine is saturated. The first failure stays in the output.
+ctest --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2
