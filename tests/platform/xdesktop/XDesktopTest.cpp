@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/VirtualDisplay.h"
 #include "xdesktop/XDesktop.h"
 
 namespace {
@@ -34,6 +35,19 @@ TEST(XDesktopTest, WithoutAReachableServerThereAreNoScreens) {
     // A display number no server listens on (and no such socket).
     setenv("DISPLAY", "unix:4711", 1);
     EXPECT_FALSE(xdesktop::Screens().has_value());
+}
+
+TEST(XDesktopTest, AServerOfOneScreenGivesThatScreen) {
+    VirtualDisplay display(1280, 800);
+    if (!display.Available()) GTEST_SKIP() << display.Problem();
+    DisplayVariable keep;
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    const auto screens = xdesktop::Screens();
+    ASSERT_TRUE(screens.has_value());
+    ASSERT_EQ(screens->size(), 1u);
+    EXPECT_EQ(screens->front().x, 0);
+    EXPECT_EQ(screens->front().width, 1280);
+    EXPECT_EQ(screens->front().height, 800);
 }
 
 }  // namespace
