@@ -48,8 +48,8 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     // Everything the child needs is made before fork.
     const std::string fdText = std::to_string(pipeFds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const char* argv[] = {kXvfb, "-displayfd", fdText.c_str(), "-screen", "0", screen.c_str(),
-                          "-nolisten", "tcp", "-noreset", nullptr};
+    const char* argv[] = {kXvfb,          "-displayfd", fdText.c_str(), "-screen",  "0",
+                          screen.c_str(), "-nolisten",  "tcp",          "-noreset", nullptr};
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     m_pid = ::fork();
     if (m_pid == 0) {
