@@ -25,8 +25,9 @@ namespace chromium_engine {
 class LoopbackAnswers {
 public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
-    // Answers above this size go through the server: from about 64 KiB on the pipe (Base64 in
-    // JSON, decoded by Chromium) is slower than a request to the server.
+    // Answers above this size go through the server: from about this size on, the pipe (Base64
+    // in JSON, decoded by Chromium) is slower than a request to the server; below it, the
+    // request's own round trip costs more than it saves.
     static constexpr size_t kAbove = 128 * 1024;
 
     LoopbackAnswers();  // serving once made, when Running()
