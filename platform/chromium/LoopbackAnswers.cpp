@@ -70,6 +70,9 @@ LoopbackAnswers::LoopbackAnswers()
     });
     // The body goes out in one write; its last segment must not wait for an acknowledgement.
     m_server->set_tcp_nodelay(true);
+    // Chromium keeps its connection for the next answer (a movie's parts come one after
+    // another); the server's default closes it after five, for a new handshake each time.
+    m_server->set_keep_alive_max_count(1000);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) {
         m_port = 0;
