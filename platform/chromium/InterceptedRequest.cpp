@@ -21,6 +21,8 @@ namespace {
 // A media answer is one part of this size at most; the media element asks for the rest.
 constexpr int64_t kMediaPart = 512 * 1024;
 constexpr int kReadChunk = 64 * 1024;
+// A handler's announced length is trusted this far for the body's first allocation.
+constexpr int64_t kReserveAtMost = 64 * 1024 * 1024;
 
 std::string ErrorReason(cef_errorcode_t error) {
     switch (error) {
@@ -159,6 +161,10 @@ private:
             m_rangeLast = m_rangeLast < 0 ? cap : std::min(m_rangeLast, cap);
             if (m_length > 0) m_rangeLast = std::min(m_rangeLast, m_length - 1);
         }
+        // One allocation for a body of known size: grown piece by piece, a body of megabytes is
+        // copied and its fresh pages touched several times over.
+        const int64_t expected = m_ranged ? m_rangeLast - m_rangeFirst + 1 : m_length;
+        if (expected > 0) m_body.reserve(static_cast<size_t>(std::min(expected, kReserveAtMost)));
         if (m_length == 0) {
             OnSucceeded();
             return;
@@ -260,8 +266,10 @@ private:
             loopback && !document && m_body.size() > LoopbackAnswers::kAbove &&
             m_request->GetMethod().ToString() == "GET" &&
             cef_engine::SplitUrl(m_request->GetURL(), scheme, host)) {
-            // A large answer is fetched from the loopback server, not carried over the pipe.
-            const std::string url = loopback->Offer(status, headers, m_body, "https://" + host);
+            // A large answer is fetched from the loopback server, not carried over the pipe. The
+            // body is handed over, not copied; refused, it stays here for the pipe.
+            const std::string url =
+                loopback->Offer(status, headers, std::move(m_body), "https://" + host);
             if (!url.empty()) {
                 // The answer is already the part asked for: the server must not cut it again.
                 CefRequest::HeaderMap asked;

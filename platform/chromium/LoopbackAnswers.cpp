@@ -59,8 +59,20 @@ LoopbackAnswers::LoopbackAnswers()
         response.set_header("Cache-Control", "no-store");
         if (!answer.allowedOrigin.empty())
             response.set_header("Access-Control-Allow-Origin", answer.allowedOrigin);
-        response.set_content(std::move(answer.body), type);
+        // Handed to the connection as it stands: a body given as content would be copied and,
+        // for a text type, compressed on the way out (slow for megabytes, on loopback for
+        // nothing).
+        auto body = std::make_shared<std::string>(std::move(answer.body));
+        response.set_content_provider(
+            body->size(), type, [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                return sink.write(body->data() + offset, length);
+            });
     });
+    // The body goes out in one write; its last segment must not wait for an acknowledgement.
+    m_server->set_tcp_nodelay(true);
+    // Chromium keeps its connection for the next answer (a movie's parts come one after
+    // another); the server's default closes it after five, for a new handshake each time.
+    m_server->set_keep_alive_max_count(1000);
     m_port = m_server->bind_to_any_port("127.0.0.1");
     if (m_port <= 0) {
         m_port = 0;
@@ -76,7 +88,7 @@ LoopbackAnswers::~LoopbackAnswers() {
     }
 }
 
-std::string LoopbackAnswers::Offer(int status, Headers headers, std::string body,
+std::string LoopbackAnswers::Offer(int status, Headers headers, std::string&& body,
                                    const std::string& allowedOrigin) {
     if (!Running()) return {};
     const std::string token = RandomToken();

@@ -25,8 +25,10 @@ namespace chromium_engine {
 class LoopbackAnswers {
 public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
-    // Answers above this size go through the server.
-    static constexpr size_t kAbove = 256 * 1024;
+    // Answers above this size go through the server: from about this size on, the pipe (Base64
+    // in JSON, decoded by Chromium) is slower than a request to the server; below it, the
+    // request's own round trip costs more than it saves.
+    static constexpr size_t kAbove = 128 * 1024;
 
     LoopbackAnswers();  // serving once made, when Running()
     ~LoopbackAnswers();
@@ -36,9 +38,10 @@ public:
     bool Running() const { return m_port > 0; }
     const LoopbackCertificate& Certificate() const { return m_certificate; }
     int Port() const { return m_port; }
-    // The address the answer can be fetched from, once; empty when the server is not running.
-    // allowedOrigin: the page's origin, which may read the answer.
-    std::string Offer(int status, Headers headers, std::string body,
+    // The address the answer can be fetched from, once; empty when the server is not running
+    // (the body is then left with the caller). allowedOrigin: the page's origin, which may read
+    // the answer.
+    std::string Offer(int status, Headers headers, std::string&& body,
                       const std::string& allowedOrigin);
     int Served();  // answers fetched so far
 

@@ -1,8 +1,9 @@
 // The Chromium engine beside the built-in engine: a synchronous page call's round trip, the time
-// a one-way call holds the page, a small JSON route, start-up to the first page load, and the
-// browser processes' memory at idle. Times of page work are measured in the page
-// (performance.now) and reported as manual time. The page-call figures run twice: on the
-// engine's paths (argument 1) and on today's request path for every call (argument 0).
+// a one-way call holds the page, a small JSON route, large answers, start-up to the first page
+// load, and the browser processes' memory at idle. Times of page work are measured in the page
+// (performance.now) and reported as manual time. The Chromium figures run twice: on the
+// engine's paths (argument 1) and on today's paths, every call a request and every answer over
+// the DevTools pipe (argument 0).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,11 @@
 using namespace chromium_harness;
 
 namespace {
+
+// Registered first, so it runs while this process has started no engine yet (memory an engine
+// took stays with the process after it ends).
+void BM_BuiltIn_IdleMemory(benchmark::State& state);
+BENCHMARK(BM_BuiltIn_IdleMemory)->Iterations(1);
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -115,6 +121,25 @@ BENCHMARK(BM_Chromium_FourMegabyteAnswer)
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
 
+// An answer of n KiB (second argument) taken as a stream, as a media element takes its parts:
+// the bytes reaching the page without the page's own copying into one buffer. 4096: the 4 MB
+// media part; the smaller sizes show where the loopback server starts to pay (below its
+// threshold both arguments go over the pipe).
+void BM_Chromium_StreamedAnswer(benchmark::State& state) {
+    const std::string kib = std::to_string(state.range(1));
+    MeasureInPage(state, "(async()=>{const t=performance.now(); const r=await fetch('/files/kib-" +
+                             kib +
+                             "',{cache:'no-store'}); const reader=r.body.getReader(); let n=0;"
+                             "for(;;){const {done,value}=await reader.read(); if(done)break;"
+                             "n+=value.byteLength;} return n===" +
+                             kib + "*1024?performance.now()-t:-1;})()");
+}
+BENCHMARK(BM_Chromium_StreamedAnswer)
+    ->ArgsProduct({{1, 0}, {64, 256, 4096}})
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_Chromium_StartUpToFirstPageLoad(benchmark::State& state) {
     if (!Harness::ChromiumInstalled()) {
         state.SkipWithError("Chromium is not installed");
@@ -123,7 +148,7 @@ void BM_Chromium_StartUpToFirstPageLoad(benchmark::State& state) {
     for (auto _ : state) {
         Harness harness;
         const auto start = std::chrono::steady_clock::now();
-        if (!harness.Start()) {
+        if (!harness.Start(std::chrono::seconds(15), state.range(0) != 0)) {
             state.SkipWithError("Chromium did not start");
             return;
         }
@@ -135,12 +160,27 @@ void BM_Chromium_StartUpToFirstPageLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Chromium_StartUpToFirstPageLoad)
+    ->Arg(1)
+    ->Arg(0)
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
-// Proportional set size (shared pages split among their users), its anonymous part (the
-// processes' own heaps, not the mapped binary) and RSS of a group's processes.
+// Adds one process's proportional set size (shared pages split among their users), its
+// anonymous part (the process's own heaps, not the mapped binary) and RSS.
+void AddProcessMemory(const std::filesystem::path& process, double& pssMb, double& anonMb,
+                      double& rssMb) {
+    std::ifstream in(process / "smaps_rollup");
+    std::string line;
+    while (std::getline(in, line)) {
+        long kb = 0;
+        if (std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) rssMb += kb / 1024.0;
+        if (std::sscanf(line.c_str(), "Pss: %ld kB", &kb) == 1) pssMb += kb / 1024.0;
+        if (std::sscanf(line.c_str(), "Pss_Anon: %ld kB", &kb) == 1) anonMb += kb / 1024.0;
+    }
+}
+
+// The same summed over a group's processes.
 void GroupMemory(pid_t group, double& pssMb, double& anonMb, double& rssMb, int& processes) {
     pssMb = anonMb = rssMb = 0;
     processes = 0;
@@ -150,20 +190,13 @@ void GroupMemory(pid_t group, double& pssMb, double& anonMb, double& rssMb, int&
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
         if (::getpgid(std::stoi(name)) != group) continue;
         ++processes;
-        std::ifstream in(entry.path() / "smaps_rollup");
-        std::string line;
-        while (std::getline(in, line)) {
-            long kb = 0;
-            if (std::sscanf(line.c_str(), "Rss: %ld kB", &kb) == 1) rssMb += kb / 1024.0;
-            if (std::sscanf(line.c_str(), "Pss: %ld kB", &kb) == 1) pssMb += kb / 1024.0;
-            if (std::sscanf(line.c_str(), "Pss_Anon: %ld kB", &kb) == 1) anonMb += kb / 1024.0;
-        }
+        AddProcessMemory(entry.path(), pssMb, anonMb, rssMb);
     }
 }
 
 void BM_Chromium_IdleMemory(benchmark::State& state) {
     ChromiumPage page;
-    if (!page.Open()) {
+    if (!page.Open(state.range(0) != 0)) {
         state.SkipWithError("Chromium is not installed or did not start");
         return;
     }
@@ -176,7 +209,7 @@ void BM_Chromium_IdleMemory(benchmark::State& state) {
     state.counters["rss_MB"] = rss;
     state.counters["processes"] = processes;
 }
-BENCHMARK(BM_Chromium_IdleMemory)->Iterations(1);
+BENCHMARK(BM_Chromium_IdleMemory)->Arg(1)->Arg(0)->Iterations(1);
 
 // ---- The built-in engine, for comparison ---------------------------------------------------
 struct BuiltInPage {
@@ -257,5 +290,47 @@ void BM_BuiltIn_FourMegabyteAnswer(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cef_engine::TestSurface::Fetch(request));
 }
 BENCHMARK(BM_BuiltIn_FourMegabyteAnswer)->Unit(benchmark::kMillisecond);
+
+void BM_BuiltIn_StartUpToFirstPageLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        {
+            std::lock_guard<std::mutex> lock(Shared().mutex);
+            Shared().loadEnds = 0;
+        }
+        BuiltInPage page;
+        if (!page.Open()) {
+            state.SkipWithError("the built-in engine did not start");
+            return;
+        }
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto loaded = [] {
+            std::lock_guard<std::mutex> lock(Shared().mutex);
+            return Shared().loadEnds >= 1;
+        };
+        while (!loaded() && std::chrono::steady_clock::now() < bound) CefDoMessageLoopWork();
+        if (!loaded()) {
+            state.SkipWithError("the page did not load");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_BuiltIn_StartUpToFirstPageLoad)->Unit(benchmark::kMillisecond);
+
+// The built-in engine runs in the station's own process: what it adds to this process's
+// memory, idle with its page (registered at the top).
+void BM_BuiltIn_IdleMemory(benchmark::State& state) {
+    double pssBefore = 0, anonBefore = 0, rssBefore = 0;
+    AddProcessMemory("/proc/self", pssBefore, anonBefore, rssBefore);
+    BuiltInPage page;
+    if (!page.Open()) {
+        state.SkipWithError("the built-in engine did not start");
+        return;
+    }
+    double pss = 0, anon = 0, rss = 0;
+    for (auto _ : state) AddProcessMemory("/proc/self", pss, anon, rss);
+    state.counters["pss_MB"] = pss - pssBefore;
+    state.counters["anon_pss_MB"] = anon - anonBefore;
+    state.counters["rss_MB"] = rss - rssBefore;
+}
 
 }  // namespace

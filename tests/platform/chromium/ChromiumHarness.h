@@ -200,6 +200,10 @@ private:
         } else if (path == "/files/four-mb.bin") {
             m_mime = "application/octet-stream";
             m_body.assign(4 * 1024 * 1024, 'x');
+        } else if (path.rfind("/files/kib-", 0) == 0) {
+            // "/files/kib-<n>": n KiB.
+            m_mime = "application/octet-stream";
+            m_body.assign(std::strtoul(path.c_str() + 11, nullptr, 10) * 1024, 'x');
         } else if (path == "/app/ping") {
             m_mime = "application/json";
             m_body = "{\"pong\":true}";

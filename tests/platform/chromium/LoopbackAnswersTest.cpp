@@ -45,6 +45,27 @@ TEST(LoopbackAnswersTest, AnAnswerIsFetchedOnceWithItsHeaders) {
     EXPECT_EQ(server.Served(), 1);
 }
 
+// A large text answer arrives byte for byte as offered: not compressed for a client that would
+// take it compressed (megabytes compressed on every fetch, for a loopback hop).
+TEST(LoopbackAnswersTest, ALargeTextAnswerArrivesWholeAndUncompressed) {
+    LoopbackAnswers server;
+    ASSERT_TRUE(server.Running());
+    std::string text;
+    for (int line = 0; text.size() < 3 * 1024 * 1024 + 7; ++line)
+        text += "{\"line\":" + std::to_string(line) + "}\n";
+    const std::string url =
+        server.Offer(200, {{"Content-Type", "application/json"}}, std::string(text), "");
+    auto client = ClientOf(server);
+    client->set_decompress(false);
+    auto response = client->Get(PathOf(url).c_str(), {{"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->get_header_value("Content-Encoding"), "");
+    EXPECT_EQ(response->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(response->body.size(), text.size());
+    EXPECT_TRUE(response->body == text);
+}
+
 TEST(LoopbackAnswersTest, ARequestNamingAnotherHostIsRefusedAndTheAnswerKept) {
     LoopbackAnswers server;
     ASSERT_TRUE(server.Running());
