@@ -77,7 +77,7 @@ struct ClientWindows::Connection {
 
     std::string Title(Window window) {
         Property net;
-        if (Read(display, window, netWmName, utf8String, &net) && net.format == 8)
+        if (Read(display, window, netWmName, utf8String, &net) && net.format == 8 && net.count)
             return std::string(reinterpret_cast<const char*>(net.data), net.count);
         XTextProperty name{};
         if (!XGetWMName(display, window, &name) || !name.value) return {};

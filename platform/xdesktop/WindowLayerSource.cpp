@@ -1,7 +1,9 @@
 #include "xdesktop/WindowLayerSource.h"
 
+#include <cstdlib>
 #include <memory>
 
+#include "Anvelle/Logger.h"
 #include "win32/OutsideWindows.h"
 #include "xdesktop/ClientWindows.h"
 
@@ -58,6 +60,8 @@ bool ConnectClientWindowsToWindowLayer() {
     auto windows = ClientWindows::Connect();
     if (!windows) return false;
     win32::SetOutsideWindowSource(std::make_shared<ClientWindowSource>(std::move(windows)));
+    QX_LOG("Other programs' windows are the client windows of the X server %s.",
+           std::getenv("DISPLAY"));
     return true;
 }
 
