@@ -13,6 +13,7 @@
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "win32/Display.h"
 #include "win32/MessageBox.h"
+#include "xdesktop/WindowLayerSource.h"
 #include "xdesktop/XDesktop.h"
 
 namespace {
@@ -51,9 +52,10 @@ int AnswerAndEchoToTerminal(const win32::MessageBoxCall& call) {
     return answer;
 }
 
-// On an X desktop the monitors are the X server's screens, unless $WARDMERE_DISPLAYS sets
-// them (the screen-share list of displays and the frames around a shared display use them).
-void UseTheXServersScreens() {
+// On an X desktop the monitors are the X server's screens and the other programs' windows are
+// its clients' windows, unless $WARDMERE_DISPLAYS sets a simulated desktop (the screen-share
+// lists of displays and windows and the frames around what is shared use them).
+void UseTheXServersDesktop() {
     if (const char* set = std::getenv("WARDMERE_DISPLAYS"); set && *set) return;
     const auto screens = xdesktop::Screens();
     if (!screens || screens->empty()) return;
@@ -68,6 +70,7 @@ void UseTheXServersScreens() {
     }
     displays.front().stateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
     win32::SetDisplays(displays);
+    xdesktop::ConnectClientWindowsToWindowLayer();
 }
 
 }  // namespace
@@ -76,6 +79,6 @@ int main(int argc, char** argv) {
     LoggerWin32 logger("Wardmere");
     if (AfxGetApp() != &theApp) return -1;  // also keeps the global objects linked in
     if (isatty(STDERR_FILENO)) win32::SetMessageBoxPolicy(&AnswerAndEchoToTerminal);
-    UseTheXServersScreens();
+    UseTheXServersDesktop();
     return AfxWinMain(argc, argv);
 }

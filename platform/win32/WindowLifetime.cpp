@@ -4,6 +4,7 @@
 
 #include "Anvelle/Logger.h"
 #include "win32/Controls.h"
+#include "win32/OutsideWindows.h"
 #include "win32/RemoteWindows.h"
 #include "win32/WindowRegistry.h"
 
@@ -160,6 +161,7 @@ BOOL DestroyWindow(HWND hwnd) {
 BOOL IsWindow(HWND hwnd) {
     if (!hwnd) return FALSE;
     if (IsRemoteHandle(hwnd)) return FindRemoteWindow(hwnd, nullptr) ? TRUE : FALSE;
+    if (IsOutsideHandle(hwnd)) return DescribeOutsideWindow(hwnd) ? TRUE : FALSE;
     auto w = Find(hwnd);
     return w && !w->destroying ? TRUE : FALSE;
 }

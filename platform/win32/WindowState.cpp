@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Anvelle/Logger.h"
+#include "win32/OutsideWindows.h"
 #include "win32/RemoteWindows.h"
 #include "win32/WindowRegistry.h"
 
@@ -32,6 +33,11 @@ bool ReadTitle(HWND hwnd, std::string* title) {
         *title = info.title;
         return true;
     }
+    if (IsOutsideHandle(hwnd)) {
+        const auto info = DescribeOutsideWindow(hwnd, OutsideWindowInfo::Title);
+        if (info) *title = info->title;
+        return info.has_value();
+    }
     std::lock_guard lock(R().mutex);
     auto w = FindLocked(hwnd);
     if (!w) return false;
@@ -57,6 +63,30 @@ int GetWindowTextLengthA(HWND hwnd) {
     return ReadTitle(hwnd, &title) ? static_cast<int>(title.size()) : 0;
 }
 
+namespace {
+// Another program's window is only ever brought forward (restored when minimised); the
+// station neither hides nor resizes it.
+BOOL ShowOutsideWindow(HWND hwnd, int command) {
+    const auto info = DescribeOutsideWindow(hwnd);
+    if (!info) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    switch (command) {
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+        case SW_SHOW:
+        case SW_SHOWNA:
+        case SW_SHOWNOACTIVATE:
+            ActivateOutsideWindow(hwnd);
+            return info->visible ? TRUE : FALSE;
+        default:
+            SetLastError(ERROR_NOT_SUPPORTED);
+            return FALSE;
+    }
+}
+}  // namespace
+
 BOOL ShowWindow(HWND hwnd, int command) {
     if (IsRemoteHandle(hwnd)) {
         LRESULT result = 0;
@@ -67,6 +97,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
                    ? TRUE
                    : FALSE;
     }
+    if (IsOutsideHandle(hwnd)) return ShowOutsideWindow(hwnd, command);
     std::shared_ptr<WindowData> w;
     bool wasVisible = false, nowVisible = false;
     {
@@ -113,6 +144,10 @@ BOOL IsWindowVisible(HWND hwnd) {
         RemoteWindowInfo info;
         return FindRemoteWindow(hwnd, &info) && info.visible ? TRUE : FALSE;
     }
+    if (IsOutsideHandle(hwnd)) {
+        const auto info = DescribeOutsideWindow(hwnd);
+        return info && info->visible ? TRUE : FALSE;
+    }
     std::lock_guard lock(R().mutex);
     for (auto w = FindLocked(hwnd); w; w = w->parent ? FindLocked(w->parent) : nullptr)
         if (!(w->style & WS_VISIBLE)) return FALSE;
@@ -120,7 +155,17 @@ BOOL IsWindowVisible(HWND hwnd) {
 }
 
 namespace {
+// The style bits an outside window's state stands for.
+DWORD OutsideStyle(const OutsideWindowInfo& info) {
+    return (info.visible ? WS_VISIBLE : 0) | (info.iconic ? WS_MINIMIZE : 0) |
+           (info.zoomed ? WS_MAXIMIZE : 0);
+}
+
 DWORD StyleOf(HWND hwnd) {
+    if (IsOutsideHandle(hwnd)) {
+        const auto info = DescribeOutsideWindow(hwnd, OutsideWindowInfo::State);
+        return info ? OutsideStyle(*info) : 0;
+    }
     std::lock_guard lock(R().mutex);
     auto w = FindLocked(hwnd);
     return w ? w->style : 0;
@@ -177,6 +222,15 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
         RemoteWindowInfo info;
         if (!FindRemoteWindow(hwnd, &info)) return FALSE;
         *rect = info.rect;
+        return TRUE;
+    }
+    if (IsOutsideHandle(hwnd)) {
+        const auto info = DescribeOutsideWindow(hwnd, OutsideWindowInfo::Rect);
+        if (!info) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        *rect = info->rect;
         return TRUE;
     }
     std::lock_guard lock(R().mutex);
@@ -248,6 +302,11 @@ BOOL SetForegroundWindow(HWND hwnd) {
         return RemoteCall(hwnd, RemoteOp::Foreground, 0, 0, 0, 5000, &result, &timedOut) && result
                    ? TRUE
                    : FALSE;
+    }
+    if (IsOutsideHandle(hwnd)) {
+        if (ActivateOutsideWindow(hwnd)) return TRUE;
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
     }
     std::lock_guard lock(R().mutex);
     if (!FindLocked(hwnd)) {
@@ -329,6 +388,13 @@ HWND SetParent(HWND child, HWND newParent) {
 }
 
 HWND GetWindow(HWND hwnd, UINT relation) {
+    if (IsOutsideHandle(hwnd)) {
+        const auto info = DescribeOutsideWindow(hwnd, OutsideWindowInfo::Owner);
+        if (info && relation == GW_OWNER)
+            return info->ownerId ? OutsideHandle(info->ownerId) : nullptr;
+        SetLastError(info ? ERROR_NOT_SUPPORTED : ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
     std::lock_guard lock(R().mutex);
     auto w = FindLocked(hwnd);
     if (!w) return nullptr;
@@ -357,6 +423,13 @@ int GetDlgCtrlID(HWND hwnd) {
 }
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
+    if (IsOutsideHandle(hwnd)) {
+        const auto info = DescribeOutsideWindow(hwnd, OutsideWindowInfo::State);
+        if (info && index == GWL_STYLE) return static_cast<LONG_PTR>(OutsideStyle(*info));
+        if (info && index == GWL_EXSTYLE) return info->topmost ? WS_EX_TOPMOST : 0;
+        SetLastError(info ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
     std::lock_guard lock(R().mutex);
     auto w = FindLocked(hwnd);
     if (!w) {
@@ -431,6 +504,10 @@ int GetClassNameA(HWND hwnd, LPSTR buffer, int bufferSize) {
         RemoteWindowInfo info;
         if (!FindRemoteWindow(hwnd, &info)) return 0;
         name = info.className;
+    } else if (IsOutsideHandle(hwnd)) {
+        const auto info = DescribeOutsideWindow(hwnd, OutsideWindowInfo::Class);
+        if (!info) return 0;
+        name = info->className;
     } else {
         auto w = Find(hwnd);
         if (!w) return 0;
@@ -462,6 +539,8 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam) {
         if (!callback(info.hwnd, lParam)) return TRUE;
     for (auto& info : ListRemoteWindows())
         if (!callback(info.hwnd, lParam)) return TRUE;
+    for (HWND outside : OutsideTopLevelWindows())
+        if (!callback(outside, lParam)) return TRUE;
     return TRUE;
 }
 
@@ -471,6 +550,16 @@ DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
         if (!FindRemoteWindow(hwnd, &info)) return 0;
         if (processId) *processId = info.processId;
         return info.threadId;
+    }
+    if (IsOutsideHandle(hwnd)) {
+        // A process's main thread has the process's id.
+        const auto info = DescribeOutsideWindow(hwnd, OutsideWindowInfo::Process);
+        if (!info) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+        if (processId) *processId = info->processId;
+        return info->processId;
     }
     auto w = Find(hwnd);
     if (!w) {

@@ -1,0 +1,255 @@
+#include "xdesktop/ClientWindows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace xdesktop {
+
+namespace {
+
+// Xlib's own handlers end the process on an error; a window that vanished between two calls
+// is ordinary here, and so is a server that went away.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+int IgnoreIoError(Display*) {
+    return 0;
+}
+
+struct Property {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned char* data = nullptr;
+    Property() = default;
+    Property(const Property&) = delete;
+    Property& operator=(const Property&) = delete;
+    ~Property() {
+        if (data) XFree(data);
+    }
+    const long* Longs() const {
+        return format == 32 ? reinterpret_cast<const long*>(data) : nullptr;
+    }
+};
+
+bool Read(Display* display, Window window, Atom name, Atom type, Property* out) {
+    unsigned long after = 0;
+    return XGetWindowProperty(display, window, name, 0, 1L << 16, False, type, &out->type,
+                              &out->format, &out->count, &after, &out->data) == Success &&
+           out->type != None && out->data;
+}
+
+std::string Latin1ToUtf8(const unsigned char* text, unsigned long length) {
+    std::string out;
+    for (unsigned long i = 0; i < length; ++i) {
+        const unsigned char c = text[i];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+struct ClientWindows::Connection {
+    std::mutex mutex;
+    Display* display = nullptr;
+    bool broken = false;
+    Window root = None;
+    Atom clientList, netWmName, utf8String, wmState, netWmState, maximizedVert, maximizedHorz,
+        hidden, above, netWmPid, frameExtents, activeWindow, supportingWmCheck;
+
+    ~Connection() {
+        // A broken connection is closed too: Xlib frees it without talking to the server.
+        if (display) XCloseDisplay(display);
+    }
+    bool Usable() const { return display && !broken; }
+
+    std::string Title(Window window) {
+        Property net;
+        if (Read(display, window, netWmName, utf8String, &net) && net.format == 8 && net.count)
+            return std::string(reinterpret_cast<const char*>(net.data), net.count);
+        XTextProperty name{};
+        if (!XGetWMName(display, window, &name) || !name.value) return {};
+        std::string title;
+        if (name.encoding == XA_STRING && name.format == 8) {
+            title = Latin1ToUtf8(name.value, name.nitems);
+        } else if (name.encoding == utf8String && name.format == 8) {
+            title.assign(reinterpret_cast<const char*>(name.value), name.nitems);
+        } else {
+            char** list = nullptr;
+            int count = 0;
+            if (Xutf8TextPropertyToTextList(display, &name, &list, &count) >= Success && list) {
+                for (int i = 0; i < count; ++i) title += list[i];
+                XFreeStringList(list);
+            }
+        }
+        XFree(name.value);
+        return title;
+    }
+};
+
+std::unique_ptr<ClientWindows> ClientWindows::Connect() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return nullptr;
+    static std::once_flag handlers;
+    std::call_once(handlers, [] {
+        XSetErrorHandler(&IgnoreError);
+        XSetIOErrorHandler(&IgnoreIoError);
+    });
+    Display* display = XOpenDisplay(name);
+    if (!display) return nullptr;
+    auto connection = std::make_unique<Connection>();
+    connection->display = display;
+    XSetIOErrorExitHandler(
+        display, [](Display*, void* data) { static_cast<Connection*>(data)->broken = true; },
+        connection.get());
+    connection->root = DefaultRootWindow(display);
+    const auto atom = [display](const char* atomName) {
+        return XInternAtom(display, atomName, False);
+    };
+    connection->clientList = atom("_NET_CLIENT_LIST");
+    connection->netWmName = atom("_NET_WM_NAME");
+    connection->utf8String = atom("UTF8_STRING");
+    connection->wmState = atom("WM_STATE");
+    connection->netWmState = atom("_NET_WM_STATE");
+    connection->maximizedVert = atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    connection->maximizedHorz = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    connection->hidden = atom("_NET_WM_STATE_HIDDEN");
+    connection->above = atom("_NET_WM_STATE_ABOVE");
+    connection->netWmPid = atom("_NET_WM_PID");
+    connection->frameExtents = atom("_NET_FRAME_EXTENTS");
+    connection->activeWindow = atom("_NET_ACTIVE_WINDOW");
+    connection->supportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
+    return std::unique_ptr<ClientWindows>(new ClientWindows(std::move(connection)));
+}
+
+ClientWindows::ClientWindows(std::unique_ptr<Connection> connection)
+    : m_connection(std::move(connection)) {}
+
+ClientWindows::~ClientWindows() = default;
+
+std::vector<WindowId> ClientWindows::List() {
+    Connection& c = *m_connection;
+    std::lock_guard lock(c.mutex);
+    std::vector<WindowId> ids;
+    if (!c.Usable()) return ids;
+    Property managed;
+    if (Read(c.display, c.root, c.clientList, XA_WINDOW, &managed) && managed.Longs()) {
+        for (unsigned long i = 0; i < managed.count; ++i)
+            ids.push_back(static_cast<WindowId>(managed.Longs()[i]));
+        return ids;
+    }
+    // No window manager says which windows are its clients: the root's children that are on
+    // the screen, except the override-redirect ones (menus, tooltips) and input-only ones.
+    Window rootReturn = None, parent = None, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(c.display, c.root, &rootReturn, &parent, &children, &count)) return ids;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(c.display, children[i], &attributes) &&
+            attributes.map_state == IsViewable && !attributes.override_redirect &&
+            attributes.c_class == InputOutput)
+            ids.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return ids;
+}
+
+std::optional<ClientWindow> ClientWindows::Describe(WindowId id, unsigned facts) {
+    Connection& c = *m_connection;
+    std::lock_guard lock(c.mutex);
+    if (!c.Usable() || id == None) return std::nullopt;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(c.display, id, &attributes)) return std::nullopt;
+    ClientWindow window;
+    window.id = id;
+    window.viewable = attributes.map_state == IsViewable;
+    if (facts & ClientWindow::Geometry) {
+        int x = 0, y = 0;
+        Window child = None;
+        XTranslateCoordinates(c.display, id, c.root, 0, 0, &x, &y, &child);
+        window.x = x;
+        window.y = y;
+        window.width = attributes.width;
+        window.height = attributes.height;
+        Property extents;  // left, right, top, bottom
+        if (Read(c.display, id, c.frameExtents, XA_CARDINAL, &extents) && extents.Longs() &&
+            extents.count == 4) {
+            const long* e = extents.Longs();
+            window.x -= static_cast<int>(e[0]);
+            window.y -= static_cast<int>(e[2]);
+            window.width += static_cast<int>(e[0] + e[1]);
+            window.height += static_cast<int>(e[2] + e[3]);
+        }
+    }
+    if (facts & ClientWindow::Title) window.title = c.Title(id);
+    XClassHint hint{};
+    if ((facts & ClientWindow::Class) && XGetClassHint(c.display, id, &hint)) {
+        if (hint.res_class) window.className = hint.res_class;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    if (facts & ClientWindow::States) {
+        Property states;
+        bool vert = false, horz = false;
+        if (Read(c.display, id, c.netWmState, XA_ATOM, &states) && states.Longs()) {
+            for (unsigned long i = 0; i < states.count; ++i) {
+                const Atom state = static_cast<Atom>(states.Longs()[i]);
+                vert = vert || state == c.maximizedVert;
+                horz = horz || state == c.maximizedHorz;
+                window.iconic = window.iconic || state == c.hidden;
+                window.above = window.above || state == c.above;
+            }
+        }
+        window.maximized = vert && horz;
+        Property wmState;
+        if (Read(c.display, id, c.wmState, c.wmState, &wmState) && wmState.Longs() && wmState.count)
+            window.iconic = window.iconic || wmState.Longs()[0] == IconicState;
+    }
+    Window owner = None;
+    if ((facts & ClientWindow::Owner) && XGetTransientForHint(c.display, id, &owner))
+        window.transientFor = owner;
+    Property pid;
+    if ((facts & ClientWindow::Process) && Read(c.display, id, c.netWmPid, XA_CARDINAL, &pid) &&
+        pid.Longs() && pid.count)
+        window.processId = pid.Longs()[0];
+    if (c.broken) return std::nullopt;
+    return window;
+}
+
+bool ClientWindows::Activate(WindowId id) {
+    Connection& c = *m_connection;
+    std::lock_guard lock(c.mutex);
+    if (!c.Usable() || id == None) return false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(c.display, id, &attributes)) return false;
+    Property check;
+    if (Read(c.display, c.root, c.supportingWmCheck, XA_WINDOW, &check)) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = id;
+        event.xclient.message_type = c.activeWindow;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2;  // the request comes from a pager-like tool, not the client
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(c.display, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+    } else {
+        XRaiseWindow(c.display, id);
+    }
+    XSync(c.display, False);
+    return !c.broken;
+}
+
+}  // namespace xdesktop

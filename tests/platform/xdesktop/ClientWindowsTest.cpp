@@ -1,0 +1,61 @@
+// The X server's client windows as the window layer gets them: geometry with the window
+// manager's frame, and a server that goes away while the connection is held.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/support/VirtualDisplay.h"
+#include "tests/support/XTestClient.h"
+#include "xdesktop/ClientWindows.h"
+
+namespace {
+
+std::unique_ptr<xdesktop::ClientWindows> ConnectTo(const VirtualDisplay& display) {
+    std::optional<std::string> saved;
+    if (const char* value = std::getenv("DISPLAY")) saved = value;
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    auto windows = xdesktop::ClientWindows::Connect();
+    if (saved)
+        setenv("DISPLAY", saved->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    return windows;
+}
+
+TEST(ClientWindowsTest, AWindowsRectangleTakesInTheWindowManagersFrame) {
+    VirtualDisplay display(1280, 800);
+    if (!display.Available()) GTEST_SKIP() << display.Problem();
+    XTestClient client(display.Name());
+    ASSERT_TRUE(client.Open());
+    const auto window = client.Make(100, 100, 800, 600);
+    client.SetFrameExtents(window, 2, 3, 30, 4);
+    client.Map(window);
+
+    auto windows = ConnectTo(display);
+    ASSERT_NE(windows, nullptr);
+    const auto described = windows->Describe(window);
+    ASSERT_TRUE(described.has_value());
+    EXPECT_EQ(described->x, 98);
+    EXPECT_EQ(described->y, 70);
+    EXPECT_EQ(described->width, 805);
+    EXPECT_EQ(described->height, 634);
+    EXPECT_TRUE(described->viewable);
+}
+
+TEST(ClientWindowsTest, AServerThatGoesAwayLeavesNoWindowsAndTheProcessRunsOn) {
+    auto display = std::make_unique<VirtualDisplay>(640, 480);
+    if (!display->Available()) GTEST_SKIP() << display->Problem();
+    auto windows = ConnectTo(*display);
+    ASSERT_NE(windows, nullptr);
+    EXPECT_TRUE(windows->List().empty());  // no client has a window yet
+    display.reset();
+    EXPECT_TRUE(windows->List().empty());
+    EXPECT_FALSE(windows->Describe(0x200001).has_value());
+    EXPECT_FALSE(windows->Activate(0x200001));
+}
+
+}  // namespace

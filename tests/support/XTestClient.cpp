@@ -1,0 +1,101 @@
+#include "tests/support/XTestClient.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+Display* D(void* display) {
+    return static_cast<Display*>(display);
+}
+}  // namespace
+
+XTestClient::XTestClient(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {}
+
+XTestClient::~XTestClient() {
+    if (m_display) XCloseDisplay(D(m_display));
+}
+
+unsigned long XTestClient::Intern(const char* name) {
+    return XInternAtom(D(m_display), name, False);
+}
+
+void XTestClient::Sync() {
+    XSync(D(m_display), False);
+}
+
+XTestClient::WindowId XTestClient::Make(int x, int y, int width, int height,
+                                        bool overrideRedirect) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = overrideRedirect ? True : False;
+    const Window window =
+        XCreateWindow(D(m_display), DefaultRootWindow(D(m_display)), x, y,
+                      static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+    Sync();
+    return window;
+}
+
+void XTestClient::SetNetName(WindowId window, const std::string& utf8) {
+    XChangeProperty(D(m_display), window, Intern("_NET_WM_NAME"), Intern("UTF8_STRING"), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(utf8.data()),
+                    static_cast<int>(utf8.size()));
+    Sync();
+}
+
+void XTestClient::SetLegacyName(WindowId window, const std::string& latin1) {
+    XStoreName(D(m_display), window, latin1.c_str());
+    Sync();
+}
+
+void XTestClient::SetPid(WindowId window, long pid) {
+    XChangeProperty(D(m_display), window, Intern("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    Sync();
+}
+
+void XTestClient::SetStates(WindowId window, const std::vector<std::string>& atoms) {
+    std::vector<long> values;
+    for (const std::string& name : atoms) values.push_back(static_cast<long>(Intern(name.c_str())));
+    XChangeProperty(D(m_display), window, Intern("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(values.data()),
+                    static_cast<int>(values.size()));
+    Sync();
+}
+
+void XTestClient::SetTransientFor(WindowId window, WindowId owner) {
+    XSetTransientForHint(D(m_display), window, owner);
+    Sync();
+}
+
+void XTestClient::SetFrameExtents(WindowId window, long left, long right, long top, long bottom) {
+    const long extents[4] = {left, right, top, bottom};
+    XChangeProperty(D(m_display), window, Intern("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(extents), 4);
+    Sync();
+}
+
+void XTestClient::SetClientList(const std::vector<WindowId>& windows) {
+    std::vector<long> ids(windows.begin(), windows.end());
+    XChangeProperty(D(m_display), DefaultRootWindow(D(m_display)), Intern("_NET_CLIENT_LIST"),
+                    XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(ids.data()),
+                    static_cast<int>(ids.size()));
+    Sync();
+}
+
+void XTestClient::Map(WindowId window) {
+    XMapWindow(D(m_display), window);
+    Sync();
+}
+
+void XTestClient::Unmap(WindowId window) {
+    XUnmapWindow(D(m_display), window);
+    Sync();
+}
+
+void XTestClient::MoveResize(WindowId window, int x, int y, int width, int height) {
+    XMoveResizeWindow(D(m_display), window, x, y, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height));
+    Sync();
+}
