@@ -1,7 +1,8 @@
 #pragma once
 // The robot's configuration object. One global instance (g_robotConfig) lives for the whole
 // process; a session start resets it, sets the robot type and reads the robot's capabilities
-// from its login data (parse). UI thread; the SIP handlers only read it.
+// from its login data (parse). UI thread only: other threads read a copy the session start
+// publishes, never this object.
 
 #include <string>
 #include <utility>

@@ -31,8 +31,8 @@
 #include "apps/Wardmere/Controllers/WebRtcSignalEventsController.h"
 #include "shared/portable/lib/RestAPI/RouteTableBuilder.h"
 
-// One line per controller, in the page's order. Controllers not built yet keep their place
-// as a comment; their URLs fall back to the web assets until they are added here.
+// One line per controller, in the page's order: a controller's place here is its routes' place in
+// the route table, and a URL no controller takes falls back to the web assets.
 std::shared_ptr<RouteTable> BuildControllerTable(
     StationServices& services, FMS2UserAuthentication* userAuth,
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr, SignInRouteHooks signIn) {

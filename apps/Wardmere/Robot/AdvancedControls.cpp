@@ -63,6 +63,7 @@ AdvancedControls::Links AdvancedControls::Links::Station() {
         if (!sip || !sip->GetConnectedEndpointCapabilities(capabilities)) return false;
         return capabilities.dualVideo && g_stationConfig.getUserInterfaceType() == 0;
     };
+    links.ReportUnconnected();
     return links;
 }
 
@@ -226,5 +227,5 @@ void AdvancedControls::AddNetworkTab() {
 }
 
 bool AdvancedControls::IsDualVideoSupported() const {
-    return m_links.dualVideoSupported && m_links.dualVideoSupported();
+    return m_links.dualVideoSupported();
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 
 class CWnd;
@@ -27,12 +28,14 @@ public:
     static constexpr const char* kShowTabEvent = "/advanced_controls/show_advanced_control_tab";
 
     // What the panel reaches outside itself; Station() is the running program's.
-    struct Links {
+    struct Links : LinkSet {
+        Links() : LinkSet("AdvancedControls::Links") {}
+
         SessionOutputs page;
         // A bool of the main INI's "System" section (false when missing).
-        std::function<bool(const char* key)> systemSwitch;
+        WM_LINK(bool(const char* key), systemSwitch);
         // The connected endpoint can show two videos and the user interface is the standard one.
-        std::function<bool()> dualVideoSupported;
+        WM_LINK(bool(), dualVideoSupported);
         static Links Station();
     };
 

@@ -95,6 +95,7 @@ AuxVideoDialog::Links AuxVideoDialog::Links::Station() {
         if (MainFrame* frame = theApp.GetMainFrame())
             frame->GetConnectionState().remoteCameraIndex = index;
     };
+    links.ReportUnconnected();
     return links;
 }
 

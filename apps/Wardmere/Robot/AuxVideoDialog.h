@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Farrowby/AuxVideoCommandQueue.h"
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Robot/AdvancedDlg.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 
@@ -44,21 +45,23 @@ public:
     static constexpr LPARAM kNoSource = 0xffff;
 
     // What the tab reaches outside itself; Station() is the running program's.
-    struct Links {
+    struct Links : LinkSet {
+        Links() : LinkSet("AuxVideoDialog::Links") {}
+
         SessionOutputs page;
-        std::function<bool()> videoProgramRunning;
-        std::function<void(int message, LPARAM value)> postToVideo;
-        std::function<void(int message, LPARAM value)> sendToVideo;
-        std::function<bool()> mainVideoDisplayed;
-        std::function<bool()> pellorRobot;
+        WM_LINK(bool(), videoProgramRunning);
+        WM_LINK(void(int message, LPARAM value), postToVideo);
+        WM_LINK(void(int message, LPARAM value), sendToVideo);
+        WM_LINK(bool(), mainVideoDisplayed);
+        WM_LINK(bool(), pellorRobot);
         // The main view: whether it exists, its dual-video and alternate-interface states.
-        std::function<bool()> viewExists;
-        std::function<bool()> dualVideo;
-        std::function<bool()> alternateInterface;
+        WM_LINK(bool(), viewExists);
+        WM_LINK(bool(), dualVideo);
+        WM_LINK(bool(), alternateInterface);
         // sendVideoSizes and SetDualVideo together.
-        std::function<void(bool on)> setDualVideo;
+        WM_LINK(void(bool on), setDualVideo);
         // The main frame's remote camera index follows the primary source.
-        std::function<void(int index)> setActiveCamera;
+        WM_LINK(void(int index), setActiveCamera);
         static Links Station();
     };
 

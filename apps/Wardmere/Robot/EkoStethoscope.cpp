@@ -17,13 +17,6 @@ const char* const kOnText =
 constexpr int kConcealmentBytes = 160;  // one 20-ms frame at 4 kHz
 constexpr int kUpsampleFactor = 4;
 constexpr int kNotReadyBox = 9;
-
-int ReadVideoSetupInt(const char* key, int fallback) {
-    int value = fallback;
-    IniUtils::ReadValue<int>(IniUtils::IniFile::GetVideoIniPath(), "Setup", key, &value, fallback,
-                             32);
-    return value;
-}
 }  // namespace
 
 EkoStethoscope::EkoStethoscope(StethoscopeContext context)

@@ -95,6 +95,7 @@ NetworkWnd::Links NetworkWnd::Links::Station() {
     Links links;
     links.page = SessionOutputs::ForWindows(nullptr, nullptr);
     links.network = [] { return theApp.m_mervalt.Get(); };
+    links.ReportUnconnected();
     return links;
 }
 
@@ -298,7 +299,7 @@ void NetworkWnd::OnSignalTick() {
     int strength = 0;
     if (strcasecmp(type.c_str(),
                    GenericNetworkAdapter::TypeName(NetworkAdapter::kWireless).c_str()) == 0) {
-        const std::shared_ptr<Mervalt> network = m_links.network ? m_links.network() : nullptr;
+        const std::shared_ptr<Mervalt> network = m_links.network();
         strength = network ? network->GetActiveSignalStrength() : 0;
     }
     m_lastSignalStrength = strength;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "Dovarin/QXHWnd.h"
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 
 class Mervalt;
@@ -47,9 +48,12 @@ public:
     static constexpr int kBandwidthChoices = 5;
     static BandwidthChoice Choice(int index);
 
-    struct Links {
+    struct Links : LinkSet {
+        Links() : LinkSet("NetworkWnd::Links") {}
+
         SessionOutputs page;
-        std::function<std::shared_ptr<Mervalt>()> network;
+        // The network management; a null answer while it is not started.
+        WM_LINK(std::shared_ptr<Mervalt>(), network);
         static Links Station();
     };
 

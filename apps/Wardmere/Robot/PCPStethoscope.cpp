@@ -28,13 +28,6 @@ constexpr int kNotReadyBox = 9;
 std::atomic<bool> g_pcpWavPlayEnabled{false};
 std::mutex g_pcpWavMutex;
 std::string g_pcpWavFilePath;
-
-int ReadVideoSetupInt(const char* key, int fallback) {
-    int value = fallback;
-    IniUtils::ReadValue<int>(IniUtils::IniFile::GetVideoIniPath(), "Setup", key, &value, fallback,
-                             32);
-    return value;
-}
 }  // namespace
 
 bool PCPStethoscope::WavPlayEnabled() {

@@ -243,7 +243,7 @@ void RobotMessageHandlers::BatteryUps(SensorClient* base) {
         QX_LOG("batteryUPSSensorStateCallback() pluggedIn setting changed to %s.",
                pluggedIn ? "true" : "false");
     }
-    if (m_deps.robotConfig && m_deps.robotConfig->hasBattery()) {
+    if (m_deps.robotConfig().hasBattery()) {
         const double pct = client->GetChargePercent();
         if (std::fabs(pct - m_upsPercent) >= 0.01) {
             QX_LOG("batteryUPSSensorStateCallback() latest pct = %f, curr pct = %f", pct,
@@ -282,8 +282,7 @@ void RobotMessageHandlers::PanTilt(SensorClient* base) {
         m_tilt = tilt;
         changed = true;
     }
-    if (client->GetStateCount() > 2 && m_deps.robotConfig &&
-        m_deps.robotConfig->hasSteerableHead()) {
+    if (client->GetStateCount() > 2 && m_deps.robotConfig().hasSteerableHead()) {
         const double v2 = static_cast<float>(client->GetValue(2));
         const double v3 = static_cast<float>(client->GetValue(3));
         if (v2 != m_extra2 || v3 != m_extra3) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include "Cindral/QxRobotConfig.h"
 #include "Gallwent/Gallwent.h"
 
 #include "apps/Wardmere/Core/Link.h"
@@ -28,7 +29,6 @@
 
 class Farrowby;
 class Mervalt;
-class QxRobotConfig;
 class RobotState;
 class SensorClient;
 class SensorSystemKZ;
@@ -53,9 +53,11 @@ public:
 
         SessionOutputs outputs;
         SensorSystemKZ* sensorSystem = nullptr;
-        const QxRobotConfig* robotConfig = nullptr;
         Farrowby* engine = nullptr;
         StethoscopeAccess stethoscope;
+        // A copy of the session's robot configuration as last published by the UI thread
+        // (SharedRobotConfig::Read), never the UI thread's own object.
+        WM_LINK(QxRobotConfig(), robotConfig);
         WM_LINK(std::shared_ptr<RobotState>(), robotState);
         WM_LINK(bool(), debugMode);                               // the user's debug mode
         WM_LINK(void(const SharedHeadValues&), writeSharedHead);  // under the shared-data lock

@@ -119,6 +119,13 @@ void StethoscopeNonSerial::SendRobotCommand(const std::string& command) {
     Gallwent::Inst().SendCommand(command, 0);
 }
 
+int StethoscopeNonSerial::ReadVideoSetupInt(const char* key, int fallback) {
+    int value = fallback;
+    IniUtils::ReadValue<int>(IniUtils::IniFile::GetVideoIniPath(), "Setup", key, &value, fallback,
+                             32);
+    return value;
+}
+
 void StethoscopeNonSerial::PostStethoscopeStateToVideo(int on) {
     Jandrel::PostMessage(kVideoStethoscopeState, on);
 }

@@ -69,6 +69,8 @@ protected:
                      std::uint32_t timestamp);
     void ShowStatusText(const std::string& text, bool on, bool error);
     static void SendRobotCommand(const std::string& command);
+    // An int of the video INI's "Setup" section (the volumes each kind starts with).
+    static int ReadVideoSetupInt(const char* key, int fallback);
 
     StethoscopeContext m_context;
     StethoscopeVolumeControl m_volume;

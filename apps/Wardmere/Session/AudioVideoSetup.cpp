@@ -1,14 +1,11 @@
 #include "apps/Wardmere/Session/AudioVideoSetup.h"
 
-#include <json/json.h>
-
 #include <algorithm>
 
 #include "Anvelle/Logger.h"
 #include "Brisolt/IniUtils.h"
 #include "Farrowby/AudioUtil.h"
 #include "Jandrel/Jandrel.h"
-#include "Kestwin/EventHandler.h"
 #include "os/Text.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/MediaDevices.h"
@@ -54,12 +51,7 @@ void SelectCamera(int index) {
 
 }  // namespace
 
-AudioVideoSetup::AudioVideoSetup(Links links) : m_links(std::move(links)) {
-    if (!m_links.raiseEvent)
-        m_links.raiseEvent = [](const std::string& path, bool value) {
-            EventHandler::InvokeEvent(path, Json::Value(value));
-        };
-}
+AudioVideoSetup::AudioVideoSetup(Links links) : m_links(std::move(links)) {}
 
 std::string AudioVideoSetup::ReadPreferredCameraName() {
     std::string name;
@@ -160,7 +152,7 @@ bool AudioVideoSetup::RefreshVideoCaptureDevices() {
     const std::string preferred = ReadPreferredCameraName();
     m_selectedCameraIndex = -1;
     bool listed = false;
-    if (!(m_links.engineInitialized && m_links.engineInitialized())) {
+    if (!m_links.engineInitialized()) {
         m_cameras.clear();
         for (std::string name : media_devices::VideoInputDevices()) {
             listed = true;

@@ -19,17 +19,21 @@
 #include <string>
 #include <vector>
 
+#include "apps/Wardmere/Core/Link.h"
+
 class AudioVideoSetup {
 public:
-    struct Links {
+    struct Links : LinkSet {
+        Links() : LinkSet("AudioVideoSetup::Links") {}
+
         // The media engine runs: the camera list is the video program's, kept by its notices.
-        std::function<bool()> engineInitialized;
-        // Raises a page event with a boolean value (default: the page's event path).
-        std::function<void(const std::string& path, bool value)> raiseEvent;
+        WM_LINK(bool(), engineInitialized);
+        // Raises a page event with a boolean value (EventHandler::InvokeEvent).
+        WM_LINK(void(const std::string& path, bool value), raiseEvent);
     };
     using EndpointMap = std::map<std::string, std::string>;  // endpoint id -> friendly name
 
-    explicit AudioVideoSetup(Links links = {});
+    explicit AudioVideoSetup(Links links);
 
     // True when at least one endpoint was listed.
     bool RefreshAudioCaptureDevices();
@@ -65,6 +69,9 @@ public:
     // [Setup] PreferredWDMDeviceName of the video INI.
     static std::string ReadPreferredCameraName();
     static bool WritePreferredCameraName(const std::string& name);
+
+    // Fixed once made.
+    const Links& GetLinks() const { return m_links; }
 
 private:
     bool RefreshAudio(bool capture);

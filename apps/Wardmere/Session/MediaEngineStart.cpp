@@ -31,11 +31,12 @@ bool StartFarrowby(Parts& parts, const FarrowbyInit::CommonInitParams& common,
     QX_LOG("%s", "Stopping media engine\n");
     StopFarrowby(parts, false);
     bool controllerSuccess = true;
-    if (!parts.controller || !parts.controller->Start()) {
+    const std::shared_ptr<KZController> controller = parts.controller();
+    if (!controller || !controller->Start()) {
         QX_LOG("%s", "Unable to start KZ Controller");
         controllerSuccess = false;
     }
-    if (parts.redrawMainView) parts.redrawMainView();
+    parts.redrawMainView();
     QX_LOG("%s", "Starting media engine\n");
     const bool farrowbySuccess = parts.engine.Initialize(common, station);
     if (!farrowbySuccess) QX_LOG("%s", "Unable to start media engine.");
@@ -48,8 +49,9 @@ bool StartFarrowby(Parts& parts, const FarrowbyInit::CommonInitParams& common,
 void StopFarrowby(Parts& parts, bool keepForReconnect) {
     QX_LOG("%s", "Enter. ");
     parts.engine.ShutDown(keepForReconnect);
-    if (parts.controller) parts.controller->ClearCommandQueue();
-    if (parts.clearVideoDevices) parts.clearVideoDevices();
+    if (const std::shared_ptr<KZController> controller = parts.controller())
+        controller->ClearCommandQueue();
+    parts.clearVideoDevices();
     QX_LOG("%s", "Return. ");
 }
 

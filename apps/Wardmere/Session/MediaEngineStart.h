@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Farrowby/FarrowbyInit.h"
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 
 class Farrowby;
@@ -35,15 +36,24 @@ private:
 
 namespace media_engine {
 
-struct Parts {
+// The running station's set: StationMediaEngineParts (Shell/StationMediaEngine.h).
+struct Parts : LinkSet {
+    Parts(Farrowby& mediaEngine, SessionOutputs pageAndWindows)
+        : LinkSet("media_engine::Parts"), engine(mediaEngine), outputs(std::move(pageAndWindows)) {}
+
     Farrowby& engine;
-    std::shared_ptr<KZController> controller;  // may be empty
-    std::function<void()>
-        redrawMainView;  // RedrawWindow(view, RDW_UPDATENOW); empty without a view
-    std::function<void()>
-        clearVideoDevices;  // AudioVideoSetup::ClearVideoDevices; empty without it
     SessionOutputs outputs;
+    // The robot controller; NoRobotController while the station has none (a start then fails
+    // and says so).
+    WM_LINK(std::shared_ptr<KZController>(), controller);
+    WM_LINK(void(), redrawMainView);     // RedrawWindow(view, RDW_UPDATENOW) when there is a view
+    WM_LINK(void(), clearVideoDevices);  // AudioVideoSetup::ClearVideoDevices when there is one
 };
+
+// The controller link of a station without a robot controller.
+inline std::shared_ptr<KZController> NoRobotController() {
+    return nullptr;
+}
 
 // Stops, starts the controller (a failure is logged and reported, the engine starts anyway)
 // and the engine; raises "/media-engine/started" or "/media-engine/failed-to-start".

@@ -110,6 +110,7 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     QX_LOG("setRobotType(%s); hasBattery=%d",
            RobotTypeUtils::RobotTypeToIniString(robotType).c_str(),
            m_robotConfig.hasBattery() ? 1 : 0);
+    m_frame.publishRobotConfig(m_robotConfig);
     m_frame.notifyUpdater(1, 0);
     m_taskLog.OpenEntry(result, m_frame.userName());
     const bool heartbeatEnabled = HeartbeatEnabled();
@@ -146,6 +147,7 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
         QX_LOG("%s", m_robotConfig.printCapabilities().c_str());
         if (m_robotConfig.hasSteerableHead()) QX_LOG("%s", m_robotConfig.printHeadGeom().c_str());
         QX_LOG("%s", m_robotConfig.printAudioInfo().c_str());
+        m_frame.publishRobotConfig(m_robotConfig);
     }
 
     m_outputs.Event("/connected-robot-service/set-connected-robot-type",

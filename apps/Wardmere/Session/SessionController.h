@@ -86,6 +86,8 @@ public:
         WM_LINK(bool(), updatePending);
         // Actions on the frame and the view.
         WM_LINK(void(), homeHead);                          // Norwend::HomeHead(0, -1)
+        // The robot configuration for the SIP thread's readers (SharedRobotConfig::Publish).
+        WM_LINK(void(const QxRobotConfig& config), publishRobotConfig);
         WM_LINK(void(int code, int value), notifyUpdater);  // PostMessageToUpdater
         WM_LINK(void(int request), logMonitorRequest);
         WM_LINK(void(UINT_PTR timerId, UINT ms), setViewTimer);

@@ -114,6 +114,7 @@ CustomJoystickPage::Links CustomJoystickPage::Links::Station() {
         Gallwent::Inst().SendCommand(command, 0);
     };
     links.activeController = [] { return Norwend::Inst().GetActiveController(); };
+    links.ReportUnconnected();
     return links;
 }
 
@@ -154,8 +155,7 @@ void CustomJoystickPage::LoadSliders(const RobotControlSettings* from) {
     for (const auto& [id, text] : kMaximumLabels) SetDlgItemText(id, text);
 
     // Only a controller that times out its drive mode has a timeout to set.
-    const std::shared_ptr<RobotController> controller =
-        m_links.activeController ? m_links.activeController() : nullptr;
+    const std::shared_ptr<RobotController> controller = m_links.activeController();
     const bool timeout = controller && controller->SupportsTimeout();
     CSliderCtrl& slider = m_sliders[kTimeoutSlot];
     if (timeout) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Norwend/RobotControlSettings.h"
+#include "apps/Wardmere/Core/Link.h"
 #include "mfc/AfxControls.h"
 #include "mfc/PropertySheet.h"
 
@@ -40,12 +41,14 @@ public:
     static constexpr int IDC_INTERMEDIATE = 1393;
     static constexpr int IDC_EXPERT = 1392;
 
-    struct Links {
-        UserPreferences* preferences = nullptr;
-        std::function<bool()> robotConnected;
-        std::function<void(const std::string& command)> sendRobotCommand;
-        // Null when no drive controller is active.
-        std::function<std::shared_ptr<RobotController>()> activeController;
+    struct Links : LinkSet {
+        Links() : LinkSet("CustomJoystickPage::Links") {}
+
+        UserPreferences* preferences = nullptr;  // never null
+        WM_LINK(bool(), robotConnected);
+        WM_LINK(void(const std::string& command), sendRobotCommand);
+        // A null answer when no drive controller is active.
+        WM_LINK(std::shared_ptr<RobotController>(), activeController);
         static Links Station();
     };
 

@@ -53,8 +53,10 @@ END_MESSAGE_MAP()
 HandsetDialog::Links HandsetDialog::Links::Station() {
     Links links;
     links.page = SessionOutputs::ForWindows(nullptr, nullptr);
-    links.engine = &theApp.GetFarrowby();
+    links.remoteVolume = [] { return theApp.GetFarrowby().GetRemoteVolume(); };
+    links.setRemoteVolume = [](int volume) { theApp.GetFarrowby().SetRemoteVolume(volume); };
     links.controller = [] { return theApp.m_kzController.Get(); };
+    links.ReportUnconnected();
     return links;
 }
 
@@ -91,8 +93,7 @@ void HandsetDialog::SetTabText(const char* call) {
 void HandsetDialog::OnToggleHandset() {
     m_buttonEnabled = false;
     EnableButton(false);
-    const std::shared_ptr<KZController> controller =
-        m_links.controller ? m_links.controller() : nullptr;
+    const std::shared_ptr<KZController> controller = m_links.controller();
     const std::shared_ptr<const Blackboard> blackboard =
         controller ? controller->GetBlackboard() : nullptr;
     if (controller && blackboard) {
@@ -120,15 +121,14 @@ void HandsetDialog::OnToggleHandset() {
 
 void HandsetDialog::UpdateSpeakerVolume() {
     if (m_handsetOn) {
-        if (m_savedRemoteVolume < 0 && m_links.engine)
-            m_savedRemoteVolume = m_links.engine->GetRemoteVolume();
-        if (m_links.engine) m_links.engine->SetRemoteVolume(kHandsetVolume);
+        if (m_savedRemoteVolume < 0) m_savedRemoteVolume = m_links.remoteVolume();
+        m_links.setRemoteVolume(kHandsetVolume);
         m_links.page.Call("setRemoteSpeakerSliderPosition(" + std::to_string(kHandsetVolume) +
                           ");");
     } else {
         if (m_pHandsetState) m_pHandsetState->Set(HandsetState::kOff);
         if (m_savedRemoteVolume >= 0) {
-            if (m_links.engine) m_links.engine->SetRemoteVolume(m_savedRemoteVolume);
+            m_links.setRemoteVolume(m_savedRemoteVolume);
             m_links.page.Call("setRemoteSpeakerSliderPosition(" +
                               std::to_string(m_savedRemoteVolume) + ");");
             m_savedRemoteVolume = -1;

@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "Anvelle/Subject.h"
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Robot/AdvancedDlg.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 
 class HandsetState;
 class StethoscopeState;
 class KZController;
-class Farrowby;
 
 class HandsetDialog : public AdvancedDlg, public Observer {
 public:
@@ -29,10 +29,14 @@ public:
     static constexpr int kHandsetBlueBox = 26;
 
     // What the tab reaches beyond the two states; Station() is the running program's.
-    struct Links {
+    struct Links : LinkSet {
+        Links() : LinkSet("HandsetDialog::Links") {}
+
         SessionOutputs page;
-        Farrowby* engine = nullptr;
-        std::function<std::shared_ptr<KZController>()> controller;
+        WM_LINK(int(), remoteVolume);  // the media engine's robot speaker volume
+        WM_LINK(void(int volume), setRemoteVolume);
+        // The robot controller; a null answer while there is none (the toggle then does nothing).
+        WM_LINK(std::shared_ptr<KZController>(), controller);
         static Links Station();
     };
 

@@ -33,11 +33,13 @@
 #include "apps/Wardmere/Robot/StrokeEntryDlg.h"
 #include "apps/Wardmere/Session/KeepAliveTick.h"
 #include "apps/Wardmere/Session/PriorityNotifications.h"
+#include "apps/Wardmere/Session/SharedRobotConfig.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
 #include "apps/Wardmere/Shell/AdvancedControlsSteps.h"
 #include "apps/Wardmere/Shell/AudioVideoWizard.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/StationMediaEngine.h"
 #include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
@@ -57,6 +59,13 @@ HWND MainBrowserWindow() {
     return host ? reinterpret_cast<HWND>(host->GetWindowHandle()) : nullptr;
 }
 
+// The robot configuration the SIP thread reads: g_robotConfig as the session start last
+// published it. Lives for the process, as the handlers' registrations with the SIP side may.
+SharedRobotConfig& RobotConfigForSipThread() {
+    static SharedRobotConfig shared;
+    return shared;
+}
+
 void SendLogMonitorRequest(LogMonPipe::Request request) {
     if (!LogMonMessagingClient::SendCommandAsync(request))
         QX_LOG("WARNING: log-monitor request %d was not sent.", static_cast<int>(request));
@@ -68,7 +77,7 @@ void MainFrame::CreateSessionHandlers() {
     RobotMessageHandlers::Dependencies deps;
     deps.outputs = Outputs();
     deps.sensorSystem = &g_sensorSystem;
-    deps.robotConfig = &g_robotConfig;
+    deps.robotConfig = [] { return RobotConfigForSipThread().Read(); };
     deps.engine = &theApp.GetFarrowby();
     deps.stethoscope = StationStethoscopeAccess();
     deps.robotState = [] { return theApp.m_robotState.Get(); };
@@ -112,13 +121,8 @@ SessionController& MainFrame::GetSessionController() {
     // Made on first use: the robot controller it drives is made after the frame, later in
     // start-up, and a session needs both.
     if (!m_session) {
-        media_engine::Parts engine{theApp.GetFarrowby(), theApp.m_kzController.Get(), nullptr,
-                                   nullptr, Outputs()};
-        engine.redrawMainView = [this] {
-            if (HWND view = m_view.GetSafeHwnd())
-                ::RedrawWindow(view, nullptr, nullptr, RDW_UPDATENOW);
-        };
-        engine.clearVideoDevices = NotBuiltYet<void()>("the local video-device list");
+        media_engine::Parts engine = StationMediaEngineParts();
+        engine.outputs = Outputs();
         m_session = std::make_unique<SessionController>(MakeSessionFrame(), Outputs(), engine,
                                                         g_robotConfig, g_userTaskLog,
                                                         StationStethoscopeAccess());
@@ -221,6 +225,9 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.appClosing = [] { return theApp.IsClosing(); };
     frame.updatePending = [this] { return GetUpdatePrompt().IsUpdatePending(); };
     frame.homeHead = [] { Norwend::Inst().HomeHead(0, -1); };
+    frame.publishRobotConfig = [](const QxRobotConfig& config) {
+        RobotConfigForSipThread().Publish(config);
+    };
     frame.notifyUpdater = [](int code, int value) {
         PostMessageToUpdater(static_cast<UINT>(code), value);
     };

@@ -21,9 +21,11 @@ HWND AsWindow(std::int64_t target) {
 
 ScreenShareBorderMgr::Links ScreenShareBorderMgr::Links::Station() {
     Links links;
-    links.engine = &theApp.GetFarrowby();
+    links.localVideoMute = [] { return theApp.GetFarrowby().GetLocalVideoMute(); };
+    links.setLocalVideoMute = [](bool mute) { theApp.GetFarrowby().SetLocalVideoMute(mute); };
     links.returnWindow = [] { return g_mainFrameHwnd; };
     links.page = SessionOutputs::ForWindows(nullptr, nullptr);
+    links.ReportUnconnected();
     return links;
 }
 
@@ -59,16 +61,15 @@ bool ScreenShareBorderMgr::ShareScreen(bool start, bool isMonitor, std::int64_t 
                                       : ShowWindowBorder(AsWindow(target));
         // Only the mute from before the share counts: a start while sharing (another window,
         // the same one again) would read the mute the share itself lifted.
-        if (!leaveVideoMute && !m_sharing && m_links.engine)
-            m_restoreVideoMute = m_links.engine->GetLocalVideoMute();
+        if (!leaveVideoMute && !m_sharing) m_restoreVideoMute = m_links.localVideoMute();
         m_sharing = true;
         return result;
     }
     m_sharing = false;
     for (int slot = 0; slot < static_cast<int>(m_borderWnds.size()); ++slot) DestroyBorder(slot);
     m_hSharedWindow = nullptr;
-    if (!leaveVideoMute && std::exchange(m_restoreVideoMute, false) && m_links.engine)
-        m_links.engine->SetLocalVideoMute(true);
+    if (!leaveVideoMute && std::exchange(m_restoreVideoMute, false))
+        m_links.setLocalVideoMute(true);
     return false;
 }
 
@@ -162,7 +163,7 @@ void ScreenShareBorderMgr::GetMonitorRect(int index, RECT& rect) {
 
 void ScreenShareBorderMgr::ReplacePreview(HWND owner) {
     m_pPreviewWnd.reset();
-    const HWND returnWindow = m_links.returnWindow ? m_links.returnWindow() : nullptr;
+    const HWND returnWindow = m_links.returnWindow();
     SessionOutputs page = m_links.page;
     m_pPreviewWnd = std::make_unique<PreviewBackgroundBorderWnd>(
         returnWindow, [page] { page.Event("/screen_share/share_previewed"); });

@@ -10,10 +10,10 @@
 #include <functional>
 #include <memory>
 
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Session/SessionOutputs.h"
 #include "win32/Types.h"
 
-class Farrowby;
 class ScreenShareBorderWnd;
 class PreviewBackgroundBorderWnd;
 
@@ -26,10 +26,14 @@ public:
     static constexpr int kMaximizedInset = 12;
     static constexpr int kPreviewMaximizedInset = 10;
 
-    struct Links {
-        Farrowby* engine = nullptr;
+    struct Links : LinkSet {
+        Links() : LinkSet("ScreenShareBorderMgr::Links") {}
+
+        // The media engine's local video mute.
+        WM_LINK(bool(), localVideoMute);
+        WM_LINK(void(bool mute), setLocalVideoMute);
         // The window brought back to the top when a preview closes (the main frame's).
-        std::function<HWND()> returnWindow;
+        WM_LINK(HWND(), returnWindow);
         // Raises "/screen_share/share_previewed".
         SessionOutputs page;
         static Links Station();

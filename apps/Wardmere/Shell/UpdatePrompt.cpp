@@ -3,13 +3,10 @@
 #include <json/json.h>
 
 #include "Anvelle/Logger.h"
-#include "Cindral/UpdaterMessages.h"
-#include "Gallwent/Gallwent.h"
 #include "Hobrin/Hobrin.h"
 #include "Kestwin/EventHandler.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/WebHost/VixaMsgBoxInstallPromptDlg.h"
-#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 
 namespace {
 constexpr UINT kInstallAnswerNotice = 6;
@@ -22,8 +19,7 @@ UpdatePrompt::~UpdatePrompt() {
 }
 
 bool UpdatePrompt::SessionBusy() const {
-    if (m_links.sessionBusy) return m_links.sessionBusy();
-    return Gallwent::Inst().IsConnectionPending() || Gallwent::Inst().IsConnected();
+    return m_links.sessionBusy();
 }
 
 bool UpdatePrompt::PromptVisible() const {
@@ -36,12 +32,8 @@ LRESULT UpdatePrompt::OnFromUpdaterMsg(WPARAM code) {
             MaybeShowUpdateDialog();
             break;
         case kTokenReady: {
-            const std::optional<std::string> token =
-                m_links.fetchAccessToken ? m_links.fetchAccessToken()
-                                         : MessagingClient<VixaToQxhUpdaterPipe>::RequestString(
-                                               VixaToQxhUpdaterPipe::REQUEST_ACCESS_TOKEN, "");
-            FMS2UserAuthentication* auth =
-                m_links.userAuthentication ? m_links.userAuthentication() : nullptr;
+            const std::optional<std::string> token = m_links.fetchAccessToken();
+            FMS2UserAuthentication* auth = m_links.userAuthentication();
             if (!token || token->empty()) {
                 QX_LOG("%s", "Failed to get new auth token from QXH Updater.");
             } else if (!auth) {
@@ -66,8 +58,7 @@ LRESULT UpdatePrompt::OnFromUpdaterMsg(WPARAM code) {
 
 void UpdatePrompt::MaybeShowUpdateDialog() {
     if (PromptVisible()) return;
-    const bool enabled = m_links.frameEnabled ? m_links.frameEnabled() : true;
-    if (SessionBusy() || !enabled) {
+    if (SessionBusy() || !m_links.frameEnabled()) {
         m_updatePending = true;
         return;
     }
@@ -83,21 +74,15 @@ void UpdatePrompt::MaybeShowUpdateDialog() {
 
 void UpdatePrompt::InstallLater() {
     if (SessionBusy()) return;
-    if (m_links.notifyUpdater)
-        m_links.notifyUpdater(kInstallAnswerNotice, 0);
-    else
-        PostMessageToUpdater(kInstallAnswerNotice, 0);
+    m_links.notifyUpdater(kInstallAnswerNotice, 0);
     QX_LOG("%s", "Install postponed.");
     if (m_dialog && m_dialog->GetSafeHwnd()) m_dialog->DestroyWindow();
 }
 
 void UpdatePrompt::InstallNow() {
     if (SessionBusy()) return;
-    if (m_links.notifyUpdater)
-        m_links.notifyUpdater(kInstallAnswerNotice, 1);
-    else
-        PostMessageToUpdater(kInstallAnswerNotice, 1);
-    if (m_links.closeStation) m_links.closeStation();
+    m_links.notifyUpdater(kInstallAnswerNotice, 1);
+    m_links.closeStation();
 }
 
 void UpdatePrompt::DismissInstallPrompt() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "win32/Types.h"
 
@@ -23,18 +24,20 @@ public:
     static constexpr int kInstallDelayMs = 120000;
     enum UpdaterCode : WPARAM { kUpdateReady = 0, kTokenReady = 1, kTokenRefreshFailed = 2 };
 
-    // What the prompt needs of the frame and the station; an empty link is skipped, a missing
-    // query answers as the station does (busy: the SIP side's state; enabled: true).
-    struct Links {
-        CWnd* frame = nullptr;               // the prompt's parent
-        std::function<bool()> sessionBusy;   // connection pending or connected
-        std::function<bool()> frameEnabled;  // the frame takes input
-        std::function<void()> closeStation;  // WM_CLOSE to the frame
-        std::function<void(UINT code, LPARAM value)> notifyUpdater;  // PostMessageToUpdater
-        std::function<FMS2UserAuthentication*()> userAuthentication;
+    // What the prompt needs of the frame and the station.
+    struct Links : LinkSet {
+        Links() : LinkSet("UpdatePrompt::Links") {}
+
+        CWnd* frame = nullptr;          // the prompt's parent
+        HWND blockedWindow = nullptr;   // the window the prompt keeps from input (the main view)
+        WM_LINK(bool(), sessionBusy);   // connection pending or connected
+        WM_LINK(bool(), frameEnabled);  // the frame takes input
+        WM_LINK(void(), closeStation);  // WM_CLOSE to the frame
+        WM_LINK(void(UINT code, LPARAM value), notifyUpdater);  // PostMessageToUpdater
+        // Null while the user's authentication data is not set up.
+        WM_LINK(FMS2UserAuthentication*(), userAuthentication);
         // Updater request 1 through the pipe client, which talks only to the verified updater.
-        std::function<std::optional<std::string>()> fetchAccessToken;
-        HWND blockedWindow = nullptr;  // null: the main view
+        WM_LINK(std::optional<std::string>(), fetchAccessToken);
     };
 
     explicit UpdatePrompt(Links links);

@@ -1,16 +1,24 @@
 // The application's local devices, its audio/video wizard and the wizard's media-engine start.
 
+#include <json/json.h>
+
 #include "Elsmere/Elsmere.h"
+#include "Kestwin/EventHandler.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/Session/AudioVideoSetup.h"
 #include "apps/Wardmere/Session/MediaEngineStart.h"
 #include "apps/Wardmere/Shell/MainView.h"
+#include "apps/Wardmere/Shell/StationMediaEngine.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 
 std::shared_ptr<AudioVideoSetup> WardmereApp::MakeAudioVideoSetup() {
     AudioVideoSetup::Links links;
     links.engineInitialized = [this] { return m_farrowby.IsInitialized(); };
+    links.raiseEvent = [](const std::string& path, bool value) {
+        EventHandler::InvokeEvent(path, Json::Value(value));
+    };
+    links.ReportUnconnected();
     return std::make_shared<AudioVideoSetup>(std::move(links));
 }
 
@@ -31,14 +39,7 @@ void WardmereApp::SetElsmereCEF(std::shared_ptr<ElsmereCEF> wizard) {
 }
 
 bool WardmereApp::StartFarrowbyForBrowser(HWND videoParent) {
-    std::weak_ptr<AudioVideoSetup> setup = m_audioVideoSetup;
-    media_engine::Parts parts{
-        m_farrowby, m_kzController.Get(), nullptr,
-        [setup] {
-            if (auto devices = setup.lock()) devices->ClearVideoDevices();
-        },
-        SessionOutputs::ForWindows(g_mainFrameHwnd,
-                                   g_pMainView ? g_pMainView->GetSafeHwnd() : nullptr)};
+    media_engine::Parts parts = StationMediaEngineParts();
     media_engine::WizardStart start;
     start.videoParent = videoParent;
     start.robotConfig = &g_robotConfig;

@@ -12,12 +12,14 @@
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/Session/AudioVideoSetup.h"
 #include "apps/Wardmere/Session/KeepAliveTick.h"
 #include "apps/Wardmere/Session/MediaEngineStart.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Shell/AppActions.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/StationMediaEngine.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
 
@@ -50,11 +52,26 @@ void WardmereApp::LogSaveMediaEncryptedSetting() const {
     AppActions::LogSaveMediaEncryptedSetting();
 }
 
-void WardmereApp::StopFarrowby(bool keepForReconnect) {
-    media_engine::Parts parts{
-        m_farrowby, m_kzController.Get(), nullptr, nullptr,
+media_engine::Parts StationMediaEngineParts() {
+    media_engine::Parts parts(
+        theApp.GetFarrowby(),
         SessionOutputs::ForWindows(g_mainFrameHwnd,
-                                   g_pMainView ? g_pMainView->GetSafeHwnd() : nullptr)};
+                                   g_pMainView ? g_pMainView->GetSafeHwnd() : nullptr));
+    parts.controller = [] { return theApp.m_kzController.Get(); };
+    parts.redrawMainView = [] {
+        if (HWND view = g_pMainView ? g_pMainView->GetSafeHwnd() : nullptr)
+            ::RedrawWindow(view, nullptr, nullptr, RDW_UPDATENOW);
+    };
+    parts.clearVideoDevices = [] {
+        if (std::shared_ptr<AudioVideoSetup> setup = theApp.GetAudioVideoSetup())
+            setup->ClearVideoDevices();
+    };
+    parts.ReportUnconnected();
+    return parts;
+}
+
+void WardmereApp::StopFarrowby(bool keepForReconnect) {
+    media_engine::Parts parts = StationMediaEngineParts();
     media_engine::StopFarrowby(parts, keepForReconnect);
 }
 

@@ -48,8 +48,9 @@ public:
     static constexpr UINT WM_SIP_REGISTRATION_REPLY = 0x8002;          // WM_APP + 2
     static constexpr UINT WM_CONNECTION_ATTEMPT_COUNT = 0x8003;        // WM_APP + 3
 
-    // What the handler needs of the application, replaceable for tests. The application
-    // sets startGallwent to WardmereApp::StartGallwent once it exists.
+    // What the handler needs of the application, replaceable for tests. The browser process's
+    // start-up sets startGallwent to WardmereApp::StartGallwent; until then a start fails and
+    // says so.
     struct Services {
         std::function<bool()> startGallwent;
         std::function<std::shared_ptr<Mervalt>()> network;

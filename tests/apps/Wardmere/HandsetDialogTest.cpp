@@ -36,8 +36,11 @@ protected:
     HandsetDialog::Links Links(bool withController = true) {
         HandsetDialog::Links links;
         links.page = tabPage.Outputs();
-        links.engine = &engine;
-        if (withController) links.controller = [this] { return controller; };
+        links.remoteVolume = [this] { return engine.GetRemoteVolume(); };
+        links.setRemoteVolume = [this](int volume) { engine.SetRemoteVolume(volume); };
+        links.controller = [this, withController] {
+            return withController ? controller : std::shared_ptr<KZController>();
+        };
         return links;
     }
 

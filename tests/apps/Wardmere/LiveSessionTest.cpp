@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <thread>
 
 #include "Anvelle/RobotState.h"
 #include "Cindral/QxDOM.h"
@@ -18,6 +20,7 @@
 #include "apps/Wardmere/Robot/RobotControlMessages.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
 #include "apps/Wardmere/Session/SessionController.h"
+#include "apps/Wardmere/Session/SharedRobotConfig.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
 #include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
@@ -77,10 +80,12 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
     auto controller = std::make_shared<KZController>();
     std::shared_ptr<RobotState> robotState;
 
+    // The SIP thread's handlers read the configuration the UI thread (the test) publishes.
+    SharedRobotConfig published;
     RobotMessageHandlers::Dependencies deps;
     deps.outputs = recorded.Outputs();
     deps.sensorSystem = &sensors;
-    deps.robotConfig = &config;
+    deps.robotConfig = [&published] { return published.Read(); };
     deps.engine = &engine;
     RobotMessageHandlers handlers(std::move(deps));
     handlers.Install();
@@ -111,11 +116,32 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
     frame.initializeRobotState = [&robotState](int) {
         robotState = std::make_shared<RobotState>();
     };
-    media_engine::Parts parts{engine, controller, nullptr, nullptr, recorded.Outputs()};
+    frame.publishRobotConfig = [&published](const QxRobotConfig& c) { published.Publish(c); };
+    media_engine::Parts parts(engine, recorded.Outputs());
+    parts.controller = [&controller] { return controller; };
+    parts.redrawMainView = [] {};
+    parts.clearVideoDevices = [] {};
     SessionController session(frame, recorded.Outputs(), parts, config, taskLog,
                               stethoscope.Access());
+    // The robot reports its battery on the SIP thread while the session start rewrites the
+    // configuration on this one (a data race under ThreadSanitizer if the handlers read it).
+    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage(
+        "sensorGroup", "batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0"));
+    std::atomic<bool> started{false};
+    std::atomic<int> reports{0};
+    std::thread robot([&] {
+        do {
+            GallwentTestControl::InjectRobotMessage("ss", "battUPS 1 50 0 0");
+            GallwentTestControl::Flush();
+            ++reports;
+        } while (!started);
+    });
+    while (reports == 0) std::this_thread::yield();
     session.FarrowbyStartup(nullptr, nullptr);
+    started = true;
+    robot.join();
     EXPECT_TRUE(config.hasBattery()) << "read from the login data";
+    EXPECT_TRUE(published.Read().hasBattery()) << "published for the SIP thread";
 
     robot_control::OnHeadMoveMessage(robot_control::PackDouble(2),
                                      static_cast<LPARAM>(robot_control::PackDouble(-1)), 0, false,
@@ -130,8 +156,6 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
     EXPECT_EQ(lines[1], "headMoveDelta 2 -1");
     EXPECT_NE(lines[2].find(" 2 "), std::string::npos) << lines[2];
 
-    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage(
-        "sensorGroup", "batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0"));
     ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("ss", "battUPS 1 64 0 0"));
     GallwentTestControl::Flush();
     std::optional<double> level;

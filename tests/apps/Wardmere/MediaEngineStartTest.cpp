@@ -26,14 +26,17 @@ TEST(MediaEngineStart, WithoutAControllerTheEngineStartsButTheStartFails) {
     Farrowby engine;
     RecordingOutputs recorded;
     int cleared = 0;
-    media_engine::Parts parts{engine, nullptr, nullptr, [&cleared] { ++cleared; },
-                              recorded.Outputs()};
+    media_engine::Parts parts(engine, recorded.Outputs());
+    parts.controller = media_engine::NoRobotController;
+    parts.redrawMainView = [] {};
+    parts.clearVideoDevices = [&cleared] { ++cleared; };
     EXPECT_FALSE(media_engine::StartFarrowby(parts, {}, {}));
     EXPECT_TRUE(engine.IsInitialized());
     EXPECT_EQ(recorded.events.back().first, "/media-engine/failed-to-start");
     EXPECT_EQ(cleared, 1) << "every start begins with a stop";
 
-    parts.controller = std::make_shared<KZController>();
+    auto controller = std::make_shared<KZController>();
+    parts.controller = [controller] { return controller; };
     EXPECT_TRUE(media_engine::StartFarrowby(parts, {}, {}));
     EXPECT_EQ(recorded.events.back().first, "/media-engine/started");
     engine.SimulateInitializeResult(false);
@@ -44,8 +47,10 @@ TEST(MediaEngineStart, WithoutAControllerTheEngineStartsButTheStartFails) {
 TEST(MediaEngineStart, TheWizardStartsTheEngineOnlyWhenItIsNotRunning) {
     Farrowby engine;
     RecordingOutputs recorded;
-    media_engine::Parts parts{engine, std::make_shared<KZController>(), nullptr, nullptr,
-                              recorded.Outputs()};
+    media_engine::Parts parts(engine, recorded.Outputs());
+    parts.controller = [controller = std::make_shared<KZController>()] { return controller; };
+    parts.redrawMainView = [] {};
+    parts.clearVideoDevices = [] {};
     media_engine::WizardStart start;
     start.lastSelectedRobot = "ROBOT-1";
     EXPECT_TRUE(media_engine::StartFarrowbyForBrowser(parts, start));

@@ -238,7 +238,10 @@ TEST_F(NetworkTab, AsHostWithAPeerThatChoosesVideoModesThePageOffersTheSelector)
     preferences->advancedVideoControls = true;
     preferences->saveSessionPreferences = true;
     RecordingOutputs hostPage;
-    NetworkWnd host(NetworkWnd::Links{hostPage.Outputs(), {}});
+    NetworkWnd::Links hostLinks;
+    hostLinks.page = hostPage.Outputs();
+    hostLinks.network = [] { return std::shared_ptr<Mervalt>(); };
+    NetworkWnd host(hostLinks);
     ASSERT_TRUE(host.Create(nullptr, "", WS_CHILD, CRect(0, 0, 0, 0), &view, 0));
     EXPECT_EQ(hostPage.calls, std::vector<std::string>{"setNetworkVideoMode('smooth-motion');"});
     EXPECT_EQ(hostPage.events, (std::vector<std::pair<std::string, std::string>>{
@@ -254,7 +257,10 @@ TEST_F(NetworkTab, APeerThatCannotChooseVideoModesGetsTheBandwidthThroughSip) {
     GallwentTestControl::SetConnected(true, 1);
     GallwentTestControl::SetPeerUserAgent("Polycom HDX9004/3.0");
     RecordingOutputs otherPage;
-    NetworkWnd other(NetworkWnd::Links{otherPage.Outputs(), {}});
+    NetworkWnd::Links otherLinks;
+    otherLinks.page = otherPage.Outputs();
+    otherLinks.network = [] { return std::shared_ptr<Mervalt>(); };
+    NetworkWnd other(otherLinks);
     ASSERT_TRUE(other.Create(nullptr, "", WS_CHILD, CRect(0, 0, 0, 0), &view, 0));
     EXPECT_FALSE(other.PeerAcceptsVideoMode());
     EXPECT_TRUE(otherPage.calls.empty());

@@ -37,7 +37,7 @@ protected:
         RobotMessageHandlers::Dependencies deps;
         deps.outputs = recorded.Outputs();
         deps.sensorSystem = &sensors;
-        deps.robotConfig = &config;
+        deps.robotConfig = [this] { return config; };
         deps.engine = &engine;
         deps.stethoscope = stethoscope.Access();
         deps.robotState = [this] { return state; };
@@ -87,7 +87,7 @@ TEST_F(RobotMessageHandlersTest, SignalAndPanTiltStates) {
     std::vector<SharedHeadValues> written;
     RobotMessageHandlers::Dependencies deps;
     deps.sensorSystem = &sensors;
-    deps.robotConfig = &config;
+    deps.robotConfig = [this] { return config; };
     deps.writeSharedHead = [&written](const SharedHeadValues& v) { written.push_back(v); };
     RobotMessageHandlers panTilt(std::move(deps));
     panTilt.Install();

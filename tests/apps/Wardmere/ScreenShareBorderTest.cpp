@@ -42,7 +42,8 @@ protected:
         timerWindow = CreateWindowExA(0, "#32770", "Frame", WS_POPUP, 0, 0, 10, 10, nullptr,
                                       nullptr, nullptr, nullptr);
         ScreenShareBorderMgr::Links links;
-        links.engine = &engine;
+        links.localVideoMute = [this] { return engine.GetLocalVideoMute(); };
+        links.setLocalVideoMute = [this](bool mute) { engine.SetLocalVideoMute(mute); };
         links.returnWindow = [this] { return timerWindow; };
         links.page.pageEvent = [this](const std::string& path, const Json::Value*) {
             events.push_back(path);

@@ -116,7 +116,10 @@ protected:
         recorded.log.push_back(line);
     }
     SessionController Make() {
-        media_engine::Parts parts{engine, controller, nullptr, nullptr, recorded.Outputs()};
+        media_engine::Parts parts(engine, recorded.Outputs());
+        parts.controller = [this] { return controller; };
+        parts.redrawMainView = [] {};
+        parts.clearVideoDevices = [] {};
         return SessionController(frame, recorded.Outputs(), parts, config, taskLog,
                                  stethoscope.Access());
     }

@@ -33,14 +33,22 @@
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/Robot/AdvancedControls.h"
+#include "apps/Wardmere/Robot/AuxVideoDialog.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/KZControllerCommandQueue.h"
+#include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
+#include "apps/Wardmere/Session/AudioVideoSetup.h"
 #include "apps/Wardmere/Shell/CrashHandling.h"
+#include "apps/Wardmere/Shell/CustomJoystickPage.h"
+#include "apps/Wardmere/Shell/HandsetDialog.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/ProcessStartup.h"
 #include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
+#include "apps/Wardmere/Shell/StationMediaEngine.h"
+#include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
@@ -741,10 +749,47 @@ TEST_F(StationTest, TheRunningProgramConnectsEveryLink) {
     LogCapture log;
     Start();
     frame->GetSessionController();  // made on first use, as a session start makes it
+    frame->GetUpdatePrompt();       // made when the updater first speaks
+    // The sets made later in a session (the panel's tabs, the joystick page) or kept where the
+    // log of their making is out of reach, made as the program makes them.
+    const std::pair<const char*, std::vector<std::string>> sets[] = {
+        {"StationSessionEnvironment", StationSessionEnvironment::GetLinks().Unconnected()},
+        {"media engine", StationMediaEngineParts().Unconnected()},
+        {"AudioVideoSetup", theApp.GetAudioVideoSetup()->GetLinks().Unconnected()},
+        {"AdvancedControls", AdvancedControls::Links::Station().Unconnected()},
+        {"AuxVideoDialog", AuxVideoDialog::Links::Station().Unconnected()},
+        {"HandsetDialog", HandsetDialog::Links::Station().Unconnected()},
+        {"NetworkWnd", NetworkWnd::Links::Station().Unconnected()},
+        {"CustomJoystickPage", CustomJoystickPage::Links::Station().Unconnected()},
+        {"ScreenShareBorderMgr", ScreenShareBorderMgr::Links::Station().Unconnected()},
+    };
+    for (const auto& [set, empty] : sets)
+        EXPECT_TRUE(empty.empty()) << set << ": " << ::testing::PrintToString(empty);
     for (const std::string& text : log.Texts())
         EXPECT_EQ(text.find("unconnected link"), std::string::npos) << text;
-    EXPECT_TRUE(StationSessionEnvironment::GetLinks().Unconnected().empty());
     EXPECT_FALSE(log.Contains("is not connected"));
+}
+
+// Every stop of the media engine (the application's close, a session's end) empties the camera
+// list the video program kept, so the next run of the engine does not offer the last one's.
+TEST_F(StationTest, EveryMediaEngineStopEmptiesTheCameraList) {
+    Start();
+    const std::shared_ptr<AudioVideoSetup> setup = theApp.GetAudioVideoSetup();
+    ASSERT_TRUE(setup);
+    const auto keptAfter = [&](const std::function<void()>& stop) {
+        setup->AddVideoDevice(0, "Last session's camera");
+        stop();
+        // While the engine runs the list is the one kept from the video program's notices.
+        EXPECT_TRUE(theApp.GetFarrowby().Initialize({}, {}));
+        std::vector<std::string> cameras;
+        setup->GetVideoCaptureDevices(cameras);
+        theApp.GetFarrowby().ShutDown(false);
+        return cameras;
+    };
+    EXPECT_TRUE(keptAfter([] { theApp.StopFarrowby(false); }).empty());
+    EXPECT_TRUE(
+        keptAfter([&] { frame->GetSessionController().OnDisconnect(SessionResult{}); }).empty());
+    EXPECT_EQ(StationMediaEngineParts().controller(), theApp.m_kzController.Get());
 }
 
 // A screen share ends with the session and with the sign-out; a share that began with the

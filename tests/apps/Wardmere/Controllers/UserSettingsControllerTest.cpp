@@ -214,7 +214,10 @@ TEST_F(UserSettingsTest, AdvancedControlsSettingShowsOrHidesTheNetworkTabsVideoM
     EXPECT_TRUE(GetUserPreferences()->advancedVideoControls);
 
     RecordingOutputs page;
-    NetworkWnd tab(NetworkWnd::Links{page.Outputs(), {}});
+    NetworkWnd::Links links;
+    links.page = page.Outputs();
+    links.network = [] { return std::shared_ptr<Mervalt>(); };
+    NetworkWnd tab(links);
     advanced_controls::SetTabLookup(
         [&](int id) -> CWnd* { return id == advanced_controls::kNetworkTab ? &tab : nullptr; });
     EXPECT_EQ(CallText("POST", route, R"({"advancedControlsEnabled": false})"), "true");

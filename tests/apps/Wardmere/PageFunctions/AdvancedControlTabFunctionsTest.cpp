@@ -89,7 +89,9 @@ TEST_F(AdvancedControlTabFunctions, MainMicAndSpeakerSwitchesOnlyOnAPellorRobot)
 }
 
 TEST_F(AdvancedControlTabFunctions, VideoModeReachesTheNetworkTab) {
-    networkTab = std::make_unique<NetworkWnd>(NetworkWnd::Links{SessionOutputs(), {}});
+    NetworkWnd::Links links;
+    links.network = [] { return std::shared_ptr<Mervalt>(); };
+    networkTab = std::make_unique<NetworkWnd>(links);
     ASSERT_TRUE(networkTab->Create(nullptr, "", WS_CHILD, CRect(0, 0, 0, 0), &view,
                                    NetworkWnd::kControlId));
     CallAndRun("QXH_setVideoMode", {Str("sharp-image")});
