@@ -7,8 +7,9 @@
 //
 // What the page sees: everything the station serves is https://<registered domain>/...,
 // answered through the Fetch domain; frames of those hosts get the page functions bound on
-// their script context as a small script (each function a synchronous request to an
-// intercepted path, answered by running its body here on the renderer thread).
+// their script context as a small script (each call goes through a DevTools binding, or as a
+// synchronous request to an intercepted path, and is answered by running its body here on the
+// renderer thread; PageCall.h).
 
 #include <atomic>
 #include <condition_variable>

@@ -2,7 +2,8 @@
 // a one-way call holds the page, a small JSON route, start-up to the first page load, and the
 // browser processes' memory at idle. Times of page work are measured in the page
 // (performance.now) and reported as manual time. The page-call figures run twice: on the
-// engine's paths (argument 1) and on today's request path for every call (argument 0).
+// engine's paths (argument 1: one-way calls through the binding, waiting calls through the
+// document's answer slot) and on today's request path for every call (argument 0).
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +45,8 @@ struct ChromiumPage {
         if (!Harness::ChromiumInstalled() || !harness.Start(std::chrono::seconds(15), fastPaths))
             return false;
         browser = harness.Open("https://app.test/simple.html");
-        return browser && harness.PumpUntil([] { return Shared().Count("ready") >= 1; });
+        return browser && harness.PumpUntil([] { return Shared().Count("ready") >= 1; }) &&
+               (!fastPaths || harness.WaitForAnswerSlot(browser));
     }
 };
 
