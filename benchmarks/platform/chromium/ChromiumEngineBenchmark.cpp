@@ -13,15 +13,17 @@
 #include "ChromiumHarness.h"
 #include "cef/EngineTestSurface.h"
 #include "cef/HeadlessEngine.h"
+#include "chromium/PageCall.h"
 
 using namespace chromium_harness;
 
 namespace {
 
-double Median(std::vector<double> values) {
+// The value below which `share` of the values lie (0.5: the median).
+double Quantile(std::vector<double> values, double share) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[std::min(values.size() - 1, static_cast<size_t>(values.size() * share))];
 }
 
 // Runs an expression in the page and returns its number (awaiting a promise).
@@ -63,7 +65,9 @@ void MeasureInPage(benchmark::State& state, const std::string& expression) {
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["median_ms"] = Median(times);
+    state.counters["median_ms"] = Quantile(times, 0.5);
+    // A waiting call that misses the slot's budget shows in the tail.
+    state.counters["p95_ms"] = Quantile(times, 0.95);
 }
 
 void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
@@ -73,6 +77,43 @@ void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_Chromium_PageCallRoundTrip)
     ->Arg(1)
     ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
+// The waiting call through the answer slot and the same call as today's synchronous request,
+// alternated in one page, so that both meet the same load; the request is made as the page's
+// script makes it, with the document's token.
+void BM_Chromium_WaitingCallSlotBesideRequest(benchmark::State& state) {
+    ChromiumPage page;
+    if (!page.Open()) {
+        state.SkipWithError("Chromium is not installed or did not start");
+        return;
+    }
+    auto main = static_cast<chromium_engine::ChromiumFrame*>(page.browser->GetMainFrame().get());
+    const std::string token = main->Context() ? main->Context()->Token() : "";
+    const std::string request =
+        "const x=new XMLHttpRequest();x.open('POST','" +
+        std::string(chromium_engine::PageCall::kPath) + "QXH_Add',false);x.setRequestHeader('" +
+        chromium_engine::PageCall::kTokenHeader + "','" + token +
+        "');x.setRequestHeader('Content-Type','application/json');x.send('[1,2]');";
+    std::vector<double> slot, requests;
+    for (auto _ : state) {
+        const double viaSlot = PageNumber(
+            page.harness, page.browser,
+            "(()=>{const t=performance.now(); QXH_Add(1,2); return performance.now()-t;})()");
+        const double viaRequest = PageNumber(
+            page.harness, page.browser,
+            "(()=>{const t=performance.now();" + request + "return performance.now()-t;})()");
+        slot.push_back(viaSlot);
+        requests.push_back(viaRequest);
+        state.SetIterationTime(viaSlot / 1000.0);
+    }
+    state.counters["slot_median_ms"] = Quantile(slot, 0.5);
+    state.counters["request_median_ms"] = Quantile(requests, 0.5);
+    state.counters["slot_to_request"] = Quantile(slot, 0.5) / Quantile(requests, 0.5);
+}
+BENCHMARK(BM_Chromium_WaitingCallSlotBesideRequest)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);
