@@ -194,6 +194,10 @@ private:
             m_body = PageText("popup.html");
         } else if (path.rfind("/simple.html", 0) == 0) {
             m_body = PageText("simple.html");
+        } else if (path.rfind("/not-isolated.html", 0) == 0) {
+            // A document that states its own isolation policy: none.
+            m_body = PageText("simple.html");
+            m_headers = {{"Document-Isolation-Policy", "none"}};
         } else if (path.rfind("/oneway.html", 0) == 0) {
             m_body = PageText("oneway.html");
         } else if (path == "/app.html") {

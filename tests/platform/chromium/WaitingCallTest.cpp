@@ -224,4 +224,16 @@ TEST_F(WaitingCallChromiumTest, AFallbackRequestIsAnsweredFromTheCallsOneRun) {
     }
 }
 
+// A document that is not cross-origin isolated (its own policy says so) has no slot: its waiting
+// calls are requests, and they still work.
+TEST_F(WaitingCallChromiumTest, ADocumentWithoutIsolationCallsByRequest) {
+    auto browser = m_harness.Open("https://app.test/not-isolated.html");
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(m_harness.PumpUntil([] { return Shared().Count("ready") >= 2; }));
+    EXPECT_FALSE(m_harness.Evaluate(browser, "self.crossOriginIsolated").asBool());
+    EXPECT_EQ(m_harness.Evaluate(
+                  browser, Harness::CountingRequests("if(QXH_Hold('plain',2)!=='xx')throw 0;")),
+              Json::Value(1));
+}
+
 }  // namespace
