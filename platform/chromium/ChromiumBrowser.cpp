@@ -13,12 +13,13 @@ namespace chromium_engine {
 
 // ---- ChromiumContext ------------------------------------------------------------------------
 ChromiumContext::ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
-                                 std::string token)
+                                 std::string token, std::string slot)
     : DocumentContext(browser, frame,
                       "Eval is not available on this engine's script contexts; use "
                       "ExecuteJavaScript",
                       "Eval is not supported by this engine"),
-      m_token(std::move(token)) {}
+      m_token(std::move(token)),
+      m_slot(std::move(slot)) {}
 
 // ---- ChromiumFrame --------------------------------------------------------------------------
 ChromiumFrame::ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId,

@@ -216,7 +216,10 @@ void ChromiumEngine::Shutdown() {
         m_attachedPages.clear();
         m_initialTarget.clear();
     }
-    for (auto& [token, context] : contexts) context->Invalidate();
+    for (auto& [token, context] : contexts) {
+        m_waiting.Forget(token);
+        context->Invalidate();
+    }
     m_browsers.DropAll();
     Log("Engine shut down; Chromium has ended.");
 }
@@ -503,6 +506,7 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
     if (method == "Target.detachedFromTarget") {
         const std::string detached = params["sessionId"].asString();
         m_executionContexts.DropSession(detached);
+        m_waiting.WorkerDetached(detached);
         CefRefPtr<ChromiumBrowser> browser = BrowserBySession(detached);
         if (browser && detached == browser->SessionId() && !browser->Closed()) {
             // The page went away on Chromium's side: its window was closed there. When the
@@ -580,6 +584,7 @@ void ChromiumEngine::OnAttached(const Json::Value& params, const std::string& pa
         SetUpSession(sessionId, false);
         return;
     }
+    if (PageCall::AdoptSlotWorker(this, params, parentSession)) return;
     // Workers and anything else run as they would without us.
     m_pipe.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
 }
@@ -657,7 +662,7 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
     if (method.rfind("Runtime.executionContext", 0) == 0)
         m_executionContexts.OnEvent(sessionId, method, params);
     if (method == "Runtime.bindingCalled") {
-        PageCall::ServeOneWay(this, browser, sessionId, params);
+        PageCall::ServeBinding(this, browser, sessionId, params);
         return;
     }
     auto client = browser->GetClient();
@@ -827,8 +832,9 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
 std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser,
                                           CefRefPtr<ChromiumFrame> frame) {
     ReleaseContext(browser, frame);
-    unsigned char raw[16];
-    std::string token;
+    // The token, and the name of the document's slot worker (a second secret, so that the
+    // worker's name, which Chromium reports, never shows the token).
+    unsigned char raw[32];
     FILE* random = std::fopen("/dev/urandom", "rb");
     if (!random || std::fread(raw, 1, sizeof raw, random) != sizeof raw) {
         if (random) std::fclose(random);
@@ -837,11 +843,18 @@ std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser,
     }
     std::fclose(random);
     static const char* hex = "0123456789abcdef";
-    for (unsigned char c : raw) {
-        token.push_back(hex[c >> 4]);
-        token.push_back(hex[c & 15]);
+    std::string token, slot;
+    for (size_t i = 0; i < sizeof raw; ++i) {
+        std::string& into = i < 16 ? token : slot;
+        into.push_back(hex[raw[i] >> 4]);
+        into.push_back(hex[raw[i] & 15]);
     }
-    CefRefPtr<ChromiumContext> context = new ChromiumContext(browser, frame, token);
+    PageCall::Slot answers;
+    if (m_options.oneWayBinding && m_options.waitingSlot) {
+        answers.id = slot;
+        answers.budget = m_options.waitBudget;
+    }
+    CefRefPtr<ChromiumContext> context = new ChromiumContext(browser, frame, token, answers.id);
     frame->SetContext(context);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -861,7 +874,7 @@ std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser,
         if (m_options.oneWayBinding && kinds && kinds->IsOneWay(key, immediate))
             oneWay[key] = immediate;
     }
-    return PageCall::Script(names, token, oneWay);
+    return PageCall::Script(names, token, oneWay, answers);
 }
 
 void ChromiumEngine::ReleaseContext(CefRefPtr<ChromiumBrowser> browser,
@@ -873,6 +886,7 @@ void ChromiumEngine::ReleaseContext(CefRefPtr<ChromiumBrowser> browser,
         std::lock_guard<std::mutex> lock(m_mutex);
         m_contexts.erase(old->Token());
     }
+    m_waiting.Forget(old->Token());
     if (auto handler = RendererHandler()) handler->OnContextReleased(browser, frame, old);
     old->Invalidate();
 }

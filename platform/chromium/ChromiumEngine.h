@@ -7,8 +7,9 @@
 //
 // What the page sees: everything the station serves is https://<registered domain>/...,
 // answered through the Fetch domain; frames of those hosts get the page functions bound on
-// their script context as a small script (each function a synchronous request to an
-// intercepted path, answered by running its body here on the renderer thread).
+// their script context as a small script (each call goes through a DevTools binding, or as a
+// synchronous request to an intercepted path, and is answered by running its body here on the
+// renderer thread; PageCall.h).
 
 #include <atomic>
 #include <condition_variable>
@@ -28,6 +29,7 @@
 #include "chromium/DevToolsPipe.h"
 #include "chromium/ExecutionContexts.h"
 #include "chromium/LoopbackAnswers.h"
+#include "chromium/WaitingCalls.h"
 
 namespace chromium_engine {
 
@@ -47,6 +49,11 @@ struct LaunchOptions {
     // One-way page functions go through a binding and return at once; off, every page function
     // is a synchronous request (the comparison path; WARDMERE_CHROMIUM_PAGE_CALLS=request).
     bool oneWayBinding = true;
+    // Waiting page functions of cross-origin isolated documents answer through a slot in shared
+    // memory (WaitingCalls.h), with the binding above; the page watches it for waitBudget
+    // before it asks by request.
+    bool waitingSlot = true;
+    std::chrono::milliseconds waitBudget{50};
     // Large answers are fetched by Chromium from the station's loopback server (LoopbackAnswers.h)
     // rather than sent over the pipe; off with the request path above.
     bool loopbackAnswers = true;
@@ -58,11 +65,13 @@ struct LaunchOptions {
 class ChromiumContext : public cef_engine::DocumentContext {
 public:
     ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
-                    std::string token);
+                    std::string token, std::string slot);
     const std::string& Token() const { return m_token; }
+    const std::string& Slot() const { return m_slot; }
 
 private:
     const std::string m_token;  // the secret the document's page-function script sends along
+    const std::string m_slot;   // names the document's slot worker; empty: it has none
 };
 
 class ChromiumFrame : public cef_engine::EngineFrame<ChromiumBrowser, ChromiumContext> {
@@ -257,6 +266,7 @@ public:
                         CefRefPtr<ChromiumFrame> frame);  // renderer thread
     CefRefPtr<ChromiumContext> ContextByToken(const std::string& token);
     ExecutionContexts& Contexts() { return m_executionContexts; }
+    WaitingCalls& Waiting() { return m_waiting; }
     // The loopback server large answers go through; null when there is none.
     LoopbackAnswers* Loopback() { return m_loopback.get(); }
 
@@ -302,6 +312,7 @@ private:
     cef_engine::BrowserRegistry<ChromiumBrowser> m_browsers;
     DevToolsPipe m_pipe;
     ExecutionContexts m_executionContexts;
+    WaitingCalls m_waiting;
     std::unique_ptr<LoopbackAnswers> m_loopback;  // made before Chromium starts, ended after it
 
     std::mutex m_mutex;  // guards everything below

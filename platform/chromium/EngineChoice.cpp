@@ -63,6 +63,7 @@ EngineChoice UseChosenEngine(bool preferBuiltIn) {
             // comparison.
             const bool todays = Env("WARDMERE_CHROMIUM_PAGE_CALLS") == "request";
             options.oneWayBinding = !todays;
+            options.waitingSlot = !todays;
             options.loopbackAnswers = !todays;
             return std::make_unique<ChromiumEngine>(options);
         });

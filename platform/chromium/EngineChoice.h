@@ -27,8 +27,8 @@ EngineChoice ChooseEngine(bool preferBuiltIn, const std::string& binary = kChrom
 // Lets CefInitialize start the chosen engine (see cef_engine::SetBackendChooser); the choice
 // it made. $WARDMERE_CHROMIUM names another Chromium binary; $WARDMERE_CHROMIUM_FLAGS adds
 // switches to its command line (space-separated); WARDMERE_CHROMIUM_PAGE_CALLS=request makes
-// every page call a synchronous request, one-way ones too, and sends every answer over the
-// DevTools pipe.
+// every page call a synchronous request, one-way ones too, leaves the documents without an
+// answer slot and sends every answer over the DevTools pipe.
 EngineChoice UseChosenEngine(bool preferBuiltIn);
 
 }  // namespace chromium_engine

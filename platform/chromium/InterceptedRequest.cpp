@@ -236,6 +236,7 @@ private:
             cef_engine::SplitUrl(m_request->GetURL(), scheme, host) && m_engine->IsAppHost(host)) {
             // A document of the web application: its script context is made now, and the page
             // functions bound on it reach the page before any of the page's own script runs.
+            PageCall::IsolateDocument(m_engine, headers);
             auto self = Self();
             auto fulfil = [self, status, headers](const std::string& script) {
                 self->m_engine->Post(TID_IO, [self, status, headers, script] {

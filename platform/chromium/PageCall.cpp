@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <strings.h>
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/QXHBase64.h"
@@ -12,6 +13,7 @@
 #include "chromium/ChromiumEngine.h"
 #include "chromium/ExecutionContexts.h"
 #include "chromium/Responder.h"
+#include "chromium/WaitingCalls.h"
 #include "os/LoggableUrl.h"
 
 namespace chromium_engine::PageCall {
@@ -20,6 +22,7 @@ const char kPath[] = "/__wardmere__/call/";
 const char kTokenHeader[] = "X-Wardmere-Context";
 const char kCallbackName[] = "__wardmereCallback";
 const char kBinding[] = "__wardmereSend";
+const char kCallHeader[] = "X-Wardmere-Call";
 
 namespace {
 constexpr int kMaxDepth = 64;
@@ -72,7 +75,7 @@ bool IsCall(const std::string& url) {
 }
 
 std::string Script(const std::vector<std::string>& names, const std::string& token,
-                   const std::map<std::string, std::string>& oneWay) {
+                   const std::map<std::string, std::string>& oneWay, const Slot& slot) {
     Json::Value list(Json::arrayValue);
     for (auto& name : names)
         if (IsIdentifier(name)) list.append(name);
@@ -87,29 +90,64 @@ std::string Script(const std::vector<std::string>& names, const std::string& tok
             holder.append(value);
         sent[name] = holder;
     }
-    // A waiting function is a synchronous request: the page gets the value as a function's
-    // return. A one-way function hands its call to the binding and returns at once; without the
-    // binding it waits as the others do.
+    const std::string slotBytes = std::to_string(WaitingCalls::kSlotBytes);
+    // The slot worker: it gets the slot's memory from the document and writes what the station
+    // hands it. The slot is ready (word 1) once the worker has the memory and the station has
+    // greeted it, in either order: only then does the station know where to write.
+    const std::string worker =
+        "var s=null,u=null,o=!!self.__wmStation;function r(){if(s&&o)Atomics.store(s,1,1);}"
+        "self.__wmOn=function(){o=true;r();};"
+        "onmessage=function(e){s=new Int32Array(e.data,0,3);u=new Uint8Array(e.data,12);"
+        "onmessage=null;r();};"
+        // Word 2: the answer's length, or -1 when it does not fit; word 0: its call, last.
+        // (Chromium's encoder does not write into shared memory: the bytes are copied.)
+        "self.__wmPut=function(i,t){if(!s)return;var n=-1;if(t!==null){var b=new "
+        "TextEncoder().encode(t);if(b.length<=u.length){u.set(b);n=b.length;}}"
+        "Atomics.store(s,2,n);Atomics.store(s,0,i);};";
     return "(function(){var b=[],t=" + Compact(token) + ",n=" + Compact(list) +
            ",w=" + Compact(sent) +
-           ",s=null;function l(a){var r=[];for(var i=0;i<a.length;i++)r.push(a[i]===undefined?null:a[i]);return r;}"
+           ",s=null,q=null,k=0;function l(a){var r=[];for(var i=0;i<a.length;i++)r.push(a[i]===undefined?null:a[i]);return r;}"
            // A function passed to the station stays here; the station calls it back by number.
            "function j(v){return JSON.stringify(v,function(k,v){return typeof v==='function'?{$wmFunction:b.push(v)-1}:v;});}"
-           "function c(f,a){var x=new XMLHttpRequest();x.open('POST','" +
+           "function p(x){var r=JSON.parse(x);if('exception' in r)throw new Error(r.exception);return r.value;}"
+           // The synchronous request; i: the call's number when it first went to the slot.
+           "function c(f,a,i){var x=new XMLHttpRequest();x.open('POST','" +
            std::string(kPath) + "'+f,false);x.setRequestHeader('" + kTokenHeader +
-           "',t);x.setRequestHeader('Content-Type','application/json');x.send(j(l(a)));"
+           "',t);if(i)x.setRequestHeader('" + kCallHeader +
+           "',String(i));x.setRequestHeader('Content-Type','application/json');x.send(j(l(a)));"
            "if(x.status!==200)throw new Error(f+': the station did not answer ('+x.status+')');"
-           "var r=JSON.parse(x.responseText);if('exception' in r)throw new Error(r.exception);return r.value;}"
-           // The binding is taken off the window at the first one-way call (Chromium may install it
+           "return p(x.responseText);}"
+           // The binding is taken off the window at its first use (Chromium may install it
            // after this script has run).
-           "function o(f,a){if(!s&&typeof window." +
+           "function g(){if(!s&&typeof window." +
            std::string(kBinding) + "==='function'){s=window." + kBinding + ";delete window." +
            kBinding +
-           ";}if(!s)return c(f,a);"
-           "s(j({t:t,f:f,a:l(a)}));return w[f][0];}"
-           "n.forEach(function(f){var g=Object.prototype.hasOwnProperty.call(w,f)?"
-           "function(){return o(f,arguments);}:function(){return c(f,arguments);};"
-           "Object.defineProperty(window,f,{value:g,configurable:false,writable:false,enumerable:false});});"
+           ";}return s;}"
+           "function o(f,a){if(!g())return c(f,a,0);s(j({t:t,f:f,a:l(a)}));return w[f][0];}"
+           // A waiting call watches the slot (the page's thread may not sleep on it) until its
+           // answer is there or the budget is spent, then asks by request.
+           "function v(f,a){if(!q||Atomics.load(q.s,1)!==1||!g())return c(f,a,0);"
+           "var i=++k,e=performance.now()+" +
+           std::to_string(slot.budget.count()) +
+           ",m;s(j({t:t,f:f,a:l(a),c:i}));"
+           "while((m=Atomics.load(q.s,0))!==i&&performance.now()<e);"
+           "if(m===i){var z=Atomics.load(q.s,2);if(z>=0){var y=new Uint8Array(z);"
+           "y.set(q.u.subarray(0,z));return p(new TextDecoder().decode(y));}}"
+           "return c(f,a,i);}"
+           // Shared memory needs a cross-origin isolated document; without it every waiting
+           // call is a request.
+           "if(" +
+           Compact(slot.id) +
+           "&&self.crossOriginIsolated&&typeof SharedArrayBuffer==='function'){try{"
+           "var h=new SharedArrayBuffer(12+" +
+           slotBytes + "),r=new Worker(URL.createObjectURL(new Blob([" + Compact(worker) +
+           "],{type:'text/javascript'})),{name:" +
+           Compact(std::string(WaitingCalls::kWorkerPrefix) + slot.id) +
+           "});r.postMessage(h);q={s:new Int32Array(h,0,3),u:new Uint8Array(h,12)};}"
+           "catch(x){q=null;}}"
+           "n.forEach(function(f){var d=Object.prototype.hasOwnProperty.call(w,f)?"
+           "function(){return o(f,arguments);}:function(){return v(f,arguments);};"
+           "Object.defineProperty(window,f,{value:d,configurable:false,writable:false,enumerable:false});});"
            "Object.defineProperty(window,'" +
            std::string(kCallbackName) +
            "',{value:function(i,a){var f=b[i];if(f)f.apply(null,a);},configurable:false,writable:false,"
@@ -242,6 +280,50 @@ Json::Value Run(CefRefPtr<ChromiumContext> context, CefRefPtr<ChromiumFrame> fra
 }
 }  // namespace
 
+namespace {
+// Hands a waiting call's answer to the document's slot worker; null: it does not fit.
+void WriteSlot(ChromiumEngine* engine, const std::string& worker, int64_t id,
+               const Json::Value& body) {
+    const std::string text = Compact(body);
+    Json::Value params;
+    params["expression"] =
+        "__wmPut(" + std::to_string(id) + "," +
+        (text.size() <= WaitingCalls::kSlotBytes ? Compact(Json::Value(text)) : "null") + ")";
+    engine->Pipe().Send("Runtime.evaluate", params, worker);
+}
+
+// Runs waiting call `id` of the context's document once; its answer goes to the requests
+// waiting for it, else into the slot through `worker` (empty: none).
+void RunWaiting(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                CefRefPtr<ChromiumFrame> frame, CefRefPtr<ChromiumContext> context,
+                const std::string& name, const Json::Value& arguments, int64_t id,
+                const std::string& worker) {
+    browser->BeginSyncCall();
+    const std::string token = context->Token();
+    auto finish = [engine, browser, token, id, worker](const Json::Value& body) {
+        bool toSlot = false;
+        for (auto& reply : engine->Waiting().Finish(token, id, body, toSlot)) reply(body);
+        if (toSlot && !worker.empty()) WriteSlot(engine, worker, id, body);
+        browser->EndSyncCall();
+    };
+    if (!engine->Post(TID_RENDERER, [finish, context, frame, name, arguments] {
+            finish(Run(context, frame, name, arguments, false));
+        })) {
+        Json::Value body;
+        body["exception"] = name + ": the engine is stopping";
+        finish(body);
+    }
+}
+
+// A waiting call's number from its header: 0 when there is none or it is not one.
+int64_t CallNumber(const std::string& text) {
+    if (text.empty() || text.size() > 15 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return 0;
+    return std::stoll(text);
+}
+}  // namespace
+
 void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
            CefRefPtr<ChromiumFrame> frame, const Json::Value& request,
            std::unique_ptr<Responder> responder) {
@@ -296,6 +378,33 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
         refuse(400, "unreadable arguments");
         return;
     }
+    if (const int64_t id = CallNumber(HeaderOf(request["headers"], kCallHeader))) {
+        // The page gave up watching the slot for this call: it is answered from the call's one
+        // run, whichever way that run began.
+        std::shared_ptr<Responder> answer(std::move(responder));
+        Json::Value stored;
+        auto reply = [answer](const Json::Value& body) { Answer(*answer, 200, body); };
+        switch (engine->Waiting().ClaimFromRequest(context->Token(), id, reply, stored)) {
+            case WaitingCalls::FromRequest::kAnswered:
+                Answer(*answer, 200, stored);
+                return;
+            case WaitingCalls::FromRequest::kParked:
+                return;
+            case WaitingCalls::FromRequest::kRun:
+                RunWaiting(engine, browser, frame, context, name, arguments, id, {});
+                return;
+            case WaitingCalls::FromRequest::kStale:
+                break;
+        }
+        engine->Log(
+            "WARNING: page-function call refused (an older call than the document's "
+            "latest): " +
+            os::LoggableUrl(url));
+        Json::Value body;
+        body["exception"] = "an older call than the document's latest";
+        Answer(*answer, 409, body);
+        return;
+    }
     std::shared_ptr<Responder> answer(std::move(responder));
     browser->BeginSyncCall();
     const bool posted =
@@ -311,11 +420,11 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
     }
 }
 
-void ServeOneWay(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
-                 const std::string& sessionId, const Json::Value& params) {
+void ServeBinding(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                  const std::string& sessionId, const Json::Value& params) {
     if (params["name"].asString() != kBinding) return;
     auto refuse = [&](const std::string& why) {
-        engine->Log("WARNING: one-way page-function call refused (" + why + ").");
+        engine->Log("WARNING: page-function call through the binding refused (" + why + ").");
     };
     // Frame and origin are Chromium's report of the calling context, not the payload's word.
     CallingContext caller;
@@ -336,7 +445,8 @@ void ServeOneWay(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     if (!reader->parse(payload.data(), payload.data() + payload.size(), &call, nullptr) ||
         !call.isObject() || !call["t"].isString() || !call["f"].isString() ||
-        !call["a"].isArray()) {
+        !call["a"].isArray() ||
+        (call.isMember("c") && !(call["c"].isIntegral() && call["c"].asInt64() > 0))) {
         refuse("unreadable call");
         return;
     }
@@ -352,11 +462,49 @@ void ServeOneWay(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
         return;
     }
     const Json::Value arguments = call["a"];
+    if (call.isMember("c")) {
+        const int64_t id = call["c"].asInt64();
+        // Not claimed: the page's fallback request came first and ran it.
+        if (!engine->Waiting().ClaimFromBinding(context->Token(), id)) return;
+        RunWaiting(engine, browser, frame, context, name, arguments, id,
+                   engine->Waiting().WorkerFor(context->Slot(), frame->Id(), caller.origin));
+        return;
+    }
     engine->Post(TID_RENDERER, [engine, frame, context, name, arguments] {
         const Json::Value body = Run(context, frame, name, arguments, true);
         if (body.isMember("exception"))
             engine->Log("WARNING: " + name + " (one way): " + body["exception"].asString());
     });
+}
+
+void IsolateDocument(ChromiumEngine* engine,
+                     std::vector<std::pair<std::string, std::string>>& headers) {
+    if (!engine->Options().oneWayBinding || !engine->Options().waitingSlot) return;
+    for (auto& [name, value] : headers)
+        if (strcasecmp(name.c_str(), "Document-Isolation-Policy") == 0) return;
+    headers.emplace_back("Document-Isolation-Policy", "isolate-and-credentialless");
+}
+
+bool AdoptSlotWorker(ChromiumEngine* engine, const Json::Value& params,
+                     const std::string& parentSession) {
+    const Json::Value& info = params["targetInfo"];
+    const std::string title = info["title"].asString();
+    const std::string prefix = WaitingCalls::kWorkerPrefix;
+    if (info["type"].asString() != "worker" || title.rfind(prefix, 0) != 0 ||
+        !engine->BrowserBySession(parentSession))
+        return false;
+    // A blob worker's address carries its document's origin: blob:https://host/<uuid>.
+    const std::string url = info["url"].asString();
+    if (url.rfind("blob:", 0) != 0) return false;
+    const std::string sessionId = params["sessionId"].asString();
+    engine->Waiting().WorkerAttached(sessionId, title.substr(prefix.size()),
+                                     info["parentFrameId"].asString(), OriginOf(url.substr(5)));
+    engine->Pipe().Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
+    // Known now, the worker may mark the slot ready; whether its script has run yet or not.
+    Json::Value greet;
+    greet["expression"] = "self.__wmStation=1;if(typeof __wmOn==='function')__wmOn();";
+    engine->Pipe().Send("Runtime.evaluate", greet, sessionId);
+    return true;
 }
 
 }  // namespace chromium_engine::PageCall

@@ -2,8 +2,9 @@
 // a one-way call holds the page, a small JSON route, large answers, start-up to the first page
 // load, and the browser processes' memory at idle. Times of page work are measured in the page
 // (performance.now) and reported as manual time. The Chromium figures run twice: on the
-// engine's paths (argument 1) and on today's paths, every call a request and every answer over
-// the DevTools pipe (argument 0).
+// engine's paths (argument 1: one-way calls through the binding, waiting calls through the
+// document's answer slot, large answers over loopback) and on today's paths, every call a
+// request and every answer over the DevTools pipe (argument 0).
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "ChromiumHarness.h"
 #include "cef/EngineTestSurface.h"
 #include "cef/HeadlessEngine.h"
+#include "chromium/PageCall.h"
 
 using namespace chromium_harness;
 
@@ -23,10 +25,11 @@ namespace {
 void BM_BuiltIn_IdleMemory(benchmark::State& state);
 BENCHMARK(BM_BuiltIn_IdleMemory)->Iterations(1);
 
-double Median(std::vector<double> values) {
+// The value below which `share` of the values lie (0.5: the median).
+double Quantile(std::vector<double> values, double share) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    return values[std::min(values.size() - 1, static_cast<size_t>(values.size() * share))];
 }
 
 // Runs an expression in the page and returns its number (awaiting a promise).
@@ -50,7 +53,8 @@ struct ChromiumPage {
         if (!Harness::ChromiumInstalled() || !harness.Start(std::chrono::seconds(15), fastPaths))
             return false;
         browser = harness.Open("https://app.test/simple.html");
-        return browser && harness.PumpUntil([] { return Shared().Count("ready") >= 1; });
+        return browser && harness.PumpUntil([] { return Shared().Count("ready") >= 1; }) &&
+               (!fastPaths || harness.WaitForAnswerSlot(browser));
     }
 };
 
@@ -67,7 +71,9 @@ void MeasureInPage(benchmark::State& state, const std::string& expression) {
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
-    state.counters["median_ms"] = Median(times);
+    state.counters["median_ms"] = Quantile(times, 0.5);
+    // A waiting call that misses the slot's budget shows in the tail.
+    state.counters["p95_ms"] = Quantile(times, 0.95);
 }
 
 void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
@@ -77,6 +83,43 @@ void BM_Chromium_PageCallRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_Chromium_PageCallRoundTrip)
     ->Arg(1)
     ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+
+// The waiting call through the answer slot and the same call as today's synchronous request,
+// alternated in one page, so that both meet the same load; the request is made as the page's
+// script makes it, with the document's token.
+void BM_Chromium_WaitingCallSlotBesideRequest(benchmark::State& state) {
+    ChromiumPage page;
+    if (!page.Open()) {
+        state.SkipWithError("Chromium is not installed or did not start");
+        return;
+    }
+    auto main = static_cast<chromium_engine::ChromiumFrame*>(page.browser->GetMainFrame().get());
+    const std::string token = main->Context() ? main->Context()->Token() : "";
+    const std::string request =
+        "const x=new XMLHttpRequest();x.open('POST','" +
+        std::string(chromium_engine::PageCall::kPath) + "QXH_Add',false);x.setRequestHeader('" +
+        chromium_engine::PageCall::kTokenHeader + "','" + token +
+        "');x.setRequestHeader('Content-Type','application/json');x.send('[1,2]');";
+    std::vector<double> slot, requests;
+    for (auto _ : state) {
+        const double viaSlot = PageNumber(
+            page.harness, page.browser,
+            "(()=>{const t=performance.now(); QXH_Add(1,2); return performance.now()-t;})()");
+        const double viaRequest = PageNumber(
+            page.harness, page.browser,
+            "(()=>{const t=performance.now();" + request + "return performance.now()-t;})()");
+        slot.push_back(viaSlot);
+        requests.push_back(viaRequest);
+        state.SetIterationTime(viaSlot / 1000.0);
+    }
+    state.counters["slot_median_ms"] = Quantile(slot, 0.5);
+    state.counters["request_median_ms"] = Quantile(requests, 0.5);
+    state.counters["slot_to_request"] = Quantile(slot, 0.5) / Quantile(requests, 0.5);
+}
+BENCHMARK(BM_Chromium_WaitingCallSlotBesideRequest)
     ->UseManualTime()
     ->Iterations(300)
     ->Unit(benchmark::kMicrosecond);

@@ -56,10 +56,11 @@ struct State {
     std::vector<Observed> observed;
     std::vector<Report> reports;
     std::vector<std::string> popupsAsked;
-    // The one-way QXH_Note calls ("<what>:<n>") and the frame each ran in, in the order run.
+    // The one-way QXH_Note calls and the waiting QXH_Hold calls ("<what>:<n>") and the frame
+    // each ran in, in the order run.
     std::vector<std::string> notes;
     std::vector<std::string> noteFrames;
-    bool releaseHeld = false;  // a note "hold" waits for it before it is recorded
+    bool releaseHeld = false;  // a note or held call "hold" waits for it before it is recorded
     std::vector<CefRefPtr<CefBrowser>> browsers;  // OnAfterCreated order
     int closed = 0;
     int terminations = 0;
@@ -193,6 +194,10 @@ private:
             m_body = PageText("popup.html");
         } else if (path.rfind("/simple.html", 0) == 0) {
             m_body = PageText("simple.html");
+        } else if (path.rfind("/not-isolated.html", 0) == 0) {
+            // A document that states its own isolation policy: none.
+            m_body = PageText("simple.html");
+            m_headers = {{"Document-Isolation-Policy", "none"}};
         } else if (path.rfind("/oneway.html", 0) == 0) {
             m_body = PageText("oneway.html");
         } else if (path == "/app.html") {
@@ -270,6 +275,22 @@ public:
                 state.noteFrames.push_back(frame ? frame->GetIdentifier().ToString() : "");
             }
             state.Notify();
+        } else if (n == "QXH_Hold") {
+            // A waiting function: recorded with the notes, "hold" kept until released; its
+            // answer is a text of the length asked for.
+            const std::string what = args.at(0)->GetStringValue();
+            const int length = args.at(1)->GetIntValue();
+            {
+                std::unique_lock<std::mutex> lock(state.mutex);
+                if (what == "hold")
+                    state.cv.wait_for(lock, std::chrono::seconds(20),
+                                      [&] { return state.releaseHeld; });
+                state.notes.push_back(what + ":" + std::to_string(length));
+                auto frame = CefV8Context::GetCurrentContext()->GetFrame();
+                state.noteFrames.push_back(frame ? frame->GetIdentifier().ToString() : "");
+            }
+            state.Notify();
+            retval = CefV8Value::CreateString(std::string(static_cast<size_t>(length), 'x'));
         } else if (n == "QXH_RequestEvent") {
             // Raised while this call is being served (the page waits for the answer): it
             // reaches the page after the answer.
@@ -306,7 +327,7 @@ public:
         CefRefPtr<CefV8Handler> handler = new PageFunctions();
         for (const char* name :
              {"QXH_Add", "QXH_Echo", "QXH_Throw", "QXH_Report", "QXH_WaitForBrowser",
-              "QXH_RequestEvent", "QXH_Subscribe", "QXH_Note"})
+              "QXH_RequestEvent", "QXH_Subscribe", "QXH_Note", "QXH_Hold"})
             context->GetGlobal()->SetValue(name, CefV8Value::CreateFunction(name, handler),
                                            V8_PROPERTY_ATTRIBUTE_READONLY);
     }
@@ -462,6 +483,7 @@ public:
         options.userDataDir = m_profile + "/profile";
         options.hangLimit = hangLimit;
         options.oneWayBinding = fastPaths;
+        options.waitingSlot = fastPaths;
         options.loopbackAnswers = fastPaths;
         auto engine = std::make_unique<chromium_engine::ChromiumEngine>(options);
         m_engine = engine.get();
@@ -521,6 +543,33 @@ public:
     }
 
     CefRefPtr<Client> ClientOf() { return m_client; }
+
+    // Runs an expression in the browser's page and returns its value (a promise awaited).
+    Json::Value Evaluate(CefRefPtr<CefBrowser> browser, const std::string& expression) {
+        Json::Value params, result;
+        params["expression"] = expression;
+        params["returnByValue"] = true;
+        params["awaitPromise"] = true;
+        m_engine->Pipe().Call(
+            "Runtime.evaluate", params,
+            static_cast<chromium_engine::ChromiumBrowser*>(browser.get())->SessionId(), &result);
+        return result["result"].get("value", Json::Value());
+    }
+
+    // The synchronous requests the page makes while it runs `calls` (statements).
+    static std::string CountingRequests(const std::string& calls) {
+        return "(()=>{let n=0;const o=XMLHttpRequest.prototype.open;"
+               "XMLHttpRequest.prototype.open=function(){n++;return o.apply(this,arguments);};"
+               "try{" +
+               calls + "}finally{XMLHttpRequest.prototype.open=o;}return n;})()";
+    }
+
+    // Waits until the page's waiting calls go through its answer slot (its worker started and
+    // known to the station), so that they make no request.
+    bool WaitForAnswerSlot(CefRefPtr<CefBrowser> browser) {
+        return PumpUntil(
+            [&] { return Evaluate(browser, CountingRequests("QXH_Add(1,1);")).asInt() == 0; });
+    }
 
 private:
     chromium_engine::ChromiumEngine* m_engine = nullptr;

@@ -108,8 +108,8 @@ TEST_F(OneWayBindingTest, ChromiumBindingCallReturnsBeforeTheStationHasRunIt) {
 }
 
 // Chromium installs a binding in every document's context of the target, a frame of another
-// origin included: the station refuses its calls by the origin Chromium reports for the calling
-// context, even when the call carries the app document's own token.
+// origin included: the station refuses its calls, one-way and waiting, by the origin Chromium
+// reports for the calling context, even when the call carries the app document's own token.
 TEST_F(OneWayBindingTest, ChromiumBindingInAFrameOfAnotherOriginIsRefusedEvenWithTheToken) {
     auto browser = m_harness.Open("https://app.test/oneway.html");
     ASSERT_TRUE(browser);
@@ -123,6 +123,9 @@ TEST_F(OneWayBindingTest, ChromiumBindingInAFrameOfAnotherOriginIsRefusedEvenWit
         "if (binding) __wardmereSend(JSON.stringify({t: '" +
         token +
         "', f: 'QXH_Note', a: ['foreign', 1]}));"
+        "if (binding) __wardmereSend(JSON.stringify({t: '" +
+        token +
+        "', f: 'QXH_Hold', a: ['foreign-wait', 1], c: 1}));"
         "parent.postMessage({foreign: true, hasNames: has, binding: binding}, '*');<\\/script>";
     Evaluate(browser,
              "var f = document.createElement('iframe'); f.sandbox = 'allow-scripts';"
@@ -131,6 +134,7 @@ TEST_F(OneWayBindingTest, ChromiumBindingInAFrameOfAnotherOriginIsRefusedEvenWit
     ASSERT_TRUE(WaitForNote("after-foreign:0"));
     std::lock_guard<std::mutex> lock(Shared().mutex);
     EXPECT_EQ(std::count(Shared().notes.begin(), Shared().notes.end(), "foreign:1"), 0);
+    EXPECT_EQ(std::count(Shared().notes.begin(), Shared().notes.end(), "foreign-wait:1"), 0);
     Json::Value seen;
     for (auto& report : Shared().reports)
         if (report.name == "foreign") Json::Reader().parse(report.detail, seen);
