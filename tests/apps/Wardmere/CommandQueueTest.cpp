@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "apps/Wardmere/Robot/CommandQueue.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -42,9 +43,7 @@ protected:
 };
 
 bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 500 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
+    return testing_support::WaitUntil(done, std::chrono::seconds(5));
 }
 
 TEST(CommandQueueTest, WithoutSemaphoreTheConsumerIsNotStarted) {

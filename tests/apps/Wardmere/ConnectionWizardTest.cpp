@@ -17,6 +17,7 @@
 #include "shared/portable/lib/SipGallwent/ServiceReachability/ServiceReachability.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
 #include "tests/apps/Wardmere/WizardTestSupport.h"
+#include "tests/support/NullCallbacks.h"
 #include "win32/Beep.h"
 #include "win32/Clock.h"
 
@@ -25,10 +26,6 @@ namespace {
 using cef_engine::TestSurface;
 using page_function_testing::PageFunctionEngine;
 using namespace signin_testing;
-
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
-    return true;
-}
 
 // The wizard on a network-management object of the test's own.
 class TestWizard : public ConnectionWizardBackgroundWnd {
@@ -108,7 +105,7 @@ protected:
     std::shared_ptr<win32::ManualClock> clock = std::make_shared<win32::ManualClock>();
     win32::ScopedClock scopedClock{clock};
     RecordingMainFrame frame;
-    FMS2UserAuthentication auth{&NoCredentials};
+    FMS2UserAuthentication auth{&testing_support::IgnoreCredentials};
     std::shared_ptr<Mervalt> network = std::make_shared<Mervalt>("", "");
     std::vector<NetworkAdapter> adapters;
     std::unique_ptr<PageEventRecorder> recorder;

@@ -16,6 +16,7 @@
 #include "apps/Wardmere/Shell/HangCheck.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempProductRoot.h"
 #include "win32/Window.h"
 
@@ -41,13 +42,6 @@ HWND MakeFrame() {
     RegisterClassA(&wc);
     return CreateWindowExA(0, "HangCheckTestFrame", "frame", WS_VISIBLE, 0, 0, 10, 10, nullptr,
                            nullptr, nullptr, nullptr);
-}
-
-std::string ReadFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -147,10 +141,10 @@ TEST(HangCheckTest, ABlockedUiThreadEndsTheProcessAsHungWithACrashReport) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
 
-    const std::string log = ReadFile(root.Path() / "logs" / "HangChild.log");
+    const std::string log = testing_support::ReadFile(root.Path() / "logs" / "HangChild.log");
     EXPECT_NE(log.find("Return. VIXA is hung!"), std::string::npos);
     EXPECT_NE(log.find("Timed out after"), std::string::npos);
-    const std::string record = ReadFile(report);
+    const std::string record = testing_support::ReadFile(report);
     std::istringstream lines(record);
     std::string hung, main;
     std::getline(lines, hung);

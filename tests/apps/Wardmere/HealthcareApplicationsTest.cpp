@@ -28,6 +28,7 @@
 #include "tests/apps/Wardmere/TestRoot.h"
 #include "tests/support/EmptyPage.h"
 #include "tests/support/LoopbackSsoServer.h"
+#include "tests/support/NullCallbacks.h"
 #include "tests/support/PageCallPage.h"
 #include "win32/Process.h"
 
@@ -35,10 +36,6 @@ namespace {
 
 using cef_engine::TestSurface;
 namespace fs = std::filesystem;
-
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
-    return true;
-}
 
 VuradicareApplication App(std::string name, std::string url) {
     VuradicareApplication app;
@@ -148,7 +145,7 @@ protected:
     std::unique_ptr<PageEventRecorder> page;
     CefRefPtr<VixaCefSimpleHandler> appHandler;
     CefRefPtr<CefBrowser> appBrowser;
-    FMS2UserAuthentication auth{&NoCredentials};
+    FMS2UserAuthentication auth{&testing_support::IgnoreCredentials};
 };
 
 TEST_F(HealthcareApplicationsTest, RegistersTheLaunchFlagThenEachNamedApplicationByName) {

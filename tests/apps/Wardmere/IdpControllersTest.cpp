@@ -6,12 +6,9 @@
 #include "apps/Wardmere/Controllers/IdpOauthControllers.h"
 #include "apps/Wardmere/Controllers/NavigationController.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "tests/support/NullCallbacks.h"
 
 namespace {
-
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
-    return true;
-}
 
 std::string Text(const Response& response) {
     return std::string(response.body.begin(), response.body.end());
@@ -70,7 +67,7 @@ TEST(IdpControllers, NavigationAndUserInfo) {
 
     EXPECT_NE(Text(UserInfoController(nullptr).GetDisplayName({})).find("\"displayName\" : \"\""),
               std::string::npos);
-    FMS2UserAuthentication auth(&NoCredentials);
+    FMS2UserAuthentication auth(&testing_support::IgnoreCredentials);
     auth.SetDisplayName("Dr. Zoë");
     EXPECT_NE(Text(UserInfoController(&auth).GetDisplayName({})).find("Dr. Zo"), std::string::npos);
     // No manager registered: the info route answers null.

@@ -19,17 +19,15 @@
 #include "shared/portable/lib/Url/UrlQuery.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
 #include "tests/apps/Wardmere/TestRoot.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/LoopbackIdentityProvider.h"
+#include "tests/support/NullCallbacks.h"
 #include "win32/Sync.h"
 
 namespace {
 
 using cef_engine::TestSurface;
 using page_function_testing::PageFunctionEngine;
-
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
-    return true;
-}
 
 // No extra browsers: the test plays the identity-provider browser itself.
 class HeadlessHost : public IdpOauthHost {
@@ -55,11 +53,7 @@ std::string PathOf(const std::string& url) {
 class IdpLoopbackTest : public PageFunctionEngine {
 protected:
     void SetUp() override {
-        const auto config = testing_support::TestProductRoot() / "config";
-        std::filesystem::create_directories(config);
-        std::ofstream(config / "NetworkEnvironment.json")
-            << R"({"services": [{"service": 6, "platform": 0, "host": "vixa"},)" +
-                   peer.EnvironmentEntries() + "]}";
+        peer.WriteNetworkEnvironment(testing_support::TestProductRoot());
         PageFunctionEngine::SetUp();
         UiDispatcher::SetUiThread(GetCurrentThreadId());
         manager = std::make_unique<IdpOauthManager>(&host);
@@ -113,16 +107,13 @@ TEST_F(IdpLoopbackTest, TheWholeSignInRunsWithRealRequests) {
     EXPECT_EQ(JwtDecoder(accessToken).GetPreferredUsernameClaim(), "bob");
 
     // Then the fleet sign-in: the token goes with the fleet requests.
-    FMS2UserAuthentication auth(&NoCredentials);
+    FMS2UserAuthentication auth(&testing_support::IgnoreCredentials);
     auth.SetUserCredentials("bob", accessToken, answer["refresh_token"].asString(), true, "");
     auth.PushUserCredentials();
     auth.StartUserAuthenticationLogThread();
     // The request arrives on the peer's thread, which does not wake the pump: look every 10 ms.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!TestSurface::PumpUntil([&] { return !peer.FleetRequests().empty(); },
-                                   std::chrono::milliseconds(10)) &&
-           std::chrono::steady_clock::now() < end) {}
-    ASSERT_FALSE(peer.FleetRequests().empty());
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !peer.FleetRequests().empty(); },
+                                           std::chrono::seconds(10), page_function_testing::Pump));
     const auto fleet = peer.FleetRequests()[0];
     EXPECT_EQ(fleet.path, "/client/oauth/userdevice");
     EXPECT_EQ(fleet.authorization, "Bearer " + accessToken);

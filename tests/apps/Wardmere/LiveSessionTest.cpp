@@ -22,6 +22,7 @@
 #include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
 #include "sharedportable/SensorSystemKZ.h"
+#include "tests/support/NullCallbacks.h"
 #include "tests/support/TempProductRoot.h"
 
 namespace {
@@ -29,13 +30,11 @@ using namespace std::chrono_literals;
 
 // The SIP manager's callbacks as the station's callback object receives them: kept for the
 // "UI thread" (the test) to act on.
-struct StationCallbacks : Gallwent::CallbackObject {
+struct StationCallbacks : testing_support::NullSessionCallbacks {
     std::mutex mutex;
     std::condition_variable changed;
     std::optional<OutboundConnectionResult> outbound;
     std::optional<SessionResult> done;
-    void onReserved1() override {}
-    void onInboundConnectionResult(const InboundConnectionResult&) override {}
     void onOutboundConnectionResult(const OutboundConnectionResult& result) override {
         std::lock_guard lock(mutex);
         outbound = result;
@@ -46,13 +45,6 @@ struct StationCallbacks : Gallwent::CallbackObject {
         done = result;
         changed.notify_all();
     }
-    void GetHostInfoXml(bool, std::string&) override {}
-    void onIncomingRingingMessage(const std::string&) override {}
-    void onReserved9() override {}
-    bool onReserved10() override { return false; }
-    void onReserved11() override {}
-    void OnSipPresenceStatusChange(const SipContact&) override {}
-    bool onReserved13() override { return false; }
     template <typename T>
     T Wait(std::optional<T>& slot) {
         std::unique_lock lock(mutex);

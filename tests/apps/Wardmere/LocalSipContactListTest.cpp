@@ -11,19 +11,9 @@
 #include "TestRoot.h"
 #include "apps/Wardmere/Robot/LocalSipContactList.h"
 #include "shared/portable/lib/Anvelle/UniqueTwoWayMap.h"
+#include "tests/support/FileText.h"
 
 namespace {
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 std::string Doc(const std::string& contacts) {
     return "<?xml version=\"1.0\"?><Body><LocalSipContacts>" + contacts +
            "</LocalSipContacts></Body>";
@@ -101,7 +91,7 @@ TEST_F(LocalSipContactListTest, LoadResultsAndWhatTheListHoldsAfterwards) {
         EXPECT_EQ(list.Load(any), 2u);  // no file: unchanged
         EXPECT_FALSE(any);
         list.AddOrUpdateContact("old", "sip:old@x", false);
-        WriteFile(m_file, c.text);
+        testing_support::WriteFile(m_file, c.text);
         EXPECT_EQ(list.Load(any), c.result);
         EXPECT_EQ(list.Pairs(), c.pairs);
         EXPECT_EQ(any, c.result == 0 || c.result == 4 || (c.result == 3 && c.pairs != old));
@@ -112,7 +102,7 @@ TEST_F(LocalSipContactListTest, SpecialCharactersSurviveASaveAndALoadInNameOrder
     LocalSipContactList list(m_file);
     ASSERT_TRUE(list.AddOrUpdateContact("Zed <\"&'>", "sip:z@x", true));
     ASSERT_TRUE(list.AddOrUpdateContact("Alpha", "sip:a@x", true));
-    const std::string text = ReadFile(m_file);
+    const std::string text = testing_support::ReadFile(m_file);
     EXPECT_LT(text.find("<Name>Alpha</Name><SipUri>sip:a@x</SipUri>"), text.find("<Name>Zed"));
     EXPECT_NE(text.find("<LocalSipContacts><Contact><Name>"),
               std::string::npos);  // no blanks between pieces
@@ -128,13 +118,14 @@ TEST_F(LocalSipContactListTest, SpecialCharactersSurviveASaveAndALoadInNameOrder
     EXPECT_EQ(std::filesystem::last_write_time(m_file), stamp);
     EXPECT_TRUE(again.RemoveContact("sip:a@x", true));
     EXPECT_TRUE(again.RemoveContact("sip:z@x", true));
-    EXPECT_NE(ReadFile(m_file).find("<LocalSipContacts></LocalSipContacts>"), std::string::npos);
+    EXPECT_NE(testing_support::ReadFile(m_file).find("<LocalSipContacts></LocalSipContacts>"),
+              std::string::npos);
 }
 
 TEST_F(LocalSipContactListTest, ASaveInterruptedMidWriteLeavesThePreviousFileWhole) {
     LocalSipContactList list(m_file);
     ASSERT_TRUE(list.AddOrUpdateContact("first", "sip:first@x", true));
-    const std::string before = ReadFile(m_file);
+    const std::string before = testing_support::ReadFile(m_file);
     for (int i = 0; i < 200; ++i)
         list.AddOrUpdateContact("robot " + std::to_string(i), "sip:r" + std::to_string(i) + "@x",
                                 false);
@@ -154,7 +145,7 @@ TEST_F(LocalSipContactListTest, ASaveInterruptedMidWriteLeavesThePreviousFileWho
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);  // reported as failed
-    EXPECT_EQ(ReadFile(m_file), before);
+    EXPECT_EQ(testing_support::ReadFile(m_file), before);
     EXPECT_TRUE(list.Save());  // a whole save replaces it
     LocalSipContactList again(m_file);
     bool any = false;

@@ -24,6 +24,7 @@
 #include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
 #include "tests/apps/Wardmere/WizardTestSupport.h"
+#include "tests/support/NullCallbacks.h"
 
 namespace {
 
@@ -32,25 +33,6 @@ using page_function_testing::Bool;
 using page_function_testing::PageFunctionEngine;
 using page_function_testing::Str;
 using namespace signin_testing;
-
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
-    return true;
-}
-
-class NoSessionCallbacks : public Gallwent::CallbackObject {
-public:
-    void onReserved1() override {}
-    void onInboundConnectionResult(const InboundConnectionResult&) override {}
-    void onOutboundConnectionResult(const OutboundConnectionResult&) override {}
-    void onSessionDone(const SessionResult&) override {}
-    void GetHostInfoXml(bool, std::string&) override {}
-    void onIncomingRingingMessage(const std::string&) override {}
-    void onReserved9() override {}
-    bool onReserved10() override { return false; }
-    void onReserved11() override {}
-    void OnSipPresenceStatusChange(const SipContact&) override {}
-    bool onReserved13() override { return false; }
-};
 
 // The main frame and application as the login flow sees them.
 class FlowHost : public LoginFlow::Host {
@@ -114,8 +96,9 @@ protected:
         saved = SignInHandler::GetServices();
         SignInHandler::GetServices().startGallwent = [this] {
             std::shared_ptr<SipUserSettings> settings;
-            return LoginFlow::StartGallwent(&auth, std::make_shared<NoSessionCallbacks>(), nullptr,
-                                            settings);
+            return LoginFlow::StartGallwent(
+                &auth, std::make_shared<testing_support::NullSessionCallbacks>(), nullptr,
+                settings);
         };
         host = std::make_unique<FlowHost>(&auth, frame.hwnd);
         FrameLoginFlowHost() = host.get();
@@ -147,7 +130,7 @@ protected:
     }
 
     RecordingMainFrame frame;
-    FMS2UserAuthentication auth{&NoCredentials};
+    FMS2UserAuthentication auth{&testing_support::IgnoreCredentials};
     SignInHandler::Services saved;
     std::unique_ptr<FlowHost> host;
 };

@@ -17,6 +17,7 @@
 #include "cef/EngineTestSurface.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/RestTestRoot.h"
+#include "tests/support/FileText.h"
 
 using cef_engine::FetchRequest;
 using cef_engine::FetchResult;
@@ -27,11 +28,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kApp = "https://app.example.org";
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string RunCommand(const std::string& command) {
     std::string out;
@@ -197,7 +193,7 @@ TEST_F(MovieSchemeTest, WithoutAnEncoderChunksLandUnchangedAndAForeignIdIsRefuse
     const FetchResult closed = Post("id=7&offset=0", nullptr);
     EXPECT_EQ(closed.status, 200);
     EXPECT_EQ(closed.statusText, "");
-    EXPECT_EQ(ReadAll(Movies()[0]), first + second);
+    EXPECT_EQ(testing_support::ReadFile(Movies()[0]), first + second);
 }
 
 TEST_F(MovieSchemeTest, TheEncoderTakesBothChunksAndALostEncoderEndsOnlyItsMovie) {
@@ -210,7 +206,7 @@ TEST_F(MovieSchemeTest, TheEncoderTakesBothChunksAndALostEncoderEndsOnlyItsMovie
     RunCommand(
         "ffmpeg -v error -f lavfi -i testsrc=duration=1:size=64x48:rate=10 -c:v libvpx -b:v 200k -f webm \"" +
         source.string() + "\"");
-    const std::string movie = ReadAll(source);
+    const std::string movie = testing_support::ReadFile(source);
     ASSERT_GT(movie.size(), 100u);
     const std::string part1 = movie.substr(0, movie.size() / 2),
                       part2 = movie.substr(movie.size() / 2);
@@ -237,7 +233,8 @@ TEST_F(MovieSchemeTest, TheEncoderTakesBothChunksAndALostEncoderEndsOnlyItsMovie
     ASSERT_GT(encoder, 0);
     ::kill(encoder, SIGKILL);
     const auto exited = [encoder] {
-        const std::string stat = ReadAll("/proc/" + std::to_string(encoder) + "/stat");
+        const std::string stat =
+            testing_support::ReadFile("/proc/" + std::to_string(encoder) + "/stat");
         const auto close = stat.rfind(')');
         return stat.empty() ||
                (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z');

@@ -7,6 +7,7 @@
 #include "Kestwin/PageEventRecorder.h"
 #include "apps/Wardmere/SignIn/NetworkTest.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 
@@ -46,10 +47,8 @@ TEST_F(NetworkTestTest, TheOutcomeOfTheLatestTestReachesThePage) {
     ASSERT_TRUE(GallwentTestControl::CompleteNetworkTest(results));
     // The outcome is handed on by the SIP library's thread, which does not wake the pump: look
     // every 10 ms.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!TestSurface::PumpUntil([&] { return !Scripts().empty(); },
-                                   std::chrono::milliseconds(10)) &&
-           std::chrono::steady_clock::now() < end) {}
+    testing_support::WaitUntil([&] { return !Scripts().empty(); }, std::chrono::seconds(5),
+                               page_function_testing::Pump);
     EXPECT_EQ(Scripts(),
               std::vector<std::string>{"onNetworkTestCompleted(true, true, false, true)"});
 }

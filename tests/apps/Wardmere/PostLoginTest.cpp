@@ -22,17 +22,15 @@
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
 #include "tests/apps/Wardmere/TestRoot.h"
 #include "tests/apps/Wardmere/WizardTestSupport.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/LoopbackIdentityProvider.h"
+#include "tests/support/NullCallbacks.h"
 
 namespace {
 
 using cef_engine::TestSurface;
 using page_function_testing::PageFunctionEngine;
 using namespace signin_testing;
-
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
-    return true;
-}
 
 class TestPostLoginHost : public PostLoginHost {
 public:
@@ -62,11 +60,7 @@ private:
 class PostLoginTest : public PageFunctionEngine {
 protected:
     void SetUp() override {
-        const auto config = testing_support::TestProductRoot() / "config";
-        std::filesystem::create_directories(config);
-        std::ofstream(config / "NetworkEnvironment.json")
-            << R"({"services": [{"service": 6, "platform": 0, "host": "vixa"},)" +
-                   peer.EnvironmentEntries() + "]}";
+        peer.WriteNetworkEnvironment(testing_support::TestProductRoot());
         PageFunctionEngine::SetUp();
         GallwentTestControl::Reset();
         auto settings = std::make_shared<SipUserSettings>();
@@ -92,7 +86,7 @@ protected:
 
     loopback::IdentityAndFleetPeer peer;
     RecordingMainFrame frame;
-    FMS2UserAuthentication auth{&NoCredentials};
+    FMS2UserAuthentication auth{&testing_support::IgnoreCredentials};
     TestPostLoginHost host{&auth};
 };
 
@@ -129,10 +123,8 @@ TEST_F(PostLoginTest, APlainSignInCallsLoginSuccessAndAppliesTheProvisionedSetti
             if (r.path == "/client/oauth/userdevice") return true;
         return false;
     };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!TestSurface::PumpUntil(posted, std::chrono::milliseconds(10)) &&
-           std::chrono::steady_clock::now() < end) {}
-    ASSERT_TRUE(posted());
+    ASSERT_TRUE(
+        testing_support::WaitUntil(posted, std::chrono::seconds(10), page_function_testing::Pump));
 }
 
 TEST_F(PostLoginTest, TheCommandLinesEndpointIsConnectedForTheSameUserOnly) {

@@ -34,6 +34,7 @@
 #include "apps/Wardmere/Shell/AppActions.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
+#include "tests/support/FileText.h"
 #include "win32/DesktopFolder.h"
 #include "win32/MessageLoop.h"
 #include "win32/ProductRoot.h"
@@ -121,11 +122,8 @@ TEST(StandInsTest, AShortcutIsADesktopEntryOnTheDesktop) {
     ASSERT_TRUE(QxUtil::createShortcut(desktop, "/opt/wardmere/Wardmere", "Ward/4 as nurse",
                                        "/opt/wardmere", "-u \"nurse one\" -e sip:robot@x", false));
     const auto file = std::filesystem::path(desktop) / "Ward_4 as nurse.desktop";
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
     EXPECT_EQ(
-        text.str(),
+        testing_support::ReadFile(file),
         "[Desktop Entry]\nType=Application\nName=Ward/4 as nurse\nExec=\"/opt/wardmere/Wardmere\" -u \"nurse "
         "one\" -e sip:robot@x\nPath=/opt/wardmere\nTerminal=false\n");
     EXPECT_TRUE((std::filesystem::status(file).permissions() &

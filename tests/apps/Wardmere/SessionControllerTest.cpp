@@ -23,6 +23,7 @@
 #include "apps/Wardmere/Session/SessionHistory.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/support/NullCallbacks.h"
 #include "tests/support/TempProductRoot.h"
 
 namespace {
@@ -59,21 +60,6 @@ TEST(SessionMasks, RobotTypesAndPrivileges) {
     EXPECT_EQ(ComputeSessionMasks(4, 1, true, true).second, 0x120u);
     EXPECT_EQ(ComputeSessionMasks(3, 0, false, false).second, 0x48u);
 }
-
-// The station's side of the manager, doing nothing: the manager only reconnects once started.
-struct IdleCallbacks : Gallwent::CallbackObject {
-    void onReserved1() override {}
-    void onInboundConnectionResult(const InboundConnectionResult&) override {}
-    void onOutboundConnectionResult(const OutboundConnectionResult&) override {}
-    void onSessionDone(const SessionResult&) override {}
-    void GetHostInfoXml(bool, std::string&) override {}
-    void onIncomingRingingMessage(const std::string&) override {}
-    void onReserved9() override {}
-    bool onReserved10() override { return false; }
-    void onReserved11() override {}
-    void OnSipPresenceStatusChange(const SipContact&) override {}
-    bool onReserved13() override { return false; }
-};
 
 class SessionControllerTest : public ::testing::Test {
 protected:
@@ -290,7 +276,8 @@ TEST_F(SessionControllerTest, DisconnectRunsInOrderAndLeavesOneTaskLogLine) {
     session.FarrowbyStartup(nullptr, nullptr);
     recorded.log.clear();
     now += 3909;  // 1 h 5 min 9 s
-    ASSERT_TRUE(Gallwent::Inst().Start(std::make_shared<IdleCallbacks>(), 0, nullptr));
+    ASSERT_TRUE(Gallwent::Inst().Start(std::make_shared<testing_support::NullSessionCallbacks>(), 0,
+                                       nullptr));
     GallwentTestControl::SetConnected(false);  // the session has ended
     GallwentTestControl::SetAutoReconnectAllowed(true);
     SessionResult ended;

@@ -16,6 +16,7 @@
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
 #include "tests/apps/Wardmere/WizardTestSupport.h"
+#include "tests/support/NullCallbacks.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -23,10 +24,6 @@ namespace {
 using cef_engine::TestSurface;
 using page_function_testing::PageFunctionEngine;
 using namespace signin_testing;
-
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
-    return true;
-}
 
 class SignInHandlerTest : public PageFunctionEngine {
 protected:
@@ -78,7 +75,7 @@ protected:
     std::shared_ptr<win32::ManualClock> clock = std::make_shared<win32::ManualClock>();
     win32::ScopedClock scopedClock{clock};
     RecordingMainFrame frame;
-    FMS2UserAuthentication auth{&NoCredentials};
+    FMS2UserAuthentication auth{&testing_support::IgnoreCredentials};
     SignInHandler::Services savedServices;
     int gallwentStarts = 0;
     bool gallwentStartResult = true;

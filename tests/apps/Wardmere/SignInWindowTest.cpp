@@ -8,20 +8,17 @@
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
 #include "tests/apps/Wardmere/WizardTestSupport.h"
+#include "tests/support/NullCallbacks.h"
 
 namespace {
 
 using cef_engine::TestSurface;
 using page_function_testing::PageFunctionEngine;
 
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
-    return true;
-}
-
 class SignInWindowTest : public PageFunctionEngine {
 protected:
     signin_testing::RecordingMainFrame frame;
-    FMS2UserAuthentication auth{&NoCredentials};
+    FMS2UserAuthentication auth{&testing_support::IgnoreCredentials};
     std::unique_ptr<SignInHandler> slot;
 };
 

@@ -8,14 +8,14 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Brisolt/IniUtils.h"
-#include "TestFiles.h"
 #include "TestRoot.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
-using testing_support::ReadAll;
-using testing_support::WriteAll;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 class SystemPreferencesTest : public ::testing::Test {
 protected:
@@ -58,11 +58,11 @@ TEST_F(SystemPreferencesTest, ConstructionValues) {
 }
 
 TEST_F(SystemPreferencesTest, LoadsGlobalPrefsAndIniSwitches) {
-    WriteAll(SystemPreferences::GetGlobalPrefsPath(),
-             "# written by hand\r\n"
-             "mostRecentUser \"dr smith\"\r\n"
-             "otherName \"ignored\"\r\n"
-             "#FMSCustomerGroup \"commented out\"\r\n");
+    WriteFile(SystemPreferences::GetGlobalPrefsPath(),
+              "# written by hand\r\n"
+              "mostRecentUser \"dr smith\"\r\n"
+              "otherName \"ignored\"\r\n"
+              "#FMSCustomerGroup \"commented out\"\r\n");
     SetIni("System", "VideoMovementTimeout", "250");
     SetIni("System", "CountToBlockMovement", "not a number");
     SetIni("System", "HeartbeatEnabled", "0");
@@ -103,8 +103,8 @@ TEST_F(SystemPreferencesTest, DefaultRoleTextDecidesHost) {
 }
 
 TEST_F(SystemPreferencesTest, LongCustomerGroupIsCut) {
-    WriteAll(SystemPreferences::GetGlobalPrefsPath(),
-             "FMSCustomerGroup \"" + std::string(300, 'g') + "\"\n");
+    WriteFile(SystemPreferences::GetGlobalPrefsPath(),
+              "FMSCustomerGroup \"" + std::string(300, 'g') + "\"\n");
     SystemPreferences prefs;
     prefs.Load();
     EXPECT_EQ(prefs.fmsCustomerGroup, std::string(255, 'g'));
@@ -115,7 +115,7 @@ TEST_F(SystemPreferencesTest, SaveWritesTwoLinesAndRoundTrips) {
     std::strcpy(prefs.mostRecentUser, "amy");
     prefs.fmsCustomerGroup = "North Wing";
     prefs.Save();
-    EXPECT_EQ(ReadAll(SystemPreferences::GetGlobalPrefsPath()),
+    EXPECT_EQ(ReadFile(SystemPreferences::GetGlobalPrefsPath()),
               "mostRecentUser \"amy\"\r\nFMSCustomerGroup \"North Wing\"\r\n");
     SystemPreferences loaded;
     loaded.Load();
@@ -128,7 +128,7 @@ TEST_F(SystemPreferencesTest, SaveDropsQuotesAndLineBreaksFromValues) {
     std::strcpy(prefs.mostRecentUser, "a\"b\r\nFMSCustomerGroup \"evil");
     prefs.fmsCustomerGroup = "g\"1\n";
     prefs.Save();
-    EXPECT_EQ(ReadAll(SystemPreferences::GetGlobalPrefsPath()),
+    EXPECT_EQ(ReadFile(SystemPreferences::GetGlobalPrefsPath()),
               "mostRecentUser \"abFMSCustomerGroup evil\"\r\nFMSCustomerGroup \"g1\"\r\n");
     SystemPreferences loaded;
     loaded.Load();

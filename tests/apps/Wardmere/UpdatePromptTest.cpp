@@ -7,6 +7,7 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/WebHost/VixaMsgBoxInstallPromptDlg.h"
+#include "tests/support/NullCallbacks.h"
 #include "tests/support/PageCallPage.h"
 #include "win32/Clock.h"
 #include "win32/Window.h"
@@ -14,10 +15,6 @@
 namespace {
 
 using cef_engine::TestSurface;
-
-bool NoCredentials(const std::string&, const std::string&, std::string&, const std::string&) {
-    return true;
-}
 
 TEST(InstallPromptCountdown, WholeSecondsLeftTruncatedAndNeverBelowZero) {
     struct Case {
@@ -87,7 +84,7 @@ protected:
     int closes = 0;
     std::vector<std::pair<UINT, LPARAM>> notices;
     std::optional<std::string> token;
-    FMS2UserAuthentication auth{&NoCredentials};
+    FMS2UserAuthentication auth{&testing_support::IgnoreCredentials};
     std::unique_ptr<UpdatePrompt> prompt;
     std::unique_ptr<PageEventRecorder> page;
 };

@@ -8,16 +8,16 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Brisolt/QxPaths.h"
-#include "TestFiles.h"
 #include "TestRoot.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserNameCheck.h"
 #include "os/File.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
-using testing_support::ReadAll;
-using testing_support::WriteAll;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
 
 std::filesystem::path UserData() {
     return QxPaths::PathStr(QXHPath::QXHPATH_USER_DATA, false);
@@ -82,11 +82,11 @@ TEST_F(UserPreferencesTest, SavedFileHasTheExactLayout) {
         "<avwNoExitConfirm>true</avwNoExitConfirm><pttInSingleGuestSessions>false</pttInSingleGuestSessions>"
         "<saveMediaEncryptedByDefault>true</saveMediaEncryptedByDefault>"
         "<webRtcAgcEnabled>true</webRtcAgcEnabled><smartNotesEnabled>true</smartNotesEnabled></root>";
-    EXPECT_EQ(ReadAll(UserData() / "amy.prefs.xml"), expected);
+    EXPECT_EQ(ReadFile(UserData() / "amy.prefs.xml"), expected);
 }
 
 TEST_F(UserPreferencesTest, HandWrittenFileLoads) {
-    WriteAll(
+    WriteFile(
         UserData() / "bo.prefs.xml",
         "<?xml version=\"1.0\"?><root><user>bo</user><clampAdvanced>true</clampAdvanced>"
         "<clampAuto>TRUE</clampAuto><debugMode>1</debugMode><settingsLevel>Intermediate</settingsLevel>"
@@ -153,7 +153,7 @@ TEST_F(UserPreferencesTest, MissingOrBrokenFileKeepsValues) {
     EXPECT_TRUE(prefs.debugMode);
     EXPECT_TRUE(log.Records().empty());
 
-    WriteAll(UserData() / "broken.prefs.xml", "<root><debugMode>false</debugMode>");
+    WriteFile(UserData() / "broken.prefs.xml", "<root><debugMode>false</debugMode>");
     prefs.load("broken");
     EXPECT_TRUE(prefs.debugMode);
     EXPECT_EQ(prefs.GetUserName(), "broken");
@@ -162,7 +162,7 @@ TEST_F(UserPreferencesTest, MissingOrBrokenFileKeepsValues) {
 }
 
 TEST_F(UserPreferencesTest, LowerCaseLevelLeavesTheLevel) {
-    WriteAll(UserData() / "dan.prefs.xml", "<root><settingsLevel>expert</settingsLevel></root>");
+    WriteFile(UserData() / "dan.prefs.xml", "<root><settingsLevel>expert</settingsLevel></root>");
     UserPreferences prefs;
     prefs.settingsLevel = SettingsLevel_Intermediate;
     prefs.load("dan");
@@ -172,7 +172,7 @@ TEST_F(UserPreferencesTest, LowerCaseLevelLeavesTheLevel) {
 TEST_F(UserPreferencesTest, SaveWithoutUserWritesUnknown) {
     UserPreferences prefs;
     prefs.save();
-    const std::string text = ReadAll(UserData() / ".prefs.xml");
+    const std::string text = ReadFile(UserData() / ".prefs.xml");
     EXPECT_NE(text.find("<user>Unknown</user>"), std::string::npos);
 }
 
@@ -231,7 +231,7 @@ TEST_F(UserPreferencesTest, CredentialsAreStoredEncryptedAndReadBack) {
     prefs.sipCredentials.SetSipUsername("sip-erin-4711");
     prefs.sipCredentials.SetSipPassword("pa55 \"w<rd>");
     prefs.save();
-    const std::string text = ReadAll(UserData() / "erin.prefs.xml");
+    const std::string text = ReadFile(UserData() / "erin.prefs.xml");
     EXPECT_EQ(text.find("sip-erin-4711"), std::string::npos);
     EXPECT_EQ(text.find("pa55"), std::string::npos);
 
@@ -248,13 +248,13 @@ TEST_F(UserPreferencesTest, CredentialsThatDoNotDecryptAreDropped) {
     prefs.sipCredentials.SetSipUsername("sip-fay");
     prefs.sipCredentials.SetSipPassword("secret-fay");
     prefs.save();
-    const std::string saved = ReadAll(UserData() / "fay.prefs.xml");
+    const std::string saved = ReadFile(UserData() / "fay.prefs.xml");
 
     // Changed cipher text: the password no longer decrypts, the user name still does.
     const size_t at = saved.find("<sipPassword>") + std::strlen("<sipPassword>") + 8;
     std::string tampered = saved;
     tampered[at] = tampered[at] == 'A' ? 'B' : 'A';
-    WriteAll(UserData() / "fay.prefs.xml", tampered);
+    WriteFile(UserData() / "fay.prefs.xml", tampered);
     {
         LogCapture log;
         UserPreferences loaded;
@@ -269,7 +269,7 @@ TEST_F(UserPreferencesTest, CredentialsThatDoNotDecryptAreDropped) {
 
     // Another installation (another key): neither decrypts, the rest loads.
     testing_support::FreshProductRoot("user-prefs-other-key");
-    WriteAll(UserData() / "fay.prefs.xml", saved);
+    WriteFile(UserData() / "fay.prefs.xml", saved);
     UserPreferences other;
     other.load("fay");
     EXPECT_EQ(other.sipCredentials.GetSipUsername(), "");
@@ -277,8 +277,8 @@ TEST_F(UserPreferencesTest, CredentialsThatDoNotDecryptAreDropped) {
     EXPECT_TRUE(other.debugMode);
 
     // Not encrypted text at all.
-    WriteAll(UserData() / "fay.prefs.xml",
-             ReplaceAll(saved, "<sipUserName>", "<sipUserName>plain"));
+    WriteFile(UserData() / "fay.prefs.xml",
+              ReplaceAll(saved, "<sipUserName>", "<sipUserName>plain"));
     UserPreferences garbled;
     garbled.load("fay");
     EXPECT_EQ(garbled.sipCredentials.GetSipUsername(), "");
@@ -295,7 +295,7 @@ TEST_F(UserPreferencesTest, InterruptedSaveKeepsThePreviousFile) {
     prefs.sipCredentials.SetSipUsername("sip-gil");
     prefs.sipCredentials.SetSipPassword("secret-gil");
     prefs.save();
-    const std::string before = ReadAll(UserData() / "gil.prefs.xml");
+    const std::string before = ReadFile(UserData() / "gil.prefs.xml");
 
     os::testing::SetSaveStepHook([](const char* step, const std::filesystem::path&) {
         return std::string(step) != "written";
@@ -305,7 +305,7 @@ TEST_F(UserPreferencesTest, InterruptedSaveKeepsThePreviousFile) {
     prefs.save();
     os::testing::SetSaveStepHook(nullptr);
     EXPECT_TRUE(log.Contains("could not open file"));
-    EXPECT_EQ(ReadAll(UserData() / "gil.prefs.xml"), before);
+    EXPECT_EQ(ReadFile(UserData() / "gil.prefs.xml"), before);
     UserPreferences loaded;
     loaded.load("gil");
     EXPECT_TRUE(loaded.debugMode);

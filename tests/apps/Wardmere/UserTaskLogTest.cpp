@@ -6,14 +6,10 @@
 #include "RecordingOutputs.h"
 #include "apps/Wardmere/Session/SessionHistory.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempProductRoot.h"
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(UserTaskLogFields, DurationAndNames) {
     EXPECT_EQ(UserTaskLog::FormatDuration(3909), "01h  05m  09s");
@@ -41,7 +37,7 @@ TEST_F(UserTaskLogTest, ALineBreakInANameCannotForgeALine) {
     log.OpenEntry(result, "ann");
     now += 10;
     EXPECT_TRUE(log.CloseEntry(nullptr));  // application exit: reason of code 0
-    const std::string content = ReadAll(UserTaskLog::LogFile());
+    const std::string content = testing_support::ReadFile(UserTaskLog::LogFile());
     EXPECT_EQ(std::count(content.begin(), content.end(), '\n'), 1);
     EXPECT_NE(content.find(", Application closed, id forged\r\n"), std::string::npos) << content;
     const Json::Value details =

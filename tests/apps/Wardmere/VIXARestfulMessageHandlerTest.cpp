@@ -22,6 +22,7 @@
 #include "apps/Wardmere/WebHost/VIXARestfulMessageHandler.h"
 #include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "support/TempProductRoot.h"
+#include "tests/support/Deadline.h"
 #include "win32/NamedPipe.h"
 
 using namespace std::chrono_literals;
@@ -68,12 +69,7 @@ private:
 };
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return testing_support::WaitUntil(done, timeout);
 }
 
 // Connects as a client, retrying while the server is between two instances.

@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reads and writes for tests that check files byte for byte.
+// Whole-file reads and writes for tests, byte for byte. A file that cannot be read reads as "".
 
 #include <filesystem>
 #include <fstream>
@@ -8,14 +8,14 @@
 
 namespace testing_support {
 
-inline std::string ReadAll(const std::filesystem::path& file) {
+inline std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-inline void WriteAll(const std::filesystem::path& file, const std::string& text) {
+inline void WriteFile(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
 }
