@@ -20,7 +20,6 @@ esac
 export WARDMERE_BUILD_DIR=${WARDMERE_BUILD_DIR:-$default_dir}
 scripts/build.sh -DWARDMERE_WERROR="${WARDMERE_WERROR:-ON}" -DWARDMERE_SANITIZE="$sanitize"
 cd "$WARDMERE_BUILD_DIR"
-# A test that fails is run once more, and fails the suite only when it fails again: the Chromium
-# tests share the machine with every other test and can miss a bound under a sanitizer when the
-# machine is saturated. The first failure stays in the output.
-ctest --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2
+# The tests that start Chromium share the resource lock "chromium" (wm_test CHROMIUM_SUITES), so
+# no two of them run at once and a test's first run is its verdict.
+ctest --output-on-failure -j "$(nproc)" --timeout 300

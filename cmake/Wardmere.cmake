@@ -99,13 +99,20 @@ function(wm_sources target)
 endfunction()
 
 # wm_test(<target> [SOURCES <files...>] [EXCLUDE <files...>] LIBS <libs...>
-#         [ASAN_OPTIONS <options>] [TSAN_OPTIONS <options>])
+#         [ASAN_OPTIONS <options>] [TSAN_OPTIONS <options>] [CHROMIUM_SUITES <suites...>]
+#         [LABELS <labels...>])
 # One GoogleTest executable, named after the folder it tests; by default every .cpp of the
 # calling folder (EXCLUDE the helper programs built beside it). Its cases are listed to CTest
 # when the tests run, labelled with the executable's name. ASAN_OPTIONS / TSAN_OPTIONS: what its
 # tests need of a sanitizer build (a child crashed on purpose, an impossible allocation).
+# CHROMIUM_SUITES: the test suites whose tests start Chromium; they share the resource lock
+# "chromium", so `ctest -j` never runs two of them at once (each starts a browser of several
+# processes and holds bounds that a second one on the same cores would make it miss).
+# LABELS: CTest labels its tests carry beside the executable's name (a group of executables that
+# scripts select together, such as the station's suites of scripts/tsan.sh).
 function(wm_test target)
-  cmake_parse_arguments(ARG "" "ASAN_OPTIONS;TSAN_OPTIONS" "SOURCES;EXCLUDE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASAN_OPTIONS;TSAN_OPTIONS"
+    "SOURCES;EXCLUDE;LIBS;CHROMIUM_SUITES;LABELS" ${ARGN})
   if(NOT ARG_SOURCES)
     wm_folder_sources(ARG_SOURCES EXCLUDE ${ARG_EXCLUDE})
   endif()
@@ -136,4 +143,29 @@ function(wm_test target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 LABELS ${target}
       ENVIRONMENT "WARDMERE_ROOT=${CMAKE_BINARY_DIR}/test-roots/${target}")
+  if(ARG_CHROMIUM_SUITES OR ARG_LABELS)
+    wm_test_properties_script(${target} "${ARG_CHROMIUM_SUITES}" "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# The test names are known only once CTest has listed them from the executable, so the lock and
+# the labels are set by a CTest script that runs after the listing (which leaves the names in
+# <target>_TESTS).
+function(wm_test_properties_script target chromium_suites labels)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  set(text "foreach(test IN LISTS ${target}_TESTS)\n")
+  if(labels)
+    string(APPEND text
+      "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${target};${labels}\")\n")
+  endif()
+  if(chromium_suites)
+    list(JOIN chromium_suites "|" suites)
+    string(APPEND text
+      "  if(test MATCHES \"(^|/)(${suites})\\\\.\")\n"
+      "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK chromium)\n"
+      "  endif()\n")
+  endif()
+  string(APPEND text "endforeach()\n")
+  file(WRITE ${script} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks the includes of the sources against scripts/layers.txt, and that tests/ and
-benchmarks/ mirror the source folders. Run through scripts/check-layers.sh."""
+"""Checks the includes of the sources against scripts/layers.txt, that no shipped slice uses,
+includes or links a test-only slice, and that tests/ and benchmarks/ mirror the source folders.
+Run through scripts/check-layers.sh."""
 import fnmatch
 import os
 import re
@@ -19,7 +20,7 @@ def fail(errors, text):
 
 def read_layers(path, errors):
     layers, slices, uses = {}, {}, {}
-    folders, patterns = {}, []
+    folders, patterns, testing = {}, [], set()
     for number, raw in enumerate(open(path, encoding="utf-8"), 1):
         line = raw.split("#", 1)[0].split()
         if not line:
@@ -39,8 +40,15 @@ def read_layers(path, errors):
                     folders[p] = name
         elif kind == "uses" and len(args) >= 2:
             uses.setdefault(args[0], []).extend(args[1:])
+        elif kind == "testing" and args:
+            testing.update(args)
         else:
             fail(errors, f"{where}: cannot read this line")
+    for name in sorted(testing):
+        if name not in slices:
+            fail(errors, f"{path}: 'testing {name}' names no slice")
+        elif not name.endswith("_testing"):
+            fail(errors, f"{path}: the test-only slice {name} must be named <name>_testing")
     # Every use names a slice of a lower or equal layer, unless marked with ^.
     for name, used in uses.items():
         if name not in slices:
@@ -51,6 +59,8 @@ def read_layers(path, errors):
             u = u.lstrip("^")
             if u not in slices:
                 fail(errors, f"{path}: slice {name} uses {u}, which is no slice")
+            elif u in testing and name not in testing:
+                fail(errors, f"{path}: slice {name} uses the test-only slice {u}")
             elif slices[u] > slices[name] and not marked:
                 fail(errors, f"{path}: slice {name} (layer {slices[name]}) uses {u} of the higher "
                              f"layer {slices[u]}; mark it ^{u} with the reason, or move the code")
@@ -58,7 +68,7 @@ def read_layers(path, errors):
     cycle = find_cycle(clean)
     if cycle:
         fail(errors, f"{path}: the uses run in a circle: {' -> '.join(cycle)}")
-    return slices, clean, folders, patterns
+    return slices, clean, folders, patterns, testing
 
 
 def find_cycle(graph):
@@ -126,7 +136,7 @@ def resolve(root, including, name, known):
     return None
 
 
-def check_includes(root, slices, uses, folders, patterns, errors):
+def check_includes(root, slices, uses, folders, patterns, testing, errors):
     files = source_files(root)
     known = set(files)
     closure = reachable(uses)
@@ -145,6 +155,10 @@ def check_includes(root, slices, uses, folders, patterns, errors):
                 if target is None:
                     continue
                 other = slice_of(target, folders, patterns)
+                if other in testing and own not in testing:
+                    fail(errors, f"{path}:{number}: include of the test-only {target} ({own} -> "
+                                 f"{other}); only tests and the controlled test station use it")
+                    continue
                 if other is None or other == own or other in closure.get(own, ()):
                     continue
                 if slices[other] > slices[own]:
@@ -157,6 +171,30 @@ def check_includes(root, slices, uses, folders, patterns, errors):
                              "not allowed by scripts/layers.txt")
     for folder in sorted(unplaced):
         fail(errors, f"{folder}: no slice in scripts/layers.txt holds this folder's files")
+
+
+CMAKE_CALL = re.compile(r"\b(wm_library|target_link_libraries|add_executable|add_library)\s*"
+                        r"\(([^)]*)\)", re.S)
+
+
+def check_links(root, testing, errors):
+    """A library or program of the source folders that links a test-only library would ship it."""
+    for top in SOURCE_ROOTS:
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            if "CMakeLists.txt" not in files:
+                continue
+            path = os.path.join(folder, "CMakeLists.txt")
+            text = open(path, encoding="utf-8").read()
+            text = re.sub(r"#[^\n]*", "", text)
+            for m in CMAKE_CALL.finditer(text):
+                args = m.group(2).split()
+                if not args or args[0] in testing:
+                    continue
+                for lib in args[1:]:
+                    if lib in testing:
+                        fail(errors, f"{os.path.relpath(path, root)}: {args[0]} links the "
+                                     f"test-only library {lib}")
 
 
 def check_mirrors(root, errors):
@@ -176,8 +214,10 @@ def check_mirrors(root, errors):
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else ".")
     errors = []
-    slices, uses, folders, patterns = read_layers(os.path.join(root, "scripts", "layers.txt"), errors)
-    check_includes(root, slices, uses, folders, patterns, errors)
+    slices, uses, folders, patterns, testing = read_layers(
+        os.path.join(root, "scripts", "layers.txt"), errors)
+    check_includes(root, slices, uses, folders, patterns, testing, errors)
+    check_links(root, testing, errors)
     check_mirrors(root, errors)
     for e in errors:
         print(e, file=sys.stderr)

@@ -4,7 +4,8 @@
 # engine threads, page-call replies, win32 messages and timers, the REST task pool, the crash
 # handler. Only those suites' executables are built.
 #   scripts/tsan.sh [repeats]     (default 3; builds into build-tsan; CI runs it once)
-#   WARDMERE_TSAN_SUITES="..."    only these executables (CTest labels)
+#   WARDMERE_TSAN_SUITES="..."    only these executables (CTest labels; station_tests: every
+#                                 executable of the station's tests, tests/apps/Wardmere)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repeats=${1:-3}
@@ -12,7 +13,7 @@ build_dir=${WARDMERE_BUILD_DIR:-build-tsan}
 scripts/deps.sh
 # Executables (CTest labels) whose code runs on several threads.
 suites=${WARDMERE_TSAN_SUITES:-"win32_tests cef_tests lorrimer_tests kestwin_tests restapi_tests
-  anvelle_tests wardmere_tests gallwent_tests hobrin_tests islecote_tests"}
+  anvelle_tests station_tests gallwent_tests hobrin_tests islecote_tests"}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${WARDMERE_BUILD_TYPE:-Quick} \
   -DWARDMERE_SANITIZE=thread -DWARDMERE_WERROR=OFF >/dev/null
 # shellcheck disable=SC2086

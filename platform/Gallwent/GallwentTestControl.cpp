@@ -2,6 +2,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Gallwent/GallwentProxy.h"
+#include "Gallwent/GallwentRemoteSide.h"
 #include "Gallwent/GallwentSipState.h"
 #include "Gallwent/GallwentState.h"
 #include "Gallwent/LibraryThread.h"
@@ -32,8 +33,7 @@ GallwentSip::State* SipState() {
 }
 
 std::shared_ptr<Gallwent::CallbackObject> Callbacks() {
-    std::lock_guard<std::mutex> lock(ManagerState().mutex);
-    return ManagerState().callbacks;
+    return GallwentRemoteSide::CallbackObject();
 }
 
 template <class Member>
@@ -117,37 +117,11 @@ std::vector<std::string> RegisteredMessageNames() {
 
 bool InjectRobotMessage(const std::string& name, const std::string& arguments,
                         const std::string& payload) {
-    Gallwent::MessageHandler handler;
-    {
-        std::lock_guard<std::mutex> lock(ManagerState().mutex);
-        auto it = ManagerState().handlers.find(name);
-        if (it == ManagerState().handlers.end() || !it->second) {
-            QX_LOG("ERROR: no handler for robot message \"%s\".", name.c_str());
-            return false;
-        }
-        handler = it->second;
-    }
-    Library().Post([handler, arguments, payload] {
-        handler(arguments.c_str(), payload.empty() ? nullptr : payload.data(),
-                static_cast<unsigned int>(payload.size()));
-    });
-    return true;
+    return GallwentRemoteSide::DeliverRobotMessage(name, arguments, payload);
 }
 
 void InjectOutboundConnectionResult(const OutboundConnectionResult& result) {
-    {
-        std::lock_guard<std::mutex> lock(ManagerState().mutex);
-        Gallwent::State& s = ManagerState();
-        s.pending = false;
-        s.connected = result.resultCode == 1;
-        s.sessionRole = !s.connected ? 0
-                        : result.spPluriSenceInfo && result.spPluriSenceInfo->role != 0
-                            ? result.spPluriSenceInfo->role
-                            : 1;
-        s.endpointName = result.remoteName;
-    }
-    if (auto callbacks = Callbacks())
-        Library().Post([callbacks, result] { callbacks->onOutboundConnectionResult(result); });
+    GallwentRemoteSide::DeliverOutboundConnectionResult(result);
 }
 
 void InjectInboundConnectionResult(const InboundConnectionResult& result) {
@@ -156,13 +130,7 @@ void InjectInboundConnectionResult(const InboundConnectionResult& result) {
 }
 
 void InjectSessionDone(const SessionResult& result) {
-    {
-        std::lock_guard<std::mutex> lock(ManagerState().mutex);
-        ManagerState().connected = false;
-        ManagerState().sessionRole = 0;
-    }
-    if (auto callbacks = Callbacks())
-        Library().Post([callbacks, result] { callbacks->onSessionDone(result); });
+    GallwentRemoteSide::DeliverSessionDone(result);
 }
 
 void InjectRinging(const std::string& xml) {
@@ -289,14 +257,12 @@ void WithSipState(F f) {
 }
 
 std::shared_ptr<SipGallwent> Model() {
-    std::shared_ptr<SipGallwent> model;
-    WithSipState([&](GallwentSip::State& s) { model = s.sipGallwent; });
-    return model;
+    return GallwentRemoteSide::SipModel();
 }
 }  // namespace
 
 void SetRegistered(bool registered) {
-    if (auto model = Model()) model->m_model.registrationStatus.Set(registered);
+    GallwentRemoteSide::SetRegistered(registered);
 }
 
 void SetSipUserSettings(std::shared_ptr<SipUserSettings> settings) {
@@ -304,7 +270,7 @@ void SetSipUserSettings(std::shared_ptr<SipUserSettings> settings) {
 }
 
 void SetContactList(const SipContactList& contacts) {
-    if (auto model = Model()) model->m_model.sipContactList.Set(contacts);
+    GallwentRemoteSide::SetContactList(contacts);
 }
 
 void SetSipState(int state) {

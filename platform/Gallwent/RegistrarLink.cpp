@@ -13,7 +13,7 @@
 #include <json/json.h>
 
 #include "Anvelle/Logger.h"
-#include "Gallwent/GallwentTestControl.h"
+#include "Gallwent/GallwentRemoteSide.h"
 #include "os/LocalSocket.h"
 
 namespace GallwentRegistrarLink {
@@ -44,12 +44,12 @@ std::string ToLine(const Json::Value& value) {
     return Json::writeString(builder, value) + "\n";
 }
 
-// What the registrar sends, delivered as the test control would inject it.
+// What the registrar sends, delivered as the remote side of the simulation.
 void Deliver(const Json::Value& message) {
     const std::string op = message["op"].asString();
     if (op == "registered") {
-        GallwentTestControl::SetContactList(ContactListFromJson(message["contacts"]));
-        GallwentTestControl::SetRegistered(message["registered"].asBool());
+        GallwentRemoteSide::SetContactList(ContactListFromJson(message["contacts"]));
+        GallwentRemoteSide::SetRegistered(message["registered"].asBool());
     } else if (op == "connected") {
         OutboundConnectionResult result;
         result.resultCode = message["code"].asInt();
@@ -59,15 +59,15 @@ void Deliver(const Json::Value& message) {
         result.sessionType = 1;
         result.remoteHostType = message["remoteHostType"].asInt();
         result.loginData = message["loginData"].asString();
-        GallwentTestControl::InjectOutboundConnectionResult(result);
+        GallwentRemoteSide::DeliverOutboundConnectionResult(result);
     } else if (op == "message") {
-        GallwentTestControl::InjectRobotMessage(message["name"].asString(),
+        GallwentRemoteSide::DeliverRobotMessage(message["name"].asString(),
                                                 message["arguments"].asString());
     } else if (op == "session-done") {
         SessionResult result;
         result.resultCode = message["code"].asInt();
         result.remoteName = message["remoteName"].asString();
-        GallwentTestControl::InjectSessionDone(result);
+        GallwentRemoteSide::DeliverSessionDone(result);
     } else {
         QX_LOG("ERROR: the SIP registrar sent an unknown message \"%s\".", op.c_str());
     }

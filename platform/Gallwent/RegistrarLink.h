@@ -14,7 +14,8 @@
 //   line {text, type}                       remoteHostType, loginData} (code 1: connected)
 //   disconnect {code}                     message {name, arguments} (a robot message)
 //                                         session-done {code, remoteName}
-// What arrives is delivered exactly as GallwentTestControl injects it, on the library thread.
+// What arrives is delivered through the simulation's remote side (GallwentRemoteSide.h), on the
+// library thread, exactly as the test control injects it.
 
 #include <string>
 

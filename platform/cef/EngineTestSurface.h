@@ -16,6 +16,7 @@
 #include "cef/CefBrowser.h"
 #include "cef/CefClient.h"
 #include "cef/CefV8.h"
+#include "cef/HeadlessRecords.h"
 
 namespace cef_engine {
 
@@ -43,23 +44,6 @@ struct FetchRequest {
     // Bytes the engine asks for per read; 0 = the engine's default (32 KiB).
     int readChunkSize = 0;
     std::chrono::milliseconds timeout{10000};
-};
-
-struct FetchResult {
-    bool ok = false;                   // headers read and the body read to its end
-    cef_errorcode_t error = ERR_NONE;  // why it failed
-    std::string failure;               // what failed, in words
-    int status = 0;
-    std::string statusText;
-    std::string mimeType;
-    std::string charset;
-    std::multimap<std::string, std::string> headers;
-    int64_t reportedLength = -1;
-    std::string redirectUrl;
-    std::string body;
-    int reads = 0;  // read calls that delivered bytes
-    // First header value by case-insensitive name, or empty.
-    std::string Header(const std::string& name) const;
 };
 
 // A fetch in flight (StartFetch): wait for it or cancel it as the page would.
@@ -95,12 +79,6 @@ struct CredentialsResult {
     bool answered = false;  // the callback was continued (not cancelled) in time
     std::string username;
     std::string password;
-};
-
-struct ScriptRecord {
-    std::string code;
-    std::string scriptUrl;
-    int startLine = 0;
 };
 
 class TestSurface {

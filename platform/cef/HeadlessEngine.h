@@ -21,8 +21,8 @@
 #include "cef/DocumentContext.h"
 #include "cef/EngineBrowser.h"
 #include "cef/EngineFrame.h"
-#include "cef/EngineTestSurface.h"
 #include "cef/EngineUrl.h"
+#include "cef/HeadlessRecords.h"
 #include "cef/ResourceLoad.h"
 #include "win32/Types.h"
 

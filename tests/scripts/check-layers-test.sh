@@ -44,3 +44,17 @@ expect_failure "allow-list with a cycle" "the uses run in a circle"
 fresh_copy
 mkdir -p "$scratch/tree/tests/apps/Nowhere" && touch "$scratch/tree/tests/apps/Nowhere/NowhereTest.cpp"
 expect_failure "test folder without a source folder" "tests/apps/Nowhere: matches no source folder"
+
+fresh_copy
+echo '#include "Gallwent/GallwentTestControl.h"' >> "$scratch/tree/apps/Wardmere/Session/SessionController.cpp"
+expect_failure "the station includes a test surface" \
+  "include of the test-only platform/Gallwent/GallwentTestControl.h (station -> gallwent_testing)"
+
+fresh_copy
+echo 'uses station cef_testing' >> "$scratch/tree/scripts/layers.txt"
+expect_failure "the station's allow-list names a test surface" "slice station uses the test-only slice cef_testing"
+
+fresh_copy
+echo 'target_link_libraries(Wardmere PRIVATE kestwin_testing)' >> "$scratch/tree/apps/Wardmere/CMakeLists.txt"
+expect_failure "a program links a test surface" \
+  "apps/Wardmere/CMakeLists.txt: Wardmere links the test-only library kestwin_testing"

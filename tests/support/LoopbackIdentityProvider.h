@@ -11,6 +11,8 @@
 
 #include <httplib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -68,6 +70,17 @@ public:
         return R"({"service": 5, "platform": 1, "host": ")" + ProviderHost() +
                R"(", "clientId": "station"},)" +
                R"({"service": 3, "platform": 0, "scheme": "http", "host": ")" + Host() + "\"}";
+    }
+    // The sign-in's network environment, <root>/config/NetworkEnvironment.json: the station's
+    // web-application host (service 6) and this peer's services. False when it was not written.
+    bool WriteNetworkEnvironment(const std::filesystem::path& root,
+                                 const std::string& appHost = "vixa") const {
+        std::filesystem::create_directories(root / "config");
+        std::ofstream out(root / "config" / "NetworkEnvironment.json");
+        out << R"({"services": [{"service": 6, "platform": 0, "host": ")" << appHost << R"("},)"
+            << EnvironmentEntries() << "]}\n";
+        out.close();
+        return static_cast<bool>(out);
     }
 
 private:

@@ -43,14 +43,11 @@ bool Prepare(const fs::path& root, const loopback::IdentityAndFleetPeer& peer,
         << certificate.SpkiHash() << "\n";
     // Where the station's simulated SIP link finds the registrar (run.sh passes it on).
     std::ofstream(root / "config" / "sample-sip-registrar") << registrar.string() << "\n";
-    std::ofstream config(root / "config" / "NetworkEnvironment.json");
-    config << R"({"services": [{"service": 6, "platform": 0, "host": ")" << kAppHost << R"("},)"
-           << peer.EnvironmentEntries() << "]}\n";
-    config.close();
+    const bool written = peer.WriteNetworkEnvironment(root, kAppHost);
     // The connection wizard would test the service's real servers.
     setenv("WARDMERE_ROOT", root.c_str(), 1);
-    return config && IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
-                                          "DisableConnectionWizard", true);
+    return written && IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                                           "DisableConnectionWizard", true);
 }
 
 }  // namespace

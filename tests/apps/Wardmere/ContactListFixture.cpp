@@ -1,9 +1,9 @@
-#include "ContactListFixture.h"
+#include "tests/apps/Wardmere/ContactListFixture.h"
 
 #include "Brisolt/IniUtils.h"
-#include "TestRoot.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Robot/ContactListUtils.h"
+#include "tests/apps/Wardmere/TestRoot.h"
 #include "win32/Sync.h"
 
 namespace contact_list_test {

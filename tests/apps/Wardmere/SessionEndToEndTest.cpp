@@ -9,16 +9,12 @@
 #include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Robot/RobotControlMessages.h"
 #include "tests/apps/Wardmere/StationEndToEnd.h"
+#include "tests/support/FileText.h"
 #include "win32/Window.h"
 
 namespace {
 
 using namespace station_e2e;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class SessionEndToEndTest : public StationEndToEnd {
 protected:
@@ -111,7 +107,7 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
                                       {"forge-copydata:69:forged();", "copydata:69:foreign();"},
                                       foreignOutput);
     EXPECT_EQ(station_process::ExitCode(foreign->Wait()), 0);
-    EXPECT_EQ(ReadText(foreignOutput),
+    EXPECT_EQ(testing_support::ReadFile(foreignOutput),
               "forge-copydata:69:forged(); -> 0\ncopydata:69:foreign(); -> 0\n");
     EXPECT_EQ(station_process::CountOf(Log(), "WM_COPYDATA dropped: not from the video program"),
               2);
@@ -132,9 +128,10 @@ TEST_F(SessionEndToEndTest, SignInConnectSteerZoomBatteryAndDisconnect) {
     ASSERT_TRUE(PostMessageA(FindWindowA("JandrelVideoWindow", nullptr), WM_CLOSE, 0, 0));
     EXPECT_EQ(station_process::ExitCode(video->Wait()), 0);
     // Its output is complete once it has ended: the station took the script (answer 1).
-    EXPECT_NE(ReadText(videoOutput).find("copydata:69:fromTheVideoProgram(); -> 1"),
-              std::string::npos)
-        << ReadText(videoOutput);
+    EXPECT_NE(
+        testing_support::ReadFile(videoOutput).find("copydata:69:fromTheVideoProgram(); -> 1"),
+        std::string::npos)
+        << testing_support::ReadFile(videoOutput);
 
     // The robot's battery reaches the page.
     Json::Value group;

@@ -6,15 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/apps/Wardmere/StationEndToEnd.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
 using namespace station_e2e;
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class SignInEndToEndTest : public StationEndToEnd {};
 
@@ -47,7 +43,7 @@ TEST_F(SignInEndToEndTest, SignInSignOutAndInCloseAndStartAgainFromTheEncryptedC
     // The login cache is on disk, encrypted: none of the user's texts can be read in it.
     const fs::path cache = root / "userdata" / "ServerCache.dat";
     ASSERT_TRUE(Eventually([&] { return fs::exists(cache); }));
-    const std::string stored = ReadBytes(cache);
+    const std::string stored = testing_support::ReadFile(cache);
     for (const std::string& clear :
          {std::string("bob"), std::string("north.example"), tokens.refresh, std::string("<users")})
         EXPECT_EQ(stored.find(clear), std::string::npos) << clear;

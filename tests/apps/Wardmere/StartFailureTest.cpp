@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/apps/Wardmere/StationProcess.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -36,10 +37,7 @@ Ended RunStation(const station_process::Environment& environment, const fs::path
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    std::ifstream in(errors);
-    std::stringstream text;
-    text << in.rdbuf();
-    return {station_process::ExitCode(status), text.str()};
+    return {station_process::ExitCode(status), testing_support::ReadFile(errors)};
 }
 
 class StartFailure : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "Brisolt/IniUtils.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/StationProcess.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/LoopbackIdentityProvider.h"
 #include "tests/support/StationControl.h"
 
@@ -37,10 +38,7 @@ protected:
         root = fs::temp_directory_path() /
                ("wm-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++tests));
         fs::remove_all(root);
-        fs::create_directories(root / "config");
-        std::ofstream(root / "config" / "NetworkEnvironment.json")
-            << R"({"services": [{"service": 6, "platform": 0, "host": "vixa"},)" +
-                   peer.EnvironmentEntries() + "]}";
+        peer.WriteNetworkEnvironment(root);
         fs::create_directories(root / "programs" / "WebAssets" / "app");
         std::ofstream(root / "programs" / "WebAssets" / "app" / "index.html") << "<html></html>";
         const char* previous = std::getenv("WARDMERE_ROOT");
@@ -147,12 +145,7 @@ protected:
     // The other process changes state on its own: look again until it holds or the bound ends.
     static bool Eventually(const std::function<bool()>& holds,
                            std::chrono::milliseconds bound = 15s) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (!holds()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
+        return testing_support::WaitUntil(holds, bound);
     }
 
     // The page's sign-in: the header page shows the identity provider's browser, whose

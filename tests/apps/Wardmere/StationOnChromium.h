@@ -50,10 +50,7 @@ protected:
         root = fs::temp_directory_path() /
                ("wm-cr-" + std::to_string(getpid()) + "-" + std::to_string(++tests));
         fs::remove_all(root);
-        fs::create_directories(root / "config");
-        std::ofstream(root / "config" / "NetworkEnvironment.json")
-            << R"({"services": [{"service": 6, "platform": 0, "host": ")" << kAppHost << R"("},)"
-            << peer.EnvironmentEntries() << "]}";
+        peer.WriteNetworkEnvironment(root, kAppHost);
         const char* previous = std::getenv("WARDMERE_ROOT");
         savedRoot = previous ? previous : "";
         setenv("WARDMERE_ROOT", root.c_str(), 1);  // for the INI path below

@@ -19,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/Deadline.h"
+#include "tests/support/FileText.h"
+
 namespace station_process {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -82,10 +85,7 @@ public:
 
 inline std::string LogOf(const std::filesystem::path& root,
                          const std::string& program = "Wardmere") {
-    std::ifstream in(root / "logs" / (program + ".log"));
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return testing_support::ReadFile(root / "logs" / (program + ".log"));
 }
 
 inline int CountOf(const std::string& text, const std::string& part) {
@@ -98,12 +98,8 @@ inline int CountOf(const std::string& text, const std::string& part) {
 // Waits (bounded) until the log holds the text `count` times.
 inline bool WaitForLog(const std::filesystem::path& root, const std::string& text, int count = 1,
                        std::chrono::seconds bound = std::chrono::seconds(30)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (CountOf(LogOf(root), text) >= count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+    return testing_support::WaitUntil([&] { return CountOf(LogOf(root), text) >= count; }, bound,
+                                      testing_support::Sleep, std::chrono::milliseconds(20));
 }
 
 // Runs the close-all tool to its end; the wait status.

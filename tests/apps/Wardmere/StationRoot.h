@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Anvelle/NetworkEnvironment.h"
-#include "TestRoot.h"
+#include "tests/apps/Wardmere/TestRoot.h"
 #include "win32/Display.h"
 #include "win32/MessageLoop.h"
 

@@ -1,4 +1,4 @@
-#include "TestRoot.h"
+#include "tests/apps/Wardmere/TestRoot.h"
 
 #include <stdlib.h>
 

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "support/TempProductRoot.h"
+#include "tests/support/Deadline.h"
+#include "tests/support/FileText.h"
 #include "win32/Process.h"
 #include "win32/Registry.h"
 
@@ -30,13 +32,6 @@ namespace {
 
 const std::string kScheme = "wardmere";
 const std::string kStartLink = "wardmere://vixa/app/startSession?serial_number=SN-1";
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 size_t Count(const std::string& text, const std::string& fragment) {
     size_t count = 0;
@@ -80,12 +75,7 @@ int Wait(pid_t pid, std::chrono::milliseconds bound = 30s) {
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return testing_support::WaitUntil(done, timeout);
 }
 
 std::string QueryString(const std::string& key, const char* value) {
@@ -117,7 +107,7 @@ protected:
     std::filesystem::path Log(const std::string& program) const {
         return root.Path() / "logs" / (program + ".log");
     }
-    std::string HostLog() const { return ReadFile(Log("PipeStationHost")); }
+    std::string HostLog() const { return testing_support::ReadFile(Log("PipeStationHost")); }
 
     pid_t StartHost(const std::string& mode = {}) {
         std::vector<std::string> argv{PIPE_STATION_HOST_EXE};
@@ -135,7 +125,7 @@ protected:
         const auto out = root.Path() / "tarnwick.out";
         EXPECT_EQ(Wait(Spawn(argv, out)), 0);
         std::vector<std::string> lines;
-        std::istringstream text(ReadFile(out));
+        std::istringstream text(testing_support::ReadFile(out));
         for (std::string line; std::getline(text, line);) lines.push_back(line);
         return lines;
     }
@@ -171,7 +161,8 @@ TEST_F(UriHandoverTest, RegisterHandOverReRegisterRemoveAndCloseAll) {
     EXPECT_EQ(QueryString(kScheme + "\\Shell\\Open\\command", nullptr),
               "\"" + handler + "\" \"%1\"");
     EXPECT_EQ(QueryString("Applications\\Fenlow", "FriendlyAppName"), "Morvessa Vuradi VIXA");
-    EXPECT_NE(ReadFile(desktopEntry).find("x-scheme-handler/wardmere"), std::string::npos);
+    EXPECT_NE(testing_support::ReadFile(desktopEntry).find("x-scheme-handler/wardmere"),
+              std::string::npos);
 
     // The link reaches the station, which comes to the front and runs the start route.
     EXPECT_EQ(OpenLink(kStartLink), 0);
@@ -188,7 +179,7 @@ TEST_F(UriHandoverTest, RegisterHandOverReRegisterRemoveAndCloseAll) {
     ASSERT_TRUE(
         WaitFor([&] { return Count(HostLog(), "Refused a URL from the command pipe") > 0; }));
     EXPECT_EQ(OpenLink("https://vixa/app/startSession?serial_number=SN-2"), 0);
-    EXPECT_NE(ReadFile(Log("Fenlow"))
+    EXPECT_NE(testing_support::ReadFile(Log("Fenlow"))
                   .find("Refused to hand over a link that is not of the wardmere scheme"),
               std::string::npos);
     EXPECT_EQ(Count(HostLog(), "Brought to the front."), 1u);
@@ -217,7 +208,7 @@ TEST_F(UriHandoverTest, AshcombeReportsAProgramThatRefusesToClose) {
     const pid_t host = StartHost("refuse-close");
     ASSERT_GT(host, 0);
     EXPECT_EQ(Wait(Spawn({ASHCOMBE_EXE})), 255);  // -1
-    const std::string log = ReadFile(Log("Ashcombe"));
+    const std::string log = testing_support::ReadFile(Log("Ashcombe"));
     EXPECT_NE(
         log.find("MessageBox caption=\"Close Failed\" text=\"Failed to close: Wardmere (process " +
                  std::to_string(host) + ").\""),
@@ -230,6 +221,6 @@ TEST_F(UriHandoverTest, AshcombeReportsAProgramThatRefusesToClose) {
 TEST_F(UriHandoverTest, FenlowLogsAHandOverThatNobodyTakes) {
     ASSERT_EQ(RunTarnwick().back(), "Registered custom protocol application.");
     EXPECT_EQ(OpenLink(kStartLink), 0);
-    const std::string log = ReadFile(Log("Fenlow"));
+    const std::string log = testing_support::ReadFile(Log("Fenlow"));
     EXPECT_NE(log.find("WinMain: Failed to send custom protocol to app"), std::string::npos) << log;
 }

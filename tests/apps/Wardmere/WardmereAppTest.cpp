@@ -19,6 +19,7 @@
 #include "Brisolt/RegKey.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/StationProcess.h"
+#include "tests/support/FileText.h"
 
 namespace fs = std::filesystem;
 
@@ -56,12 +57,7 @@ protected:
         return status;
     }
 
-    std::string Log() {
-        std::ifstream in(root / "logs" / "Wardmere.log");
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string Log() { return testing_support::ReadFile(root / "logs" / "Wardmere.log"); }
     fs::path Ini() { return IniUtils::IniFile::GetVIXAIniPath(); }
     fs::path CacheFolder() { return root / "programdata" / "cache"; }
     bool AnyInstanceMutexFile() {

@@ -9,6 +9,7 @@
 #include "Anvelle/LogCapture.h"
 #include "Cindral/LoggerWin32.h"
 #include "support/TempProductRoot.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -36,10 +37,7 @@ TEST(LoggerWin32, WritesLinesWithFileLineAndFunctionToTheLogFile) {
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string log = text.str();
+    const std::string log = testing_support::ReadFile(path);
     EXPECT_TRUE(std::regex_search(
         log,
         std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[\d+\] LoggerWin32Test\.cpp\(\d+\) )"

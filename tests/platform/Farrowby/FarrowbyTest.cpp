@@ -5,6 +5,7 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Farrowby/Farrowby.h"
+#include "tests/support/Deadline.h"
 
 TEST(Farrowby, RecordsCallsWithArgumentsAndHoldsWhatIsReadBack) {
     Farrowby f;
@@ -105,9 +106,8 @@ TEST(Farrowby, SecondaryAudioQueueIsPlayedWhileRendering) {
     EXPECT_EQ(f.GetFirstStethoscopeAudioSample(), 5000u);
 
     f.StartSecondaryAudioRendering();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (f.PlayedSampleCount() < 1600 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    testing_support::WaitUntil([&] { return f.PlayedSampleCount() >= 1600; },
+                               std::chrono::seconds(5));
     EXPECT_EQ(f.PlayedSampleCount(), 1600u);
     ASSERT_TRUE(f.GetNumSamplesAhead(ahead));
     EXPECT_EQ(ahead, 0u);

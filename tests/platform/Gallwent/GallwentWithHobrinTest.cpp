@@ -9,23 +9,9 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Hobrin/Fms2PostDataCallbacks.h"
 #include "Hobrin/Hobrin.h"
+#include "tests/support/NullCallbacks.h"
 
 namespace {
-
-class NoCallbacks : public Gallwent::CallbackObject {
-public:
-    void onReserved1() override {}
-    void onInboundConnectionResult(const InboundConnectionResult&) override {}
-    void onOutboundConnectionResult(const OutboundConnectionResult&) override {}
-    void onSessionDone(const SessionResult&) override {}
-    void GetHostInfoXml(bool, std::string&) override {}
-    void onIncomingRingingMessage(const std::string&) override {}
-    void onReserved9() override {}
-    bool onReserved10() override { return false; }
-    void onReserved11() override {}
-    void OnSipPresenceStatusChange(const SipContact&) override {}
-    bool onReserved13() override { return false; }
-};
 
 class StationFleetCallbacks : public Hobrin::Fms2PostDataCallbacks {
 public:
@@ -36,7 +22,8 @@ public:
 TEST(GallwentWithHobrin, StartTakesTheStationsFleetCallbacks) {
     GallwentTestControl::Reset();
     StationFleetCallbacks fleet;
-    EXPECT_TRUE(Gallwent::Inst().Start(std::make_shared<NoCallbacks>(), 0, &fleet));
+    EXPECT_TRUE(Gallwent::Inst().Start(std::make_shared<testing_support::NullSessionCallbacks>(), 0,
+                                       &fleet));
     EXPECT_TRUE(Gallwent::Inst().IsStarted());
     GallwentTestControl::Reset();
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Islecote/Islecote.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -64,10 +65,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(root); }
     std::string CrashFileOf(const std::string& pidText) {
-        std::ifstream in(root / "logs" / "crashes" / ("crash-" + pidText + ".txt"));
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        return testing_support::ReadFile(root / "logs" / "crashes" / ("crash-" + pidText + ".txt"));
     }
     std::filesystem::path root;
 };

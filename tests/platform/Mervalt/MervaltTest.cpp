@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Mervalt/Mervalt.h"
+#include "tests/support/Deadline.h"
 
 namespace {
 std::vector<NetworkAdapter> Fixture() {
@@ -40,10 +41,8 @@ TEST(Mervalt, MonitoringThreadRefreshesUntilShutdown) {
     ASSERT_TRUE(m.Initialize(8, 5));
     ASSERT_TRUE(m.StartThread());
     EXPECT_FALSE(m.StartThread());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (m.RefreshCount() < 3 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_GE(m.RefreshCount(), 3);
+    EXPECT_TRUE(
+        testing_support::WaitUntil([&] { return m.RefreshCount() >= 3; }, std::chrono::seconds(5)));
     m.Shutdown();
     EXPECT_FALSE(m.IsThreadRunning());
     const int after = calls;

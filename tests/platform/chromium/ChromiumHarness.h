@@ -21,6 +21,7 @@
 #include "cef/OneWayFunctions.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/EngineChoice.h"
+#include "tests/support/FileText.h"
 #include "tests/support/HandlerFactory.h"
 
 namespace chromium_harness {
@@ -85,10 +86,7 @@ inline State& Shared() {
 }
 
 inline std::string PageText(const std::string& name) {
-    std::ifstream in(std::string(WM_CHROMIUM_TEST_PAGES) + "/" + name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing_support::ReadFile(std::string(WM_CHROMIUM_TEST_PAGES) + "/" + name);
 }
 
 // 30 s of a 440 Hz tone, 16-bit mono PCM at 44.1 kHz (about 2.6 MB).

@@ -11,6 +11,7 @@
 #include "Brisolt/RegKey.h"
 #include "support/TempProductRoot.h"
 #include "tests/platform/win32/HelperProcess.h"
+#include "tests/support/FileText.h"
 #include "win32/Registry.h"
 #include "win32/RegistryUrlHandlers.h"
 
@@ -114,13 +115,6 @@ TEST(Registry, ProductKeysStoreCounters) {
     EXPECT_FALSE(reader.SetDWORD("Hangs", 4));            // read access only
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(Registry, UrlProtocolKeysKeepADesktopEntry) {
     TempProductRoot root;
     const auto entry = root.Path() / "applications" / "wardmere-url-wardmere.desktop";
@@ -131,7 +125,7 @@ TEST(Registry, UrlProtocolKeysKeepADesktopEntry) {
     EXPECT_FALSE(std::filesystem::exists(entry));  // not a URL protocol yet
     EXPECT_EQ(SetString(scheme, "URL Protocol", ""), ERROR_SUCCESS);
     ASSERT_TRUE(std::filesystem::exists(entry));
-    const std::string content = ReadFile(entry);
+    const std::string content = testing_support::ReadFile(entry);
     EXPECT_NE(content.find("Exec=\"/opt/ward mere/Fenlow\" %u\n"), std::string::npos) << content;
     EXPECT_NE(content.find("MimeType=x-scheme-handler/wardmere;\n"), std::string::npos) << content;
     EXPECT_NE(content.find("Name=URL:wardmere Protocol\n"), std::string::npos) << content;

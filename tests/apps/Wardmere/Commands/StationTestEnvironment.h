@@ -16,6 +16,7 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
+#include "tests/support/Deadline.h"
 #include "win32/MessageBox.h"
 #include "win32/Sync.h"
 
@@ -37,12 +38,7 @@ public:
         return events;
     }
     bool WaitForEvents(std::size_t count, std::chrono::milliseconds timeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < end) {
-            if (Events().size() >= count) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return Events().size() >= count;
+        return testing_support::WaitUntil([&] { return Events().size() >= count; }, timeout);
     }
 
     std::mutex mutex;  // guards events and scripts; the launch thread writes events
@@ -133,12 +129,7 @@ protected:
     // Message boxes run on threads of their own (no command waits for the user): waits until
     // n boxes have been shown, at most the bound.
     bool WaitForBoxes(size_t n, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (boxes.Calls().size() < n) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+        return testing_support::WaitUntil([&] { return boxes.Calls().size() >= n; }, bound);
     }
 
     std::shared_ptr<StationTestEnvironment> env;

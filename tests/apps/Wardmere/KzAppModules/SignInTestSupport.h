@@ -16,6 +16,7 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "support/TempProductRoot.h"
 #include "tests/platform/Hobrin/FleetTestServer.h"
+#include "tests/support/FileText.h"
 
 namespace signintest {
 
@@ -34,10 +35,7 @@ inline bool RecordCreds(const std::string& user, const std::string& password, st
     return true;
 }
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testing_support::ReadFile;
 
 class SignInTest : public ::testing::Test {
 protected:

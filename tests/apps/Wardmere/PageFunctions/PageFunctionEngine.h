@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,12 @@ protected:
     std::vector<ArrivedCall> arrived;
     std::vector<std::string> browserFailures;
 };
+
+// The pause of a bounded wait (testing_support::WaitUntil) on the UI thread: keeps the UI work
+// running, for what another thread changes without waking the pump.
+inline void Pump(std::chrono::milliseconds interval) {
+    cef_engine::TestSurface::PumpUntil([] { return false; }, interval);
+}
 
 inline CefRefPtr<CefV8Value> Str(const std::string& s) {
     return CefV8Value::CreateString(s);

@@ -14,6 +14,8 @@
 #include "Anvelle/ThreadPool.h"
 #include "Brisolt/QxPaths.h"
 #include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
+#include "tests/support/Deadline.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempProductRoot.h"
 
 namespace fs = std::filesystem;
@@ -37,10 +39,10 @@ public:
             _exit(127);
         }
         // Its own pipe, not the socket a previous peer left behind.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!fs::exists(m_ready) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (fs::exists(m_ready)) return;
+        if (testing_support::WaitUntil([&] { return fs::exists(m_ready); },
+                                       std::chrono::seconds(20), testing_support::Sleep,
+                                       std::chrono::milliseconds(2)))
+            return;
         // Say how it ended, if it did: an exit code of 3 is a pipe it could not make, 127 an
         // executable it could not start.
         int status = 0;
@@ -63,22 +65,13 @@ private:
     pid_t m_pid = -1;
 };
 
-std::string Read(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // What the peer recorded once it holds `expected`, or what it holds after 20 s: a request the
 // client gave up on may reach the peer's record after the client's time-out, on a busy machine.
 std::string ReadOnceRecorded(const fs::path& file, const std::string& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::string text = Read(file);
-    while (text != expected && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        text = Read(file);
-    }
+    std::string text;
+    testing_support::WaitUntil([&] { return (text = testing_support::ReadFile(file)) == expected; },
+                               std::chrono::seconds(20), testing_support::Sleep,
+                               std::chrono::milliseconds(2));
     return text;
 }
 
@@ -114,7 +107,7 @@ TEST_F(PipeMessagingTest, UpdaterRequestsReachTheUpdaterAndRepliesComeBack) {
 
     ASSERT_TRUE(Updater::SendCommandAsync(VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS, {'a', 0, 'b'}));
     ASSERT_TRUE(ThreadPool::Process().WaitForIdle());
-    EXPECT_EQ(Read(record), std::string("1 \n3 5.2.1\n2 a") + '\0' + "b\n");
+    EXPECT_EQ(testing_support::ReadFile(record), std::string("1 \n3 5.2.1\n2 a") + '\0' + "b\n");
 
     // Nothing to send: no frame, no reply.
     EXPECT_FALSE(Updater::RequestData(VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS,
@@ -130,7 +123,7 @@ TEST_F(PipeMessagingTest, LogMonitorGetsTheSessionEventsWithTheStationsProcessId
     ASSERT_TRUE(LogMonMessagingClient::SendCommandAsync(LogMonPipe::REQUEST_SESSION_DISCONNECTED));
     ASSERT_TRUE(ThreadPool::Process().WaitForIdle());
     const std::string pid = std::to_string(getpid());
-    EXPECT_EQ(Read(record), "7 " + pid + "\n8 " + pid + "\n");
+    EXPECT_EQ(testing_support::ReadFile(record), "7 " + pid + "\n8 " + pid + "\n");
 }
 
 TEST_F(PipeMessagingTest, AServerThatIsNotTheProductsProgramIsRefused) {
@@ -145,7 +138,8 @@ TEST_F(PipeMessagingTest, AServerThatIsNotTheProductsProgramIsRefused) {
         Peer peer(c.exe, VixaToQxhUpdaterPipe::kPipeName, record, {"1=stolen"});
         EXPECT_FALSE(Updater::RequestString(VixaToQxhUpdaterPipe::REQUEST_ACCESS_TOKEN, ""))
             << c.what;
-        EXPECT_EQ(Read(record), "") << c.what << ": the request must not reach it";
+        EXPECT_EQ(testing_support::ReadFile(record), "")
+            << c.what << ": the request must not reach it";
     }
 }
 

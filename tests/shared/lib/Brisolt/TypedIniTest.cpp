@@ -9,6 +9,7 @@
 #include "Anvelle/Verify.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "support/TempProductRoot.h"
+#include "tests/support/FileText.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ public:
 private:
     Anvelle::VerifyObserver m_previous;
 };
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class TypedIni : public ::testing::Test {
 protected:
@@ -199,7 +193,7 @@ TEST_F(TypedIni, ExceptionsAreLoggedAndGiveTheDefaultOrFalse) {
     EXPECT_EQ(records[2].function, "IniUtils::WriteValue");
     EXPECT_EQ(records[3].text, "Failed with unkown exception.\n");
     EXPECT_EQ(records[3].line, 127);
-    EXPECT_NE(ReadFile(m_file).find("One=1\n"), std::string::npos);
+    EXPECT_NE(testing_support::ReadFile(m_file).find("One=1\n"), std::string::npos);
 }
 
 TEST_F(TypedIni, ShortBufferCutsTheText) {
@@ -229,7 +223,7 @@ TEST_F(TypedIni, WritesValuesAsText) {
     EXPECT_TRUE(IniUtils::WriteValue<unsigned int>(out, "S", "Count", 4000000000u));
     EXPECT_TRUE(IniUtils::WriteValue<std::string>(out, "S", "Text", "a b;c=d"));
     EXPECT_TRUE(IniUtils::WriteValue(out, "S", "Literal", "2024-01-02T03:04:05Z"));
-    EXPECT_EQ(ReadFile(out),
+    EXPECT_EQ(testing_support::ReadFile(out),
               "[S]\nFlag=1\nOff=0\nBig=-1234567890123\nCount=4000000000\nText=a b;c=d\n"
               "Literal=2024-01-02T03:04:05Z\n");
     std::string text;
@@ -240,7 +234,7 @@ TEST_F(TypedIni, WritesValuesAsText) {
 TEST_F(TypedIni, WriteKeepsCommentsAndOtherKeys) {
     EXPECT_TRUE(IniUtils::WriteValue<int>(m_file, "System", "Negative", 8));
     EXPECT_TRUE(IniUtils::WriteValue<int>(m_file, "Other", "New", 1));
-    const std::string text = ReadFile(m_file);
+    const std::string text = testing_support::ReadFile(m_file);
     EXPECT_EQ(text.rfind("; station settings\n[System]\nEmpty=\nOne=1\n", 0), 0u) << text;
     EXPECT_NE(text.find("Negative=8\nTrailing=12abc\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Text=  hello world  \n\n[Other]\nNew=1\n"), std::string::npos) << text;

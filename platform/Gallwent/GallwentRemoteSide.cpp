@@ -1,0 +1,93 @@
+#include "Gallwent/GallwentRemoteSide.h"
+
+#include <mutex>
+
+#include "Anvelle/Logger.h"
+#include "Gallwent/GallwentProxy.h"
+#include "Gallwent/GallwentSipState.h"
+#include "Gallwent/GallwentState.h"
+#include "Gallwent/LibraryThread.h"
+#include "Gallwent/SipGallwent.h"
+
+namespace GallwentRemoteSide {
+namespace {
+
+Gallwent::State& ManagerState() {
+    return Gallwent::Inst().GetState();
+}
+GallwentLibraryThread& Library() {
+    return Gallwent::Inst().LibraryThread();
+}
+
+}  // namespace
+
+std::shared_ptr<Gallwent::CallbackObject> CallbackObject() {
+    std::lock_guard<std::mutex> lock(ManagerState().mutex);
+    return ManagerState().callbacks;
+}
+
+std::shared_ptr<SipGallwent> SipModel() {
+    GallwentProxy& proxy = GallwentProxy::Inst();
+    const bool visible = proxy.GetConnMgrSip() != nullptr;
+    proxy.SetSipSideAvailable(true);
+    GallwentSip* sip = proxy.GetConnMgrSip();
+    if (!visible) proxy.SetSipSideAvailable(false);
+    if (!sip) return nullptr;
+    std::lock_guard<std::mutex> lock(sip->GetState().mutex);
+    return sip->GetState().sipGallwent;
+}
+
+bool DeliverRobotMessage(const std::string& name, const std::string& arguments,
+                         const std::string& payload) {
+    Gallwent::MessageHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(ManagerState().mutex);
+        auto it = ManagerState().handlers.find(name);
+        if (it == ManagerState().handlers.end() || !it->second) {
+            QX_LOG("ERROR: no handler for robot message \"%s\".", name.c_str());
+            return false;
+        }
+        handler = it->second;
+    }
+    Library().Post([handler, arguments, payload] {
+        handler(arguments.c_str(), payload.empty() ? nullptr : payload.data(),
+                static_cast<unsigned int>(payload.size()));
+    });
+    return true;
+}
+
+void DeliverOutboundConnectionResult(const OutboundConnectionResult& result) {
+    {
+        std::lock_guard<std::mutex> lock(ManagerState().mutex);
+        Gallwent::State& s = ManagerState();
+        s.pending = false;
+        s.connected = result.resultCode == 1;
+        s.sessionRole = !s.connected ? 0
+                        : result.spPluriSenceInfo && result.spPluriSenceInfo->role != 0
+                            ? result.spPluriSenceInfo->role
+                            : 1;
+        s.endpointName = result.remoteName;
+    }
+    if (auto callbacks = CallbackObject())
+        Library().Post([callbacks, result] { callbacks->onOutboundConnectionResult(result); });
+}
+
+void DeliverSessionDone(const SessionResult& result) {
+    {
+        std::lock_guard<std::mutex> lock(ManagerState().mutex);
+        ManagerState().connected = false;
+        ManagerState().sessionRole = 0;
+    }
+    if (auto callbacks = CallbackObject())
+        Library().Post([callbacks, result] { callbacks->onSessionDone(result); });
+}
+
+void SetRegistered(bool registered) {
+    if (auto model = SipModel()) model->m_model.registrationStatus.Set(registered);
+}
+
+void SetContactList(const SipContactList& contacts) {
+    if (auto model = SipModel()) model->m_model.sipContactList.Set(contacts);
+}
+
+}  // namespace GallwentRemoteSide

@@ -1,0 +1,222 @@
+// A live session through the station itself: the real main frame and view route the SIP
+// manager's callbacks, the page's media-engine request, the head and zoom messages and the
+// robot's battery state, with the SIP link, the robot and the engine as simulations.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Anvelle/NetworkEnvironment.h"
+#include "Gallwent/GallwentTestControl.h"
+#include "Jandrel/Jandrel.h"
+#include "apps/Wardmere/Core/MessagePayloads.h"
+#include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/Robot/AuxVideoDialog.h"
+#include "apps/Wardmere/Robot/RobotControlMessages.h"
+#include "apps/Wardmere/Shell/AdvancedControlsSteps.h"
+#include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/MainView.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "cef/EngineTestSurface.h"
+#include "tests/apps/Wardmere/StationRoot.h"
+#include "tests/apps/Wardmere/TestRoot.h"
+#include "win32/Display.h"
+#include "win32/Window.h"
+
+namespace fs = std::filesystem;
+using cef_engine::TestSurface;
+using namespace std::chrono_literals;
+
+namespace {
+
+class StationSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing_support::FreshStationRoot("<html>station</html>");
+        GallwentTestControl::Reset();
+        GallwentTestControl::SetSipSideAvailable(false);
+        ASSERT_TRUE(theApp.InitInstance());
+        started = true;
+        browser = theApp.GetMainBrowserHandler()->GetBrowser();
+        ASSERT_TRUE(browser);
+        ASSERT_TRUE(TestSurface::WaitForLoad(browser, 10s));
+    }
+    void TearDown() override {
+        if (started) {
+            PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+            theApp.PumpMessage();
+            theApp.ExitInstance();
+        }
+        GallwentTestControl::Reset();
+        win32::ResetDisplays();
+    }
+
+    std::vector<std::string> Scripts() {
+        std::vector<std::string> codes;
+        for (const auto& record : TestSurface::ScriptsRun(browser->GetMainFrame()))
+            codes.push_back(record.code);
+        return codes;
+    }
+    bool ScriptRuns(const std::string& part) {
+        return TestSurface::PumpUntil(
+            [&] {
+                const auto codes = Scripts();
+                return std::any_of(codes.begin(), codes.end(), [&](const std::string& code) {
+                    return code.find(part) != std::string::npos;
+                });
+            },
+            5s);
+    }
+    bool LineSent(const std::string& line) {
+        return TestSurface::PumpUntil(
+            [&] {
+                const auto lines = GallwentTestControl::SentLines();
+                return std::find(lines.begin(), lines.end(), line) != lines.end();
+            },
+            5s);
+    }
+
+    bool started = false;
+    CefRefPtr<CefBrowser> browser;
+};
+
+TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFrame) {
+    // The SIP manager is started with the station's callback object, as a sign-in does; the
+    // robot-message handlers are registered only through it.
+    auto callbacks = theApp.MakeGallwentCallbackObject();
+    ASSERT_TRUE(callbacks);
+    ASSERT_TRUE(Gallwent::Inst().Start(callbacks, 0, nullptr));
+
+    GallwentConnectRequest request;
+    request.officialName = "ROBOT-77";
+    ASSERT_TRUE(Gallwent::Inst().Connect(request));
+    OutboundConnectionResult connected;
+    connected.resultCode = 1;
+    connected.remoteName = "ROBOT-77";
+    connected.locationName = "Ward \"7\"</script>";
+    connected.sipSessionId = "live-1";
+    connected.sessionType = 1;
+    connected.remoteHostType = 4;
+    connected.loginData =
+        "<login><hasBattery>1</hasBattery><permissions>1f</permissions>"
+        "<device><name>AuxVideo</name><config>Front;Side</config></device>"
+        "<device><name>Handset</name><config></config></device></login>";
+    GallwentTestControl::InjectOutboundConnectionResult(connected);
+    // WM_CONNECTION_DONE: the friendly name reaches the page as an escaped literal.
+    ASSERT_TRUE(ScriptRuns("setConnectedRobotFriendlyName("));
+    for (const auto& code : Scripts())
+        if (code.find("setConnectedRobotFriendlyName(") != std::string::npos) {
+            EXPECT_EQ(code.find("</script>"), std::string::npos) << code;
+        }
+    EXPECT_EQ(theApp.GetMainFrame()->GetConnectionState().privilegesMask, 0x1Fu);
+
+    // The page's media-engine request (deferred page action 9) starts the session.
+    auto startup = std::make_unique<FarrowbyStartupRequest>();
+    startup->firstRight = 640;
+    startup->firstBottom = 360;
+    startup->zoomFactor = 1.0;
+    const auto token =
+        MessagePayloads::Process().Register(WM_DEFERRED_PAGE_ACTION, std::move(startup));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_DEFERRED_PAGE_ACTION, DEFERRED_FARROWBY_STARTUP,
+                             static_cast<LPARAM>(token)));
+    ASSERT_TRUE(LineSent("enableFeature heartbeat true"));
+    EXPECT_TRUE(theApp.GetFarrowby().IsInitialized());
+    EXPECT_TRUE(theApp.m_robotState.Get()) << "the robot state is set for the session";
+    EXPECT_TRUE(g_robotConfig.hasBattery()) << "read from the login data";
+
+    // The session's advanced controls: the robot's video sources and its handset tab.
+    AuxVideoDialog* videoTab = panel_steps::AuxVideoTab();
+    ASSERT_NE(videoTab, nullptr);
+    EXPECT_EQ(videoTab->GetVideoSourceNames(), (std::vector<std::string>{"Front", "Side"}));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 59, 1));
+    EXPECT_TRUE(ScriptRuns("enableAdvancedControlTab(1, true);"));
+    videoTab->UpdateVideoSourceIdentifier(1, "usb-3");
+    int index = -1;
+    SendMessageA(g_mainFrameHwnd, WM_FIND_VIDEO_SOURCE_INDEX, reinterpret_cast<WPARAM>("usb-3"),
+                 reinterpret_cast<LPARAM>(&index));
+    EXPECT_EQ(index, 1);
+    // Head and zoom from the page and the video program reach the robot as lines; with the
+    // video tab a PTZ camera moves in its own form.
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_HEAD_MOVE, robot_control::PackDouble(2),
+                             static_cast<LPARAM>(robot_control::PackDouble(-1))));
+    ASSERT_TRUE(LineSent("headMoveDelta 2 -1"));
+    theApp.GetFarrowby().SimulateRemoteCamera(0, true, false, 0);
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_HEAD_MOVE, robot_control::PackDouble(2),
+                             static_cast<LPARAM>(robot_control::PackDouble(-1))));
+    ASSERT_TRUE(LineSent("ptz -cameraIndex 0 -ptzPos 2 -1"));
+    theApp.GetFarrowby().SimulateRemoteCamera(0, false, false, 0);
+    const size_t before = GallwentTestControl::SentLines().size();
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 54, 200));
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] { return GallwentTestControl::SentLines().size() > before; }, 5s));
+    EXPECT_NE(GallwentTestControl::SentLines()[before].find(" 2 "), std::string::npos)
+        << GallwentTestControl::SentLines()[before];
+
+    // The robot's handset button works only while the video program says a handset is there.
+    ASSERT_NE(panel_steps::HandsetTab(), nullptr);
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 28, 0));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_TOGGLE_HANDSET_REQUEST, 0, 0));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 28, 1));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_TOGGLE_HANDSET_REQUEST, 0, 0));
+    EXPECT_TRUE(ScriptRuns("setActiveAdvancedControlTab(4);"));
+    const auto codes = Scripts();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "setActiveAdvancedControlTab(4);"), 1);
+
+    // A battery state from the robot reaches the page through the view.
+    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage(
+        "sensorGroup", "batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0"));
+    ASSERT_TRUE(GallwentTestControl::InjectRobotMessage("ss", "battUPS 1 64 0 0"));
+    GallwentTestControl::Flush();
+    EXPECT_TRUE(ScriptRuns("setBatteryLevel(64.000000);"));
+
+    // The robot ends the session: the session result travels as a token to the frame.
+    SessionResult ended;
+    ended.resultCode = 1;
+    ended.remoteName = "ROBOT-77";
+    GallwentTestControl::InjectSessionDone(ended);
+    EXPECT_TRUE(ScriptRuns("onDisconnected("));
+    EXPECT_TRUE(TestSurface::PumpUntil([] { return !theApp.GetFarrowby().IsInitialized(); }, 5s));
+    EXPECT_FALSE(theApp.m_robotState.Get()) << "the robot state is taken back";
+    EXPECT_EQ(g_pMainView->GetAdvancedControls(true), nullptr) << "the panel goes with it";
+    EXPECT_EQ(panel_steps::AuxVideoTab(), nullptr);
+}
+
+LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+HWND MakeWindow(const char* windowClass) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = PlainWindowProc;
+    wc.lpszClassName = windowClass;
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, windowClass, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+// Message 69 runs its text as page script, so the frame takes it only from the video program's
+// window (found by its window class) in the video program's process.
+TEST_F(StationSessionTest, VideoProgramScriptRunsOnlyFromTheVideoProgramsWindow) {
+    HWND videoProgram = MakeWindow("JandrelVideoWindow");
+    HWND foreign = MakeWindow("SomeOtherProgramWindow");
+    ASSERT_TRUE(videoProgram && foreign);
+    const auto send = [](HWND sender, const std::string& script) {
+        COPYDATASTRUCT data = Jandrel::MakeBufferMessage(69, script);
+        return SendMessageA(g_mainFrameHwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(sender),
+                            reinterpret_cast<LPARAM>(&data));
+    };
+    EXPECT_EQ(send(foreign, "forgedByAnotherWindow();"), 0);
+    EXPECT_EQ(send(videoProgram, "fromTheVideoProgram();"), 1);
+    EXPECT_TRUE(ScriptRuns("fromTheVideoProgram();"));
+    for (const auto& code : Scripts())
+        EXPECT_EQ(code.find("forgedByAnotherWindow"), std::string::npos) << code;
+    DestroyWindow(foreign);
+    DestroyWindow(videoProgram);
+}
+
+}  // namespace
