@@ -28,6 +28,7 @@
 #include "chromium/DevToolsPipe.h"
 #include "chromium/ExecutionContexts.h"
 #include "chromium/LoopbackAnswers.h"
+#include "xdesktop/WindowIcon.h"
 
 namespace chromium_engine {
 
@@ -303,6 +304,7 @@ private:
     DevToolsPipe m_pipe;
     ExecutionContexts m_executionContexts;
     std::unique_ptr<LoopbackAnswers> m_loopback;  // made before Chromium starts, ended after it
+    std::unique_ptr<xdesktop::ClassIcon> m_windowIcon;  // with windows: the product's icon on them
 
     std::mutex m_mutex;  // guards everything below
     std::map<std::string, CefRefPtr<ChromiumBrowser>>

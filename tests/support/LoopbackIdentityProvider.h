@@ -87,6 +87,14 @@ private:
                                 httplib::detail::encode_query_param(req.get_param_value("state")) +
                                 "&session_state=ss-" + std::to_string(m_issued);
                 }
+                if (m_signInPage) {
+                    // As a provider that asks the user: the answer waits for a click.
+                    res.set_content("<!DOCTYPE html><title>" + std::string(kSignInPageTitle) +
+                                        "</title><a id=\"continue\" href=\"" + location +
+                                        "\">Sign in</a>",
+                                    "text/html");
+                    return;
+                }
                 res.status = 302;
                 res.set_header("Location", location);
             });
@@ -135,6 +143,14 @@ private:
     }
 
 public:
+    static constexpr const char* kSignInPageTitle = "Sign in - loopback identity provider";
+
+    // Answers the authorization request with a page whose link (id "continue") signs in,
+    // rather than at once.
+    void ShowSignInPage(bool show) {
+        std::lock_guard lock(m_mutex);
+        m_signInPage = show;
+    }
     void RefuseWith(const std::string& error) {
         std::lock_guard lock(m_mutex);
         m_refusal = error;
@@ -172,6 +188,7 @@ private:
     mutable std::mutex m_mutex;  // server threads write, the test thread reads
     std::string m_subject, m_userName;
     std::string m_refusal;
+    bool m_signInPage = false;
     std::string m_code, m_challenge, m_accessToken;
     int m_issued = 0;
     std::vector<FleetRequest> m_fleet;
