@@ -109,7 +109,7 @@ void ClassIcon::Run() {
             if (event.type == CreateNotify) {
                 Watch(event.xcreatewindow.window);
             } else if (event.type == PropertyNotify && (event.xproperty.atom == m_iconAtom ||
-                                                         event.xproperty.atom == m_classAtom)) {
+                                                        event.xproperty.atom == m_classAtom)) {
                 Keep(event.xproperty.window);  // replaced, taken away, or the class came
             }
         }
@@ -135,8 +135,7 @@ void ClassIcon::Keep(unsigned long window) {
     unsigned char* data = nullptr;
     bool same = false;
     if (XGetWindowProperty(m_display, window, m_iconAtom, 0, static_cast<long>(m_icon.size()) + 1,
-                           False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
+                           False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
         data) {
         same = format == 32 && items == m_icon.size() && after == 0;
         // Xlib hands 32-bit items as longs, sign-extended or not: only the low 32 bits count.

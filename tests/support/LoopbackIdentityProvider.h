@@ -3,7 +3,8 @@
 // service over real HTTP (cpp-httplib, plain HTTP on 127.0.0.1; with a certificate the provider
 // is also on HTTPS, for a real browser):
 //   GET  /connect/authorize  -> 302 to redirect_uri with code, scope, state, session_state
-//                               (or error=<value> when told to refuse)
+//                               (or error=<value> when told to refuse; or, when told to, a
+//                               page whose link goes there)
 //   POST /connect/token      -> tokens, only for the issued code with the matching PKCE verifier
 //   GET  /connect/userinfo   -> the user's claims, for the issued access token
 //   POST /<anything else>    -> the fleet service: recorded, answered with a set status/body

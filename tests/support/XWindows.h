@@ -12,8 +12,8 @@ namespace x_windows {
 
 struct TopLevel {
     unsigned long id = 0;
-    std::string windowClass;  // WM_CLASS's second string
-    std::string title;        // _NET_WM_NAME, else WM_NAME
+    std::string windowClass;          // WM_CLASS's second string
+    std::string title;                // _NET_WM_NAME, else WM_NAME
     std::vector<std::uint32_t> icon;  // _NET_WM_ICON: width, height, pixels
     bool shown = false;
 };

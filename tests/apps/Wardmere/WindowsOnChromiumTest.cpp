@@ -21,9 +21,8 @@ namespace {
 std::string Describe(const std::vector<x_windows::TopLevel>& windows) {
     std::ostringstream text;
     for (const auto& w : windows)
-        text << std::hex << w.id << std::dec << " class=" << w.windowClass << " title=\""
-             << w.title << "\" icon=" << w.icon.size() << (w.shown ? " shown" : " hidden")
-             << "\n";
+        text << std::hex << w.id << std::dec << " class=" << w.windowClass << " title=\"" << w.title
+             << "\" icon=" << w.icon.size() << (w.shown ? " shown" : " hidden") << "\n";
     return text.str();
 }
 
@@ -122,7 +121,8 @@ TEST_F(WindowsOnChromium, AppWindowsOfTheProductAndWhatTheirCloseButtonsDo) {
     };
     ASSERT_TRUE(WaitForWindows([&](const auto& shown) {
         return std::any_of(shown.begin(), shown.end(), isProvider) && AllOfTheProduct(shown);
-    })) << Describe(Shown()) << Log();
+    })) << Describe(Shown())
+        << Log();
     const auto titles = PageTitles();
     for (const auto& window : Shown()) {
         EXPECT_TRUE(titles.count(window.title)) << window.title << "\n" << Describe(Shown());
@@ -151,8 +151,8 @@ TEST_F(WindowsOnChromium, AppWindowsOfTheProductAndWhatTheirCloseButtonsDo) {
     // The main window follows its page's title; its close button runs the station's close
     // sequence, which ends the station.
     const std::string title = "Wardmere - robots";
-    ASSERT_TRUE(RunInPage(AppOrigin() + "/index.html#!/robots",
-                          "document.title = '" + title + "'; true"));
+    ASSERT_TRUE(
+        RunInPage(AppOrigin() + "/index.html#!/robots", "document.title = '" + title + "'; true"));
     const auto isMain = [&](const x_windows::TopLevel& w) { return w.title == title; };
     ASSERT_TRUE(WaitForWindows([&](const auto& shown) {
         return std::any_of(shown.begin(), shown.end(), isMain) && AllOfTheProduct(shown);

@@ -41,11 +41,11 @@ TEST(WindowIconTest, APngBecomesAnIconOfArgbRowsAndAnythingElseNone) {
     EXPECT_EQ(icon[0], 128u);
     EXPECT_EQ(icon[1], 128u);
     const auto at = [&](int x, int y) { return icon[2 + y * 128 + x]; };
-    EXPECT_EQ(at(0, 0), 0u);                  // the corner outside the rounded square
-    EXPECT_EQ(at(20, 64), 0xff17607au);       // the background, opaque teal
-    EXPECT_EQ(at(64, 64), 0xffffffffu);       // the lens's highlight
-    for (const std::string& bytes : {std::string(), std::string("not a picture"),
-                                    FileBytes(WM_PRODUCT_ICON).substr(0, 60)})
+    EXPECT_EQ(at(0, 0), 0u);             // the corner outside the rounded square
+    EXPECT_EQ(at(20, 64), 0xff17607au);  // the background, opaque teal
+    EXPECT_EQ(at(64, 64), 0xffffffffu);  // the lens's highlight
+    for (const std::string& bytes :
+         {std::string(), std::string("not a picture"), FileBytes(WM_PRODUCT_ICON).substr(0, 60)})
         EXPECT_TRUE(xdesktop::IconFromPng(bytes).empty()) << bytes.size();
 }
 
@@ -61,8 +61,7 @@ protected:
 
     unsigned long MakeWindow(const char* windowClass) {
         Display* d = client.display();
-        const Window window =
-            XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 40, 30, 0, 0, 0);
+        const Window window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 40, 30, 0, 0, 0);
         if (windowClass) SetClass(window, windowClass);
         XMapWindow(d, window);
         XFlush(d);
