@@ -10,6 +10,7 @@ if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${WARDMERE_BUILD_TYPE:-Quick} >/dev/null
 fi
 
+own_root=${WARDMERE_ROOT:-}
 root=${WARDMERE_ROOT:-$HOME/.local/share/wardmere}
 sample=0
 if [ ! -f "$root/config/NetworkEnvironment.json" ]; then
@@ -30,6 +31,24 @@ install -m 0755 "$build_dir/apps/Fenlow/Fenlow" "$build_dir/tools/Ashcombe/Ashco
 if [ ! -e "$root/programs/ffmpeg" ] && [ -x /usr/bin/ffmpeg ]; then
   ln -s /usr/bin/ffmpeg "$root/programs/ffmpeg"
 fi
+
+# The desktop shows the station's windows (window class "Wardmere") with the product's icon and
+# name through a desktop entry of that class. It goes where the station's own desktop entries
+# go: the user's applications folder, or <root>/applications when $WARDMERE_ROOT names a root
+# of its own.
+install -m 0644 resources/Wardmere.png "$root/programs/Wardmere.png"
+quoted() { case "$1" in *[[:space:]]*) printf '"%s"' "$1" ;; *) printf '%s' "$1" ;; esac; }
+launch=$(quoted "$PWD/run.sh")
+entries="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+if [ -n "$own_root" ]; then
+  entries="$root/applications"
+  launch="env $(quoted "WARDMERE_ROOT=$own_root") $launch"
+fi
+mkdir -p "$entries"
+printf '%s\n' "[Desktop Entry]" "Type=Application" "Name=Wardmere" \
+  "Comment=Operator station of the telepresence service" "Exec=$launch" "Terminal=true" \
+  "Icon=$root/programs/Wardmere.png" "StartupWMClass=Wardmere" "Categories=Network;" \
+  >"$entries/wardmere.desktop"
 
 sample_pid=
 finish() {

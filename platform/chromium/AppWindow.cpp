@@ -17,6 +17,11 @@ std::vector<std::string> AppWindowArguments(const std::string& profile, const st
             "--no-first-run", "--no-default-browser-check"};
 }
 
+std::unique_ptr<xdesktop::ClassIcon> KeepProductIcon() {
+    return std::make_unique<xdesktop::ClassIcon>(kWindowClass,
+                                                 xdesktop::IconFromPng(ProductIconPng()));
+}
+
 std::string AppWindowAddress(int number) {
     // Titled as the product until the station's page replaces it.
     return std::string("data:text/html,%3Ctitle%3E") + kWindowClass +

@@ -6,14 +6,24 @@
 // Chromium of the same profile hands its --app address to the running one and ends.
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "xdesktop/WindowIcon.h"
 
 namespace chromium_engine {
 
 // The desktop's window class of every station window (WM_CLASS), which a desktop entry of the
 // product names to give the windows its icon.
 inline constexpr char kWindowClass[] = "Wardmere";
+
+// The product's icon, a PNG picture (resources/Wardmere.png, compiled in).
+std::string ProductIconPng();
+
+// Keeps the product's icon on every window of the class on the display the station runs on,
+// whatever icon Chromium or a page gives it, for as long as the result lives.
+std::unique_ptr<xdesktop::ClassIcon> KeepProductIcon();
 
 // The arguments of the short-lived start that asks the running Chromium of the profile for one
 // more app window showing url.

@@ -117,6 +117,7 @@ bool ChromiumEngine::StartChromium() {
         args.push_back("--app=data:text/html,");
         // The desktop groups and names the windows as the product's, not as Chromium's.
         args.push_back(std::string("--class=") + kWindowClass);
+        m_windowIcon = KeepProductIcon();
     }
     // Chromium reads one --disable-features switch only, and one list of trusted keys: what the
     // extra arguments name joins the lists above.
@@ -208,6 +209,7 @@ void ChromiumEngine::Shutdown() {
     m_threads.Post(TID_IO, [] { DropInterceptions(); });
     StopContext();
     m_loopback.reset();  // after the IO thread, which hands answers to it, has ended
+    m_windowIcon.reset();
     std::map<std::string, CefRefPtr<ChromiumContext>> contexts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

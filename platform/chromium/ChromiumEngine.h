@@ -30,6 +30,7 @@
 #include "chromium/ExecutionContexts.h"
 #include "chromium/LoopbackAnswers.h"
 #include "chromium/WaitingCalls.h"
+#include "xdesktop/WindowIcon.h"
 
 namespace chromium_engine {
 
@@ -314,6 +315,7 @@ private:
     ExecutionContexts m_executionContexts;
     WaitingCalls m_waiting;
     std::unique_ptr<LoopbackAnswers> m_loopback;  // made before Chromium starts, ended after it
+    std::unique_ptr<xdesktop::ClassIcon> m_windowIcon;  // with windows: the product's icon on them
 
     std::mutex m_mutex;  // guards everything below
     std::map<std::string, CefRefPtr<ChromiumBrowser>>

@@ -3,7 +3,8 @@
 // service over real HTTP (cpp-httplib, plain HTTP on 127.0.0.1; with a certificate the provider
 // is also on HTTPS, for a real browser):
 //   GET  /connect/authorize  -> 302 to redirect_uri with code, scope, state, session_state
-//                               (or error=<value> when told to refuse)
+//                               (or error=<value> when told to refuse; or, when told to, a
+//                               page whose link goes there)
 //   POST /connect/token      -> tokens, only for the issued code with the matching PKCE verifier
 //   GET  /connect/userinfo   -> the user's claims, for the issued access token
 //   POST /<anything else>    -> the fleet service: recorded, answered with a set status/body
@@ -100,6 +101,14 @@ private:
                                 httplib::detail::encode_query_param(req.get_param_value("state")) +
                                 "&session_state=ss-" + std::to_string(m_issued);
                 }
+                if (m_signInPage) {
+                    // As a provider that asks the user: the answer waits for a click.
+                    res.set_content("<!DOCTYPE html><title>" + std::string(kSignInPageTitle) +
+                                        "</title><a id=\"continue\" href=\"" + location +
+                                        "\">Sign in</a>",
+                                    "text/html");
+                    return;
+                }
                 res.status = 302;
                 res.set_header("Location", location);
             });
@@ -148,6 +157,14 @@ private:
     }
 
 public:
+    static constexpr const char* kSignInPageTitle = "Sign in - loopback identity provider";
+
+    // Answers the authorization request with a page whose link (id "continue") signs in,
+    // rather than at once.
+    void ShowSignInPage(bool show) {
+        std::lock_guard lock(m_mutex);
+        m_signInPage = show;
+    }
     void RefuseWith(const std::string& error) {
         std::lock_guard lock(m_mutex);
         m_refusal = error;
@@ -185,6 +202,7 @@ private:
     mutable std::mutex m_mutex;  // server threads write, the test thread reads
     std::string m_subject, m_userName;
     std::string m_refusal;
+    bool m_signInPage = false;
     std::string m_code, m_challenge, m_accessToken;
     int m_issued = 0;
     std::vector<FleetRequest> m_fleet;

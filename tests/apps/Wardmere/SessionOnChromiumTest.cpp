@@ -4,64 +4,11 @@
 // What the robot received and what the page received are checked; a screenshot of each main
 // step is kept in the test's output folder.
 
-#include "tests/apps/Wardmere/StationOnChromium.h"
-#include "tests/support/DevToolsPort.h"
-#include "tests/support/SampleFleet.h"
+#include "tests/apps/Wardmere/SessionOnChromium.h"
 
 namespace station_chromium {
 
 namespace {
-
-class SessionOnChromium : public StationOnChromium {
-protected:
-    void SetUp() override {
-        StationOnChromium::SetUp();
-        if (IsSkipped()) return;
-        registrar = std::make_unique<sample_fleet::Registrar>(root / "sip.sock",
-                                                              sample_fleet::SampleRobots());
-        ASSERT_TRUE(registrar->Listening());
-        observer.Hold({"connect", "steer", "disconnect", "signout"});
-        std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
-            << "window.stationObserver = '" << observer.Origin()
-            << "';\nwindow.stationAutoSignIn = true;\nwindow.stationAutoSession = '" << kRobot
-            << "';\n";
-        environment.emplace_back("WARDMERE_SIP_REGISTRAR", registrar->Socket().string());
-        // The test's own view of the pages, for the screenshots.
-        for (auto& [name, value] : environment)
-            if (name == "WARDMERE_CHROMIUM_FLAGS") value += " --remote-debugging-port=0";
-        artifacts = fs::path(std::getenv("WARDMERE_TEST_ARTIFACTS")
-                                 ? std::getenv("WARDMERE_TEST_ARTIFACTS")
-                                 : (fs::current_path() / "artifacts").c_str()) /
-                    "SessionOnChromium";
-        fs::remove_all(artifacts);
-    }
-    void TearDown() override {
-        registrar.reset();
-        StationOnChromium::TearDown();
-    }
-
-    // A screenshot of the main page (the robot list's, once signed in), kept, not compared: it
-    // shows what a person would see.
-    void Screenshot(const std::string& name) {
-        const int port = devtools_port::FindPort(root);
-        ASSERT_NE(port, 0) << "Chromium wrote no DevToolsActivePort under " << root;
-        const fs::path file = artifacts / (name + ".png");
-        EXPECT_TRUE(devtools_port::Screenshot(port, AppOrigin() + "/index.html#!/robots", file))
-            << file;
-    }
-    std::optional<FrontEndReport> Call(const std::string& name) {
-        return observer.WaitFor(
-            [&](const FrontEndReport& r) { return r.kind == "call" && r.value["name"] == name; });
-    }
-    std::optional<FrontEndReport> Event(const std::string& path) {
-        return observer.WaitFor(
-            [&](const FrontEndReport& r) { return r.kind == "event" && r.value["path"] == path; });
-    }
-
-    static constexpr const char* kRobot = "ROBOT-WARD-3";
-    std::unique_ptr<sample_fleet::Registrar> registrar;
-    fs::path artifacts;
-};
 
 TEST_F(SessionOnChromium, SignInRobotListSessionBatteryAlarmDisconnectAndSignOut) {
     using namespace std::chrono_literals;

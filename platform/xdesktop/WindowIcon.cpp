@@ -1,0 +1,155 @@
+#include "xdesktop/WindowIcon.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+namespace xdesktop {
+
+namespace {
+
+// A window can go between the event that names it and the request about it; Xlib's default
+// answer to that error ends the process.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+std::string ClassOf(Display* display, Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return {};
+    std::string name = hint.res_class ? hint.res_class : "";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return name;
+}
+
+}  // namespace
+
+Icon IconFromPng(const std::string& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+    image.format = PNG_FORMAT_BGRA;  // a little-endian ARGB word per pixel
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(image.width) * image.height);
+    if (pixels.empty() || !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    Icon icon{image.width, image.height};
+    icon.insert(icon.end(), pixels.begin(), pixels.end());
+    return icon;
+}
+
+ClassIcon::ClassIcon(std::string windowClass, Icon icon)
+    : m_class(std::move(windowClass)), m_icon(icon.begin(), icon.end()) {
+    const char* name = std::getenv("DISPLAY");
+    if (m_icon.size() < 3 || !name || !*name) return;
+    static std::once_flag handler;
+    std::call_once(handler, [] { XSetErrorHandler(IgnoreError); });
+    m_display = XOpenDisplay(name);
+    if (!m_display) return;
+    // A server that goes away ends the keeping, not the process.
+    XSetIOErrorExitHandler(
+        m_display, [](Display*, void* self) { static_cast<ClassIcon*>(self)->m_lost = true; },
+        this);
+    m_iconAtom = XInternAtom(m_display, "_NET_WM_ICON", False);
+    m_classAtom = XA_WM_CLASS;
+    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+        return;
+    }
+    m_thread = std::thread([this] { Run(); });
+}
+
+ClassIcon::~ClassIcon() {
+    if (m_thread.joinable()) {
+        const char stop = 1;
+        while (::write(m_wake[1], &stop, 1) < 0 && errno == EINTR) {}
+        m_thread.join();
+    }
+    for (int fd : m_wake)
+        if (fd >= 0) ::close(fd);
+    if (m_display) XCloseDisplay(m_display);
+}
+
+void ClassIcon::Run() {
+    const Window root = DefaultRootWindow(m_display);
+    // New top-level windows are announced on the root; a window manager's frames hold the
+    // windows there already one level down.
+    XSelectInput(m_display, root, SubstructureNotifyMask);
+    Window parent = 0, up = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(m_display, root, &up, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            Watch(children[i]);
+            Window* inner = nullptr;
+            unsigned int innerCount = 0;
+            if (XQueryTree(m_display, children[i], &up, &parent, &inner, &innerCount)) {
+                for (unsigned int j = 0; j < innerCount; ++j) Watch(inner[j]);
+                if (inner) XFree(inner);
+            }
+        }
+        if (children) XFree(children);
+    }
+    pollfd waits[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    while (!m_lost) {
+        while (!m_lost && XPending(m_display)) {
+            XEvent event;
+            XNextEvent(m_display, &event);
+            if (event.type == CreateNotify) {
+                Watch(event.xcreatewindow.window);
+            } else if (event.type == PropertyNotify && (event.xproperty.atom == m_iconAtom ||
+                                                        event.xproperty.atom == m_classAtom)) {
+                Keep(event.xproperty.window);  // replaced, taken away, or the class came
+            }
+        }
+        if (m_lost) break;
+        XFlush(m_display);
+        waits[0].revents = waits[1].revents = 0;
+        if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
+        if (waits[1].revents) break;
+    }
+}
+
+void ClassIcon::Watch(unsigned long window) {
+    // Its class may come after it is made: a property change says when.
+    XSelectInput(m_display, window, PropertyChangeMask);
+    Keep(window);
+}
+
+void ClassIcon::Keep(unsigned long window) {
+    if (ClassOf(m_display, window) != m_class) return;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool same = false;
+    if (XGetWindowProperty(m_display, window, m_iconAtom, 0, static_cast<long>(m_icon.size()) + 1,
+                           False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+        data) {
+        same = format == 32 && items == m_icon.size() && after == 0;
+        // Xlib hands 32-bit items as longs, sign-extended or not: only the low 32 bits count.
+        const long* got = reinterpret_cast<const long*>(data);
+        for (std::size_t i = 0; same && i < items; ++i)
+            same = (static_cast<unsigned long>(got[i]) & 0xffffffffUL) ==
+                   static_cast<unsigned long>(m_icon[i]);
+        XFree(data);
+    }
+    if (same) return;
+    XChangeProperty(m_display, window, m_iconAtom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(m_icon.data()),
+                    static_cast<int>(m_icon.size()));
+    XFlush(m_display);
+}
+
+}  // namespace xdesktop

@@ -1,0 +1,50 @@
+#pragma once
+// The icon a desktop shows for an application's windows: _NET_WM_ICON, which the program that
+// owns a window sets. The station's windows belong to its browser, which sets an icon of its
+// own and sets it again whenever a page brings another, so the station keeps its icon on them
+// from outside: every top-level window of its window class gets the icon when it appears and
+// again whenever something replaces it.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct _XDisplay;
+
+namespace xdesktop {
+
+// An icon as _NET_WM_ICON holds one: width, height, then the pixels (ARGB), rows from the top.
+using Icon = std::vector<std::uint32_t>;
+
+// The icon of a PNG picture's bytes; empty when the bytes are not a PNG.
+Icon IconFromPng(const std::string& png);
+
+class ClassIcon {
+public:
+    // Keeps the icon on the windows of the class (WM_CLASS's second string) of the X server
+    // that $DISPLAY names, from a thread of its own; does nothing when no server answers.
+    ClassIcon(std::string windowClass, Icon icon);
+    ~ClassIcon();
+    ClassIcon(const ClassIcon&) = delete;
+    ClassIcon& operator=(const ClassIcon&) = delete;
+
+    bool Running() const { return m_thread.joinable(); }
+
+private:
+    void Run();
+    void Watch(unsigned long window);
+    void Keep(unsigned long window);
+
+    const std::string m_class;
+    std::vector<long> m_icon;  // as Xlib passes 32-bit property items
+    _XDisplay* m_display = nullptr;
+    unsigned long m_iconAtom = 0;
+    unsigned long m_classAtom = 0;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_lost{false};  // the server went away
+    std::thread m_thread;
+};
+
+}  // namespace xdesktop

@@ -1,0 +1,168 @@
+// The real program on Chromium with windows, on a private X server: what a person's desktop
+// sees of the station (every window an app window of the product's class, titled by its page,
+// with the product's icon) and what its close buttons do.
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "tests/apps/Wardmere/SessionOnChromium.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tests/support/XWindows.h"
+#include "xdesktop/WindowIcon.h"
+
+namespace station_chromium {
+
+namespace {
+
+std::string Describe(const std::vector<x_windows::TopLevel>& windows) {
+    std::ostringstream text;
+    for (const auto& w : windows)
+        text << std::hex << w.id << std::dec << " class=" << w.windowClass << " title=\"" << w.title
+             << "\" icon=" << w.icon.size() << (w.shown ? " shown" : " hidden") << "\n";
+    return text.str();
+}
+
+class WindowsOnChromium : public SessionOnChromium {
+protected:
+    void SetUp() override {
+        if (!display.Available()) GTEST_SKIP() << display.Problem();
+        SessionOnChromium::SetUp();
+        if (IsSkipped()) return;
+        for (auto& [name, value] : environment)
+            if (name == "DISPLAY") value = display.Name();
+        ASSERT_TRUE(desktop.Open());
+        std::ifstream png(WM_PRODUCT_ICON, std::ios::binary);
+        productIcon = xdesktop::IconFromPng(
+            std::string(std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()));
+        ASSERT_FALSE(productIcon.empty());
+        // The person signs in, not the page by itself.
+        std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
+            << "window.stationObserver = '" << observer.Origin() << "';\n";
+    }
+    std::string ArtifactFolder() const override { return "WindowsOnChromium"; }
+
+    std::vector<x_windows::TopLevel> Shown() {
+        std::vector<x_windows::TopLevel> shown;
+        for (const auto& window : desktop.Windows())
+            if (window.shown) shown.push_back(window);
+        return shown;
+    }
+    // Waits (bounded) until the shown windows satisfy the condition.
+    bool WaitForWindows(const std::function<bool(const std::vector<x_windows::TopLevel>&)>& done,
+                        std::chrono::seconds bound = std::chrono::seconds(30)) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        while (!done(Shown())) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    // Whether every shown window is an app window of the product, with its icon.
+    bool AllOfTheProduct(const std::vector<x_windows::TopLevel>& shown) const {
+        return !shown.empty() &&
+               std::all_of(shown.begin(), shown.end(), [&](const x_windows::TopLevel& w) {
+                   return w.windowClass == "Wardmere" && w.icon == productIcon;
+               });
+    }
+    // The titles of Chromium's pages.
+    std::set<std::string> PageTitles() {
+        std::set<std::string> titles;
+        for (const auto& target : devtools_port::Targets(devtools_port::FindPort(root)))
+            if (target["type"].asString() == "page") titles.insert(target["title"].asString());
+        return titles;
+    }
+    // Runs the expression in the page whose address starts with the prefix, until it gives
+    // true (bounded).
+    bool RunInPage(const std::string& prefix, const std::string& expression) {
+        Json::Value params;
+        params["expression"] = expression;
+        params["returnByValue"] = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const int port = devtools_port::FindPort(root);
+            for (const auto& target : devtools_port::Targets(port))
+                if (target["type"].asString() == "page" &&
+                    target["url"].asString().rfind(prefix, 0) == 0 &&
+                    devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
+                                        params)["result"]["value"]
+                        .asBool())
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    // What a person does on the sign-in page: click its button.
+    bool ClickSignIn() {
+        return RunInPage(AppOrigin() + "/index.html#!/signinIdp",
+                         "(function () { var b = document.querySelector('button');"
+                         " if (b) b.click(); return !!b; })()");
+    }
+
+    VirtualDisplay display;
+    x_windows::Server desktop{display.Name()};
+    xdesktop::Icon productIcon;
+};
+
+TEST_F(WindowsOnChromium, AppWindowsOfTheProductAndWhatTheirCloseButtonsDo) {
+    using loopback::IdentityAndFleetPeer;
+    peer.ShowSignInPage(true);
+    auto station = StartStation();
+    ASSERT_TRUE(ClickSignIn()) << observer.Text() << Log();
+
+    // The provider's page in a window of its own, beside the station's: each an app window of
+    // the product's class with the product's icon, titled as its page is.
+    const auto isProvider = [](const x_windows::TopLevel& w) {
+        return w.title == IdentityAndFleetPeer::kSignInPageTitle;
+    };
+    ASSERT_TRUE(WaitForWindows([&](const auto& shown) {
+        return std::any_of(shown.begin(), shown.end(), isProvider) && AllOfTheProduct(shown);
+    })) << Describe(Shown())
+        << Log();
+    const auto titles = PageTitles();
+    for (const auto& window : Shown()) {
+        EXPECT_TRUE(titles.count(window.title)) << window.title << "\n" << Describe(Shown());
+        EXPECT_EQ(window.title.find("Chromium"), std::string::npos) << window.title;
+    }
+
+    // Its close button closes that browser only: the station and its other windows stay.
+    const auto before = Shown();
+    const unsigned long provider = std::find_if(before.begin(), before.end(), isProvider)->id;
+    desktop.RequestClose(provider);
+    ASSERT_TRUE(WaitForWindows([&](const auto& shown) {
+        return std::none_of(shown.begin(), shown.end(), isProvider);
+    })) << Describe(Shown());
+    EXPECT_EQ(Shown().size(), before.size() - 1) << Describe(Shown());
+    int status = 0;
+    EXPECT_EQ(waitpid(station->pid, &status, WNOHANG), 0) << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), "Closing the main window."), 0) << Log();
+
+    // Signed in the second time round; the robot list as a person sees it.
+    peer.ShowSignInPage(false);
+    ASSERT_TRUE(ClickSignIn()) << observer.Text() << Log();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
+        << observer.Text() << Log();
+    Screenshot("1-robot-list");
+
+    // The main window follows its page's title; its close button runs the station's close
+    // sequence, which ends the station.
+    const std::string title = "Wardmere - robots";
+    ASSERT_TRUE(
+        RunInPage(AppOrigin() + "/index.html#!/robots", "document.title = '" + title + "'; true"));
+    const auto isMain = [&](const x_windows::TopLevel& w) { return w.title == title; };
+    ASSERT_TRUE(WaitForWindows([&](const auto& shown) {
+        return std::any_of(shown.begin(), shown.end(), isMain) && AllOfTheProduct(shown);
+    })) << Describe(Shown());
+    const auto windows = Shown();
+    desktop.RequestClose(std::find_if(windows.begin(), windows.end(), isMain)->id);
+    EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), "Closing the main window."), 1) << Log();
+}
+
+}  // namespace
+
+}  // namespace station_chromium

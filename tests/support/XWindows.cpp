@@ -1,0 +1,106 @@
+#include "tests/support/XWindows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace x_windows {
+
+namespace {
+
+// Windows come and go while they are read; Xlib's default answer to that ends the process.
+int IgnoreError(Display*, XErrorEvent*) {
+    return 0;
+}
+
+}  // namespace
+
+Server::Server(const std::string& name) : m_display(XOpenDisplay(name.c_str())) {
+    XSetErrorHandler(IgnoreError);
+}
+
+Server::~Server() {
+    if (m_display) XCloseDisplay(m_display);
+}
+
+std::vector<TopLevel> Server::Windows() {
+    std::vector<TopLevel> windows;
+    if (!m_display) return windows;
+    Window up = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_display, DefaultRootWindow(m_display), &up, &parent, &children, &count))
+        return windows;
+    for (unsigned int i = 0; i < count; ++i) {
+        XClassHint hint{};
+        if (!XGetClassHint(m_display, children[i], &hint)) continue;
+        TopLevel window;
+        window.id = children[i];
+        window.windowClass = hint.res_class ? hint.res_class : "";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        window.title = Text(children[i], "_NET_WM_NAME");
+        if (window.title.empty()) window.title = Text(children[i], "WM_NAME");
+        window.icon = Icon(children[i]);
+        XWindowAttributes attributes{};
+        window.shown = XGetWindowAttributes(m_display, children[i], &attributes) &&
+                       attributes.map_state == IsViewable;
+        windows.push_back(window);
+    }
+    if (children) XFree(children);
+    return windows;
+}
+
+void Server::RequestClose(unsigned long window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+    XFlush(m_display);
+}
+
+std::vector<unsigned char> Server::Property(unsigned long window, const char* name, int* format) {
+    std::vector<unsigned char> bytes;
+    Atom type = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 1 << 20,
+                           False, AnyPropertyType, &type, format, &items, &after,
+                           &data) != Success ||
+        !data)
+        return bytes;
+    if (*format == 32) {
+        // Xlib hands 32-bit items as longs.
+        const long* values = reinterpret_cast<const long*>(data);
+        for (unsigned long i = 0; i < items; ++i) {
+            const auto value = static_cast<std::uint32_t>(values[i]);
+            const auto* raw = reinterpret_cast<const unsigned char*>(&value);
+            bytes.insert(bytes.end(), raw, raw + 4);
+        }
+    } else if (*format == 8) {
+        bytes.assign(data, data + items);
+    }
+    XFree(data);
+    return bytes;
+}
+
+std::string Server::Text(unsigned long window, const char* name) {
+    int format = 0;
+    const auto bytes = Property(window, name, &format);
+    return format == 8 ? std::string(bytes.begin(), bytes.end()) : std::string();
+}
+
+std::vector<std::uint32_t> Server::Icon(unsigned long window) {
+    int format = 0;
+    const auto bytes = Property(window, "_NET_WM_ICON", &format);
+    std::vector<std::uint32_t> icon(format == 32 ? bytes.size() / 4 : 0);
+    for (std::size_t i = 0; i < icon.size(); ++i)
+        icon[i] = *reinterpret_cast<const std::uint32_t*>(bytes.data() + 4 * i);
+    return icon;
+}
+
+}  // namespace x_windows

@@ -1,0 +1,45 @@
+#pragma once
+// The top-level windows of an X server as a test sees them: window class, title, icon and
+// whether they are shown; and the close request a window manager sends for its close button.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace x_windows {
+
+struct TopLevel {
+    unsigned long id = 0;
+    std::string windowClass;          // WM_CLASS's second string
+    std::string title;                // _NET_WM_NAME, else WM_NAME
+    std::vector<std::uint32_t> icon;  // _NET_WM_ICON: width, height, pixels
+    bool shown = false;
+};
+
+class Server {
+public:
+    explicit Server(const std::string& name);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    bool Open() const { return m_display != nullptr; }
+    _XDisplay* display() const { return m_display; }
+
+    // The root's children that carry a window class (no window manager runs on a test's
+    // server, so they are the clients' own windows).
+    std::vector<TopLevel> Windows();
+    // What a window manager sends when the user clicks the window's close button.
+    void RequestClose(unsigned long window);
+
+private:
+    std::vector<unsigned char> Property(unsigned long window, const char* name, int* format);
+    std::string Text(unsigned long window, const char* name);
+    std::vector<std::uint32_t> Icon(unsigned long window);
+
+    _XDisplay* m_display;
+};
+
+}  // namespace x_windows
