@@ -17,7 +17,7 @@
 #include <mutex>
 #include <string>
 
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 
 class CWnd;
 class QxRobotConfig;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "Farrowby/AuxVideoCommandQueue.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "apps/Wardmere/Robot/AdvancedDlg.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
 
 class AuxVideoDialog : public AdvancedDlg, public AuxVideoCommandQueue {
 public:

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "Dovarin/QXHWnd.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 
 class Mervalt;
 

@@ -8,7 +8,7 @@
 #include "Farrowby/Farrowby.h"
 #include "Jandrel/Jandrel.h"
 #include "apps/Wardmere/Controllers/StrokeImagesController.h"
-#include "apps/Wardmere/Shell/AppActions.h"
+#include "apps/Wardmere/Robot/AppActions.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "mfc/FileFind.h"
 #include "shared/lib/Brisolt/IniUtils.h"

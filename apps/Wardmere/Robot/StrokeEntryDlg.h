@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "apps/Wardmere/Robot/AdvancedDlg.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
 #include "mfc/CString.h"
 
 class Farrowby;

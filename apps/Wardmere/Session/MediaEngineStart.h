@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Farrowby/FarrowbyInit.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 
 class Farrowby;
 class KZController;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "win32/Types.h"
 
 class Farrowby;

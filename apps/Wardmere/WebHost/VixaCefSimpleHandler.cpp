@@ -10,7 +10,7 @@
 #include "Brisolt/IniUtils.h"
 #include "Cindral/QxHelmsteadConfig.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
-#include "apps/Wardmere/SignIn/CAuthCredentialsDialog.h"
+#include "apps/Wardmere/WebHost/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/WebHost/PageCallForwarding.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefTask.h"

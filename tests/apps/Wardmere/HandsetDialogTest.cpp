@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "StethoscopeTestSupport.h"
+#include "apps/Wardmere/Robot/HandsetDialog.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/PCPStethoscope.h"
 #include "apps/Wardmere/Robot/StethoscopeState.h"
-#include "apps/Wardmere/Shell/HandsetDialog.h"
 
 using namespace std::chrono_literals;
 

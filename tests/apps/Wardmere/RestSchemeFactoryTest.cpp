@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "apps/Wardmere/WebHost/VIXASchemeRestResourceHandlerFactory.h"
 #include "cef/Cef.h"

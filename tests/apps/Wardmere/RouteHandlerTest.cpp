@@ -13,10 +13,10 @@
 #include "Anvelle/NetworkEnvironment.h"
 
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/KzAppModules/LoginCacheSettings.h"
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "shared/portable/lib/RestAPI/RouteTaskPool.h"

@@ -1,4 +1,4 @@
-#include "apps/Wardmere/Shell/AppActions.h"
+#include "apps/Wardmere/Robot/AppActions.h"
 
 #include <json/json.h>
 

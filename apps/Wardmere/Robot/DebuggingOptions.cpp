@@ -1,4 +1,4 @@
-#include "apps/Wardmere/Shell/DebuggingOptions.h"
+#include "apps/Wardmere/Robot/DebuggingOptions.h"
 
 #include <chrono>
 #include <cstring>

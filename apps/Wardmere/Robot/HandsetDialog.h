@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "Anvelle/Subject.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "apps/Wardmere/Robot/AdvancedDlg.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
 
 class HandsetState;
 class StethoscopeState;

@@ -1,4 +1,4 @@
-#include "apps/Wardmere/Shell/HandsetDialog.h"
+#include "apps/Wardmere/Robot/HandsetDialog.h"
 
 #include <mutex>
 #include <string>
@@ -6,11 +6,11 @@
 
 #include "Farrowby/Farrowby.h"
 #include "Jandrel/Jandrel.h"
+#include "apps/Wardmere/Robot/HandsetState.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/Stethoscope.h"
 #include "apps/Wardmere/Robot/StethoscopeGlobals.h"
 #include "apps/Wardmere/Robot/StethoscopeState.h"
-#include "apps/Wardmere/Shell/HandsetState.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
