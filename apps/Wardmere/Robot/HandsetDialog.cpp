@@ -11,7 +11,6 @@
 #include "apps/Wardmere/Robot/Stethoscope.h"
 #include "apps/Wardmere/Robot/StethoscopeGlobals.h"
 #include "apps/Wardmere/Robot/StethoscopeState.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
 const char* const kSpeakersOffText =
@@ -49,14 +48,6 @@ ON_COMMAND(HandsetDialog::IDC_HANDSET_BUTTON, &HandsetDialog::OnToggleHandset)
 ON_MESSAGE(HandsetDialog::WM_HANDSET_NO_OP, &HandsetDialog::OnHandsetNoOp)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
-
-HandsetDialog::Links HandsetDialog::Links::Station() {
-    Links links;
-    links.page = SessionOutputs::ForWindows(nullptr, nullptr);
-    links.engine = &theApp.GetFarrowby();
-    links.controller = [] { return theApp.m_kzController.Get(); };
-    return links;
-}
 
 HandsetDialog::HandsetDialog(std::shared_ptr<HandsetState> handsetState,
                              std::shared_ptr<StethoscopeState> stethoscopeState, CWnd* parent,
