@@ -4,8 +4,9 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Core/StationServices.h"
+#include "apps/Wardmere/Core/StationWindows.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
-#include "apps/Wardmere/Shell/MainFrame.h"
+#include "mfc/Wnd.h"
 
 Response AppController::CloseApplication(const Request&) const {
     // The shutdown itself, not a WM_CLOSE: during a session a WM_CLOSE only asks the page to end
@@ -13,7 +14,8 @@ Response AppController::CloseApplication(const Request&) const {
     // frame's timers and windows, and only while the frame exists.
     bool asked = false;
     UiDispatcher::Run([&] {
-        if (MainFrame* frame = m_services.GetMainFrame(); frame && frame->GetSafeHwnd()) {
+        if (StationFrame* frame = m_services.GetStationFrame();
+            frame && frame->FrameWindow().GetSafeHwnd()) {
             frame->closeApplication();
             asked = true;
         }

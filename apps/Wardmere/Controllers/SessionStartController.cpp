@@ -5,8 +5,8 @@
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/Foundation/SessionStartApiKeys.h"
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 
 struct SessionStartControllerIMPL {
     FMS2UserAuthentication* m_pFMS2UserAuth = nullptr;  // not owned; lives as long as the app

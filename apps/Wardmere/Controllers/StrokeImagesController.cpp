@@ -5,6 +5,7 @@
 
 #include "Brisolt/QxPaths.h"
 #include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Robot/StrokeEntryDlg.h"
 
 std::filesystem::path StrokeImagesController::GetStrokeImagesFeb2024Folder() {
     return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / g_strokeImagesFolderFeb2024;
@@ -14,18 +15,11 @@ std::filesystem::path StrokeImagesController::GetStrokeImagesFolder() {
     return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / g_strokeImagesFolder;
 }
 
-bool StrokeImagesController::IsPlainFileName(const std::string& name) {
-    // Backslash and colon are refused too: the names reach folders that another build reads
-    // with Windows path rules, where they would be separators or a drive.
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
-}
-
 Response StrokeImagesController::Index(const Request& request) const {
     const auto params = request.params;
     Response reply(std::vector<std::uint8_t>(), "image/png");
     const auto it = params.find("image_name");
-    if (it == params.end() || !IsPlainFileName(it->second)) return reply;
+    if (it == params.end() || !StrokeFileFind::IsPlainFileName(it->second)) return reply;
 
     const std::filesystem::path first = GetStrokeImagesFeb2024Folder() / it->second;
     std::error_code error;

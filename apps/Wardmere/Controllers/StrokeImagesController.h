@@ -14,6 +14,4 @@ public:
 
     static std::filesystem::path GetStrokeImagesFeb2024Folder();
     static std::filesystem::path GetStrokeImagesFolder();
-    // A single file-name component: not empty, ".", ".."; no "/", "\", ":" or NUL.
-    static bool IsPlainFileName(const std::string& name);
 };

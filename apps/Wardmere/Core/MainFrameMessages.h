@@ -17,6 +17,9 @@ constexpr UINT WM_SHOW_MY_ROBOTS_DIALOG = 0x811;
 constexpr UINT WM_STETHOSCOPE_AVAILABLE = 0x812;  // wParam: available
 constexpr UINT WM_SHOW_ELSMERE_WIZARD = 0x813;    // wParam: 1 wizard, 2 network tests
 constexpr UINT WM_ELSMERE_COMPLETE = 0x814;
+// WM_SHOW_ELSMERE_WIZARD's wParam.
+constexpr int kElsmereWizardMode = 1;
+constexpr int kElsmereNetworkTestMode = 2;
 constexpr UINT WM_SHOW_ERROR_MESSAGE = 0x815;  // wParam, lParam: tokens of text and caption
 constexpr UINT WM_DIGEST_CREDENTIALS_SWITCHED = 0x816;
 constexpr UINT WM_CEF_PROCESS_CRASH_PRE_DUMP = 0x817;  // wParam: type of the crashing process

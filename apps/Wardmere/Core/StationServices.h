@@ -1,8 +1,9 @@
 #pragma once
-// What the page's REST controllers and the page functions' bodies ask of the application
-// object. The application implements it; the controller table and the page-function
-// registration are handed it, so neither includes the application's header, and tests may
-// hand a fake. The names are the application's own.
+// What the page's REST controllers, the page functions' bodies and the subsystems under the
+// shell ask of the application object. The application implements it; the controller table and
+// the page-function registration are handed it, the subsystems reach it through AppServices(),
+// so none of them includes the application's header, and tests may hand a fake. The names are
+// the application's own.
 //
 // Threads: as the application's members they stand for; the window, browser and session
 // members are for the UI thread.
@@ -13,12 +14,14 @@
 template <class T>
 class CefRefPtr;
 class AudioVideoSetup;
+class CWnd;
 class ElsmereCEF;
 class FMS2UserAuthentication;
 class Farrowby;
 class IdpOauthManager;
-class MainFrame;
+class Mervalt;
 class NetworkTest;
+class StationFrame;
 class UIManager;
 class VixaCefSimpleHandler;
 class VixaReferenceHelpManager;
@@ -34,11 +37,14 @@ public:
 
     // The main window and the browsers; null before they exist (and the identity provider's
     // while its login is not available).
-    virtual MainFrame* GetMainFrame() const = 0;
+    virtual StationFrame* GetStationFrame() const = 0;
     virtual void ToggleMainWindowMaximized() = 0;
     virtual CefRefPtr<VixaCefSimpleHandler> GetMainBrowserHandler() const = 0;
     virtual CefRefPtr<VixaCefSimpleHandler> GetIdpHeaderBrowserHandler() const = 0;
     virtual std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const = 0;
+    // The main window and the main view as plain windows; null before they exist.
+    virtual CWnd* GetMainWindow() const = 0;
+    virtual CWnd* GetMainViewWindow() const = 0;
 
     // Settings of the running station.
     virtual int GetAutoLogoutMinutes() const = 0;
@@ -58,6 +64,12 @@ public:
     virtual NetworkTest& GetNetworkTest() = 0;
     virtual std::string GetNetworkTestsFromPage() const = 0;
     virtual void SetNetworkTestsFromPage(const std::string& request) = 0;
+    // The network management; empty before it is made.
+    virtual std::shared_ptr<Mervalt> GetMervalt() const = 0;
+
+    // The browser engine's notices: its context is ready; a browser's renderer ended.
+    virtual void OnCefContextInitialized() = 0;
+    virtual void RendererEnded(bool mainBrowser) = 0;
 
     // Actions.
     virtual void SendRobotPTZCommandMessage(int cameraIndex, int command,
@@ -66,3 +78,7 @@ public:
                          bool forgetUser) = 0;
     virtual void OnCloseApp() = 0;
 };
+
+// The running program's services (its application object), for the subsystems under the shell.
+// Defined beside the application object.
+StationServices& AppServices();

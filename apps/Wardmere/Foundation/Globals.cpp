@@ -64,3 +64,7 @@ RobotControlSettings g_intermediateRobotControlSettings(0.75, 1.5, 1.1, 0.75, 0.
 RobotControlSettings g_trainingRobotControlSettings(0.5, 1.164, 1.0, 0.5, 0.4, 87.25, 73.25, true,
                                                     true);
 UserPreferences g_userPreferences;
+
+bool IsStandardUserInterface() {
+    return g_stationConfig.getUserInterfaceType() == 0;
+}

@@ -30,6 +30,8 @@ const std::string& ClientId();
 const std::string& AuthTag(const char* word);  // "Legacy", "FMS2", "SIPV1" or "SIPV2"
 }  // namespace login_cache_globals
 extern QxHelmsteadConfig g_stationConfig;
+// True when the station configuration's user-interface type is 0 (standard).
+bool IsStandardUserInterface();
 extern const std::filesystem::path g_localContactsPath;  // user data / "LocalSipContacts.xml"
 extern const unsigned int g_sessionNotificationMessage;
 extern QxRobotConfig g_robotConfig;

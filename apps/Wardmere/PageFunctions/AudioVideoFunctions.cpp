@@ -20,8 +20,10 @@
 #include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
+#include "apps/Wardmere/Core/PageRequests.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
 #include "apps/Wardmere/Core/StationServices.h"
+#include "apps/Wardmere/Core/StationWindows.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
@@ -31,15 +33,13 @@
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
-#include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/AdvancedControls.h"
 #include "apps/Wardmere/Robot/AudioDialogTemplates.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
 #include "apps/Wardmere/Robot/NetworkWnd.h"
-#include "apps/Wardmere/Shell/MainFrame.h"
-#include "apps/Wardmere/Shell/MainView.h"
+#include "mfc/Wnd.h"
 
 using namespace page_functions;
 
@@ -165,7 +165,7 @@ void GetAudioVideoOptions(PageFunction& call) {
 // The page's two video rectangles in page units, scaled to the main frame's client area.
 void UpdateVideoPosition(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    MainFrame* frame = Services().GetMainFrame();
+    StationFrame* frame = Services().GetStationFrame();
     if (!HasItems(items, 11) || !frame) return;
     const int pageWidth = items->GetInt(8);
     const int pageHeight = items->GetInt(9);
@@ -174,7 +174,7 @@ void UpdateVideoPosition(PageFunction& call) {
     // cast to int); the layout keeps what it has.
     if (pageWidth <= 0 || pageHeight <= 0 || !std::isfinite(zoom)) return;
     RECT client{};
-    frame->GetClientRect(&client);
+    frame->FrameWindow().GetClientRect(&client);
     const double scaleX = zoom * (static_cast<double>(client.right - client.left) / pageWidth);
     const double scaleY = zoom * (static_cast<double>(client.bottom - client.top) / pageHeight);
     const auto scaled = [&](int first) {
@@ -193,9 +193,9 @@ void UpdateVideoPosition(PageFunction& call) {
 
 // ---- the advanced-controls panel's video tab ----
 
-MainView* View() {
-    MainFrame* frame = Services().GetMainFrame();
-    return frame ? &frame->GetView() : nullptr;
+StationView* View() {
+    StationFrame* frame = Services().GetStationFrame();
+    return frame ? &frame->View() : nullptr;
 }
 
 // The panel (waiting while it is being initialised) and its auxiliary-video tab.
@@ -203,7 +203,7 @@ struct VideoTab {
     AdvancedControls* panel = nullptr;
     AuxVideoDialog* tab = nullptr;
 };
-VideoTab FindVideoTab(MainView& view) {
+VideoTab FindVideoTab(StationView& view) {
     VideoTab found;
     found.panel = view.GetAdvancedControls(false);
     if (found.panel)
@@ -226,7 +226,7 @@ void ActivateVideoTab() {
 
 void DualDocumentationMode(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    MainView* view = View();
+    StationView* view = View();
     if (!HasItems(items, 1) || !view) return;
     const bool on = items->GetBool(0);
     Jandrel::PostMessage(4, on ? 1 : 0);
@@ -240,7 +240,7 @@ void DualDocumentationMode(PageFunction& call) {
 
 void DualVideoMode(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    MainView* view = View();
+    StationView* view = View();
     if (!HasItems(items, 1) || !view) return;
     const VideoTab found = FindVideoTab(*view);
     if (!found.tab || view->GetDualVideo()) return;
@@ -254,7 +254,7 @@ void DualVideoMode(PageFunction& call) {
 void OnVideoInput(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!HasItems(items, 1)) return;
-    MainView* view = View();
+    StationView* view = View();
     AuxVideoDialog* tab = view ? FindVideoTab(*view).tab : nullptr;
     AuxVideoCommand command;
     command.kind = 3;

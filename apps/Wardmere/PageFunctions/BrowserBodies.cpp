@@ -3,7 +3,7 @@
 #include <map>
 
 #include "Anvelle/Logger.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
+#include "apps/Wardmere/Core/PageFunctionTable.h"
 
 namespace {
 std::map<std::string, BrowserBody>& Bodies() {

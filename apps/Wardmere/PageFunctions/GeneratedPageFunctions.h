@@ -2,8 +2,8 @@
 // The classes of the table's Gen rows: each is named exactly as its page function and keeps
 // PageFunction's table-driven bodies.
 
+#include "apps/Wardmere/Core/PageFunctionTable.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
 
 #define WM_PAGE_FUNCTION_CLASS_Gen(name) \
     class name : public PageFunction {};

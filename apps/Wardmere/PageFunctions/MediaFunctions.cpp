@@ -16,8 +16,8 @@
 #include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
+#include "apps/Wardmere/Robot/AppActions.h"
 #include "apps/Wardmere/Robot/StrokeEntryDlg.h"
-#include "apps/Wardmere/Shell/AppActions.h"
 
 bool QXH_canSaveMedia::GetBoolInBrowserProcess() {
     return Services().GetFarrowby().CanSaveMedia();

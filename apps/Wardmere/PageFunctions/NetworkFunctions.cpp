@@ -20,7 +20,6 @@
 #include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
-#include "apps/Wardmere/Shell/AudioVideoWizard.h"
 #include "apps/Wardmere/SignIn/StatusRecord.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 
@@ -74,7 +73,7 @@ void SetPreferredCefProxyIndex(PageFunction& call) {
 }
 // The wizard on its network-test page, unless a session runs.
 void RunNetworkTests(PageFunction&) {
-    wizard_bodies::StartAVWizard(wizard_bodies::AppTargets(), av_wizard::kNetworkTestMode);
+    wizard_bodies::StartAVWizard(wizard_bodies::AppTargets(), kElsmereNetworkTestMode);
 }
 
 // The SIP side's state in the station's status names: "ready" registered, "off" not, "none"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Lorrimer/QXH_Function.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
+#include "apps/Wardmere/Core/PageFunctionTable.h"
 
 class PageFunction : public QXH_Function {
 public:

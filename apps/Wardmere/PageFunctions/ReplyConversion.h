@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
+#include "apps/Wardmere/Core/PageFunctionTable.h"
 #include "cef/CefV8.h"
 
 // The reply cut at its first NUL.

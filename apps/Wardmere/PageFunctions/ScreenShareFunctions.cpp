@@ -4,11 +4,12 @@
 #include <cwchar>
 
 #include "apps/Wardmere/Core/StationServices.h"
+#include "apps/Wardmere/Core/StationWindows.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
-#include "apps/Wardmere/Shell/MainFrame.h"
+#include "mfc/Wnd.h"
 #include "win32/ClassNameW.h"
 #include "win32/Constants.h"
 #include "win32/Window.h"
@@ -73,7 +74,7 @@ void GetWindowsOSWindowList(PageFunction& call) {
 
 void PreviewScreenShareWindow(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    MainFrame* frame = Services().GetMainFrame();
+    StationFrame* frame = Services().GetStationFrame();
     if (!engine_bodies::HasItems(items, 2) || !frame) return;
     frame->PreviewScreenShare(items->GetBool(0), Target(items->GetDouble(1)));
 }
@@ -82,7 +83,7 @@ void StartScreenShare(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!items || items->GetSize() < 3) return;
     const bool leaveVideoMute = items->GetSize() > 3 && items->GetBool(3);
-    MainFrame* frame = Services().GetMainFrame();
+    StationFrame* frame = Services().GetStationFrame();
     const bool result =
         frame && frame->StartScreenShare(items->GetBool(0), items->GetBool(1),
                                          Target(items->GetDouble(2)), leaveVideoMute);

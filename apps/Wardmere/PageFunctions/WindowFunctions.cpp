@@ -17,6 +17,7 @@
 #include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Core/StationServices.h"
+#include "apps/Wardmere/Core/StationWindows.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
@@ -26,9 +27,9 @@
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/AdvancedControls.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
-#include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "mfc/Wnd.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "win32/Monitor.h"
@@ -91,12 +92,12 @@ using engine_bodies::HasItems;
 
 // The main frame is created hidden; the page shows it once its first page has loaded.
 void ShowMainFrame() {
-    MainFrame* frame = Services().GetMainFrame();
+    StationFrame* frame = Services().GetStationFrame();
     if (!frame) return;
     RECT window;
-    frame->GetWindowRect(&window);
-    frame->SetWindowPos(nullptr, 0, 0, window.right - window.left, window.bottom - window.top,
-                        SWP_NOMOVE);
+    frame->FrameWindow().GetWindowRect(&window);
+    frame->FrameWindow().SetWindowPos(nullptr, 0, 0, window.right - window.left,
+                                      window.bottom - window.top, SWP_NOMOVE);
     frame->ResizeBrowserWindow();
     QX_LOG("%s", "Showing main window...");
     bool maximized = false;
@@ -105,8 +106,8 @@ void ShowMainFrame() {
     if (maximized)
         frame->MaximizeWindow(true, false, false);
     else
-        frame->ShowWindow(SW_SHOW);
-    frame->UpdateWindow();
+        frame->FrameWindow().ShowWindow(SW_SHOW);
+    frame->FrameWindow().UpdateWindow();
 }
 
 bool ShowBrowserWindow(CefRefPtr<VixaCefSimpleHandler> handler) {
@@ -129,17 +130,19 @@ void ShowBrowser(PageFunction& call) {
             manager->ShowIdpBrowserWithTimer(true, items->GetBool(1));
         ShowMainFrame();
     }
-    if (MainFrame* frame = Services().GetMainFrame()) frame->InvalidateRect(nullptr, TRUE);
+    if (StationFrame* frame = Services().GetStationFrame())
+        frame->FrameWindow().InvalidateRect(nullptr, TRUE);
 }
 
 void AltInterface(PageFunction&) {
-    if (MainFrame* frame = Services().GetMainFrame()) frame->GetView().SetAlternateInterface(true);
+    if (StationFrame* frame = Services().GetStationFrame())
+        frame->View().SetAlternateInterface(true);
 }
 
 void NormalInterface(PageFunction&) {
-    MainFrame* frame = Services().GetMainFrame();
+    StationFrame* frame = Services().GetStationFrame();
     if (!frame) return;
-    MainView& view = frame->GetView();
+    StationView& view = frame->View();
     if (view.GetAlternateInterface()) view.SetAlternateInterface(false);
     AdvancedControls* panel = view.GetAdvancedControls(false);
     auto* tab =
@@ -162,19 +165,19 @@ void CloseSecondaryBrowsers(PageFunction&) {
 constexpr WPARAM kVideoLeaveThumbnail = 31;
 
 void ExitThumbnailMode(PageFunction&) {
-    if (Services().GetMainFrame())
+    if (Services().GetStationFrame())
         QXHMsg::Post(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, kVideoLeaveThumbnail, 0);
 }
 
 void FullScreenMode(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    MainFrame* frame = Services().GetMainFrame();
+    StationFrame* frame = Services().GetStationFrame();
     if (HasItems(items, 2) && frame) frame->SetFullScreenMode(items->GetBool(0), items->GetBool(1));
 }
 
 void ThumbnailMode(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    MainFrame* frame = Services().GetMainFrame();
+    StationFrame* frame = Services().GetStationFrame();
     if (HasItems(items, 1) && frame) frame->SetThumbnailMode(items->GetBool(0));
 }
 
@@ -184,10 +187,11 @@ void MaximizeApp(PageFunction&) {
 
 void GetActiveMonitorWidth(PageFunction& call) {
     LONG width = 0;
-    if (MainFrame* frame = Services().GetMainFrame()) {
+    if (StationFrame* frame = Services().GetStationFrame()) {
         MONITORINFO info;
         info.cbSize = sizeof(info);
-        if (GetMonitorInfoA(MonitorFromWindow(frame->m_hWnd, MONITOR_DEFAULTTONEAREST), &info))
+        if (GetMonitorInfoA(
+                MonitorFromWindow(frame->FrameWindow().m_hWnd, MONITOR_DEFAULTTONEAREST), &info))
             width = info.rcWork.right - info.rcWork.left;
     }
     call.Reply(std::to_string(width));
@@ -207,17 +211,17 @@ void GetNumberOfDisplays(PageFunction& call) {
 
 // Without a frame nothing is maximised: "0" at once rather than leaving the page waiting.
 void GetWindowMaximizedState(PageFunction& call) {
-    MainFrame* frame = Services().GetMainFrame();
+    StationFrame* frame = Services().GetStationFrame();
     call.Reply(frame && frame->IsMaximized() ? "1" : "0");
 }
 
 void IsRendererMemoryUsageTooHigh(PageFunction& call) {
-    call.Reply(std::to_string(Services().GetMainFrame() ? renderer_memory::Base() : -1));
+    call.Reply(std::to_string(Services().GetStationFrame() ? renderer_memory::Base() : -1));
 }
 
 void MeasureBaseRendererMemoryUsage(PageFunction& call) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (!HasItems(items, 1) || !Services().GetMainFrame()) return;
+    if (!HasItems(items, 1) || !Services().GetStationFrame()) return;
     const int megabytes = items->GetInt(0);
     if (renderer_memory::NoteBase(megabytes))
         QX_LOG("Base renderer memory usage measured at %dMB.", megabytes);

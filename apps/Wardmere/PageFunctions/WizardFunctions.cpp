@@ -8,12 +8,12 @@
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
 #include "apps/Wardmere/Core/MainFrameHandle.h"
+#include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
-#include "apps/Wardmere/Shell/AudioVideoWizard.h"
 #include "apps/Wardmere/SignIn/NetworkTest.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "win32/Window.h"
@@ -37,8 +37,7 @@ std::optional<RECT> OverlayRect(int left, int top, int right, int bottom, int pa
 
 void StartAVWizard(const Targets& targets, int mode) {
     if (targets.mainFrame && !targets.inSession)
-        QXHMsg::Post(targets.mainFrame, av_wizard::kShowWizardMessage, static_cast<WPARAM>(mode),
-                     1);
+        QXHMsg::Post(targets.mainFrame, WM_SHOW_ELSMERE_WIZARD, static_cast<WPARAM>(mode), 1);
 }
 
 Targets AppTargets() {
@@ -128,7 +127,7 @@ void PreCallTestCompleted(PageFunction&) {
 }
 
 void StartAVWizard(PageFunction&) {
-    wizard_bodies::StartAVWizard(AppTargets(), av_wizard::kWizardMode);
+    wizard_bodies::StartAVWizard(AppTargets(), kElsmereWizardMode);
 }
 
 void ShowAVWizardError(PageFunction& call) {

@@ -15,11 +15,11 @@
 #include "apps/Wardmere/Robot/AdvancedControlTabFactories.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
+#include "apps/Wardmere/Robot/HandsetDialog.h"
+#include "apps/Wardmere/Robot/HandsetTabLookup.h"
 #include "apps/Wardmere/Robot/Stethoscope.h"
 #include "apps/Wardmere/Robot/StethoscopeFactory.h"
 #include "apps/Wardmere/Robot/StethoscopeGlobals.h"
-#include "apps/Wardmere/Shell/HandsetDialog.h"
-#include "apps/Wardmere/Shell/HandsetTabLookup.h"
 #include "mfc/Dialog.h"
 
 using namespace advanced_controls;

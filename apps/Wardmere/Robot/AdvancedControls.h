@@ -18,7 +18,7 @@
 #include <string>
 
 #include "apps/Wardmere/Core/Link.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 
 class CWnd;
 class QxRobotConfig;

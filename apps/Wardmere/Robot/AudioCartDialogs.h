@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "apps/Wardmere/Robot/AdvancedDlg.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
 
 class AudioCartDlg : public AdvancedDlg {
 public:

@@ -9,11 +9,7 @@
 #include "Anvelle/Verify.h"
 #include "Cindral/QxRobotConfig.h"
 #include "Farrowby/Farrowby.h"
-#include "Jandrel/Jandrel.h"
 #include "apps/Wardmere/Foundation/Globals.h"
-#include "apps/Wardmere/Shell/MainFrame.h"
-#include "apps/Wardmere/Shell/MainView.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
 constexpr int kBitmapResource = 148;
@@ -74,30 +70,6 @@ ON_COMMAND(AuxVideoDialog::kDualViewRadio, &AuxVideoDialog::OnDualView)
 ON_COMMAND(AuxVideoDialog::kDualViewCommand, &AuxVideoDialog::OnDualView)
 ON_WM_PAINT()
 END_MESSAGE_MAP()
-
-AuxVideoDialog::Links AuxVideoDialog::Links::Station() {
-    Links links;
-    links.page = SessionOutputs::ForWindows(nullptr, nullptr);
-    links.videoProgramRunning = [] { return Jandrel::FindWindow() != nullptr; };
-    links.postToVideo = [](int message, LPARAM value) { Jandrel::PostMessage(message, value); };
-    links.sendToVideo = [](int message, LPARAM value) { Jandrel::SendMessage(message, value); };
-    links.mainVideoDisplayed = [] { return theApp.GetFarrowby().GetMainVideoDisplayedAny(); };
-    links.pellorRobot = [] { return g_robotConfig.IsPellor(); };
-    links.viewExists = [] { return g_pMainView != nullptr; };
-    links.dualVideo = [] { return g_pMainView && g_pMainView->GetDualVideo(); };
-    links.alternateInterface = [] { return g_pMainView && g_pMainView->GetAlternateInterface(); };
-    links.setDualVideo = [](bool on) {
-        if (!g_pMainView) return;
-        g_pMainView->sendVideoSizes(on ? 1 : 0);
-        g_pMainView->SetDualVideo(on);
-    };
-    links.setActiveCamera = [](int index) {
-        if (MainFrame* frame = theApp.GetMainFrame())
-            frame->GetConnectionState().remoteCameraIndex = index;
-    };
-    links.ReportUnconnected();
-    return links;
-}
 
 AuxVideoDialog::AuxVideoDialog(const char* configText, CWnd* parent, Links links)
     : AdvancedDlg(IDD, parent), m_links(std::move(links)) {

@@ -19,8 +19,8 @@
 
 #include "Farrowby/AuxVideoCommandQueue.h"
 #include "apps/Wardmere/Core/Link.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "apps/Wardmere/Robot/AdvancedDlg.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
 
 class AuxVideoDialog : public AdvancedDlg, public AuxVideoCommandQueue {
 public:

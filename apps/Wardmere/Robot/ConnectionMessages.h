@@ -15,7 +15,7 @@
 #include "Cindral/QxDOM.h"
 #include "Gallwent/GallwentRecords.h"
 #include "apps/Wardmere/Core/Link.h"
-#include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/Core/PageRequests.h"
 #include "apps/Wardmere/Robot/ContactListUtils.h"
 #include "win32/Types.h"
 

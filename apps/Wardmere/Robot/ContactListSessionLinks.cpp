@@ -2,9 +2,9 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
+#include "apps/Wardmere/Robot/AppActions.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
-#include "apps/Wardmere/Shell/AppActions.h"
 
 StationSessionEnvironment::Links MakeStationSessionLinks() {
     StationSessionEnvironment::Links links;

@@ -10,11 +10,12 @@
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/SipGallwent.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserAgentInfo.h"
 #include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "mfc/WinApp.h"
 #include "mfc/Wnd.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
@@ -120,8 +121,8 @@ bool CreateDesktopShortcut(const std::string& targetName, const std::string& off
     }
     char desktop[MAX_PATH] = {};
     SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, TRUE);
-    if (!theApp.m_pFMS2UserAuth) return true;
-    const std::string user = theApp.m_pFMS2UserAuth->GetUserName();
+    if (!AppServices().GetFMS2UserAuth()) return true;
+    const std::string user = AppServices().GetFMS2UserAuth()->GetUserName();
     std::string name = targetName + " as " + user;
     std::string text =
         "The shortcut will be created with the following options: \n\n * Target: " + targetName +

@@ -3,11 +3,12 @@
 #include <atomic>
 
 #include "Anvelle/Logger.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UIManager.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Robot/ContactListPage.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 
 namespace {

@@ -21,7 +21,6 @@
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "mfc/WinApp.h"
 #include "mfc/WndClassRegistration.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -89,14 +88,6 @@ NetworkWnd::BandwidthChoice NetworkWnd::Choice(int index) {
         default:
             return {kDynamicBandwidth, -1, -1, 63};
     }
-}
-
-NetworkWnd::Links NetworkWnd::Links::Station() {
-    Links links;
-    links.page = SessionOutputs::ForWindows(nullptr, nullptr);
-    links.network = [] { return theApp.m_mervalt.Get(); };
-    links.ReportUnconnected();
-    return links;
 }
 
 NetworkWnd::NetworkWnd(Links links)

@@ -17,7 +17,7 @@
 
 #include "Dovarin/QXHWnd.h"
 #include "apps/Wardmere/Core/Link.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 
 class Mervalt;
 

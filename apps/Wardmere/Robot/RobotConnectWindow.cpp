@@ -11,11 +11,12 @@
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/Core/ConnectionMessageIds.h"
 #include "apps/Wardmere/Core/JsLiteral.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Foundation/UIManager.h"
 #include "apps/Wardmere/Robot/ContactListPage.h"
 #include "apps/Wardmere/Robot/ContactListUtils.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "win32/Constants.h"
 #include "win32/Sound.h"
 
@@ -71,8 +72,8 @@ void RobotConnectWindow::OnConnectionFailed(const OutboundConnectionResult& resu
     params.otherPartyName = Gallwent::Inst().IsValidRemoteName(result.displayName)
                                 ? result.displayName
                                 : std::string("Someone else");
-    params.localFullName = theApp.GetUIManager().GetText(127);
-    params.localShortName = theApp.GetUIManager().GetText(128);
+    params.localFullName = AppServices().GetUIManager().GetText(127);
+    params.localShortName = AppServices().GetUIManager().GetText(128);
     params.reserved1 = false;
     params.allowPluriSence = g_stationConfig.AllowPluriSence();
     params.techSupportContact = QxInfoUtil::getTechSupportContact();

@@ -24,8 +24,8 @@
 #include "Gallwent/Gallwent.h"
 
 #include "apps/Wardmere/Core/Link.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
-#include "apps/Wardmere/Session/SessionStethoscope.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
+#include "apps/Wardmere/Robot/SessionStethoscope.h"
 
 class Farrowby;
 class Mervalt;

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string>
 
-#include "apps/Wardmere/Session/SessionStethoscope.h"
+#include "apps/Wardmere/Robot/SessionStethoscope.h"
 
 class Stethoscope : public SessionStethoscope {
 public:

@@ -3,7 +3,7 @@
 // engine. Station() is the running program's: the main browser and WardmereApp's engine.
 // Robot commands go through Gallwent and video-program messages through Jandrel directly.
 
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 
 class Farrowby;
 

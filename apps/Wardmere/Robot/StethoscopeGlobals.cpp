@@ -1,8 +1,8 @@
 #include "apps/Wardmere/Robot/StethoscopeGlobals.h"
 
+#include "apps/Wardmere/Robot/HandsetState.h"
 #include "apps/Wardmere/Robot/Stethoscope.h"
 #include "apps/Wardmere/Robot/StethoscopeState.h"
-#include "apps/Wardmere/Shell/HandsetState.h"
 
 // Built in this order, so destroyed in the reverse: a stethoscope still current at exit
 // stops with the states it reports to still there.

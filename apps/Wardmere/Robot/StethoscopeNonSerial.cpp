@@ -12,9 +12,9 @@
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Jandrel/Jandrel.h"
+#include "apps/Wardmere/Robot/HandsetState.h"
 #include "apps/Wardmere/Robot/StethoscopeCircularBuffer.h"
 #include "apps/Wardmere/Robot/StethoscopeGlobals.h"
-#include "apps/Wardmere/Shell/HandsetState.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/ThreadPriority.h"
 

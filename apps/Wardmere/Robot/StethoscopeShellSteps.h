@@ -3,7 +3,7 @@
 // the frame's handler (or the application's close) calls. Every step works on the current
 // stethoscope under g_stethoscopeMutex and does nothing without one.
 
-#include "apps/Wardmere/Session/SessionStethoscope.h"
+#include "apps/Wardmere/Robot/SessionStethoscope.h"
 #include "win32/Types.h"
 
 // The running program's access to the current stethoscope for the session handlers (robot

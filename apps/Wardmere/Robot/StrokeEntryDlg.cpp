@@ -6,10 +6,6 @@
 
 #include "Brisolt/IniUtils.h"
 #include "Farrowby/Farrowby.h"
-#include "Jandrel/Jandrel.h"
-#include "apps/Wardmere/Controllers/StrokeImagesController.h"
-#include "apps/Wardmere/Shell/AppActions.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "mfc/FileFind.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
@@ -17,7 +13,6 @@ bool g_strokeImagesShown = false;
 
 namespace {
 constexpr const char* kImagePattern = "*.png";
-constexpr int kFeatureStrokeImagesFeb2024 = 12;
 
 void RegisterTemplateOnce() {
     static const bool registered = [] {
@@ -59,6 +54,13 @@ void WriteVideoSetup(const char* key, const std::string& value) {
 
 // ---- StrokeFileFind ----
 
+bool StrokeFileFind::IsPlainFileName(const std::string& name) {
+    // Backslash and colon are refused too: the names reach folders that another build reads
+    // with Windows path rules, where they would be separators or a drive.
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+}
+
 int StrokeFileFind::LoadFolder(const std::filesystem::path& folder) {
     CFileFind finder;
     BOOL more = finder.FindFile((folder / kImagePattern).string().c_str());
@@ -68,8 +70,7 @@ int StrokeFileFind::LoadFolder(const std::filesystem::path& folder) {
         if (finder.IsDots()) continue;
         const std::string name = finder.GetFileName().str();
         const std::filesystem::path path = finder.GetFilePath().str();
-        if (StrokeImagesController::IsPlainFileName(name) && LiesInside(path, folder))
-            m_files.Add(CString(path.string()));
+        if (IsPlainFileName(name) && LiesInside(path, folder)) m_files.Add(CString(path.string()));
     }
     if (m_files.IsEmpty()) m_index = -1;
     return m_files.GetSize();
@@ -106,20 +107,6 @@ ON_BN_CLICKED(StrokeEntryDlg::IDC_FIRST, &StrokeEntryDlg::OnFirst)
 ON_BN_CLICKED(StrokeEntryDlg::IDC_NEXT, &StrokeEntryDlg::OnNext)
 ON_BN_CLICKED(StrokeEntryDlg::IDC_PREV, &StrokeEntryDlg::OnPrev)
 END_MESSAGE_MAP()
-
-StrokeEntryDlg::Links StrokeEntryDlg::Links::Station() {
-    Links links;
-    links.page = SessionOutputs::ForWindows(nullptr, nullptr);
-    links.engine = &theApp.GetFarrowby();
-    links.postToVideoProgram = [](int message) { Jandrel::PostMessage(message, 0); };
-    links.imageFolder = [] {
-        const bool older = AppActions::HasSessionInfoRecord() &&
-                           !theApp.GetFarrowby().SupportsFeature(kFeatureStrokeImagesFeb2024);
-        return older ? StrokeImagesController::GetStrokeImagesFolder()
-                     : StrokeImagesController::GetStrokeImagesFeb2024Folder();
-    };
-    return links;
-}
 
 StrokeEntryDlg::StrokeEntryDlg(CWnd* parent, Links links)
     : AdvancedDlg(IDD, parent), m_links(std::move(links)) {

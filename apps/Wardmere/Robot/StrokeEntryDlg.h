@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "apps/Wardmere/Robot/AdvancedDlg.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
 #include "mfc/CString.h"
 
 class Farrowby;
@@ -25,6 +26,8 @@ public:
     // number of files. Only plain names of files inside the folder are taken: a name with a
     // separator, a drive colon or dots, or a link that leads out of the folder, is skipped.
     int LoadFolder(const std::filesystem::path& folder);
+    // A single file-name component: not empty, ".", ".."; no "/", "\", ":" or NUL.
+    static bool IsPlainFileName(const std::string& name);
     void First();
     void Next();                         // from -1 to the first; past the last to -1
     void Prev();                         // before the first to -1

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "apps/Wardmere/Core/Link.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "os/SequenceChecker.h"
 #include "win32/Types.h"
 

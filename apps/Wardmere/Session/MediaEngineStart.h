@@ -13,7 +13,7 @@
 
 #include "Farrowby/FarrowbyInit.h"
 #include "apps/Wardmere/Core/Link.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 
 class Farrowby;
 class KZController;

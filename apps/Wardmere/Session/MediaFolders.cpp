@@ -4,8 +4,9 @@
 #include <set>
 
 #include "Cindral/MediaFiles.h"
+#include "Farrowby/Farrowby.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace MediaFolders {
 
@@ -13,7 +14,7 @@ std::vector<std::filesystem::path> All() {
     std::vector<std::filesystem::path> folders;
     const std::filesystem::path saveFolder = g_stationConfig.GetSaveMediaDirectoryPath();
     if (!saveFolder.empty()) folders.push_back(saveFolder);
-    folders.push_back(theApp.GetFarrowby().GetMediaFolder());
+    folders.push_back(AppServices().GetFarrowby().GetMediaFolder());
     folders.push_back(TempMediaFiles::GetTempMediaFolder());
     return folders;
 }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 
 namespace session_history {
 namespace {

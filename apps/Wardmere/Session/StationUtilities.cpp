@@ -6,7 +6,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Brisolt/RegKey.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "win32/InputPanel.h"
 
 namespace station_utilities {

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "apps/Wardmere/Core/Link.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
-#include "apps/Wardmere/Session/SessionStethoscope.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
+#include "apps/Wardmere/Robot/SessionStethoscope.h"
 #include "os/SequenceChecker.h"
 #include "win32/Types.h"
 

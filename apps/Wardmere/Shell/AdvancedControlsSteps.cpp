@@ -9,7 +9,7 @@
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/AdvancedControls.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
-#include "apps/Wardmere/Shell/HandsetDialog.h"
+#include "apps/Wardmere/Robot/HandsetDialog.h"
 #include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 

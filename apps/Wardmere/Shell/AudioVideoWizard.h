@@ -12,6 +12,7 @@
 
 #include "Elsmere/IApplication.h"
 #include "apps/Wardmere/Core/Link.h"
+#include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "win32/Types.h"
 
@@ -36,11 +37,11 @@ public:
 
 namespace av_wizard {
 
-constexpr UINT kShowWizardMessage = 0x813;      // WM_SHOW_ELSMERE: wParam mode, lParam > 0 page
-constexpr UINT kWizardCompleteMessage = 0x814;  // WM_ELSMERE_COMPLETE
+constexpr UINT kShowWizardMessage = WM_SHOW_ELSMERE_WIZARD;  // wParam mode, lParam > 0 page
+constexpr UINT kWizardCompleteMessage = WM_ELSMERE_COMPLETE;
 constexpr UINT kShowEndpointListMessage = 0x811;
-constexpr int kWizardMode = 1;
-constexpr int kNetworkTestMode = 2;
+constexpr int kWizardMode = kElsmereWizardMode;
+constexpr int kNetworkTestMode = kElsmereNetworkTestMode;
 
 // "<systemType>_<user>_<YYYYMMDD>_<HHMMSS>.txt". A user name that could leave the report
 // folder is refused (logged) and "unknown" stands in its place.

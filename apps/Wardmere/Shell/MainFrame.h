@@ -21,6 +21,7 @@
 #include "Dovarin/QXHFrameWnd.h"
 #include "Gallwent/Gallwent.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/Core/StationWindows.h"
 #include "apps/Wardmere/Robot/ConnectionMessages.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
 #include "apps/Wardmere/Robot/SipObservers.h"
@@ -45,7 +46,7 @@ constexpr const char* kMainFrameWindowClass = "WardmereMainFrame";
 // Set while the application is minimized (read by the view and the session handlers).
 extern bool g_appMinimized;
 
-class MainFrame : public QXHFrameWnd {
+class MainFrame : public QXHFrameWnd, public StationFrame {
 public:
     explicit MainFrame(HelmsteadFms2PostDataCallbacks* callbacks);
     ~MainFrame() override;
@@ -56,27 +57,29 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     MainView& GetView() { return m_view; }
+    CWnd& FrameWindow() override { return *this; }
+    StationView& View() override { return m_view; }
     bool IsClosing() const { return m_closing; }
-    bool IsMaximized() const { return m_maximized; }
+    bool IsMaximized() const override { return m_maximized; }
     bool IsThumbnail() const { return m_thumbnail; }
 
     void LoadWindowState();
     void SaveWindowState();
     void DisableMaximizeRestoreIfNecessary();
-    void MaximizeWindow(bool force, bool fullScreen, bool thumbnail);
+    void MaximizeWindow(bool force, bool fullScreen, bool thumbnail) override;
     // The inverse of MaximizeWindow (leaving full-screen with fullScreen, thumbnail with
     // thumbnail set).
     void RestoreWindow(bool force, bool fullScreen, bool thumbnail);
     // Full-screen video (refused in dual-video mode); the video program hears of it as
     // message 8 (alternate) or 6 with 1 / 0.
-    void SetFullScreenMode(bool on, bool alternate);
+    void SetFullScreenMode(bool on, bool alternate) override;
     // A small topmost window of fixed size in the monitor's corner; video message 7.
-    void SetThumbnailMode(bool on);
+    void SetThumbnailMode(bool on) override;
     bool IsFullScreen() const { return m_fullScreen; }
     // Moves the window to its monitor's work-area corner when part of it lies outside.
     static void KeepOnMonitor(HWND window);
     // Fits the view and the main browser to the client area.
-    void ResizeBrowserWindow();
+    void ResizeBrowserWindow() override;
     RECT GetMonitorRect(bool primary);
     SIZE GetThumbnailSize() const;
     void CentreView();
@@ -131,7 +134,7 @@ public:
     // One pass of the shutdown: popups, first-pass closing, browsers, media-engine reposts,
     // then the final pass that destroys the frame. Off the UI thread (REST routes) it posts
     // itself to the UI thread and returns.
-    void closeApplication();
+    void closeApplication() override;
     // Dismisses the top popup of the frame; true while one is worth waiting for (logged).
     bool ShouldWaitForPopupsToClose();
     // True while the station's browsers are still closing, for at most 100 waits (logged).
@@ -219,8 +222,9 @@ public:
     // ---- screen share (MainFrameScreenShare.cpp) ----
     // Target: a display index when isMonitor, else a window handle. A window share runs frame
     // timer 5 (ScreenShareBorderMgr::kFollowTimer), whose tick moves the frame with it.
-    void PreviewScreenShare(bool isMonitor, std::int64_t target);
-    bool StartScreenShare(bool isMonitor, bool start, std::int64_t target, bool leaveVideoMute);
+    void PreviewScreenShare(bool isMonitor, std::int64_t target) override;
+    bool StartScreenShare(bool isMonitor, bool start, std::int64_t target,
+                          bool leaveVideoMute) override;
     // At sign-out and at the end of a session.
     void StopScreenShare();
     void OnScreenShareTimer();

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "Anvelle/Logger.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/Core/Link.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Robot/ContactListWindow.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
 #include "apps/Wardmere/Session/StationUtilities.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Shell/AudioVideoWizard.h"
@@ -26,7 +27,6 @@
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/SignIn/SignInWindow.h"
 #include "apps/Wardmere/WebHost/AppPageUrls.h"
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefCookie.h"

@@ -4,6 +4,7 @@
 #include "Cindral/ShareData.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/AdvancedControls.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
@@ -11,7 +12,6 @@
 #include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
 #include "apps/Wardmere/Session/KeepAliveTick.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
 #include "apps/Wardmere/WebHost/VixaReferenceHelpManager.h"
 
 #include <algorithm>

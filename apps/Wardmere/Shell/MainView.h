@@ -9,6 +9,7 @@
 
 #include "Dovarin/QXHFrameWnd.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/Core/StationWindows.h"
 #include "os/SequenceChecker.h"
 #include "win32/Types.h"
 
@@ -25,7 +26,7 @@ class AdvancedControls;
 class AuxVideoDialog;
 class QxRobotConfig;
 
-class MainView : public QXHWnd {
+class MainView : public QXHWnd, public StationView {
 public:
     MainView();
     ~MainView() override;
@@ -35,12 +36,12 @@ public:
     // Logs and sets the plug-in reminder switch for the robot type; (false, -1) at start-up
     // and after a session.
     void SetVisibleControls(bool connected, int robotType);
-    bool GetDualVideo() const { return m_dualVideo; }
-    bool GetAlternateInterface() const { return m_altInterface; }
+    bool GetDualVideo() const override { return m_dualVideo; }
+    bool GetAlternateInterface() const override { return m_altInterface; }
     void NoteVideoCallHeartbeat();
-    void SetAlternateInterface(bool on);
+    void SetAlternateInterface(bool on) override;
     void sendVideoSizes(BYTE mode);
-    void SetDualVideo(bool on);
+    void SetDualVideo(bool on) override;
     // Timer 12: the automatic sign-out after the user's idle minutes.
     void startLogoutTimer();
     void RestartLogoutTimer();
@@ -67,7 +68,7 @@ public:
     // still being initialised, unless noWait; it may still return an uninitialised panel.
     void CreateAdvancedControls(const QxRobotConfig& config, bool guest);
     void DestroyAdvancedControls();
-    AdvancedControls* GetAdvancedControls(bool noWait = false);
+    AdvancedControls* GetAdvancedControls(bool noWait = false) override;
     // The panel's auxiliary-video tab (no wait), or null.
     AuxVideoDialog* AuxVideoTab();
     // ---- end of connections and session ----

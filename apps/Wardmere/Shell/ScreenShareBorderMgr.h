@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "apps/Wardmere/Core/Link.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "win32/Types.h"
 
 class ScreenShareBorderWnd;

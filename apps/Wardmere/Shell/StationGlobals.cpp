@@ -3,6 +3,7 @@
 // application object, the pending connection request and the DPI manager. The foundation's globals are in Globals.cpp.
 
 #include "apps/Wardmere/Core/DpiManager.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Robot/ContactListUtils.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "sharedportable/SensorSystemKZ.h"
@@ -11,3 +12,7 @@ SensorSystemKZ g_sensorSystem;  // declared in sharedportable/SensorSystemKZ.h
 WardmereApp theApp;
 PendingConnectionRequest g_pendingConnection;  // declared in ContactListUtils.h
 DpiManager g_dpiManager;                       // declared in DpiManager.h
+
+StationServices& AppServices() {
+    return theApp;
+}

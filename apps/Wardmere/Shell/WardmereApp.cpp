@@ -1,5 +1,6 @@
 #include "apps/Wardmere/Shell/WardmereApp.h"
 
+#include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/SignIn/IdpOauthHost.h"
 
 #include "Anvelle/Logger.h"
@@ -18,6 +19,7 @@
 #include "Lorrimer/ClientApp.h"
 #include "Mervalt/Mervalt.h"
 #include "Norwend/Norwend.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/Core/OwnedThreads.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UITexts.h"
@@ -25,12 +27,13 @@
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/QxRtpInboundMessageHandlerKz.h"
-#include "apps/Wardmere/Shell/ProcessStartup.h"
+#include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/StartFailure.h"
+#include "apps/Wardmere/Shell/StationRouteTable.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/WebHost/MovieScheme.h"
 #include "apps/Wardmere/WebHost/ProcessApps.h"
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/WebHost/ProcessStartup.h"
 #include "apps/Wardmere/WebHost/VIXARestfulMessageHandler.h"
 #include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "apps/Wardmere/WebHost/VIXASchemeRestResourceHandlerFactory.h"
@@ -75,7 +78,8 @@ WardmereApp::WardmereApp()
     m_pFMS2UserAuth = new FMS2UserAuthentication(&WardmereApp::SetUserCredsCallback);
     m_postAuthCommandMgr = std::make_shared<VIXAPostAuthenticationCommandMgr>();
     m_healthcareAppMgr = std::make_shared<VixaVuradicareApplicationMgr>();
-    m_routeHandler = std::make_shared<VIXARouteHandler>(m_pFMS2UserAuth, m_postAuthCommandMgr);
+    m_routeHandler = std::make_shared<VIXARouteHandler>(
+        BuildStationRouteTable(m_pFMS2UserAuth, m_postAuthCommandMgr));
     m_restfulMessageHandler = std::make_shared<VIXARestfulMessageHandler>(m_routeHandler);
     m_allowedAutoLogoutMinutes = {15, 30, 60, 240};
     m_hangCheckStopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -101,12 +105,16 @@ MainFrame* WardmereApp::GetMainFrame() const {
     return reinterpret_cast<MainFrame*>(m_pMainWnd);
 }
 
-CefRefPtr<CefApp> WardmereApp::GetProcessApp() const {
-    return m_processApp;
+StationFrame* WardmereApp::GetStationFrame() const {
+    return GetMainFrame();
 }
 
-bool IsStandardUserInterface() {
-    return g_stationConfig.getUserInterfaceType() == 0;
+CWnd* WardmereApp::GetMainViewWindow() const {
+    return g_pMainView;
+}
+
+CefRefPtr<CefApp> WardmereApp::GetProcessApp() const {
+    return m_processApp;
 }
 
 BOOL WardmereApp::InitInstance() {

@@ -23,6 +23,8 @@
 #include "Gallwent/GallwentRecords.h"
 #include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/StationServices.h"
+#include "apps/Wardmere/Core/TestCrashFlag.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UIManager.h"
 #include "apps/Wardmere/Shell/FleetMonitorSetup.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
@@ -79,7 +81,7 @@ public:
     // the front (or, when it did not answer within its own hang allowance, ended).
     bool ExistingWardmereRunning();
     // Called by the engine inside CefInitialize: the main handler, frame, view and browser.
-    void OnCefContextInitialized();
+    void OnCefContextInitialized() override;
     // Null when the frame cannot be made (logged); also stored in m_pMainWnd.
     MainFrame* CreateMainFrame();
     // Makes the hidden sign-in window with the command line's user name.
@@ -90,10 +92,15 @@ public:
     static void LogErrorToRegistry(const char* counterName, const char* timeName);
 
     // Accessors (none locks anything).
-    MainFrame* GetMainFrame() const override;
+    MainFrame* GetMainFrame() const;
+    StationFrame* GetStationFrame() const override;
     // The page's maximise button (UI thread): restores a maximised main frame, else maximises
     // it; nothing before the frame exists.
     void ToggleMainWindowMaximized() override;
+    CWnd* GetMainWindow() const override { return m_pMainWnd; }
+    CWnd* GetMainViewWindow() const override;
+    std::shared_ptr<Mervalt> GetMervalt() const override { return m_mervalt.Get(); }
+    void RendererEnded(bool mainBrowser) override { OnRendererEnded(mainBrowser); }
     Farrowby& GetFarrowby() override { return m_farrowby; }
     UIManager& GetUIManager() override { return m_uiManager; }
     bool IsClosing() const { return m_closing; }
@@ -318,14 +325,10 @@ private:
     HANDLE m_hangCheckStopEvent = nullptr;  // auto-reset; stops the hang check
 };
 
-// True when the station configuration's user-interface type is 0 (standard).
-bool IsStandardUserInterface();
-
 // Process-wide globals (no lock; written once during start-up, read afterwards).
 extern WardmereApp theApp;
 extern int g_processType;          // 0 browser, 1 renderer, 2 zygote, 3 other; -1 before start-up
 extern bool g_isSubProcess;        // the engine's process start-up ran a sub-process
-extern bool g_testCrashRequested;  // set just before a test crash
 extern MainView* g_pMainView;
 extern HINSTANCE g_moduleInstance;
 extern NamedMutex* g_popupMutex;

@@ -9,7 +9,9 @@
 #include "Kestwin/ExecuteJavascript.h"
 #include "apps/Wardmere/Core/JsLiteral.h"
 #include "apps/Wardmere/Core/LoginFlowCodes.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
+#include "apps/Wardmere/Core/StationServices.h"
+#include "apps/Wardmere/Foundation/UIManager.h"
 #include "win32/Beep.h"
 
 BEGIN_MESSAGE_MAP(ConnectionWizardBackgroundWnd, CWnd)
@@ -95,7 +97,7 @@ void ConnectionWizardBackgroundWnd::SetButton3Text(const std::string& text) {
 }
 
 void ConnectionWizardBackgroundWnd::ShowLoginConnectionError() {
-    SetConnectionMessage(theApp.GetUIManager().GetText(132));
+    SetConnectionMessage(AppServices().GetUIManager().GetText(132));
     EventHandler::InvokeEvent("/animateConnectionService/loginConnectionError");
     MessageBeep(0x40);
 }

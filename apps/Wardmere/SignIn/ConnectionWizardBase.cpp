@@ -12,8 +12,9 @@
 #include "Gallwent/GallwentProxy.h"
 #include "Hobrin/Hobrin.h"
 #include "Mervalt/Mervalt.h"
+#include "apps/Wardmere/Core/StationServices.h"
+#include "apps/Wardmere/Foundation/UIManager.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/StatusRecord.h"
 #include "mfc/Wnd.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -33,7 +34,7 @@ bool HasInternet(int timeoutMs) {
 }
 
 std::string UiText(int id) {
-    return theApp.GetUIManager().GetText(id);
+    return AppServices().GetUIManager().GetText(id);
 }
 
 }  // namespace
@@ -84,7 +85,7 @@ ConnectionWizardBase::~ConnectionWizardBase() {
 }
 
 std::shared_ptr<Mervalt> ConnectionWizardBase::GetNetworkManagement() {
-    return theApp.m_mervalt.Get();
+    return AppServices().GetMervalt();
 }
 
 void ConnectionWizardBase::SetTimer(UINT_PTR id, UINT ms) {

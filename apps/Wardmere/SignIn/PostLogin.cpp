@@ -1,5 +1,6 @@
 #include "apps/Wardmere/SignIn/PostLogin.h"
 
+#include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Robot/ContactListUtils.h"
 
@@ -11,13 +12,14 @@
 #include "Hobrin/Hobrin.h"
 #include "Kestwin/EventHandler.h"
 #include "Kestwin/ExecuteJavascript.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Core/WaitCursor.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/ProvisionedSettings.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "win32/Messages.h"
 
 bool HandlePostLogin(PostLoginHost& host) {
     FMS2UserAuthentication* auth = host.GetUserAuthentication();

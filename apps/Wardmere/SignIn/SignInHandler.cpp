@@ -11,11 +11,12 @@
 #include "Mervalt/Mervalt.h"
 #include "apps/Wardmere/Core/JsLiteral.h"
 #include "apps/Wardmere/Core/LoginFlowCodes.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Core/WaitCursor.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -45,7 +46,7 @@ SignInHandler::Services& SignInHandler::GetServices() {
                 "ERROR: the SIP connection manager cannot be started: no start-up routine was given.");
             return false;
         },
-        [] { return theApp.m_mervalt.Get(); },
+        [] { return AppServices().GetMervalt(); },
         [](FMS2UserAuthentication* auth) {
             return new ConnectionWizardBackgroundWnd(auth, true, false);
         },
@@ -154,7 +155,7 @@ void SignInHandler::DoLogin(const std::string& userName, bool rememberMe,
                 } else {
                     QxhVerifyFail(
                         "m_pCW->Create(AfxRegisterWndClass(NULL), \"Connection Wizard\", WINDOW_SYTLE, rect, "
-                        "theApp.GetMainFrame(), IDD_CONNECTION_WIZARD) == TRUE",
+                        "AppServices().GetMainFrame(), IDD_CONNECTION_WIZARD) == TRUE",
                         __FILE__, __LINE__, nullptr);
                     delete m_pCW;
                     m_pCW = nullptr;

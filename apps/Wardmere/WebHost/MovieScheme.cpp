@@ -6,8 +6,9 @@
 #include "Anvelle/Verify.h"
 #include "Brisolt/QxPaths.h"
 #include "Cindral/ChildProcessStandardInputWriter.h"
+#include "Farrowby/Farrowby.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Session/MediaFolders.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/CefStreamResourceHandlerFix.h"
 #include "apps/Wardmere/WebHost/CorsResponseHeaders.h"
 #include "apps/Wardmere/WebHost/WebAssetServer.h"
@@ -248,7 +249,7 @@ bool MovieSchemeResourceHandlerPost::EnsureMovieOutput(int movieId, bool hasBody
 
 bool MovieSchemeResourceHandlerPost::StartNewMovie() {
     MovieSchemePersistentState& state = m_persistentState;
-    state.m_movieFilePath = theApp.GetFarrowby().GetUniqueMediaSaveName(kMovieFileType);
+    state.m_movieFilePath = AppServices().GetFarrowby().GetUniqueMediaSaveName(kMovieFileType);
     if (state.m_movieFilePath.empty()) return false;
     if (!state.m_disableFFmpeg) {
         state.m_spChildProcessStdIn = std::make_unique<ChildProcessStandardInputWriter>();

@@ -8,7 +8,7 @@
 #include "Lorrimer/QXH_Function.h"
 #include "Lorrimer/ReplyChannel.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
+#include "apps/Wardmere/Core/PageFunctionTable.h"
 #include "apps/Wardmere/WebHost/PageCallPolicy.h"
 #include "apps/Wardmere/WebHost/WebAssetServer.h"
 

@@ -5,7 +5,7 @@
 #include "Anvelle/Logger.h"
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "Lorrimer/QXH_Function.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
+#include "apps/Wardmere/Core/PageFunctionTable.h"
 #include "apps/Wardmere/WebHost/PageCallPolicy.h"
 #include "apps/Wardmere/WebHost/WebAssetServer.h"
 #include "cef/CefBrowser.h"

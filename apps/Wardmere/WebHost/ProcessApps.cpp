@@ -2,8 +2,8 @@
 
 #include "Kestwin/EventHandler.h"
 #include "Kestwin/SimpleApp.h"
-#include "apps/Wardmere/Shell/ProcessStartup.h"
 #include "apps/Wardmere/WebHost/PageFunctionBinder.h"
+#include "apps/Wardmere/WebHost/ProcessStartup.h"
 #include "apps/Wardmere/WebHost/RendererHooks.h"
 #include "apps/Wardmere/WebHost/VixaSimpleAppBrowser.h"
 

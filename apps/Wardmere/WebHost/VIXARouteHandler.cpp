@@ -7,11 +7,8 @@
 #include "Anvelle/Logger.h"
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/QxPaths.h"
-#include "apps/Wardmere/Controllers/ControllerTable.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
-#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "os/Text.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/Window.h"
@@ -31,20 +28,9 @@ struct VIXARouteHandlerIMPL {
     VIXARouteHandler::SchemeDomainPairs m_schemeDomainPairs;
 };
 
-VIXARouteHandler::VIXARouteHandler(
-    FMS2UserAuthentication* userAuth,
-    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr)
+VIXARouteHandler::VIXARouteHandler(std::shared_ptr<RouteTable> routeTable)
     : m_impl(std::make_shared<VIXARouteHandlerIMPL>()) {
-    SignInRouteHooks signIn;
-    signIn.setEnterpriseDomainAndSignIn = [](bool keepDomain) {
-        theApp.SetEnterpriseDomainAndSignIn(keepDomain);
-    };
-    signIn.idpMainFrame = []() -> CefRefPtr<CefFrame> {
-        CefRefPtr<VixaCefSimpleHandler> idp = theApp.GetIdpBrowserHandler();
-        return idp ? idp->GetMainFrame() : nullptr;
-    };
-    m_impl->m_routeTable =
-        BuildControllerTable(theApp, userAuth, std::move(postAuthCommandMgr), std::move(signIn));
+    m_impl->m_routeTable = std::move(routeTable);
 
     // Hosts are lower-cased: the engine reports them so, and factories match the pair.
     m_impl->m_schemes.insert("https");
@@ -80,7 +66,7 @@ bool VIXARouteHandler::IsRouteUrl(const std::string& url) const {
 }
 
 bool VIXARouteHandler::GetRouteTable(std::shared_ptr<RouteTable>& table) const {
-    if (!m_impl) return false;
+    if (!m_impl || !m_impl->m_routeTable) return false;
     table = m_impl->m_routeTable;
     return true;
 }
@@ -93,7 +79,7 @@ bool VIXARouteHandler::GetSchemeDomainPairs(SchemeDomainPairs& pairs) const {
 
 bool VIXARouteHandler::ExecuteRoute(const std::string& url) {
     QX_LOG_ENTER();
-    if (!m_impl) return false;
+    if (!m_impl || !m_impl->m_routeTable) return false;
     // A text without "scheme://" has no prefix to look the path up under.
     const std::string prefix = os::UrlPrefix(url);
     const auto match =

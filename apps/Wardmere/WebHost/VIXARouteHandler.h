@@ -8,21 +8,20 @@
 #include <string>
 #include <utility>
 
-class FMS2UserAuthentication;
 class RouteTable;
-class VIXAPostAuthenticationCommandMgr;
 struct VIXARouteHandlerIMPL;
 
 class VIXARouteHandler {
 public:
     using SchemeDomainPairs = std::set<std::pair<std::string, std::string>>;
 
-    VIXARouteHandler(FMS2UserAuthentication* userAuth,
-                     std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr);
+    // The route table: the controller table's (the running program's is BuildStationRouteTable).
+    explicit VIXARouteHandler(std::shared_ptr<RouteTable> routeTable);
     virtual ~VIXARouteHandler();
 
     // True when the lower-cased URL contains scheme "://" domain of any pair.
     virtual bool IsRouteUrl(const std::string& url) const;
+    // False without a route table (as ExecuteRoute).
     virtual bool GetRouteTable(std::shared_ptr<RouteTable>& table) const;
     // Replaces `pairs` by the handler's pairs.
     virtual bool GetSchemeDomainPairs(SchemeDomainPairs& pairs) const;

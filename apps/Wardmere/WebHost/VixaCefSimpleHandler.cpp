@@ -9,8 +9,10 @@
 #include "Anvelle/Logger.h"
 #include "Brisolt/IniUtils.h"
 #include "Cindral/QxHelmsteadConfig.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
-#include "apps/Wardmere/SignIn/CAuthCredentialsDialog.h"
+#include "Farrowby/Farrowby.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
+#include "apps/Wardmere/Core/StationServices.h"
+#include "apps/Wardmere/WebHost/CAuthCredentialsDialog.h"
 #include "apps/Wardmere/WebHost/PageCallForwarding.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefTask.h"
@@ -65,8 +67,8 @@ void VixaCefSimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> brows
                                                      TerminationStatus status, int errorCode,
                                                      const CefString& errorString) {
     CefSimpleHandler::OnRenderProcessTerminated(browser, status, errorCode, errorString);
-    WardmereApp::OnRendererEnded(m_kind == kMainBrowser && m_browser && browser &&
-                                 m_browser->IsSame(browser));
+    AppServices().RendererEnded(m_kind == kMainBrowser && m_browser && browser &&
+                                m_browser->IsSame(browser));
 }
 
 void VixaCefSimpleHandler::SetBrowser(CefRefPtr<CefBrowser> browser) {
@@ -137,7 +139,8 @@ bool VixaCefSimpleHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFra
                                          CefRefPtr<CefClient>&, CefBrowserSettings&,
                                          CefRefPtr<CefDictionaryValue>&, bool*) {
     const std::string url = targetUrl.ToString();
-    if (std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager())
+    if (std::shared_ptr<VixaVuradicareApplicationMgr> manager =
+            AppServices().GetVuradicareAppManager())
         if (manager->HandlePopupUrl(url)) return true;
     if (OpenUrlInVuradicareApplication(url)) return true;
     const size_t browsers = GetBrowserCount();
@@ -218,7 +221,8 @@ bool VixaCefSimpleHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser,
         return CefSimpleHandler::GetAuthCredentials(browser, originUrl, isProxy, host, port, realm,
                                                     scheme, callback);
     int index = -1;
-    if (std::shared_ptr<VixaVuradicareApplicationMgr> manager = theApp.GetVuradicareAppManager())
+    if (std::shared_ptr<VixaVuradicareApplicationMgr> manager =
+            AppServices().GetVuradicareAppManager())
         if (manager->FindApplicationIndexByUrl("https://" + host.ToString(), index))
             manager->AddAuthRequestedIndex(index);
     // The dialog is modal and belongs to the UI thread; the IO thread (which serves every
@@ -275,7 +279,7 @@ bool VixaCefSimpleHandler::OnBeforeDownload(CefRefPtr<CefBrowser>,
     if (!downloadItem || !callback) return false;
     const std::string url = downloadItem->GetURL().ToString();
     const std::string name = suggestedName.ToString();
-    Farrowby& farrowby = theApp.GetFarrowby();
+    Farrowby& farrowby = AppServices().GetFarrowby();
     if (IsSnapshotDownload(url, 22)) {
         if (farrowby.FindSharedSnapshots(name, true)) {
             farrowby.RemoteTelestrationControl(false, nullptr);
@@ -317,7 +321,7 @@ void VixaCefSimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>,
     const std::string url = downloadItem->GetURL().ToString();
     if (!IsSnapshotDownload(url, 22) || !downloadItem->IsComplete()) return;
     const std::string name = downloadItem->GetSuggestedFileName().ToString();
-    Farrowby& farrowby = theApp.GetFarrowby();
+    Farrowby& farrowby = AppServices().GetFarrowby();
     farrowby.InsertMediaFile(downloadItem->GetFullPath().ToString(), name);
     farrowby.RemoteTelestrationControl(false, nullptr);
     farrowby.RemoteTelestrationControl(true, name.c_str());

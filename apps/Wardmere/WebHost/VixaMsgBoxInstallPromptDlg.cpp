@@ -1,7 +1,6 @@
 #include "apps/Wardmere/WebHost/VixaMsgBoxInstallPromptDlg.h"
 
-#include "apps/Wardmere/Shell/MainView.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "win32/Clock.h"
 #include "win32/Window.h"
 
@@ -92,7 +91,8 @@ void VixaMsgBoxInstallPromptDlg::WriteCountdown() {
 
 void VixaMsgBoxInstallPromptDlg::EnableBlockedWindow(bool enable) {
     HWND window = m_blockedWindow;
-    if (!window && g_pMainView) window = g_pMainView->GetSafeHwnd();
+    if (CWnd* view = AppServices().GetMainViewWindow(); !window && view)
+        window = view->GetSafeHwnd();
     if (window) ::EnableWindow(window, enable ? TRUE : FALSE);
 }
 

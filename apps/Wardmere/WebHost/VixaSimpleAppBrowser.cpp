@@ -3,17 +3,18 @@
 #include "Anvelle/Logger.h"
 #include "Cindral/QXHMsg.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/Core/StationServices.h"
+#include "mfc/Wnd.h"
 
 void VixaSimpleAppBrowser::OnContextInitialized() {
     SimpleAppBrowser::OnContextInitialized();
-    theApp.OnCefContextInitialized();
+    AppServices().OnCefContextInitialized();
 }
 
 bool VixaSimpleAppBrowser::OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine>,
                                                        const CefString&) {
     QX_LOG("%s", "OnAlreadyRunningAppRelaunch: bringing existing KZ window to the foreground.");
-    CWnd* frame = theApp.m_pMainWnd;
+    CWnd* frame = AppServices().GetMainWindow();
     HWND hwnd = frame ? frame->GetSafeHwnd() : nullptr;
     if (hwnd)
         QXHMsg::Send(hwnd, WM_BRING_TO_FRONT, 0, 0);

@@ -12,9 +12,9 @@
 #include "Cindral/ShellExecuteUtils.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Kestwin/EventHandler.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/HealthcareAppHosts.h"
 #include "cef/CefCookie.h"
 #include "cef/ObservedRequests.h"
@@ -55,7 +55,7 @@ VixaVuradicareApplicationMgr::VixaVuradicareApplicationMgr(AuthSource authSource
     : m_authSource(std::move(authSource)) {}
 
 FMS2UserAuthentication* VixaVuradicareApplicationMgr::Auth() const {
-    return m_authSource ? m_authSource() : theApp.m_pFMS2UserAuth;
+    return m_authSource ? m_authSource() : AppServices().GetFMS2UserAuth();
 }
 
 std::vector<VuradicareApplication> VixaVuradicareApplicationMgr::GetApplications() const {

@@ -2,9 +2,9 @@
 // the last route, and a URL that matches none (every route tried, then the web assets).
 #include <benchmark/benchmark.h>
 
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/Controllers/ControllerTable.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/Wardmere/Session/SessionStethoscope.h"
+#include "apps/Wardmere/Robot/SessionStethoscope.h"
 
 class FakeStethoscope : public SessionStethoscope {
 public:

@@ -7,8 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "apps/Wardmere/Core/PageFunctionTable.h"
 #include "apps/Wardmere/PageFunctions/ArgumentRules.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "tests/apps/Wardmere/StationOnChromium.h"
 

@@ -11,8 +11,9 @@
 #include "Brisolt/QxApps.h"
 #include "Cindral/LoggerWin32.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/Shell/StationRouteTable.h"
 #include "apps/Wardmere/WebHost/VIXARestfulMessageHandler.h"
 #include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "win32/Window.h"
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     UiDispatcher::SetMainWindow(frame);
 
     auto routeHandler = std::make_shared<VIXARouteHandler>(
-        nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+        BuildStationRouteTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>()));
     VIXARestfulMessageHandler commandPipe(routeHandler);
     commandPipe.Initialize();
     QX_LOG("%s", "Host ready.");

@@ -8,7 +8,7 @@
 
 #include <json/json.h>
 
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 
 struct RecordingOutputs {
     struct Post {

@@ -25,6 +25,7 @@
 #include "chromium/EngineChoice.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/StationProcess.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/FrontEndObserver.h"
 #include "tests/support/LoopbackIdentityProvider.h"
 
@@ -78,7 +79,16 @@ protected:
     void TearDown() override {
         if (root.empty()) return;
         setenv("WARDMERE_ROOT", savedRoot.c_str(), 1);
-        fs::remove_all(root);
+        // A station that ended through the crash road leaves its Chromium to notice the closed
+        // pipe and quit on its own; until it has, it still writes its profile here.
+        const bool removed = testing_support::WaitUntil(
+            [&] {
+                std::error_code ec;
+                fs::remove_all(root, ec);
+                return !ec;
+            },
+            std::chrono::seconds(20), testing_support::Sleep, std::chrono::milliseconds(50));
+        EXPECT_TRUE(removed) << root;
     }
 
     std::unique_ptr<station_process::RunningStation> StartStation() {

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
+#include "apps/Wardmere/Core/PageFunctionTable.h"
 #include "apps/Wardmere/Shell/CrashHandling.h"
 #include "tests/apps/Wardmere/StationOnChromium.h"
 

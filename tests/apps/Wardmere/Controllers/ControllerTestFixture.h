@@ -7,10 +7,10 @@
 #include <string>
 
 #include "Gallwent/GallwentTestControl.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/Controllers/ControllerTable.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "tests/apps/Wardmere/RestTestRoot.h"
 #include "win32/Sync.h"

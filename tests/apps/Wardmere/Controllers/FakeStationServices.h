@@ -15,11 +15,13 @@ class FakeStationServices : public StationServices {
 public:
     Farrowby& GetFarrowby() override { return engine; }
     UIManager& GetUIManager() override { return texts; }
-    MainFrame* GetMainFrame() const override { return nullptr; }
+    StationFrame* GetStationFrame() const override { return nullptr; }
     void ToggleMainWindowMaximized() override { actions.push_back("toggleMaximized"); }
     CefRefPtr<VixaCefSimpleHandler> GetMainBrowserHandler() const override { return nullptr; }
     CefRefPtr<VixaCefSimpleHandler> GetIdpHeaderBrowserHandler() const override { return nullptr; }
     std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const override { return nullptr; }
+    CWnd* GetMainWindow() const override { return nullptr; }
+    CWnd* GetMainViewWindow() const override { return nullptr; }
     int GetAutoLogoutMinutes() const override { return autoLogoutMinutes; }
     void SetAutoLogoutMinutes(unsigned minutes) override {
         autoLogoutMinutes = static_cast<int>(minutes);
@@ -40,6 +42,11 @@ public:
     std::string GetNetworkTestsFromPage() const override { return networkTestsFromPage; }
     void SetNetworkTestsFromPage(const std::string& request) override {
         networkTestsFromPage = request;
+    }
+    std::shared_ptr<Mervalt> GetMervalt() const override { return nullptr; }
+    void OnCefContextInitialized() override { actions.push_back("cefContextInitialized"); }
+    void RendererEnded(bool mainBrowser) override {
+        actions.push_back(mainBrowser ? "rendererEnded main" : "rendererEnded");
     }
     void SendRobotPTZCommandMessage(int cameraIndex, int command,
                                     const std::string& value) override {

@@ -27,7 +27,7 @@
 #include "apps/Wardmere/PageFunctions/RobotFunctions.h"
 #include "apps/Wardmere/Robot/AdvancedControls.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
-#include "apps/Wardmere/Shell/DebuggingOptions.h"
+#include "apps/Wardmere/Robot/DebuggingOptions.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"

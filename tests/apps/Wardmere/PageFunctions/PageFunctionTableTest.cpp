@@ -8,11 +8,11 @@
 
 #include "Anvelle/LogCapture.h"
 #include "Lorrimer/QXHFunctionFactory.h"
+#include "apps/Wardmere/Core/PageFunctionTable.h"
+#include "apps/Wardmere/Core/PageRequests.h"
 #include "apps/Wardmere/PageFunctions/ArgumentRules.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/MediaFunctions.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
-#include "apps/Wardmere/PageFunctions/PageRequests.h"
 #include "apps/Wardmere/PageFunctions/QXH_getSipPluriSenceInfoBase.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"

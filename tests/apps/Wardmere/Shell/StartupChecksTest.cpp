@@ -11,7 +11,7 @@
 #include "apps/Wardmere/Foundation/UITexts.h"
 #include "apps/Wardmere/Shell/StartupChecks.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
-#include "apps/Wardmere/SignIn/CAuthCredentialsDialog.h"
+#include "apps/Wardmere/WebHost/CAuthCredentialsDialog.h"
 #include "tests/apps/Wardmere/TestRoot.h"
 #include "win32/MessageBox.h"
 #include "win32/Window.h"

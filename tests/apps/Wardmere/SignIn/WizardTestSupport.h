@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "apps/Wardmere/Core/LoginFlowCodes.h"
-#include "apps/Wardmere/PageFunctions/PageRequests.h"
+#include "apps/Wardmere/Core/PageRequests.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/LoginFlow.h"
 #include "win32/Window.h"

@@ -2,7 +2,7 @@
 
 #include "Anvelle/LogCapture.h"
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 
 namespace {
 std::shared_ptr<SessionStartCommand> Command(const std::string& serial) {

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/Shell/StationRouteTable.h"
 #include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "apps/Wardmere/WebHost/VIXASchemeRestResourceHandlerFactory.h"
 #include "cef/Cef.h"
@@ -47,7 +48,7 @@ protected:
 
     RestTestRoot root;
     std::shared_ptr<VIXARouteHandler> routeHandler = std::make_shared<VIXARouteHandler>(
-        nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+        BuildStationRouteTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>()));
 };
 
 }  // namespace

@@ -13,10 +13,11 @@
 #include "Anvelle/NetworkEnvironment.h"
 
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/KzAppModules/LoginCacheSettings.h"
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/Shell/StationRouteTable.h"
 #include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "shared/portable/lib/RestAPI/RouteTaskPool.h"
@@ -72,7 +73,7 @@ protected:
         nullptr,
         LoginCacheSettings::Make(root.Path() / "ServerCache.dat", root.Path() / "MediaControl.dat",
                                  "SN-TEST-1", "A0B1C2D3E4F5")};
-    VIXARouteHandler handler{&userAuth, mgr};
+    VIXARouteHandler handler{BuildStationRouteTable(&userAuth, mgr)};
     HWND frame = nullptr;
 };
 
@@ -87,7 +88,7 @@ TEST_F(RouteHandlerTest, PairsUseLowerCasedHostsOfBothServices) {
     EXPECT_EQ(pairs, expected);
 
     RestTestRoot sameHost("app.example.ORG");
-    VIXARouteHandler single(nullptr, nullptr);
+    VIXARouteHandler single(nullptr);
     ASSERT_TRUE(single.GetSchemeDomainPairs(pairs));
     EXPECT_EQ(pairs.size(), 4u);
 }
@@ -202,7 +203,7 @@ TEST_F(RouteHandlerTest, UnconfiguredHostsAddNoCatchAllPair) {
         << R"({"services": [{"service": 6, "platform": 0, "host": ""}]})";
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + 1h);
     LogCapture capture;
-    VIXARouteHandler unconfigured(nullptr, nullptr);
+    VIXARouteHandler unconfigured(nullptr);
     VIXARouteHandler::SchemeDomainPairs pairs;
     ASSERT_TRUE(unconfigured.GetSchemeDomainPairs(pairs));
     const VIXARouteHandler::SchemeDomainPairs expected = {{"https", "vixa"}, {"wardmere", "vixa"}};

@@ -32,7 +32,7 @@ namespace {
 // Records the URLs that reach the route handler; a URL containing "throw" throws.
 class RecordingRouteHandler : public VIXARouteHandler {
 public:
-    RecordingRouteHandler() : VIXARouteHandler(nullptr, nullptr) {}
+    RecordingRouteHandler() : VIXARouteHandler(nullptr) {}
     bool ExecuteRoute(const std::string& url) override {
         {
             std::unique_lock<std::mutex> lock(m_mutex);

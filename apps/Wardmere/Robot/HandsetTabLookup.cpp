@@ -1,4 +1,4 @@
-#include "apps/Wardmere/Shell/HandsetTabLookup.h"
+#include "apps/Wardmere/Robot/HandsetTabLookup.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "apps/Wardmere/PageFunctions/PageFunctionTable.h"
+#include "apps/Wardmere/Core/PageFunctionTable.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "apps/Wardmere/SignIn/CAuthCredentialsDialog.h"
+#include "apps/Wardmere/WebHost/CAuthCredentialsDialog.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "apps/Wardmere/WebHost/VIXAPostAuthenticationCommandMgr.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 
 #include <mutex>
 #include <utility>

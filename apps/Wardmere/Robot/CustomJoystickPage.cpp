@@ -1,4 +1,4 @@
-#include "apps/Wardmere/Shell/CustomJoystickPage.h"
+#include "apps/Wardmere/Robot/CustomJoystickPage.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "apps/Wardmere/Shell/DebuggingOptions.h"
+#include "apps/Wardmere/Robot/DebuggingOptions.h"
 
 #include <chrono>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "Gallwent/Gallwent.h"
 #include "Islecote/Islecote.h"
 #include "Kestwin/EventHandler.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/Core/TestCrashFlag.h"
 #include "mfc/WinApp.h"
 
 namespace {

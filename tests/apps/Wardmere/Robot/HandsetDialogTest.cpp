@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "apps/Wardmere/Robot/HandsetDialog.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/PCPStethoscope.h"
 #include "apps/Wardmere/Robot/StethoscopeState.h"
-#include "apps/Wardmere/Shell/HandsetDialog.h"
 #include "tests/apps/Wardmere/StethoscopeTestSupport.h"
 
 using namespace std::chrono_literals;

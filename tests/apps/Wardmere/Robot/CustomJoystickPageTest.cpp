@@ -10,7 +10,7 @@
 
 #include "Norwend/RobotController.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
-#include "apps/Wardmere/Shell/CustomJoystickPage.h"
+#include "apps/Wardmere/Robot/CustomJoystickPage.h"
 #include "win32/Window.h"
 
 namespace {

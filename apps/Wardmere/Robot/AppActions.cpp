@@ -1,4 +1,4 @@
-#include "apps/Wardmere/Shell/AppActions.h"
+#include "apps/Wardmere/Robot/AppActions.h"
 
 #include <json/json.h>
 
@@ -13,11 +13,13 @@
 #include "Kestwin/EventHandler.h"
 #include "Kestwin/ExecuteJavascript.h"
 #include "Norwend/Norwend.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
+#include "apps/Wardmere/Core/StationServices.h"
+#include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
 #include "apps/Wardmere/Robot/QxRtpInboundMessageHandlerKz.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "win32/Constants.h"
@@ -61,7 +63,7 @@ void OnConnectToEndpoint(bool skipWizard, bool) {
         bool disableWizard = false;
         IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
                             "DisableConnectionWizard", &disableWizard, false, 1024);
-        if (!disableWizard && !skipWizard && theApp.m_pFMS2UserAuth)
+        if (!disableWizard && !skipWizard && AppServices().GetFMS2UserAuth())
             links.runConnectionWizardStep();
     }
     if (links.isFrameClosing() || connMgr.IsConnected() || connMgr.IsConnectionPending()) return;
@@ -114,8 +116,9 @@ void RemoteViewSizePreventingHD(bool& member, bool value) {
 }
 
 void LogSaveMediaEncryptedSetting() {
-    const std::string user =
-        theApp.m_pFMS2UserAuth ? theApp.m_pFMS2UserAuth->GetUserName() : std::string();
+    const std::string user = AppServices().GetFMS2UserAuth()
+                                 ? AppServices().GetFMS2UserAuth()->GetUserName()
+                                 : std::string();
     const UserPreferences* prefs = GetUserPreferences();
     QX_LOG("User %s has chosen to save media %sencrypted by default", user.c_str(),
            prefs && prefs->saveMediaEncryptedByDefault ? "" : "un");

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "Anvelle/LogCapture.h"
-#include "apps/Wardmere/Shell/ProcessStartup.h"
+#include "apps/Wardmere/WebHost/ProcessStartup.h"
 
 namespace fs = std::filesystem;
 

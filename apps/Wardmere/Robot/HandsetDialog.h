@@ -11,8 +11,8 @@
 
 #include "Anvelle/Subject.h"
 #include "apps/Wardmere/Core/Link.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 #include "apps/Wardmere/Robot/AdvancedDlg.h"
-#include "apps/Wardmere/Session/SessionOutputs.h"
 
 class HandsetState;
 class StethoscopeState;

@@ -1,4 +1,4 @@
-#include "apps/Wardmere/Shell/HandsetDialog.h"
+#include "apps/Wardmere/Robot/HandsetDialog.h"
 
 #include <mutex>
 #include <string>
@@ -6,12 +6,11 @@
 
 #include "Farrowby/Farrowby.h"
 #include "Jandrel/Jandrel.h"
+#include "apps/Wardmere/Robot/HandsetState.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/Stethoscope.h"
 #include "apps/Wardmere/Robot/StethoscopeGlobals.h"
 #include "apps/Wardmere/Robot/StethoscopeState.h"
-#include "apps/Wardmere/Shell/HandsetState.h"
-#include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
 const char* const kSpeakersOffText =
@@ -49,16 +48,6 @@ ON_COMMAND(HandsetDialog::IDC_HANDSET_BUTTON, &HandsetDialog::OnToggleHandset)
 ON_MESSAGE(HandsetDialog::WM_HANDSET_NO_OP, &HandsetDialog::OnHandsetNoOp)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
-
-HandsetDialog::Links HandsetDialog::Links::Station() {
-    Links links;
-    links.page = SessionOutputs::ForWindows(nullptr, nullptr);
-    links.remoteVolume = [] { return theApp.GetFarrowby().GetRemoteVolume(); };
-    links.setRemoteVolume = [](int volume) { theApp.GetFarrowby().SetRemoteVolume(volume); };
-    links.controller = [] { return theApp.m_kzController.Get(); };
-    links.ReportUnconnected();
-    return links;
-}
 
 HandsetDialog::HandsetDialog(std::shared_ptr<HandsetState> handsetState,
                              std::shared_ptr<StethoscopeState> stethoscopeState, CWnd* parent,

@@ -1,4 +1,4 @@
-#include "apps/Wardmere/Shell/ProcessStartup.h"
+#include "apps/Wardmere/WebHost/ProcessStartup.h"
 
 #include "Anvelle/Logger.h"
 

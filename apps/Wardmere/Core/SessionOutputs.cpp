@@ -1,4 +1,4 @@
-#include "apps/Wardmere/Session/SessionOutputs.h"
+#include "apps/Wardmere/Core/SessionOutputs.h"
 
 #include <json/json.h>
 

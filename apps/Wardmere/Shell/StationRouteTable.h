@@ -1,0 +1,13 @@
+#pragma once
+// The running program's route table: the controller table over the application object, with the
+// sign-in hooks that reach the application and its identity-provider browser.
+
+#include <memory>
+
+class FMS2UserAuthentication;
+class RouteTable;
+class VIXAPostAuthenticationCommandMgr;
+
+std::shared_ptr<RouteTable> BuildStationRouteTable(
+    FMS2UserAuthentication* userAuth,
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr);
