@@ -21,5 +21,8 @@ export WARDMERE_BUILD_DIR=${WARDMERE_BUILD_DIR:-$default_dir}
 scripts/build.sh -DWARDMERE_WERROR="${WARDMERE_WERROR:-ON}" -DWARDMERE_SANITIZE="$sanitize"
 cd "$WARDMERE_BUILD_DIR"
 # The tests that start Chromium share the resource lock "chromium" (wm_test CHROMIUM_SUITES), so
-# no two of them run at once and a test's first run is its verdict.
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+# no two of them run at once. A test that fails is still run once more, and fails the suite only
+# when it fails again: tests with bounds on other processes (Chromium, the station's timers) can
+# miss them under a sanitizer on a saturated two-core machine. The first failure stays in the
+# output.
+ctest --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2

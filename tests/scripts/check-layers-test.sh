@@ -31,7 +31,7 @@ expect_failure "stand-in includes the station" \
 
 fresh_copy
 echo '#include "apps/Wardmere/Shell/MainFrame.h"' >> "$scratch/tree/apps/Wardmere/Foundation/Globals.cpp"
-expect_failure "foundation includes the station" "upward include of apps/Wardmere/Shell/MainFrame.h (foundation -> station)"
+expect_failure "foundation includes the station" "upward include of apps/Wardmere/Shell/MainFrame.h (foundation -> shell)"
 
 fresh_copy
 echo '#include "Norwend/Norwend.h"' >> "$scratch/tree/platform/Mervalt/Mervalt.cpp"
@@ -48,11 +48,11 @@ expect_failure "test folder without a source folder" "tests/apps/Nowhere: matche
 fresh_copy
 echo '#include "Gallwent/GallwentTestControl.h"' >> "$scratch/tree/apps/Wardmere/Session/SessionController.cpp"
 expect_failure "the station includes a test surface" \
-  "include of the test-only platform/Gallwent/GallwentTestControl.h (station -> gallwent_testing)"
+  "include of the test-only platform/Gallwent/GallwentTestControl.h (session -> gallwent_testing)"
 
 fresh_copy
-echo 'uses station cef_testing' >> "$scratch/tree/scripts/layers.txt"
-expect_failure "the station's allow-list names a test surface" "slice station uses the test-only slice cef_testing"
+echo 'uses session cef_testing' >> "$scratch/tree/scripts/layers.txt"
+expect_failure "the station's allow-list names a test surface" "slice session uses the test-only slice cef_testing"
 
 fresh_copy
 echo 'target_link_libraries(Wardmere PRIVATE kestwin_testing)' >> "$scratch/tree/apps/Wardmere/CMakeLists.txt"
