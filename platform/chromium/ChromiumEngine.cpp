@@ -46,6 +46,8 @@ ChromiumEngine::ChromiumEngine(LaunchOptions options)
 
 ChromiumEngine::~ChromiumEngine() {
     if (m_initialized) Shutdown();
+    // A start that failed part-way never shut down.
+    if (m_windowObserver) win32::RemoveWindowObserver(m_windowObserver);
 }
 
 int ChromiumEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp>) {
