@@ -28,6 +28,10 @@ std::string AppWindowAddress(int number) {
            "%3C/title%3E%3C!--station-window-" + std::to_string(number) + "--%3E";
 }
 
+std::string AppWindowMarker(int number) {
+    return "station-window-" + std::to_string(number) + "-";
+}
+
 bool RunHandOver(const std::string& binary, const std::vector<std::string>& args,
                  const std::string& logPath, std::chrono::milliseconds bound) {
     ChildLaunch launch(binary, args, logPath);

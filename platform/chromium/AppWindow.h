@@ -32,6 +32,9 @@ std::vector<std::string> AppWindowArguments(const std::string& profile, const st
 // The blank page a new app window opens on, titled as the product (not as Chromium) and
 // carrying the window's number.
 std::string AppWindowAddress(int number);
+// The part of that address Chromium carries into the instance name (WM_CLASS's first string) of
+// the window's X window, which tells the window apart from the others of the class.
+std::string AppWindowMarker(int number);
 
 // Runs binary with the arguments, its output to logPath, and waits for it (at most the bound);
 // true when it ended with exit code 0, having handed its request over.

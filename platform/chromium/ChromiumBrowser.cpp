@@ -176,8 +176,22 @@ void ChromiumBrowser::SetZoomLevel(double zoomLevel) {
              std::to_string(std::pow(1.2, zoomLevel)) + ")");
 }
 
-void ChromiumBrowser::WasHidden(bool) {
-    // Chromium follows its own window's visibility; nothing needs telling.
+void ChromiumBrowser::WasHidden(bool hidden) {
+    // A headless Chromium has no window to show.
+    if (!m_engine->Options().headless) ShowAppWindow(!hidden);
+}
+
+void ChromiumBrowser::ShowAppWindow(bool shown) {
+    m_appHidden = !shown;
+    xdesktop::ClassWindows* windows = m_engine->AppWindows();
+    const unsigned long window = m_appWindow;
+    if (windows && window) {
+        windows->SetShown(window, shown);
+    } else if (!shown) {
+        // Its X window is not known: DevTools has no hidden state, the nearest is minimised.
+        SetWindowBounds(CefRect(), WindowState::kMinimized);
+    }
+    if (shown) FollowParent();
 }
 
 CefRefPtr<CefClient> ChromiumBrowser::GetClient() {

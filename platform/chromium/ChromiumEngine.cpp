@@ -46,6 +46,8 @@ ChromiumEngine::ChromiumEngine(LaunchOptions options)
 
 ChromiumEngine::~ChromiumEngine() {
     if (m_initialized) Shutdown();
+    // A start that failed part-way never shut down.
+    if (m_windowObserver) win32::RemoveWindowObserver(m_windowObserver);
 }
 
 int ChromiumEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp>) {
@@ -114,10 +116,17 @@ bool ChromiumEngine::StartChromium() {
     } else {
         // One app-style window (no tabs, no address bar) for the first browser; the station's
         // main browser takes it over.
-        args.push_back("--app=data:text/html,");
+        args.push_back("--app=" + AppWindowAddress(0));
         // The desktop groups and names the windows as the product's, not as Chromium's.
         args.push_back(std::string("--class=") + kWindowClass);
         m_windowIcon = KeepProductIcon();
+        // Chromium's windows stand over the station's: they follow what the station does with
+        // its own.
+        m_appWindowList = xdesktop::ClassWindows::Connect(kWindowClass);
+        m_windowObserver =
+            win32::AddWindowObserver([this](HWND window, win32::WindowChange change) {
+                OnStationWindowChanged(window, change);
+            });
     }
     // Chromium reads one --disable-features switch only, and one list of trusted keys: what the
     // extra arguments name joins the lists above.
@@ -201,10 +210,13 @@ bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
 void ChromiumEngine::Shutdown() {
     if (!BeginShutdown()) return;
     cef_engine::SetObservedHostsListener(nullptr);
+    if (m_windowObserver) win32::RemoveWindowObserver(m_windowObserver);
+    m_windowObserver = 0;
     m_stopping = true;
     m_browsers.CloseAll();
     // Closing the pipe ends Chromium; requests still paused in it end with it.
     m_pipe.Stop();
+    m_appWindowList.reset();
     if (!m_userDataDir.empty()) ClearBrowsingHistory(m_userDataDir);
     m_threads.Post(TID_IO, [] { DropInterceptions(); });
     StopContext();
@@ -370,13 +382,13 @@ CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo& win
         // The page Chromium opened at start: the first browser's own window.
         CefRefPtr<ChromiumBrowser> browser = AdoptTarget(initial, client, extraInfo, url);
         if (browser) {
-            PlaceWindow(browser, windowInfo);
+            PlaceWindow(browser, windowInfo, 0);
             return browser;
         }
     }
     if (!m_options.headless) {
         if (CefRefPtr<ChromiumBrowser> browser = OpenAppWindow(client, extraInfo, url)) {
-            PlaceWindow(browser, windowInfo);
+            PlaceWindow(browser, windowInfo, m_appWindows);
             return browser;
         }
     }
@@ -395,7 +407,7 @@ CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo& win
     }
     CefRefPtr<ChromiumBrowser> browser =
         AdoptTarget(result["targetId"].asString(), client, extraInfo, url);
-    if (browser) PlaceWindow(browser, windowInfo);
+    if (browser) PlaceWindow(browser, windowInfo, -1);
     return browser;
 }
 
@@ -429,10 +441,19 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::OpenAppWindow(CefRefPtr<CefClient> cl
 }
 
 void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser,
-                                 const CefWindowInfo& windowInfo) {
+                                 const CefWindowInfo& windowInfo, int appWindow) {
     // A browser in a station window takes that window's place; otherwise the bounds asked for.
     browser->SetParentWindow(windowInfo.parent_window);
     browser->SetWindow(cef_engine::CreateBrowserWindow(windowInfo, browser->GetIdentifier()));
+    if (m_appWindowList) {
+        if (appWindow >= 0)
+            browser->SetAppWindow(
+                m_appWindowList->WaitForOne(AppWindowMarker(appWindow), std::chrono::seconds(5)));
+        if (!browser->AppWindow())
+            Log("WARNING: the X window of browser " + std::to_string(browser->GetIdentifier()) +
+                " is not known; hiding it minimises it instead.");
+    }
+
     if (CefWindowHandle top = windowInfo.parent_window) {
         while (CefWindowHandle up = GetParent(top)) top = up;
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -440,10 +461,32 @@ void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser,
         if (owner == m_windowBrowsers.end() || !m_browsers.Find(owner->second))
             m_windowBrowsers[top] = browser->GetIdentifier();
     }
-    if (windowInfo.parent_window)
+    // One the station keeps hidden for now is not shown on the desktop either.
+    const CefWindowHandle view = browser->GetWindowHandle();
+    if (m_appWindowList && view && !IsWindowVisible(view))
+        browser->ShowAppWindow(false);
+    else if (windowInfo.parent_window)
         browser->FollowParent();
     else if (windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0)
         browser->SetWindowBounds(windowInfo.bounds, ChromiumBrowser::WindowState::kNormal);
+}
+
+void ChromiumEngine::OnStationWindowChanged(CefWindowHandle window, win32::WindowChange change) {
+    if (m_stopping) return;
+    const bool placed = change != win32::WindowChange::Shown &&
+                        change != win32::WindowChange::Hidden && !GetParent(window);
+    for (const CefRefPtr<ChromiumBrowser>& browser : m_browsers.All()) {
+        const CefWindowHandle view = browser->GetWindowHandle();
+        if (!view || browser->Closed() || browser->Closing()) continue;
+        bool holds = false;
+        for (CefWindowHandle up = view; up && !holds; up = GetParent(up)) holds = up == window;
+        if (!holds) continue;
+        const bool shown = IsWindowVisible(view) != FALSE;
+        if (shown == browser->AppWindowHidden())
+            browser->ShowAppWindow(shown);
+        else if (shown && placed)
+            browser->FollowParent();
+    }
 }
 
 CefWindowHandle ChromiumEngine::StationWindowOf(CefRefPtr<ChromiumBrowser> browser) {

@@ -30,6 +30,8 @@
 #include "chromium/ExecutionContexts.h"
 #include "chromium/LoopbackAnswers.h"
 #include "chromium/WaitingCalls.h"
+#include "win32/WindowChanges.h"
+#include "xdesktop/ClassWindows.h"
 #include "xdesktop/WindowIcon.h"
 
 namespace chromium_engine {
@@ -134,7 +136,7 @@ public:
     double GetZoomLevel() override { return m_zoom; }
     void SetZoomLevel(double zoomLevel) override;
     // The station's frame window holding the browser moved, was resized, maximised or
-    // minimised: Chromium's window follows it.
+    // minimised: Chromium's window follows it (the engine also hears of it by itself).
     void WasResized() override { FollowParent(); }
     void WasHidden(bool hidden) override;
     void NotifyMoveOrResizeStarted() override { FollowParent(); }
@@ -181,6 +183,13 @@ public:
     CefWindowHandle ParentWindow() const { return m_parent; }
     bool Closing() const { return m_closing; }
     void FollowParent();
+    // The X window of the browser's app window, when it is known (with windows only).
+    void SetAppWindow(unsigned long window) { m_appWindow = window; }
+    unsigned long AppWindow() const { return m_appWindow; }
+    // Shows or hides Chromium's window of the browser as the station's view of it is shown or
+    // hidden; shown again, it takes its place over the station window once more.
+    void ShowAppWindow(bool shown);
+    bool AppWindowHidden() const { return m_appHidden; }
 
     // The HTTP status the frame's document came with (reported at the end of its load).
     void SetDocumentStatus(const std::string& frameId, int status, int error,
@@ -214,6 +223,8 @@ private:
     std::atomic<cef_engine::Clock::rep> m_lastProgress{0};
     std::atomic<CefWindowHandle> m_window{nullptr};
     std::atomic<CefWindowHandle> m_parent{nullptr};  // when the page last answered a script
+    std::atomic<unsigned long> m_appWindow{0};
+    std::atomic<bool> m_appHidden{false};
     double m_zoom = 0;
 
     std::mutex m_mutex;  // guards the frames, the queued scripts, the statuses and the opener
@@ -270,6 +281,8 @@ public:
     WaitingCalls& Waiting() { return m_waiting; }
     // The loopback server large answers go through; null when there is none.
     LoopbackAnswers* Loopback() { return m_loopback.get(); }
+    // The product's app windows on the display (with windows only; else null).
+    xdesktop::ClassWindows* AppWindows() { return m_appWindowList.get(); }
 
 protected:
     CefRefPtr<CefBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
@@ -281,7 +294,12 @@ private:
     CefRefPtr<ChromiumBrowser> AdoptTarget(const std::string& targetId, CefRefPtr<CefClient> client,
                                            CefRefPtr<CefDictionaryValue> extraInfo,
                                            const std::string& url);
-    void PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWindowInfo& windowInfo);
+    // appWindow: the number of the app window the browser took (AppWindowAddress), or -1.
+    void PlaceWindow(CefRefPtr<ChromiumBrowser> browser, const CefWindowInfo& windowInfo,
+                     int appWindow);
+    // A station window was shown, hidden, moved, resized, minimised or restored: each browser
+    // whose view is in it follows (the window's thread).
+    void OnStationWindowChanged(CefWindowHandle window, win32::WindowChange change);
     // One more app window of the running Chromium (AppWindow.h) as a browser; null when
     // Chromium did not open one.
     CefRefPtr<ChromiumBrowser> OpenAppWindow(CefRefPtr<CefClient> client,
@@ -316,6 +334,8 @@ private:
     WaitingCalls m_waiting;
     std::unique_ptr<LoopbackAnswers> m_loopback;  // made before Chromium starts, ended after it
     std::unique_ptr<xdesktop::ClassIcon> m_windowIcon;  // with windows: the product's icon on them
+    std::unique_ptr<xdesktop::ClassWindows> m_appWindowList;  // with windows
+    int m_windowObserver = 0;                                 // with windows
 
     std::mutex m_mutex;  // guards everything below
     std::map<std::string, CefRefPtr<ChromiumBrowser>>

@@ -6,6 +6,7 @@
 #include "Anvelle/Logger.h"
 #include "win32/OutsideWindows.h"
 #include "win32/RemoteWindows.h"
+#include "win32/WindowChanges.h"
 #include "win32/WindowRegistry.h"
 
 using namespace win32;
@@ -100,6 +101,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (IsOutsideHandle(hwnd)) return ShowOutsideWindow(hwnd, command);
     std::shared_ptr<WindowData> w;
     bool wasVisible = false, nowVisible = false;
+    DWORD stateBefore = 0, stateAfter = 0;
     {
         std::lock_guard lock(R().mutex);
         w = FindLocked(hwnd);
@@ -108,6 +110,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
             return FALSE;
         }
         wasVisible = (w->style & WS_VISIBLE) != 0;
+        stateBefore = w->style & (WS_MINIMIZE | WS_MAXIMIZE);
         DWORD& s = w->style;
         switch (command) {
             case SW_HIDE:
@@ -130,12 +133,19 @@ BOOL ShowWindow(HWND hwnd, int command) {
                 break;
         }
         nowVisible = (s & WS_VISIBLE) != 0;
+        stateAfter = s & (WS_MINIMIZE | WS_MAXIMIZE);
         if (nowVisible && command != SW_SHOWNA && command != SW_SHOWNOACTIVATE &&
             command != SW_SHOWMINNOACTIVE && IsTopLevel(*w) && command != SW_HIDE)
             R().foreground = hwnd;
     }
     if (wasVisible != nowVisible) SendMessageA(hwnd, WM_SHOWWINDOW, nowVisible ? TRUE : FALSE, 0);
     PublishIfTopLevel(w);
+    if (stateBefore != stateAfter)
+        TellWindowObservers(hwnd, (stateAfter & WS_MINIMIZE)   ? WindowChange::Minimized
+                                  : (stateAfter & WS_MAXIMIZE) ? WindowChange::Maximized
+                                                               : WindowChange::Restored);
+    if (wasVisible != nowVisible)
+        TellWindowObservers(hwnd, nowVisible ? WindowChange::Shown : WindowChange::Hidden);
     return wasVisible ? TRUE : FALSE;
 }
 
@@ -288,6 +298,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOWNA);
     if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
     PublishIfTopLevel(w);
+    if (after.left != before.left || after.top != before.top)
+        TellWindowObservers(hwnd, WindowChange::Moved);
+    if (RectWidth(after) != RectWidth(before) || RectHeight(after) != RectHeight(before))
+        TellWindowObservers(hwnd, WindowChange::Resized);
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // The real program on Chromium with windows, on a private X server: what a person's desktop
 // sees of the station (every window an app window of the product's class, titled by its page,
-// with the product's icon) and what its close buttons do.
+// with the product's icon), what its close buttons do and that what the station hides leaves the
+// desktop.
 
 #include <sys/wait.h>
 
@@ -157,6 +158,16 @@ TEST_F(WindowsOnChromium, AppWindowsOfTheProductAndWhatTheirCloseButtonsDo) {
     ASSERT_TRUE(WaitForWindows([&](const auto& shown) {
         return std::any_of(shown.begin(), shown.end(), isMain) && AllOfTheProduct(shown);
     })) << Describe(Shown());
+    // Signed in, the station hides its sign-in browsers: their windows leave the desktop (kept,
+    // not closed) and the main window alone is shown.
+    EXPECT_TRUE(WaitForWindows([&](const auto& shown) {
+        return shown.size() == 1 && isMain(shown.front());
+    })) << Describe(desktop.Windows());
+    // The header is the front end's page (the main one was retitled above).
+    const auto all = desktop.Windows();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const x_windows::TopLevel& w) {
+        return !w.shown && w.title == "Wardmere (sample front end)";
+    })) << Describe(all);
     const auto windows = Shown();
     desktop.RequestClose(std::find_if(windows.begin(), windows.end(), isMain)->id);
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -442,9 +443,13 @@ public:
     IMPLEMENT_REFCOUNTING(Client);
 };
 
-// Starts the engine with Chromium (headless) and the two hosts; stops it when destroyed.
+// Starts the engine with Chromium (headless unless a display is named) and the two hosts; stops
+// it when destroyed.
 class Harness {
 public:
+    // An X server (":N") for Chromium's windows; empty: headless.
+    std::string display;
+
     static bool ChromiumInstalled() {
         return ::access(chromium_engine::kChromiumBinary, X_OK) == 0;
     }
@@ -477,7 +482,12 @@ public:
         m_profile = pattern;
         chromium_engine::LaunchOptions options;
         options.binary = chromium_engine::kChromiumBinary;
-        options.headless = true;
+        options.headless = display.empty();
+        if (!display.empty()) {
+            const char* before = std::getenv("DISPLAY");
+            m_displayBefore = before ? before : "";
+            ::setenv("DISPLAY", display.c_str(), 1);
+        }
         options.userDataDir = m_profile + "/profile";
         options.hangLimit = hangLimit;
         options.oneWayBinding = fastPaths;
@@ -504,6 +514,13 @@ public:
         if (m_started) CefShutdown();
         m_started = false;
         CefSetRendererAppFactory({});
+        if (m_displayBefore) {
+            if (m_displayBefore->empty())
+                ::unsetenv("DISPLAY");
+            else
+                ::setenv("DISPLAY", m_displayBefore->c_str(), 1);
+            m_displayBefore.reset();
+        }
         if (keepProfile) return;
         std::error_code ec;
         if (!m_profile.empty()) std::filesystem::remove_all(m_profile, ec);
@@ -574,6 +591,7 @@ private:
     CefRefPtr<Client> m_client = new Client();
     std::string m_profile;
     bool m_started = false;
+    std::optional<std::string> m_displayBefore;  // DISPLAY before Start named the display
     std::unique_ptr<Logger> m_logger;
     int m_sink = 0;
 };
