@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "tests/apps/Wardmere/SessionOnChromium.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/XWindows.h"
 #include "xdesktop/WindowIcon.h"
@@ -55,12 +56,8 @@ protected:
     // Waits (bounded) until the shown windows satisfy the condition.
     bool WaitForWindows(const std::function<bool(const std::vector<x_windows::TopLevel>&)>& done,
                         std::chrono::seconds bound = std::chrono::seconds(30)) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        while (!done(Shown())) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return true;
+        return testing_support::WaitUntil([&] { return done(Shown()); }, bound,
+                                          testing_support::Sleep, std::chrono::milliseconds(50));
     }
 
     // Whether every shown window is an app window of the product, with its icon.
@@ -83,19 +80,19 @@ protected:
         Json::Value params;
         params["expression"] = expression;
         params["returnByValue"] = true;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const int port = devtools_port::FindPort(root);
-            for (const auto& target : devtools_port::Targets(port))
-                if (target["type"].asString() == "page" &&
-                    target["url"].asString().rfind(prefix, 0) == 0 &&
-                    devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
-                                        params)["result"]["value"]
-                        .asBool())
-                    return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return testing_support::WaitUntil(
+            [&] {
+                const int port = devtools_port::FindPort(root);
+                for (const auto& target : devtools_port::Targets(port))
+                    if (target["type"].asString() == "page" &&
+                        target["url"].asString().rfind(prefix, 0) == 0 &&
+                        devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
+                                            params)["result"]["value"]
+                            .asBool())
+                        return true;
+                return false;
+            },
+            std::chrono::seconds(30), testing_support::Sleep, std::chrono::milliseconds(100));
     }
     // What a person does on the sign-in page: click its button.
     bool ClickSignIn() {

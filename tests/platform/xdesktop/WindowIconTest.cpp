@@ -2,12 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 
+#include "tests/support/Deadline.h"
+#include "tests/support/FileText.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/XWindows.h"
 #include "xdesktop/WindowIcon.h"
@@ -19,24 +18,14 @@
 
 namespace {
 
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using testing_support::ReadFile;
 
 bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return testing_support::WaitUntil(done, std::chrono::seconds(10));
 }
 
 TEST(WindowIconTest, APngBecomesAnIconOfArgbRowsAndAnythingElseNone) {
-    const xdesktop::Icon icon = xdesktop::IconFromPng(FileBytes(WM_PRODUCT_ICON));
+    const xdesktop::Icon icon = xdesktop::IconFromPng(ReadFile(WM_PRODUCT_ICON));
     ASSERT_EQ(icon.size(), 2u + 128 * 128);
     EXPECT_EQ(icon[0], 128u);
     EXPECT_EQ(icon[1], 128u);
@@ -45,7 +34,7 @@ TEST(WindowIconTest, APngBecomesAnIconOfArgbRowsAndAnythingElseNone) {
     EXPECT_EQ(at(20, 64), 0xff17607au);  // the background, opaque teal
     EXPECT_EQ(at(64, 64), 0xffffffffu);  // the lens's highlight
     for (const std::string& bytes :
-         {std::string(), std::string("not a picture"), FileBytes(WM_PRODUCT_ICON).substr(0, 60)})
+         {std::string(), std::string("not a picture"), ReadFile(WM_PRODUCT_ICON).substr(0, 60)})
         EXPECT_TRUE(xdesktop::IconFromPng(bytes).empty()) << bytes.size();
 }
 
