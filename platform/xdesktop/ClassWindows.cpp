@@ -8,15 +8,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "xdesktop/XConnection.h"
+
 namespace xdesktop {
 
 namespace {
 // A window can go between the listing that names it and the request about it; Xlib's default
 // answer to that error ends the process.
-int IgnoreError(Display*, XErrorEvent*) {
-    return 0;
-}
-
 // WM_CLASS: the instance name and the class.
 std::pair<std::string, std::string> ClassOf(Display* display, Window window) {
     XClassHint hint{};
@@ -41,14 +39,9 @@ std::vector<Window> Children(Display* display, Window window) {
 }  // namespace
 
 std::unique_ptr<ClassWindows> ClassWindows::Connect(std::string windowClass) {
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return nullptr;
-    XSetErrorHandler(IgnoreError);
-    Display* display = XOpenDisplay(name);
-    if (!display) return nullptr;
     // A server that goes away leaves the windows as they are, not the process ended.
-    XSetIOErrorExitHandler(
-        display, [](Display*, void*) {}, nullptr);
+    Display* display = OpenDisplay();
+    if (!display) return nullptr;
     // New windows are announced on the root: a wait for one is woken by them.
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     return std::unique_ptr<ClassWindows>(new ClassWindows(display, std::move(windowClass)));

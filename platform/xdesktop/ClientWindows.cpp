@@ -9,18 +9,14 @@
 #include <cstring>
 #include <mutex>
 
+#include "xdesktop/XConnection.h"
+
 namespace xdesktop {
 
 namespace {
 
 // Xlib's own handlers end the process on an error; a window that vanished between two calls
 // is ordinary here, and so is a server that went away.
-int IgnoreError(Display*, XErrorEvent*) {
-    return 0;
-}
-int IgnoreIoError(Display*) {
-    return 0;
-}
 
 struct Property {
     Atom type = None;
@@ -100,20 +96,12 @@ struct ClientWindows::Connection {
 };
 
 std::unique_ptr<ClientWindows> ClientWindows::Connect() {
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return nullptr;
-    static std::once_flag handlers;
-    std::call_once(handlers, [] {
-        XSetErrorHandler(&IgnoreError);
-        XSetIOErrorHandler(&IgnoreIoError);
-    });
-    Display* display = XOpenDisplay(name);
-    if (!display) return nullptr;
     auto connection = std::make_unique<Connection>();
+    Display* display =
+        OpenDisplay([](Display*, void* data) { static_cast<Connection*>(data)->broken = true; },
+                    connection.get());
+    if (!display) return nullptr;
     connection->display = display;
-    XSetIOErrorExitHandler(
-        display, [](Display*, void* data) { static_cast<Connection*>(data)->broken = true; },
-        connection.get());
     connection->root = DefaultRootWindow(display);
     const auto atom = [display](const char* atomName) {
         return XInternAtom(display, atomName, False);

@@ -12,15 +12,11 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "xdesktop/XConnection.h"
+
 namespace xdesktop {
 
 namespace {
-
-// A window can go between the event that names it and the request about it; Xlib's default
-// answer to that error ends the process.
-int IgnoreError(Display*, XErrorEvent*) {
-    return 0;
-}
 
 std::string ClassOf(Display* display, Window window) {
     XClassHint hint{};
@@ -50,16 +46,11 @@ Icon IconFromPng(const std::string& png) {
 
 ClassIcon::ClassIcon(std::string windowClass, Icon icon)
     : m_class(std::move(windowClass)), m_icon(icon.begin(), icon.end()) {
-    const char* name = std::getenv("DISPLAY");
-    if (m_icon.size() < 3 || !name || !*name) return;
-    static std::once_flag handler;
-    std::call_once(handler, [] { XSetErrorHandler(IgnoreError); });
-    m_display = XOpenDisplay(name);
-    if (!m_display) return;
+    if (m_icon.size() < 3) return;
     // A server that goes away ends the keeping, not the process.
-    XSetIOErrorExitHandler(
-        m_display, [](Display*, void* self) { static_cast<ClassIcon*>(self)->m_lost = true; },
-        this);
+    m_display = OpenDisplay(
+        [](Display*, void* self) { static_cast<ClassIcon*>(self)->m_lost = true; }, this);
+    if (!m_display) return;
     m_iconAtom = XInternAtom(m_display, "_NET_WM_ICON", False);
     m_classAtom = XA_WM_CLASS;
     if (::pipe2(m_wake, O_CLOEXEC) != 0) {

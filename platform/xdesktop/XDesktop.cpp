@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
+#include "xdesktop/XConnection.h"
+
 namespace xdesktop {
 
 std::optional<std::vector<Monitor>> Screens() {
-    const char* name = std::getenv("DISPLAY");
-    if (!name || !*name) return std::nullopt;
-    Display* display = XOpenDisplay(name);
+    Display* display = OpenDisplay();
     if (!display) return std::nullopt;
     std::vector<Monitor> screens;
     const int count = ScreenCount(display);

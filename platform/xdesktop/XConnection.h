@@ -1,0 +1,18 @@
+#pragma once
+// The one way this library connects to the X server $DISPLAY names. Xlib's default handlers end
+// the whole process on an error about a window that went away between two calls, or when the
+// server goes away; a station must outlive both. The ignoring handlers are process-wide in
+// Xlib, so they are set once, here, before the first connection of any thread.
+
+struct _XDisplay;
+
+namespace xdesktop {
+
+// Called on the connection's thread when its server has gone; the connection is unusable from
+// then on (close it). `data` is handed back as given.
+using ServerLost = void (*)(_XDisplay* display, void* data);
+
+// A connection to $DISPLAY's server, or null when none is named or it does not answer.
+_XDisplay* OpenDisplay(ServerLost onLost = nullptr, void* data = nullptr);
+
+}  // namespace xdesktop
