@@ -117,16 +117,20 @@ TEST_F(OneWayBindingTest, ChromiumBindingInAFrameOfAnotherOriginIsRefusedEvenWit
     auto main = static_cast<chromium_engine::ChromiumFrame*>(browser->GetMainFrame().get());
     ASSERT_TRUE(main->Context());
     const std::string token = main->Context()->Token();
+    // Chromium can add the binding to a new context just after its first script has started:
+    // the frame looks again, bounded, before it reports.
     const std::string inner =
-        "<script>var has = typeof QXH_Note !== 'undefined';"
-        "var binding = typeof __wardmereSend === 'function';"
+        "<script>var has = typeof QXH_Note !== 'undefined'; var looks = 0;"
+        "function go() { var binding = typeof __wardmereSend === 'function';"
+        "if (!binding && ++looks < 250) { setTimeout(go, 20); return; }"
         "if (binding) __wardmereSend(JSON.stringify({t: '" +
         token +
         "', f: 'QXH_Note', a: ['foreign', 1]}));"
         "if (binding) __wardmereSend(JSON.stringify({t: '" +
         token +
         "', f: 'QXH_Hold', a: ['foreign-wait', 1], c: 1}));"
-        "parent.postMessage({foreign: true, hasNames: has, binding: binding}, '*');<\\/script>";
+        "parent.postMessage({foreign: true, hasNames: has, binding: binding}, '*'); }"
+        "go();<\\/script>";
     Evaluate(browser,
              "var f = document.createElement('iframe'); f.sandbox = 'allow-scripts';"
              "f.srcdoc = \"" +
