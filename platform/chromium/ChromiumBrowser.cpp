@@ -166,7 +166,11 @@ void ChromiumBrowser::StopLoad() {
 }
 
 void ChromiumBrowser::SetFocus(bool focus) {
-    if (focus) m_engine->Pipe().Send("Page.bringToFront", Json::Value(), m_sessionId);
+    if (!focus) return;
+    // A window the person minimised comes back first (the station's own window state never
+    // saw it go): placed again as its station window is.
+    if (!m_engine->Options().headless && !m_appHidden) FollowParent();
+    m_engine->Pipe().Send("Page.bringToFront", Json::Value(), m_sessionId);
 }
 
 void ChromiumBrowser::SetZoomLevel(double zoomLevel) {
@@ -307,9 +311,14 @@ void ChromiumBrowser::FollowParent() {
     if (!parent || !IsWindow(parent)) return;
     RECT rect{};
     if (!GetWindowRect(parent, &rect)) return;
-    const WindowState state = IsIconic(parent)   ? WindowState::kMinimized
-                              : IsZoomed(parent) ? WindowState::kMaximized
-                                                 : WindowState::kNormal;
+    // The desktop state is the station's top-level window's (a browser sits in a child of it,
+    // which is never maximised itself): the window manager then places a maximised window on
+    // the work area with its title bar, which a position alone would not.
+    HWND top = parent;
+    while (HWND up = GetParent(top)) top = up;
+    const WindowState state = IsIconic(top)   ? WindowState::kMinimized
+                              : IsZoomed(top) ? WindowState::kMaximized
+                                              : WindowState::kNormal;
     SetWindowBounds(CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
                     state);
 }

@@ -3,7 +3,12 @@
 // the network environment and the sample front end as the web application; it plays the
 // identity provider and the fleet service on 127.0.0.1 and the SIP registrar with its robots
 // on an owner-only socket under the root, until SIGTERM or SIGINT ends it.
+//
+// One per root: a second start finds the running one by its lock file, says so and exits 0,
+// leaving the running environment (its files and its registrar, whose one station stays
+// connected) untouched, so the second start can hand over to the running station.
 
+#include <cerrno>
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,6 +19,7 @@
 #include <string>
 
 #include "Brisolt/IniUtils.h"
+#include "os/FileLock.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/LoopbackIdentityProvider.h"
 #include "tests/support/SampleFleet.h"
@@ -63,11 +69,24 @@ int main(int argc, char** argv) {
     sigaddset(&ending, SIGINT);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);  // the peer's threads inherit the mask
 
-    const loopback::Certificate certificate;
-    loopback::IdentityAndFleetPeer peer("sample-0001", kUser, &certificate);
     const fs::path root = argv[1];
     std::error_code ec;
     fs::create_directories(root, ec);
+    // Before anything of the environment is touched: probing the registrar's socket would
+    // reach the running registrar as a new station.
+    os::FileLock running(root / "sample-environment.lock");
+    if (!running.Valid() || !running.TryLock()) {
+        if (running.Valid() && errno == EWOULDBLOCK) {
+            std::printf("The sample environment already runs under %s; this start uses it.\n",
+                        root.c_str());
+            return 0;
+        }
+        std::fprintf(stderr, "The sample environment cannot lock %s.\n",
+                     (root / "sample-environment.lock").c_str());
+        return 1;
+    }
+    const loopback::Certificate certificate;
+    loopback::IdentityAndFleetPeer peer("sample-0001", kUser, &certificate);
     sample_fleet::Registrar registrar(root / "sip-registrar.sock", sample_fleet::SampleRobots());
     if (!registrar.Listening()) {
         std::fprintf(stderr, "The sample SIP registrar cannot listen on %s.\n",

@@ -87,23 +87,12 @@ void Registrar::Serve() {
             client = m_clientFd;
         }
         pollfd fds[3] = {{m_wake[0], POLLIN, 0}, {m_listenFd, POLLIN, 0}, {client, POLLIN, 0}};
-        if (::poll(fds, client >= 0 ? 3 : 2, -1) < 0) {
+        if (::poll(fds, client >= 0 ? 3 : 2, BeatWhenDue()) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[0].revents) return;
-        if (fds[1].revents & POLLIN) {
-            // One station at a time: a new connection replaces the last one.
-            const int accepted = os::AcceptOwnerOnly(m_listenFd, 0);
-            if (accepted >= 0) {
-                std::lock_guard sending(m_sendMutex);
-                std::lock_guard lock(m_mutex);
-                if (m_clientFd >= 0) ::close(m_clientFd);
-                m_clientFd = accepted;
-                pending.clear();
-                continue;
-            }
-        }
+        // The connected station first: one that has just gone leaves room for the next.
         if (client >= 0 && fds[2].revents) {
             char buffer[4096];
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
@@ -114,6 +103,8 @@ void Registrar::Serve() {
                 ::close(m_clientFd);
                 m_clientFd = -1;
                 m_session = -1;  // a station that has gone ends its session
+                m_heartbeat = false;
+                pending.clear();
                 continue;
             }
             pending.append(buffer, static_cast<size_t>(n));
@@ -123,7 +114,50 @@ void Registrar::Serve() {
                 Send(Handle(line));
             }
         }
+        if (fds[1].revents & POLLIN) Accept();
     }
+}
+
+void Registrar::Accept() {
+    const int accepted = os::AcceptOwnerOnly(m_listenFd, 0);
+    if (accepted < 0) return;
+    {
+        std::lock_guard sending(m_sendMutex);
+        std::lock_guard lock(m_mutex);
+        if (m_clientFd < 0) {
+            m_clientFd = accepted;
+            return;
+        }
+        m_events.push_back("refuse station");
+        ++m_changes;
+        m_changed.notify_all();
+    }
+    // Not registered: the station says so on its page instead of waiting for contacts.
+    Json::Value answer;
+    answer["op"] = "registered";
+    answer["registered"] = false;
+    answer["contacts"] = Json::arrayValue;
+    const std::string line = ToLine(answer);
+    (void)!::send(accepted, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(accepted);
+}
+
+int Registrar::BeatWhenDue() {
+    std::string beat;
+    int wait = -1;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_heartbeat || m_session < 0) return -1;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= m_nextBeat) {
+            beat = RobotMessage("keepalive", std::to_string(++m_beats));
+            m_nextBeat = now + kHeartbeatInterval;
+        }
+        wait = static_cast<int>(
+            std::chrono::ceil<std::chrono::milliseconds>(m_nextBeat - now).count());
+    }
+    if (!beat.empty()) Send({beat});
+    return std::max(wait, 1);
 }
 
 std::vector<std::string> Registrar::Handle(const std::string& line) {
@@ -188,6 +222,11 @@ std::vector<std::string> Registrar::Handle(const std::string& line) {
             }
             lines.push_back(text);
             if (text == "keepalive") answers.push_back(RobotMessage("keepalive", ""));
+            // Asked for heartbeats, the robot sends them from now on (the first at once).
+            if (text == "enableFeature heartbeat true" || text == "enableFeature heartbeat false") {
+                m_heartbeat = text.ends_with(" true");
+                m_nextBeat = std::chrono::steady_clock::now();
+            }
             if (IsMove(text) && robot.drainPerMove > 0 && robot.battery > 0) {
                 const int previous = robot.battery;
                 robot.battery = std::max(0, robot.battery - robot.drainPerMove);
@@ -206,6 +245,7 @@ std::vector<std::string> Registrar::Handle(const std::string& line) {
             answer["remoteName"] = robot.friendlyName;
             answers.push_back(ToLine(answer));
             m_session = -1;
+            m_heartbeat = false;
         }
     }
     ++m_changes;

@@ -6,8 +6,11 @@
 // accepts one session at a time, reports its battery when the session starts (and again with
 // the station's first line of the session), records every
 // line the station sends it, pays for each head or drive command with some battery (reporting
-// the new level, and warning once when it falls below the near-critical level) and confirms a
-// disconnection with the end of the session.
+// the new level, and warning once when it falls below the near-critical level), sends a
+// heartbeat ("keepalive") every kHeartbeatInterval once the station enables the feature
+// ("enableFeature heartbeat true") until the session ends, and confirms a disconnection with
+// the end of the session. It serves one station: while one is connected, another is refused
+// (told it is not registered, then closed), so a second start never cuts the first one off.
 //
 // The test-control surface: what the registrar and each robot received, and the robot's
 // battery set from outside.
@@ -36,6 +39,9 @@ std::vector<Robot> SampleRobots();
 
 // Below this level a robot warns the station ("nearToCriticalBattery").
 inline constexpr int kNearCriticalBattery = 15;
+// How often a robot whose station enabled heartbeats sends one (the station ends a session
+// after 10 s without any message).
+inline constexpr std::chrono::milliseconds kHeartbeatInterval{2000};
 
 class Registrar {
 public:
@@ -48,7 +54,8 @@ public:
     const std::filesystem::path& Socket() const { return m_socket; }
 
     // What the registrar saw, one entry each: "register <station>", "unregister",
-    // "connect <robot>", "refuse <uri>", "disconnect <robot> <code>".
+    // "connect <robot>", "refuse <uri>", "disconnect <robot> <code>", "refuse station" (a
+    // second station while one is connected).
     std::vector<std::string> Events();
     // The lines a robot received in its sessions, by its friendly name.
     std::vector<std::string> LinesOf(const std::string& robot);
@@ -64,6 +71,11 @@ public:
 
 private:
     void Serve();
+    // A new station's connection: taken when none is connected, else refused and closed.
+    void Accept();
+    // The robot in a session sends its heartbeat when one is due; the poll time-out till the
+    // next one (-1: none).
+    int BeatWhenDue();
     // The answers to one line of the station, to send in order.
     std::vector<std::string> Handle(const std::string& line);
     void Send(const std::vector<std::string>& lines);
@@ -83,6 +95,9 @@ private:
     int m_session = -1;         // the robot in a session, or -1
     size_t m_sessionStart = 0;  // its lines before the session
     int m_sessions = 0;
+    bool m_heartbeat = false;  // the station in session enabled heartbeats
+    std::chrono::steady_clock::time_point m_nextBeat;
+    int m_beats = 0;
     int m_clientFd = -1;
     std::thread m_thread;  // last: starts after the members above exist
 };

@@ -6,12 +6,35 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kOpenbox = "/usr/bin/openbox";
+
+// Whether a window manager that follows the desktop conventions runs on the display (it names
+// its check window on the root).
+bool WindowManagerRuns(const std::string& name) {
+    Display* display = XOpenDisplay(name.c_str());
+    if (!display) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found =
+        XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
+        data && items == 1;
+    if (data) XFree(data);
+    XCloseDisplay(display);
+    return found;
+}
 
 // Reads the display number Xvfb writes on its -displayfd once it accepts connections; empty
 // when it exits or says nothing within the bound.
@@ -78,7 +101,41 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
     m_name = ":" + number;
 }
 
+bool VirtualDisplay::StartWindowManager() {
+    if (!Available()) return false;
+    if (::access(kOpenbox, X_OK) != 0) {
+        m_problem = "openbox is not installed";
+        return false;
+    }
+    const std::string display = "DISPLAY=" + m_name;
+    const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    m_windowManager = ::fork();
+    if (m_windowManager == 0) {
+        if (devNull >= 0) {
+            ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+            ::dup2(devNull, 2);
+        }
+        ::putenv(const_cast<char*>(display.c_str()));
+        const char* argv[] = {kOpenbox, "--sm-disable", nullptr};
+        ::execv(kOpenbox, const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    if (devNull >= 0) ::close(devNull);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (WindowManagerRuns(m_name)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_problem = "openbox did not take the screen";
+    return false;
+}
+
 VirtualDisplay::~VirtualDisplay() {
+    if (m_windowManager > 0) {
+        ::kill(m_windowManager, SIGTERM);
+        ::waitpid(m_windowManager, nullptr, 0);
+    }
     if (m_pid <= 0) return;
     ::kill(m_pid, SIGTERM);
     int status = 0;

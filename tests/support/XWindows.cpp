@@ -63,6 +63,70 @@ void Server::RequestClose(unsigned long window) {
     XFlush(m_display);
 }
 
+bool Client::Has(const std::string& state) const {
+    for (const auto& s : states)
+        if (s == state) return true;
+    return false;
+}
+
+std::vector<Client> Server::Clients() {
+    std::vector<Client> clients;
+    if (!m_display) return clients;
+    const Window root = DefaultRootWindow(m_display);
+    int format = 0;
+    const auto list = Property(root, "_NET_CLIENT_LIST", &format);
+    if (format != 32) return clients;
+    for (std::size_t i = 0; i + 4 <= list.size(); i += 4) {
+        const Window id = *reinterpret_cast<const std::uint32_t*>(list.data() + i);
+        Client client;
+        client.id = id;
+        XClassHint hint{};
+        if (XGetClassHint(m_display, id, &hint)) {
+            client.windowClass = hint.res_class ? hint.res_class : "";
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
+        client.title = Text(id, "_NET_WM_NAME");
+        if (client.title.empty()) client.title = Text(id, "WM_NAME");
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(m_display, id, &attributes)) continue;
+        client.shown = attributes.map_state == IsViewable;
+        client.width = attributes.width;
+        client.height = attributes.height;
+        Window child = 0;
+        XTranslateCoordinates(m_display, id, root, 0, 0, &client.x, &client.y, &child);
+        const auto extents = Property(id, "_NET_FRAME_EXTENTS", &format);
+        if (format == 32 && extents.size() == 16) {
+            const auto* values = reinterpret_cast<const std::uint32_t*>(extents.data());
+            client.left = static_cast<int>(values[0]);
+            client.right = static_cast<int>(values[1]);
+            client.top = static_cast<int>(values[2]);
+            client.bottom = static_cast<int>(values[3]);
+        }
+        const auto states = Property(id, "_NET_WM_STATE", &format);
+        for (std::size_t j = 0; format == 32 && j + 4 <= states.size(); j += 4) {
+            const Atom atom = *reinterpret_cast<const std::uint32_t*>(states.data() + j);
+            if (char* name = XGetAtomName(m_display, atom)) {
+                client.states.push_back(name);
+                XFree(name);
+            }
+        }
+        clients.push_back(client);
+    }
+    return clients;
+}
+
+std::pair<int, int> Server::ScreenSize() {
+    if (!m_display) return {0, 0};
+    return {DisplayWidth(m_display, DefaultScreen(m_display)),
+            DisplayHeight(m_display, DefaultScreen(m_display))};
+}
+
+void Server::Minimise(unsigned long window) {
+    XIconifyWindow(m_display, window, DefaultScreen(m_display));
+    XFlush(m_display);
+}
+
 std::vector<unsigned char> Server::Property(unsigned long window, const char* name, int* format) {
     std::vector<unsigned char> bytes;
     Atom type = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct _XDisplay;
@@ -16,6 +17,15 @@ struct TopLevel {
     std::string title;                // _NET_WM_NAME, else WM_NAME
     std::vector<std::uint32_t> icon;  // _NET_WM_ICON: width, height, pixels
     bool shown = false;
+};
+
+// A client window as a window manager keeps it: where its frame and its client area lie on the
+// screen and the desktop states it carries.
+struct Client : TopLevel {
+    int x = 0, y = 0, width = 0, height = 0;       // the client area, in root coordinates
+    int left = 0, right = 0, top = 0, bottom = 0;  // _NET_FRAME_EXTENTS (top: the title bar)
+    std::vector<std::string> states;  // _NET_WM_STATE atoms, e.g. "_NET_WM_STATE_HIDDEN"
+    bool Has(const std::string& state) const;
 };
 
 class Server {
@@ -33,6 +43,13 @@ public:
     std::vector<TopLevel> Windows();
     // What a window manager sends when the user clicks the window's close button.
     void RequestClose(unsigned long window);
+
+    // With a window manager: the clients it manages (_NET_CLIENT_LIST).
+    std::vector<Client> Clients();
+    // The screen's size.
+    std::pair<int, int> ScreenSize();
+    // What a person's click on the minimise button asks of the window manager.
+    void Minimise(unsigned long window);
 
 private:
     std::vector<unsigned char> Property(unsigned long window, const char* name, int* format);

@@ -470,6 +470,18 @@ RECT MainFrame::GetMonitorRect(bool primary) {
                    : MonitorUtils::GetNearestMonitorRect(m_hWnd, false);
 }
 
+namespace {
+// The identity provider's header browser is shown over the whole client area.
+bool HeaderCoversClientArea(const RECT& client) {
+    CefRefPtr<VixaCefSimpleHandler> header = theApp.GetIdpHeaderBrowserHandler();
+    const HWND window = header ? header->GetBrowserWindowHandle() : nullptr;
+    if (!window || !::IsWindowVisible(window)) return false;
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return Height(rect) >= Height(client);
+}
+}  // namespace
+
 void MainFrame::ResizeBrowserWindow() {
     WM_CHECK_SEQUENCE(m_uiThread);
     CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
@@ -485,11 +497,15 @@ void MainFrame::ResizeBrowserWindow() {
     batch = DeferWindowPos(batch, browserWindow, nullptr, client.left, client.top, Width(client),
                            Height(client), SWP_NOZORDER);
     if (batch) EndDeferWindowPos(batch);
-    // The identity-provider browsers take the client area instead while they are shown.
+    // The identity-provider browsers take the client area instead while they are shown; so
+    // does the header browser while it covers the client area (it is made covering it, before
+    // the provider's page is asked for): the main browser beneath is not a second window.
     UINT visibility = SWP_SHOWWINDOW;
     if (std::shared_ptr<IdpOauthManager> idp = theApp.GetIdpOauthManager();
         idp && idp->IsIdpBrowserShown()) {
         idp->LayoutIdpBrowsers();
+        visibility = SWP_HIDEWINDOW;
+    } else if (HeaderCoversClientArea(client)) {
         visibility = SWP_HIDEWINDOW;
     }
     m_view.SetWindowPos(nullptr, 0, 0, Width(client), Height(client), visibility | SWP_NOZORDER);
@@ -656,6 +672,15 @@ LRESULT MainFrame::OnBringToFront(WPARAM, LPARAM) {
         ShowWindow(SW_RESTORE);
     else if (!QxUtil::StealFocus(m_hWnd, 0))
         SetForegroundWindow();
+    // Where each browser is a desktop window of its own, the person may have minimised it
+    // without the frame knowing: the shown browsers are brought to the front themselves.
+    for (CefRefPtr<VixaCefSimpleHandler> handler :
+         {theApp.GetMainBrowserHandler(), theApp.GetIdpHeaderBrowserHandler()}) {
+        const HWND window = handler ? handler->GetBrowserWindowHandle() : nullptr;
+        CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
+        if (window && ::IsWindowVisible(window) && browser && browser->GetHost())
+            browser->GetHost()->SetFocus(true);
+    }
     return 1;
 }
 

@@ -8,16 +8,23 @@ IdpBrowserClient::IdpBrowserClient(std::weak_ptr<IdpOauthManager> manager)
     RoutePageCallsToMainFrame();
 }
 
+bool IdpBrowserClient::IsCurrent(const CefRefPtr<CefBrowser>& browser) {
+    CefRefPtr<CefBrowser> held = GetBrowser();
+    return browser && held && held->IsSame(browser);
+}
+
 void IdpBrowserClient::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                  int httpStatusCode) {
     VixaCefSimpleHandler::OnLoadEnd(browser, frame, httpStatusCode);
+    if (!IsCurrent(browser)) return;
     if (auto manager = m_manager.lock())
         manager->IdpPageLoaded(true, frame ? frame->GetURL().ToString() : "", 0);
 }
 
-void IdpBrowserClient::OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, ErrorCode errorCode,
-                                   const CefString&, const CefString& failedUrl) {
-    if (errorCode == ERR_ABORTED) return;
-    if (auto manager = m_manager.lock())
-        manager->IdpPageLoaded(false, failedUrl.ToString(), errorCode);
+bool IdpBrowserClient::ReportLoadFailure(CefRefPtr<CefBrowser> browser,
+                                         const std::string& failedUrl, int errorCode) {
+    auto manager = m_manager.lock();
+    if (!manager) return false;  // no manager: the browser goes back, as any other does
+    if (IsCurrent(browser)) manager->IdpPageLoaded(false, failedUrl, errorCode);
+    return true;
 }

@@ -193,7 +193,10 @@ bool IdpOauthManagerImpl::ShowIdpHeaderBrowser() {
         "https://" +
         NetworkEnvironment::Inst().GetConfig().GetHost(NetworkServices::LocalWebApp, 0) +
         "/index.html#!/signinIdp";
-    return CreateBrowser(IdpOauthHost::Browser::Header, url, 0) != nullptr;
+    if (!CreateBrowser(IdpOauthHost::Browser::Header, url, 0)) return false;
+    // It covers the client area: the frame lays its browsers out around it.
+    m_host->ResizeBrowserWindow();
+    return true;
 }
 
 bool IdpOauthManagerImpl::ShowIdpBrowser(bool load) {
@@ -269,6 +272,11 @@ void IdpOauthManagerImpl::OnTimerFired(void* parameter, unsigned char) {
 void IdpOauthManagerImpl::OnPageLoadTimeout(std::uint64_t generation) {
     // A load that finished (or a new timer) after the timer fired makes this time-out stale.
     if (!m_pageLoadTimer || generation != m_timerGeneration) return;
+    // No provider page left to load (closed since): nothing failed.
+    if (!m_host->GetBrowser(IdpOauthHost::Browser::Idp)) {
+        DeletePageLoadTimer();
+        return;
+    }
     IdpPageLoaded(false, m_idpUrl, kErrorTimedOut);
     DeletePageLoadTimer();
 }
@@ -367,12 +375,14 @@ void IdpOauthManagerImpl::CloseLogin() {
         SendPageLoadStatus();
     }
     DeletePageLoadTimer();
-    m_host->ResizeBrowserWindow();
     if (CefRefPtr<CefBrowser> idp = m_host->GetBrowser(IdpOauthHost::Browser::Idp)) {
         idp->StopLoad();
         if (HWND window = WindowOf(IdpOauthHost::Browser::Idp)) ShowWindow(window, SW_HIDE);
     }
     if (HWND header = WindowOf(IdpOauthHost::Browser::Header)) ShowWindow(header, SW_HIDE);
+    // Laid out once the login's windows are hidden: the main browser, no longer covered,
+    // is shown again.
+    m_host->ResizeBrowserWindow();
 }
 
 bool IdpOauthManagerImpl::HandleIdpLoginResponse(const std::map<std::string, std::string>& query) {
@@ -394,11 +404,14 @@ bool IdpOauthManagerImpl::HandleIdpLoginResponse(const std::map<std::string, std
         return false;
     }
     // The provider's page was redirected to an address that carries the authorization code:
-    // its window closes now rather than keep the code where it can be read.
+    // its window closes now rather than keep the code where it can be read. The page-load
+    // timer watched that page and ends with it: the redirect is the provider's last page, not
+    // a load that failed to come.
     if (CefRefPtr<CefBrowser> idp = m_host->GetBrowser(IdpOauthHost::Browser::Idp)) {
         m_host->SetBrowser(IdpOauthHost::Browser::Idp, nullptr);
         if (CefRefPtr<CefBrowserHost> browserHost = idp->GetHost()) browserHost->CloseBrowser(true);
     }
+    DeletePageLoadTimer();
     const OAuth2AuthorizationResponse response(*m_authorizationRequest, query);
     // An authorization request answers one redirect: a replayed redirect finds no request.
     const std::shared_ptr<OAuth2Configuration> configuration =

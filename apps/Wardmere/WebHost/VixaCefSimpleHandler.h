@@ -145,6 +145,12 @@ public:
     static void SetCredentialsPromptForTests(CredentialsPrompt prompt);
     static void PromptForCredentials(const std::string& host, CefRefPtr<CefAuthCallback> callback);
 
+protected:
+    // A failed load that is no application's: true when a subclass took it (the identity-
+    // provider browser tells its manager); otherwise the browser goes back. UI thread.
+    virtual bool ReportLoadFailure(CefRefPtr<CefBrowser> browser, const std::string& failedUrl,
+                                   int errorCode);
+
 private:
     const int m_kind;
     bool m_useNewEnvironmentConfig = true;

@@ -147,6 +147,10 @@ void VixaCefSimpleHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser, b
         main->ExecuteJavaScript("$zopim && $zopim(() => $zopim.livechat.setName('User'));", "", 0);
 }
 
+bool VixaCefSimpleHandler::ReportLoadFailure(CefRefPtr<CefBrowser>, const std::string&, int) {
+    return false;
+}
+
 void VixaCefSimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
                                        ErrorCode errorCode, const CefString& errorText,
                                        const CefString& failedUrl) {
@@ -162,8 +166,7 @@ void VixaCefSimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<
         EventHandler::InvokeEvent("/healthcareApplication/show-load-failure", value);
         return;
     }
-    // The identity-provider browser reports its failures to its manager (IdpBrowserClient).
-    if (m_kind == kIdpBrowser) return;
+    if (ReportLoadFailure(browser, url, errorCode)) return;
     if (browser && browser->CanGoBack()) {
         QX_LOG("%s", "Navigating back to the last URL...");
         browser->GoBack();

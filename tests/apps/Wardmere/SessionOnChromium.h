@@ -17,7 +17,7 @@ protected:
         registrar = std::make_unique<sample_fleet::Registrar>(root / "sip.sock",
                                                               sample_fleet::SampleRobots());
         ASSERT_TRUE(registrar->Listening());
-        observer.Hold({"connect", "steer", "disconnect", "signout"});
+        observer.Hold({"connect", "steer", "disconnect", "signout", "signinagain"});
         std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
             << "window.stationObserver = '" << observer.Origin()
             << "';\nwindow.stationAutoSignIn = true;\nwindow.stationAutoSession = '" << kRobot
@@ -54,6 +54,40 @@ protected:
     std::optional<FrontEndReport> Event(const std::string& path) {
         return observer.WaitFor(
             [&](const FrontEndReport& r) { return r.kind == "event" && r.value["path"] == path; });
+    }
+
+    // What the page showed, reported after `since` and matching (bounded wait).
+    std::optional<FrontEndReport> Shows(
+        std::chrono::steady_clock::time_point since,
+        const std::function<bool(const std::string& text, const std::string& hash)>& match,
+        std::chrono::seconds bound = std::chrono::seconds(60)) {
+        return observer.WaitFor(
+            [&](const FrontEndReport& r) {
+                return r.kind == "shows" && r.at > since &&
+                       match(r.value["text"].asString(), r.value["hash"].asString());
+            },
+            bound);
+    }
+
+    // Runs the expression in the page whose address starts with the prefix, until it gives
+    // true (bounded).
+    bool RunInPage(const std::string& prefix, const std::string& expression) {
+        Json::Value params;
+        params["expression"] = expression;
+        params["returnByValue"] = true;
+        return testing_support::WaitUntil(
+            [&] {
+                const int port = devtools_port::FindPort(root);
+                for (const auto& target : devtools_port::Targets(port))
+                    if (target["type"].asString() == "page" &&
+                        target["url"].asString().rfind(prefix, 0) == 0 &&
+                        devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
+                                            params)["result"]["value"]
+                            .asBool())
+                        return true;
+                return false;
+            },
+            std::chrono::seconds(30), testing_support::Sleep, std::chrono::milliseconds(100));
     }
 
     static constexpr const char* kRobot = "ROBOT-WARD-3";

@@ -4,6 +4,13 @@
 // What the robot received and what the page received are checked; a screenshot of each main
 // step is kept in the test's output folder.
 
+#include <sys/socket.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <set>
+
+#include "os/LocalSocket.h"
 #include "tests/apps/Wardmere/SessionOnChromium.h"
 
 namespace station_chromium {
@@ -84,6 +91,147 @@ TEST_F(SessionOnChromium, SignInRobotListSessionBatteryAlarmDisconnectAndSignOut
     EXPECT_FALSE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "error"; }, 0s))
         << observer.Text();
     CloseWithAshcombe(*station);
+}
+
+// The processes whose command line names the folder (the station, its Chromium and Chromium's
+// helpers all name the product root or the profile under it).
+std::vector<std::string> ProcessesUnder(const fs::path& root) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (line.find(root.string()) != std::string::npos) found.push_back(pid + " " + line);
+    }
+    return found;
+}
+
+// A person's whole day, in real time, checking what the page shows after each step and a while
+// later: the things that broke only a little later or the second time.
+TEST_F(SessionOnChromium, AWholeWorkingDayInRealTime) {
+    using Clock = std::chrono::steady_clock;
+    const auto is = [](const char* wanted) {
+        return [wanted](const std::string& text, const std::string&) { return text == wanted; };
+    };
+    const auto errorPage = [](const std::string&, const std::string& hash) {
+        return hash.find("error") != std::string::npos || hash.find("Error") != std::string::npos;
+    };
+    observer.Hold({"signin"});
+    const auto started = Clock::now();
+    auto station = StartStation();
+
+    // Start: the station's page and the sign-in header's, both on the sign-in page, and
+    // nothing else (the provider's page comes with the sign-in).
+    std::set<std::string> loaded;
+    ASSERT_TRUE(observer.WaitFor([&](const FrontEndReport& r) {
+        if (r.kind == "loaded") loaded.insert(r.instance);
+        return loaded.size() >= 2;
+    })) << observer.Text()
+        << Log();
+    {
+        std::vector<std::string> pages;
+        for (const auto& target : devtools_port::Targets(devtools_port::FindPort(root)))
+            if (target["type"].asString() == "page") pages.push_back(target["url"].asString());
+        EXPECT_EQ(pages.size(), 2u) << ::testing::PrintToString(pages);
+        for (const std::string& url : pages)
+            EXPECT_EQ(url.rfind(AppOrigin() + "/index.html#!/signinIdp", 0), 0u) << url;
+    }
+    ASSERT_TRUE(observer.Release("signin")) << observer.Text() << Log();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "signedIn"; }))
+        << observer.Text() << Log();
+
+    // Signed in: the robot list, and still the robot list 45 s later (the provider's page-load
+    // timer ends with the page the redirect closed).
+    const auto signedIn = Clock::now();
+    ASSERT_TRUE(Shows(started, is("Robots"))) << observer.Text() << Log();
+    EXPECT_FALSE(Shows(signedIn, errorPage, std::chrono::seconds(45))) << observer.Text();
+    EXPECT_EQ(station_process::CountOf(Log(), "Aborting attempt to load IdP Page"), 0);
+
+    // Connect, then idle for a minute: the robot's heartbeats keep the session.
+    auto step = Clock::now();
+    ASSERT_TRUE(observer.Release("connect"));
+    ASSERT_TRUE(Shows(step, is("In session with ROBOT-WARD-3"))) << observer.Text() << Log();
+    step = Clock::now();
+    EXPECT_FALSE(Shows(
+        step,
+        [](const std::string& text, const std::string&) {
+            return text != "In session with ROBOT-WARD-3";
+        },
+        std::chrono::seconds(60)))
+        << observer.Text() << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), "Heartbeat timeout"), 0) << Log();
+    EXPECT_FALSE(registrar->WaitForEvent(std::string("disconnect ") + kRobot + " 23", 0s));
+
+    // Steer; the battery falls; near empty the notice shows.
+    ASSERT_TRUE(observer.Release("steer"));
+    ASSERT_TRUE(registrar->WaitForLine(kRobot, "drive 0.3 0", 60s)) << Log();
+    ASSERT_TRUE(Call("setBatteryLevel")) << observer.Text();
+    ASSERT_TRUE(registrar->SetBattery(kRobot, 9));
+    const auto notice = Event("/notifications/priorityNotification");
+    ASSERT_TRUE(notice) << observer.Text() << Log();
+    EXPECT_EQ(notice->value["value"]["notificationId"].asInt(), 65);
+
+    // Disconnect: the page shows the robot list and why the session ended.
+    step = Clock::now();
+    ASSERT_TRUE(observer.Release("disconnect"));
+    ASSERT_TRUE(registrar->WaitForEvent(std::string("disconnect ") + kRobot + " 1", 60s)) << Log();
+    const auto ended = observer.WaitFor([&](const FrontEndReport& r) {
+        return r.kind == "shows" && r.at > step && r.value["text"] == "Robots" &&
+               r.value["reason"] == "The session ended";
+    });
+    ASSERT_TRUE(ended) << observer.Text();
+    const std::string mainPage = ended->instance;
+
+    // Sign out: the station's page shows that the person signed out.
+    step = Clock::now();
+    ASSERT_TRUE(observer.Release("signout"));
+    ASSERT_TRUE(registrar->WaitForEvent("unregister", 60s)) << Log();
+    const auto signedOut = Shows(step, [](const std::string& text, const std::string& hash) {
+        return text == "Signed out" && hash.rfind("#!/signedOut", 0) == 0;
+    });
+    ASSERT_TRUE(signedOut) << observer.Text() << Log();
+    EXPECT_EQ(signedOut->instance, mainPage);  // the same document, following its address
+
+    // Sign in again: the robot list in the station's page.
+    step = Clock::now();
+    ASSERT_TRUE(observer.Release("signinagain"));
+    ASSERT_TRUE(Shows(step,
+                      [](const std::string& text, const std::string& hash) {
+                          return text == "Robots" && hash.rfind("#!/robots", 0) == 0;
+                      }))
+        << observer.Text() << Log();
+
+    // A second start: the program hands over and ends; a second station at the registrar is
+    // refused; the first one still connects.
+    auto second = StartStation();
+    EXPECT_EQ(station_process::ExitCode(second->Wait()), 0) << Log();
+    {
+        const int other = os::ConnectOwnerOnly(registrar->Socket(), SOCK_STREAM, 1000);
+        ASSERT_GE(other, 0);
+        EXPECT_TRUE(registrar->WaitForEvent("refuse station", 10s));
+        ::close(other);
+    }
+    step = Clock::now();
+    // A person clicks the robot's Connect button.
+    ASSERT_TRUE(RunInPage(AppOrigin() + "/index.html#!/robots",
+                          "(function () { var rows = document.querySelectorAll('.robot');"
+                          " for (var i = 0; i < rows.length; ++i)"
+                          "   if (rows[i].textContent.indexOf('" +
+                              std::string(kRobot) +
+                              "') === 0) { rows[i].querySelector('button').click(); return true; }"
+                              " return false; })()"))
+        << observer.Text();
+    ASSERT_TRUE(Shows(step, is("In session with ROBOT-WARD-3"))) << observer.Text() << Log();
+
+    // Closed: exit code 0 and nothing of the station left running.
+    CloseWithAshcombe(*station);
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return ProcessesUnder(root).empty(); },
+                                           std::chrono::seconds(20), testing_support::Sleep,
+                                           std::chrono::milliseconds(100)))
+        << ::testing::PrintToString(ProcessesUnder(root));
 }
 
 }  // namespace

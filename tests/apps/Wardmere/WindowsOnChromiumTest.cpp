@@ -74,26 +74,6 @@ protected:
             if (target["type"].asString() == "page") titles.insert(target["title"].asString());
         return titles;
     }
-    // Runs the expression in the page whose address starts with the prefix, until it gives
-    // true (bounded).
-    bool RunInPage(const std::string& prefix, const std::string& expression) {
-        Json::Value params;
-        params["expression"] = expression;
-        params["returnByValue"] = true;
-        return testing_support::WaitUntil(
-            [&] {
-                const int port = devtools_port::FindPort(root);
-                for (const auto& target : devtools_port::Targets(port))
-                    if (target["type"].asString() == "page" &&
-                        target["url"].asString().rfind(prefix, 0) == 0 &&
-                        devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
-                                            params)["result"]["value"]
-                            .asBool())
-                        return true;
-                return false;
-            },
-            std::chrono::seconds(30), testing_support::Sleep, std::chrono::milliseconds(100));
-    }
     // What a person does on the sign-in page: click its button.
     bool ClickSignIn() {
         return RunInPage(AppOrigin() + "/index.html#!/signinIdp",
@@ -169,6 +149,77 @@ TEST_F(WindowsOnChromium, AppWindowsOfTheProductAndWhatTheirCloseButtonsDo) {
     desktop.RequestClose(std::find_if(windows.begin(), windows.end(), isMain)->id);
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
     EXPECT_EQ(station_process::CountOf(Log(), "Closing the main window."), 1) << Log();
+}
+
+std::string Describe(const std::vector<x_windows::Client>& clients) {
+    std::ostringstream text;
+    for (const auto& c : clients) {
+        text << std::hex << c.id << std::dec << " class=" << c.windowClass << " title=\"" << c.title
+             << "\" " << c.width << "x" << c.height << "+" << c.x << "+" << c.y
+             << " frame=" << c.left << "," << c.right << "," << c.top << "," << c.bottom
+             << (c.shown ? " shown" : " unmapped");
+        for (const auto& state : c.states) text << " " << state;
+        text << "\n";
+    }
+    return text.str();
+}
+
+// On a desktop with a window manager (Debian's openbox), as a person has it: one window to
+// use at each step, the main window on the screen with its title bar, maximised through the
+// window manager, and brought back from the task bar by a second start.
+TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStartBringsBack) {
+    if (!display.StartWindowManager()) GTEST_SKIP() << display.Problem();
+    const auto [screenWidth, screenHeight] = desktop.ScreenSize();
+    const auto visible = [&] {
+        std::vector<x_windows::Client> shown;
+        for (const auto& c : desktop.Clients())
+            if (c.shown && !c.Has("_NET_WM_STATE_HIDDEN") && c.windowClass == "Wardmere")
+                shown.push_back(c);
+        return shown;
+    };
+    const auto waitFor = [&](const std::function<bool(const std::vector<x_windows::Client>&)>& ok) {
+        return testing_support::WaitUntil([&] { return ok(visible()); }, std::chrono::seconds(30),
+                                          testing_support::Sleep, std::chrono::milliseconds(100));
+    };
+    const auto onScreen = [&](const x_windows::Client& c) {
+        return c.top > 0 && c.y - c.top >= 0 && c.x - c.left >= 0 &&
+               c.x + c.width + c.right <= screenWidth && c.y + c.height + c.bottom <= screenHeight;
+    };
+    peer.ShowSignInPage(false);
+    auto station = StartStation();
+
+    // Start: one sign-in window, on the screen.
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }));
+    EXPECT_TRUE(waitFor([&](const auto& shown) {
+        return shown.size() == 1 && onScreen(shown.front());
+    })) << Describe(desktop.Clients());
+
+    // Signed in: the main window alone, maximised by the window manager, frame and title bar
+    // on the screen.
+    ASSERT_TRUE(ClickSignIn()) << observer.Text() << Log();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
+        << observer.Text() << Log();
+    const auto isMain = [&](const std::vector<x_windows::Client>& shown) {
+        return shown.size() == 1 && onScreen(shown.front()) &&
+               shown.front().Has("_NET_WM_STATE_MAXIMIZED_VERT") &&
+               shown.front().Has("_NET_WM_STATE_MAXIMIZED_HORZ");
+    };
+    ASSERT_TRUE(waitFor(isMain)) << Describe(desktop.Clients()) << Log();
+    const unsigned long main = visible().front().id;
+
+    // Minimised, then a second start: the main window comes back.
+    desktop.Minimise(main);
+    ASSERT_TRUE(waitFor([](const auto& shown) { return shown.empty(); }))
+        << Describe(desktop.Clients());
+    auto second = StartStation();
+    EXPECT_EQ(station_process::ExitCode(second->Wait()), 0) << Log();
+    EXPECT_TRUE(waitFor([&](const auto& shown) {
+        return isMain(shown) && shown.front().id == main;
+    })) << Describe(desktop.Clients())
+        << Log();
+
+    desktop.RequestClose(main);
+    EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
 }
 
 }  // namespace

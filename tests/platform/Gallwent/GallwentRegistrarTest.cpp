@@ -3,6 +3,7 @@
 // and its battery, and what the robot receives.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Gallwent/RegistrarLink.h"
 #include "Gallwent/SipGallwent.h"
+#include "os/LocalSocket.h"
 #include "tests/support/SampleFleet.h"
 
 namespace {
@@ -87,7 +89,7 @@ protected:
         registrar = std::make_unique<sample_fleet::Registrar>(folder / "r.sock", robots);
         ASSERT_TRUE(registrar->Listening());
         setenv(GallwentRegistrarLink::kSocketVariable, registrar->Socket().c_str(), 1);
-        for (const char* name : {"ss", "nearToCriticalBattery", "sensorGroup"})
+        for (const char* name : {"ss", "nearToCriticalBattery", "sensorGroup", "keepalive"})
             Gallwent::Inst().RegisterMessageHandler(
                 name,
                 [this, name = std::string(name)](const char* arguments, const char*, unsigned) {
@@ -142,6 +144,9 @@ TEST_F(GallwentRegistrarTest, RegisterListSessionBatteryAndHangUp) {
     ASSERT_TRUE(Gallwent::Inst().SendCommand("RobotHeadControl -ZoomToValue 2 0", 0));
     EXPECT_TRUE(delivered->WaitFor("ss battUPS 1 14 0 0"));
     EXPECT_TRUE(delivered->WaitFor("nearToCriticalBattery "));
+    // Asked for heartbeats, the robot keeps sending them, as a robot does.
+    EXPECT_TRUE(delivered->WaitFor("keepalive 1"));
+    EXPECT_TRUE(delivered->WaitFor("keepalive 2"));
     EXPECT_EQ(registrar->LinesOf(name),
               (std::vector<std::string>{"headMoveDelta 2 -1", "enableFeature heartbeat true",
                                         "RobotHeadControl -ZoomToValue 2 0"}));
@@ -160,6 +165,34 @@ TEST_F(GallwentRegistrarTest, RegisterListSessionBatteryAndHangUp) {
         (std::vector<std::string>{"register station-1", "refuse sip:nobody@sample.invalid",
                                   "connect " + name, "disconnect " + name + " 1", "unregister"}));
     EXPECT_EQ(registrar->LinesOf(name).size(), 3u);
+}
+
+TEST_F(GallwentRegistrarTest, ASecondStationIsRefusedAndTheFirstKeepsItsRobots) {
+    ASSERT_TRUE(Gallwent::Inst().Start(delivered, 0, nullptr));
+    auto sip = GallwentProxy::Inst().GetConnMgrSip()->GetSipGallwent();
+    RegistrationWatch watch(sip, delivered);
+    ASSERT_TRUE(Gallwent::Inst().SetUserCredentials("station-1", "", "", "token"));
+    ASSERT_TRUE(delivered->WaitFor("registered"));
+
+    // Another station (or a probe of the socket) comes and goes: refused, told so.
+    {
+        const int second = os::ConnectOwnerOnly(registrar->Socket(), SOCK_STREAM, 1000);
+        ASSERT_GE(second, 0);
+        ASSERT_TRUE(registrar->WaitForEvent("refuse station", 10s));
+        std::string answer(256, '\0');
+        const ssize_t n = ::recv(second, answer.data(), answer.size(), 0);
+        ASSERT_GT(n, 0);
+        EXPECT_NE(answer.find("\"registered\":false"), std::string::npos) << answer;
+        ::close(second);
+    }
+
+    // The first station still reaches its robots.
+    GallwentConnectRequest request;
+    request.officialName = robots[0].officialName;
+    ASSERT_TRUE(Gallwent::Inst().Connect(request));
+    EXPECT_TRUE(delivered->WaitFor("connected " + robots[0].friendlyName + " 1 4"));
+    ASSERT_TRUE(Gallwent::Inst().Disconnect(1, nullptr));
+    EXPECT_TRUE(delivered->WaitFor("done " + robots[0].friendlyName + " 1"));
 }
 
 }  // namespace

@@ -13,7 +13,12 @@
       body: JSON.stringify({instance: instance, origin: location.origin, value: value})
     }).catch(function () {});
   }
-  function show(text) { document.getElementById('state').textContent = text; }
+  // What the page shows, reported too: the tests check what a person would see.
+  function show(text, reason) {
+    document.getElementById('state').textContent = text;
+    document.getElementById('reason').textContent = reason || '';
+    report('shows', {text: text, reason: reason || '', hash: location.hash});
+  }
 
   var names = Object.getOwnPropertyNames(window).filter(function (n) {
     return n.indexOf('QXH_') === 0 && typeof window[n] === 'function';
@@ -55,9 +60,15 @@
       return fetch(request.userInfoRequestUrl, {headers: {Authorization: 'Bearer ' + t.access_token}});
     }).then(function (r) { return r.json(); }).then(function (claims) {
       report('tokens', {user: claims.preferred_username});
+      // The provider's part is done: the station closes its login windows.
+      fetch('/app/oauth/close-login', {method: 'POST'}).catch(function () {});
       QXH_doFMSLogin(claims.preferred_username, '', true, '', tokens.access_token,
                      tokens.refresh_token, '');
-    }).catch(function (e) { signingIn = false; report('error', 'sign-in: ' + e.message); show('Sign-in failed'); });
+    }).catch(function (e) {
+      signingIn = false;
+      report('error', 'sign-in: ' + e.message);
+      show('Sign-in failed', e.message);
+    });
   });
   // The scripts the station runs in the page: each is reported, and the ones the sample shows
   // update the view.
@@ -69,14 +80,28 @@
       if (handler) handler.apply(null, args);
     };
   }
-  ['closeReleaseNotes', 'connectingToRobotError', 'enableButton1', 'exitThumbnailMode',
-   'loginError', 'onAboutToDisconnect', 'onFailedConnection', 'onMediaPickerContentsChanged',
+  ['closeReleaseNotes', 'enableButton1', 'exitThumbnailMode',
+   'onAboutToDisconnect', 'onMediaPickerContentsChanged',
    'onNetworkTestCompleted', 'remoteViewSizePreventingHD', 'scriptedConnect', 'sendVideoSizes',
    'setAltInterfaceAllowed', 'setBatteryStatus', 'setContactListStatusMessage',
    'setDefaultAdvancedControlsTab', 'setFullScreenAllowed', 'setLiveChatEnabled',
    'setLocalMicSliderPosition', 'setRemoteBrightnessVisibility', 'setRemoteSpeakerSliderPosition',
    'showConnectionRetryButton', 'showMainUI', 'showReleaseNotes', 'updateDialog'
   ].forEach(function (name) { stationCall(name); });
+  // Why a connection or a sign-in failed, as the station tells it.
+  stationCall('connectingToRobotError', function (title, text) {
+    showRobots('Connection failed: ' + [title, text].filter(Boolean).join(': '));
+  });
+  stationCall('onFailedConnection', function () {
+    showRobots('Connection failed: the robot could not be reached');
+  });
+  stationCall('loginError', function () {
+    var args = Array.prototype.slice.call(arguments).filter(function (a) {
+      return typeof a === 'string' && a;
+    });
+    signingIn = false;
+    showSignIn('Sign-in failed', args.join(': ') || 'the service refused the sign-in');
+  });
   var rootScope = {setChatParameters: function () {}};
   window.getRootScope = function () { return rootScope; };
 
@@ -110,8 +135,8 @@
 
   // The robot list, as the station sends it once the sign-in is complete.
   var robots = {};
-  function showRobots() {
-    show('Robots');
+  function showRobots(reason) {
+    show('Robots', reason);
     var rows = Object.keys(robots).sort().map(function (name) {
       var row = line(name + ' (' + robots[name].status + ') ');
       row.className = 'robot';
@@ -173,8 +198,11 @@
     show('Disconnecting');
     QXH_disconnectWithResultCode(1, '');
   }
-  stationCall('onDisconnected', function () {
-    showRobots();
+  // reconnecting: the station tries again by itself; failed: the session did not end as asked.
+  stationCall('onDisconnected', function (reconnecting, failed) {
+    if (reconnecting) show('Reconnecting', 'The connection was lost; the station tries again');
+    else showRobots(failed ? 'The session ended: the connection to the robot was lost'
+                           : 'The session ended');
     if (auto) when('signout', signOut);
   });
   function signOut() {
@@ -185,21 +213,60 @@
   }
 
   // The station calls this once its sign-in has completed.
-  window.loginSuccess = function () { report('signedIn', {}); show('Signed in'); };
+  window.loginSuccess = function () {
+    signingIn = false;
+    report('signedIn', {});
+    show('Signed in');
+  };
 
-  report('loaded', {url: location.href});
-  var signedOut = false;
-  try { signedOut = sessionStorage.getItem('signedOut') === '1'; } catch (e) {}
-  if (typeof QXH_showBrowser !== 'function') {
-    show('No page functions');
-  } else if (location.hash.indexOf('#!/robots') === 0) {
-    // A fresh document of the robot list asks for the list again.
-    show('Waiting for the robot list');
-    QXH_repopulateContactList();
-  } else if (observer && window.stationAutoSignIn && !signedOut) {
-    when('signin', signIn);
-  } else {
-    show(signedOut ? 'Signed out' : 'Ready to sign in');
+  function showSignIn(text, reason) {
+    show(text, reason);
     view([button('Sign in', signIn)]);
   }
+  // The value of a parameter of the address's fragment ("#!/page?error=...").
+  function hashParameter(name) {
+    var query = location.hash.split('?')[1] || '';
+    var found = '';
+    query.split('&').forEach(function (pair) {
+      var kv = pair.split('=');
+      if (kv[0] === name) found = decodeURIComponent((kv[1] || '').replace(/\+/g, ' '));
+    });
+    return found;
+  }
+  // The page the address names, as the web application routes it: at load and whenever the
+  // station navigates by fragment (sign-out, the robot list, error pages keep the document).
+  function route() {
+    var hash = location.hash;
+    var signedOut = false;
+    try { signedOut = sessionStorage.getItem('signedOut') === '1'; } catch (e) {}
+    if (typeof QXH_showBrowser !== 'function') {
+      show('No page functions');
+    } else if (hash.indexOf('#!/robots') === 0) {
+      if (Object.keys(robots).length) {
+        showRobots();
+      } else {
+        show('Waiting for the robot list');
+        QXH_repopulateContactList();
+      }
+    } else if (hash.indexOf('#!/signedOut') === 0) {
+      robots = {};
+      signingIn = false;
+      showSignIn('Signed out', 'You have signed out');
+      if (auto) when('signinagain', signIn);
+    } else if (hash.indexOf('#!/connectingerror') === 0) {
+      showSignIn('Cannot connect', hashParameter('error') || 'the service cannot be reached');
+    } else if (hash.indexOf('#!/signInError') === 0) {
+      signingIn = false;
+      showSignIn('Sign-in failed', hashParameter('error') || 'the sign-in did not complete');
+    } else if (observer && window.stationAutoSignIn && !signedOut) {
+      show('Ready to sign in');
+      when('signin', signIn);
+    } else {
+      showSignIn(signedOut ? 'Signed out' : 'Ready to sign in');
+    }
+  }
+  window.addEventListener('hashchange', route);
+
+  report('loaded', {url: location.href});
+  route();
 })();

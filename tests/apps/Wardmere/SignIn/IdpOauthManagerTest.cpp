@@ -40,6 +40,9 @@ public:
     }
     void SetBrowser(Browser which, CefRefPtr<CefBrowser> browser) override {
         (which == Browser::Idp ? idp : header) = browser;
+        // As the application's handlers do, the station's own handler holds its browser.
+        if (auto* handler = dynamic_cast<VixaCefSimpleHandler*>(GetHandler(which).get()))
+            handler->SetBrowser(browser);
     }
     HWND GetMainFrameWindow() override { return frame; }
     void ResizeBrowserWindow() override { ++resizes; }
@@ -270,6 +273,49 @@ TEST_F(IdpFlowTest, TheProviderBrowsersOwnLoadShrinksTheHeader) {
     EXPECT_EQ(status.Events()[0].json, "false");
     EXPECT_FALSE(manager->ShouldShowPageLoadStatus());
     EXPECT_NE(IdpUrl().find("/connect/authorize?"), std::string::npos);
+}
+
+TEST_F(IdpFlowTest, TheRedirectEndsThePageLoadTimerAndTheClosedPageReportsNothing) {
+    auto clock = std::make_shared<win32::ManualClock>();
+    win32::ScopedClock scoped(clock);
+    // The provider answers before its page reported a finished load (a provider that signs
+    // the user in at once): the timer is still pending when the redirect closes the page.
+    OpenLogin();
+    CefRefPtr<CefBrowser> closed = host.idp;
+    ASSERT_TRUE(manager->HandleIdpLoginResponse({{"code", "c"},
+                                                 {"scope", "openid"},
+                                                 {"state", StateOf(IdpUrl())},
+                                                 {"session_state", "s"}}));
+    ASSERT_FALSE(host.idp);
+    // What the closed page says on its way out (to the provider's handler, which holds no
+    // browser any more) is no failed load.
+    CefRefPtr<IdpBrowserClient> client = new IdpBrowserClient(manager);
+    client->OnLoadError(closed, closed->GetMainFrame(), ERR_CONNECTION_REFUSED, "refused",
+                        "https://vixa/app/oauth?code=c");
+    clock->Advance(IdpOauthManager::kPageLoadTimeoutMs * 2);
+    ASSERT_TRUE(TestSurface::Flush());
+    EXPECT_TRUE(host.errorPages.empty()) << host.errorPages[0];
+}
+
+TEST_F(IdpFlowTest, AFailedProviderLoadIsLoggedWithoutItsQueryAndReportedNotGoneBack) {
+    LogCapture log;
+    CefRefPtr<IdpBrowserClient> client = new IdpBrowserClient(manager);
+    host.idpHandler = client;
+    OpenLogin();
+    const std::string failed = IdpUrl();
+    ASSERT_NE(failed.find("state="), std::string::npos);
+    client->OnLoadError(host.idp, host.idp->GetMainFrame(), ERR_CONNECTION_REFUSED, "refused",
+                        failed);
+    EXPECT_TRUE(log.Contains("OnLoadError, URL:" + failed.substr(0, failed.find('?')) +
+                             ", code: -102, text: refused"));
+    for (const std::string& line : log.Texts())
+        EXPECT_EQ(line.find("state="), std::string::npos) << line;
+    // The authorization page itself failed: the manager ends the login with its error page.
+    ASSERT_EQ(host.errorPages.size(), 1u);
+    EXPECT_EQ(
+        host.errorPages[0],
+        "https://vixa/index.html#!/connectingerror?error=unable_to_connect_to_vuradi_network");
+    EXPECT_FALSE(log.Contains("Navigating back to the last URL..."));
 }
 
 TEST_F(IdpFlowTest, WithoutAConfigurationNoLoginPageIsShown) {

@@ -1,0 +1,98 @@
+// The sample environment run.sh starts, as a program: a second start under the same root finds
+// the running one and leaves it alone (its registrar keeps the station it serves).
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "os/LocalSocket.h"
+#include "tests/apps/Wardmere/StationProcess.h"
+#include "tests/support/Deadline.h"
+#include "tests/support/FileText.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A station's side of the registrar's line protocol: one JSON object per line.
+class RegistrarClient {
+public:
+    explicit RegistrarClient(const fs::path& socket)
+        : m_fd(os::ConnectOwnerOnly(socket, SOCK_STREAM, 2000)) {}
+    ~RegistrarClient() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool Connected() const { return m_fd >= 0; }
+    bool Send(const std::string& line) {
+        const std::string text = line + "\n";
+        return ::send(m_fd, text.data(), text.size(), MSG_NOSIGNAL) ==
+               static_cast<ssize_t>(text.size());
+    }
+    // The next line whose "op" is the one asked for (bounded by the socket's time-out).
+    Json::Value Next(const std::string& op) {
+        timeval bound{10, 0};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+        for (;;) {
+            for (size_t end; (end = m_pending.find('\n')) != std::string::npos;) {
+                Json::Value value;
+                Json::Reader().parse(m_pending.substr(0, end), value);
+                m_pending.erase(0, end + 1);
+                if (value["op"].asString() == op) return value;
+            }
+            char buffer[4096];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return Json::Value();
+            m_pending.append(buffer, static_cast<size_t>(n));
+        }
+    }
+
+private:
+    int m_fd;
+    std::string m_pending;
+};
+
+TEST(SampleEnvironment, ASecondStartFindsTheRunningOneAndLeavesItsStationConnected) {
+    const fs::path root = fs::temp_directory_path() / ("wm-sample-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string firstOut = (root / "first.txt").string();
+    station_process::RunningStation first(SAMPLE_ENVIRONMENT_EXE, {root.string()}, {}, firstOut);
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] {
+            return testing_support::ReadFile(firstOut).find("Sample environment ready") !=
+                   std::string::npos;
+        },
+        30s, testing_support::Sleep, 50ms))
+        << testing_support::ReadFile(firstOut);
+    std::string socket = testing_support::ReadFile(root / "config" / "sample-sip-registrar");
+    socket.erase(socket.find_last_not_of("\n") + 1);
+
+    RegistrarClient station(socket);
+    ASSERT_TRUE(station.Connected());
+    ASSERT_TRUE(station.Send(R"({"op":"register","station":"first"})"));
+    ASSERT_TRUE(station.Next("registered")["registered"].asBool());
+    const std::string flags = testing_support::ReadFile(root / "config" / "sample-chromium-flags");
+
+    // The second start says it found the running one and ends, changing nothing.
+    const std::string secondOut = (root / "second.txt").string();
+    station_process::RunningStation second(SAMPLE_ENVIRONMENT_EXE, {root.string()}, {}, secondOut);
+    EXPECT_EQ(station_process::ExitCode(second.Wait(30s)), 0);
+    EXPECT_NE(testing_support::ReadFile(secondOut).find("already runs"), std::string::npos)
+        << testing_support::ReadFile(secondOut);
+    EXPECT_EQ(testing_support::ReadFile(root / "config" / "sample-chromium-flags"), flags);
+
+    // The first station still reaches its robots.
+    ASSERT_TRUE(station.Send(R"({"op":"connect","to":"sip:robot-ward3@sample.invalid"})"));
+    EXPECT_EQ(station.Next("connected")["code"].asInt(), 1);
+
+    kill(first.pid, SIGTERM);
+    EXPECT_EQ(station_process::ExitCode(first.Wait(30s)), 0);
+    fs::remove_all(root);
+}
+
+}  // namespace
