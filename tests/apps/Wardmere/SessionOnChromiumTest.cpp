@@ -226,7 +226,22 @@ TEST_F(SessionOnChromium, AWholeWorkingDayInRealTime) {
         << observer.Text();
     ASSERT_TRUE(Shows(step, is("In session with ROBOT-WARD-3"))) << observer.Text() << Log();
 
-    // Closed: exit code 0 and nothing of the station left running.
+    // The day ends: disconnect, then close: exit code 0 and nothing of the station left
+    // running.
+    ASSERT_TRUE(RunInPage(AppOrigin() + "/index.html#!/robots",
+                          "(function () { var b = Array.prototype.filter.call("
+                          "document.querySelectorAll('button'), function (b) {"
+                          " return b.textContent === 'Disconnect'; })[0];"
+                          " if (b) b.click(); return !!b; })()"))
+        << observer.Text();
+    const std::string hangUp = std::string("disconnect ") + kRobot + " 1";
+    EXPECT_TRUE(registrar->WaitUntil(
+        [&] {
+            const auto events = registrar->Events();
+            return std::count(events.begin(), events.end(), hangUp) == 2;
+        },
+        60s))
+        << ::testing::PrintToString(registrar->Events());
     CloseWithAshcombe(*station);
     EXPECT_TRUE(testing_support::WaitUntil([&] { return ProcessesUnder(root).empty(); },
                                            std::chrono::seconds(20), testing_support::Sleep,

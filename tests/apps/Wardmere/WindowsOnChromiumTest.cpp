@@ -218,6 +218,25 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
     })) << Describe(desktop.Clients())
         << Log();
 
+    // Signed out and in again: the robot list comes back in the same main window.
+    const auto click = [](const std::string& text) {
+        return "(function () { var b = Array.prototype.filter.call("
+               "document.querySelectorAll('button'), function (b) { return b.textContent === '" +
+               text + "'; })[0]; if (b) b.click(); return !!b; })()";
+    };
+    ASSERT_TRUE(RunInPage(AppOrigin() + "/index.html#!/robots", click("Sign out")))
+        << observer.Text();
+    const auto signingInAgain = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RunInPage(AppOrigin() + "/index.html#!/signedOut", click("Sign in")))
+        << observer.Text() << Log();
+    ASSERT_TRUE(observer.WaitFor([&](const FrontEndReport& r) {
+        return r.kind == "robots" && r.at > signingInAgain;
+    })) << observer.Text()
+        << Log();
+    EXPECT_TRUE(waitFor([&](const auto& shown) {
+        return isMain(shown) && shown.front().id == main;
+    })) << Describe(desktop.Clients());
+
     desktop.RequestClose(main);
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
 }

@@ -102,6 +102,11 @@
     signingIn = false;
     showSignIn('Sign-in failed', args.join(': ') || 'the service refused the sign-in');
   });
+  // The session's statistics, sent several times a second: the sample shows none (and does not
+  // report them).
+  ['updateBandwidthClampInfo', 'updateFPSCPU', 'updateIDsandTime'].forEach(function (name) {
+    window[name] = function () {};
+  });
   var rootScope = {setChatParameters: function () {}};
   window.getRootScope = function () { return rootScope; };
 
