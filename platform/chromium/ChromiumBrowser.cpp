@@ -384,31 +384,41 @@ CefRefPtr<ChromiumBrowser> ChromiumBrowser::PendingOpener() {
     return m_pendingOpener;
 }
 
-void ChromiumBrowser::SetPending(CefRefPtr<ChromiumBrowser> opener) {
+CefRefPtr<ChromiumFrame> ChromiumBrowser::PendingOpenerFrame() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pendingOpenerFrame;
+}
+
+void ChromiumBrowser::SetPending(CefRefPtr<ChromiumBrowser> opener,
+                                 CefRefPtr<ChromiumFrame> openerFrame) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pendingOpener = opener;
+    m_pendingOpenerFrame = openerFrame;
 }
 
 void ChromiumBrowser::Decided(CefRefPtr<CefClient> client) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_client = client;
     m_pendingOpener = nullptr;
+    m_pendingOpenerFrame = nullptr;
 }
 
 void ChromiumBrowser::SetDocumentStatus(const std::string& frameId, int status, int error,
-                                        const std::string& errorText) {
+                                        const std::string& errorText,
+                                        const std::string& failedUrl) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_documentStatus[frameId] = {status, error, errorText};
+    m_documentStatus[frameId] = {status, error, errorText, failedUrl};
 }
 
 void ChromiumBrowser::TakeDocumentStatus(const std::string& frameId, int& status, int& error,
-                                         std::string& errorText) {
+                                         std::string& errorText, std::string& failedUrl) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_documentStatus.find(frameId);
     if (it == m_documentStatus.end()) return;
     status = it->second.status;
     error = it->second.error;
     errorText = it->second.errorText;
+    failedUrl = it->second.failedUrl;
     m_documentStatus.erase(it);
 }
 

@@ -16,6 +16,7 @@
 #include "cef/ObservedRequests.h"
 #include "cef/OneWayFunctions.h"
 #include "chromium/AppWindow.h"
+#include "chromium/BrowserCallbacks.h"
 #include "chromium/NetworkPermissions.h"
 #include "chromium/PageCall.h"
 #include "chromium/ProfileHistory.h"
@@ -35,6 +36,15 @@ std::string OriginOf(const std::string& url) {
     authority =
         authority.substr(authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
     return scheme + "://" + cef_engine::LowerAscii(authority);
+}
+
+// Fetch.enable for a session: the paused requests, and the authentication Chromium asks for
+// them (answered by the client's request handler instead of Chromium's own prompt).
+Json::Value FetchEnable(Json::Value patterns) {
+    Json::Value enable;
+    enable["patterns"] = std::move(patterns);
+    enable["handleAuthRequests"] = true;
+    return enable;
 }
 
 }  // namespace
@@ -162,6 +172,14 @@ bool ChromiumEngine::StartChromium() {
         m_pipe.Stop();
         return false;
     }
+    // Downloads wait in the engine's folder, under their ids, for the client's decision
+    // (Downloads.cpp).
+    Json::Value downloads;
+    downloads["behavior"] = "allowAndName";
+    downloads["downloadPath"] = DownloadFolder(m_userDataDir).string();
+    downloads["eventsEnabled"] = true;
+    if (!m_pipe.Call("Browser.setDownloadBehavior", downloads, {}, nullptr, &error))
+        Log("WARNING: Chromium refused the station's download handling: " + error);
     Json::Value attach;
     attach["autoAttach"] = true;
     attach["waitForDebuggerOnStart"] = true;
@@ -216,6 +234,7 @@ void ChromiumEngine::Shutdown() {
     m_browsers.CloseAll();
     // Closing the pipe ends Chromium; requests still paused in it end with it.
     m_pipe.Stop();
+    DropDownloads();
     m_appWindowList.reset();
     if (!m_userDataDir.empty()) ClearBrowsingHistory(m_userDataDir);
     m_threads.Post(TID_IO, [] { DropInterceptions(); });
@@ -289,6 +308,9 @@ Json::Value ChromiumEngine::FetchPatterns() {
     documents["resourceType"] = "Document";
     documents["requestStage"] = "Request";
     patterns.append(documents);
+    // ... and their responses, so that a document that fails is reported with its error.
+    documents["requestStage"] = "Response";
+    patterns.append(documents);
     return patterns;
 }
 
@@ -307,8 +329,7 @@ bool ChromiumEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& [session, browser] : m_sessions) sessions.push_back(session);
     }
-    Json::Value enable;
-    enable["patterns"] = FetchPatterns();
+    const Json::Value enable = FetchEnable(FetchPatterns());
     for (auto& session : sessions) m_pipe.Send("Fetch.enable", enable, session);
     return true;
 }
@@ -319,8 +340,7 @@ void ChromiumEngine::ResendFetchPatterns() {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& [session, browser] : m_sessions) sessions.push_back(session);
     }
-    Json::Value enable;
-    enable["patterns"] = FetchPatterns();
+    const Json::Value enable = FetchEnable(FetchPatterns());
     for (auto& session : sessions) m_pipe.Send("Fetch.enable", enable, session);
 }
 
@@ -350,10 +370,22 @@ void ChromiumEngine::Unregister(ChromiumBrowser* browser) {
 
 void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page) {
     // One session's commands run in order: interception is on before the target runs.
-    Json::Value enable;
-    enable["patterns"] = FetchPatterns();
-    m_pipe.Send("Fetch.enable", enable, sessionId);
+    m_pipe.Send("Fetch.enable", FetchEnable(FetchPatterns()), sessionId);
     m_pipe.Send("Page.enable", Json::Value(), sessionId);
+    if (page) {
+        // Certificate errors of the page and its frames are the client's to decide
+        // (CertificateErrors.cpp), never a warning page a click can get past.
+        m_pipe.Send("Security.enable", Json::Value(), sessionId);
+        Json::Value certificates;
+        certificates["override"] = true;
+        m_pipe.Send(
+            "Security.setOverrideCertificateErrors", certificates, sessionId,
+            [this](const Json::Value&, const std::string& error) {
+                if (!error.empty())
+                    Log("ERROR: Chromium did not leave certificate errors to the station: " +
+                        error);
+            });
+    }
     m_pipe.Send("Runtime.enable", Json::Value(), sessionId);
     if (page) m_pipe.Send("Inspector.enable", Json::Value(), sessionId);
     if (m_options.oneWayBinding) {
@@ -569,8 +601,20 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
         }
         return;
     }
+    if (method.rfind("Browser.download", 0) == 0) {
+        OnDownloadEvent(this, method, params);
+        return;
+    }
     CefRefPtr<ChromiumBrowser> browser = BrowserBySession(sessionId);
     if (!browser) return;
+    if (method == "Fetch.authRequired") {
+        AnswerAuthRequest(this, browser, params, sessionId);
+        return;
+    }
+    if (method == "Security.certificateError") {
+        AnswerCertificateError(this, browser, params, sessionId);
+        return;
+    }
     const bool pending = browser->PendingOpener() != nullptr;
     if (method == "Fetch.requestPaused" && pending &&
         params["resourceType"].asString() == "Document") {
@@ -607,7 +651,7 @@ void ChromiumEngine::OnAttached(const Json::Value& params, const std::string& pa
     if (type == "page" && parentSession.empty()) {
         const std::string opener = info.get("openerId", "").asString();
         if (!opener.empty()) {
-            OnPopup(targetId, sessionId, opener);
+            OnPopup(targetId, sessionId, opener, info.get("openerFrameId", "").asString());
             return;
         }
         // A page we opened: its attachment may come before the reply to Target.createTarget,
@@ -635,10 +679,17 @@ void ChromiumEngine::OnAttached(const Json::Value& params, const std::string& pa
 }
 
 void ChromiumEngine::OnPopup(const std::string& targetId, const std::string& sessionId,
-                             const std::string& openerId) {
+                             const std::string& openerId, const std::string& openerFrameId) {
+    // Chromium names the opener by its frame: the page's, or a frame inside it (of the same
+    // site or of a target of its own); either way the popup is its page's browser's.
     CefRefPtr<ChromiumBrowser> opener;
-    for (auto& browser : Browsers())
-        if (browser->TargetId() == openerId) opener = browser;
+    CefRefPtr<ChromiumFrame> openerFrame;
+    for (auto& browser : Browsers()) {
+        if (browser->TargetId() != openerId && !browser->FindFrame(openerId)) continue;
+        opener = browser;
+        openerFrame = browser->FindFrame(openerFrameId.empty() ? openerId : openerFrameId);
+        if (!openerFrame) openerFrame = browser->FindFrame(openerId);
+    }
     if (!opener) {
         Log("Popup refused: its opener is not a browser of the station.");
         Json::Value close;
@@ -650,7 +701,7 @@ void ChromiumEngine::OnPopup(const std::string& targetId, const std::string& ses
     // that request, which waits for the client handler's decision (DecidePopup).
     CefRefPtr<ChromiumBrowser> popup =
         new ChromiumBrowser(this, 0, opener->GetClient(), targetId, sessionId, true);
-    popup->SetPending(opener);
+    popup->SetPending(opener, openerFrame);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sessions[sessionId] = popup;
@@ -661,6 +712,8 @@ void ChromiumEngine::OnPopup(const std::string& targetId, const std::string& ses
 void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::Value& paused,
                                  const std::string& sessionId) {
     CefRefPtr<ChromiumBrowser> opener = popup->PendingOpener();
+    CefRefPtr<ChromiumFrame> openerFrame = popup->PendingOpenerFrame();
+    if (!openerFrame && opener) openerFrame = opener->MainFrame();
     if (!opener) {
         Post(TID_IO, [this, popup, paused, sessionId] {
             InterceptRequest(this, popup, paused, sessionId);
@@ -679,7 +732,7 @@ void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::V
     static std::atomic<int> popupIds{1};
     auto lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
     if (opener->Closed() ||
-        (lifeSpan && lifeSpan->OnBeforePopup(opener, opener->MainFrame(), popupIds++, url, "",
+        (lifeSpan && lifeSpan->OnBeforePopup(opener, openerFrame, popupIds++, url, "",
                                              CEF_WOD_NEW_POPUP, true, features, windowInfo, client,
                                              settings, extra, &noJavascriptAccess))) {
         Log("Popup refused by the client: " + os::LoggableUrl(url));
@@ -741,7 +794,11 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
         if (!frame)
             frame =
                 browser->AddFrame(info["id"].asString(), info["parentId"].asString(), sessionId);
-        const std::string url = info["url"].asString() + info.get("urlFragment", "").asString();
+        // An error page stands for the address that failed, as the engine layer reports it.
+        const std::string url =
+            info.isMember("unreachableUrl")
+                ? info["unreachableUrl"].asString()
+                : info["url"].asString() + info.get("urlFragment", "").asString();
         frame->SetUrl(url);
         frame->SetName(info.get("name", "").asString());
         std::string scheme, host;
@@ -784,8 +841,8 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
         auto frame = browser->FindFrame(params["frameId"].asString());
         if (!frame) return;
         int status = 0, error = 0;
-        std::string errorText;
-        browser->TakeDocumentStatus(frame->Id(), status, error, errorText);
+        std::string errorText, failedUrl;
+        browser->TakeDocumentStatus(frame->Id(), status, error, errorText, failedUrl);
         if (frame->IsMain()) {
             // The history buttons follow the main frame's loads.
             m_pipe.Send("Page.getNavigationHistory", Json::Value(), browser->SessionId(),
@@ -797,13 +854,13 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
                         });
         }
         const bool isMain = frame->IsMain();
-        Post(TID_UI, [browser, frame, client, status, error, errorText, isMain] {
+        Post(TID_UI, [browser, frame, client, status, error, errorText, failedUrl, isMain] {
             if (isMain) browser->SetLoading(false);
             auto load = client ? client->GetLoadHandler() : nullptr;
             if (!load || browser->Closed()) return;
             if (error != 0)
                 load->OnLoadError(browser, frame, static_cast<cef_errorcode_t>(error), errorText,
-                                  frame->GetURL());
+                                  failedUrl.empty() ? frame->GetURL() : CefString(failedUrl));
             else
                 load->OnLoadEnd(browser, frame, status == 0 ? 200 : status);
             if (isMain)

@@ -162,8 +162,9 @@ public:
     void DoCloseOnUi(bool force);
     // A popup waits for the client handler's decision until its first document request.
     CefRefPtr<ChromiumBrowser> PendingOpener();
+    CefRefPtr<ChromiumFrame> PendingOpenerFrame();  // the opener's frame that opened it
     void SetIdentifier(int id) { m_id = id; }
-    void SetPending(CefRefPtr<ChromiumBrowser> opener);
+    void SetPending(CefRefPtr<ChromiumBrowser> opener, CefRefPtr<ChromiumFrame> openerFrame);
     void Decided(CefRefPtr<CefClient> client);
     // Runs script in the frame's document without waiting; queued while a page-function call
     // of this browser is being served (the page's thread waits on it then).
@@ -191,11 +192,12 @@ public:
     void ShowAppWindow(bool shown);
     bool AppWindowHidden() const { return m_appHidden; }
 
-    // The HTTP status the frame's document came with (reported at the end of its load).
+    // The HTTP status the frame's document came with (reported at the end of its load), or
+    // its error and the address that failed (empty: the frame's).
     void SetDocumentStatus(const std::string& frameId, int status, int error,
-                           const std::string& errorText);
+                           const std::string& errorText, const std::string& failedUrl = {});
     void TakeDocumentStatus(const std::string& frameId, int& status, int& error,
-                            std::string& errorText);
+                            std::string& errorText, std::string& failedUrl);
     // A navigation of the main frame that a frame of another site asked for: its document
     // request is refused when it comes (taken once).
     void RefuseMainNavigation(const std::string& url);
@@ -229,6 +231,7 @@ private:
 
     std::mutex m_mutex;  // guards the frames, the queued scripts, the statuses and the opener
     CefRefPtr<ChromiumBrowser> m_pendingOpener;  // until the popup is decided
+    CefRefPtr<ChromiumFrame> m_pendingOpenerFrame;
     std::map<std::string, CefRefPtr<ChromiumFrame>> m_frames;
     int m_syncCalls = 0;
     struct QueuedScript {
@@ -241,6 +244,7 @@ private:
         int status = 0;
         int error = 0;
         std::string errorText;
+        std::string failedUrl;
     };
     std::map<std::string, DocumentStatus> m_documentStatus;
     std::set<std::string> m_refusedMainNavigations;
@@ -317,7 +321,7 @@ private:
                  const std::string& sessionId);
     void OnAttached(const Json::Value& params, const std::string& parentSession);
     void OnPopup(const std::string& targetId, const std::string& sessionId,
-                 const std::string& openerId);
+                 const std::string& openerId, const std::string& openerFrameId);
     void DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::Value& paused,
                      const std::string& sessionId);
     void OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method,
@@ -353,8 +357,10 @@ private:
 };
 
 // Handles one Fetch.requestPaused event (IO thread; page-function calls on the reader thread).
+// browseAsked: the client's request handler has already allowed the navigation.
 void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
-                      const Json::Value& params, const std::string& sessionId);
+                      const Json::Value& params, const std::string& sessionId,
+                      bool browseAsked = false);
 
 // Drops every request still waiting for a handler (each is failed); at shutdown.
 void DropInterceptions();

@@ -11,6 +11,7 @@
 #include "Anvelle/QXHBase64.h"
 #include "cef/ObservedRequests.h"
 #include "cef/ResourceLoad.h"
+#include "chromium/BrowserCallbacks.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/PageCall.h"
 #include "chromium/Responder.h"
@@ -43,6 +44,16 @@ std::string ErrorReason(cef_errorcode_t error) {
         default:
             return "Failed";
     }
+}
+
+// The client's request handler, asked on the UI thread whether a document may load (as a link
+// click or a script asks); true when it cancelled the navigation.
+bool NavigationCancelled(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
+                         CefRefPtr<CefRequest> request, bool isRedirect) {
+    CefRefPtr<CefClient> client = browser->GetClient();
+    CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
+    return handler && !browser->Closed() &&
+           handler->OnBeforeBrowse(browser, frame, request, false, isRedirect);
 }
 
 cef_resource_type_t ResourceType(const std::string& type, bool mainFrame) {
@@ -419,9 +430,29 @@ void DropInterceptions() {
     // Each job's responder fails its request as the job goes.
 }
 
+cef_errorcode_t ErrorCodeOf(const std::string& reason) {
+    static const std::map<std::string, cef_errorcode_t> kCodes = {
+        {"Failed", ERR_FAILED},
+        {"Aborted", ERR_ABORTED},
+        {"TimedOut", ERR_TIMED_OUT},
+        {"AccessDenied", ERR_ACCESS_DENIED},
+        {"ConnectionClosed", ERR_CONNECTION_CLOSED},
+        {"ConnectionReset", ERR_CONNECTION_RESET},
+        {"ConnectionRefused", ERR_CONNECTION_REFUSED},
+        {"ConnectionAborted", ERR_CONNECTION_ABORTED},
+        {"ConnectionFailed", ERR_CONNECTION_FAILED},
+        {"NameNotResolved", ERR_NAME_NOT_RESOLVED},
+        {"InternetDisconnected", ERR_INTERNET_DISCONNECTED},
+        {"AddressUnreachable", ERR_ADDRESS_UNREACHABLE},
+        {"BlockedByClient", ERR_BLOCKED_BY_CLIENT},
+        {"BlockedByResponse", ERR_BLOCKED_BY_RESPONSE},
+    };
+    const auto it = kCodes.find(reason);
+    return it == kCodes.end() ? ERR_FAILED : it->second;
+}
+
 void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
-                      const Json::Value& params, const std::string& sessionId) {
-    auto responder = std::make_unique<Responder>(engine, sessionId, params["requestId"].asString());
+                      const Json::Value& params, const std::string& sessionId, bool browseAsked) {
     const Json::Value& request = params["request"];
     const std::string url = request["url"].asString();
     std::string scheme, host;
@@ -432,6 +463,30 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         // A new frame's first document can be asked for before Chromium reports the frame.
         frame = browser->AddFrame(frameId, browser->TargetId(), sessionId);
     }
+    const bool responseStage =
+        params.isMember("responseStatusCode") || params.isMember("responseErrorReason");
+    if (type == "Document" && !responseStage && !browseAsked && frame &&
+        cef_engine::SplitUrl(url, scheme, host) && scheme != "file") {
+        // Every navigation is the client's to allow first (UI thread); then it goes on here.
+        std::string failure;
+        CefRefPtr<CefRequest> asked =
+            MakeRequest(request, ResourceType(type, frame->IsMain()), failure);
+        const bool isRedirect = params.isMember("redirectedRequestId");
+        const bool posted = engine->Post(TID_UI, [=] {
+            if (asked && NavigationCancelled(browser, frame, asked, isRedirect)) {
+                engine->Log("Navigation to " + os::LoggableUrl(url) + " cancelled by the client.");
+                Responder(engine, sessionId, params["requestId"].asString()).Fail("Aborted");
+                return;
+            }
+            NoteDocumentRequest(browser, frame->Id(), url);
+            if (!engine->Post(TID_IO,
+                              [=] { InterceptRequest(engine, browser, params, sessionId, true); }))
+                Responder(engine, sessionId, params["requestId"].asString()).Fail("Aborted");
+        });
+        if (!posted) Responder(engine, sessionId, params["requestId"].asString()).Fail("Aborted");
+        return;
+    }
+    auto responder = std::make_unique<Responder>(engine, sessionId, params["requestId"].asString());
     if (!cef_engine::SplitUrl(url, scheme, host) || scheme == "file") {
         engine->Log("WARNING: " + os::LoggableUrl(url) +
                     " refused: the engine loads no local files.");
@@ -453,8 +508,25 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         PageCall::Serve(engine, browser, frame, request, std::move(responder));
         return;
     }
-    const bool responseStage =
-        params.isMember("responseStatusCode") || params.isMember("responseErrorReason");
+    if (type == "Document" && responseStage && frame) {
+        // A document of the network: its load ends with its status, or fails with its error
+        // (reported to the client when the frame stops loading).
+        const std::string reason = params.get("responseErrorReason", "").asString();
+        if (!reason.empty() && TakeRefusedCertificate(browser, url)) {
+            responder->Fail("Aborted");
+            return;
+        }
+        if (!reason.empty()) {
+            engine->Log("WARNING: " + os::LoggableUrl(url) + " failed to load: " + reason + " (" +
+                        std::to_string(ErrorCodeOf(reason)) + ").");
+            browser->SetDocumentStatus(frame->Id(), 0, ErrorCodeOf(reason), reason, url);
+        } else
+            browser->SetDocumentStatus(frame->Id(), params["responseStatusCode"].asInt(), 0, {});
+        if (!reason.empty() && !CefIsObservedRequestHost(host)) {
+            responder->Fail(reason);
+            return;
+        }
+    }
     if (CefIsObservedRequestHost(host) && !engine->FindFactory(scheme, host)) {
         ObserveRequest(browser, frame, params, responseStage, std::move(responder));
         return;

@@ -282,6 +282,8 @@ bool VixaCefSimpleHandler::OnBeforeDownload(CefRefPtr<CefBrowser>,
     Farrowby& farrowby = AppServices().GetFarrowby();
     if (IsSnapshotDownload(url, 22)) {
         if (farrowby.FindSharedSnapshots(name, true)) {
+            QX_LOG("Snapshot %s is a shared one: not saved; telestration restarts with it.",
+                   name.c_str());
             farrowby.RemoteTelestrationControl(false, nullptr);
             farrowby.RemoteTelestrationControl(true, name.c_str());
             return false;
@@ -322,6 +324,7 @@ void VixaCefSimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>,
     if (!IsSnapshotDownload(url, 22) || !downloadItem->IsComplete()) return;
     const std::string name = downloadItem->GetSuggestedFileName().ToString();
     Farrowby& farrowby = AppServices().GetFarrowby();
+    QX_LOG("Snapshot %s saved; added to the media files.", name.c_str());
     farrowby.InsertMediaFile(downloadItem->GetFullPath().ToString(), name);
     farrowby.RemoteTelestrationControl(false, nullptr);
     farrowby.RemoteTelestrationControl(true, name.c_str());

@@ -137,10 +137,17 @@ TEST(ChromiumCertificateTest, ALoopbackServerWithAForeignCertificateIsRefused) {
     HttpsPeer foreign(foreignCertificate);
     auto app = harness.Open("https://app.test/simple.html");
     ASSERT_TRUE(harness.PumpUntil([] { return Shared().Count("ready") >= 1; }));
+    // The UI loop runs meanwhile: a certificate error is the client's to decide there.
     auto fetch = [&](const std::string& url) {
-        return PageValue(
-            harness, app,
-            "fetch('" + url + "').then(r => r.text()).catch(e => 'refused: ' + e.message)");
+        harness.Evaluate(app, "window.answer = ''; fetch('" + url +
+                                  "').then(r => r.text()).catch(e => 'refused: ' + e.message)"
+                                  ".then(v => window.answer = v); 0");
+        std::string answer;
+        harness.PumpUntil([&] {
+            answer = harness.Evaluate(app, "window.answer").asString();
+            return !answer.empty();
+        });
+        return answer;
     };
     EXPECT_EQ(fetch(own.Url()), "hello");
     EXPECT_EQ(fetch(foreign.Url()).rfind("refused", 0), 0u);

@@ -1,0 +1,51 @@
+#pragma once
+// The client handler's network callbacks that Chromium reports as DevTools events (internal):
+// downloads (Browser.downloadWillBegin / downloadProgress), HTTP authentication
+// (Fetch.authRequired), certificate errors (Security.certificateError) and the network errors
+// of documents. Each is answered the way the built-in engine answers it: the handler decides,
+// on the thread the engine layer promises, and a request is never left waiting for good.
+
+#include <json/json.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cef/CefRequest.h"
+#include "chromium/ChromiumEngine.h"
+
+namespace chromium_engine {
+
+// ---- Downloads (Downloads.cpp) --------------------------------------------------------------
+// Where Chromium puts the bytes of every download until the handler has named their place.
+std::filesystem::path DownloadFolder(const std::string& userDataDir);
+// Browser.downloadWillBegin and Browser.downloadProgress (reader thread).
+void OnDownloadEvent(ChromiumEngine* engine, const std::string& method, const Json::Value& params);
+// Forgets every download (their unfinished files go); at shutdown.
+void DropDownloads();
+
+// ---- Authentication (AuthRequests.cpp) ------------------------------------------------------
+// Fetch.authRequired (reader thread): GetAuthCredentials on the IO thread; answered once.
+void AnswerAuthRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                       const Json::Value& params, const std::string& sessionId);
+
+// ---- Certificate errors (CertificateErrors.cpp) ---------------------------------------------
+// Security.certificateError (reader thread): OnCertificateError on the UI thread; without the
+// handler's consent the request is refused, before anything of it renders, and a document
+// refused so fails its load with the certificate's error.
+void AnswerCertificateError(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                            const Json::Value& params, const std::string& sessionId);
+// A document request of the frame is on its way (Fetch's request stage): a certificate error
+// of that address is the frame's load error.
+void NoteDocumentRequest(CefRefPtr<ChromiumBrowser> browser, const std::string& frameId,
+                         const std::string& url);
+
+// True once for a document address whose certificate the client refused: its failed response
+// keeps the certificate's error and shows nothing.
+bool TakeRefusedCertificate(CefRefPtr<ChromiumBrowser> browser, const std::string& url);
+
+// ---- Network errors (InterceptedRequest.cpp) ------------------------------------------------
+// Chromium's name of a network error (Fetch's ErrorReason, or a net::ERR_ name without its
+// prefix) as the engine layer's code.
+cef_errorcode_t ErrorCodeOf(const std::string& reason);
+
+}  // namespace chromium_engine

@@ -1,0 +1,363 @@
+// The client handler's callbacks as Chromium delivers them: each row of the table makes a page do
+// what should reach one callback (a navigation, a failed load, a server's challenge, an
+// untrusted certificate, a download, a framed page's popup), and the test fails for every
+// callback that never came. A row is one entry of kRows; callbacks delivered by other means
+// (keys, context menu, drags) join the table the same way.
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "ChromiumHarness.h"
+#include "chromium/BrowserCallbacks.h"
+#include "tests/support/FileText.h"
+#include "tests/support/LoopbackCertificate.h"
+
+using namespace chromium_harness;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kJpegBase64[] = "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAEBAQ==";
+
+// What the client heard, by callback name, with a detail each.
+struct Heard {
+    std::mutex mutex;
+    std::multimap<std::string, std::string> calls;
+    void Add(const std::string& name, const std::string& detail) {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.emplace(name, detail);
+    }
+    std::vector<std::string> Of(const std::string& name) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> out;
+        auto [from, to] = calls.equal_range(name);
+        for (auto it = from; it != to; ++it) out.push_back(it->second);
+        return out;
+    }
+};
+
+class CallbackClient : public CefClient,
+                       public CefLifeSpanHandler,
+                       public CefLoadHandler,
+                       public CefRequestHandler,
+                       public CefDownloadHandler {
+public:
+    explicit CallbackClient(fs::path downloads) : m_downloads(std::move(downloads)) {}
+    Heard heard;
+
+    CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
+    CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
+    CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+
+    bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
+                        bool, bool) override {
+        const std::string url = request->GetURL();
+        heard.Add("OnBeforeBrowse", url);
+        return url.find("cancel-me") != std::string::npos;
+    }
+    bool GetAuthCredentials(CefRefPtr<CefBrowser>, const CefString& originUrl, bool isProxy,
+                            const CefString& host, int port, const CefString& realm,
+                            const CefString& scheme, CefRefPtr<CefAuthCallback> callback) override {
+        heard.Add("GetAuthCredentials", originUrl.ToString() + " " + host.ToString() + ":" +
+                                            std::to_string(port) + " " + realm.ToString() + " " +
+                                            scheme.ToString() + (isProxy ? " proxy" : ""));
+        // Answered later, as the station's dialog does: wrong credentials the first time, then
+        // cancelled (the server's refusal is the page).
+        const bool first = m_challenges++ == 0;
+        CefPostTask(TID_UI, [callback, first] {
+            if (first)
+                callback->Continue("nurse", "wrong");
+            else
+                callback->Cancel();
+        });
+        return true;
+    }
+    bool OnCertificateError(CefRefPtr<CefBrowser>, cef_errorcode_t error, const CefString& url,
+                            CefRefPtr<CefSSLInfo>, CefRefPtr<CefCallback>) override {
+        heard.Add("OnCertificateError", std::to_string(error) + " " + url.ToString());
+        return false;
+    }
+    bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int, const CefString& url,
+                       const CefString&, cef_window_open_disposition_t, bool,
+                       const CefPopupFeatures&, CefWindowInfo&, CefRefPtr<CefClient>&,
+                       CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&, bool*) override {
+        heard.Add("OnBeforePopup", url.ToString() + (frame && !frame->IsMain() ? " framed" : ""));
+        return true;
+    }
+    void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int status) override {
+        if (frame->IsMain())
+            heard.Add("OnLoadEnd", std::to_string(status) + " " + frame->GetURL().ToString());
+    }
+    void OnLoadError(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, ErrorCode error,
+                     const CefString&, const CefString& failedUrl) override {
+        if (frame->IsMain())
+            heard.Add("OnLoadError", std::to_string(error) + " " + failedUrl.ToString());
+    }
+    bool CanDownload(CefRefPtr<CefBrowser>, const CefString& url, const CefString&) override {
+        heard.Add("CanDownload", url.ToString().substr(0, 22));
+        return true;
+    }
+    bool OnBeforeDownload(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem>,
+                          const CefString& suggestedName,
+                          CefRefPtr<CefBeforeDownloadCallback> callback) override {
+        const std::string name = suggestedName.ToString();
+        heard.Add("OnBeforeDownload", name);
+        // A refused one (the engine's shared snapshot) is not continued.
+        if (name.find("refused") != std::string::npos) return false;
+        callback->Continue((m_downloads / name).string(), false);
+        return true;
+    }
+    void OnDownloadUpdated(CefRefPtr<CefBrowser>, CefRefPtr<CefDownloadItem> item,
+                           CefRefPtr<CefDownloadItemCallback>) override {
+        if (item->IsComplete())
+            heard.Add("OnDownloadUpdated", item->GetSuggestedFileName().ToString() + " " +
+                                               item->GetFullPath().ToString());
+    }
+
+private:
+    const fs::path m_downloads;
+    std::atomic<int> m_challenges{0};
+    IMPLEMENT_REFCOUNTING(CallbackClient);
+};
+
+// The pages the rows load: plain HTTP on 127.0.0.1 (and a frame of localhost, another site).
+class PageServer {
+public:
+    PageServer() {
+        m_server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!doctype html><title>page</title>", "text/html");
+        });
+        m_server.Get("/auth", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_authTries.push_back(req.get_header_value("Authorization"));
+            }
+            res.status = 401;
+            res.set_header("WWW-Authenticate", "Basic realm=\"ward\"");
+            res.set_content("<!doctype html>denied", "text/html");
+        });
+        m_server.Get("/download", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string("<!doctype html><a id=a download='") +
+                                req.get_param_value("name") + "' href='data:image/jpeg;base64," +
+                                kJpegBase64 + "'>x</a><script>a.click()</script>",
+                            "text/html");
+        });
+        m_server.Get("/framing", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!doctype html><iframe src='http://localhost:" +
+                                std::to_string(m_port) + "/opener'></iframe>",
+                            "text/html");
+        });
+        m_server.Get("/opener", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!doctype html><p>framed</p>", "text/html");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~PageServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    std::vector<std::string> AuthTries() {
+        std::lock_guard lock(m_mutex);
+        return m_authTries;
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<std::string> m_authTries;
+};
+
+// A page behind a certificate no one trusts; it counts the requests that got through.
+class UntrustedServer {
+public:
+    UntrustedServer() : m_server(m_certificate.Cert(), m_certificate.Key()) {
+        m_server.Get(R"(/.*)", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_requests;
+            res.set_content("<!doctype html>secret", "text/html");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~UntrustedServer() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/login"; }
+    int Requests() const { return m_requests; }
+
+private:
+    loopback::Certificate m_certificate;
+    httplib::SSLServer m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<int> m_requests{0};
+};
+
+// A loopback port nobody listens on.
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+class BrowserCallbacksTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Harness::ChromiumInstalled())
+            GTEST_SKIP() << "Chromium is not installed (" << chromium_engine::kChromiumBinary
+                         << "); scripts/deps.sh installs it.";
+        m_downloads = fs::temp_directory_path() / ("wm-cb-" + std::to_string(::getpid()));
+        fs::create_directories(m_downloads);
+        m_client = new CallbackClient(m_downloads);
+        ASSERT_TRUE(m_harness.Start());
+        CefWindowInfo info;
+        info.bounds = CefRect(0, 0, 800, 600);
+        m_browser = CefBrowserHost::CreateBrowserSync(info, m_client, "", CefBrowserSettings(),
+                                                      nullptr, nullptr);
+        ASSERT_TRUE(m_browser);
+    }
+    void TearDown() override {
+        m_browser = nullptr;
+        m_harness.Stop();
+        std::error_code ec;
+        fs::remove_all(m_downloads, ec);
+    }
+
+    void Load(const std::string& url) { m_browser->GetMainFrame()->LoadURL(url); }
+    bool WaitFor(const std::string& callback, const std::string& part) {
+        return m_harness.PumpUntil([&] {
+            for (const auto& detail : m_client->heard.Of(callback))
+                if (detail.find(part) != std::string::npos) return true;
+            return false;
+        });
+    }
+    std::string Heard(const std::string& callback) {
+        std::string text;
+        for (const auto& detail : m_client->heard.Of(callback)) text += detail + "\n";
+        return text;
+    }
+    std::string Session(const std::string& frameUrlPart) {
+        auto* browser = static_cast<chromium_engine::ChromiumBrowser*>(m_browser.get());
+        for (auto& frame : browser->Frames())
+            if (frame->GetURL().ToString().find(frameUrlPart) != std::string::npos)
+                return frame->SessionId();
+        return {};
+    }
+
+    Harness m_harness;
+    fs::path m_downloads;
+    CefRefPtr<CallbackClient> m_client;
+    CefRefPtr<CefBrowser> m_browser;
+    PageServer m_pages;
+    UntrustedServer m_untrusted;
+    const int m_closedPort = ClosedPort();
+};
+
+TEST_F(BrowserCallbacksTest, EveryCallbackOfTheTableIsDeliveredOnChromium) {
+    struct Row {
+        const char* callback;
+        std::string expected;  // a part of the detail the callback must have heard
+        std::function<void()> trigger;
+    };
+    const std::string refused = "http://127.0.0.1:" + std::to_string(m_closedPort) + "/idp";
+    const std::vector<Row> kRows = {
+        {"OnBeforeBrowse", "/page", [&] { Load(m_pages.Url("/page")); }},
+        {"OnLoadEnd", "200 " + m_pages.Url("/page"), [] {}},
+        {"OnLoadError", std::to_string(ERR_CONNECTION_REFUSED) + " " + refused,
+         [&] { Load(refused); }},
+        {"GetAuthCredentials", "127.0.0.1:", [&] { Load(m_pages.Url("/auth")); }},
+        {"OnCertificateError", std::to_string(ERR_CERT_AUTHORITY_INVALID) + " " + m_untrusted.Url(),
+         [&] { Load(m_untrusted.Url()); }},
+        {"CanDownload", "data:image/jpeg;base64",
+         [&] { Load(m_pages.Url("/download?name=snap.jpg")); }},
+        {"OnBeforeDownload", "snap.jpg", [] {}},
+        {"OnDownloadUpdated", "snap.jpg " + (m_downloads / "snap.jpg").string(), [] {}},
+        {"OnBeforePopup", "/page framed",
+         [&] {
+             Load(m_pages.Url("/framing"));
+             ASSERT_TRUE(m_harness.PumpUntil([&] { return !Session("/opener").empty(); }));
+             Json::Value params;
+             params["expression"] = "window.open('" + m_pages.Url("/page") + "')";
+             params["userGesture"] = true;
+             m_harness.Engine()->Pipe().Call("Runtime.evaluate", params, Session("/opener"));
+         }},
+    };
+    std::vector<std::string> missing;
+    for (const Row& row : kRows) {
+        row.trigger();
+        if (!WaitFor(row.callback, row.expected))
+            missing.push_back(std::string(row.callback) + " (heard: " + Heard(row.callback) + ")");
+    }
+    for (const auto& callback : missing) ADD_FAILURE() << "not delivered: " << callback;
+}
+
+TEST_F(BrowserCallbacksTest, RefusedNavigationsCertificatesAndDownloadsLeaveNothingBehind) {
+    // A navigation the client cancels never reaches the server, and is no load error.
+    Load(m_pages.Url("/page?cancel-me"));
+    ASSERT_TRUE(WaitFor("OnBeforeBrowse", "cancel-me"));
+    ASSERT_TRUE(m_harness.PumpUntil([&] { return !m_browser->IsLoading(); }));
+    EXPECT_EQ(Heard("OnLoadError"), "");
+
+    // An untrusted certificate: refused, nothing of the page is asked for, and the load fails
+    // with the certificate's error (no warning page to click through).
+    Load(m_untrusted.Url());
+    ASSERT_TRUE(WaitFor("OnLoadError", std::to_string(ERR_CERT_AUTHORITY_INVALID)));
+    EXPECT_EQ(m_untrusted.Requests(), 0);
+    EXPECT_EQ(Heard("OnCertificateError"),
+              std::to_string(ERR_CERT_AUTHORITY_INVALID) + " " + m_untrusted.Url() + "\n");
+
+    // A server's challenge: the credentials go to it once, and its second refusal is the page.
+    Load(m_pages.Url("/auth"));
+    ASSERT_TRUE(WaitFor("OnLoadEnd", "401 "));
+    EXPECT_EQ(Heard("GetAuthCredentials").find(m_pages.Url("/auth") + " 127.0.0.1:"), 0u)
+        << Heard("GetAuthCredentials");
+    EXPECT_NE(Heard("GetAuthCredentials").find(" ward basic"), std::string::npos);
+    const auto tries = m_pages.AuthTries();
+    ASSERT_GE(tries.size(), 2u);
+    EXPECT_EQ(tries[0], "");
+    EXPECT_EQ(tries[1], "Basic bnVyc2U6d3Jvbmc=");  // nurse:wrong
+
+    // A download the client continues lands where it said, once; one it refuses nowhere.
+    Load(m_pages.Url("/download?name=kept.jpg"));
+    ASSERT_TRUE(WaitFor("OnDownloadUpdated", "kept.jpg"));
+    Load(m_pages.Url("/download?name=refused.jpg"));
+    ASSERT_TRUE(WaitFor("OnBeforeDownload", "refused.jpg"));
+    Load(m_pages.Url("/page?done"));
+    ASSERT_TRUE(WaitFor("OnLoadEnd", "done"));
+    std::string bytes;
+    ASSERT_TRUE(QXHBase64::Base64Decode(kJpegBase64, bytes));
+    EXPECT_EQ(testing_support::ReadFile((m_downloads / "kept.jpg").string()), bytes);
+    EXPECT_EQ(m_client->heard.Of("OnDownloadUpdated").size(), 1u) << Heard("OnDownloadUpdated");
+    EXPECT_FALSE(fs::exists(m_downloads / "refused.jpg"));
+    // The engine's own folder keeps nothing of either.
+    EXPECT_TRUE(m_harness.PumpUntil([&] {
+        return fs::is_empty(chromium_engine::DownloadFolder({}));
+    })) << chromium_engine::DownloadFolder({});
+}
+
+}  // namespace
