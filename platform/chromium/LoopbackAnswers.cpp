@@ -41,6 +41,9 @@ public:
         m_tasks.push_back(std::move(task));
         m_work.notify_one();
     }
+    ~BoundedPool() override {
+        if (!m_threads.empty()) shutdown();  // httplib shuts its queue down; this is in case not
+    }
     // Every connection queued is still served (and so closed) before the workers end.
     void shutdown() override {
         {
@@ -49,6 +52,7 @@ public:
         }
         m_work.notify_all();
         for (auto& thread : m_threads) thread.join();
+        m_threads.clear();
     }
 
 private:
