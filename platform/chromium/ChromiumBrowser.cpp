@@ -213,7 +213,15 @@ void ChromiumBrowser::DoCloseOnUi(bool force) {
     m_closing = true;
     Json::Value close;
     close["targetId"] = m_targetId;
-    m_engine->Pipe().Send("Target.closeTarget", close);
+    // What the browser fetched leaves Chromium's disk cache with it: an identity provider's
+    // redirect is stored there like any response, with the authorization code in its Location.
+    // The page closes once the cache is empty (or the clearing failed).
+    ChromiumEngine* pipeOwner = m_engine;
+    if (!m_engine->Pipe().Send("Network.clearBrowserCache", Json::Value(), m_sessionId,
+                               [pipeOwner, close](const Json::Value&, const std::string&) {
+                                   pipeOwner->Pipe().Send("Target.closeTarget", close);
+                               }))
+        m_engine->Pipe().Send("Target.closeTarget", close);
     CefRefPtr<ChromiumBrowser> self = this;
     ChromiumEngine* engine = m_engine;
     auto frames = Frames();

@@ -223,6 +223,19 @@ void DevToolsPipe::ReadLoop() {
 }
 
 void DevToolsPipe::Dispatch(const char* data, size_t size) {
+    // What a page or Chromium sends is outside input: a message whose handling throws (a field
+    // of an unexpected type or range makes jsoncpp throw) is logged and dropped, and the reader
+    // goes on with the next one, so no message can end the station.
+    try {
+        HandleRecord(data, size);
+    } catch (const std::exception& e) {
+        QX_LOG("ERROR: DevTools message dropped: handling it failed (%s).", e.what());
+    } catch (...) {
+        QX_LOG("ERROR: DevTools message dropped: handling it failed.");
+    }
+}
+
+void DevToolsPipe::HandleRecord(const char* data, size_t size) {
     static const Json::CharReaderBuilder builder;
     thread_local std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value message;

@@ -2,7 +2,8 @@
 // The control channel to one Chromium browser process: the process itself (started with
 // --remote-debugging-pipe, our ends of its file descriptors 3 and 4, socket pairs) and the DevTools messages on
 // it, one JSON text per NUL-terminated record. Commands get an id and their reply comes back
-// on the reader thread; events go to one handler on the reader thread, in arrival order.
+// on the reader thread; events go to one handler on the reader thread, in arrival order. A
+// message whose reply or event handler throws is logged and dropped.
 // Lifetime: Start..Stop; the destructor stops.
 
 #include <sys/types.h>
@@ -54,7 +55,8 @@ public:
 
 private:
     void ReadLoop();
-    void Dispatch(const char* data, size_t size);
+    void Dispatch(const char* data, size_t size);  // never throws
+    void HandleRecord(const char* data, size_t size);
     void FailPending(const std::string& why);
 
     pid_t m_pid = -1;

@@ -1,9 +1,15 @@
 #include "chromium/LoopbackAnswers.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <strings.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <condition_variable>
+#include <deque>
 
 #include "os/LoopbackPeer.h"
 
@@ -12,6 +18,98 @@ namespace chromium_engine {
 namespace {
 // An answer not fetched by then was abandoned (its page went away).
 constexpr auto kUnfetchedFor = std::chrono::seconds(60);
+// Connections served at once, and held at most (served or waiting for a worker): while that many
+// are held, the accepting thread waits and further ones wait in the kernel's queue, holding none
+// of the station's files.
+constexpr size_t kWorkers = 8;
+constexpr size_t kMostHeld = 64;
+// The handshake and each read of a request: Chromium on loopback needs milliseconds, and a
+// connection that says nothing gives its worker back soon.
+constexpr time_t kReadTimeoutSeconds = 2;
+
+// httplib's task queue for the accepted connections, bounded (its own pool's queue is not).
+class BoundedPool : public httplib::TaskQueue {
+public:
+    BoundedPool() {
+        for (size_t i = 0; i < kWorkers; ++i) m_threads.emplace_back([this] { Work(); });
+    }
+    // Called on the accepting thread, with the accepted connection in `task` (which closes it).
+    void enqueue(std::function<void()> task) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_room.wait(lock, [&] { return m_held < kMostHeld; });
+        ++m_held;
+        m_tasks.push_back(std::move(task));
+        m_work.notify_one();
+    }
+    ~BoundedPool() override {
+        if (!m_threads.empty()) shutdown();  // httplib shuts its queue down; this is in case not
+    }
+    // Every connection queued is still served (and so closed) before the workers end.
+    void shutdown() override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_work.notify_all();
+        for (auto& thread : m_threads) thread.join();
+        m_threads.clear();
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_work.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
+                if (m_tasks.empty()) return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                --m_held;
+            }
+            m_room.notify_one();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_work, m_room;
+    std::deque<std::function<void()>> m_tasks;
+    size_t m_held = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+};
+
+// httplib's server with its listening socket in reach: httplib listens with a backlog of five,
+// so under a burst of connections the kernel drops Chromium's connection request and Chromium
+// asks again only a second or more later. A longer queue holds the burst in the kernel.
+class AnswerServer : public httplib::SSLServer {
+public:
+    using SSLServer::SSLServer;
+    bool LengthenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
+};
+
+uint16_t PortOf(int fd, bool peer) {
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    const int got = peer ? ::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size)
+                         : ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    return got == 0 && address.sin_family == AF_INET ? ntohs(address.sin_port) : 0;
+}
+
+// OpenSSL calls this as a connection's handshake starts, before a byte of it is read or
+// written: a connection of another user is shut here, so it costs no handshake and holds its
+// worker for no time-out.
+void RefuseOtherUsers(const SSL* ssl, int where, int) {
+    if (!(where & SSL_CB_HANDSHAKE_START)) return;
+    const int fd = SSL_get_fd(ssl);
+    if (fd < 0) return;
+    if (!os::PeerIsOurUser(os::LoopbackPeerUid(PortOf(fd, false), PortOf(fd, true)), ::geteuid()))
+        ::shutdown(fd, SHUT_RDWR);
+}
 }  // namespace
 
 std::string RandomToken() {
@@ -27,8 +125,11 @@ std::string RandomToken() {
 }
 
 LoopbackAnswers::LoopbackAnswers()
-    : m_server(std::make_unique<httplib::SSLServer>(m_certificate.Cert(), m_certificate.Key())) {
+    : m_server(std::make_unique<AnswerServer>(m_certificate.Cert(), m_certificate.Key())) {
     if (!m_server->is_valid()) return;
+    SSL_CTX_set_info_callback(m_server->ssl_context(), &RefuseOtherUsers);
+    m_server->new_task_queue = [] { return new BoundedPool; };
+    m_server->set_read_timeout(kReadTimeoutSeconds, 0);
     m_server->Get(R"(/a/([0-9a-f]{32}))", [this](const httplib::Request& request,
                                                  httplib::Response& response) {
         const uid_t own = ::geteuid();
@@ -78,6 +179,7 @@ LoopbackAnswers::LoopbackAnswers()
         m_port = 0;
         return;
     }
+    static_cast<AnswerServer&>(*m_server).LengthenBacklog();  // listen() again: a new length
     m_thread = std::thread([this] { m_server->listen_after_bind(); });
 }
 

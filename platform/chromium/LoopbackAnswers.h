@@ -2,8 +2,10 @@
 // Large answers outside the DevTools pipe: a body that would cross the pipe as Base64 is handed
 // to this HTTPS server on 127.0.0.1 instead, and the paused request is sent on to a single-use
 // address of it (a 128-bit token). Only Chromium trusts its certificate (made per run, named by
-// its key's hash on Chromium's command line); a connection from another user is refused, as is
-// a request naming another host.
+// its key's hash on Chromium's command line); a connection from another user is closed before
+// its handshake, a request naming another host is refused. The server holds a bounded number of
+// connections with short handshake and read time-outs, so connections that say nothing can
+// neither keep Chromium waiting nor use up the station's open files.
 
 #include <chrono>
 #include <map>

@@ -92,13 +92,19 @@ std::string Script(const std::vector<std::string>& names, const std::string& tok
     }
     const std::string slotBytes = std::to_string(WaitingCalls::kSlotBytes);
     // The slot worker: it gets the slot's memory from the document and writes what the station
-    // hands it. The slot is ready (word 1) once the worker has the memory and the station has
-    // greeted it, in either order: only then does the station know where to write.
+    // hands it. The slot is ready (word 1) once the worker has the memory, the station has
+    // greeted it and it holds the lock the document named, in any order: only then does the
+    // station know where to write. The lock goes with the worker, however it ends; the document
+    // learns of that end from its own request for the lock (below).
     const std::string worker =
-        "var s=null,u=null,o=!!self.__wmStation;function r(){if(s&&o)Atomics.store(s,1,1);}"
+        "var s=null,u=null,o=!!self.__wmStation,h=false;"
+        "function r(){if(s&&o&&h)Atomics.store(s,1,1);}"
         "self.__wmOn=function(){o=true;r();};"
-        "onmessage=function(e){s=new Int32Array(e.data,0,3);u=new Uint8Array(e.data,12);"
-        "onmessage=null;r();};"
+        // e.data: [the slot's memory, the lock's name (empty: no locks here)].
+        "onmessage=function(e){s=new Int32Array(e.data[0],0,3);u=new Uint8Array(e.data[0],12);"
+        "onmessage=null;if(e.data[1]&&self.navigator&&navigator.locks)"
+        "navigator.locks.request(e.data[1],function(){h=true;r();"
+        "return new Promise(function(){});});else{h=true;r();}};"
         // Word 2: the answer's length, or -1 when it does not fit; word 0: its call, last.
         // (Chromium's encoder does not write into shared memory: the bytes are copied.)
         "self.__wmPut=function(i,t){if(!s)return;var n=-1;if(t!==null){var b=new "
@@ -127,6 +133,10 @@ std::string Script(const std::vector<std::string>& names, const std::string& tok
            // A waiting call watches the slot (the page's thread may not sleep on it) until its
            // answer is there or the budget is spent, then asks by request.
            "function v(f,a){if(!q||Atomics.load(q.s,1)!==1||!g())return c(f,a,0);"
+           // Ready, the worker holds its lock: the document's request for it is granted when the
+           // worker has ended, and from then on every waiting call goes straight to the request
+           // instead of waiting out the budget on a slot nobody writes.
+           "if(!q.d){q.d=1;if(q.n)navigator.locks.request(q.n,function(){q=null;}).catch(function(){});}"
            "var i=++k,e=performance.now()+" +
            std::to_string(slot.budget.count()) +
            ",m;s(j({t:t,f:f,a:l(a),c:i}));"
@@ -143,7 +153,10 @@ std::string Script(const std::vector<std::string>& names, const std::string& tok
            slotBytes + "),r=new Worker(URL.createObjectURL(new Blob([" + Compact(worker) +
            "],{type:'text/javascript'})),{name:" +
            Compact(std::string(WaitingCalls::kWorkerPrefix) + slot.id) +
-           "});r.postMessage(h);q={s:new Int32Array(h,0,3),u:new Uint8Array(h,12)};}"
+           // The lock's name is the document's own: it tells nothing of the slot.
+           "});var y=navigator.locks&&self.crypto&&crypto.randomUUID?'wardmere-slot-lock:'+"
+           "crypto.randomUUID():'';r.postMessage([h,y]);"
+           "q={s:new Int32Array(h,0,3),u:new Uint8Array(h,12),n:y};}"
            "catch(x){q=null;}}"
            "n.forEach(function(f){var d=Object.prototype.hasOwnProperty.call(w,f)?"
            "function(){return o(f,arguments);}:function(){return v(f,arguments);};"
@@ -445,9 +458,14 @@ void ServeBinding(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     if (!reader->parse(payload.data(), payload.data() + payload.size(), &call, nullptr) ||
         !call.isObject() || !call["t"].isString() || !call["f"].isString() ||
-        !call["a"].isArray() ||
-        (call.isMember("c") && !(call["c"].isIntegral() && call["c"].asInt64() > 0))) {
+        !call["a"].isArray()) {
         refuse("unreadable call");
+        return;
+    }
+    // A call number is a positive 64-bit integer; anything else (2^63, 1e19, 1.5, "7") is
+    // refused here, before a conversion could throw.
+    if (call.isMember("c") && !(call["c"].isInt64() && call["c"].asInt64() > 0)) {
+        refuse("the call number is not a positive 64-bit integer");
         return;
     }
     const std::string name = call["f"].asString();

@@ -6,11 +6,13 @@ namespace chromium_engine {
 namespace {
 
 // Files (and their "-journal" companions) and folders Chromium records visited addresses in.
+// "Cache" is the disk cache of responses: an identity provider's redirect is stored there with
+// the authorization code in its Location.
 const char* const kHistoryNames[] = {
     "History",         "Top Sites",    "Visited Links",
     "Shortcuts",       "Favicons",     "Network Action Predictor",
     "Current Session", "Current Tabs", "Last Session",
-    "Last Tabs",       "Sessions",
+    "Last Tabs",       "Sessions",     "Cache",
 };
 
 void ClearProfile(const std::filesystem::path& profile) {

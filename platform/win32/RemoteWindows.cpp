@@ -23,6 +23,8 @@
 #include "os/File.h"
 #include "os/LocalSocket.h"
 #include "win32/Constants.h"
+#include "win32/CrossProcessMessages.h"
+#include "win32/RemoteWire.h"
 #include "win32/RuntimeFolder.h"
 #include "win32/Sync.h"
 #include "win32/Window.h"
@@ -34,28 +36,10 @@ std::vector<RemoteWindowInfo> LocalTopLevelWindows();  // WindowRegistry.cpp
 
 namespace {
 
-constexpr std::uint32_t kMagic = 0x57574D31;  // "WWM1"
-
-#pragma pack(push, 1)
-struct Request {
-    std::uint32_t magic = kMagic;
-    std::int32_t op = 0;
-    std::uint64_t hwnd = 0;
-    std::uint32_t message = 0;
-    std::uint64_t wParam = 0;
-    std::int64_t lParam = 0;
-    std::uint32_t timeoutMs = 0;
-    std::uint64_t copyDataTag = 0;  // COPYDATASTRUCT::dwData
-    std::uint32_t dataLength = 0;   // COPYDATASTRUCT bytes that follow
-};
-struct Response {
-    std::int32_t ok = 0;
-    std::int32_t timedOut = 0;
-    std::int64_t result = 0;
-};
-#pragma pack(pop)
-
-constexpr std::uint32_t kMaxCopyData = 16 * 1024 * 1024;
+using remote_wire::kMagic;
+using remote_wire::Request;
+using remote_wire::Response;
+constexpr std::uint32_t kMaxCopyData = remote_wire::kMaxData;
 
 std::mutex g_publishMutex;
 
@@ -235,8 +219,20 @@ void ServeRequest(int fd) {
     const bool local = !IsRemoteHandle(hwnd) && IsWindow(hwnd);
     // What the handler reads as the sender: the id the kernel gave for this socket.
     ScopedMessageSender sender(static_cast<DWORD>(peer.pid));
+    const auto op = static_cast<RemoteOp>(request.op);
+    if (local && (op == RemoteOp::Post || op == RemoteOp::Send) &&
+        CrossingOf(request.message, op == RemoteOp::Send) == Crossing::kRefused) {
+        QX_LOG(
+            "Window message 0x%X from process %d refused: its parameters would be pointers "
+            "of the sender.",
+            static_cast<unsigned>(request.message), static_cast<int>(peer.pid));
+        WriteAll(fd, &response, sizeof(response));
+        ::close(fd);
+        return;
+    }
+    std::string text;  // WM_GETTEXT's answer
     if (local) {
-        switch (static_cast<RemoteOp>(request.op)) {
+        switch (op) {
             case RemoteOp::Post:
                 response.ok = 1;
                 response.result =
@@ -254,12 +250,27 @@ void ServeRequest(int fd) {
                     copy.cbData = request.dataLength;
                     copy.lpData = data.empty() ? nullptr : data.data();
                     lParam = reinterpret_cast<LPARAM>(&copy);
+                } else if (request.message == WM_SETTEXT) {
+                    data.push_back('\0');  // the text came without its end
+                    lParam = reinterpret_cast<LPARAM>(data.data());
+                } else if (request.message == WM_GETTEXT) {
+                    // Into a buffer of ours, of the size the sender named (bounded).
+                    request.wParam = std::min<std::uint64_t>(request.wParam, kMostCrossingText);
+                    text.assign(request.wParam, '\0');
+                    lParam = request.wParam ? reinterpret_cast<LPARAM>(text.data()) : 0;
                 }
                 DWORD_PTR result = 0;
                 response.ok = SendMessageTimeoutA(hwnd, request.message, request.wParam, lParam,
                                                   SMTO_NORMAL, request.timeoutMs, &result) != 0;
                 response.timedOut = !response.ok && GetLastError() == ERROR_TIMEOUT;
                 response.result = static_cast<std::int64_t>(result);
+                if (request.message == WM_GETTEXT) {
+                    const size_t length = response.ok && !text.empty()
+                                              ? std::min<size_t>(result, text.size() - 1)
+                                              : 0;
+                    text.resize(length);
+                    response.result = static_cast<std::int64_t>(length);
+                }
                 break;
             }
             case RemoteOp::Show:
@@ -281,7 +292,8 @@ void ServeRequest(int fd) {
                 break;
         }
     }
-    WriteAll(fd, &response, sizeof(response));
+    if (WriteAll(fd, &response, sizeof(response)) && !text.empty())
+        WriteAll(fd, text.data(), text.size());
     ::close(fd);
 }
 
@@ -389,13 +401,29 @@ bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lPar
     request.wParam = wParam;
     request.lParam = lParam;
     request.timeoutMs = timeoutMs;
-    const COPYDATASTRUCT* copy = nullptr;
+    // The bytes that go with the request, and where WM_GETTEXT's text comes back to.
+    const char* carried = nullptr;
+    char* textBack = nullptr;
+    if ((op == RemoteOp::Post || op == RemoteOp::Send) &&
+        CrossingOf(message, op == RemoteOp::Send) == Crossing::kRefused)
+        return false;  // as the platform does: its pointers would mean nothing there
     if (op == RemoteOp::Send && message == WM_COPYDATA) {
-        copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        const auto* copy = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         if (!copy || copy->cbData > kMaxCopyData || (copy->cbData && !copy->lpData)) return false;
         request.copyDataTag = copy->dwData;
         request.dataLength = copy->cbData;
+        carried = static_cast<const char*>(copy->lpData);
         request.lParam = 0;  // wParam stays: the sender's window, checked by the receiver
+    } else if (op == RemoteOp::Send && message == WM_SETTEXT) {
+        carried = reinterpret_cast<const char*>(lParam);
+        const size_t length = carried ? std::strlen(carried) : 0;
+        if (length > kMaxCopyData) return false;
+        request.dataLength = static_cast<std::uint32_t>(length);
+        request.lParam = 0;
+    } else if (op == RemoteOp::Send && message == WM_GETTEXT) {
+        textBack = reinterpret_cast<char*>(lParam);
+        if (!textBack) request.wParam = 0;
+        request.lParam = 0;
     }
     // Only a listener of our own user is told anything (os/LocalSocket.h).
     const int fd =
@@ -411,10 +439,17 @@ bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lPar
     }
     Response response;
     bool ok = WriteAll(fd, &request, sizeof(request)) &&
-              (!copy || !copy->cbData || WriteAll(fd, copy->lpData, copy->cbData));
+              (!request.dataLength || WriteAll(fd, carried, request.dataLength));
     if (ok && !ReadAll(fd, &response, sizeof(response))) {
         ok = false;
         *timedOut = errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    if (ok && textBack && request.wParam) {
+        // The text, at most what the buffer holds before its end.
+        const auto length = static_cast<std::uint64_t>(response.result);
+        ok = response.result >= 0 && length < request.wParam &&
+             (!length || ReadAll(fd, textBack, static_cast<size_t>(length)));
+        if (ok) textBack[length] = '\0';
     }
     ::close(fd);
     if (!ok) return false;

@@ -11,8 +11,10 @@
 // GetWindowThreadProcessId) from the files of processes that are still alive, and a
 // PostMessage / SendMessage(Timeout) to such a handle travels over the socket: the listener
 // posts or sends it to the window in its own process and answers with the result. Only
-// integers cross, except WM_COPYDATA, whose bytes are copied and handed to the receiver as a
-// COPYDATASTRUCT of its own. Pointer payloads must not be sent between processes.
+// integers cross (RemoteWire.h): a system message whose parameters are pointers is refused on
+// both sides, except the ones the platform marshals when sent (CrossProcessMessages.h):
+// WM_COPYDATA's bytes reach the receiver as a COPYDATASTRUCT of its own, WM_SETTEXT's text as
+// its own copy, and WM_GETTEXT's text comes back into the sender's buffer.
 // ShowWindow/SetForegroundWindow/EnableWindow on a remote handle are forwarded the same way.
 
 #include <string>

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,7 +96,9 @@ private:
                 if (!m_refusal.empty()) {
                     location += "error=" + m_refusal;
                 } else {
-                    m_code = "code-" + std::to_string(++m_issued);
+                    // Unique to this run, so that a test can look for it anywhere.
+                    m_code = "code-" + std::to_string(++m_issued) + "-" + m_codeSalt;
+                    m_codes.push_back(m_code);
                     m_challenge = req.get_param_value("code_challenge");
                     location += "code=" + m_code + "&scope=openid&state=" +
                                 httplib::detail::encode_query_param(req.get_param_value("state")) +
@@ -179,6 +182,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_authorizations;
     }
+    // The authorization codes issued so far, oldest first.
+    std::vector<std::string> IssuedCodes() const {
+        std::lock_guard lock(m_mutex);
+        return m_codes;
+    }
     std::vector<FleetRequest> FleetRequests() const {
         std::lock_guard lock(m_mutex);
         return m_fleet;
@@ -205,6 +213,9 @@ private:
     bool m_signInPage = false;
     std::string m_code, m_challenge, m_accessToken;
     int m_issued = 0;
+    std::vector<std::string> m_codes;
+    const std::string m_codeSalt =
+        std::to_string(std::random_device{}()) + "x" + std::to_string(std::random_device{}());
     std::vector<FleetRequest> m_fleet;
     std::vector<std::string> m_authorizations;
     int m_fleetStatus = 200;

@@ -63,6 +63,7 @@
 #include "cef/CefBrowser.h"
 #include "cef/CefCookie.h"
 #include "cef/CefValues.h"
+#include "os/OpenFileLimit.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "sharedportable/Model/KZCameraActions.h"
@@ -207,6 +208,9 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
         !problem.empty())
         return StartFailure::Stop(problem);
     if (!m_engineProblem.empty()) return StartFailure::Stop(m_engineProblem);
+    // Before the engine starts (its browser inherits the limit): connections, pipes and media
+    // files must not run out of descriptors at the soft default of 1,024.
+    QX_LOG("Open-file limit: %llu.", static_cast<unsigned long long>(os::RaiseOpenFileLimit()));
     PrepareBrowserProcessFiles();
     CreateProductRegistryKeys();
     m_restfulMessageHandler->Initialize();

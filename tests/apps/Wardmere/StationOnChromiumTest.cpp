@@ -54,6 +54,23 @@ std::vector<pid_t> RenderersBelow(pid_t top) {
     return renderers;
 }
 
+// The files below the folder that hold any of the texts.
+std::vector<fs::path> FilesHolding(const fs::path& folder, const std::vector<std::string>& texts) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (const auto& text : texts)
+            if (bytes.find(text) != std::string::npos) {
+                found.push_back(it->path());
+                break;
+            }
+    }
+    return found;
+}
+
 }  // namespace
 
 TEST_F(StationOnChromium, AppPagesHaveEveryPageFunctionAndGetEventsOtherOriginsHaveNone) {
@@ -90,6 +107,58 @@ TEST_F(StationOnChromium, AppPagesHaveEveryPageFunctionAndGetEventsOtherOriginsH
     EXPECT_TRUE(station_process::WaitForLog(root, "Loading preferences for FMS2 user = bob"))
         << Log();
     EXPECT_EQ(station_process::CountOf(Log(), "renderer did not handle the message"), 0) << Log();
+    // The authorization code, spent, is on no disk: it left Chromium's disk cache with the
+    // provider's browser, which closed at the redirect, and after the close it is nowhere under
+    // the product root.
+    const auto codes = peer.IssuedCodes();
+    ASSERT_FALSE(codes.empty());
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return FilesHolding(root, codes).empty(); },
+                                           std::chrono::seconds(20), testing_support::Sleep,
+                                           std::chrono::milliseconds(100)));
+    CloseWithAshcombe(*station);
+    for (const auto& file : FilesHolding(root, codes)) ADD_FAILURE() << "the code is in " << file;
+}
+
+// A document of the application's host hands the binding call numbers that are no positive
+// 64-bit integer: each is refused and logged, and the station and the page go on (the page's
+// next waiting call is answered). The page takes the binding before its own script does.
+TEST_F(StationOnChromium, CallNumbersThatAreNoPositive64BitIntegerAreRefusedAndTheStationGoesOn) {
+    const std::vector<std::string> numbers = {
+        "9223372036854775808", "1e19", "18446744073709551616", "-1", "0", "1.5", "\"7\"", "null"};
+    std::ostringstream list;
+    for (const auto& number : numbers) list << (list.tellp() ? "," : "") << "'" << number << "'";
+    std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
+        << "window.stationObserver = '" << observer.Origin() << "';\n"
+        << "(function () {\n"
+           "  var send = window.__wardmereSend;\n"
+           "  function report(value) {\n"
+           "    fetch(window.stationObserver + '/report/numbers', {method: 'POST', mode: 'no-cors',\n"
+           "      body: JSON.stringify({instance: 'numbers', origin: location.origin, value: value})});\n"
+           "  }\n"
+           "  if (typeof send !== 'function') { report({binding: false}); return; }\n"
+           "  ["
+        << list.str()
+        << "].forEach(function (n) {\n"
+           "    send('{\"t\":\"x\",\"f\":\"QXH_getDefaultMuteState\",\"a\":[],\"c\":' + n + '}');\n"
+           "  });\n"
+           "  document.addEventListener('DOMContentLoaded', function () {\n"
+           "    var answer;\n"
+           "    try { answer = QXH_getDefaultMuteState(); }\n"
+           "    catch (e) { answer = String(e.message); }\n"
+           "    report({binding: true, answer: answer});\n"
+           "  });\n"
+           "})();\n";
+    auto station = StartStation();
+    const auto report = observer.WaitFor(
+        [&](const FrontEndReport& r) { return r.kind == "numbers" && r.origin == AppOrigin(); });
+    ASSERT_TRUE(report) << observer.Text() << Log();
+    ASSERT_TRUE(report->value["binding"].asBool()) << "the page found no binding to take";
+    const Json::Value& answer = report->value["answer"];
+    EXPECT_TRUE(answer.isObject() && answer.isMember("defaultMicMute")) << report->value;
+    EXPECT_TRUE(station_process::WaitForLog(
+        root, "binding refused (the call number is not a positive 64-bit integer)",
+        static_cast<int>(numbers.size())))
+        << Log();
     CloseWithAshcombe(*station);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ChromiumHarness.h"
+#include "chromium/PageCall.h"
 #include "chromium/WaitingCalls.h"
 
 using namespace chromium_harness;
@@ -222,6 +223,36 @@ TEST_F(WaitingCallChromiumTest, AFallbackRequestIsAnsweredFromTheCallsOneRun) {
         auto notes = Notes();
         EXPECT_EQ(std::count(notes.begin(), notes.end(), note), 1) << "the call ran twice";
     }
+}
+
+// With its slot worker gone (ended here by its own close()), the document notices and its waiting
+// calls go straight to the request: a call that first watched the slot until its budget ran out
+// sends its number with the request; one that went straight does not.
+TEST_F(WaitingCallChromiumTest, WithItsSlotWorkerGoneWaitingCallsGoStraightToTheRequest) {
+    ASSERT_TRUE(m_harness.WaitForAnswerSlot(m_browser));
+    ASSERT_TRUE(MainContext());
+    const std::string worker = m_harness.Engine()->Waiting().WorkerFor(
+        MainContext()->Slot(), m_browser->GetMainFrame()->GetIdentifier(), "https://app.test");
+    ASSERT_FALSE(worker.empty());
+    Json::Value close;
+    close["expression"] = "close()";
+    m_harness.Engine()->Pipe().Send("Runtime.evaluate", close, worker);
+    // "requests/numbered" for one call, whose answer must still be right.
+    const std::string counted =
+        "(()=>{let n=0,m=0;const p=XMLHttpRequest.prototype,o=p.open,h=p.setRequestHeader;"
+        "p.open=function(){n++;return o.apply(this,arguments);};"
+        "p.setRequestHeader=function(k){if(k==='" +
+        std::string(chromium_engine::PageCall::kCallHeader) +
+        "')m++;return h.apply(this,arguments);};"
+        "try{if(QXH_Add(2,3)!==5)return 'wrong answer';}finally{p.open=o;p.setRequestHeader=h;}"
+        "return n+'/'+m;})()";
+    std::string last;
+    EXPECT_TRUE(m_harness.PumpUntil([&] {
+        last = m_harness.Evaluate(m_browser, counted).asString();
+        return last == "1/0";
+    })) << last;
+    // And so it stays for the rest of the document's life.
+    EXPECT_EQ(m_harness.Evaluate(m_browser, counted).asString(), "1/0");
 }
 
 // A document that is not cross-origin isolated (its own policy says so) has no slot: its waiting
