@@ -63,7 +63,12 @@ if [ ! -e "$root/programs/ffmpeg" ] && [ -x /usr/bin/ffmpeg ]; then
 fi
 # Links of the product's URI protocol (wardmere://...) open the running station from the
 # desktop: Tarnwick registers the installed Fenlow for the scheme with xdg-open.
-"$root/programs/Tarnwick" >/dev/null || fail "registering the URI protocol failed (Tarnwick)"
+# Tarnwick ends with 0 whatever happened (as the installer expects); its last line says.
+registration=$("$root/programs/Tarnwick") || fail "registering the URI protocol failed (Tarnwick)"
+case "$registration" in
+  *"Registered custom protocol application."*) ;;
+  *) echo "run.sh: links of the URI protocol will not reach the station: ${registration##*$'\n'}" >&2 ;;
+esac
 
 # The desktop shows the station's windows (window class "Wardmere") with the product's icon and
 # name through a desktop entry of that class. It goes where the station's own desktop entries
