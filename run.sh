@@ -1,14 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs it runs, and starts the station.
+# Installs what is missing, builds the programs it runs, and starts the station; when a station
+# of the same product root already runs, hands over to it (it comes to the front) and exits 0.
 # Without a configured product root (no config/NetworkEnvironment.json under $WARDMERE_ROOT,
 # else ~/.local/share/wardmere) the station runs against the local sample environment.
+# Exit codes: the station's own; 0 after a hand-over; 2 when run.sh itself cannot go on (why on
+# standard error).
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
+
+fail() {
+  echo "run.sh: $*" >&2
+  exit 2
+}
+# A step without a message of its own still says which one failed.
+trap 'fail "this step failed (line $LINENO): $BASH_COMMAND"' ERR
+
+case "${1:-}" in
+  -h | --help)
+    echo "Usage: ./run.sh [station options: build/apps/Wardmere/Wardmere --help]"
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    exit 0
+    ;;
+esac
+# A folder run.sh needs, or the reason it cannot have it.
+make_folder() {
+  local why
+  why=$(mkdir -p -- "$1" 2>&1) || fail "cannot create $2 $1: ${why##*: }"
+}
+
+scripts/deps.sh || fail "installing the missing Debian packages failed (see above)"
 build_dir=${WARDMERE_BUILD_DIR:-build}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=${WARDMERE_BUILD_TYPE:-Quick} >/dev/null
-fi
+# Configured as ./test.sh configures its build (warnings are errors, no sanitizer), so the two
+# share every object instead of rebuilding them all after each other.
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${WARDMERE_BUILD_TYPE:-Quick}" \
+  -DWARDMERE_WERROR="${WARDMERE_WERROR:-ON}" -DWARDMERE_SANITIZE="${WARDMERE_SANITIZE:-}" \
+  >/dev/null || fail "configuring the build in $build_dir failed (see above)"
 
 own_root=${WARDMERE_ROOT:-}
 root=${WARDMERE_ROOT:-$HOME/.local/share/wardmere}
@@ -20,17 +46,29 @@ fi
 targets=(Wardmere Fenlow Ashcombe Tarnwick)
 [ "$sample" = 1 ] && targets+=(SampleEnvironment)
 echo "Building ${targets[*]} in $build_dir ..."
-cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}"
-export WARDMERE_ROOT=$root
+cmake --build "$build_dir" -j "$(nproc)" --target "${targets[@]}" ||
+  fail "building ${targets[*]} failed (see above)"
+# The programs read the root from WARDMERE_ROOT; the default root needs none (the URI
+# protocol's desktop entry then names none either).
+if [ -n "$own_root" ] || [ "$sample" = 1 ]; then export WARDMERE_ROOT=$root; fi
 
 # The companion programs live among the product's programs, where the URI protocol's desktop
 # entry names them; the movie encoder there is Debian's.
-mkdir -p "$root/programs"
+make_folder "$root/programs" "the product's programs folder"
 install -m 0755 "$build_dir/apps/Fenlow/Fenlow" "$build_dir/tools/Ashcombe/Ashcombe" \
-  "$build_dir/apps/Tarnwick/Tarnwick" "$root/programs/"
+  "$build_dir/apps/Tarnwick/Tarnwick" "$root/programs/" ||
+  fail "cannot install the companion programs into $root/programs"
 if [ ! -e "$root/programs/ffmpeg" ] && [ -x /usr/bin/ffmpeg ]; then
   ln -s /usr/bin/ffmpeg "$root/programs/ffmpeg"
 fi
+# Links of the product's URI protocol (wardmere://...) open the running station from the
+# desktop: Tarnwick registers the installed Fenlow for the scheme with xdg-open.
+# Tarnwick ends with 0 whatever happened (as the installer expects); its last line says.
+registration=$("$root/programs/Tarnwick") || fail "registering the URI protocol failed (Tarnwick)"
+case "$registration" in
+  *"Registered custom protocol application."*) ;;
+  *) echo "run.sh: links of the URI protocol will not reach the station: ${registration##*$'\n'}" >&2 ;;
+esac
 
 # The desktop shows the station's windows (window class "Wardmere") with the product's icon and
 # name through a desktop entry of that class. It goes where the station's own desktop entries
@@ -44,11 +82,42 @@ if [ -n "$own_root" ]; then
   entries="$root/applications"
   launch="env $(quoted "WARDMERE_ROOT=$own_root") $launch"
 fi
-mkdir -p "$entries"
+make_folder "$entries" "the desktop entries' folder"
 printf '%s\n' "[Desktop Entry]" "Type=Application" "Name=Wardmere" \
   "Comment=Operator station of the telepresence service" "Exec=$launch" "Terminal=true" \
   "Icon=$root/programs/Wardmere.png" "StartupWMClass=Wardmere" "Categories=Network;" \
-  >"$entries/wardmere.desktop"
+  >"$entries/wardmere.desktop" || fail "cannot write $entries/wardmere.desktop"
+
+log="$root/logs/Wardmere.log"
+station=$build_dir/apps/Wardmere/Wardmere
+start_mark=$( { wc -l <"$log"; } 2>/dev/null || echo 0)
+# Whether the log has the text in a line written since this start (no pipe: a reader that stops
+# at the first match must not fail the writer under pipefail).
+logged() {
+  awk -v from="$start_mark" -v text="$1" 'NR > from && index($0, text) { found = 1; exit }
+    END { exit !found }' "$log" 2>/dev/null
+}
+
+# A second start hands over before anything else starts: the running station holds the
+# station's single-instance lock, and the program started again brings it to the front and
+# ends. The sample environment is never started twice (its registrar serves the first station).
+instance_lock="$root/run/mutex-Quellin_Wardmere_Mutex.lock"
+station_running() {
+  [ -f "$instance_lock" ] || return 1
+  local held=0
+  flock -n -E 75 "$instance_lock" true 2>/dev/null || held=$?
+  [ "$held" = 75 ]
+}
+if station_running; then
+  echo "A station already runs under $root: it comes to the front."
+  trap - ERR
+  set +e
+  "$station" "$@"
+  code=$?
+  set -e
+  if logged "SendMessageTimeout success"; then exit 0; fi
+  fail "the running station did not answer (second start ended with $code; log: $log)"
+fi
 
 sample_pid=
 finish() {
@@ -60,11 +129,14 @@ if [ "$sample" = 1 ]; then
   echo "(sample front end, loopback identity provider and fleet service, a sample SIP registrar"
   echo "with simulated robots) under $root. Set WARDMERE_ROOT to a configured product root to"
   echo "use a real one."
-  ready=$(mktemp)
+  ready=$(mktemp) || fail "cannot make a temporary file"
   "$build_dir/tests/support/SampleEnvironment" "$root" >"$ready" &
   sample_pid=$!
   until grep -q . "$ready" 2>/dev/null; do
-    kill -0 "$sample_pid" 2>/dev/null || { echo "The sample environment did not start."; exit 1; }
+    if ! kill -0 "$sample_pid" 2>/dev/null; then
+      rm -f "$ready"
+      fail "the sample environment did not start (see above)"
+    fi
     sleep 0.1
   done
   cat "$ready"
@@ -73,25 +145,31 @@ if [ "$sample" = 1 ]; then
   WARDMERE_SIP_REGISTRAR=$(cat "$root/config/sample-sip-registrar")
   export WARDMERE_CHROMIUM_FLAGS WARDMERE_SIP_REGISTRAR
 fi
+headless=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  headless=1
   echo "No display: the station runs headless (nothing to see; Ashcombe ends it)."
 fi
 
-log="$root/logs/Wardmere.log"
-start_mark=$( { wc -l <"$log"; } 2>/dev/null || echo 0)
-"$build_dir/apps/Wardmere/Wardmere" "$@" &
-station=$!
-# Up once its start-up has run to its end (or it ended).
-while kill -0 "$station" 2>/dev/null; do
-  if tail -n +"$((start_mark + 1))" "$log" 2>/dev/null | grep -q "Return. result=1"; then
-    echo "The station is up (process $station). Log: $log"
-    echo "Close it with its window, or: WARDMERE_ROOT=$root $root/programs/Ashcombe"
+trap - ERR
+"$station" "$@" &
+station_pid=$!
+# Up once its main window has loaded its first page (or it ended).
+while kill -0 "$station_pid" 2>/dev/null; do
+  if logged "Main browser's first page loaded"; then
+    echo "The station is up (process $station_pid). Log: $log"
+    close="WARDMERE_ROOT=$root $root/programs/Ashcombe"
+    if [ "$headless" = 1 ]; then
+      echo "End it with: $close"
+    else
+      echo "Close it with its window, or: $close"
+    fi
     break
   fi
   sleep 0.2
 done
 set +e
-wait "$station"
+wait "$station_pid"
 code=$?
 echo "The station ended (exit code $code)."
 exit "$code"

@@ -46,16 +46,23 @@ std::string CommandLineFromArguments(const std::vector<std::string>& arguments) 
 
 int WinMain(const std::string& commandLine) {
     const auto link = LinkFromCommandLine(commandLine);
-    if (!link) return 0;
+    if (!link) {
+        QX_LOG("%s", "ERROR: Started without a link: nothing to hand over.");
+        return kFenlowUsageError;
+    }
     // Any web page can open a link of the scheme; only links of our own scheme go to the
     // station, never some other text the shell was made to pass.
     const std::string scheme = QxPaths::PathStr(QXHPath::QXHPATH_URI_SCHEME, false).string();
     if (!IsLinkOfScheme(*link, scheme)) {
         QX_LOG("WARNING: Refused to hand over a link that is not of the %s scheme.",
                scheme.c_str());
-        return 0;
+        return kFenlowNotHandedOver;
     }
-    if (!CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(*link, QxApps::APP_WARDMERE))
+    // The desktop (xdg-open) reports the handler's failure only through its exit code: a link
+    // nobody took must not read as opened.
+    if (!CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(*link, QxApps::APP_WARDMERE)) {
         QX_LOG("%s", "Failed to send custom protocol to app ");
+        return kFenlowNotHandedOver;
+    }
     return 0;
 }

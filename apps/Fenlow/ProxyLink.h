@@ -20,6 +20,10 @@ bool IsLinkOfScheme(const std::string& link, const std::string& scheme);
 // separated by single spaces (a double quote inside an argument ends its piece).
 std::string CommandLineFromArguments(const std::vector<std::string>& arguments);
 
+constexpr int kFenlowNotHandedOver = 1;  // a refused link, or no station took it
+constexpr int kFenlowUsageError = 2;     // no link on the command line
+
 // The whole proxy (its entry function): takes the link from the command line and, when it is of
-// the product's scheme, hands it to the station; a failure or a refused link is logged. Always 0.
+// the product's scheme, hands it to the station. 0 when the station took it; a failure or a
+// refused link is logged and gives kFenlowNotHandedOver, a missing link kFenlowUsageError.
 int WinMain(const std::string& commandLine);

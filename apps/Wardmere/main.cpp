@@ -6,11 +6,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Anvelle/Logger.h"
 #include "Cindral/LoggerWin32.h"
+#include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
+#include "os/ProgramUsage.h"
 #include "win32/Display.h"
 #include "win32/MessageBox.h"
 #include "xdesktop/WindowLayerSource.h"
@@ -71,6 +75,42 @@ void UseTheXServersDesktop() {
     displays.front().stateFlags |= DISPLAY_DEVICE_PRIMARY_DEVICE;
     win32::SetDisplays(displays);
     xdesktop::ConnectClientWindowsToWindowLayer();
+}
+
+const char* const kUsage =
+    "Usage: Wardmere [-user NAME] [-officialname ROBOT | -endpointnumber NUMBER]\n"
+    "                [-plurisence host|guest] [-useragentinfo TEXT]\n"
+    "The operator station of the product root $WARDMERE_ROOT (else ~/.local/share/wardmere).\n"
+    "A second start hands over to the running station, which comes to the front.\n"
+    "  -user NAME             the user to sign in\n"
+    "  -officialname ROBOT    the robot to connect to once signed in\n"
+    "  -endpointnumber N      the same by the robot's number\n"
+    "  -plurisence ROLE       join the robot's session as host or guest\n"
+    "  -useragentinfo TEXT    the peer's user-agent text\n"
+    "  --help                 show this text\n"
+    "./run.sh builds and starts it (with the sample environment when the root is not\n"
+    "configured).\n";
+
+// A question about the program's use is answered before anything else runs: before main, and
+// before the program's static objects (which already make the product's folders and key) are
+// made; the priority puts this ahead of every constructor of the program's own files. Output
+// goes through C stdio, which the C library has set up before any constructor runs. The
+// browser engine's own processes start from this program too, with its switches
+// ("--type=..."): those are never a person's options.
+__attribute__((constructor(101))) void AnswerUsageQuestionFirst(int argc, char** argv, char**) {
+    if (argc < 1 || !argv) return;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    for (const std::string& argument : arguments)
+        if (argument.rfind("--type", 0) == 0) return;
+    std::vector<os::ProgramOption> known;
+    for (const std::string& name : CommandLineOptions::OptionNames()) known.push_back({name, true});
+    std::ostringstream out, err;
+    const auto answer = os::AnswerUsageQuestion("Wardmere", arguments, known, kUsage, out, err);
+    if (!answer) return;
+    std::fputs(out.str().c_str(), stdout);
+    std::fputs(err.str().c_str(), stderr);
+    std::fflush(nullptr);
+    std::_Exit(*answer);  // nothing was made that an exit would have to end
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
 namespace chromium_engine {
 
 ChildLaunch::ChildLaunch(const std::string& binary, const std::vector<std::string>& args,
@@ -12,6 +17,21 @@ ChildLaunch::ChildLaunch(const std::string& binary, const std::vector<std::strin
     m_argvText.insert(m_argvText.end(), args.begin(), args.end());
     for (std::string& a : m_argvText) m_argv.push_back(a.data());
     m_argv.push_back(nullptr);
+    std::filesystem::path home;
+    const std::string kProfile = "--user-data-dir=";
+    for (const std::string& a : args)
+        if (a.rfind(kProfile, 0) == 0)
+            home = std::filesystem::path(a.substr(kProfile.size())).parent_path();
+    for (char** e = environ; e && *e; ++e)
+        if (home.empty() || (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 &&
+                             std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0))
+            m_envText.emplace_back(*e);
+    if (!home.empty()) {
+        m_envText.push_back("XDG_CONFIG_HOME=" + (home / "chromium-config").string());
+        m_envText.push_back("XDG_CACHE_HOME=" + (home / "chromium-cache").string());
+    }
+    for (std::string& e : m_envText) m_env.push_back(e.data());
+    m_env.push_back(nullptr);
     m_logFd = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     m_nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
@@ -34,7 +54,7 @@ void ChildLaunch::Exec(int firstToClose) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(m_argv[0], m_argv.data());
+    ::execve(m_argv[0], m_argv.data(), m_env.data());
     ::_exit(127);
 }
 

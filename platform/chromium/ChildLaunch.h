@@ -2,6 +2,11 @@
 // What a Chromium process the station starts gets from it: its argument vector, its log file as
 // standard output and error, /dev/null as standard input. All of it is made before fork, so the
 // child runs only async-signal-safe calls between fork and exec.
+//
+// Chromium keeps some files outside its profile, under the user's XDG folders (crash reports in
+// ~/.config/chromium/Crash Reports, whatever --crash-dumps-dir says; a dconf cache): the child's
+// XDG_CONFIG_HOME and XDG_CACHE_HOME point beside its profile (the folder holding the
+// --user-data-dir), so everything the engine writes stays under the product root.
 
 #include <string>
 #include <vector>
@@ -25,6 +30,8 @@ public:
 private:
     std::vector<std::string> m_argvText;
     std::vector<char*> m_argv;
+    std::vector<std::string> m_envText;
+    std::vector<char*> m_env;
     int m_logFd = -1;
     int m_nullFd = -1;
 };

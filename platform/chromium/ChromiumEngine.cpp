@@ -115,8 +115,12 @@ bool ChromiumEngine::StartChromium() {
                 "DevTools pipe.");
     }
     if (::geteuid() == 0) {
-        args.push_back("--no-sandbox");
-        Log("WARNING: the station runs as root, where Chromium refuses its sandbox: Chromium runs without it.");
+        // "--test-type" keeps Chromium from showing its warning bar about the switch in every
+        // window: the person at the station can do nothing about it, the log says it.
+        args.insert(args.end(), {"--no-sandbox", "--test-type"});
+        Log("WARNING: the station runs as root, where Chromium refuses its sandbox: Chromium runs "
+            "without it, and its warning bar about that is hidden (start the station as an "
+            "ordinary user to keep the sandbox).");
     }
     if (m_options.headless) {
         // A blank first page rather than the new-tab page: nothing to load before the
@@ -454,7 +458,8 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::OpenAppWindow(CefRefPtr<CefClient> cl
     const std::string logPath =
         (std::filesystem::path(m_userDataDir).parent_path() / "chromium.log").string();
     auto args = AppWindowArguments(m_userDataDir, AppWindowAddress(++m_appWindows));
-    if (::geteuid() == 0) args.push_back("--no-sandbox");  // as Chromium itself was started
+    if (::geteuid() == 0)  // as Chromium itself was started
+        args.insert(args.end(), {"--no-sandbox", "--test-type"});
     std::string targetId;
     if (RunHandOver(m_options.binary, args, logPath, std::chrono::seconds(10))) {
         // The new window's page attaches like one the station opened.

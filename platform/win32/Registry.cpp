@@ -245,8 +245,8 @@ LSTATUS Change(int hive, const std::function<LSTATUS(Json::Value&, bool& changed
     if (result != ERROR_SUCCESS || !changed) return result;
     if (!written) return ERROR_ACCESS_DENIED;
     // The desktop entries are what makes a URL protocol work on this desktop.
-    if (hive == kClassesRoot &&
-        !win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(), handlers))
+    if (hive == kClassesRoot && !win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(),
+                                                              win32::MimeAppsListFile(), handlers))
         return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }

@@ -7,8 +7,8 @@
 //
 // URL protocols: when HKEY_CLASSES_ROOT\<scheme> has a "URL Protocol" value and
 // <scheme>\shell\open\command a default value, a desktop entry handling x-scheme-handler/<scheme>
-// with that command is kept in the user's applications folder (<product root>/applications
-// under a $WARDMERE_ROOT); it goes when the keys go (win32/RegistryUrlHandlers.h).
+// with that command is kept in the user's applications folder and named the scheme's default
+// in the user's mimeapps.list; both go when the keys go (win32/RegistryUrlHandlers.h).
 //
 // Results are ERROR_SUCCESS or a system error code, as the Windows functions return them.
 

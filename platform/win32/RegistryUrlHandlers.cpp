@@ -5,13 +5,13 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <sstream>
 #include <vector>
 
 #include "Anvelle/Logger.h"
 #include "os/Text.h"
 #include "win32/LockedFile.h"
 #include "win32/Process.h"
-#include "win32/ProductRoot.h"
 
 namespace win32 {
 namespace {
@@ -44,6 +44,16 @@ std::string DesktopArgument(const std::string& argument) {
     return escaped;
 }
 
+// $<variable> when it is absolute (the XDG rule: a relative one is ignored), else ~/<fallback>.
+std::filesystem::path XdgFolder(const char* variable, const char* fallback) {
+    if (const char* set = std::getenv(variable); set && *set == '/') return set;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+    }
+    return std::filesystem::path(home ? home : "/tmp") / fallback;
+}
+
 std::string OneLine(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r') c = ' ';
@@ -54,6 +64,12 @@ std::string OneLine(std::string text) {
 
 std::string DesktopExecFromCommand(const std::string& command) {
     std::string exec;
+    if (const char* root = std::getenv("WARDMERE_ROOT"); root && *root) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(root, ec);
+        exec = "env " +
+               DesktopArgument("WARDMERE_ROOT=" + (ec ? std::string(root) : absolute.string()));
+    }
     for (const auto& argument : SplitCommandLine(command)) {
         if (!exec.empty()) exec += ' ';
         exec +=
@@ -63,15 +79,49 @@ std::string DesktopExecFromCommand(const std::string& command) {
 }
 
 std::filesystem::path UrlHandlerEntryFolder() {
-    if (const char* root = std::getenv("WARDMERE_ROOT"); root && *root)
-        return ProductRoot() / "applications";
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')  // relative: ignored
-        return std::filesystem::path(data) / "applications";
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-        if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+    return XdgFolder("XDG_DATA_HOME", ".local/share") / "applications";
+}
+
+std::filesystem::path MimeAppsListFile() {
+    return XdgFolder("XDG_CONFIG_HOME", ".config") / "mimeapps.list";
+}
+
+std::string MimeAppsWithSchemeDefaults(const std::string& text,
+                                       const std::map<std::string, std::string>& entryByScheme) {
+    const std::string kSection = "[Default Applications]";
+    std::string additions;
+    for (const auto& [scheme, entry] : entryByScheme)
+        additions += "x-scheme-handler/" + os::ToLower(scheme) + "=" + entry + "\n";
+    std::string result;
+    bool inSection = false;
+    bool added = false;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line[0] == '[') {
+            inSection = line.rfind(kSection, 0) == 0;
+            result += line + "\n";
+            if (inSection && !added) {
+                result += additions;
+                added = true;
+            }
+            continue;
+        }
+        if (inSection) {
+            const auto equals = line.find('=');
+            const std::string key = os::ToLower(line.substr(0, equals));
+            const std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
+            const bool ours = value.rfind(kPrefix, 0) == 0;
+            const bool replaced =
+                key.rfind("x-scheme-handler/", 0) == 0 && entryByScheme.count(key.substr(17)) != 0;
+            if (ours || replaced) continue;
+        }
+        result += line + "\n";
     }
-    return std::filesystem::path(home ? home : "/tmp") / ".local" / "share" / "applications";
+    if (!added && !additions.empty()) {
+        if (!result.empty() && result.back() != '\n') result += '\n';
+        result += kSection + "\n" + additions;
+    }
+    return result;
 }
 
 bool IsValidScheme(const std::string& scheme) {
@@ -85,10 +135,12 @@ bool IsValidScheme(const std::string& scheme) {
 }
 
 bool SyncUrlHandlerEntries(const std::filesystem::path& folder,
+                           const std::filesystem::path& mimeApps,
                            const std::map<std::string, UrlHandler>& handlers) {
     std::error_code ec;
     bool ok = true;
     std::map<std::string, std::string> wanted;  // file name -> content
+    std::map<std::string, std::string> defaults;  // scheme (lower case) -> file name
     for (const auto& [scheme, handler] : handlers) {
         if (!IsValidScheme(scheme)) {
             QX_LOG("WARNING: No desktop entry for the URL protocol \"%s\": not a valid scheme.",
@@ -96,6 +148,7 @@ bool SyncUrlHandlerEntries(const std::filesystem::path& folder,
             continue;
         }
         const std::string lower = os::ToLower(scheme);
+        defaults[lower] = kPrefix + lower + kSuffix;
         wanted[kPrefix + lower + kSuffix] =
             "[Desktop Entry]\nType=Application\nName=" +
             OneLine(handler.description.empty() ? scheme + " URL handler" : handler.description) +
@@ -125,6 +178,19 @@ bool SyncUrlHandlerEntries(const std::filesystem::path& folder,
                 QX_LOG("ERROR: Cannot remove the desktop entry %s.", entry.path().c_str());
                 ok = false;
             }
+    }
+    // The list is the user's own (other programs' defaults in it): only our lines change, and
+    // an unchanged list is not rewritten.
+    const std::string current = ReadWholeFile(mimeApps).value_or("");
+    if (MimeAppsWithSchemeDefaults(current, defaults) != current) {
+        std::filesystem::create_directories(mimeApps.parent_path(), ec);
+        if (!EditFileLocked(mimeApps, [&](std::string& text) {
+                text = MimeAppsWithSchemeDefaults(text, defaults);
+                return true;
+            })) {
+            QX_LOG("ERROR: Cannot write the default applications list %s.", mimeApps.c_str());
+            ok = false;
+        }
     }
     return ok;
 }

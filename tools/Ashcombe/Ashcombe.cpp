@@ -1,13 +1,24 @@
 // The close-all tool: asks every running program of the product to close and waits for them;
 // when one does not close, shows "Close Failed" with the names and exits with -1.
 
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "Brisolt/QxApps.h"
 #include "Cindral/LoggerWin32.h"
+#include "os/ProgramUsage.h"
 #include "win32/MessageBox.h"
 
 namespace {
+
+const char* const kUsage =
+    "Usage: Ashcombe\n"
+    "Asks every running program of the product (the station among them) to close and waits up\n"
+    "to 10 seconds for them. Exit code 0 when all closed; 255 (with a \"Close Failed\" message\n"
+    "naming the programs) when one did not. The product root is $WARDMERE_ROOT, else\n"
+    "~/.local/share/wardmere.\n"
+    "  --help  show this text\n";
 
 int WinMain() {
     std::string errorText;
@@ -18,7 +29,11 @@ int WinMain() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (const auto answer =
+            os::AnswerUsageQuestion("Ashcombe", std::vector<std::string>(argv + 1, argv + argc), {},
+                                    kUsage, std::cout, std::cerr))
+        return *answer;
     LoggerWin32 logger("Ashcombe");  // also records the message box of a failure
     QxApps::RegisterRunningProgram(QxApps::APP_ASHCOMBE);
     return WinMain();

@@ -64,11 +64,12 @@ TEST(FenlowScheme, OnlyLinksOfTheRegisteredSchemeAreHandedOver) {
 TEST(FenlowMain, ForeignLinkIsRefusedWithoutContactingTheStation) {
     TempProductRoot root;
     LogCapture log;
-    EXPECT_EQ(WinMain(R"("Fenlow" "file:///etc/passwd")"), 0);
+    EXPECT_EQ(WinMain(R"("Fenlow" "file:///etc/passwd")"), kFenlowNotHandedOver);
     EXPECT_TRUE(log.Contains("Refused to hand over a link that is not of the wardmere scheme."));
     EXPECT_FALSE(log.Contains("Failed to send custom protocol to app"));
-    EXPECT_EQ(WinMain(R"("Fenlow")"), 0);  // no link: nothing to do
-    EXPECT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(WinMain(R"("Fenlow")"), kFenlowUsageError);  // no link: nothing to do
+    EXPECT_TRUE(log.Contains("Started without a link"));
+    EXPECT_EQ(log.Records().size(), 2u);
 }
 
 namespace {
@@ -95,14 +96,15 @@ struct DeafStation {
 }  // namespace
 
 // A station that never reads the link has not taken it: the failure is logged, the exit
-// code stays 0, and the whole attempt ends at its 10-second bound.
+// code says so, and the whole attempt ends at its 10-second bound.
 TEST(FenlowMain, AStationThatNeverReadsIsAFailureWithinTheBound) {
     TempProductRoot root;
     LogCapture log;
     DeafStation station(8);
     ASSERT_GE(station.fd, 0);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(WinMain(R"("Fenlow" "wardmere://vixa/app/startSession?serial_number=SN")"), 0);
+    EXPECT_EQ(WinMain(R"("Fenlow" "wardmere://vixa/app/startSession?serial_number=SN")"),
+              kFenlowNotHandedOver);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(13));
     EXPECT_TRUE(log.Contains("Failed to send custom protocol to app "));
 }

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -40,17 +42,35 @@ size_t Count(const std::string& text, const std::string& fragment) {
     return count;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& output = {}) {
+// Environment changes for a child: a value sets the variable, nullopt removes it.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& output = {},
+            const std::filesystem::path& errors = {}, const EnvChanges& changes = {}) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> entries;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (!changes.count(entry.substr(0, entry.find('=')))) entries.push_back(entry);
+    }
+    for (const auto& [name, value] : changes)
+        if (value) entries.push_back(name + "=" + *value);
+    std::vector<char*> env;
+    for (auto& e : entries) env.push_back(e.data());
+    env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!output.empty())
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+    // posix_spawnp: xdg-open is found on the PATH; the programs are given by their full path.
     pid_t pid = -1;
-    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
 }
@@ -178,7 +198,7 @@ TEST_F(UriHandoverTest, RegisterHandOverReRegisterRemoveAndCloseAll) {
     EXPECT_EQ(OpenLink("WARDMERE://vixa/app/helmstead/get-client-id"), 0);
     ASSERT_TRUE(
         WaitFor([&] { return Count(HostLog(), "Refused a URL from the command pipe") > 0; }));
-    EXPECT_EQ(OpenLink("https://vixa/app/startSession?serial_number=SN-2"), 0);
+    EXPECT_EQ(OpenLink("https://vixa/app/startSession?serial_number=SN-2"), 1);
     EXPECT_NE(testing_support::ReadFile(Log("Fenlow"))
                   .find("Refused to hand over a link that is not of the wardmere scheme"),
               std::string::npos);
@@ -220,7 +240,130 @@ TEST_F(UriHandoverTest, AshcombeReportsAProgramThatRefusesToClose) {
 
 TEST_F(UriHandoverTest, FenlowLogsAHandOverThatNobodyTakes) {
     ASSERT_EQ(RunTarnwick().back(), "Registered custom protocol application.");
-    EXPECT_EQ(OpenLink(kStartLink), 0);
+    EXPECT_EQ(OpenLink(kStartLink), 1);  // the desktop learns that the link went nowhere
     const std::string log = testing_support::ReadFile(Log("Fenlow"));
     EXPECT_NE(log.find("WinMain: Failed to send custom protocol to app"), std::string::npos) << log;
+}
+
+// Asking a program how to use it answers and does nothing else: no station started, nothing
+// closed, nothing registered, not a file or folder made under the product root, the home
+// folder or the desktop's folders.
+TEST_F(UriHandoverTest, EveryProgramAnswersHelpAndUnknownOptionsWithoutSideEffects) {
+    const auto fresh = root.Path() / "fresh";
+    const EnvChanges untouched{{"WARDMERE_ROOT", fresh.string()},
+                               {"HOME", (fresh / "home").string()},
+                               {"XDG_DATA_HOME", (fresh / "data").string()},
+                               {"XDG_CONFIG_HOME", (fresh / "config").string()},
+                               {"WARDMERE_PROGRAMS", std::nullopt}};
+    const struct {
+        const char* exe;
+        const char* name;
+        std::vector<std::string> arguments;
+        int code;
+        const char* output;  // in standard output for 0, else in standard error
+    } cases[] = {
+        {WARDMERE_EXE, "Wardmere", {"--help"}, 0, "Usage: Wardmere"},
+        {WARDMERE_EXE, "Wardmere", {"-user", "nurse", "-h"}, 0, "Usage: Wardmere"},
+        {WARDMERE_EXE, "Wardmere", {"-user", "nurse", "--bogus"}, 2, "unknown option --bogus"},
+        {TARNWICK_EXE, "Tarnwick", {"--help"}, 0, "Usage: Tarnwick"},
+        {TARNWICK_EXE, "Tarnwick", {"-u", "-x"}, 2, "unknown option -x"},
+        {FENLOW_EXE, "Fenlow", {"--help"}, 0, "Usage: Fenlow"},
+        {FENLOW_EXE, "Fenlow", {"--bogus", kStartLink}, 2, "unknown option --bogus"},
+        {FENLOW_EXE, "Fenlow", {}, 2, "no link given"},
+        {ASHCOMBE_EXE, "Ashcombe", {"--help"}, 0, "Usage: Ashcombe"},
+        {ASHCOMBE_EXE, "Ashcombe", {"--all"}, 2, "unknown option --all"},
+    };
+    const auto out = root.Path() / "usage.out";
+    const auto err = root.Path() / "usage.err";
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{c.exe};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const std::string what = std::string(c.name) + " " + (argv.size() > 1 ? argv[1] : "");
+        EXPECT_EQ(Wait(Spawn(argv, out, err, untouched)), c.code) << what;
+        const std::string stdoutText = testing_support::ReadFile(out);
+        const std::string stderrText = testing_support::ReadFile(err);
+        const std::string& shown = c.code == 0 ? stdoutText : stderrText;
+        EXPECT_NE(shown.find(c.output), std::string::npos) << what << ": " << shown;
+        EXPECT_NE(shown.find(std::string("Usage: ") + c.name), std::string::npos) << shown;
+        EXPECT_EQ(c.code == 0 ? stderrText : stdoutText, "") << what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+
+    // With a station running, neither is it closed nor brought to the front.
+    const pid_t host = StartHost();
+    ASSERT_GT(host, 0);
+    for (const char* exe : {ASHCOMBE_EXE, WARDMERE_EXE, FENLOW_EXE})
+        EXPECT_EQ(Wait(Spawn({exe, "--help"}, out)), 0) << exe;
+    EXPECT_EQ(::kill(host, 0), 0);
+    EXPECT_EQ(HostLog().find("Closing."), std::string::npos);
+    EXPECT_EQ(HostLog().find("Brought to the front."), std::string::npos);
+}
+
+// The desktop's own opener reaches the station with the protocol as Tarnwick registers it: the
+// entry in ~/.local/share/applications, the scheme's default in ~/.config/mimeapps.list, Fenlow
+// from <root>/programs and, for a root of its own (the sample root of ./run.sh), that root in
+// the entry's command. xdg-open runs without the product's environment, as a desktop starts it.
+// A link nobody takes makes Fenlow, and so xdg-open, fail.
+TEST_F(UriHandoverTest, XdgOpenHandsALinkToTheStationOfTheRegisteredRoot) {
+    if (::access("/usr/bin/xdg-open", X_OK) != 0) GTEST_SKIP() << "xdg-utils is not installed";
+    const auto home = root.Path() / "home";
+    const std::string sampleRoot = (root.Path() / "sample").string();
+    const std::string defaultRoot = (home / ".local" / "share" / "wardmere").string();
+    const struct {
+        const char* name;
+        std::optional<std::string> wardmereRoot;  // as run.sh exports it
+        std::string productRoot;
+    } cases[] = {{"sample root", sampleRoot, sampleRoot},
+                 {"default root", std::nullopt, defaultRoot}};
+    const EnvChanges desktop{{"HOME", home.string()},
+                             {"XDG_DATA_HOME", std::nullopt},
+                             {"XDG_CONFIG_HOME", std::nullopt},
+                             {"XDG_CURRENT_DESKTOP", std::nullopt},
+                             {"DESKTOP_SESSION", std::nullopt},
+                             {"WARDMERE_ROOT", std::nullopt},
+                             {"WARDMERE_PROGRAMS", std::nullopt},
+                             // xdg-open uses scheme handlers only with a display; its fallback to
+                             // a browser must not open the link elsewhere
+                             {"DISPLAY", ":0"},
+                             {"BROWSER", "false"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvChanges product = desktop;
+        product["WARDMERE_ROOT"] = c.wardmereRoot;
+        const std::filesystem::path programs = std::filesystem::path(c.productRoot) / "programs";
+        std::filesystem::create_directories(programs);
+        std::filesystem::copy_file(FENLOW_EXE, programs / "Fenlow",
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(Wait(Spawn({TARNWICK_EXE}, root.Path() / "tarnwick.out", {}, product)), 0);
+        const std::string entry = testing_support::ReadFile(
+            home / ".local" / "share" / "applications" / "wardmere-url-wardmere.desktop");
+        EXPECT_NE(entry.find((c.wardmereRoot ? "Exec=env WARDMERE_ROOT=" + *c.wardmereRoot + " "
+                                             : std::string("Exec=")) +
+                             (programs / "Fenlow").string() + " %u\n"),
+                  std::string::npos)
+            << entry;
+
+        const pid_t host = Spawn({PIPE_STATION_HOST_EXE}, {}, {}, product);
+        ASSERT_GT(host, 0);
+        m_hosts.push_back(host);
+        const auto hostLog = std::filesystem::path(c.productRoot) / "logs" / "PipeStationHost.log";
+        ASSERT_TRUE(WaitFor([&] {
+            return Count(testing_support::ReadFile(hostLog), "CreateEvent succussful.") > 0;
+        }));
+        const std::string link = std::string(kStartLink) + "-" + (c.wardmereRoot ? "S" : "D");
+        EXPECT_EQ(Wait(Spawn({"xdg-open", link}, {}, {}, desktop)), 0);
+        EXPECT_TRUE(WaitFor([&] {
+            return testing_support::ReadFile(hostLog).find(link.substr(link.find("SN-"))) !=
+                   std::string::npos;
+        })) << testing_support::ReadFile(hostLog);
+
+        ::kill(host, SIGKILL);
+        ::waitpid(host, nullptr, 0);
+        Forget(host);
+        EXPECT_NE(Wait(Spawn({"xdg-open", kStartLink}, {}, {}, desktop)), 0);
+        EXPECT_NE(
+            testing_support::ReadFile(std::filesystem::path(c.productRoot) / "logs" / "Fenlow.log")
+                .find("Failed to send custom protocol to app"),
+            std::string::npos);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -115,6 +116,20 @@ TEST(Registry, ProductKeysStoreCounters) {
     EXPECT_FALSE(reader.SetDWORD("Hangs", 4));            // read access only
 }
 
+// Sets an environment variable (or unsets it for nullptr) for the scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        if (const char* old = ::getenv(name)) m_old = old;
+        value ? ::setenv(name, value, 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
 TEST(Registry, UrlProtocolKeysKeepADesktopEntry) {
     TempProductRoot root;
     const auto entry = root.Path() / "applications" / "wardmere-url-wardmere.desktop";
@@ -126,7 +141,16 @@ TEST(Registry, UrlProtocolKeysKeepADesktopEntry) {
     EXPECT_EQ(SetString(scheme, "URL Protocol", ""), ERROR_SUCCESS);
     ASSERT_TRUE(std::filesystem::exists(entry));
     const std::string content = testing_support::ReadFile(entry);
-    EXPECT_NE(content.find("Exec=\"/opt/ward mere/Fenlow\" %u\n"), std::string::npos) << content;
+    // The desktop starts the handler without the product's environment: the entry names the
+    // root that registered it.
+    EXPECT_NE(content.find("Exec=env WARDMERE_ROOT=" + root.Path().string() +
+                           " \"/opt/ward mere/Fenlow\" %u\n"),
+              std::string::npos)
+        << content;
+    EXPECT_NE(testing_support::ReadFile(root.Path() / "xdg-config" / "mimeapps.list")
+                  .find("[Default Applications]\nx-scheme-handler/wardmere="
+                        "wardmere-url-wardmere.desktop\n"),
+              std::string::npos);
     EXPECT_NE(content.find("MimeType=x-scheme-handler/wardmere;\n"), std::string::npos) << content;
     EXPECT_NE(content.find("Name=URL:wardmere Protocol\n"), std::string::npos) << content;
     RegCloseKey(command);
@@ -143,6 +167,7 @@ TEST(Registry, UrlProtocolKeysKeepADesktopEntry) {
 }
 
 TEST(RegistryUrlHandlers, CommandLinesBecomeExecValues) {
+    ScopedEnv defaultRoot("WARDMERE_ROOT", nullptr);
     const struct {
         const char* command;
         const char* exec;
@@ -156,50 +181,48 @@ TEST(RegistryUrlHandlers, CommandLinesBecomeExecValues) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(win32::DesktopExecFromCommand(c.command), c.exec) << c.command;
+    ScopedEnv ownRoot("WARDMERE_ROOT", "/srv/ward mere");
+    EXPECT_EQ(win32::DesktopExecFromCommand("/opt/x/Fenlow %1"),
+              "env \"WARDMERE_ROOT=/srv/ward mere\" /opt/x/Fenlow %u");
     EXPECT_TRUE(win32::IsValidScheme("wardmere"));
     EXPECT_TRUE(win32::IsValidScheme("x-app.v2+ok"));
     EXPECT_FALSE(win32::IsValidScheme("../evil"));
     EXPECT_FALSE(win32::IsValidScheme("9abc"));
 }
 
-// Sets an environment variable (or unsets it for nullptr) for the scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = ::getenv(name)) m_old = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { m_old ? ::setenv(m_name, m_old->c_str(), 1) : ::unsetenv(m_name); }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
-TEST(RegistryUrlHandlers, EntriesGoWhereTheDesktopLooksUnlessTheRootIsOfItsOwn) {
+TEST(RegistryUrlHandlers, EntriesGoWhereTheDesktopLooksWhateverTheRoot) {
     TempProductRoot scratch;  // a home of our own: nothing reaches the real user's folders
     const auto home = scratch.Path();
     const std::string data = (home / "data").string();
+    const std::string config = (home / "conf").string();
     ScopedEnv homeEnv("HOME", home.c_str());
-    {
-        ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
-        EXPECT_EQ(win32::UrlHandlerEntryFolder(), home / "applications");  // $WARDMERE_ROOT set
-    }
-    ScopedEnv root("WARDMERE_ROOT", nullptr);
     const struct {
         const char* xdgDataHome;
+        const char* xdgConfigHome;
         std::filesystem::path folder;
+        std::filesystem::path list;
     } cases[] = {
-        {data.c_str(), home / "data" / "applications"},
-        {nullptr, home / ".local" / "share" / "applications"},
-        {"relative/data", home / ".local" / "share" / "applications"},  // not absolute: ignored
+        {data.c_str(), config.c_str(), home / "data" / "applications",
+         home / "conf" / "mimeapps.list"},
+        {nullptr, nullptr, home / ".local" / "share" / "applications",
+         home / ".config" / "mimeapps.list"},
+        // not absolute: ignored
+        {"relative/data", "relative/conf", home / ".local" / "share" / "applications",
+         home / ".config" / "mimeapps.list"},
     };
-    for (const auto& c : cases) {
-        ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
-        EXPECT_EQ(win32::UrlHandlerEntryFolder(), c.folder)
-            << (c.xdgDataHome ? c.xdgDataHome : "unset");
+    for (const char* root : {home.c_str(), static_cast<const char*>(nullptr)}) {
+        ScopedEnv rootEnv("WARDMERE_ROOT", root);
+        for (const auto& c : cases) {
+            ScopedEnv xdg("XDG_DATA_HOME", c.xdgDataHome);
+            ScopedEnv xdgConfig("XDG_CONFIG_HOME", c.xdgConfigHome);
+            EXPECT_EQ(win32::UrlHandlerEntryFolder(), c.folder)
+                << (c.xdgDataHome ? c.xdgDataHome : "unset");
+            EXPECT_EQ(win32::MimeAppsListFile(), c.list);
+        }
     }
 
+    ScopedEnv root("WARDMERE_ROOT", nullptr);
+    ScopedEnv xdgConfig("XDG_CONFIG_HOME", config.c_str());
     // A registration under the default root reaches the desktop's folder.
     ScopedEnv xdg("XDG_DATA_HOME", data.c_str());
     HKEY scheme = Create(HKEY_CLASSES_ROOT, "wardmere");
@@ -211,9 +234,44 @@ TEST(RegistryUrlHandlers, EntriesGoWhereTheDesktopLooksUnlessTheRootIsOfItsOwn) 
     EXPECT_TRUE(std::filesystem::exists(entry));
     EXPECT_TRUE(std::filesystem::exists(home / ".local" / "share" / "wardmere" / "registry"));
     EXPECT_FALSE(std::filesystem::exists(home / ".local" / "share" / "wardmere" / "applications"));
+    const auto list = home / "conf" / "mimeapps.list";
+    EXPECT_NE(testing_support::ReadFile(entry).find("Exec=/opt/wardmere/Fenlow %u\n"),
+              std::string::npos);  // the default root needs no WARDMERE_ROOT
+    EXPECT_NE(testing_support::ReadFile(list).find(
+                  "x-scheme-handler/wardmere=wardmere-url-wardmere.desktop"),
+              std::string::npos);
     EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "wardmere"), ERROR_SUCCESS);
     EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(testing_support::ReadFile(list).find("wardmere"), std::string::npos);
     RegCloseKey(scheme);
+}
+
+// The user's list keeps every line that is not ours; ours name exactly the registered schemes.
+TEST(RegistryUrlHandlers, DefaultApplicationListChangesOnlyOurLines) {
+    const std::map<std::string, std::string> ours{{"wardmere", "wardmere-url-wardmere.desktop"}};
+    const struct {
+        const char* before;
+        std::map<std::string, std::string> wanted;
+        const char* after;
+    } cases[] = {
+        {"", ours,
+         "[Default Applications]\nx-scheme-handler/wardmere=wardmere-url-wardmere.desktop\n"},
+        {"[Added Associations]\ntext/plain=ed.desktop;\n[Default Applications]\n"
+         "text/html=firefox.desktop\nx-scheme-handler/WARDMERE=old.desktop\n",
+         ours,
+         "[Added Associations]\ntext/plain=ed.desktop;\n[Default Applications]\n"
+         "x-scheme-handler/wardmere=wardmere-url-wardmere.desktop\ntext/html=firefox.desktop\n"},
+        {"[Default Applications]\nx-scheme-handler/gone=wardmere-url-gone.desktop\n"
+         "x-scheme-handler/https=firefox.desktop\n",
+         {},
+         "[Default Applications]\nx-scheme-handler/https=firefox.desktop\n"},
+        {"[Default Applications]\nx-scheme-handler/wardmere=wardmere-url-wardmere.desktop\n", ours,
+         "[Default Applications]\nx-scheme-handler/wardmere=wardmere-url-wardmere.desktop\n"},
+        {"text/x=y", ours,
+         "text/x=y\n[Default Applications]\nx-scheme-handler/wardmere=wardmere-url-wardmere.desktop\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(win32::MimeAppsWithSchemeDefaults(c.before, c.wanted), c.after) << c.before;
 }
 
 }  // namespace
