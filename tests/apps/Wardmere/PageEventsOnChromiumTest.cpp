@@ -200,15 +200,18 @@ TEST_F(PageEventsOnChromium, RecordedBlobsMakeTheMovieFileInOrder) {
     auto station = StartStation();
     ASSERT_TRUE(FindMainPage()) << Log();
     const Json::Value recorded = Eval(R"((async function () {
+      // Noise at a high rate: chunks of hundreds of kilobytes, as a real recording's are.
       var canvas = document.createElement('canvas');
-      canvas.width = 160; canvas.height = 120;
+      canvas.width = 640; canvas.height = 480;
       document.body.appendChild(canvas);
-      var g = canvas.getContext('2d'), frame = 0;
+      var g = canvas.getContext('2d'), noise = g.createImageData(640, 480);
       var painter = setInterval(function () {
-        g.fillStyle = 'hsl(' + (frame++ * 17 % 360) + ',80%,50%)';
-        g.fillRect(0, 0, 160, 120);
+        var d = new Uint32Array(noise.data.buffer);
+        for (var i = 0; i < d.length; i++) d[i] = (Math.random() * 0xffffffff) | 0xff000000;
+        g.putImageData(noise, 0, 0);
       }, 30);
-      var recorder = new MediaRecorder(canvas.captureStream(30), {mimeType: 'video/webm'});
+      var recorder = new MediaRecorder(canvas.captureStream(30),
+                                       {mimeType: 'video/webm', videoBitsPerSecond: 8000000});
       var chunks = [], posts = [], n = 0;
       recorder.ondataavailable = function (e) {
         if (!e.data.size) return;
@@ -216,7 +219,7 @@ TEST_F(PageEventsOnChromium, RecordedBlobsMakeTheMovieFileInOrder) {
         posts.push(fetch('https://movie/write?id=7&offset=' + (n++), {method: 'POST', body: e.data}));
       };
       var stopped = new Promise(function (done) { recorder.onstop = done; });
-      recorder.start(200);
+      recorder.start(400);
       await new Promise(function (done) { setTimeout(done, 2000); });
       recorder.stop();
       await stopped;
@@ -227,10 +230,12 @@ TEST_F(PageEventsOnChromium, RecordedBlobsMakeTheMovieFileInOrder) {
       for (var i = 0; i < bytes.length; i++) text += String.fromCharCode(bytes[i]);
       return {chunks: chunks.length, ok: answers.every(function (a) { return a.ok; }) && close.ok,
               bytes: btoa(text)};
-    })())",
+    })().catch(function (e) { return {error: String(e)}; }))",
                                       true);
-    ASSERT_TRUE(recorded.isObject()) << Log();
-    EXPECT_GE(recorded["chunks"].asInt(), 5);
+    ASSERT_TRUE(recorded.isObject() && recorded.isMember("chunks"))
+        << recorded.get("error", "no answer from the page").asString() << "\n"
+        << Log();
+    EXPECT_GE(recorded["chunks"].asInt(), 3);
     EXPECT_TRUE(recorded["ok"].asBool()) << Log();
     const std::string bytes = devtools_port::DecodeBase64(recorded["bytes"].asString());
     ASSERT_FALSE(bytes.empty());
