@@ -202,16 +202,18 @@ TEST_F(PageEventsOnChromium, RecordedBlobsMakeTheMovieFileInOrder) {
     const Json::Value recorded = Eval(R"((async function () {
       // Noise at a high rate: chunks of hundreds of kilobytes, as a real recording's are.
       var canvas = document.createElement('canvas');
-      canvas.width = 640; canvas.height = 480;
+      canvas.width = 320; canvas.height = 240;
       document.body.appendChild(canvas);
-      var g = canvas.getContext('2d'), noise = g.createImageData(640, 480);
-      var painter = setInterval(function () {
+      var g = canvas.getContext('2d'), noise = g.createImageData(320, 240);
+      function paint() {
         var d = new Uint32Array(noise.data.buffer);
         for (var i = 0; i < d.length; i++) d[i] = (Math.random() * 0xffffffff) | 0xff000000;
         g.putImageData(noise, 0, 0);
-      }, 30);
+      }
+      paint();
+      var painter = setInterval(paint, 40);
       var recorder = new MediaRecorder(canvas.captureStream(30),
-                                       {mimeType: 'video/webm', videoBitsPerSecond: 8000000});
+                                       {mimeType: 'video/webm', videoBitsPerSecond: 16000000});
       var chunks = [], posts = [], n = 0;
       recorder.ondataavailable = function (e) {
         if (!e.data.size) return;
@@ -219,7 +221,7 @@ TEST_F(PageEventsOnChromium, RecordedBlobsMakeTheMovieFileInOrder) {
         posts.push(fetch('https://movie/write?id=7&offset=' + (n++), {method: 'POST', body: e.data}));
       };
       var stopped = new Promise(function (done) { recorder.onstop = done; });
-      recorder.start(400);
+      recorder.start(700);
       await new Promise(function (done) { setTimeout(done, 2000); });
       recorder.stop();
       await stopped;
@@ -228,14 +230,15 @@ TEST_F(PageEventsOnChromium, RecordedBlobsMakeTheMovieFileInOrder) {
       var close = await fetch('https://movie/write?id=7&offset=0', {method: 'POST'});
       var bytes = new Uint8Array(await new Blob(chunks).arrayBuffer()), text = '';
       for (var i = 0; i < bytes.length; i++) text += String.fromCharCode(bytes[i]);
-      return {chunks: chunks.length, ok: answers.every(function (a) { return a.ok; }) && close.ok,
+      return {chunks: chunks.length, largest: Math.max.apply(null, chunks.map(function (c) { return c.size; })), ok: answers.every(function (a) { return a.ok; }) && close.ok,
               bytes: btoa(text)};
     })().catch(function (e) { return {error: String(e)}; }))",
                                       true);
     ASSERT_TRUE(recorded.isObject() && recorded.isMember("chunks"))
         << recorded.get("error", "no answer from the page").asString() << "\n"
         << Log();
-    EXPECT_GE(recorded["chunks"].asInt(), 3);
+    EXPECT_GE(recorded["chunks"].asInt(), 2);
+    EXPECT_GT(recorded["largest"].asInt(), 100000);  // bodies of a real recording's size
     EXPECT_TRUE(recorded["ok"].asBool()) << Log();
     const std::string bytes = devtools_port::DecodeBase64(recorded["bytes"].asString());
     ASSERT_FALSE(bytes.empty());
