@@ -17,6 +17,7 @@
 #include "cef/OneWayFunctions.h"
 #include "chromium/AppWindow.h"
 #include "chromium/BrowserCallbacks.h"
+#include "chromium/DocumentScript.h"
 #include "chromium/NetworkPermissions.h"
 #include "chromium/PageCall.h"
 #include "chromium/ProfileHistory.h"
@@ -372,7 +373,8 @@ void ChromiumEngine::Unregister(ChromiumBrowser* browser) {
         s = s->second.get() == browser ? m_sessions.erase(s) : std::next(s);
 }
 
-void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page) {
+void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page,
+                                  CefRefPtr<CefClient> client) {
     // One session's commands run in order: interception is on before the target runs.
     m_pipe.Send("Fetch.enable", FetchEnable(FetchPatterns()), sessionId);
     m_pipe.Send("Page.enable", Json::Value(), sessionId);
@@ -397,6 +399,7 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page) {
         binding["name"] = PageCall::kBinding;
         m_pipe.Send("Runtime.addBinding", binding, sessionId);
     }
+    DocumentScript::Install(m_pipe, sessionId, client);
     Json::Value attach;
     attach["autoAttach"] = true;
     attach["waitForDebuggerOnStart"] = true;
@@ -566,7 +569,8 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& target
         m_browsers.Add(browser);
         m_sessions[sessionId] = browser;
     }
-    SetUpSession(sessionId, true);
+    DocumentScript::Learn(browser, client);
+    SetUpSession(sessionId, true, client);
     AnnounceBrowser(browser, extraInfo);
     if (!url.empty()) browser->MainFrame()->LoadURL(url);
     return browser;
@@ -675,7 +679,7 @@ void ChromiumEngine::OnAttached(const Json::Value& params, const std::string& pa
         }
         // The frame's id is its target's; it may be reported by its parent only later.
         browser->AddFrame(targetId, browser->TargetId(), sessionId)->SetSession(sessionId, true);
-        SetUpSession(sessionId, false);
+        SetUpSession(sessionId, false, browser->GetClient());
         return;
     }
     if (PageCall::AdoptSlotWorker(this, params, parentSession)) return;
@@ -711,7 +715,7 @@ void ChromiumEngine::OnPopup(const std::string& targetId, const std::string& ses
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sessions[sessionId] = popup;
     }
-    SetUpSession(sessionId, true);
+    SetUpSession(sessionId, true, opener->GetClient());
 }
 
 void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::Value& paused,
@@ -765,6 +769,7 @@ void ChromiumEngine::OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::
     if (method.rfind("Runtime.executionContext", 0) == 0)
         m_executionContexts.OnEvent(sessionId, method, params);
     if (method == "Runtime.bindingCalled") {
+        if (DocumentScript::Serve(this, browser, sessionId, params)) return;
         PageCall::ServeBinding(this, browser, sessionId, params);
         return;
     }

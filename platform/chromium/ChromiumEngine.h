@@ -313,7 +313,7 @@ private:
     CefWindowHandle StationWindowOf(CefRefPtr<ChromiumBrowser> browser);
     void AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser,
                          CefRefPtr<CefDictionaryValue> extraInfo);
-    void SetUpSession(const std::string& sessionId, bool page);
+    void SetUpSession(const std::string& sessionId, bool page, CefRefPtr<CefClient> client);
     Json::Value FetchPatterns();
     // Fetch.enable again on every session (the registrations or observed hosts changed).
     void ResendFetchPatterns();

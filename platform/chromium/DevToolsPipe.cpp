@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -222,6 +223,47 @@ void DevToolsPipe::ReadLoop() {
     if (m_onClosed) m_onClosed();
 }
 
+namespace {
+bool IsHex4(std::string_view text, size_t at) {
+    if (at + 4 > text.size()) return false;
+    for (size_t i = at; i < at + 4; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+unsigned Hex4(std::string_view text, size_t at) {
+    return static_cast<unsigned>(std::stoul(std::string(text.substr(at, 4)), nullptr, 16));
+}
+}  // namespace
+
+// Every \uD800-\uDBFF escape not followed by a \uDC00-\uDFFF one becomes \uFFFD.
+std::string MendLoneSurrogates(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (text[i + 1] != 'u' || !IsHex4(text, i + 2)) {
+            out.append(text.substr(i, 2));  // another escape, kept whole
+            ++i;
+            continue;
+        }
+        const unsigned unit = Hex4(text, i + 2);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool paired = high && i + 12 <= text.size() && text[i + 6] == '\\' &&
+                            text[i + 7] == 'u' && IsHex4(text, i + 8) &&
+                            Hex4(text, i + 8) >= 0xDC00 && Hex4(text, i + 8) <= 0xDFFF;
+        if (high && !paired) {
+            out.append("\\uFFFD");
+        } else {
+            out.append(text.substr(i, 6));
+        }
+        i += 5;
+    }
+    return out;
+}
+
 void DevToolsPipe::Dispatch(const char* data, size_t size) {
     // What a page or Chromium sends is outside input: a message whose handling throws (a field
     // of an unexpected type or range makes jsoncpp throw) is logged and dropped, and the reader
@@ -240,7 +282,15 @@ void DevToolsPipe::HandleRecord(const char* data, size_t size) {
     thread_local std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value message;
     std::string errors;
-    if (!reader->parse(data, data + size, &message, &errors) || !message.isObject()) {
+    bool read = reader->parse(data, data + size, &message, &errors);
+    if (!read) {
+        // Chromium escapes text it took from bytes (a binary upload's postData beside its
+        // postDataEntries) with lone surrogate halves, which the JSON reader refuses; losing
+        // the message would leave its request paused for good.
+        const std::string mended = MendLoneSurrogates(std::string_view(data, size));
+        read = reader->parse(mended.data(), mended.data() + mended.size(), &message, &errors);
+    }
+    if (!read || !message.isObject()) {
         QX_LOG("ERROR: unreadable DevTools message dropped: %s", errors.c_str());
         return;
     }

@@ -15,12 +15,17 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include <json/json.h>
 
 namespace chromium_engine {
+
+// A DevTools message's JSON text with each lone high surrogate escape (\uD800-\uDBFF not
+// followed by a low one) replaced by \uFFFD, which the JSON reader then accepts.
+std::string MendLoneSurrogates(std::string_view text);
 
 class DevToolsPipe {
 public:

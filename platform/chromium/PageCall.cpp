@@ -12,6 +12,7 @@
 #include "cef/OneWayFunctions.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/ExecutionContexts.h"
+#include "chromium/RendererMemory.h"
 #include "chromium/Responder.h"
 #include "chromium/WaitingCalls.h"
 #include "os/LoggableUrl.h"
@@ -279,6 +280,7 @@ Json::Value Run(CefRefPtr<ChromiumContext> context, CefRefPtr<ChromiumFrame> fra
     } else {
         CefV8ValueList list;
         for (const auto& argument : arguments) list.push_back(FromJson(argument, frame));
+        const auto memory = RendererMemory::ForBody(frame);  // the body runs "in" the renderer
         CefRefPtr<CefV8Value> result = function->ExecuteFunction(context->GetGlobal(), list);
         if (!result) {
             auto exception = function->GetException();

@@ -10,6 +10,8 @@
 namespace {
 // -1: no test value.
 std::atomic<long long> g_testWorkingSet{-1};
+// The process whose document's script this thread runs now, when it is not this one.
+thread_local win32::ScriptProcessMemory::Reader t_scriptProcess;
 
 bool ReadStatm(SIZE_T& resident, SIZE_T& size) {
     std::ifstream statm("/proc/self/statm");
@@ -29,6 +31,9 @@ BOOL K32GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, 
     const long long test = g_testWorkingSet.load();
     if (test >= 0) {
         resident = size = static_cast<SIZE_T>(test);
+    } else if (t_scriptProcess) {
+        if (!t_scriptProcess(resident)) return FALSE;
+        size = resident;
     } else if (!ReadStatm(resident, size)) {
         return FALSE;
     }
@@ -43,5 +48,13 @@ BOOL K32GetProcessMemoryInfo(HANDLE process, PROCESS_MEMORY_COUNTERS* counters, 
 namespace win32 {
 void SetWorkingSetForTesting(std::optional<SIZE_T> bytes) {
     g_testWorkingSet = bytes ? static_cast<long long>(*bytes) : -1;
+}
+
+ScriptProcessMemory::ScriptProcessMemory(Reader read) : m_previous(std::move(t_scriptProcess)) {
+    t_scriptProcess = std::move(read);
+}
+
+ScriptProcessMemory::~ScriptProcessMemory() {
+    t_scriptProcess = std::move(m_previous);
 }
 }  // namespace win32

@@ -1,7 +1,6 @@
 // Every page function of the station's families called by a page of the web-application host
 // through the real page-call path on headless Chromium: the value type the page gets is the one
-// the page-function table gives, and no call is dropped except where the function still waits
-// for its body.
+// the page-function table gives, and every call that reaches the browser process runs its body.
 
 #include <map>
 #include <set>
@@ -57,18 +56,6 @@ const std::map<std::string, std::string> kOwnValueTypes = {
     {"QXH_getZendeskUrl", "string null"},
 };
 
-// Functions whose browser body comes with a piece of work not built yet; any other function
-// that reaches the browser process must run its body.
-const std::set<std::string> kAwaitingBodies = {
-    // advanced-controls panel
-    "QXH_dualDocumentationMode", "QXH_dualVideoMode", "QXH_onVideoInput",
-    "QXH_onVideoInputSecondary", "QXH_setNetworkBandwidthPreference", "QXH_setVideoMode",
-    "QXH_setRobotAudioLineIn", "QXH_setRobotAudioSource", "QXH_setYVXAudioMainMic",
-    "QXH_setYVXAudioMainSpeaker", "QXH_normalInterface", "QXH_setActiveDevice",
-    // stroke images, custom joystick page
-    "QXH_strokeShowImages", "QXH_strokeShowImagesFirst", "QXH_strokeShowImagesNext",
-    "QXH_strokeShowImagesPrev", "QXH_getStrokeImageFileName", "QXH_editCustomJoystickOption"};
-
 // Ends the station: called once the replies of the others are reported.
 constexpr const char* kCalledLast = "QXH_closeApp";
 
@@ -119,9 +106,8 @@ std::string ConvertedType(ReplyConversion conversion, const std::string& reply) 
 }
 
 // What the page may get: the class's own types, nothing for a one-way call, else the table's
-// conversion of a reply ("1" stands for any reply of its type) or, when the function has no
-// body yet, of its initial reply.
-std::set<std::string> ExpectedTypes(const PageFunctionRow& row, bool bodyMissing) {
+// conversion of a reply ("1" stands for any reply of its type).
+std::set<std::string> ExpectedTypes(const PageFunctionRow& row) {
     if (auto own = kOwnValueTypes.find(row.name); own != kOwnValueTypes.end()) {
         std::set<std::string> types;
         std::istringstream words(own->second);
@@ -129,7 +115,7 @@ std::set<std::string> ExpectedTypes(const PageFunctionRow& row, bool bodyMissing
         return types;
     }
     if (row.mode == PageFunctionMode::Send) return {"null"};
-    return {ConvertedType(row.answer, bodyMissing ? row.initialReply : "1")};
+    return {ConvertedType(row.answer, "1")};
 }
 
 // Runs once, in the main browser's page (a call may reload it; the identity-provider header
@@ -190,18 +176,13 @@ TEST_F(StationOnChromium, EveryPageFunctionGivesThePageTheTablesValueType) {
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
     const std::string log = Log();
 
-    std::set<std::string> dropped;
     for (const PageFunctionRow* row : called) {
-        const bool bodyMissing =
-            log.find(std::string(row->name) + " has no browser body") != std::string::npos;
-        if (bodyMissing) dropped.insert(row->name);
+        EXPECT_EQ(log.find(std::string(row->name) + " has no browser body"), std::string::npos)
+            << row->name << " was dropped";
         const std::string got = replies->value[row->name].asString();
-        const std::set<std::string> expected = ExpectedTypes(*row, bodyMissing);
-        EXPECT_TRUE(expected.count(got))
+        EXPECT_TRUE(ExpectedTypes(*row).count(got))
             << row->name << " gave the page " << (got.empty() ? "no report" : got);
     }
-    for (const std::string& name : dropped)
-        EXPECT_TRUE(kAwaitingBodies.count(name)) << name << " was dropped";
     EXPECT_EQ(log.find(std::string(kCalledLast) + " has no browser body"), std::string::npos);
     EXPECT_EQ(station_process::CountOf(log, "renderer did not handle the message"), 0) << log;
 }

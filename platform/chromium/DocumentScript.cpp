@@ -1,0 +1,371 @@
+#include "chromium/DocumentScript.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "Anvelle/Logger.h"
+#include "chromium/ChromiumEngine.h"
+#include "chromium/DevToolsPipe.h"
+#include "chromium/ExecutionContexts.h"
+#include "win32/KeyState.h"
+
+namespace chromium_engine::DocumentScript {
+
+const char kBinding[] = "__wardmereDocument";
+
+namespace {
+
+// The engine layer's command ids of the standard menus and the key-event modifier flags.
+constexpr int kBack = 100, kForward = 101, kReload = 102, kUndo = 110, kRedo = 111, kCut = 112,
+              kCopy = 113, kPaste = 114, kDelete = 115, kSelectAll = 116, kPrint = 131,
+              kViewSource = 132;
+constexpr uint32_t kShift = 1 << 1, kControl = 1 << 2, kAlt = 1 << 3, kCommand = 1 << 7;
+constexpr size_t kMaxReport = 4096;
+
+struct MenuKind {
+    const char* name;
+    std::vector<std::pair<int, const char*>> items;
+};
+const std::vector<MenuKind>& MenuKinds() {
+    static const std::vector<MenuKind> kinds = {{"page",
+                                                 {{kBack, "Back"},
+                                                  {kForward, "Forward"},
+                                                  {kReload, "Reload"},
+                                                  {kPrint, "Print"},
+                                                  {kViewSource, "View source"}}},
+                                                {"editable",
+                                                 {{kUndo, "Undo"},
+                                                  {kRedo, "Redo"},
+                                                  {kCut, "Cut"},
+                                                  {kCopy, "Copy"},
+                                                  {kPaste, "Paste"},
+                                                  {kDelete, "Delete"},
+                                                  {kSelectAll, "Select all"}}},
+                                                {"selection", {{kCopy, "Copy"}}}};
+    return kinds;
+}
+
+CefRefPtr<CefMenuModel> MenuOf(const MenuKind& kind) {
+    CefRefPtr<CefMenuModel> model = CefMenuModel::Create();
+    for (const auto& [id, label] : kind.items) model->AddItem(id, label);
+    return model;
+}
+
+bool AskKey(CefRefPtr<CefKeyboardHandler> keyboard, CefRefPtr<CefBrowser> browser,
+            const CefKeyEvent& event) {
+    bool shortcut = false;
+    return keyboard->OnPreKeyEvent(browser, event, nullptr, &shortcut) ||
+           keyboard->OnKeyEvent(browser, event, nullptr);
+}
+
+std::mutex g_mutex;
+std::map<CefClient*, std::pair<CefRefPtr<CefClient>, Json::Value>> g_policies;  // by client
+
+Json::Value PolicyOf(CefRefPtr<CefClient> client) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_policies.find(client.get());
+    if (it != g_policies.end()) return it->second.second;
+    // A client not asked (none of its browsers was made by the station): nothing is held back,
+    // and Chromium's own menu stays hidden as for every browser.
+    Json::Value policy;
+    policy["keys"] = Json::Value(Json::arrayValue);
+    policy["menu"] = Json::Value(Json::objectValue);
+    policy["drag"] = false;
+    return policy;
+}
+
+// The script. P: the learned answers. Events are taken in the capture phase of the window,
+// whose listeners this script registers before any of the page's.
+constexpr const char* kScript = R"JS(
+(function () {
+  'use strict';
+  var P = __POLICY__, B = '__BINDING__';
+  var own = window[B];
+  function report(o) {
+    try {
+      var f = typeof window[B] === 'function' ? window[B] : own;
+      if (typeof f === 'function') f(JSON.stringify(o));
+    } catch (e) {}
+  }
+  function has(list, v) { return list && list.indexOf(v) >= 0; }
+  // Keys: reported down and up; a key the handler swallows never reaches the page.
+  function onKey(e) {
+    var code = e.keyCode | 0;
+    var mods = (e.shiftKey ? 2 : 0) | (e.ctrlKey ? 4 : 0) | (e.altKey ? 8 : 0) | (e.metaKey ? 128 : 0);
+    if (e.type !== 'keypress') report({e: 'key', up: e.type === 'keyup', code: code, mods: mods});
+    if (has(P.keys, code)) {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+    } else if (has(P.stationKeys, code)) {
+      e.preventDefault();  // the station's key, not Chromium's (F1 is not Chromium's help)
+    }
+  }
+  ['keydown', 'keyup', 'keypress'].forEach(function (t) { window.addEventListener(t, onKey, true); });
+  window.addEventListener('blur', function (e) { if (e.target === window) report({e: 'blur'}); }, true);
+  // The context menu: the page may still cancel it; otherwise the script's own shows what the
+  // handler allows, never Chromium's.
+  var host = null, labels = P.labels || {};
+  var commands = {102: function () { location.reload(); }, 131: function () { window.print(); },
+    110: 'undo', 111: 'redo', 112: 'cut', 113: 'copy', 114: 'paste', 115: 'delete', 116: 'selectAll'};
+  function hide() { if (host) { host.remove(); host = null; } }
+  function kindOf(t) {
+    if (t && (t.isContentEditable || /^(INPUT|TEXTAREA)$/.test(t.tagName || ''))) return 'editable';
+    return String(window.getSelection ? window.getSelection() : '') ? 'selection' : 'page';
+  }
+  function show(items, x, y) {
+    hide();
+    host = document.createElement('wardmere-menu');
+    host.setAttribute('commands', items.join(' '));
+    var root = host.attachShadow({mode: 'closed'});
+    var box = document.createElement('div');
+    box.style.cssText = 'position:fixed;z-index:2147483647;left:' + x + 'px;top:' + y + 'px;' +
+        'background:#fff;color:#000;border:1px solid #999;font:13px sans-serif;padding:2px 0;' +
+        'box-shadow:2px 2px 6px rgba(0,0,0,.3)';
+    items.forEach(function (id) {
+      var item = document.createElement('div');
+      item.textContent = labels[id] || String(id);
+      item.style.cssText = 'padding:3px 16px;cursor:default';
+      item.onmousedown = function (e) { e.preventDefault(); };  // keeps the focus and selection
+      item.onclick = function () {
+        hide();
+        var c = commands[id];
+        if (typeof c === 'function') c(); else document.execCommand(c);
+      };
+      box.appendChild(item);
+    });
+    root.appendChild(box);
+    (document.body || document.documentElement).appendChild(host);
+  }
+  window.addEventListener('contextmenu', function (e) {
+    var link = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+    var kind = kindOf(e.target);
+    report({e: 'menu', x: e.clientX | 0, y: e.clientY | 0, kind: kind, link: link ? link.href : ''});
+    e.__wmKind = kind;
+  }, true);
+  window.addEventListener('contextmenu', function (e) {
+    if (e.defaultPrevented) return;  // the page shows its own
+    e.preventDefault();
+    var items = ((P.menu || {})[e.__wmKind] || []).filter(function (id) { return id in commands; });
+    if (items.length) show(items, e.clientX | 0, e.clientY | 0);
+  }, false);
+  ['mousedown', 'keydown', 'blur', 'resize', 'scroll'].forEach(function (t) {
+    window.addEventListener(t, function (e) {
+      if (host && !(e.composedPath && e.composedPath().indexOf(host) >= 0)) hide();
+    }, true);
+  });
+  // Drags: reported as they come into the window; refused ones never reach the page, and a
+  // file dropped is not opened in place of the page.
+  function onDrag(e) {
+    if (e.type === 'dragenter' && !e.relatedTarget) {
+      var d = e.dataTransfer, files = [];
+      var types = d ? Array.prototype.slice.call(d.types || []) : [];
+      if (d && d.items) for (var i = 0; i < d.items.length; i++)
+        if (d.items[i].kind === 'file') files.push((d.items[i].getAsFile() || {}).name || '');
+      report({e: 'drag', files: files, file: types.indexOf('Files') >= 0,
+              link: d && types.indexOf('text/uri-list') >= 0 ? d.getData('text/uri-list') : ''});
+    }
+    if (!P.drag) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (e.dataTransfer) e.dataTransfer.dropEffect = 'none';
+  }
+  ['dragenter', 'dragover', 'dragleave', 'drop'].forEach(function (t) {
+    window.addEventListener(t, onDrag, true);
+  });
+  // Movie uploads: a Blob body (a recorder's chunk) goes as the bytes it holds, and a
+  // document's uploads go one after the other, as the page made them.
+  var movie = /^https:\/\/movie\//i, queue = Promise.resolve();
+  function later(work) {
+    var run = queue.then(work);
+    queue = run.then(function () {}, function () {});
+    return run;
+  }
+  var fetch0 = window.fetch;
+  if (fetch0) window.fetch = function (input, init) {
+    var url = typeof input === 'string' ? input : input && input.url ? input.url : String(input);
+    if (!movie.test(url)) return fetch0.apply(this, arguments);
+    var self = this;
+    return later(function () {
+      var body = init && init.body;
+      if (!(body instanceof Blob)) return fetch0.call(self, input, init);
+      return body.arrayBuffer().then(function (bytes) {
+        var copy = Object.assign({}, init, {body: bytes});
+        return fetch0.call(self, input, copy);
+      });
+    });
+  };
+  var X = window.XMLHttpRequest && XMLHttpRequest.prototype;
+  if (X) {
+    var open0 = X.open, send0 = X.send;
+    X.open = function (method, url, async) {
+      this.__wmMovie = movie.test(String(url)) && async !== false;
+      return open0.apply(this, arguments);
+    };
+    X.send = function (body) {
+      if (!this.__wmMovie) return send0.apply(this, arguments);
+      var xhr = this;
+      later(function () {
+        return new Promise(function (done) {
+          xhr.addEventListener('loadend', done);
+          if (!(body instanceof Blob)) return send0.call(xhr, body);
+          body.arrayBuffer().then(function (bytes) { send0.call(xhr, bytes); }, done);
+        });
+      });
+    };
+  }
+})();
+)JS";
+
+void Replace(std::string& text, const std::string& what, const std::string& with) {
+    const size_t at = text.find(what);
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+}
+
+}  // namespace
+
+void Learn(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client) {
+    if (!client) return;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_policies.count(client.get())) return;
+    }
+    Json::Value policy;
+    policy["keys"] = Json::Value(Json::arrayValue);
+    // F1: the station's keyboard poll opens the user guide with it.
+    policy["stationKeys"].append(0x70);
+    if (auto keyboard = client->GetKeyboardHandler()) {
+        for (int code = 1; code < 256; ++code) {
+            CefKeyEvent down, up;
+            down.windows_key_code = up.windows_key_code = code;
+            down.type = KEYEVENT_RAWKEYDOWN;
+            up.type = KEYEVENT_KEYUP;
+            if (AskKey(keyboard, browser, down) || AskKey(keyboard, browser, up))
+                policy["keys"].append(code);
+        }
+    }
+    policy["menu"] = Json::Value(Json::objectValue);
+    auto menus = client->GetContextMenuHandler();
+    for (const MenuKind& kind : MenuKinds()) {
+        CefRefPtr<CefMenuModel> model = MenuOf(kind);
+        if (menus) {
+            CefRefPtr<CefContextMenuParams> params = new CefContextMenuParams();
+            menus->OnBeforeContextMenu(browser, browser ? browser->GetMainFrame() : nullptr, params,
+                                       model);
+        }
+        Json::Value& left = policy["menu"][kind.name];
+        left = Json::Value(Json::arrayValue);
+        for (size_t i = 0; i < model->GetCount(); ++i) {
+            const int id = model->GetCommandIdAt(i);
+            if (id < 0) continue;
+            left.append(id);
+            policy["labels"][std::to_string(id)] = model->GetLabel(id).ToString();
+        }
+    }
+    bool refused = false;
+    if (auto drags = client->GetDragHandler()) {
+        CefRefPtr<CefDragData> data = CefDragData::Create();
+        data->AddFile("file", "file");
+        refused = drags->OnDragEnter(browser, data, DRAG_OPERATION_EVERY);
+    }
+    policy["drag"] = refused;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_policies[client.get()] = {client, policy};
+}
+
+std::string For(CefRefPtr<CefClient> client) {
+    Json::StreamWriterBuilder compact;
+    compact["indentation"] = "";
+    std::string script = kScript;
+    Replace(script, "__POLICY__", Json::writeString(compact, PolicyOf(client)));
+    Replace(script, "__BINDING__", kBinding);
+    return script;
+}
+
+void Install(DevToolsPipe& pipe, const std::string& sessionId, CefRefPtr<CefClient> client) {
+    Json::Value binding;
+    binding["name"] = kBinding;
+    pipe.Send("Runtime.addBinding", binding, sessionId);
+    Json::Value script;
+    script["source"] = For(client);
+    script["runImmediately"] = true;
+    pipe.Send("Page.addScriptToEvaluateOnNewDocument", script, sessionId);
+}
+
+bool Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const std::string& sessionId,
+           const Json::Value& params) {
+    if (params["name"].asString() != kBinding) return false;
+    const std::string payload = params["payload"].asString();
+    Json::Value report;
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (payload.size() > kMaxReport ||
+        !reader->parse(payload.data(), payload.data() + payload.size(), &report, nullptr) ||
+        !report.isObject() || !report["e"].isString())
+        return true;  // not a report the script makes
+    const std::string kind = report["e"].asString();
+    CefRefPtr<ChromiumFrame> frame = browser->MainFrame();
+    CallingContext caller;
+    if (engine->Contexts().Find(sessionId, params["executionContextId"].asInt(), caller))
+        if (auto found = browser->FindFrame(caller.frameId)) frame = found;
+    CefRefPtr<CefClient> client = browser->GetClient();
+    if (kind == "key") {
+        const int code = report.get("code", 0).asInt();
+        const bool up = report.get("up", false).asBool();
+        // The station reads the keyboard's state (its poll of F1, the function keys): on this
+        // platform the page's keys are the keyboard.
+        win32::SetKeyDown(code, !up);
+        const uint32_t mods =
+            report.get("mods", 0).asUInt() & (kShift | kControl | kAlt | kCommand);
+        engine->Post(TID_UI, [browser, client, code, up, mods] {
+            auto keyboard = client ? client->GetKeyboardHandler() : nullptr;
+            if (!keyboard || browser->Closed()) return;
+            CefKeyEvent event;
+            event.type = up ? KEYEVENT_KEYUP : KEYEVENT_RAWKEYDOWN;
+            event.windows_key_code = code;
+            event.modifiers = mods;
+            // Only the keys the handler takes are noted: the others may be what a person types.
+            if (AskKey(keyboard, browser, event) && !up)
+                QX_LOG("A key (%d) was swallowed by the client of browser %d.", code,
+                       browser->GetIdentifier());
+        });
+    } else if (kind == "blur") {
+        win32::ReleaseAllKeys();  // keys let go outside the page are never reported up
+    } else if (kind == "menu") {
+        const std::string menuKind = report.get("kind", "page").asString();
+        const int x = report.get("x", 0).asInt(), y = report.get("y", 0).asInt();
+        const std::string link = report.get("link", "").asString();
+        engine->Post(TID_UI, [browser, client, frame, menuKind, x, y, link] {
+            auto menus = client ? client->GetContextMenuHandler() : nullptr;
+            if (!menus || browser->Closed()) return;
+            for (const MenuKind& k : MenuKinds()) {
+                if (menuKind != k.name) continue;
+                CefRefPtr<CefMenuModel> model = MenuOf(k);
+                CefRefPtr<CefContextMenuParams> where =
+                    new CefContextMenuParams(x, y, link, frame ? frame->GetURL().ToString() : "");
+                menus->OnBeforeContextMenu(browser, frame, where, model);
+                QX_LOG("The context menu of browser %d: its client leaves %zu of %zu commands.",
+                       browser->GetIdentifier(), model->GetCount(), k.items.size());
+            }
+        });
+    } else if (kind == "drag") {
+        std::string file;
+        for (const auto& name : report["files"])
+            if (name.isString() && file.empty()) file = name.asString();
+        if (file.empty() && report.get("file", false).asBool()) file = "file";
+        const std::string link = report.get("link", "").asString();
+        engine->Post(TID_UI, [browser, client, file, link] {
+            auto drags = client ? client->GetDragHandler() : nullptr;
+            if (!drags || browser->Closed()) return;
+            CefRefPtr<CefDragData> data = CefDragData::Create();
+            if (!file.empty()) data->AddFile(file, file);
+            if (!link.empty()) data->SetLinkURL(link);
+            if (drags->OnDragEnter(browser, data, DRAG_OPERATION_EVERY))
+                QX_LOG("A drag into browser %d was refused by its client.",
+                       browser->GetIdentifier());
+        });
+    }
+    return true;
+}
+
+}  // namespace chromium_engine::DocumentScript

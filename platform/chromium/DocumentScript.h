@@ -1,0 +1,47 @@
+#pragma once
+// Keys, the context menu and drags in the documents of the station's browsers. Chromium's
+// DevTools protocol has no callbacks for these that a client can answer, so a script installed
+// in every document before the page's own scripts takes the events first: it applies the
+// client handler's answers at once (a page's event cannot wait for the station) and reports
+// each event through a one-way binding, which delivers it to the same handler methods the
+// engine layer names (OnPreKeyEvent/OnKeyEvent, OnBeforeContextMenu, OnDragEnter).
+//
+// The answers the script applies are the handler's own, asked once per client when its first
+// browser is made (Learn): for every key code, for the standard menus of a page, an editable
+// field and a selection, and for a file dragged in. Chromium's own context menu is never shown
+// (it offers more than the handler allows, and cannot be edited from here): the commands the
+// handler leaves that a page can carry out (reload, print, the editing commands) are offered
+// in a small menu of the script's own; a menu the handler leaves empty shows nothing.
+//
+// The same script reads a Blob body that the page uploads to the movie scheme into memory
+// before it goes (Chromium hands a paused request's body over only when it is held in memory)
+// and keeps the movie uploads of a document in the order the page made them.
+
+#include <string>
+
+#include <json/json.h>
+
+#include "cef/CefClient.h"
+
+namespace chromium_engine {
+
+class ChromiumEngine;
+class ChromiumBrowser;
+class DevToolsPipe;
+
+namespace DocumentScript {
+extern const char kBinding[];  // the binding the script reports through
+
+// Asks the client's handlers for the answers its documents apply (UI thread). Once per client.
+void Learn(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client);
+// The script for the documents of the client's browsers, with the answers learned for it.
+std::string For(CefRefPtr<CefClient> client);
+// Installs the binding and the script in a target's session, ahead of its documents.
+void Install(DevToolsPipe& pipe, const std::string& sessionId, CefRefPtr<CefClient> client);
+// A Runtime.bindingCalled of the session (reader thread): true when it is the script's report,
+// which then goes to the browser's client handler on the UI thread.
+bool Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const std::string& sessionId,
+           const Json::Value& params);
+}  // namespace DocumentScript
+
+}  // namespace chromium_engine
