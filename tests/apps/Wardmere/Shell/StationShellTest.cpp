@@ -35,6 +35,7 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Robot/AdvancedControls.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
+#include "apps/Wardmere/Robot/ContactListUtils.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
 #include "apps/Wardmere/Robot/CustomJoystickPage.h"
 #include "apps/Wardmere/Robot/HandsetDialog.h"
@@ -618,6 +619,29 @@ TEST_F(StationTest, TheFrameReportsTheViewsCentringOffsets) {
     station_utilities::GetSavedMainWindowPosition(x, y);
     EXPECT_GE(x, 0);
     EXPECT_GE(y, 0);
+}
+
+// A connect request while a popup is open closes the popup and waits for it: the request runs
+// again behind the close.
+TEST_F(StationTest, AConnectRequestClosesAnOpenPopupFirst) {
+    Start();
+    LogCapture log;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ConnectRequestPopup";
+    RegisterClassA(&wc);
+    HWND popup = CreateWindowExA(0, "ConnectRequestPopup", "popup", WS_POPUP | WS_VISIBLE, 0, 0,
+                                 100, 100, g_mainFrameHwnd, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(popup);
+    auto request = std::make_unique<PendingConnectionRequest>();
+    request->target = "ROBOT-5";
+    request->valid = true;
+    ASSERT_TRUE((MessagePayloads::Process().Post<PendingConnectionRequest, int>(
+        g_mainFrameHwnd, WM_CONNECT_TO_OFFICIAL_NAME, std::move(request), nullptr)));
+    EXPECT_TRUE(TestSurface::PumpUntil(
+        [&] { return log.Count("Got WM_CONNECT_TO_OFFICIAL_NAME message") == 2; },
+        std::chrono::seconds(5)));
+    EXPECT_FALSE(IsWindow(popup));
 }
 
 TEST_F(StationTest, HeartbeatDisconnectsOnlyAfterTenSecondsOfSilence) {
