@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Cindral/QxSystemConfig.h"
@@ -37,15 +38,17 @@ public:
     std::filesystem::path GetSaveMediaDirectoryPath() const;
     void SetSaveMediaDirectoryPath(const std::string& path);
 
-    // Whether this installation allows multi-party sessions, the live-help chat after sign-in
-    // and the technical-support chat; all false until the installation's configuration turns
-    // them on.
+    // Whether this installation allows multi-party sessions (false until set), the live-help
+    // chat after sign-in and the technical-support chat. The two chats are provisioned by the
+    // installation: [System] AllowLiveHelp and AllowLiveChat (0/1) of the main INI file, read
+    // at each question (false when missing); a value set here overrides the file
+    // (QxHelmsteadConfigSupport.cpp).
     bool AllowPluriSence() const { return m_allowPluriSence; }
     void SetAllowPluriSence(bool allow) { m_allowPluriSence = allow; }
-    bool AllowLiveHelp() const { return m_allowLiveHelp; }
-    void SetAllowLiveHelp(bool allow) { m_allowLiveHelp = allow; }
-    bool AllowLiveChat() const { return m_allowLiveChat; }
-    void SetAllowLiveChat(bool allow) { m_allowLiveChat = allow; }
+    bool AllowLiveHelp() const;
+    void SetAllowLiveHelp(bool allow);
+    bool AllowLiveChat() const;
+    void SetAllowLiveChat(bool allow);
 
     // The signed-in user as the station shows and reports them; set after each sign-in (UI
     // thread), read by the fleet monitor's threads, hence the lock.
@@ -63,14 +66,14 @@ public:
 private:
     bool m_allowShowUserGuide = true;     // UI thread
     bool m_allowShowReleaseNotes = true;  // UI thread
-    mutable std::mutex m_settingsMutex;   // guards the four settings below
+    mutable std::mutex m_settingsMutex;   // guards the four switches and the two chats below
     bool m_launchCaredeckInSepBrowser = false;
     bool m_modernUiAlternativeVariant = false;
     bool m_saveMediaAutomatically = false;
     std::filesystem::path m_saveMediaDirectoryPath;
     bool m_allowPluriSence = false;
-    bool m_allowLiveHelp = false;
-    bool m_allowLiveChat = false;
+    std::optional<bool> m_allowLiveHelp;  // unset: the provisioned value
+    std::optional<bool> m_allowLiveChat;
     mutable std::mutex m_userMutex;  // guards the two user names
     std::string m_userDisplayName;
     std::string m_fms2Username;

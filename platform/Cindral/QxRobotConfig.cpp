@@ -28,6 +28,11 @@ void ReadNumber(const QxDOM& dom, const char* name, T& value) {
     if (end != text.c_str() && *end == '\0' && number >= 0 && number <= 100000)
         value = static_cast<T>(number);
 }
+// A text element; an empty one keeps the previous (default) text.
+void ReadText(const QxDOM& dom, const char* name, std::string& value) {
+    std::string text;
+    if (dom.getNodeText(name, text, false) && !text.empty()) value = text;
+}
 }  // namespace
 
 bool QxRobotConfig::parse(const QxDOM* dom) {
@@ -48,6 +53,9 @@ bool QxRobotConfig::parse(const QxDOM* dom) {
     ReadFlag(*dom, "strokeImages", m_strokeImages);
     ReadFlag(*dom, "audioAdvancedControlTab", m_audioTab);
     ReadFlag(*dom, "pellor", m_pellor);
+    ReadText(*dom, "mainMikeName", m_mainMikeName);
+    ReadText(*dom, "auxMikeName", m_auxMikeName);
+    ReadText(*dom, "lineInType", m_lineInType);
     // <device><name>...</name><config>...</config></device>, in the robot's order; a device
     // element without one of the two adds only the other (the lists are paired by position).
     std::vector<QxDOM::ChildTexts> devices;

@@ -35,8 +35,9 @@ public:
     // "steerableHead", "homing", "camera1", "camera2", "qxhCamera", "videoBrightness",
     // "volumeControl", "sharedMainCamera", "strokeImages", "audioAdvancedControlTab", "pellor"
     // (text "1"/"true" set them), "ekoDefaultGain", "criticalBatteryLevel",
-    // "warningBatteryLevel", "modelField" (integers), and the "device" elements (children
-    // "name" and "config"). Missing elements keep the values. False for a null DOM.
+    // "warningBatteryLevel", "modelField" (integers), the audio-line texts "mainMikeName",
+    // "auxMikeName" and "lineInType" (empty ones keep the defaults), and the "device" elements
+    // (children "name" and "config"). Missing elements keep the values. False for a null DOM.
     bool parse(const QxDOM* dom);
     // One log text each, for the session start's log.
     std::string printCapabilities() const;

@@ -72,13 +72,33 @@ bool Farrowby::HasPacketReceptionBegun() const {
 }
 
 void Farrowby::ShutDown(bool keepForReconnect) {
+    m_shuttingDown = true;
     StopPlayer();
+    std::function<void()> during;
+    {
+        std::lock_guard lock(m_mutex);
+        Record("ShutDown", keepForReconnect);
+        during = m_duringShutDown;
+    }
+    // Outside the lock: what runs meanwhile may ask the engine.
+    if (during) during();
+    {
+        std::lock_guard lock(m_mutex);
+        m_initialized = false;
+        m_packetReceptionBegun = false;
+        m_audioQueue.clear();
+        m_partialFrameBytes = 0;
+    }
+    m_shuttingDown = false;
+}
+
+bool Farrowby::IsShuttingDown() const {
+    return m_shuttingDown;
+}
+
+void Farrowby::SimulateDuringShutDown(std::function<void()> during) {
     std::lock_guard lock(m_mutex);
-    Record("ShutDown", keepForReconnect);
-    m_initialized = false;
-    m_packetReceptionBegun = false;
-    m_audioQueue.clear();
-    m_partialFrameBytes = 0;
+    m_duringShutDown = std::move(during);
 }
 
 void Farrowby::OneTimeFinalizeM5T() {

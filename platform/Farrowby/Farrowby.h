@@ -42,7 +42,10 @@ public:
     // Life cycle.
     bool IsInitialized() const;
     bool HasPacketReceptionBegun() const;
+    // Stops the session's media. While it runs the engine reports itself shutting down: the
+    // video program still reports the cameras the engine lets go, and those are not removals.
     void ShutDown(bool keepForReconnect);
+    bool IsShuttingDown() const;
     void OneTimeFinalizeM5T();
 
     // Setters with the page's values.
@@ -242,6 +245,9 @@ public:
     void SimulatePacketReceived();  // a packet arrives now
     std::uint64_t PlayedSampleCount() const;
     void SimulateMicVolume(int volume);  // the level the microphone reports
+    // Runs while ShutDown is shutting the engine down (what the video program does meanwhile);
+    // empty: nothing.
+    void SimulateDuringShutDown(std::function<void()> during);
     static constexpr int kSampleRate = 16000;
     static constexpr int kPlayerPeriodMs = 20;
 
@@ -257,6 +263,8 @@ private:
     mutable std::mutex m_mutex;  // guards everything below; UI and audio threads
     std::vector<FarrowbyCall> m_calls;
     bool m_initialized = false;
+    std::atomic<bool> m_shuttingDown{false};
+    std::function<void()> m_duringShutDown;
     bool m_packetReceptionBegun = false;
     bool m_localVideoMute = false;
     int m_remoteVolume = 50;

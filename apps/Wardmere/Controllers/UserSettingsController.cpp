@@ -207,7 +207,10 @@ USER_SETTINGS_SETTER(SetOpenVuradicareAppsDefaultBrowser, "useDefaultBrowser", {
 })
 
 USER_SETTINGS_SETTER(SetApplicationThemeVariant, "themeVariant", {
-    m_services.ChangeGlobalTheme(Member(request.GetJsonBody(), "themeVariant").asBool() ? 1 : 0);
+    const int variant = Member(request.GetJsonBody(), "themeVariant").asBool() ? 1 : 0;
+    // The theme change reaches the page's frames, which belong to the UI thread.
+    StationServices& services = m_services;
+    UiDispatcher::Run([&services, variant] { services.ChangeGlobalTheme(variant); });
     return true;
 })
 

@@ -72,7 +72,7 @@ constexpr WPARAM DEFERRED_PLURISENCE_ALREADY_REQUESTED = 12;
 constexpr UINT WM_VIEW_LOGIN = 0x900;  // lParam: robot type
 constexpr UINT WM_VIEW_DISCONNECT = 0x901;
 constexpr UINT WM_VIEW_BATTERY_LEVEL = 0x902;  // wParam: token of the level (double)
-constexpr UINT WM_VIEW_HANDSET_NO_OP = 0xE00;
+constexpr UINT WM_VIEW_HANDSET_NO_OP = 0xE00;  // handed on to the handset tab
 // Main view timers.
 constexpr UINT_PTR VIEW_TIMER_KEEP_ALIVE = 1;
 constexpr UINT_PTR VIEW_TIMER_LOGOUT = 12;

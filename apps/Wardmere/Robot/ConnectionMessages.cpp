@@ -65,6 +65,11 @@ void OnConnectToOfficialName(std::unique_ptr<PendingConnectionRequest> request,
     QX_LOG("%s", "Got WM_CONNECT_TO_OFFICIAL_NAME message\n");
     if (Gallwent::Inst().IsConnected()) return;  // the request is freed
     if (!request) return;
+    if (links.closeLastActivePopup()) {
+        MessagePayloads::Process().Post<PendingConnectionRequest, int>(
+            links.mainFrame, WM_CONNECT_TO_OFFICIAL_NAME, std::move(request), nullptr);
+        return;
+    }
     ContactListUtils::SetPendingConnection(*request);
     request.reset();
     ContactListWindow* window = ContactList(links);
@@ -176,7 +181,8 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
     SetChatParameters(outboundResult, outboundResult.remoteName, outboundResult.sipSessionId,
                       links);
     FlushFailurePosts();
-    links.maybeShowUpdateDialog();
+    // Only an update the updater has reported waits for this moment; none, no prompt.
+    if (links.updatePending()) links.maybeShowUpdateDialog();
 }
 
 void OnSessionDone(std::unique_ptr<SessionResult> result, const ConnectionFrameLinks& links) {

@@ -44,8 +44,12 @@ struct ConnectionFrameLinks : LinkSet {
     WM_LINK(void(), sendLogMonitorSessionStart);  // log-monitor request 7
     WM_LINK(void(), clearKeepAliveSessionFlag);
     WM_LINK(void(), sendPriorityNotification);
+    WM_LINK(bool(), updatePending);  // the updater reported an update not yet offered
     WM_LINK(void(), maybeShowUpdateDialog);
     WM_LINK(void(bool skipWizard, bool), connectToEndpoint);  // WardmereApp::OnConnectToEndpoint
+    // Sends WM_CLOSE to the frame's last active popup (not a tool window) and answers true when
+    // there was one: a connect request waits until it has closed.
+    WM_LINK(bool(), closeLastActivePopup);
     // Session end, in order.
     WM_LINK(void(), resetRobotState);
     WM_LINK(void(), stopStethoscopeSession);
@@ -61,7 +65,8 @@ struct ConnectionFrameLinks : LinkSet {
 };
 
 namespace ConnectionMessages {
-// WM_CONNECT_TO_OFFICIAL_NAME (after the frame has closed a popup and reposted, if it had one).
+// WM_CONNECT_TO_OFFICIAL_NAME. With a popup open the popup is closed and the request posted
+// again behind it, so it starts once the popup is gone.
 void OnConnectToOfficialName(std::unique_ptr<PendingConnectionRequest> request,
                              const ConnectionFrameLinks& links);
 // WM_CONNECT_TO_SERIAL_NUMBER: posts the request to the frame; false when the post failed (the

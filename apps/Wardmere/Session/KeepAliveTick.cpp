@@ -37,7 +37,7 @@ bool KeepAliveTick::KeyDown(int key) {
 }
 
 bool KeepAliveTick::Has(int tab) {
-    return m_view.advancedControlsTab() == tab;
+    return m_view.hasAdvancedControlsTab(tab);
 }
 
 void KeepAliveTick::CheckUserGuideHotKey() {

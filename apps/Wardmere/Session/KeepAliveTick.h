@@ -47,7 +47,7 @@ public:
         WM_LINK(bool(), mainFrameExists);
         WM_LINK(bool(), mainViewExists);
         WM_LINK(bool(), dualVideo);                   // MainView::GetDualVideo
-        WM_LINK(int(), advancedControlsTab);          // the panel's tab; -1 without a panel
+        WM_LINK(bool(int tab), hasAdvancedControlsTab);  // the panel has that tab (a window)
         WM_LINK(int(), activeDualVideoCamera);        // AuxVideoDialog::GetActiveDualVideoCamera
         WM_LINK(int(int view), selectedVideoSource);  // the aux tab's source for view 0/1
         WM_LINK(int(), remoteCameraIndex);            // MainFrame::m_remoteCameraIndex

@@ -158,6 +158,8 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     const SessionMasks masks =
         ComputeSessionMasks(robotType, privileges, m_robotConfig.HasVideoBrightness(),
                             m_robotConfig.HasVolumeControl());
+    // The meter starts empty until the network tab measures; a multi-party guest has no meter.
+    if (!(result.spPluriSenceInfo && result.spPluriSenceInfo->role == 2)) m_frame.zeroWifiMeter();
     WriteKZNetworkType();
     m_frame.logSaveMediaEncryptedSetting();
     QX_LOG("%s", "Starting video app");

@@ -94,6 +94,7 @@ public:
         WM_LINK(void(UINT_PTR timerId), killViewTimer);
         WM_LINK(void(), clearFirstHeartbeat);
         WM_LINK(void(bool guest), createAdvancedControls);
+        WM_LINK(void(), zeroWifiMeter);  // the network tab's Wi-Fi meter to 0 (when there is one)
         WM_LINK(void(), afterEngineStart);  // the aux tab: shared camera, queued commands
         WM_LINK(void(), logSaveMediaEncryptedSetting);
         WM_LINK(void(bool inSession), setInSession);

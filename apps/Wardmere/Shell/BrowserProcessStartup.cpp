@@ -25,6 +25,7 @@
 #include "Cindral/QxUtil.h"
 #include "Cindral/ShareData.h"
 #include "Gallwent/Gallwent.h"
+#include "Gallwent/GallwentProxy.h"
 #include "Hobrin/Hobrin.h"
 #include "Hobrin/MonitorEvaluation.h"
 #include "Kestwin/CefProxyUtils.h"
@@ -335,7 +336,8 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
 
     QX_LOG("%s", "Calling DoLoginAndFinishInitialization()");
     const bool result = DoLoginAndFinishInitialization();
-    if (!result) Gallwent::Shutdown();
+    // A start that cannot sign in leaves no SIP side behind.
+    if (!result) GallwentProxy::Inst().Shutdown();
     QX_LOG("Return. result=%d", result ? 1 : 0);
     return result ? TRUE : FALSE;
 }
@@ -474,6 +476,8 @@ void WardmereApp::FinishBrowserProcessExit() {
     // and the helper programs' pipes (RestartRequest.cpp, Hobrin, Brisolt).
     if (m_cefInitialized) RelaunchOrForgetCookies();
     HttpUtils::WaitForPendingRequests();
+    // The SIP proxy goes once no request of the station can still use it.
+    GallwentProxy::Destroy();
     QX_LOG("%s", "Closing FMS");
     Hobrin::Shutdown();
     LogMonMessagingClient::Destroy();

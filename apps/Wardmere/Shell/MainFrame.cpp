@@ -20,6 +20,7 @@
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Session/StationUtilities.h"
 #include "apps/Wardmere/Shell/ProxyServerDialog.h"
 #include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
 #include "apps/Wardmere/Shell/UpdatePrompt.h"
@@ -49,8 +50,6 @@ constexpr size_t kIniBuffer = 1024;
 constexpr const char* kSystemSection = "System";
 constexpr UINT kUpdaterFrameCreated = 3;
 
-POINT g_fallbackPosition{0, 0};
-
 LONG Width(const RECT& r) {
     return r.right - r.left;
 }
@@ -71,10 +70,6 @@ void RaiseTrackEvent(const char* tag) {
 }
 
 }  // namespace
-
-POINT GetMainWindowFallbackPosition() {
-    return g_fallbackPosition;
-}
 
 BEGIN_MESSAGE_MAP(MainFrame, QXHFrameWnd)
 ON_WM_CREATE()
@@ -142,10 +137,7 @@ END_MESSAGE_MAP()
 MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks)
     : m_pFms2PostDataCallbacks(callbacks),
       m_pScreenShareBorderMgr(std::make_shared<ScreenShareBorderMgr>()) {
-    GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
-    m_pSipStateObserver =
-        std::make_unique<SipStateObserverKZ>(sip ? sip->GetSipGallwent() : nullptr);
-    m_pNetworkStatusInfoObserver = std::make_unique<NetworkStatusInfoObserver>();
+    AttachSipObservers();
     unsigned long color = 0;
     if (IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
                             "BackgroundFillColorOverride", &color, 0ul, kIniBuffer))
@@ -155,6 +147,15 @@ MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks)
 MainFrame::~MainFrame() {
     DeleteObservers();
     if (theApp.m_pMainWnd == this) theApp.m_pMainWnd = nullptr;
+}
+
+void MainFrame::AttachSipObservers() {
+    // The old ones detach from the retired model first.
+    DeleteObservers();
+    GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
+    m_pSipStateObserver =
+        std::make_unique<SipStateObserverKZ>(sip ? sip->GetSipGallwent() : nullptr);
+    m_pNetworkStatusInfoObserver = std::make_unique<NetworkStatusInfoObserver>();
 }
 
 void MainFrame::SipStateObserverKZ::Update(Subject* subject) {
@@ -202,7 +203,8 @@ int MainFrame::OnCreate(LPCREATESTRUCT cs) {
     RECT element = theApp.GetUIManager().GetElementRect(kMainAreaElement, 1, false);
     const LONG dx = std::max<LONG>(0, (Width(client) - Width(element)) / 2);
     const LONG dy = std::max<LONG>(0, (Height(client) - Height(element)) / 2);
-    g_fallbackPosition = POINT{dx, dy};
+    // The wizard places itself by these offsets while no main frame exists.
+    station_utilities::SetSavedMainWindowPosition(static_cast<int>(dx), static_cast<int>(dy));
     element = RECT{element.left + dx, element.top + dy, element.right + dx, element.bottom + dy};
     if (!m_view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, element, this,
                        AFX_IDW_PANE_FIRST))

@@ -141,6 +141,10 @@ public:
     bool ShouldWaitForBrowserToClose();
     // The crash handling's step before it closes the station: the frame's observers go.
     void DeleteObservers();
+    // Watches the SIP side that exists now (its state and network status). A SIP side replaced
+    // by sign-out or the wizard's network test is retired with its model: run after each
+    // replacement, or the public-address events stop.
+    void AttachSipObservers();
     // The login flow's sign-out marks (LoginFlow::Host).
     bool IsSignOutInProgress() const { return m_signOutInProgress; }
     void SetSignOutInProgress(bool inProgress) { m_signOutInProgress = inProgress; }
@@ -294,6 +298,3 @@ private:
 
     DECLARE_MESSAGE_MAP()
 };
-
-// The fallback main-window position reported while no frame exists (set by OnCreate).
-POINT GetMainWindowFallbackPosition();

@@ -28,6 +28,7 @@
 #include "apps/Wardmere/Robot/DeviceTypeDisplayName.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Robot/RobotConnectWindow.h"
 #include "apps/Wardmere/Robot/StethoscopeShellSteps.h"
 #include "apps/Wardmere/Robot/StrokeEntryDlg.h"
@@ -47,6 +48,7 @@
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "sharedportable/SensorSystemKZ.h"
+#include "win32/Popups.h"
 #include "win32/Window.h"
 
 namespace {
@@ -148,9 +150,19 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     };
     links.clearKeepAliveSessionFlag = [] { ClearPluginReminderFlags(); };
     links.sendPriorityNotification = [this] { SendPriorityNotification(); };
+    links.updatePending = [this] { return GetUpdatePrompt().IsUpdatePending(); };
     links.maybeShowUpdateDialog = [this] { MaybeShowUpdateDialog(); };
     links.connectToEndpoint = [](bool skipWizard, bool unused) {
         theApp.OnConnectToEndpoint(skipWizard, unused);
+    };
+    links.closeLastActivePopup = [this] {
+        const HWND popup = ::GetLastActivePopup(m_hWnd);
+        if (!popup || popup == m_hWnd) return false;
+        const auto style = static_cast<DWORD>(::GetWindowLongA(popup, GWL_STYLE));
+        const auto extended = static_cast<DWORD>(::GetWindowLongA(popup, GWL_EXSTYLE));
+        if (!(style & WS_POPUP) || (extended & WS_EX_TOOLWINDOW)) return false;
+        ::SendMessageA(popup, WM_CLOSE, 0, 0);
+        return true;
     };
     links.resetRobotState = [] { theApp.ResetRobotState(); };
     links.stopStethoscopeSession = [] { StethoscopeShellSteps::OnSessionDone(); };
@@ -238,6 +250,10 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.killViewTimer = [this](UINT_PTR id) { m_view.KillTimer(id); };
     frame.clearFirstHeartbeat = [] { g_firstHeartbeatDone = false; };
     frame.createAdvancedControls = [](bool guest) { panel_steps::CreatePanel(guest); };
+    frame.zeroWifiMeter = [] {
+        using namespace advanced_controls;
+        if (auto* tab = FindTabAs<NetworkWnd>(kNetworkTab)) tab->SetWifiMeter(0);
+    };
     frame.afterEngineStart = [] { panel_steps::AfterEngineStart(); };
     frame.logSaveMediaEncryptedSetting = [] { theApp.LogSaveMediaEncryptedSetting(); };
     frame.setInSession = [this](bool inSession) { SetInSession(inSession); };
@@ -254,7 +270,8 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
         m_view.DestroyAdvancedControls();
         m_view.SetVisibleControls(false, -1);
         ResetVideoMessageCounter();
-        if (ContactListWindow* window = GetContactListWindow()) window->ResetRobotConnectWindow();
+        // The robot-connect window is left alone here: an automatic reconnection shows a new
+        // one, and a failed session's outcome makes one when there is none.
     };
     frame.resetStep = [this] { m_videoProgram->ResetStep(); };
     frame.resetControllerBlackboard = [] {
@@ -266,9 +283,14 @@ SessionController::Frame MainFrame::MakeSessionFrame() {
     frame.clearKeepAliveFlags = [] { ClearPluginReminderFlags(); };
     frame.saveUserPreferences = [] { g_userPreferences.save(); };
     frame.startLogoutTimer = [this] { m_view.startLogoutTimer(); };
+    // A connect-window object whose window was never made (a failed session's outcome) does
+    // not count: the reconnection's cancel reaches the page only through a made window.
     frame.showRobotConnectWindow = [] {
         ContactListWindow* window = GetContactListWindow();
-        if (window && !window->GetConnectDialog()) window->ShowRobotConnectWindow();
+        if (!window) return;
+        RobotConnectWindow* dialog = window->GetConnectDialog();
+        if (!dialog || !dialog->GetSelfCwnd() || !dialog->GetSelfCwnd()->GetSafeHwnd())
+            window->ShowRobotConnectWindow();
     };
     frame.showConnectionFailed = [](const SessionResult& result) {
         ContactListWindow* window = GetContactListWindow();
@@ -325,7 +347,7 @@ VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
     };
     // The audio/video wizard and the local video-device list (message 52, error code 16).
     av_wizard::LinkVideoProgram(frame);
-    frame.engineShuttingDown = NotBuiltYet<bool()>("the media engine's shut-down state");
+    frame.engineShuttingDown = [] { return theApp.GetFarrowby().IsShuttingDown(); };
     frame.runInMainFrame = [](const std::string& script) {
         CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
         CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
@@ -348,8 +370,7 @@ void MainFrame::OnVideoProgramFrameCode(int code, int value) {
     switch (code) {
         case 24:
             m_view.sendVideoSizes(value > 0 ? 1 : 0);
-            m_view.SetDualVideo(value > 0);
-            Outputs().Call(value == 1 ? "forcedDualVideo(true);" : "forcedLeaveDualVideo();");
+            m_view.SetDualVideo(value > 0);  // the page call follows in the video-program handler
             break;
         case 30:
             SetFullScreenMode(false, false);

@@ -63,6 +63,12 @@ public:
     void SetAutoLogoutMinutes(unsigned minutes) override { theApp.SetAutoLogoutMinutes(minutes); }
 };
 
+class ClearAuthCredCallback : public CefCompletionCallback {
+public:
+    void OnComplete() override { QX_LOG("%s", "HTTP Auth Credentials Cleared."); }
+    IMPLEMENT_REFCOUNTING(ClearAuthCredCallback);
+};
+
 class FrameLoginFlowHost : public LoginFlow::Host {
 public:
     explicit FrameLoginFlowHost(MainFrame& frame) : m_frame(frame) {}
@@ -82,7 +88,11 @@ public:
     bool HasMainBrowserHandler() override { return theApp.GetMainBrowserHandler() != nullptr; }
     void EndAudioVideoWizardIfActive() override { av_wizard::EndAudioVideoWizardIfActive(); }
     void DetachFleetCallbacks() override { theApp.GetFleetCallbacks().Detach(); }
-    void AttachFleetCallbacks() override { theApp.AttachFleetCallbacks(); }
+    // Runs right after the SIP side was replaced: the frame's observers follow it too.
+    void AttachFleetCallbacks() override {
+        theApp.AttachFleetCallbacks();
+        m_frame.AttachSipObservers();
+    }
     void DeleteContactList() override {
         if (g_pMainView) g_pMainView->DestroyContactListWindow();
     }
@@ -102,10 +112,15 @@ public:
             SignInWindow::NavigateMainBrowser(main->GetMainFrame(),
                                               BuildAppPageUrl("/index.html#!/signedOut"));
     }
+    // The main browser's own request context: main frame, its browser, its host, its context.
     bool ClearHttpAuthCredentials() override {
-        CefRefPtr<CefRequestContext> context = CefRequestContext::GetGlobalContext();
+        CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
+        CefRefPtr<CefFrame> frame = main ? main->GetMainFrame() : nullptr;
+        CefRefPtr<CefBrowser> browser = frame ? frame->GetBrowser() : nullptr;
+        CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
+        CefRefPtr<CefRequestContext> context = host ? host->GetRequestContext() : nullptr;
         if (!context) return false;
-        context->ClearHttpAuthCredentials(nullptr);
+        context->ClearHttpAuthCredentials(new ClearAuthCredCallback);
         return true;
     }
     void DismissSaveMediaPrompt() override { CancelUnsavedMediaCheck(); }

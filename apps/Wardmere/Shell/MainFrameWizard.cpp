@@ -30,9 +30,10 @@ av_wizard::Frame WizardFrame(MainFrame& mainFrame) {
                                    ? theApp.m_pFMS2UserAuth->GetEnterpriseDomain()
                                    : std::string());
     };
-    frame.restartSip = [] {
+    frame.restartSip = [&mainFrame] {
         Gallwent::Shutdown();
         GallwentProxy::Reallocate();
+        mainFrame.AttachSipObservers();
     };
     frame.attachFleetCallbacks = [] { theApp.AttachFleetCallbacks(); };
     frame.ReportUnconnected();

@@ -12,6 +12,8 @@
 #include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
 #include "apps/Wardmere/Session/KeepAliveTick.h"
+#include "apps/Wardmere/Session/VideoCallHeartbeat.h"
+#include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/WebHost/VixaReferenceHelpManager.h"
 
 #include <algorithm>
@@ -43,6 +45,7 @@ ON_WM_SETFOCUS()
 ON_MESSAGE(WM_VIEW_LOGIN, &MainView::OnLogin)
 ON_MESSAGE(WM_VIEW_DISCONNECT, &MainView::OnDisconnect)
 ON_MESSAGE(WM_VIEW_BATTERY_LEVEL, &MainView::OnBatteryLevel)
+ON_MESSAGE(WM_VIEW_HANDSET_NO_OP, &MainView::OnHandsetNoOp)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
@@ -121,6 +124,9 @@ int MainView::OnCreate(LPCREATESTRUCT cs) {
     SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
     SystemParametersInfoA(SPI_GETSCREENSAVETIMEOUT, 0, &m_savedScreenSaverTimeout, 0);
     SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, 0, nullptr, 0);
+    // The page's sign-out stops the automatic sign-out first (page functions run on this
+    // thread), so it cannot sign the station out a second time later.
+    SignInComponents::SetStopAutoLogoutTimer([this] { KillTimer(kLogoutTimer); });
     return 0;
 }
 
@@ -128,6 +134,7 @@ void MainView::OnDestroy() {
     SetThreadExecutionState(ES_CONTINUOUS);
     SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, static_cast<UINT>(m_savedScreenSaverTimeout),
                           nullptr, 0);
+    SignInComponents::SetStopAutoLogoutTimer(nullptr);
     KillTimer(kKeepAliveTimer);
     DestroyAdvancedControls();
     DestroyContactListWindow();
@@ -171,8 +178,10 @@ void MainView::StartKeepAliveTimer() {
         view.sendPtzCommand = [](int camera, int command) {
             theApp.SendRobotPTZCommandMessage(camera, command, "");
         };
-        // The tick asks only whether the auxiliary-video tab is there.
-        view.advancedControlsTab = [this] { return AuxVideoTab() ? 1 : -1; };
+        // The tick asks for the network tab (its meter) and the auxiliary-video tab.
+        view.hasAdvancedControlsTab = [](int tab) {
+            return advanced_controls::FindTab(tab) != nullptr;
+        };
         view.activeDualVideoCamera = [this] {
             AuxVideoDialog* tab = AuxVideoTab();
             return tab ? static_cast<int>(tab->GetActiveDualVideoCamera()) : 0;
@@ -234,7 +243,7 @@ void MainView::SetVisibleControls(bool connected, int robotType) {
 }
 
 void MainView::NoteVideoCallHeartbeat() {
-    m_lastVideoCallHeartbeat = GetTickCount();
+    video_call_heartbeat::Note();
 }
 
 void MainView::SetAlternateInterface(bool on) {
@@ -285,8 +294,9 @@ void MainView::OnTimer(UINT_PTR id) {
             GetLastInputInfo(&input);
             const DWORD now = GetTickCount();
             DWORD idleSeconds = (now - input.dwTime) / 1000;
-            if (m_lastVideoCallHeartbeat != 0)
-                idleSeconds = std::min(idleSeconds, (now - m_lastVideoCallHeartbeat) / 1000);
+            // A web video call's heartbeat counts as input: the call has no keyboard or mouse.
+            if (const DWORD heartbeat = video_call_heartbeat::LastTick(); heartbeat != 0)
+                idleSeconds = std::min(idleSeconds, (now - heartbeat) / 1000);
             const DWORD minutes = static_cast<DWORD>(theApp.GetAutoLogoutMinutes());
             if (Gallwent::Inst().IsConnected()) {
                 QX_LOG("%s", "New session in progress, stopping logout timer.");
@@ -321,6 +331,16 @@ void MainView::SendBatteryLevel(double level) {
                                                                            : "";
     ThrottledExecuteJavascript(1000, "setBatteryLevel(%f);setBatteryStatus(\"%s\");", level,
                                status);
+}
+
+// The robot's handset no-op arrives on the SIP thread, which posts it here: the tab is looked up
+// on the UI thread, where the panel is made and destroyed, and gets the message in order. Without
+// a panel or a handset tab the notice has no one to tell and is dropped.
+LRESULT MainView::OnHandsetNoOp(WPARAM wParam, LPARAM lParam) {
+    if (!m_pAdvancedControls.load()) return 0;
+    if (CWnd* tab = advanced_controls::FindTab(advanced_controls::kHandsetTab))
+        ::PostMessageA(tab->GetSafeHwnd(), WM_VIEW_HANDSET_NO_OP, wParam, lParam);
+    return 0;
 }
 
 LRESULT MainView::OnLogin(WPARAM, LPARAM lParam) {

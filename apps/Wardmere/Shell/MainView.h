@@ -38,6 +38,7 @@ public:
     void SetVisibleControls(bool connected, int robotType);
     bool GetDualVideo() const override { return m_dualVideo; }
     bool GetAlternateInterface() const override { return m_altInterface; }
+    // A web video call is alive (the page's heartbeat): the automatic sign-out waits.
     void NoteVideoCallHeartbeat();
     void SetAlternateInterface(bool on) override;
     void sendVideoSizes(BYTE mode);
@@ -79,13 +80,13 @@ public:
     afx_msg LRESULT OnLogin(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDisconnect(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnBatteryLevel(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHandsetNoOp(WPARAM wParam, LPARAM lParam);
     afx_msg void OnTimer(UINT_PTR id);
 
 private:
     int m_savedScreenSaverTimeout = 0;
     bool m_altInterface = false;
     BYTE m_videoSizeMode = 0;
-    DWORD m_lastVideoCallHeartbeat = 0;
     bool m_dualVideo = false;
     int m_lastToolIndex = -1;
     std::unique_ptr<KeepAliveTick> m_keepAliveTick;  // made by StartKeepAliveTimer

@@ -1,9 +1,14 @@
 #include "apps/Wardmere/SignIn/LoginFlow.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/StringUtils.h"
+#include "Anvelle/ThreadPool.h"
 #include "Anvelle/Verify.h"
 #include "Brisolt/QxInfoUtil.h"
 #include "Gallwent/GallwentProxy.h"
@@ -51,6 +56,7 @@ void AuthCompleted(Host& host) {
 }
 
 void SignOut(Host& host) {
+    QX_LOG("%s", "LOGIN_FLOW_PERFORM_FMS2_SIGNOUT message handler");
     if (host.IsClosing()) {
         QX_LOG(
             "%s",
@@ -155,23 +161,36 @@ bool StartGallwent(FMS2UserAuthentication* auth,
 
 bool HandTokensToUpdater(const std::string& serializedTokens) {
     // The pipe client writes only to a server it verified as the installed updater program;
-    // the tokens never go to whoever else listens on the pipe's name. Sent as a terminated
-    // text, off the UI thread.
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(serializedTokens.c_str());
+    // the tokens never go to whoever else listens on the pipe's name. Sent off the UI thread,
+    // the text's own bytes (the serialised tokens carry their lengths).
     return MessagingClient<VixaToQxhUpdaterPipe>::SendCommandAsync(
         VixaToQxhUpdaterPipe::REQUEST_SET_TOKENS,
-        std::vector<std::uint8_t>(bytes, bytes + serializedTokens.size() + 1));
+        std::vector<std::uint8_t>(serializedTokens.begin(), serializedTokens.end()));
 }
 
 std::vector<std::uint8_t> AppVersionPayload(const std::string& version) {
     return std::vector<std::uint8_t>(version.begin(), version.end());
 }
 
+void LogAppVersionReply(const std::vector<std::uint8_t>& reply) {
+    if (!reply.empty() && reply[0] != 0)
+        QX_LOG("%s", "WardmereApp::OnLoginFlow: Successfully sent app version to FSP");
+    else
+        QX_LOG("%s", "WardmereApp::OnLoginFlow: Failed to send app version to FSP");
+}
+
 bool TellUpdaterTheVersion() {
     std::string version, build;
     QxInfoUtil::GetVersionString(version, build, "");
-    return MessagingClient<VixaToQxhUpdaterPipe>::SendCommandAsync(
-        VixaToQxhUpdaterPipe::REQUEST_APP_VERSION, AppVersionPayload(version));
+    if (version.empty()) return false;
+    return ThreadPool::AddToThreadPool([version] {
+        // The updater takes the tokens of request 2 first; the version follows a moment later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kAppVersionDelayMs));
+        const std::optional<std::vector<std::uint8_t>> reply =
+            MessagingClient<VixaToQxhUpdaterPipe>::RequestData(
+                VixaToQxhUpdaterPipe::REQUEST_APP_VERSION, AppVersionPayload(version));
+        if (reply) LogAppVersionReply(*reply);
+    });
 }
 
 }  // namespace LoginFlow

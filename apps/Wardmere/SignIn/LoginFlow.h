@@ -63,8 +63,13 @@ bool StartGallwent(FMS2UserAuthentication* auth,
 // The one place the sign-in's tokens leave for the updater program (request 2). They may go
 // only to an updater pipe server whose identity the pipe client verified.
 bool HandTokensToUpdater(const std::string& serializedTokens);
-// Updater request 3: the station's version text, through the same verified client.
+// Updater request 3: the station's version text, through the same verified client, sent from
+// the process pool 500 ms later; the updater's answer is logged. An empty version sends
+// nothing (false).
+inline constexpr int kAppVersionDelayMs = 500;
 bool TellUpdaterTheVersion();
+// The log line of the updater's answer to request 3: a first byte other than 0 accepts.
+void LogAppVersionReply(const std::vector<std::uint8_t>& reply);
 // The payload of request 3: the text's own bytes, without a terminator (empty: nothing sent).
 std::vector<std::uint8_t> AppVersionPayload(const std::string& version);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <set>
 
 #include "Anvelle/NetworkEnvironment.h"
 #include "Cindral/HttpUtilURLParser.h"
@@ -119,6 +121,37 @@ std::string LoadErrorLogLine(const std::string& failedUrl, int code, const std::
 }
 
 }  // namespace BrowserLoadPolicy
+
+namespace {
+// Every tracker alive, for the sign-out's clearing; the registry's lock is taken before a
+// tracker's, never after.
+std::mutex& TrackersLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::set<FrameLoadTracker*>& Trackers() {
+    static std::set<FrameLoadTracker*> trackers;
+    return trackers;
+}
+}  // namespace
+
+FrameLoadTracker::FrameLoadTracker() {
+    std::lock_guard lock(TrackersLock());
+    Trackers().insert(this);
+}
+
+FrameLoadTracker::~FrameLoadTracker() {
+    std::lock_guard lock(TrackersLock());
+    Trackers().erase(this);
+}
+
+void FrameLoadTracker::ForgetAllOpenedElsewhere() {
+    std::lock_guard registry(TrackersLock());
+    for (FrameLoadTracker* tracker : Trackers()) {
+        std::lock_guard lock(tracker->m_mutex);
+        tracker->m_openedElsewhereUrls.clear();
+    }
+}
 
 void FrameLoadTracker::NoteOpenedElsewhere(const std::string& url) {
     std::lock_guard lock(m_mutex);

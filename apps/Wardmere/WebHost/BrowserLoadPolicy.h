@@ -44,6 +44,14 @@ std::string LoadErrorLogLine(const std::string& failedUrl, int code, const std::
 // callbacks (IO thread) under one mutex.
 class FrameLoadTracker {
 public:
+    FrameLoadTracker();
+    ~FrameLoadTracker();
+    FrameLoadTracker(const FrameLoadTracker&) = delete;
+    FrameLoadTracker& operator=(const FrameLoadTracker&) = delete;
+    // Sign-out clears the healthcare applications: the URLs every browser handed to one of them
+    // go with them, so the next user's loads are not taken for those.
+    static void ForgetAllOpenedElsewhere();
+
     void NoteOpenedElsewhere(const std::string& url);
     void NoteRefusedFrame(const std::string& url);
     void ForgetRefusedFrame(const std::string& url);

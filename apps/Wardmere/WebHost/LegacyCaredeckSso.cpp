@@ -4,7 +4,9 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "Anvelle/Encryptor.h"
@@ -46,11 +48,13 @@ std::string Quoted(const std::string& text) {
 }
 
 // A whole positive number of at most nine digits (an account number), else nothing.
+// A whole number of the server's 32-bit account ids: 1 to 2147483647 (up to ten digits).
 bool IsAccountNumber(const std::string& text) {
-    if (text.empty() || text.size() > 9) return false;
+    if (text.empty() || text.size() > 10) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
-    return std::atoi(text.c_str()) >= 1;
+    const long long value = std::stoll(text);
+    return value >= 1 && value <= std::numeric_limits<std::int32_t>::max();
 }
 
 }  // namespace

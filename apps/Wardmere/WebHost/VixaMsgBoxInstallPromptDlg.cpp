@@ -15,7 +15,12 @@ void RegisterTemplateOnce() {
         t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;  // no system menu
         t.rect = {0, 0, 214, 84};
         t.items = {
-            {IDOK, "Button", "Install Now", WS_VISIBLE | WS_TABSTOP, {30, 60, 98, 74}},
+            // Install Now is the default button: Enter installs, as the countdown would.
+            {IDOK,
+             "Button",
+             "Install Now",
+             WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+             {30, 60, 98, 74}},
             {VixaMsgBoxInstallPromptDlg::IDC_MESSAGE,
              "Static",
              "An update has been downloaded and is ready to install.   It won\xE2\x80\x99t take "

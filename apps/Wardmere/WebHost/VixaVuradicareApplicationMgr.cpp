@@ -15,6 +15,7 @@
 #include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/WebHost/BrowserLoadPolicy.h"
 #include "apps/Wardmere/WebHost/HealthcareAppHosts.h"
 #include "cef/CefCookie.h"
 #include "cef/ObservedRequests.h"
@@ -215,6 +216,7 @@ bool VixaVuradicareApplicationMgr::ClearApplications() {
         m_currentIndex = -1;
         m_applications.clear();
     }
+    FrameLoadTracker::ForgetAllOpenedElsewhere();
     CefSetObservedRequestHosts({});
     FMS2UserAuthentication* auth = Auth();
     if (!auth || auth->IsAutomaticLoginOnRestartDue()) return true;

@@ -41,4 +41,25 @@ TEST(QxRobotConfigTest, LoginDataGivesThePanelsDevicesAndFlags) {
     EXPECT_EQ(robot.GetDeviceConfigs(), std::vector<std::string>{"Front;Side"});
 }
 
+TEST(QxRobotConfigTest, LoginDataNamesTheAudioLines) {
+    QxRobotConfig robot;
+    QxDOM named;
+    ASSERT_TRUE(
+        named.parseText("<login><mainMikeName>Bed mic</mainMikeName>"
+                        "<auxMikeName>Otoscope</auxMikeName><lineInType>Stereo</lineInType>"
+                        "</login>"));
+    ASSERT_TRUE(robot.parse(&named));
+    EXPECT_EQ(robot.GetMainMikeName(), "Bed mic");
+    EXPECT_EQ(robot.GetAuxMikeName(), "Otoscope");
+    EXPECT_EQ(robot.GetLineInType(), "Stereo");
+    // Without them (or empty) the tab keeps its default names.
+    QxRobotConfig plain;
+    QxDOM empty;
+    ASSERT_TRUE(empty.parseText("<login><mainMikeName></mainMikeName></login>"));
+    ASSERT_TRUE(plain.parse(&empty));
+    EXPECT_EQ(plain.GetMainMikeName(), "Main Microphone");
+    EXPECT_EQ(plain.GetAuxMikeName(), "Auxiliary Microphone");
+    EXPECT_EQ(plain.GetLineInType(), "");
+}
+
 }  // namespace

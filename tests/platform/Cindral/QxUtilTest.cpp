@@ -45,7 +45,10 @@ TEST(QxUtil, CutsToTheBuffer) {
 
 }  // namespace
 
+#include "Brisolt/IniUtils.h"
 #include "Cindral/QxHelmsteadConfig.h"
+#include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/support/TempProductRoot.h"
 #include "win32/Process.h"
 
 namespace {
@@ -61,6 +64,20 @@ TEST(QxUtilRunProcess, StartsTheNamedProgram) {
     // A Windows tool does not exist here: refused, not pretended.
     EXPECT_FALSE(QxUtil::runProcess("control.exe netconnections", nullptr, 0, 1, nullptr));
     EXPECT_FALSE(QxUtil::runProcess("", nullptr, 0, 1, nullptr));
+}
+
+// The support chats are provisioned in the main INI file; the station may still set them.
+TEST(QxHelmsteadConfigSupport, TheChatsFollowTheProvisionedSetting) {
+    TempProductRoot root;
+    QxHelmsteadConfig config;
+    EXPECT_FALSE(config.AllowLiveHelp());
+    EXPECT_FALSE(config.AllowLiveChat());
+    ASSERT_TRUE(
+        IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System", "AllowLiveChat", true));
+    EXPECT_TRUE(config.AllowLiveChat());
+    EXPECT_FALSE(config.AllowLiveHelp());
+    config.SetAllowLiveChat(false);
+    EXPECT_FALSE(config.AllowLiveChat()) << "a value set overrides the file";
 }
 
 TEST(QxHelmsteadConfigUser, NamesOfTheSignedInUser) {

@@ -30,7 +30,7 @@ protected:
         view.mainViewExists = [] { return true; };
         view.activeWindowHasFocus = [] { return true; };
         view.dualVideo = [this] { return dual; };
-        view.advancedControlsTab = [this] { return tab; };
+        view.hasAdvancedControlsTab = [this](int wanted) { return tab == wanted; };
         view.activeDualVideoCamera = [this] { return activeCamera; };
         view.robotState = [this] { return state; };
         view.sendPtzCommand = [](int camera, int command) {

@@ -11,21 +11,31 @@
 #include <vector>
 
 #include "Anvelle/NetworkEnvironment.h"
+#include "Cindral/ShareData.h"
+#include "Farrowby/Farrowby.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/Jandrel.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/PageRequests.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
+#include "apps/Wardmere/Robot/ContactListWindow.h"
+#include "apps/Wardmere/Robot/ContactListWindowSlot.h"
+#include "apps/Wardmere/Robot/RobotConnectWindow.h"
 #include "apps/Wardmere/Robot/RobotControlMessages.h"
+#include "apps/Wardmere/Session/AudioVideoSetup.h"
 #include "apps/Wardmere/Shell/AdvancedControlsSteps.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
+#include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "apps/Wardmere/WebHost/VixaMsgBoxInstallPromptDlg.h"
 #include "cef/EngineTestSurface.h"
+#include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/StationRoot.h"
 #include "tests/apps/Wardmere/TestRoot.h"
+#include "win32/Clock.h"
 #include "win32/Display.h"
 #include "win32/Window.h"
 
@@ -48,6 +58,14 @@ protected:
         ASSERT_TRUE(TestSurface::WaitForLoad(browser, 10s));
     }
     void TearDown() override {
+        // A session still running ends first, as the robot would end it: the station's close
+        // during a session is another story.
+        if (started && Gallwent::Inst().IsConnected()) {
+            SessionResult ended;
+            ended.resultCode = 1;
+            GallwentTestControl::InjectSessionDone(ended);
+            EXPECT_TRUE(ScriptRuns("onDisconnected("));
+        }
         if (started) {
             PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
             theApp.PumpMessage();
@@ -82,8 +100,45 @@ protected:
             5s);
     }
 
+    int CountOf(const std::string& code) {
+        const auto codes = Scripts();
+        return static_cast<int>(std::count(codes.begin(), codes.end(), code));
+    }
+    // A connected session on a robot with the given devices, its media engine started by the
+    // page's request, as the station runs one.
+    void StartSession(const std::string& devices) {
+        sipCallbacks = theApp.MakeGallwentCallbackObject();
+        ASSERT_TRUE(sipCallbacks);
+        ASSERT_TRUE(Gallwent::Inst().Start(sipCallbacks, 0, nullptr));
+        GallwentConnectRequest request;
+        request.officialName = "ROBOT-77";
+        ASSERT_TRUE(Gallwent::Inst().Connect(request));
+        OutboundConnectionResult connected;
+        connected.resultCode = 1;
+        connected.remoteName = "ROBOT-77";
+        connected.sipSessionId = "live-1";
+        connected.sessionType = 1;
+        connected.remoteHostType = 4;
+        connected.loginData =
+            "<login><hasBattery>1</hasBattery><permissions>1f</permissions>" + devices + "</login>";
+        GallwentTestControl::InjectOutboundConnectionResult(connected);
+        ASSERT_TRUE(ScriptRuns("setConnectedRobotFriendlyName("));
+        auto startup = std::make_unique<FarrowbyStartupRequest>();
+        startup->firstRight = 640;
+        startup->firstBottom = 360;
+        startup->zoomFactor = 1.0;
+        const auto token =
+            MessagePayloads::Process().Register(WM_DEFERRED_PAGE_ACTION, std::move(startup));
+        ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_DEFERRED_PAGE_ACTION,
+                                 DEFERRED_FARROWBY_STARTUP, static_cast<LPARAM>(token)));
+        ASSERT_TRUE(LineSent("enableFeature heartbeat true"));
+        ASSERT_TRUE(
+            TestSurface::PumpUntil([] { return theApp.GetFarrowby().IsInitialized(); }, 5s));
+    }
+
     bool started = false;
     CefRefPtr<CefBrowser> browser;
+    std::shared_ptr<Gallwent::CallbackObject> sipCallbacks;
 };
 
 TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFrame) {
@@ -185,6 +240,174 @@ TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFra
     EXPECT_FALSE(theApp.m_robotState.Get()) << "the robot state is taken back";
     EXPECT_EQ(g_pMainView->GetAdvancedControls(true), nullptr) << "the panel goes with it";
     EXPECT_EQ(panel_steps::AuxVideoTab(), nullptr);
+}
+
+// The view's fast tick shows the network quality on the session's network tab; the session's
+// start empties the Wi-Fi meter.
+TEST_F(StationSessionTest, TheTickShowsTheNetworkQualityOnTheNetworkTab) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(""));
+    EXPECT_TRUE(ScriptRuns("setAdvancedControlsWifiMeter(0);"));
+    {
+        ShareDataAutoMutex lock;
+        SharedInfo* shared = ShareData::Get();
+        ASSERT_NE(shared, nullptr);
+        shared->Write(SharedInfo::kNetworkQuality, 0.42f);
+    }
+    SendMessageA(g_pMainView->GetSafeHwnd(), WM_TIMER, MainView::kKeepAliveTimer, 0);
+    EXPECT_TRUE(ScriptRuns("setAdvancedControlsNetMeter(42);"));
+}
+
+// The robot's handset "no-op" reaches the handset tab, which then refreshes the speaker after
+// its delay; without a panel it is dropped.
+TEST_F(StationSessionTest, HandsetNoOpReachesTheHandsetTab) {
+    ASSERT_NO_FATAL_FAILURE(StartSession("<device><name>Handset</name><config></config></device>"));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 28, 1));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_TOGGLE_HANDSET_REQUEST, 0, 0));
+    ASSERT_TRUE(ScriptRuns("setRemoteSpeakerSliderPosition("));
+    auto clock = std::make_shared<win32::ManualClock>(GetTickCount());
+    win32::ScopedClock scoped(clock);
+    const auto speakerCalls = [&] {
+        int n = 0;
+        for (const auto& code : Scripts())
+            if (code.rfind("setRemoteSpeakerSliderPosition(", 0) == 0) ++n;
+        return n;
+    };
+    const int before = speakerCalls();
+    ASSERT_TRUE(
+        GallwentTestControl::InjectRobotMessage("deviceData", "-name Handset -action no-op"));
+    GallwentTestControl::Flush();
+    // The view hands the notice on to the tab: two hops of the queue.
+    for (int hop = 0; hop < 3; ++hop) win32::PumpPendingMessages();
+    clock->Advance(1999);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(speakerCalls(), before) << "the tab waits before it acts";
+    clock->Advance(1);
+    EXPECT_TRUE(TestSurface::PumpUntil([&] { return speakerCalls() == before + 1; }, 5s))
+        << speakerCalls() - before;
+
+    // After the session no panel is there: the notice goes nowhere.
+    SessionResult ended;
+    ended.resultCode = 1;
+    GallwentTestControl::InjectSessionDone(ended);
+    ASSERT_TRUE(ScriptRuns("onDisconnected("));
+    ASSERT_TRUE(TestSurface::PumpUntil([] { return !g_pMainView->GetAdvancedControls(true); }, 5s));
+    ASSERT_TRUE(PostMessageA(g_pMainView->GetSafeHwnd(), WM_VIEW_HANDSET_NO_OP, 0, 0));
+    win32::PumpPendingMessages();
+    EXPECT_TRUE(IsWindow(g_mainFrameHwnd));
+}
+
+// Video code 24 puts the page into forced dual video once.
+TEST_F(StationSessionTest, ForcedDualVideoReachesThePageOnce) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(""));
+    ASSERT_TRUE(PostMessageA(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, 24, 1));
+    ASSERT_TRUE(ScriptRuns("forcedDualVideo(true);"));
+    win32::PumpPendingMessages();
+    EXPECT_EQ(CountOf("forcedDualVideo(true);"), 1);
+    EXPECT_TRUE(g_pMainView->GetDualVideo());
+}
+
+// The video program reports the cameras the media engine lets go while it shuts down: those
+// are not removals, so neither the camera list nor the preferred camera change.
+TEST_F(StationSessionTest, CamerasReleasedByTheEngineShuttingDownAreNotRemoved) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(""));
+    std::shared_ptr<AudioVideoSetup> setup = theApp.GetAudioVideoSetup();
+    ASSERT_TRUE(setup);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "JandrelVideoWindow";
+    RegisterClassA(&wc);
+    HWND videoProgram = CreateWindowExA(0, "JandrelVideoWindow", "", 0, 0, 0, 10, 10, nullptr,
+                                        nullptr, nullptr, nullptr);
+    ASSERT_TRUE(videoProgram);
+    const auto cameraChange = [&](int action, int index, const std::string& name) {
+        const std::string buffer = std::string(1, static_cast<char>(action)) +
+                                   std::string(1, static_cast<char>(index)) + name;
+        COPYDATASTRUCT data = Jandrel::MakeBufferMessage(52, buffer);
+        SendMessageA(g_mainFrameHwnd, WM_COPYDATA, reinterpret_cast<WPARAM>(videoProgram),
+                     reinterpret_cast<LPARAM>(&data));
+    };
+    cameraChange(1, 0, "Cam A");
+    cameraChange(1, 1, "Cam B");
+    const auto videoIni = IniUtils::IniFile::GetVideoIniPath();
+    ASSERT_TRUE(
+        IniUtils::WriteValue(videoIni, "Setup", "PreferredWDMDeviceName", std::string("Cam B")));
+    std::vector<std::string> before, during;
+    setup->GetVideoCaptureDevices(before);
+    ASSERT_EQ(before, (std::vector<std::string>{"Cam A", "Cam B"}));
+    bool ran = false;
+    theApp.GetFarrowby().SimulateDuringShutDown([&] {
+        ran = true;
+        cameraChange(0, 1, "Cam B");
+        setup->GetVideoCaptureDevices(during);
+    });
+    theApp.StopFarrowby(false);
+    theApp.GetFarrowby().SimulateDuringShutDown(nullptr);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(during, before);
+    std::string preferred;
+    IniUtils::ReadValue<std::string>(videoIni, "Setup", "PreferredWDMDeviceName", &preferred,
+                                     std::string(), 1024);
+    EXPECT_EQ(preferred, "Cam B");
+    DestroyWindow(videoProgram);
+}
+
+// A session that ends with an automatic reconnection tells the page so and shows a robot-connect
+// window (a real one, through which the page can cancel the attempt).
+TEST_F(StationSessionTest, SessionEndWithAutoReconnectShowsARobotConnectWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(""));
+    GallwentTestControl::SetSipSideAvailable(true);  // the contact list watches the SIP side
+    ASSERT_TRUE(g_pMainView->CreateContactListWindow());
+    ContactListWindow* contacts = GetContactListWindow();
+    ASSERT_NE(contacts, nullptr);
+    GallwentTestControl::SetAutoReconnectAllowed(true);
+    SessionResult ended;
+    ended.resultCode = 4;
+    ended.remoteName = "ROBOT-77";
+    ended.autoReconnect = true;
+    GallwentTestControl::InjectSessionDone(ended);
+    ASSERT_TRUE(ScriptRuns("onDisconnected( true, false );"))
+        << ::testing::PrintToString(GallwentTestControl::AutoReconnectRequests()) << " "
+        << CountOf("onDisconnected( false, true );");
+    EXPECT_EQ(CountOf("onDisconnected( false, true );"), 0);
+    RobotConnectWindow* dialog = contacts->GetConnectDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->GetSelfCwnd(), nullptr);
+    EXPECT_TRUE(IsWindow(dialog->GetSelfCwnd()->GetSafeHwnd()));
+}
+
+// A connection that ends without a session (busy, declined, cancelled) offers the update only
+// when the updater reported one that waited for the connection.
+TEST_F(StationSessionTest, UpdatePromptAfterAFailedConnectionOnlyWhenAnUpdateWaits) {
+    sipCallbacks = theApp.MakeGallwentCallbackObject();
+    ASSERT_TRUE(Gallwent::Inst().Start(sipCallbacks, 0, nullptr));
+    UpdatePrompt& prompt = theApp.GetMainFrame()->GetUpdatePrompt();
+    const auto shown = [&] { return prompt.Dialog() && IsWindow(prompt.Dialog()->GetSafeHwnd()); };
+    int outcomes = 0;
+    for (const bool updateWaits : {false, true}) {
+        GallwentConnectRequest request;
+        request.officialName = "ROBOT-77";
+        ASSERT_TRUE(Gallwent::Inst().Connect(request));
+        // The updater's notice arrives while the connection is being made: it waits.
+        if (updateWaits) SendMessageA(g_mainFrameHwnd, WM_FROM_UPDATER_MSG, 0, 0);
+        EXPECT_FALSE(shown());
+        EXPECT_EQ(prompt.IsUpdatePending(), updateWaits);
+        OutboundConnectionResult busy;
+        busy.resultCode = 2;
+        busy.remoteName = "ROBOT-77";
+        GallwentTestControl::InjectOutboundConnectionResult(busy);
+        ++outcomes;
+        ASSERT_TRUE(TestSurface::PumpUntil(
+            [&] {
+                int told = 0;
+                for (const auto& code : Scripts())
+                    if (code.rfind("getRootScope().setChatParameters(", 0) == 0) ++told;
+                return told == outcomes;
+            },
+            5s));
+        win32::PumpPendingMessages();
+        EXPECT_EQ(shown(), updateWaits) << updateWaits;
+    }
+    if (shown()) prompt.Dialog()->DestroyWindow();  // the close need not wait for it
 }
 
 LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -20,6 +20,7 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/IniUtils.h"
 #include "Farrowby/Farrowby.h"
+#include "Gallwent/GallwentProxy.h"
 #include "Gallwent/GallwentRecords.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/Jandrel.h"
@@ -34,6 +35,7 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Robot/AdvancedControls.h"
 #include "apps/Wardmere/Robot/AuxVideoDialog.h"
+#include "apps/Wardmere/Robot/ContactListUtils.h"
 #include "apps/Wardmere/Robot/ContactListWindowSlot.h"
 #include "apps/Wardmere/Robot/CustomJoystickPage.h"
 #include "apps/Wardmere/Robot/HandsetDialog.h"
@@ -42,6 +44,7 @@
 #include "apps/Wardmere/Robot/NetworkWnd.h"
 #include "apps/Wardmere/Robot/RobotMessageHandlers.h"
 #include "apps/Wardmere/Session/AudioVideoSetup.h"
+#include "apps/Wardmere/Session/StationUtilities.h"
 #include "apps/Wardmere/Shell/CrashHandling.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
@@ -164,7 +167,9 @@ TEST_F(StationTest, ContextInitialisedBuildsTheMainWindowBrowserAndSignInWindow)
     for (UINT command : {SC_MOVE, SC_SIZE, SC_MAXIMIZE})
         EXPECT_EQ(win32::SystemMenuItemState(g_mainFrameHwnd, command), -1);
 
+    ASSERT_NE(GallwentProxy::Inst().GetConnMgrSip(), nullptr);
     EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(GallwentProxy::Inst().GetConnMgrSip(), nullptr) << "the SIP proxy goes at exit";
     EXPECT_EQ(win32::CurrentExecutionState(), 0u);
     SystemParametersInfoA(SPI_GETSCREENSAVETIMEOUT, 0, &screenSaver, 0);
     EXPECT_EQ(screenSaver, 600);
@@ -523,6 +528,120 @@ TEST_F(StationTest, LogoutTimerSignsOutOnceAfterTheIdleMinutes) {
     clock->Advance(60 * 60000);
     win32::PumpPendingMessages();
     EXPECT_EQ(log.Count("Logout timer elapsed"), 1u);  // once
+}
+
+// A web video call has no keyboard or mouse input: its heartbeat, every 30 s, keeps the
+// automatic sign-out away; once the call ends the idle minutes count again and sign out once.
+TEST_F(StationTest, AWebVideoCallsHeartbeatKeepsTheAutomaticSignOutAway) {
+    Start();
+    LogCapture log;
+    auto clock = std::make_shared<win32::ManualClock>(5'000'000);
+    win32::ScopedClock scoped(clock);
+    win32::NoteUserInputAt(GetTickCount());
+    theApp.SetAutoLogoutMinutes(15);
+    const auto heartbeat = [] {
+        QXH_Function* call = QXHFunctionFactory::createQXHFunction("QXH_ambryVideoCallHeartbeat",
+                                                                   std::vector<std::string>());
+        ASSERT_NE(call, nullptr);
+        call->ExecuteInBrowserProcess();
+        delete call;
+    };
+    for (int beat = 0; beat < 2 * 40; ++beat) {  // a 40-minute call
+        clock->Advance(30000);
+        heartbeat();
+        win32::PumpPendingMessages();
+    }
+    EXPECT_EQ(log.Count("Logout timer elapsed"), 0u);
+    clock->Advance(15 * 60000);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("Logout timer elapsed and security enabled, signing the user out."), 1u);
+}
+
+// The page's sign-out stops the automatic sign-out: the station signs out once, not again when
+// the idle minutes have passed.
+TEST_F(StationTest, ThePagesSignOutSignsOutOnce) {
+    Start();
+    LogCapture log;
+    auto clock = std::make_shared<win32::ManualClock>(5'000'000);
+    win32::ScopedClock scoped(clock);
+    win32::NoteUserInputAt(GetTickCount());
+    theApp.SetAutoLogoutMinutes(15);
+    QXH_Function* signOut =
+        QXHFunctionFactory::createQXHFunction("QXH_onSignout", std::vector<std::string>());
+    ASSERT_NE(signOut, nullptr);
+    signOut->ExecuteInBrowserProcess();
+    delete signOut;
+    win32::PumpPendingMessages();
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] { return log.Contains("HTTP Auth Credentials Cleared."); }, std::chrono::seconds(5)));
+    clock->Advance(60 * 60000);
+    win32::PumpPendingMessages();
+    EXPECT_EQ(log.Count("LOGIN_FLOW_PERFORM_FMS2_SIGNOUT message handler"), 1u);
+    EXPECT_EQ(log.Count("Logout timer elapsed"), 0u);
+}
+
+// Sign-out replaces the SIP side; the frame follows it, so a later change of the network status
+// still tells the page the public address.
+TEST_F(StationTest, ThePublicAddressReachesThePageAfterASignOut) {
+    Start();
+    for (int signOuts = 0; signOuts < 2; ++signOuts)
+        SendMessageA(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_SIGNOUT, 0);
+    // The page listens on the signed-out page the sign-out shows.
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] {
+            return browser->GetMainFrame()->GetURL().ToString().find("signedOut") !=
+                   std::string::npos;
+        },
+        std::chrono::seconds(10)));
+    ASSERT_TRUE(TestSurface::WaitForLoad(browser, std::chrono::seconds(10)));
+    PageEventRecorder recorder(browser->GetMainFrame());
+    ASSERT_TRUE(recorder.Listening());
+    NetworkStatusInfo info;
+    info.externalAddress = "198.51.100.7";
+    GallwentTestControl::SetNetworkStatus(info);
+    EXPECT_TRUE(TestSurface::PumpUntil(
+        [&] {
+            for (const auto& e : recorder.Events())
+                if (e.path == "/segment/update_public_ip" &&
+                    e.json.find("198.51.100.7") != std::string::npos)
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(5)));
+}
+
+// The frame's creation reports where it centres the view; the wizard places itself by it while
+// no frame exists.
+TEST_F(StationTest, TheFrameReportsTheViewsCentringOffsets) {
+    station_utilities::SetSavedMainWindowPosition(-1, -1);
+    Start();
+    int x = -1, y = -1;
+    station_utilities::GetSavedMainWindowPosition(x, y);
+    EXPECT_GE(x, 0);
+    EXPECT_GE(y, 0);
+}
+
+// A connect request while a popup is open closes the popup and waits for it: the request runs
+// again behind the close.
+TEST_F(StationTest, AConnectRequestClosesAnOpenPopupFirst) {
+    Start();
+    LogCapture log;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "ConnectRequestPopup";
+    RegisterClassA(&wc);
+    HWND popup = CreateWindowExA(0, "ConnectRequestPopup", "popup", WS_POPUP | WS_VISIBLE, 0, 0,
+                                 100, 100, g_mainFrameHwnd, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(popup);
+    auto request = std::make_unique<PendingConnectionRequest>();
+    request->target = "ROBOT-5";
+    request->valid = true;
+    ASSERT_TRUE((MessagePayloads::Process().Post<PendingConnectionRequest, int>(
+        g_mainFrameHwnd, WM_CONNECT_TO_OFFICIAL_NAME, std::move(request), nullptr)));
+    EXPECT_TRUE(TestSurface::PumpUntil(
+        [&] { return log.Count("Got WM_CONNECT_TO_OFFICIAL_NAME message") == 2; },
+        std::chrono::seconds(5)));
+    EXPECT_FALSE(IsWindow(popup));
 }
 
 TEST_F(StationTest, HeartbeatDisconnectsOnlyAfterTenSecondsOfSilence) {

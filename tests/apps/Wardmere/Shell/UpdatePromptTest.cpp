@@ -131,6 +131,13 @@ TEST_F(UpdatePromptTest, AnUpdateDuringASessionWaitsAndIsOfferedAfterIt) {
 TEST_F(UpdatePromptTest, TheCountdownsEndInstallsOnceThroughTheOkButton) {
     prompt->MaybeShowUpdateDialog();
     ASSERT_TRUE(PromptShown());
+    // Install Now is the default button; Install Later is not.
+    const auto style = [&](int id) {
+        return static_cast<DWORD>(
+            GetWindowLongA(prompt->Dialog()->GetDlgItem(id)->GetSafeHwnd(), GWL_STYLE));
+    };
+    EXPECT_TRUE(style(IDOK) & BS_DEFPUSHBUTTON);
+    EXPECT_FALSE(style(VixaMsgBoxInstallPromptDlg::IDC_INSTALL_LATER) & BS_DEFPUSHBUTTON);
     clock->Advance(UpdatePrompt::kInstallDelayMs);
     ASSERT_TRUE(TestSurface::PumpUntil([&] { return closes > 0; }, std::chrono::seconds(5)));
     clock->Advance(UpdatePrompt::kInstallDelayMs);

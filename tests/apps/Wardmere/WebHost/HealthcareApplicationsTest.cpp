@@ -262,6 +262,9 @@ TEST_F(HealthcareApplicationsTest, APopupToAnotherApplicationOpensThereAndIsCanc
     EXPECT_EQ(
         appHandler->GetFrameLoads().OpenedElsewhere(),
         (std::vector<std::string>{"https://APP2.example/report?id=5", "https://app2.example/y"}));
+    // Sign-out clears the applications and what was handed to them.
+    EXPECT_TRUE(manager->ClearApplications());
+    EXPECT_TRUE(appHandler->GetFrameLoads().OpenedElsewhere().empty());
 }
 
 TEST_F(HealthcareApplicationsTest, OnlyWebAddressesWhoseHostCarriesTheLabelLeaveTheStation) {
@@ -429,12 +432,23 @@ TEST_F(LegacySsoTest, TheServerGetsTheSealedUserAndItsAnswerPicksThePage) {
     server->SetReply("7");
     ASSERT_TRUE(VixaVuradicareApplicationMgr::GetLegacyCaredeckSsoUrl(App("Caredeck", url), sso));
     EXPECT_EQ(sso, url + "/autologin/7");
-    server->SetReply("-3");
-    ASSERT_TRUE(VixaVuradicareApplicationMgr::GetLegacyCaredeckSsoUrl(App("Caredeck", url), sso));
-    EXPECT_EQ(sso, url + "/login");
+    // Account ids are 32-bit: ten digits within that range are one, beyond it not.
+    const struct {
+        const char* reply;
+        std::string page;
+    } replies[] = {{"-3", "/login"},
+                   {"2147483647", "/autologin/2147483647"},
+                   {"2147483648", "/login"},
+                   {"12345678901", "/login"}};
+    for (const auto& r : replies) {
+        server->SetReply(r.reply);
+        ASSERT_TRUE(
+            VixaVuradicareApplicationMgr::GetLegacyCaredeckSsoUrl(App("Caredeck", url), sso));
+        EXPECT_EQ(sso, url + r.page) << r.reply;
+    }
 
     const auto requests = server->Requests();
-    ASSERT_EQ(requests.size(), 6u);
+    ASSERT_EQ(requests.size(), 12u);
     EXPECT_EQ(requests[0].method + " " + requests[0].target, "GET /datetime");
     const loopback::SsoRequest& post = requests[1];
     EXPECT_EQ(post.method + " " + post.target, "POST /autologin?sessionID=sip-77");
