@@ -38,5 +38,5 @@ if [[ " $suites " == *" station_tests "* ]]; then
     exit 1
   fi
 fi
-echo "tsan: ${total:-0} tests ran under ThreadSanitizer (${repeats} times each at most)," \
-  "${station} of them from the station's suites"
+echo "tsan: ${total:-0} tests ran under ThreadSanitizer, ${station} of them from the station's" \
+  "suites (repeats: ${repeats})"
