@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the layers and the formatting, builds with warnings as errors,
-# and runs every test through CTest.
+# and runs every test through CTest. Arguments go to CMake's configure step (CI passes
+# -DWARDMERE_BUILD_BENCHMARKS=OFF: it compiles the benchmarks in its optimised build).
 #   WARDMERE_SANITIZE=address   AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan)
 #   WARDMERE_SANITIZE=thread    ThreadSanitizer build (build-tsan); scripts/tsan.sh repeats the
 #                               threaded suites under it
@@ -18,7 +19,7 @@ case "$sanitize" in
   *) echo "WARDMERE_SANITIZE: address or thread, not '$sanitize'" >&2; exit 2 ;;
 esac
 export WARDMERE_BUILD_DIR=${WARDMERE_BUILD_DIR:-$default_dir}
-scripts/build.sh -DWARDMERE_WERROR="${WARDMERE_WERROR:-ON}" -DWARDMERE_SANITIZE="$sanitize"
+scripts/build.sh -DWARDMERE_WERROR="${WARDMERE_WERROR:-ON}" -DWARDMERE_SANITIZE="$sanitize" "$@"
 cd "$WARDMERE_BUILD_DIR"
 # The tests that start Chromium share the resource lock "chromium" (wm_test CHROMIUM_SUITES), so
 # no two of them run at once. A test that fails is still run once more, and fails the suite only

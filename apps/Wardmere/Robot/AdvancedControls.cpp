@@ -21,6 +21,7 @@
 #include "apps/Wardmere/Robot/StethoscopeFactory.h"
 #include "apps/Wardmere/Robot/StethoscopeGlobals.h"
 #include "mfc/Dialog.h"
+#include "shared/lib/Brisolt/IniUtils.h"
 
 using namespace advanced_controls;
 

@@ -11,6 +11,7 @@
 #include "Brisolt/QxPaths.h"
 #include "apps/Wardmere/Robot/EkoStethoscope.h"
 #include "apps/Wardmere/Robot/PCPStethoscope.h"
+#include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/StethoscopeTestSupport.h"
 #include "win32/ThreadPriority.h"
 

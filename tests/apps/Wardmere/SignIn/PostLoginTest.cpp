@@ -19,6 +19,7 @@
 #include "apps/Wardmere/Shell/AudioVideoWizard.h"
 #include "apps/Wardmere/SignIn/PostLogin.h"
 #include "apps/Wardmere/SignIn/ProvisionedSettings.h"
+#include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
 #include "tests/apps/Wardmere/SignIn/WizardTestSupport.h"
 #include "tests/apps/Wardmere/TestRoot.h"
