@@ -99,9 +99,9 @@ bool QxUtil::createShortcut(const std::string& folder, const std::string& target
         return false;
     }
     // Exec holds the program and the Windows command line's arguments, each quoted for the
-    // desktop (DesktopExecFromCommand splits by Windows rules).
+    // desktop (DesktopArgumentsFromCommand splits by Windows rules).
     std::string exec = ExecArgument(targetProgram);
-    const std::string rest = win32::DesktopExecFromCommand(arguments);
+    const std::string rest = win32::DesktopArgumentsFromCommand(arguments);
     if (!rest.empty()) exec += " " + rest;
     const std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryValue(name) +
                               "\nExec=" + exec + "\nPath=" + EntryValue(workingFolder) +

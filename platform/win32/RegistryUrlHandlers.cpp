@@ -62,18 +62,24 @@ std::string OneLine(std::string text) {
 
 }  // namespace
 
-std::string DesktopExecFromCommand(const std::string& command) {
+std::string DesktopArgumentsFromCommand(const std::string& command) {
     std::string exec;
-    if (const char* root = std::getenv("WARDMERE_ROOT"); root && *root) {
-        std::error_code ec;
-        const auto absolute = std::filesystem::absolute(root, ec);
-        exec = "env " +
-               DesktopArgument("WARDMERE_ROOT=" + (ec ? std::string(root) : absolute.string()));
-    }
     for (const auto& argument : SplitCommandLine(command)) {
         if (!exec.empty()) exec += ' ';
         exec +=
             (argument == "%1" || argument == "%L") ? std::string("%u") : DesktopArgument(argument);
+    }
+    return exec;
+}
+
+std::string DesktopExecFromCommand(const std::string& command) {
+    std::string exec = DesktopArgumentsFromCommand(command);
+    if (const char* root = std::getenv("WARDMERE_ROOT"); root && *root) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(root, ec);
+        exec = "env " +
+               DesktopArgument("WARDMERE_ROOT=" + (ec ? std::string(root) : absolute.string())) +
+               (exec.empty() ? "" : " ") + exec;
     }
     return exec;
 }
@@ -139,7 +145,7 @@ bool SyncUrlHandlerEntries(const std::filesystem::path& folder,
                            const std::map<std::string, UrlHandler>& handlers) {
     std::error_code ec;
     bool ok = true;
-    std::map<std::string, std::string> wanted;  // file name -> content
+    std::map<std::string, std::string> wanted;    // file name -> content
     std::map<std::string, std::string> defaults;  // scheme (lower case) -> file name
     for (const auto& [scheme, handler] : handlers) {
         if (!IsValidScheme(scheme)) {

@@ -20,6 +20,10 @@ struct UrlHandler {
 // handler must find the station of the root that registered it.
 std::string DesktopExecFromCommand(const std::string& command);
 
+// The same arguments quoted for the desktop, without the product root's environment: for an
+// Exec value that names its program itself (a desktop shortcut).
+std::string DesktopArgumentsFromCommand(const std::string& command);
+
 // Whether a scheme name may name a handler (letter, then letters, digits, '+', '-', '.').
 bool IsValidScheme(const std::string& scheme);
 
