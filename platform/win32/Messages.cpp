@@ -69,6 +69,28 @@ bool Matches(HWND filter, UINT min, UINT max, HWND hwnd, UINT message) {
     return message >= min && message <= max;
 }
 
+// A WM_PAINT for the first invalidated window of the queue that the filter takes. Windows
+// destroyed since are forgotten. Taking the message validates the window: a handler that draws
+// nothing (no BeginPaint here) is not asked again until the next invalidation.
+bool TakePaintLocked(Queue& queue, MSG* out, HWND filter, UINT min, UINT max, bool remove) {
+    for (auto it = queue.paints.begin(); it != queue.paints.end();) {
+        if (!FindLocked(*it)) {
+            it = queue.paints.erase(it);
+            continue;
+        }
+        if (!Matches(filter, min, max, *it, WM_PAINT)) {
+            ++it;
+            continue;
+        }
+        *out = MSG{};
+        out->hwnd = *it;
+        out->message = WM_PAINT;
+        if (remove) queue.paints.erase(it);
+        return true;
+    }
+    return false;
+}
+
 // The heart of GetMessage/PeekMessage.
 bool Fetch(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait) {
     std::unique_lock lock(R().mutex);
@@ -92,6 +114,7 @@ bool Fetch(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait) {
             if (remove) queue->quitPosted = false;
             return true;
         }
+        if (TakePaintLocked(*queue, out, filter, min, max, remove)) return true;
         const auto clock = GetClock();
         const std::uint64_t now = clock->NowMs();
         std::uint64_t nextDue = UINT64_MAX;

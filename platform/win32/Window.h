@@ -11,7 +11,7 @@
 // Delivery order on a thread: sent messages from other threads first (also while the thread
 // waits inside its own cross-thread SendMessage, so two threads sending to each other do
 // not deadlock), then posted messages in order, then WM_QUIT once nothing is posted, then
-// WM_TIMER for due timers.
+// WM_PAINT for windows invalidated since their last paint, then WM_TIMER for due timers.
 
 #include <string>
 
@@ -66,6 +66,8 @@ BOOL BringWindowToTop(HWND hwnd);
 BOOL AllowSetForegroundWindow(DWORD processId);
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
+// Marks the whole window for one WM_PAINT (delivery order above); UpdateWindow sends a pending
+// one at once.
 BOOL InvalidateRect(HWND hwnd, LPCRECT rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 BOOL RedrawWindow(HWND hwnd, LPCRECT rect, void* region, UINT flags);

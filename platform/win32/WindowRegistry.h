@@ -52,6 +52,8 @@ struct Queue {
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> sends;
     std::vector<Timer> timers;
+    // Windows of this thread invalidated since their last WM_PAINT, in order of invalidation.
+    std::vector<HWND> paints;
     bool quitPosted = false;
     int quitCode = 0;
     // Set by WakeMessageQueue (and clock changes): a waiter must look again before sleeping,

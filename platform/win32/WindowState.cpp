@@ -367,12 +367,37 @@ HWND GetFocus() {
     return R().focus;
 }
 
-// Painting has no pixels here; these only confirm the window exists.
+// Painting has no pixels here, but handlers still run on WM_PAINT (some refresh what the page
+// shows there): an invalidated window of this process is marked for a paint, which its
+// thread's queue hands out once nothing is sent or posted, before timers; UpdateWindow sends it
+// at once. The rectangle and the erase flag are not kept: a paint covers the whole window.
 BOOL InvalidateRect(HWND hwnd, LPCRECT, BOOL) {
-    return hwnd == nullptr || IsWindow(hwnd);
+    if (hwnd == nullptr) return TRUE;
+    if (IsRemoteHandle(hwnd) || IsOutsideHandle(hwnd)) return IsWindow(hwnd);
+    std::shared_ptr<Queue> queue;
+    {
+        std::lock_guard lock(R().mutex);
+        auto w = FindLocked(hwnd);
+        if (!w) return FALSE;
+        queue = w->queue.lock();
+        if (!queue) return TRUE;
+        if (std::find(queue->paints.begin(), queue->paints.end(), hwnd) == queue->paints.end())
+            queue->paints.push_back(hwnd);
+    }
+    Notify(queue);
+    return TRUE;
 }
 BOOL UpdateWindow(HWND hwnd) {
-    return IsWindow(hwnd);
+    if (IsRemoteHandle(hwnd) || IsOutsideHandle(hwnd)) return IsWindow(hwnd);
+    bool pending = false;
+    {
+        std::lock_guard lock(R().mutex);
+        auto w = FindLocked(hwnd);
+        if (!w) return FALSE;
+        if (auto queue = w->queue.lock()) pending = std::erase(queue->paints, hwnd) > 0;
+    }
+    if (pending) SendMessageA(hwnd, WM_PAINT, 0, 0);
+    return TRUE;
 }
 BOOL RedrawWindow(HWND hwnd, LPCRECT, void*, UINT) {
     return hwnd == nullptr || IsWindow(hwnd);

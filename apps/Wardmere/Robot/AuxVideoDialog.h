@@ -6,10 +6,10 @@
 // It is also the media engine's command queue for those sources: the robot's input-panel
 // commands and the page's video-input choices reach it as queued commands.
 //
-// Threads: the queue operations run on the thread that runs the queue (the SIP manager's
-// message thread for robot commands, the UI thread for the page's); the source map is guarded
-// by a reader/writer lock, and page events and video-program messages go out after it is
-// released. Everything else is the UI thread's.
+// Threads: the queue operations run on the UI thread, which runs the queue (the robot's
+// commands are queued on the SIP manager's message thread, which hands the run over); the
+// source map is still guarded by a reader/writer lock for the engine's readers, and page events
+// and video-program messages go out after it is released. Everything else is the UI thread's.
 
 #include <functional>
 #include <map>

@@ -6,6 +6,7 @@
 
 #include "Farrowby/Farrowby.h"
 #include "Jandrel/Jandrel.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Robot/HandsetState.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/Stethoscope.h"
@@ -61,7 +62,9 @@ HandsetDialog::HandsetDialog(std::shared_ptr<HandsetState> handsetState,
 }
 
 HandsetDialog::~HandsetDialog() {
+    // Waits for an Update running on another thread; what it handed over is dropped below.
     if (m_pStethoscopeState) m_pStethoscopeState->Detach(this);
+    m_self.reset();
 }
 
 BOOL HandsetDialog::OnInitDialog() {
@@ -153,7 +156,20 @@ void HandsetDialog::OnTimer(UINT_PTR id) {
 }
 
 void HandsetDialog::Update(Subject*) {
+    // The value as of this change, so the page sees the changes in the order they came.
     const int value = m_pStethoscopeState ? m_pStethoscopeState->Value() : 0;
+    // Without a UI thread (a tab on its own, no running program) the caller's thread is it.
+    if (UiDispatcher::IsUiThread() || UiDispatcher::UiThread() == 0) {
+        ApplyStethoscopeState(value);
+        return;
+    }
+    UiDispatcher::Post([self = std::weak_ptr<HandsetDialog*>(m_self), value] {
+        if (const std::shared_ptr<HandsetDialog*> tab = self.lock())
+            (*tab)->ApplyStethoscopeState(value);
+    });
+}
+
+void HandsetDialog::ApplyStethoscopeState(int value) {
     if (value == 1)
         m_stethoscopeOff = false;
     else if (value == 2)

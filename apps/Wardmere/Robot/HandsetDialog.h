@@ -4,7 +4,8 @@
 // volume from before is restored afterwards. The handset cannot be used while the stethoscope
 // plays or while the patient side uses its own headset. The dialog stays hidden: the page
 // draws the control, the dialog drives the page's button and tab text.
-// UI thread only.
+// UI thread only, except Update: the stethoscope state changes on REST and audio threads too,
+// and the tab takes each change over to the UI thread.
 
 #include <functional>
 #include <memory>
@@ -53,7 +54,7 @@ public:
     void SetHandsetAvailable(bool available);
     afx_msg LRESULT OnHandsetNoOp(WPARAM, LPARAM);
     afx_msg void OnTimer(UINT_PTR id);
-    void Update(Subject* subject) override;  // the stethoscope state changed
+    void Update(Subject* subject) override;  // the stethoscope state changed (any thread)
 
     bool HandsetOn() const { return m_handsetOn; }
     bool HandsetAvailable() const { return m_handsetAvailable; }
@@ -65,6 +66,7 @@ protected:
 
 private:
     void UpdateSpeakerVolume();
+    void ApplyStethoscopeState(int value);
     void UpdateAvailability();
     void EnableButton(bool enable);
     void SetTabText(const char* call);
@@ -78,4 +80,7 @@ private:
     std::shared_ptr<HandsetState> m_pHandsetState;
     std::shared_ptr<StethoscopeState> m_pStethoscopeState;
     Links m_links;
+    // Points at this tab while it lives; work handed to the UI thread holds it weakly, so a
+    // change that arrives after the tab has ended finds nothing (both sides on the UI thread).
+    std::shared_ptr<HandsetDialog*> m_self = std::make_shared<HandsetDialog*>(this);
 };

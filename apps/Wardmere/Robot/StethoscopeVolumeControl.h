@@ -2,7 +2,11 @@
 // The speaker volume in and outside stethoscope sessions: the volume the user sets during a
 // session is kept as the stethoscope volume, the one set outside as the local volume, and
 // each comes back when the mode changes. Observers are told of every change.
-// No lock: each operation runs on its caller's thread.
+// Any thread (the UI, REST tasks, the stethoscope's audio threads): one lock holds each
+// operation together with what it tells the page and the media engine, so those follow the
+// changes in their order; observers are told after it is released.
+
+#include <mutex>
 
 #include "Anvelle/Subject.h"
 #include "apps/Wardmere/Robot/StethoscopeContext.h"
@@ -20,13 +24,15 @@ public:
     void ChangeVolume(int volume, bool fromVideoProgram);
     void SwitchMode(int mode);
 
-    int Mode() const { return m_mode; }
-    int CurrentVolume() const { return m_currentVolume; }
+    int Mode() const;
+    int CurrentVolume() const;
 
 private:
-    void ShowDefaultVolume();
+    int VolumeForModeLocked(int mode) const;
+    void ShowDefaultVolumeLocked();
 
-    StethoscopeContext m_context;
+    const StethoscopeContext m_context;
+    mutable std::mutex m_mutex;  // guards the four values below
     int m_mode = kLocalMode;
     int m_localVolume = 50;
     int m_stethoscopeVolume = 50;

@@ -193,7 +193,9 @@ void AudioVideoSetup::RemoveVideoDevice(int index, const std::string& name) {
         if (found == m_cameras.end()) return;
         m_cameras.erase(found);
         if (!m_cameras.empty()) {
-            SelectCamera(std::clamp(index, 0, static_cast<int>(m_cameras.size()) - 1));
+            // The video program numbers its own cameras: its index goes back as it came, even
+            // where it lies beyond this station's list.
+            SelectCamera(index);
             WritePreferredCameraName(m_cameras.front());
         }
     }

@@ -5,6 +5,7 @@
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Kestwin/ExecuteJavascript.h"
+#include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
 #include "apps/Wardmere/Robot/AdvancedControls.h"
@@ -44,6 +45,13 @@ void AfterEngineStart() {
 }
 
 void RunAuxVideoCommands() {
+    // The robot's camera commands arrive on the SIP manager's thread: they stay queued and the
+    // UI thread runs the queue, since the tab's selections are the UI thread's and the panel
+    // (with the tab) may end there at any time.
+    if (!UiDispatcher::IsUiThread()) {
+        UiDispatcher::Post([] { RunAuxVideoCommands(); });
+        return;
+    }
     if (!theApp.GetFarrowby().IsInitialized()) return;
     if (AuxVideoDialog* tab = AuxVideoTab()) tab->ProcessCommandQueue();
 }

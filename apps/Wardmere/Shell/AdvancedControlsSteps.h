@@ -2,7 +2,7 @@
 // What the main frame, the session and the robot-message handlers do with the session's
 // advanced-controls panel and its auxiliary-video and handset tabs. Each step does nothing
 // when the panel or the tab it needs is not there.
-// UI thread, except RunAuxVideoCommands (also the SIP manager's message thread).
+// UI thread, except RunAuxVideoCommands (any thread: it hands the queue's run to the UI thread).
 
 #include <string>
 #include <vector>
@@ -20,7 +20,7 @@ void CreatePanel(bool guest);
 // After the media engine started: a robot whose main camera is shared gets the tab disabled;
 // then the camera commands queued meanwhile run.
 void AfterEngineStart();
-// The queued camera commands run on the tab, while the media engine runs.
+// The queued camera commands run on the tab, on the UI thread, while the media engine runs.
 void RunAuxVideoCommands();
 std::vector<std::string> AuxVideoSourceNames();
 // The camera of the dual video's active view (0 without dual video or tab).

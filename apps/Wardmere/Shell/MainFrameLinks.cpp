@@ -21,6 +21,7 @@
 #include "Mervalt/Mervalt.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Core/Link.h"
+#include "apps/Wardmere/Core/OwnedThreads.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/Robot/AdvancedControlTabs.h"
@@ -186,11 +187,11 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
         m_sessionConnection = LastOutboundConnection::Copy();
         GetSessionController().FarrowbyStartup(&first, &second);
     };
-    // The updater is told on a thread of its own: its pipe may take its time to answer.
+    // The updater is told on a thread of its own: its pipe may take its time to answer. The
+    // thread is joined at exit, so it never writes to a pipe the program is tearing down.
     links.notifyUpdaterOfSessionEnd = [](int code, bool autoReconnect) {
-        std::thread([code, autoReconnect] {
-            PostMessageToUpdater(2, code != 17 && autoReconnect);
-        }).detach();
+        ownedthreads::Start(
+            [code, autoReconnect] { PostMessageToUpdater(2, code != 17 && autoReconnect); });
     };
     links.ReportUnconnected();
     return links;

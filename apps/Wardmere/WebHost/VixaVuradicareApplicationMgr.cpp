@@ -12,6 +12,7 @@
 #include "Cindral/ShellExecuteUtils.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Kestwin/EventHandler.h"
+#include "apps/Wardmere/Core/OwnedThreads.h"
 #include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
@@ -169,7 +170,7 @@ bool VixaVuradicareApplicationMgr::HandlePopupUrl(const std::string& url) {
     const bool training = Contains(target.host, HealthcareAppHosts::kTrainingLabel);
     if (!legacy && !training) {
         if (!Contains(target.host, HealthcareAppHosts::kImageViewerLabel)) return false;
-        OpenOnDetachedThread(std::string(), url);
+        OpenOnOwnedThread(std::string(), url);
         return true;
     }
     int index = -1;
@@ -178,12 +179,12 @@ bool VixaVuradicareApplicationMgr::HandlePopupUrl(const std::string& url) {
     if (index != GetCurrentIndex()) return false;
     std::string ssoUrl;
     if (!GetCaredeckOneSsoUrl(index, ssoUrl)) return false;
-    OpenOnDetachedThread(ssoUrl, url);
+    OpenOnOwnedThread(ssoUrl, url);
     return true;
 }
 
-void VixaVuradicareApplicationMgr::OpenOnDetachedThread(std::string ssoUrl, std::string url) {
-    std::thread([ssoUrl = std::move(ssoUrl), url = std::move(url)] {
+void VixaVuradicareApplicationMgr::OpenOnOwnedThread(std::string ssoUrl, std::string url) {
+    ownedthreads::Start([ssoUrl = std::move(ssoUrl), url = std::move(url)] {
         if (!ssoUrl.empty()) {
             ShellExecuteUtils::ShellExecuteAndCheckResult(nullptr, "open", ssoUrl.c_str(), nullptr,
                                                           nullptr, SW_SHOWNORMAL);
@@ -192,7 +193,7 @@ void VixaVuradicareApplicationMgr::OpenOnDetachedThread(std::string ssoUrl, std:
         }
         ShellExecuteUtils::ShellExecuteAndCheckResult(nullptr, "open", url.c_str(), nullptr,
                                                       nullptr, SW_SHOWNORMAL);
-    }).detach();
+    });
 }
 
 bool VixaVuradicareApplicationMgr::GetCaredeckOneSsoUrl(int index, std::string& ssoUrl) const {

@@ -52,7 +52,7 @@ public:
 
 private:
     FMS2UserAuthentication* Auth() const;
-    static void OpenOnDetachedThread(std::string ssoUrl, std::string url);
+    static void OpenOnOwnedThread(std::string ssoUrl, std::string url);
 
     AuthSource m_authSource;
     mutable std::mutex m_mutex;  // guards the three members below

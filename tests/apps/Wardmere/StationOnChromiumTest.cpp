@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -69,6 +70,27 @@ std::vector<fs::path> FilesHolding(const fs::path& folder, const std::vector<std
             }
     }
     return found;
+}
+
+// Kills every renderer below the station, again and again until the crash road has started,
+// then waits for the station's end (bounded); the station's wait status. Only the end of a
+// renderer of a browser other than the main one takes the crash road, and on a loaded machine
+// the sign-in window's header browser may start its renderer after a first look: one kill of
+// what was there then left it, and the station, running.
+int KillRenderersUntilTheStationEnds(station_process::RunningStation& station,
+                                     const std::function<bool()>& crashRoadTaken,
+                                     std::chrono::seconds bound) {
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, station.pid, 0));
+    const auto end = std::chrono::steady_clock::now() + bound;
+    bool ended = false;
+    while (fd >= 0 && !ended && std::chrono::steady_clock::now() < end) {
+        if (!crashRoadTaken())
+            for (const pid_t pid : RenderersBelow(station.pid)) ::kill(pid, SIGKILL);
+        pollfd exit{fd, POLLIN, 0};
+        ended = poll(&exit, 1, 250) == 1;  // the process descriptor is readable once it ended
+    }
+    if (fd >= 0) close(fd);
+    return station.Wait(ended ? bound : std::chrono::seconds(0));
 }
 
 }  // namespace
@@ -174,13 +196,16 @@ TEST_F(StationOnChromium, KilledRenderersEndTheStationThroughTheCrashRoad) {
     ASSERT_TRUE(observer.WaitFor([&](const FrontEndReport& r) {
         return r.kind == "functions" && r.origin == AppOrigin();
     })) << Log();
-    const std::vector<pid_t> renderers = RenderersBelow(station->pid);
-    ASSERT_GE(renderers.size(), 2u) << Log();
-    for (const pid_t pid : renderers) ::kill(pid, SIGKILL);
+    ASSERT_GE(RenderersBelow(station->pid).size(), 2u) << Log();
     // The header browser's renderer is not the main page's: its end runs the crash pre-dump,
     // which reports the crash, shows the termination message and ends the station; the main
     // page's, when its report comes first, asks for the healthcare applications' reload.
-    EXPECT_EQ(station_process::ExitCode(station->Wait()),
+    const auto crashRoadTaken = [&] {
+        return station_process::CountOf(
+                   Log(), "Sending WM_CEF_PROCESS_CRASH_PRE_DUMP message from Renderer") > 0;
+    };
+    EXPECT_EQ(station_process::ExitCode(KillRenderersUntilTheStationEnds(*station, crashRoadTaken,
+                                                                         std::chrono::seconds(60))),
               static_cast<int>(kCrashTerminationExitCode))
         << Log();
     const std::string log = Log();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "Anvelle/Mutex.h"
@@ -163,6 +164,39 @@ TEST(Subject, NotifiesAttachedObserversAndAllowsDetachDuringUpdate) {
     EXPECT_EQ(first.updates, 1);
     EXPECT_EQ(second.updates, 0);
     EXPECT_EQ(subject.ObserverCount(), 1u);
+}
+
+// Notify runs on any thread: a Detach on another thread returns only once the observer's running
+// Update has ended, so the observer may be destroyed right after it.
+TEST(Subject, DetachWaitsForAnUpdateRunningOnAnotherThread) {
+    struct Blocking : Observer {
+        std::promise<void> entered;
+        std::shared_future<void> gate;
+        std::atomic<bool> ended{false};
+        void Update(Subject*) override {
+            entered.set_value();
+            gate.wait();
+            ended = true;
+        }
+    } observer;
+    std::promise<void> open;
+    observer.gate = open.get_future().share();
+    Subject subject;
+    subject.Attach(&observer);
+    std::thread notifier([&] { subject.Notify(); });
+    observer.entered.get_future().wait();
+    bool endedBeforeDetachReturned = false;
+    auto detached = std::async(std::launch::async, [&] {
+        subject.Detach(&observer);
+        endedBeforeDetachReturned = observer.ended;
+    });
+    // Give a Detach that would not wait the time to return before the Update may end.
+    detached.wait_for(100ms);
+    open.set_value();
+    detached.get();
+    notifier.join();
+    EXPECT_TRUE(endedBeforeDetachReturned);
+    EXPECT_EQ(subject.ObserverCount(), 0u);
 }
 
 TEST(TimeUtils, TestClockReplacesBothClocks) {

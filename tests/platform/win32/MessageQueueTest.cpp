@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "tests/support/Deadline.h"
 #include "win32/Clock.h"
 #include "win32/Sync.h"
 #include "win32/Window.h"
@@ -21,6 +22,7 @@ struct Seen {
     std::atomic<int> records{0};
     std::atomic<LPARAM> lastLParam{0};
     std::atomic<int> timers{0};
+    std::atomic<int> paints{0};
     std::atomic<bool> destroyed{false};
     HWND sendBackTo = nullptr;
 };
@@ -44,6 +46,9 @@ LRESULT CALLBACK_TestProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             return SendMessageA(g_seen->sendBackTo, WM_TEST_DOUBLE, wParam, 0) + 1;
         case WM_TIMER:
             g_seen->timers++;
+            return 0;
+        case WM_PAINT:
+            g_seen->paints++;
             return 0;
         case WM_DESTROY:
             g_seen->destroyed = true;
@@ -290,6 +295,47 @@ TEST_F(MessageQueueTest, QuitComesAfterPostedMessages) {
     EXPECT_EQ(win32::RunMessageLoop(), 9);
     EXPECT_EQ(m_seen.records, 1);
     DestroyWindow(hwnd);
+}
+
+// An invalidated window gets one WM_PAINT however often it was invalidated, after the posted
+// messages; UpdateWindow paints at once, and only a window waiting for its paint.
+TEST_F(MessageQueueTest, InvalidatedWindowsArePaintedOnceAfterPostedMessages) {
+    HWND first = MakeLocalWindow();
+    HWND second = MakeLocalWindow();
+    EXPECT_TRUE(InvalidateRect(first, nullptr, FALSE));
+    EXPECT_TRUE(InvalidateRect(second, nullptr, TRUE));
+    EXPECT_TRUE(InvalidateRect(first, nullptr, FALSE));
+    PostMessageA(first, WM_TEST_RECORD, 0, 1);
+    MSG msg;
+    std::vector<std::pair<HWND, UINT>> order;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        order.emplace_back(msg.hwnd, msg.message);
+        DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{
+                         {first, WM_TEST_RECORD}, {first, WM_PAINT}, {second, WM_PAINT}}));
+    EXPECT_EQ(m_seen.paints, 2);
+
+    EXPECT_TRUE(UpdateWindow(first));  // valid: nothing to paint
+    EXPECT_EQ(m_seen.paints, 2);
+    InvalidateRect(first, nullptr, FALSE);
+    EXPECT_TRUE(UpdateWindow(first));
+    EXPECT_EQ(m_seen.paints, 3);
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));  // painted: none queued
+
+    InvalidateRect(second, nullptr, FALSE);
+    DestroyWindow(second);  // a destroyed window's paint is dropped
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(UpdateWindow(second));
+    DestroyWindow(first);
+}
+
+// Another thread's invalidation wakes the owner's loop, which paints on its own thread.
+TEST_F(MessageQueueTest, AnInvalidationFromAnotherThreadWakesTheOwnersLoop) {
+    WindowThread owner;
+    EXPECT_TRUE(InvalidateRect(owner.Hwnd(), nullptr, FALSE));
+    EXPECT_TRUE(
+        testing_support::WaitUntil([&] { return m_seen.paints == 1; }, std::chrono::seconds(10)));
 }
 
 TEST_F(MessageQueueTest, RegisteredMessagesAreStableAndCaseInsensitive) {

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Robot/HandsetDialog.h"
 #include "apps/Wardmere/Robot/KZController.h"
 #include "apps/Wardmere/Robot/PCPStethoscope.h"
 #include "apps/Wardmere/Robot/StethoscopeState.h"
 #include "tests/apps/Wardmere/StethoscopeTestSupport.h"
+#include "win32/Window.h"
 
 using namespace std::chrono_literals;
 
@@ -110,4 +114,63 @@ TEST_F(HandsetDialogTest, WithoutARobotControllerTheButtonIsOnlyRefreshed) {
     EXPECT_FALSE(tab.HandsetOn());
     EXPECT_EQ(tabPage.Calls(), (std::vector<std::string>{kDisable, kEnable, kSpeakersOn}));
     EXPECT_EQ(engine.GetRemoteVolume(), 40);
+}
+
+namespace {
+// The test's thread as the station's UI thread, for the tab's hand-over from other threads.
+struct TestThreadIsTheUiThread {
+    TestThreadIsTheUiThread() {
+        win32::EnsureMessageQueue();
+        UiDispatcher::SetUiThread(GetCurrentThreadId());
+    }
+    ~TestThreadIsTheUiThread() {
+        win32::PumpPendingMessages();
+        UiDispatcher::SetUiThread(0);
+    }
+};
+}  // namespace
+
+// A stethoscope stopped on another thread (a REST task, the audio threads) changes the tab on
+// the UI thread, in the order of the changes, while the UI thread keeps reading it.
+TEST_F(HandsetDialogTest, AStethoscopeStopOnAnotherThreadReachesTheTabOnTheUiThread) {
+    TestThreadIsTheUiThread ui;
+    auto pcp = std::make_shared<PCPStethoscope>(Context());
+    {
+        std::lock_guard lock(g_stethoscopeMutex);
+        g_stethoscope = pcp;
+    }
+    HandsetDialog tab(g_handsetState, g_stethoscopeState, nullptr, Links());
+    pcp->StartSession();
+    g_stethoscopeState->SetValue(1);  // on the UI thread: at once
+    EXPECT_FALSE(tab.ButtonEnabled());
+
+    std::thread rest([&] { pcp->StopSession(false); });
+    EXPECT_TRUE(win32::PumpUntil([&] { return tab.ButtonEnabled(); }, 10000));
+    rest.join();
+    EXPECT_EQ(tabPage.Calls(),
+              (std::vector<std::string>{kDisable, kStethoscopeBusy, kEnable, kSpeakersOn}));
+}
+
+// Changes that come while the tab ends wait for nothing and find nothing: the tab's end waits
+// for a change running on another thread, and what it handed to the UI thread is dropped.
+TEST_F(HandsetDialogTest, ChangesFromAnotherThreadWhileTheTabEndsAreDropped) {
+    TestThreadIsTheUiThread ui;
+    for (int round = 0; round < 20; ++round) {
+        auto tab =
+            std::make_unique<HandsetDialog>(g_handsetState, stethoscopeState, nullptr, Links());
+        std::atomic<int> changes{0};
+        std::thread audio([&] {
+            for (int i = 0; i < 200; ++i) {
+                stethoscopeState->SetValue(1 + i % 2);
+                ++changes;
+            }
+        });
+        while (changes < 20) win32::PumpPendingMessages();
+        tab.reset();
+        const std::size_t callsAtTheEnd = tabPage.Calls().size();
+        audio.join();
+        win32::PumpPendingMessages();
+        EXPECT_EQ(tabPage.Calls().size(), callsAtTheEnd) << "round " << round;
+        tabPage.Clear();
+    }
 }

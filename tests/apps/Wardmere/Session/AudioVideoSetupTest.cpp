@@ -157,12 +157,12 @@ TEST_F(AudioVideoSetupTest, TheVideoProgramsNoticesKeepTheListWhileTheEngineRuns
     EXPECT_EQ(cameras, (std::vector<std::string>{"Cam A", "Cam B", "Cam C"}));
     EXPECT_EQ(setup.GetSelectedVideoCaptureIndex(), 2);  // letter case aside
 
-    setup.RemoveVideoDevice(2, "CAM C");
+    setup.RemoveVideoDevice(2, "CAM C");  // beyond the two left: the video program's own index
     EXPECT_EQ(Preferred(), "Cam A");
     setup.RemoveVideoDevice(0, "Cam X");  // not listed: nothing
-    setup.RemoveVideoDevice(0, "Cam A");
+    setup.RemoveVideoDevice(5, "Cam A");
     setup.RemoveVideoDevice(0, "Cam B");  // the last one: nothing to tell the video program
-    EXPECT_EQ(Sent(), (std::vector<JandrelMessage>{{11, 1}, {11, 0}}));
+    EXPECT_EQ(Sent(), (std::vector<JandrelMessage>{{11, 2}, {11, 5}}));
     EXPECT_EQ(events,
               (std::vector<std::string>{
                   "/local_devices/update_devices true", "/local_devices/update_devices true",

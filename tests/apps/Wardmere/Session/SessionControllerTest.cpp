@@ -25,6 +25,7 @@
 #include "tests/apps/Wardmere/RecordingOutputs.h"
 #include "tests/support/NullCallbacks.h"
 #include "tests/support/TempProductRoot.h"
+#include "win32/Clock.h"
 
 namespace {
 
@@ -239,11 +240,14 @@ TEST_F(SessionControllerTest, HeartbeatSwitchAndRobotTypesWithoutIt) {
 }
 
 TEST_F(SessionControllerTest, HeartbeatTickDisconnectsWithCode23) {
+    // The packet's age is read on the window layer's clock: a driven one keeps it exact.
+    const auto clock = std::make_shared<win32::ManualClock>(1000000);
+    win32::ScopedClock driven(clock);
     SessionController session = Make();
-    engine.SimulateLastPacketAgeMs(9999);
+    engine.SimulateLastPacketAgeMs(10000);
     g_robotMessageSeen = false;
-    EXPECT_FALSE(session.OnHeartbeatTimer(true));
-    engine.SimulateLastPacketAgeMs(10001);
+    EXPECT_FALSE(session.OnHeartbeatTimer(true)) << "ten seconds are not yet too long";
+    clock->Advance(1);
     g_robotMessageSeen = true;
     EXPECT_FALSE(session.OnHeartbeatTimer(true)) << "a robot message since the last tick";
     EXPECT_FALSE(g_robotMessageSeen) << "each tick clears it";

@@ -3,18 +3,24 @@
 // robot's battery state, with the SIP link, the robot and the engine as simulations.
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Anvelle/NetworkEnvironment.h"
 #include "Cindral/ShareData.h"
+#include "Farrowby/AuxVideoCommandQueue.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/Jandrel.h"
+#include "Kestwin/PageEventRecorder.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/PageRequests.h"
 #include "apps/Wardmere/Foundation/Globals.h"
@@ -136,10 +142,34 @@ protected:
             TestSurface::PumpUntil([] { return theApp.GetFarrowby().IsInitialized(); }, 5s));
     }
 
+    void EndSession() {
+        SessionResult ended;
+        ended.resultCode = 1;
+        ended.remoteName = "ROBOT-77";
+        GallwentTestControl::InjectSessionDone(ended);
+    }
+    // The camera events the page received, as "add <name>" and "remove <index>".
+    static std::vector<std::string> CameraEvents(PageEventRecorder& page) {
+        std::vector<std::string> seen;
+        for (const PageEvent& event : page.Events()) {
+            Json::Value value;
+            std::istringstream(event.json) >> value;
+            if (event.path == "/video/addVideoSource")
+                seen.push_back("add " + value["name"].asString());
+            else if (event.path == "/video/removeVideoSource")
+                seen.push_back("remove " + std::to_string(value["auxIndex"].asInt()));
+        }
+        return seen;
+    }
+
     bool started = false;
     CefRefPtr<CefBrowser> browser;
     std::shared_ptr<Gallwent::CallbackObject> sipCallbacks;
 };
+
+const char* const kTwoCamerasAndHandset =
+    "<device><name>AuxVideo</name><config>Front;Side</config></device>"
+    "<device><name>Handset</name><config></config></device>";
 
 TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFrame) {
     // The SIP manager is started with the station's callback object, as a sign-in does; the
@@ -408,6 +438,64 @@ TEST_F(StationSessionTest, UpdatePromptAfterAFailedConnectionOnlyWhenAnUpdateWai
         EXPECT_EQ(shown(), updateWaits) << updateWaits;
     }
     if (shown()) prompt.Dialog()->DestroyWindow();  // the close need not wait for it
+}
+
+// The robot's camera commands come on the SIP manager's thread; the UI thread runs them on the
+// video tab, in their order, while the page picks sources there and while the session's end
+// takes the panel and its tab away.
+TEST_F(StationSessionTest, RobotCameraCommandsRunOnTheUiThreadBesidePagePicksAndThePanelsEnd) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(kTwoCamerasAndHandset));
+    AuxVideoDialog* tab = panel_steps::AuxVideoTab();
+    ASSERT_NE(tab, nullptr);
+    PageEventRecorder page(browser->GetMainFrame());
+    ASSERT_TRUE(page.Listening());
+
+    constexpr int kCameras = 25;
+    std::vector<std::string> expected;
+    for (int i = 0; i < kCameras; ++i)
+        expected.insert(expected.end(), {"add Usb" + std::to_string(i), "remove 2"});
+    std::thread robot([] {
+        for (int i = 0; i < kCameras; ++i) {
+            const std::string n = std::to_string(i);
+            GallwentTestControl::InjectRobotMessage(
+                "inputPanel", "-addusbcamera -index 2 -name Usb" + n + " -id usb-" + n);
+            GallwentTestControl::InjectRobotMessage("inputPanel", "-removeusbcamera -id usb-" + n);
+        }
+    });
+    // The page picks the two fixed cameras meanwhile, as QXH_onVideoInput does.
+    for (int pick = 0; CameraEvents(page).size() < expected.size() && pick < 2000; ++pick) {
+        AuxVideoCommand select;
+        select.kind = 3;
+        select.index = pick % 2;
+        AuxVideoCommandQueue::AddToCommandQueue(select);
+        tab->ProcessCommandQueue();
+        tab->OnVideoInput(AuxVideoDialog::kFirstPrimaryButton + (pick + 1) % 2, false);
+        win32::PumpUntil([] { return false; }, 2);
+    }
+    robot.join();
+    GallwentTestControl::Flush();
+    EXPECT_TRUE(TestSurface::PumpUntil([&] { return CameraEvents(page) == expected; }, 10s));
+    EXPECT_EQ(CameraEvents(page), expected);
+    EXPECT_EQ(tab->GetVideoSourceNames(), (std::vector<std::string>{"Front", "Side"}));
+
+    // Commands keep coming while the session ends and the panel goes.
+    std::atomic<bool> stop{false};
+    std::thread late([&] {
+        for (int i = 0; !stop; ++i) {
+            GallwentTestControl::InjectRobotMessage(
+                "inputPanel", "-addusbcamera -index 3 -name Late -id late-" + std::to_string(i));
+            GallwentTestControl::Flush();  // at the pace the SIP manager's thread takes them
+        }
+    });
+    EndSession();
+    EXPECT_TRUE(TestSurface::PumpUntil(
+        [] { return g_pMainView->GetAdvancedControls(true) == nullptr; }, 10s));
+    stop = true;
+    late.join();
+    GallwentTestControl::Flush();
+    win32::PumpPendingMessages();
+    EXPECT_EQ(panel_steps::AuxVideoTab(), nullptr);
+    AuxVideoCommandQueue::TakeCommandQueue();  // what came after the panel is left for no one
 }
 
 LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
