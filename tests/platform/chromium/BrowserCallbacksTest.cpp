@@ -240,6 +240,8 @@ protected:
         m_browser = CefBrowserHost::CreateBrowserSync(info, m_client, "", CefBrowserSettings(),
                                                       nullptr, nullptr);
         ASSERT_TRUE(m_browser);
+        // The blank first document ends its load before a row starts one of its own.
+        ASSERT_TRUE(WaitFor("OnLoadEnd", "200"));
     }
     void TearDown() override {
         m_browser = nullptr;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -110,6 +111,9 @@ TEST(LoopbackAnswersTest, AConnectionFromAnotherUserIsRefused) {
             read(address[0], path, sizeof path - 1) <= 0)
             _exit(3);
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        // The server shuts the connection while the handshake is written: a refusal, not a
+        // reason for this child to die of SIGPIPE.
+        signal(SIGPIPE, SIG_IGN);
         httplib::SSLClient client("127.0.0.1", port);
         client.enable_server_certificate_verification(false);
         client.set_connection_timeout(10);
