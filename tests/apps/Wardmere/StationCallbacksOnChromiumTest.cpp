@@ -9,6 +9,7 @@
 
 #include "Anvelle/QXHBase64.h"
 #include "tests/apps/Wardmere/StationOnChromium.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/FileText.h"
 
 namespace station_chromium {
@@ -17,18 +18,7 @@ namespace {
 
 constexpr char kJpegBase64[] = "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAEBAQ==";
 
-// A loopback port nobody listens on.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using testing_support::ClosedPort;
 
 // A loopback server: a healthcare application that answers 401 Basic, and over HTTPS with a
 // certificate no one trusts, a provider's login page; each counts what reached it.

@@ -18,6 +18,7 @@
 
 #include "ChromiumHarness.h"
 #include "chromium/BrowserCallbacks.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/FileText.h"
 #include "tests/support/LoopbackCertificate.h"
 
@@ -212,18 +213,7 @@ private:
     std::atomic<int> m_requests{0};
 };
 
-// A loopback port nobody listens on.
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
+using testing_support::ClosedPort;
 
 class BrowserCallbacksTest : public ::testing::Test {
 protected:
