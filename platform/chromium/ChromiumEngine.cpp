@@ -259,6 +259,7 @@ void ChromiumEngine::Shutdown() {
         context->Invalidate();
     }
     m_browsers.DropAll();
+    DocumentScript::ForgetAll();
     Log("Engine shut down; Chromium has ended.");
 }
 

@@ -273,6 +273,15 @@ void Learn(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client) {
     g_policies[client.get()] = {client, policy};
 }
 
+void ForgetAll() {
+    std::map<CefClient*, std::pair<CefRefPtr<CefClient>, Json::Value>> held;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        held.swap(g_policies);
+    }
+    // The clients end here, outside the lock: their handlers may reach the engine as they go.
+}
+
 std::string For(CefRefPtr<CefClient> client) {
     Json::StreamWriterBuilder compact;
     compact["indentation"] = "";

@@ -34,6 +34,9 @@ extern const char kBinding[];  // the binding the script reports through
 
 // Asks the client's handlers for the answers its documents apply (UI thread). Once per client.
 void Learn(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client);
+// Lets go of every client and its answers: the engine's end, so no client outlives the engine
+// in a process-wide table (its handlers end before the program's statics do).
+void ForgetAll();
 // The script for the documents of the client's browsers, with the answers learned for it.
 std::string For(CefRefPtr<CefClient> client);
 // Installs the binding and the script in a target's session, ahead of its documents.

@@ -255,7 +255,9 @@ void ServeRequest(int fd) {
                     lParam = reinterpret_cast<LPARAM>(data.data());
                 } else if (request.message == WM_GETTEXT) {
                     // Into a buffer of ours, of the size the sender named (bounded).
-                    request.wParam = std::min<std::uint64_t>(request.wParam, kMostCrossingText);
+                    // A copy first: std::min binds references, and the record is packed.
+                    const std::uint64_t asked = request.wParam;
+                    request.wParam = std::min<std::uint64_t>(asked, kMostCrossingText);
                     text.assign(request.wParam, '\0');
                     lParam = request.wParam ? reinterpret_cast<LPARAM>(text.data()) : 0;
                 }

@@ -124,14 +124,15 @@ std::string LoadErrorLogLine(const std::string& failedUrl, int code, const std::
 
 namespace {
 // Every tracker alive, for the sign-out's clearing; the registry's lock is taken before a
-// tracker's, never after.
+// tracker's, never after. Both are never destroyed: a handler held by a process-wide table can
+// end after the program's statics.
 std::mutex& TrackersLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 std::set<FrameLoadTracker*>& Trackers() {
-    static std::set<FrameLoadTracker*> trackers;
-    return trackers;
+    static auto* trackers = new std::set<FrameLoadTracker*>;
+    return *trackers;
 }
 }  // namespace
 
