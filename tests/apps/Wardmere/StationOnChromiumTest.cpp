@@ -129,14 +129,22 @@ TEST_F(StationOnChromium, AppPagesHaveEveryPageFunctionAndGetEventsOtherOriginsH
     EXPECT_TRUE(station_process::WaitForLog(root, "Loading preferences for FMS2 user = bob"))
         << Log();
     EXPECT_EQ(station_process::CountOf(Log(), "renderer did not handle the message"), 0) << Log();
-    // The authorization code, spent, is on no disk: it left Chromium's disk cache with the
-    // provider's browser, which closed at the redirect, and after the close it is nowhere under
-    // the product root.
+    // The authorization code, spent, leaves Chromium's disk cache with the provider's browser,
+    // which closed at the redirect. Chromium's history and session files hold the redirect's
+    // address while it runs (written when it likes); they go at the close, after which the code
+    // is nowhere under the product root.
     const auto codes = peer.IssuedCodes();
     ASSERT_FALSE(codes.empty());
-    EXPECT_TRUE(testing_support::WaitUntil([&] { return FilesHolding(root, codes).empty(); },
+    const auto cached = [&] {
+        std::vector<fs::path> inCache;
+        for (const auto& file : FilesHolding(root, codes))
+            if (file.string().find("/Cache/") != std::string::npos) inCache.push_back(file);
+        return inCache;
+    };
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return cached().empty(); },
                                            std::chrono::seconds(20), testing_support::Sleep,
-                                           std::chrono::milliseconds(100)));
+                                           std::chrono::milliseconds(100)))
+        << testing::PrintToString(cached());
     CloseWithAshcombe(*station);
     for (const auto& file : FilesHolding(root, codes)) ADD_FAILURE() << "the code is in " << file;
 }
