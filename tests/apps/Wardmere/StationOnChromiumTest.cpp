@@ -179,12 +179,14 @@ TEST_F(StationOnChromium, CallNumbersThatAreNoPositive64BitIntegerAreRefusedAndT
            "  });\n"
            "})();\n";
     auto station = StartStation();
-    const auto report = observer.WaitFor(
-        [&](const FrontEndReport& r) { return r.kind == "numbers" && r.origin == AppOrigin(); });
+    // Every document of the application's host runs the script, the sign-in window's too, whose
+    // browser may not make this call: the main page's report is the one that counts.
+    const auto report = observer.WaitFor([&](const FrontEndReport& r) {
+        return r.kind == "numbers" && r.origin == AppOrigin() && r.value["answer"].isObject() &&
+               r.value["answer"].isMember("defaultMicMute");
+    });
     ASSERT_TRUE(report) << observer.Text() << Log();
     ASSERT_TRUE(report->value["binding"].asBool()) << "the page found no binding to take";
-    const Json::Value& answer = report->value["answer"];
-    EXPECT_TRUE(answer.isObject() && answer.isMember("defaultMicMute")) << report->value;
     EXPECT_TRUE(station_process::WaitForLog(
         root, "binding refused (the call number is not a positive 64-bit integer)",
         static_cast<int>(numbers.size())))
