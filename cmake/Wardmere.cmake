@@ -150,7 +150,8 @@ endfunction()
 
 # The test names are known only once CTest has listed them from the executable, so the lock and
 # the labels are set by a CTest script that runs after the listing (which leaves the names in
-# <target>_TESTS).
+# <target>_TESTS). A test that starts Chromium may walk a person's use in real time (the working
+# day takes two minutes, more under a sanitizer): it gets 300 s instead of the 120 of the rest.
 function(wm_test_properties_script target chromium_suites labels)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
   set(text "foreach(test IN LISTS ${target}_TESTS)\n")
@@ -162,7 +163,7 @@ function(wm_test_properties_script target chromium_suites labels)
     list(JOIN chromium_suites "|" suites)
     string(APPEND text
       "  if(test MATCHES \"(^|/)(${suites})\\\\.\")\n"
-      "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK chromium)\n"
+      "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK chromium TIMEOUT 300)\n"
       "  endif()\n")
   endif()
   string(APPEND text "endforeach()\n")
