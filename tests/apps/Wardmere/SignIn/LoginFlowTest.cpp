@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "Anvelle/ThreadPool.h"
 #include "Brisolt/IniUtils.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/GallwentTestControl.h"
@@ -105,6 +106,9 @@ protected:
         appAuth = std::exchange(theApp.m_pFMS2UserAuth, &auth);
     }
     void TearDown() override {
+        // A sign-in tells the updater the version from the process pool half a second later;
+        // that request ends before the test's product root does.
+        EXPECT_TRUE(ThreadPool::Process().WaitForIdle(10000));
         theApp.m_pFMS2UserAuth = appAuth;  // the application's own object, which it frees
         FrameLoginFlowHost() = nullptr;
         host.reset();
