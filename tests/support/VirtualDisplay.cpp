@@ -8,6 +8,8 @@
 
 #include <X11/Xlib.h>
 
+#include "tests/support/Deadline.h"
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -122,11 +124,9 @@ bool VirtualDisplay::StartWindowManager() {
         ::_exit(127);
     }
     if (devNull >= 0) ::close(devNull);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (WindowManagerRuns(m_name)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    if (testing_support::WaitUntil([this] { return WindowManagerRuns(m_name); },
+                                   std::chrono::seconds(20)))
+        return true;
     m_problem = "openbox did not take the screen";
     return false;
 }

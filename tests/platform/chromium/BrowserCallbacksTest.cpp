@@ -19,6 +19,7 @@
 #include "ChromiumHarness.h"
 #include "chromium/BrowserCallbacks.h"
 #include "tests/support/ClosedPort.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/FileText.h"
 #include "tests/support/LoopbackCertificate.h"
 
@@ -164,7 +165,8 @@ public:
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(testing_support::WaitUntil([this] { return m_server.is_running(); },
+                                               std::chrono::seconds(5)));
     }
     ~PageServer() {
         m_server.stop();
@@ -196,7 +198,8 @@ public:
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(testing_support::WaitUntil([this] { return m_server.is_running(); },
+                                               std::chrono::seconds(5)));
     }
     ~UntrustedServer() {
         m_server.stop();
