@@ -5,7 +5,7 @@
 
 #include "Brisolt/QxPaths.h"
 #include "apps/Wardmere/Foundation/Globals.h"
-#include "apps/Wardmere/Robot/StrokeEntryDlg.h"
+#include "apps/Wardmere/Panels/StrokeEntryDlg.h"
 
 std::filesystem::path StrokeImagesController::GetStrokeImagesFeb2024Folder() {
     return QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / g_strokeImagesFolderFeb2024;

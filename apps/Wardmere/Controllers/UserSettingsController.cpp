@@ -18,8 +18,8 @@
 #include "apps/Wardmere/Foundation/UserNameCheck.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
-#include "apps/Wardmere/Robot/NetworkWnd.h"
+#include "apps/Wardmere/Panels/AdvancedControlTabs.h"
+#include "apps/Wardmere/Panels/NetworkWnd.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
 namespace {

@@ -34,11 +34,11 @@
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
-#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
-#include "apps/Wardmere/Robot/AdvancedControls.h"
-#include "apps/Wardmere/Robot/AudioDialogTemplates.h"
-#include "apps/Wardmere/Robot/AuxVideoDialog.h"
-#include "apps/Wardmere/Robot/NetworkWnd.h"
+#include "apps/Wardmere/Panels/AdvancedControlTabs.h"
+#include "apps/Wardmere/Panels/AdvancedControls.h"
+#include "apps/Wardmere/Panels/AudioDialogTemplates.h"
+#include "apps/Wardmere/Panels/AuxVideoDialog.h"
+#include "apps/Wardmere/Panels/NetworkWnd.h"
 #include "mfc/Wnd.h"
 
 using namespace page_functions;

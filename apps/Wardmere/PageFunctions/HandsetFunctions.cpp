@@ -1,7 +1,7 @@
 #include "apps/Wardmere/PageFunctions/HandsetFunctions.h"
 
-#include "apps/Wardmere/Robot/HandsetDialog.h"
-#include "apps/Wardmere/Robot/HandsetTabLookup.h"
+#include "apps/Wardmere/Panels/HandsetDialog.h"
+#include "apps/Wardmere/Panels/HandsetTabLookup.h"
 
 void ToggleHandsetBody(PageFunction&) {
     if (HandsetDialog* tab = FindHandsetTab()) tab->OnToggleHandset();

@@ -15,9 +15,9 @@
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
-#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
-#include "apps/Wardmere/Robot/AppActions.h"
-#include "apps/Wardmere/Robot/StrokeEntryDlg.h"
+#include "apps/Wardmere/Panels/AdvancedControlTabs.h"
+#include "apps/Wardmere/Panels/StrokeEntryDlg.h"
+#include "apps/Wardmere/Session/AppActions.h"
 
 bool QXH_canSaveMedia::GetBoolInBrowserProcess() {
     return Services().GetFarrowby().CanSaveMedia();

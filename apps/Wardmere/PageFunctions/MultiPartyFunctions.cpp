@@ -1,6 +1,6 @@
 #include "apps/Wardmere/PageFunctions/MultiPartyFunctions.h"
 
-#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 
 #include <string>
 

@@ -19,7 +19,7 @@
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
-#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/SignIn/StatusRecord.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 

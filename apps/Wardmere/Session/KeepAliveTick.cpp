@@ -11,7 +11,7 @@
 #include "Norwend/Norwend.h"
 #include "Norwend/RobotControlSettings.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
-#include "apps/Wardmere/Robot/RobotMessageHandlers.h"
+#include "apps/Wardmere/RobotControl/RobotMessageHandlers.h"
 #include "win32/Clock.h"
 #include "win32/KeyState.h"
 

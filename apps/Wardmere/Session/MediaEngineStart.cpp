@@ -13,8 +13,8 @@
 #include "Hobrin/Hobrin.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Core/OwnedThreads.h"
-#include "apps/Wardmere/Robot/KZController.h"
-#include "apps/Wardmere/Robot/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/RobotControl/KZController.h"
+#include "apps/Wardmere/RobotControl/QxRtpInboundMessageHandlerKz.h"
 
 void WardmereFarrowbyCallbacks::OnMicVolumeUpdate(float volume, bool muted) {
     Json::Value value(Json::objectValue);

@@ -17,8 +17,8 @@
 
 #include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Core/SessionOutputs.h"
-#include "apps/Wardmere/Robot/SessionStethoscope.h"
 #include "apps/Wardmere/Session/MediaEngineStart.h"
+#include "apps/Wardmere/Stethoscope/SessionStethoscope.h"
 #include "os/SequenceChecker.h"
 #include "win32/Types.h"
 
@@ -85,7 +85,7 @@ public:
         WM_LINK(bool(), appClosing);
         WM_LINK(bool(), updatePending);
         // Actions on the frame and the view.
-        WM_LINK(void(), homeHead);                          // Norwend::HomeHead(0, -1)
+        WM_LINK(void(), homeHead);  // Norwend::HomeHead(0, -1)
         // The robot configuration for the SIP thread's readers (SharedRobotConfig::Publish).
         WM_LINK(void(const QxRobotConfig& config), publishRobotConfig);
         WM_LINK(void(int code, int value), notifyUpdater);  // PostMessageToUpdater

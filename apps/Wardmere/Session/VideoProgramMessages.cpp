@@ -10,7 +10,7 @@
 #include "Gallwent/Gallwent.h"
 #include "Jandrel/JandrelMessages.h"
 #include "Mervalt/Mervalt.h"
-#include "apps/Wardmere/Robot/KZController.h"
+#include "apps/Wardmere/RobotControl/KZController.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/Clock.h"
 

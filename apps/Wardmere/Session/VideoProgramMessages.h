@@ -19,7 +19,7 @@
 
 #include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Core/SessionOutputs.h"
-#include "apps/Wardmere/Robot/SessionStethoscope.h"
+#include "apps/Wardmere/Stethoscope/SessionStethoscope.h"
 #include "os/SequenceChecker.h"
 #include "win32/Types.h"
 

@@ -11,7 +11,7 @@
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserNameCheck.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
-#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/Session/AudioVideoSetup.h"
 #include "apps/Wardmere/Session/StationUtilities.h"
 #include "apps/Wardmere/Shell/MainView.h"

@@ -41,7 +41,7 @@
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/Robot/KZController.h"
+#include "apps/Wardmere/RobotControl/KZController.h"
 #include "apps/Wardmere/Session/MediaEngineStart.h"
 #include "apps/Wardmere/Session/StationUtilities.h"
 #include "apps/Wardmere/Shell/FleetMonitorSetup.h"

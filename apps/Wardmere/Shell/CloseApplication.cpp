@@ -6,11 +6,11 @@
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/Robot/StethoscopeShellSteps.h"
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/AutoLogoutSetting.h"
+#include "apps/Wardmere/Stethoscope/StethoscopeShellSteps.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 
 void WardmereApp::CloseApplication() {

@@ -9,11 +9,11 @@
 #include "Cindral/QxDOM.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Mervalt/Mervalt.h"
+#include "apps/Wardmere/Contacts/ContactListPage.h"
+#include "apps/Wardmere/Contacts/ContactListWindowSlot.h"
 #include "apps/Wardmere/Core/ConnectionMessageIds.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
-#include "apps/Wardmere/Robot/ContactListPage.h"
-#include "apps/Wardmere/Robot/ContactListWindowSlot.h"
-#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 
 std::vector<std::string> HelmsteadCallbackObject::RobotMessageNames() {

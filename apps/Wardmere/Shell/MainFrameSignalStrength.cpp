@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
-#include "apps/Wardmere/Robot/NetworkWnd.h"
+#include "apps/Wardmere/Panels/AdvancedControlTabs.h"
+#include "apps/Wardmere/Panels/NetworkWnd.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 
 LRESULT MainFrame::OnSignalStrength(WPARAM, LPARAM lParam) {

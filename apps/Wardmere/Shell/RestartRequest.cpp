@@ -4,7 +4,7 @@
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 
-#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 
 #include <chrono>
 

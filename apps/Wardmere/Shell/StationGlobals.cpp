@@ -2,9 +2,9 @@
 // read no global of another file): the sensor system the robot's messages update, then the
 // application object, the pending connection request and the DPI manager. The foundation's globals are in Globals.cpp.
 
+#include "apps/Wardmere/Contacts/ContactListUtils.h"
 #include "apps/Wardmere/Core/DpiManager.h"
 #include "apps/Wardmere/Core/StationServices.h"
-#include "apps/Wardmere/Robot/ContactListUtils.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "sharedportable/SensorSystemKZ.h"
 

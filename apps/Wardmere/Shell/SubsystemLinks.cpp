@@ -7,16 +7,16 @@
 #include "Mervalt/Mervalt.h"
 #include "apps/Wardmere/Controllers/StrokeImagesController.h"
 #include "apps/Wardmere/Foundation/Globals.h"
-#include "apps/Wardmere/Robot/AppActions.h"
-#include "apps/Wardmere/Robot/AuxVideoDialog.h"
-#include "apps/Wardmere/Robot/HandsetDialog.h"
-#include "apps/Wardmere/Robot/KZController.h"
-#include "apps/Wardmere/Robot/NetworkWnd.h"
-#include "apps/Wardmere/Robot/StethoscopeContext.h"
-#include "apps/Wardmere/Robot/StrokeEntryDlg.h"
+#include "apps/Wardmere/Panels/AuxVideoDialog.h"
+#include "apps/Wardmere/Panels/HandsetDialog.h"
+#include "apps/Wardmere/Panels/NetworkWnd.h"
+#include "apps/Wardmere/Panels/StrokeEntryDlg.h"
+#include "apps/Wardmere/RobotControl/KZController.h"
+#include "apps/Wardmere/Session/AppActions.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
+#include "apps/Wardmere/Stethoscope/StethoscopeContext.h"
 
 namespace {
 constexpr int kFeatureStrokeImagesFeb2024 = 12;

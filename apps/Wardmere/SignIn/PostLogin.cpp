@@ -1,8 +1,8 @@
 #include "apps/Wardmere/SignIn/PostLogin.h"
 
+#include "apps/Wardmere/Contacts/ContactListUtils.h"
 #include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
-#include "apps/Wardmere/Robot/ContactListUtils.h"
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/Verify.h"

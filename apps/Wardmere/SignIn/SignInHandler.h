@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "apps/Wardmere/Robot/SipObservers.h"
+#include "apps/Wardmere/RobotControl/SipObservers.h"
 #include "mfc/Wnd.h"
 #include "shared/portable/lib/SipGallwent/ServiceReachability/ServiceReachability.h"
 

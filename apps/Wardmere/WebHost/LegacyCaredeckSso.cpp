@@ -16,7 +16,7 @@
 #include "Anvelle/Verify.h"
 #include "Cindral/HttpUtils.h"
 #include "apps/Wardmere/Foundation/Globals.h"
-#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/WebHost/HealthcareAppHosts.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 

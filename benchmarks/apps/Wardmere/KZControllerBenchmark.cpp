@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Gallwent/GallwentTestControl.h"
-#include "apps/Wardmere/Robot/KZController.h"
-#include "apps/Wardmere/Robot/KZControllerCommandQueue.h"
+#include "apps/Wardmere/RobotControl/KZController.h"
+#include "apps/Wardmere/RobotControl/KZControllerCommandQueue.h"
 
 namespace {
 

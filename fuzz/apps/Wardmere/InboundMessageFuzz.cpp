@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Anvelle/RobotState.h"
-#include "apps/Wardmere/Robot/QxRtpInboundMessageHandlerKz.h"
+#include "apps/Wardmere/RobotControl/QxRtpInboundMessageHandlerKz.h"
 #include "sharedportable/SensorSystemKZ.h"
 
 // The sensor system the handler updates; the program defines it with its other globals, which

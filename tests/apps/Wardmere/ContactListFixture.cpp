@@ -1,8 +1,8 @@
 #include "tests/apps/Wardmere/ContactListFixture.h"
 
 #include "Brisolt/IniUtils.h"
+#include "apps/Wardmere/Contacts/ContactListUtils.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
-#include "apps/Wardmere/Robot/ContactListUtils.h"
 #include "tests/apps/Wardmere/TestRoot.h"
 #include "win32/Sync.h"
 

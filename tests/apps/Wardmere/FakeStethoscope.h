@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/Wardmere/Robot/SessionStethoscope.h"
+#include "apps/Wardmere/Stethoscope/SessionStethoscope.h"
 
 class FakeStethoscope : public SessionStethoscope {
 public:

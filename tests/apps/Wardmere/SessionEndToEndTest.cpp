@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/Wardmere/Core/MainFrameMessages.h"
-#include "apps/Wardmere/Robot/RobotControlMessages.h"
+#include "apps/Wardmere/RobotControl/RobotControlMessages.h"
 #include "tests/apps/Wardmere/StationEndToEnd.h"
 #include "tests/support/FileText.h"
 #include "win32/Window.h"

@@ -20,9 +20,9 @@
 #include "Farrowby/StethoscopeAudio.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/Jandrel.h"
-#include "apps/Wardmere/Robot/HandsetState.h"
-#include "apps/Wardmere/Robot/StethoscopeContext.h"
-#include "apps/Wardmere/Robot/StethoscopeGlobals.h"
+#include "apps/Wardmere/Stethoscope/HandsetState.h"
+#include "apps/Wardmere/Stethoscope/StethoscopeContext.h"
+#include "apps/Wardmere/Stethoscope/StethoscopeGlobals.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/TempProductRoot.h"
 

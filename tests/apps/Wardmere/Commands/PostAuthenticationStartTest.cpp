@@ -5,7 +5,7 @@
 
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
-#include "apps/Wardmere/Robot/ContactListSessionLinks.h"
+#include "apps/Wardmere/Session/ContactListSessionLinks.h"
 #include "tests/apps/Wardmere/ContactListFixture.h"
 #include "win32/MessageLoop.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "ControllerTestFixture.h"
-#include "apps/Wardmere/Robot/Stethoscope.h"
-#include "apps/Wardmere/Robot/StethoscopeFactory.h"
-#include "apps/Wardmere/Robot/StethoscopeGlobals.h"
+#include "apps/Wardmere/Stethoscope/Stethoscope.h"
+#include "apps/Wardmere/Stethoscope/StethoscopeFactory.h"
+#include "apps/Wardmere/Stethoscope/StethoscopeGlobals.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "Jandrel/Jandrel.h"
 #include "PageFunctionEngine.h"
 #include "apps/Wardmere/Foundation/Globals.h"
-#include "apps/Wardmere/Robot/AdvancedControlTabs.h"
-#include "apps/Wardmere/Robot/AudioCartDialogs.h"
-#include "apps/Wardmere/Robot/AudioDialogTemplates.h"
-#include "apps/Wardmere/Robot/AudioTranspDlg.h"
-#include "apps/Wardmere/Robot/NetworkWnd.h"
+#include "apps/Wardmere/Panels/AdvancedControlTabs.h"
+#include "apps/Wardmere/Panels/AudioCartDialogs.h"
+#include "apps/Wardmere/Panels/AudioDialogTemplates.h"
+#include "apps/Wardmere/Panels/AudioTranspDlg.h"
+#include "apps/Wardmere/Panels/NetworkWnd.h"
 #include "win32/Window.h"
 
 using namespace page_function_testing;

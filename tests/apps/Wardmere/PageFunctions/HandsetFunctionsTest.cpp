@@ -6,10 +6,10 @@
 #include "Anvelle/LogCapture.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/GeneratedPageFunctions.h"
-#include "apps/Wardmere/Robot/HandsetDialog.h"
-#include "apps/Wardmere/Robot/HandsetState.h"
-#include "apps/Wardmere/Robot/HandsetTabLookup.h"
-#include "apps/Wardmere/Robot/StethoscopeState.h"
+#include "apps/Wardmere/Panels/HandsetDialog.h"
+#include "apps/Wardmere/Panels/HandsetTabLookup.h"
+#include "apps/Wardmere/Stethoscope/HandsetState.h"
+#include "apps/Wardmere/Stethoscope/StethoscopeState.h"
 
 TEST(HandsetFunctionsTest, ToggleHandsetPressesTheButtonOfTheHandsetTab) {
     AddAudioVideoBrowserBodies();

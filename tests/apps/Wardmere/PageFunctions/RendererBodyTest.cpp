@@ -14,7 +14,7 @@
 #include "Kestwin/CefProxyUtils.h"
 #include "PageFunctionEngine.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
-#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/Constants.h"

@@ -4,7 +4,7 @@
 #include "Elsmere/Elsmere.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/JandrelMessages.h"
-#include "apps/Wardmere/Robot/KZController.h"
+#include "apps/Wardmere/RobotControl/KZController.h"
 #include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/FakeStethoscope.h"

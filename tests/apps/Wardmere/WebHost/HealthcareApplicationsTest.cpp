@@ -18,7 +18,7 @@
 #include "Kestwin/PageEventRecorder.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/Robot/LastOutboundConnection.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/BrowserLoadPolicy.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"

@@ -1,9 +1,0 @@
-#include "apps/Wardmere/Robot/AdvancedControlTabFactories.h"
-
-#include "apps/Wardmere/Robot/NetworkWnd.h"
-
-namespace advanced_controls {
-std::unique_ptr<CWnd> MakeNetworkTab() {
-    return std::make_unique<NetworkWnd>();
-}
-}  // namespace advanced_controls
