@@ -430,6 +430,7 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& target
     DocumentScript::Learn(browser, client);
     SetUpSession(sessionId, true, client);
     AnnounceBrowser(browser, extraInfo);
+    Log("Browser " + std::to_string(browser->GetIdentifier()) + " opened on a Chromium page.");
     if (!url.empty()) browser->MainFrame()->LoadURL(url);
     return browser;
 }
@@ -831,6 +832,9 @@ std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser,
         m_contexts[token] = context;
     }
     if (auto handler = RendererHandler()) handler->OnContextCreated(browser, frame, context);
+    if (frame->IsMain())
+        Log("Page functions bound in browser " + std::to_string(browser->GetIdentifier()) +
+            "'s page.");
     std::vector<CefString> keys;
     context->GetGlobal()->GetKeys(keys);
     std::vector<std::string> names;
