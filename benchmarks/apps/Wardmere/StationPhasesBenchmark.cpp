@@ -58,8 +58,10 @@ struct Event {
 const std::vector<Event> kStartUp = {
     {"Chromium launched", "Engine starting (Chromium"},
     {"first target", "opened on a Chromium page."},
-    {"first page loaded", "Main browser's first page loaded"},
     {"page functions bound", "Page functions bound in browser"},
+    // The load ends once every frame has: the sample page's frame of another site (a process
+    // of its own) comes last.
+    {"first page loaded", "Main browser's first page loaded"},
 };
 
 // Sign-in: from the page's click on Sign in to the robot list handed to the page. The page
@@ -76,6 +78,11 @@ const std::vector<Event> kSignIn = {
     {"fleet sign-in answered", "Posting LOGIN_FLOW_FMS2_AUTH_COMPLETED"},
     {"contacts sent to page", "contacts to JS."},
 };
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path);
@@ -180,6 +187,17 @@ std::pair<double, int> AnonymousPss(pid_t top) {
             if (std::sscanf(line.c_str(), "Pss_Anon: %ld kB", &kb) == 1) {
                 mb += kb / 1024.0;
                 ++processes;
+                // Which process holds what: Chromium names its processes' kinds by switches.
+                if (!Variable("WM_PHASES_SHOW_PROCESSES").empty()) {
+                    std::string command = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+                    std::replace(command.begin(), command.end(), '\0', ' ');
+                    std::string kind;
+                    for (const char* key : {"--type=", "--utility-sub-type="})
+                        if (const size_t at = command.find(key); at != std::string::npos)
+                            kind += command.substr(at, command.find(' ', at) - at) + " ";
+                    std::fprintf(stderr, "%7d %8.1f MB  %s\n", pid, kb / 1024.0,
+                                 kind.empty() ? command.substr(0, 60).c_str() : kind.c_str());
+                }
             }
     }
     return {mb, processes};
@@ -213,7 +231,10 @@ void AddPhases(Samples& phases, const char* prefix, SystemClock::time_point orig
     std::optional<SystemClock::time_point> previous = origin;
     for (size_t i = 0; i < events.size(); ++i) {
         const std::string name = std::string(prefix) + previousName + " → " + events[i].name;
-        if (previous && times[i]) phases.Add(name, Ms(*times[i] - *previous));
+        // An event that did not come (the provider answers at once, without a page of its own)
+        // joins its phase to the next.
+        if (!times[i]) continue;
+        if (previous) phases.Add(name, Ms(*times[i] - *previous));
         previous = times[i];
         previousName = events[i].name;
     }
@@ -227,15 +248,16 @@ bool RunOnce(const std::string& program, const loopback::Certificate& certificat
     sample_fleet::Registrar registrar(root / "sip.sock", sample_fleet::SampleRobots());
     const auto start = SystemClock::now();
     const auto steadyStart = std::chrono::steady_clock::now();
-    const pid_t pid = Start(program, {{"WARDMERE_ROOT", root.string()},
-                                      {"WARDMERE_ENGINE", "chromium"},
-                                      {"DISPLAY", ""},
-                                      {"WAYLAND_DISPLAY", ""},
-                                      {"WARDMERE_SIP_REGISTRAR", registrar.Socket().string()},
-                                      {"WARDMERE_CHROMIUM_FLAGS",
-                                       "--disable-features=LocalNetworkAccessChecks "
-                                       "--ignore-certificate-errors-spki-list=" +
-                                           certificate.SpkiHash()}});
+    const pid_t pid =
+        Start(program, {{"WARDMERE_ROOT", root.string()},
+                        {"WARDMERE_ENGINE", "chromium"},
+                        {"DISPLAY", ""},
+                        {"WAYLAND_DISPLAY", ""},
+                        {"WARDMERE_SIP_REGISTRAR", registrar.Socket().string()},
+                        {"WARDMERE_CHROMIUM_FLAGS",
+                         "--disable-features=LocalNetworkAccessChecks "
+                         "--ignore-certificate-errors-spki-list=" +
+                             certificate.SpkiHash() + " " + Variable("WM_PHASES_CHROMIUM_FLAGS")}});
     const auto robots = observer.WaitFor(
         [](const front_end::FrontEndReport& r) { return r.kind == "robots"; }, 60s);
     const auto signingIn = observer.WaitFor(
@@ -252,7 +274,7 @@ bool RunOnce(const std::string& program, const loopback::Certificate& certificat
         return false;
     }
     // Idle: the robot list is shown and the station has nothing left to do but wait.
-    std::this_thread::sleep_for(3s);
+    std::this_thread::sleep_for(5s);
     const auto [anonMb, processes] = AnonymousPss(pid);
     std::string error;
     QxApps::Shutdown(error, true);
@@ -268,7 +290,7 @@ bool RunOnce(const std::string& program, const loopback::Certificate& certificat
             phases, "sign-in: ", *signIn[0], kSignIn[0].name,
             std::vector<Event>(kSignIn.begin() + 1, kSignIn.end()),
             std::vector<std::optional<SystemClock::time_point>>(signIn.begin() + 1, signIn.end()));
-    if (startUp[2]) totals.Add("start → first page loaded (ms)", Ms(*startUp[2] - start));
+    if (startUp[3]) totals.Add("start → first page loaded (ms)", Ms(*startUp[3] - start));
     if (scriptRan)
         totals.Add("start → first page's script ran (ms)",
                    std::chrono::duration<double, std::milli>(scriptRan->at - steadyStart).count());
