@@ -76,18 +76,16 @@ std::vector<std::string> ChromiumEngine::LaunchArguments(const std::filesystem::
         "--disable-breakpad",
         "--password-store=basic",
         "--autoplay-policy=no-user-gesture-required",
-        // The station's own pages (the main page, the sign-in header, the video windows) are
-        // one site: they share one renderer rather than start one each. Pages of other sites
-        // (the identity provider, a frame of another origin) keep processes of their own. At
-        // start this spares a renderer's start beside the first page's, and at idle its memory
-        // (10 MB of the station's 146 MB anonymous PSS, measured after sign-in).
-        "--process-per-site",
         // The network stack runs in Chromium's browser process instead of a process of its own:
         // one process fewer to start beside the first page, and 15 MB less at idle. What it
         // gives up is the stack's restart after a crash of its own (Chromium would end, and the
         // station with it, as after any crash of the browser process); the station's requests
         // are its own pages' and the loopback answers'.
         "--enable-features=NetworkServiceInProcess2",
+        // No --process-per-site, though it would spare a renderer (10 MB at idle): the main
+        // page and the sign-in header keep a renderer each, as the crash handling tells them
+        // apart (the main page's crash reloads the healthcare applications, the header's ends
+        // the station).
         // No spare renderer idling for the next site: the station runs a few known pages; no
         // hidden renderer for the omnibox popup, which the station has no use for.
         "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess,WebUIOmniboxPopup,WebUIOmniboxAimPopup",
