@@ -70,149 +70,6 @@ int ChromiumEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp>) {
     return -1;
 }
 
-bool ChromiumEngine::StartChromium() {
-    // The profile lives in the engine's cache folder when the station names one (so turning
-    // the cache off clears it too), else in a folder of its own under the product root.
-    std::filesystem::path profile = m_options.userDataDir;
-    const CefSettings settings = ActiveSettings();
-    const std::string cache = !settings.cache_path.empty() ? settings.cache_path.ToString()
-                                                           : settings.root_cache_path.ToString();
-    if (profile.empty() && !cache.empty())
-        profile = std::filesystem::path(cache) / "chromium-profile";
-    if (profile.empty()) profile = win32::ProductRoot() / "engine" / "chromium-profile";
-    std::error_code ec;
-    std::filesystem::create_directories(profile, ec);
-    std::filesystem::permissions(profile, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, ec);
-    m_userDataDir = profile.string();
-    ClearBrowsingHistory(profile);
-    std::vector<std::string> args{
-        "--remote-debugging-pipe",
-        "--user-data-dir=" + profile.string(),
-        "--no-first-run",
-        "--no-default-browser-check",
-        // Nothing reaches out on its own: the station's network is closed, and every request
-        // the engine makes should be one the station asked for.
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--disable-quic",
-        "--disable-default-apps",
-        "--disable-extensions",
-        "--disable-breakpad",
-        "--password-store=basic",
-        "--autoplay-policy=no-user-gesture-required",
-        // No spare renderer idling for the next site: the station runs a few known pages; no
-        // hidden renderer for the omnibox popup, which the station has no use for.
-        "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess,WebUIOmniboxPopup,WebUIOmniboxAimPopup",
-    };
-    if (m_options.loopbackAnswers) {
-        m_loopback = std::make_unique<LoopbackAnswers>();
-        if (m_loopback->Running())
-            args.push_back("--ignore-certificate-errors-spki-list=" +
-                           m_loopback->Certificate().SpkiHash());
-        else
-            Log("WARNING: the loopback answer server did not start; large answers go over the "
-                "DevTools pipe.");
-    }
-    if (::geteuid() == 0) {
-        // "--test-type" keeps Chromium from showing its warning bar about the switch in every
-        // window: the person at the station can do nothing about it, the log says it.
-        args.insert(args.end(), {"--no-sandbox", "--test-type"});
-        Log("WARNING: the station runs as root, where Chromium refuses its sandbox: Chromium runs "
-            "without it, and its warning bar about that is hidden (start the station as an "
-            "ordinary user to keep the sandbox).");
-    }
-    if (m_options.headless) {
-        // A blank first page rather than the new-tab page: nothing to load before the
-        // station's own first page.
-        args.insert(args.end(), {"--headless", "--disable-gpu", "--hide-scrollbars", "--mute-audio",
-                                 "about:blank"});
-    } else {
-        // One app-style window (no tabs, no address bar) for the first browser; the station's
-        // main browser takes it over.
-        args.push_back("--app=" + AppWindowAddress(0));
-        // The desktop groups and names the windows as the product's, not as Chromium's.
-        args.push_back(std::string("--class=") + kWindowClass);
-        m_windowIcon = KeepProductIcon();
-        // Chromium's windows stand over the station's: they follow what the station does with
-        // its own.
-        m_appWindowList = xdesktop::ClassWindows::Connect(kWindowClass);
-        m_windowObserver =
-            win32::AddWindowObserver([this](HWND window, win32::WindowChange change) {
-                OnStationWindowChanged(window, change);
-            });
-    }
-    // Chromium reads one --disable-features switch only, and one list of trusted keys: what the
-    // extra arguments name joins the lists above.
-    for (const std::string& extra : m_options.extraArgs) {
-        bool joined = false;
-        for (const std::string list :
-             {"--disable-features=", "--ignore-certificate-errors-spki-list="}) {
-            auto own = std::find_if(args.begin(), args.end(), [&](const std::string& arg) {
-                return arg.rfind(list, 0) == 0;
-            });
-            if (extra.rfind(list, 0) == 0 && own != args.end()) {
-                *own += "," + extra.substr(list.size());
-                joined = true;
-            }
-        }
-        if (!joined) args.push_back(extra);
-    }
-    const std::string logPath = (profile.parent_path() / "chromium.log").string();
-    if (!m_pipe.Start(
-            m_options.binary, args, logPath,
-            [this](const std::string& method, const Json::Value& params,
-                   const std::string& sessionId) { OnEvent(method, params, sessionId); },
-            [this] { OnPipeClosed(); })) {
-        Log("ERROR: Chromium could not be started from " + m_options.binary + ".");
-        return false;
-    }
-    Json::Value version;
-    std::string error;
-    if (!m_pipe.Call("Browser.getVersion", Json::Value(), {}, &version, &error,
-                     std::chrono::seconds(30))) {
-        Log("ERROR: Chromium (" + m_options.binary +
-            ") did not answer on its DevTools pipe: " + error);
-        m_pipe.Stop();
-        return false;
-    }
-    // Downloads wait in the engine's folder, under their ids, for the client's decision
-    // (Downloads.cpp).
-    Json::Value downloads;
-    downloads["behavior"] = "allowAndName";
-    downloads["downloadPath"] = DownloadFolder(m_userDataDir).string();
-    downloads["eventsEnabled"] = true;
-    if (!m_pipe.Call("Browser.setDownloadBehavior", downloads, {}, nullptr, &error))
-        Log("WARNING: Chromium refused the station's download handling: " + error);
-    Json::Value attach;
-    attach["autoAttach"] = true;
-    attach["waitForDebuggerOnStart"] = true;
-    attach["flatten"] = true;
-    if (!m_pipe.Call("Target.setAutoAttach", attach, {}, nullptr, &error)) {
-        Log("ERROR: Chromium refused to attach to new pages: " + error);
-        m_pipe.Stop();
-        return false;
-    }
-    RefuseLocalNetworkAccess(m_pipe);
-    for (auto& key : m_schemes.Keys())
-        if (key.first == "https" && !key.second.empty())
-            SetLoopbackAccess(m_pipe, "https://" + key.second, true);
-    // The page Chromium opened at start (the app window, or headless its blank page) becomes
-    // the first browser's, rather than idling beside it with a renderer of its own.
-    Json::Value targets;
-    if (m_pipe.Call("Target.getTargets", Json::Value(), {}, &targets, &error)) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (const auto& target : targets["targetInfos"])
-            if (target["type"].asString() == "page")
-                m_initialTarget = target["targetId"].asString();
-    }
-    Log("Engine starting (Chromium " + version["product"].asString() + ", " +
-        (m_options.headless ? "headless" : "with windows") + ", pid " +
-        std::to_string(m_pipe.Pid()) + "; profile " + profile.string() + ").");
-    return true;
-}
-
 bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
                                 CefRefPtr<CefApp> application) {
     if (!BeginContext(settings, application, MakeCookieManager(this))) return false;
@@ -573,6 +430,7 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& target
     DocumentScript::Learn(browser, client);
     SetUpSession(sessionId, true, client);
     AnnounceBrowser(browser, extraInfo);
+    Log("Browser " + std::to_string(browser->GetIdentifier()) + " opened on a Chromium page.");
     if (!url.empty()) browser->MainFrame()->LoadURL(url);
     return browser;
 }
@@ -974,6 +832,9 @@ std::string ChromiumEngine::CreateContext(CefRefPtr<ChromiumBrowser> browser,
         m_contexts[token] = context;
     }
     if (auto handler = RendererHandler()) handler->OnContextCreated(browser, frame, context);
+    if (frame->IsMain())
+        Log("Page functions bound in browser " + std::to_string(browser->GetIdentifier()) +
+            "'s page.");
     std::vector<CefString> keys;
     context->GetGlobal()->GetKeys(keys);
     std::vector<std::string> names;

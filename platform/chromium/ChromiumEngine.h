@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -327,7 +328,14 @@ private:
     void OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method,
                      const Json::Value& params, const std::string& sessionId);
     void OnPipeClosed();
+    // Launch (ChromiumLaunch.cpp): Chromium started on its pipe and readied for the first
+    // browser; false, logged, when it did not start or answer.
     bool StartChromium();
+    // The profile folder, made owner-only with its browsing history cleared.
+    std::filesystem::path PrepareProfile();
+    std::vector<std::string> LaunchArguments(const std::filesystem::path& profile);
+    // The browser target's set-up over the pipe; product: Chromium's version.
+    bool PrepareBrowserTarget(std::string* product);
 
     LaunchOptions m_options;
     std::string m_userDataDir;  // the profile Chromium runs in, set before it starts

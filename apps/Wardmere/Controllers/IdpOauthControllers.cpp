@@ -23,6 +23,8 @@ Json::Value Member(const Json::Value& body, const char* name) {
 
 Response IdpOauthController::Index(const Request& request) const {
     std::map<std::string, std::string> query(request.params.begin(), request.params.end());
+    // Only that it came: the query carries the authorization code.
+    QX_LOG("%s", "Identity provider's redirect received.");
     if (auto idp = SignInComponents::GetIdpOauthManager())
         idp->HandleIdpLoginResponse(std::move(query));
     return Response({}, "text/plain");

@@ -173,6 +173,9 @@ CefRefPtr<CefBrowser> IdpOauthManagerImpl::CreateBrowser(IdpOauthHost::Browser w
     CefRefPtr<CefBrowser> browser = CefBrowserHost::CreateBrowserSync(
         info, m_host->GetHandler(which), url, CefBrowserSettings(), nullptr, nullptr);
     if (browser) m_host->SetBrowser(which, browser);
+    QX_LOG("%s browser %s.",
+           which == IdpOauthHost::Browser::Idp ? "Identity provider's" : "Sign-in header",
+           browser ? "made" : "could not be made");
     return browser;
 }
 
@@ -232,6 +235,8 @@ bool IdpOauthManagerImpl::LoadIdpPageUrl() {
 }
 
 bool IdpOauthManagerImpl::ShowIdpBrowserWithTimer(bool header, bool load) {
+    QX_LOG("Sign-in asked by the page: the identity provider's browser is shown%s.",
+           load ? " with its page" : "");
     m_headerShown = header;
     m_idpBrowserShown = ShowIdpBrowser(load);
     return m_idpBrowserShown ? StartPageLoadTimer() : false;
@@ -288,6 +293,7 @@ void IdpOauthManagerImpl::IdpPageLoaded(bool succeeded, const std::string& url,
     if (succeeded) {
         m_errorCode = 0;
         if (m_pageLoaded != 1) {
+            QX_LOG("%s", "Identity provider's page loaded.");
             m_pageLoaded = 1;
             SendPageLoadStatus();
         }
@@ -423,6 +429,7 @@ bool IdpOauthManagerImpl::HandleIdpLoginResponse(const std::map<std::string, std
     event["tokenRequestBody"] = tokenRequest.GetRequestBody();
     event["userInfoRequestUrl"] = configuration ? configuration->getUserInfoUrl() : std::string();
     EventHandler::InvokeEvent("/idp/oauth/token-request", event);
+    QX_LOG("%s", "Token request handed to the page.");
     return true;
 }
 
