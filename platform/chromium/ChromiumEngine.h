@@ -315,15 +315,22 @@ private:
                          CefRefPtr<CefDictionaryValue> extraInfo);
     void SetUpSession(const std::string& sessionId, bool page, CefRefPtr<CefClient> client);
     Json::Value FetchPatterns();
+    Json::Value FetchEnable();  // Fetch.enable's parameters: the patterns, and auth requests
     // Fetch.enable again on every session (the registrations or observed hosts changed).
     void ResendFetchPatterns();
     void OnEvent(const std::string& method, const Json::Value& params,
                  const std::string& sessionId);
     void OnAttached(const Json::Value& params, const std::string& parentSession);
+    void OnDetached(const Json::Value& params);
+    // Fetch.requestPaused: a popup's first document request waits for its decision; the
+    // others are served on the IO thread, page-function calls at once.
+    void OnRequestPaused(CefRefPtr<ChromiumBrowser> browser, const Json::Value& params,
+                         const std::string& sessionId);
     void OnPopup(const std::string& targetId, const std::string& sessionId,
                  const std::string& openerId, const std::string& openerFrameId);
     void DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::Value& paused,
                      const std::string& sessionId);
+    // The events of a browser's page, by method (PageEvents.cpp).
     void OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method,
                      const Json::Value& params, const std::string& sessionId);
     void OnPipeClosed();
