@@ -202,6 +202,10 @@ public:
     // request is refused when it comes (taken once).
     void RefuseMainNavigation(const std::string& url);
     bool TakeRefusedMainNavigation(const std::string& url);
+    // A link the client let open in a new tab or window: the popup that comes for its address
+    // is decided with that disposition (taken once); any other popup is a plain one.
+    void ExpectTab(const std::string& url, cef_window_open_disposition_t disposition);
+    cef_window_open_disposition_t TakeTabDisposition(const std::string& url);
 
 private:
     // Runs an expression in the main frame's document without waiting for it.
@@ -248,6 +252,7 @@ private:
     };
     std::map<std::string, DocumentStatus> m_documentStatus;
     std::set<std::string> m_refusedMainNavigations;
+    std::multimap<std::string, cef_window_open_disposition_t> m_expectedTabs;
     IMPLEMENT_REFCOUNTING(ChromiumBrowser);
 };
 

@@ -262,6 +262,7 @@ void OpenTab(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
                     browser->GetIdentifier());
                 return;
             }
+            browser->ExpectTab(url, disposition);
             // The address goes as an argument, never as script text.
             Json::Value open;
             open["functionDeclaration"] = "function (url) { window.open(url); }";

@@ -56,14 +56,15 @@ void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::V
     CefBrowserSettings settings;
     CefRefPtr<CefDictionaryValue> extra;
     bool noJavascriptAccess = false;
+    const cef_window_open_disposition_t disposition = opener->TakeTabDisposition(url);
     CefPopupFeatures features;
-    features.isPopup = 1;
+    features.isPopup = disposition == CEF_WOD_NEW_POPUP;
     static std::atomic<int> popupIds{1};
     auto lifeSpan = client ? client->GetLifeSpanHandler() : nullptr;
     if (opener->Closed() ||
-        (lifeSpan && lifeSpan->OnBeforePopup(opener, openerFrame, popupIds++, url, "",
-                                             CEF_WOD_NEW_POPUP, true, features, windowInfo, client,
-                                             settings, extra, &noJavascriptAccess))) {
+        (lifeSpan && lifeSpan->OnBeforePopup(opener, openerFrame, popupIds++, url, "", disposition,
+                                             true, features, windowInfo, client, settings, extra,
+                                             &noJavascriptAccess))) {
         Log("Popup refused by the client: " + os::LoggableUrl(url));
         Json::Value fail;
         fail["requestId"] = paused["requestId"];

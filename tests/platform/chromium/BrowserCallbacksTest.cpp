@@ -143,10 +143,11 @@ public:
         return false;
     }
     bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int, const CefString& url,
-                       const CefString&, cef_window_open_disposition_t, bool,
+                       const CefString&, cef_window_open_disposition_t disposition, bool,
                        const CefPopupFeatures&, CefWindowInfo&, CefRefPtr<CefClient>&,
                        CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&, bool*) override {
-        heard.Add("OnBeforePopup", url.ToString() + (frame && !frame->IsMain() ? " framed" : ""));
+        heard.Add("OnBeforePopup", url.ToString() + (frame && !frame->IsMain() ? " framed" : "") +
+                                       " " + std::to_string(disposition));
         return true;
     }
     void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int status) override {
@@ -529,7 +530,7 @@ TEST_F(BrowserCallbacksTest, RefusedNavigationsCertificatesAndDownloadsLeaveNoth
     ASSERT_TRUE(WaitFor("OnOpenURLFromTab", "tab-refused 4 gesture"));
     Click(20, 120, 8, "middle");
     ASSERT_TRUE(WaitFor("OnOpenURLFromTab", "allow-tab 3 gesture"));
-    ASSERT_TRUE(WaitFor("OnBeforePopup", m_pages.Url("/page?allow-tab")));
+    ASSERT_TRUE(WaitFor("OnBeforePopup", m_pages.Url("/page?allow-tab") + " 3"));
     EXPECT_EQ(Heard("OnBeforePopup").find("tab-refused"), std::string::npos);
     EXPECT_EQ(m_browser->GetMainFrame()->GetURL().ToString(), m_pages.Url("/links"));
 
