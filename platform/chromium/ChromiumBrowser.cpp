@@ -446,4 +446,18 @@ bool ChromiumBrowser::TakeRefusedMainNavigation(const std::string& url) {
     return m_refusedMainNavigations.erase(WithoutFragment(url)) > 0;
 }
 
+void ChromiumBrowser::ExpectTab(const std::string& url, cef_window_open_disposition_t disposition) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_expectedTabs.emplace(WithoutFragment(url), disposition);
+}
+
+cef_window_open_disposition_t ChromiumBrowser::TakeTabDisposition(const std::string& url) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_expectedTabs.find(WithoutFragment(url));
+    if (it == m_expectedTabs.end()) return CEF_WOD_NEW_POPUP;
+    const cef_window_open_disposition_t disposition = it->second;
+    m_expectedTabs.erase(it);
+    return disposition;
+}
+
 }  // namespace chromium_engine

@@ -203,6 +203,10 @@ public:
     // request is refused when it comes (taken once).
     void RefuseMainNavigation(const std::string& url);
     bool TakeRefusedMainNavigation(const std::string& url);
+    // A link the client let open in a new tab or window: the popup that comes for its address
+    // is decided with that disposition (taken once); any other popup is a plain one.
+    void ExpectTab(const std::string& url, cef_window_open_disposition_t disposition);
+    cef_window_open_disposition_t TakeTabDisposition(const std::string& url);
 
 private:
     // Runs an expression in the main frame's document without waiting for it.
@@ -249,6 +253,7 @@ private:
     };
     std::map<std::string, DocumentStatus> m_documentStatus;
     std::set<std::string> m_refusedMainNavigations;
+    std::multimap<std::string, cef_window_open_disposition_t> m_expectedTabs;
     IMPLEMENT_REFCOUNTING(ChromiumBrowser);
 };
 
@@ -316,15 +321,22 @@ private:
                          CefRefPtr<CefDictionaryValue> extraInfo);
     void SetUpSession(const std::string& sessionId, bool page, CefRefPtr<CefClient> client);
     Json::Value FetchPatterns();
+    Json::Value FetchEnable();  // Fetch.enable's parameters: the patterns, and auth requests
     // Fetch.enable again on every session (the registrations or observed hosts changed).
     void ResendFetchPatterns();
     void OnEvent(const std::string& method, const Json::Value& params,
                  const std::string& sessionId);
     void OnAttached(const Json::Value& params, const std::string& parentSession);
+    void OnDetached(const Json::Value& params);
+    // Fetch.requestPaused: a popup's first document request waits for its decision; the
+    // others are served on the IO thread, page-function calls at once.
+    void OnRequestPaused(CefRefPtr<ChromiumBrowser> browser, const Json::Value& params,
+                         const std::string& sessionId);
     void OnPopup(const std::string& targetId, const std::string& sessionId,
                  const std::string& openerId, const std::string& openerFrameId);
     void DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::Value& paused,
                      const std::string& sessionId);
+    // The events of a browser's page, by method (PageEvents.cpp).
     void OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method,
                      const Json::Value& params, const std::string& sessionId);
     void OnPipeClosed();

@@ -173,6 +173,25 @@ constexpr const char* kScript = R"JS(
   ['dragenter', 'dragover', 'dragleave', 'drop'].forEach(function (t) {
     window.addEventListener(t, onDrag, true);
   });
+  // Links opened in a new tab or window, as Chromium reads the click: Ctrl (or Command) or
+  // the middle button a background tab, with Shift a foreground one, Shift alone a window.
+  // Such a tab would come with no opener the engine could name, so the click's default is
+  // held back (unless the page took it) and the station's handler decides; the engine opens
+  // what it allows as a popup of this document.
+  function tabOf(e) {
+    if (e.button === 1 || (e.button === 0 && (e.ctrlKey || e.metaKey))) return e.shiftKey ? 3 : 4;
+    return e.button === 0 && e.shiftKey ? 6 : 0;
+  }
+  function onLink(e) {
+    var d = tabOf(e);
+    if (!d || e.defaultPrevented || e.altKey) return;  // Alt: Chromium saves the link instead
+    var a = e.target && e.target.closest ? e.target.closest('a[href],area[href]') : null;
+    if (!a || a.hasAttribute('download') || /^javascript:/i.test(a.href)) return;
+    e.preventDefault();
+    report({e: 'tab', url: a.href, disposition: d, gesture: e.isTrusted});
+  }
+  window.addEventListener('click', onLink, false);
+  window.addEventListener('auxclick', onLink, false);
   // Movie uploads: a Blob body (a recorder's chunk) goes as the bytes it holds, and a
   // document's uploads go one after the other, as the page made them.
   var movie = /^https:\/\/movie\//i, queue = Promise.resolve();
@@ -216,6 +235,44 @@ constexpr const char* kScript = R"JS(
   }
 })();
 )JS";
+
+// A link the page's document asked to open in a new tab or window (reader thread): the
+// client's request handler decides on the UI thread (true cancels, as for the built-in engine);
+// a tab it allows opens from the same document, as a popup the client's life-span handler
+// decides on like any other.
+void OpenTab(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+             CefRefPtr<ChromiumFrame> frame, const std::string& sessionId, int contextId,
+             const Json::Value& report) {
+    const std::string url = report.get("url", "").asString();
+    const int asked = report.get("disposition", 0).asInt();
+    const auto disposition = asked == CEF_WOD_NEW_FOREGROUND_TAB || asked == CEF_WOD_NEW_WINDOW
+                                 ? static_cast<cef_window_open_disposition_t>(asked)
+                                 : CEF_WOD_NEW_BACKGROUND_TAB;
+    const bool gesture = report.get("gesture", false).asBool();
+    if (url.empty()) return;
+    CefRefPtr<CefClient> client = browser->GetClient();
+    engine->Post(
+        TID_UI, [engine, browser, client, frame, sessionId, contextId, url, disposition, gesture] {
+            if (browser->Closed()) return;
+            auto requests = client ? client->GetRequestHandler() : nullptr;
+            if (requests && requests->OnOpenURLFromTab(browser, frame, url, disposition, gesture)) {
+                QX_LOG(
+                    "A link to open in a new tab or window was cancelled by the client of "
+                    "browser %d.",
+                    browser->GetIdentifier());
+                return;
+            }
+            browser->ExpectTab(url, disposition);
+            // The address goes as an argument, never as script text.
+            Json::Value open;
+            open["functionDeclaration"] = "function (url) { window.open(url); }";
+            open["executionContextId"] = contextId;
+            open["arguments"].append(Json::Value());
+            open["arguments"][0]["value"] = url;
+            open["userGesture"] = gesture;
+            engine->Pipe().Send("Runtime.callFunctionOn", open, sessionId);
+        });
+}
 
 void Replace(std::string& text, const std::string& what, const std::string& with) {
     const size_t at = text.find(what);
@@ -357,6 +414,8 @@ bool Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const std
                        browser->GetIdentifier(), model->GetCount(), k.items.size());
             }
         });
+    } else if (kind == "tab") {
+        OpenTab(engine, browser, frame, sessionId, params["executionContextId"].asInt(), report);
     } else if (kind == "drag") {
         std::string file;
         for (const auto& name : report["files"])

@@ -1,10 +1,13 @@
 #pragma once
-// Keys, the context menu and drags in the documents of the station's browsers. Chromium's
+// Keys, the context menu, drags and links opened in a new tab or window in the documents of the
+// station's browsers. Chromium's
 // DevTools protocol has no callbacks for these that a client can answer, so a script installed
 // in every document before the page's own scripts takes the events first: it applies the
 // client handler's answers at once (a page's event cannot wait for the station) and reports
 // each event through a one-way binding, which delivers it to the same handler methods the
-// engine layer names (OnPreKeyEvent/OnKeyEvent, OnBeforeContextMenu, OnDragEnter).
+// engine layer names (OnPreKeyEvent/OnKeyEvent, OnBeforeContextMenu, OnDragEnter,
+// OnOpenURLFromTab). A link click that would open a new tab or window waits for its handler's
+// answer instead: its default is held back, and the tab opens only if the handler allows it.
 //
 // The answers the script applies are the handler's own, asked once per client when its first
 // browser is made (Learn): for every key code, for the standard menus of a page, an editable

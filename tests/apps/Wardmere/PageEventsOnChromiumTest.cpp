@@ -1,5 +1,5 @@
-// What the page's keys, context menu and drags, its renderer's memory and its recorded movies
-// do in the real program on headless Chromium. The test drives the main page over a DevTools
+// What the page's keys, context menu, drags and links for a new tab, its renderer's memory and
+// its recorded movies do in the real program on headless Chromium. The test drives the main page over a DevTools
 // port of its own: trusted input as a person would give it, and script run in the page.
 
 #include <cstdlib>
@@ -95,67 +95,52 @@ public:  // for the rows of the table below
     std::string page;
 };
 
-// One row per client-handler callback that the page's events reach: what a person does, what
-// the page may still see, and the station's trace of the handler's answer.
-struct PageEventRow {
-    const char* callback;
-    std::function<void(PageEventsOnChromium&)> act;
-    const char* pageSees;  // the page's own listeners' record afterwards
-    const char* logged;    // the engine's note of the handler's answer
-};
-
 }  // namespace
 
-TEST_F(PageEventsOnChromium, KeysMenusAndDragsReachTheClientHandlerAndItsAnswersHold) {
+TEST_F(PageEventsOnChromium, KeysMenusDragsAndTabsReachTheClientHandlerAndItsAnswersHold) {
     auto station = StartStation();
     ASSERT_TRUE(FindMainPage()) << Log();
     Input("Page.bringToFront", Json::objectValue);
 
     const fs::path dropped = root / "dropped.txt";
     std::ofstream(dropped) << "a file from the desktop";
-    const std::vector<PageEventRow> rows = {
-        {"OnKeyEvent",
-         [](PageEventsOnChromium& t) {
-             t.Press(121, "F10");
-             t.Press(18, "Alt", 1);
-             t.Press(120, "F9");
-         },
-         "keydown:120", "A key (121) was swallowed by the client of browser"},
-        {"OnBeforeContextMenu",
-         [](PageEventsOnChromium& t) {
-             for (const char* type : {"mousePressed", "mouseReleased"}) {
-                 Json::Value mouse;
-                 mouse["type"] = type;
-                 mouse["x"] = 3;
-                 mouse["y"] = 3;
-                 mouse["button"] = "right";
-                 mouse["clickCount"] = 1;
-                 t.Input("Input.dispatchMouseEvent", mouse);
-             }
-         },
-         "contextmenu:0", "context menu of browser"},
-        {"OnDragEnter",
-         [&dropped](PageEventsOnChromium& t) {
-             for (const char* type : {"dragEnter", "dragOver", "drop"}) {
-                 Json::Value drag;
-                 drag["type"] = type;
-                 drag["x"] = 30;
-                 drag["y"] = 30;
-                 drag["data"]["items"] = Json::Value(Json::arrayValue);
-                 drag["data"]["files"].append(dropped.string());
-                 drag["data"]["dragOperationsMask"] = 1;
-                 t.Input("Input.dispatchDragEvent", drag);
-             }
-         },
-         "", "A drag into browser"},
-    };
-    for (const PageEventRow& row : rows) {
-        SCOPED_TRACE(row.callback);
-        StartWatching();
-        row.act(*this);
-        EXPECT_TRUE(LogHas(row.logged)) << Log();
-        EXPECT_EQ(Seen(), row.pageSees);
+    // The station's handler answers as the engine's table test expects of every client
+    // (BrowserCallbacksTest): here its answers are the real program's, and what the page saw
+    // and the station logged shows them held.
+    StartWatching();
+    Press(121, "F10");
+    Press(18, "Alt", 1);
+    Press(120, "F9");
+    EXPECT_TRUE(LogHas("A key (121) was swallowed by the client of browser")) << Log();
+    EXPECT_EQ(Seen(), "keydown:120");
+
+    StartWatching();
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        Json::Value mouse;
+        mouse["type"] = type;
+        mouse["x"] = 3;
+        mouse["y"] = 3;
+        mouse["button"] = "right";
+        mouse["clickCount"] = 1;
+        Input("Input.dispatchMouseEvent", mouse);
     }
+    EXPECT_TRUE(LogHas("context menu of browser")) << Log();
+    EXPECT_EQ(Seen(), "contextmenu:0");
+
+    StartWatching();
+    for (const char* type : {"dragEnter", "dragOver", "drop"}) {
+        Json::Value drag;
+        drag["type"] = type;
+        drag["x"] = 30;
+        drag["y"] = 30;
+        drag["data"]["items"] = Json::Value(Json::arrayValue);
+        drag["data"]["files"].append(dropped.string());
+        drag["data"]["dragOperationsMask"] = 1;
+        Input("Input.dispatchDragEvent", drag);
+    }
+    EXPECT_TRUE(LogHas("A drag into browser")) << Log();
+    EXPECT_EQ(Seen(), "");
+
     // The menu the station shows offers what the handler left: never Back or Forward.
     const std::string commands =
         Eval(
@@ -166,10 +151,41 @@ TEST_F(PageEventsOnChromium, KeysMenusAndDragsReachTheClientHandlerAndItsAnswers
     // The dropped file did not replace the page.
     EXPECT_EQ(Eval("location.origin").asString(), AppOrigin());
 
+    // A link Ctrl-clicked for a new tab: the station's handler cancels it, so no page opens
+    // and the station's page stays.
+    auto pages = [&] {
+        int count = 0;
+        for (const auto& target : devtools_port::Targets(port))
+            count += target["type"].asString() == "page";
+        return count;
+    };
+    const int pagesBefore = pages();
+    Eval(R"(document.body.insertAdjacentHTML('beforeend', "<a id=wmTab href='" +
+           location.origin + "/elsewhere.html' style='position:fixed;left:0;top:200px;" +
+           "width:100px;height:50px;display:block;z-index:2147483647'>tab</a>"); true)");
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        Json::Value mouse;
+        mouse["type"] = type;
+        mouse["x"] = 20;
+        mouse["y"] = 220;
+        mouse["button"] = "left";
+        mouse["clickCount"] = 1;
+        mouse["modifiers"] = 2;  // Ctrl
+        Input("Input.dispatchMouseEvent", mouse);
+    }
+    EXPECT_TRUE(LogHas("A link to open in a new tab or window was cancelled by the client"))
+        << Log();
+    EXPECT_EQ(pages(), pagesBefore);
+    EXPECT_EQ(Eval("location.pathname").asString().find("elsewhere"), std::string::npos);
+
     // F1 opens the user guide, once for one press.
     Key("rawKeyDown", 112, "F1");
-    const bool opened = testing_support::WaitUntil([&] { return fs::exists(root / "opened.txt"); },
-                                                   20s, testing_support::Sleep, 20ms);
+    // The opener's line, not just its file: the shell makes the file before it writes to it.
+    const bool opened = testing_support::WaitUntil(
+        [&] {
+            return testing_support::ReadFile(root / "opened.txt").find('\n') != std::string::npos;
+        },
+        20s, testing_support::Sleep, 20ms);
     Key("keyUp", 112, "F1");
     EXPECT_TRUE(opened) << Log();
     const std::string guide = testing_support::ReadFile(root / "opened.txt");

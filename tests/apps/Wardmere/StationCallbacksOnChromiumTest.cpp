@@ -1,6 +1,7 @@
 // The station's browser policies as the real program meets them on headless Chromium: a snapshot
-// the page saves as a download, a healthcare application that asks for credentials, and an
-// identity provider that cannot be reached or whose certificate no one trusts.
+// the page saves as a download, a healthcare application that asks for credentials (and a
+// person who cancels the prompt), and an identity provider that cannot be reached or whose
+// certificate no one trusts.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +12,8 @@
 #include "tests/apps/Wardmere/StationOnChromium.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/FileText.h"
+#include "win32/Constants.h"
+#include "win32/Window.h"
 
 namespace station_chromium {
 
@@ -173,13 +176,26 @@ TEST_F(StationCallbacksOnChromium, AnUntrustedProviderIsRefusedBeforeAnythingOfI
     CloseWithAshcombe(*station);
 }
 
-TEST_F(StationCallbacksOnChromium, AServersChallengeReachesTheStationsCredentialsPrompt) {
+TEST_F(StationCallbacksOnChromium,
+       AServersChallengeReachesTheStationsCredentialsPromptAndCancelHolds) {
     // A page answering 401 Basic, in a browser of the station (here the provider's window):
     // Chromium leaves the challenge to the station, whose prompt is asked with the host.
     Prepare(peers.AppUrl());
     auto station = StartStation();
     EXPECT_TRUE(station_process::WaitForLog(root, "host=127.0.0.1, port=" + peers.AppPort()))
         << Log();
+    // The prompt is a window of the station: Cancel is pressed through the station's window
+    // socket, as any program of the user could press it.
+    HWND prompt = nullptr;
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return (prompt = FindWindowA("AfxDialog", "Sign In")) != nullptr; }, 20s,
+        testing_support::Sleep, 50ms))
+        << Log();
+    ASSERT_TRUE(PostMessageA(prompt, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0));
+    EXPECT_TRUE(station_process::WaitForLog(root, "doModalResult=2")) << Log();
+    // Cancelled: the server's refusal is the page, and no credentials ever went to it.
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return !IsWindow(prompt); }, 20s,
+                                           testing_support::Sleep, 50ms));
     EXPECT_EQ(peers.Challenges(), 1);
     CloseWithAshcombe(*station);
 }

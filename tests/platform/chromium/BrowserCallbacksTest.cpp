@@ -1,8 +1,14 @@
-// The client handler's callbacks as Chromium delivers them: each row of the table makes a page do
-// what should reach one callback (a navigation, a failed load, a server's challenge, an
-// untrusted certificate, a download, a framed page's popup), and the test fails for every
-// callback that never came. A row is one entry of kRows; callbacks delivered by other means
-// (keys, context menu, drags) join the table the same way.
+// The client handler's callbacks as Chromium delivers them: each row of the one table makes a page
+// or a person do what should reach one callback (a navigation, a failed load, a server's
+// challenge, an untrusted certificate, a download, a framed page's popup, a link opened in a new
+// tab, keys, the context menu, a drag, a crashed renderer, a closed browser), and the test fails
+// for every callback that never came. The client answers as the station's does, and each row
+// checks that the answer held where the page would show it.
+//
+// OnSelectClientCertificate has no row: Chromium never asks over DevTools. A server that asks
+// for a client certificate gets none from it (Chromium answers the request itself, with no
+// certificate), which is the station's own answer; the load then fails with
+// ERR_BAD_SSL_CLIENT_AUTH_CERT when the server insists, and nothing else is reported.
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -11,6 +17,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -39,6 +46,10 @@ struct Heard {
         std::lock_guard<std::mutex> lock(mutex);
         calls.emplace(name, detail);
     }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.clear();
+    }
     std::vector<std::string> Of(const std::string& name) {
         std::lock_guard<std::mutex> lock(mutex);
         std::vector<std::string> out;
@@ -52,7 +63,10 @@ class CallbackClient : public CefClient,
                        public CefLifeSpanHandler,
                        public CefLoadHandler,
                        public CefRequestHandler,
-                       public CefDownloadHandler {
+                       public CefDownloadHandler,
+                       public CefKeyboardHandler,
+                       public CefContextMenuHandler,
+                       public CefDragHandler {
 public:
     explicit CallbackClient(fs::path downloads) : m_downloads(std::move(downloads)) {}
     Heard heard;
@@ -61,12 +75,50 @@ public:
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
     CefRefPtr<CefRequestHandler> GetRequestHandler() override { return this; }
     CefRefPtr<CefDownloadHandler> GetDownloadHandler() override { return this; }
+    CefRefPtr<CefKeyboardHandler> GetKeyboardHandler() override { return this; }
+    CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() override { return this; }
+    CefRefPtr<CefDragHandler> GetDragHandler() override { return this; }
+
+    // As the station's: F10 and Alt are swallowed, Back and Forward leave the menu, every drag
+    // is refused.
+    bool OnKeyEvent(CefRefPtr<CefBrowser>, const CefKeyEvent& event, CefEventHandle) override {
+        heard.Add("OnKeyEvent", std::to_string(event.windows_key_code) +
+                                    (event.type == KEYEVENT_KEYUP ? " up" : " down"));
+        return event.windows_key_code == 121 || event.windows_key_code == 18;
+    }
+    void OnBeforeContextMenu(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
+                             CefRefPtr<CefContextMenuParams> params,
+                             CefRefPtr<CefMenuModel> model) override {
+        model->Remove(100);
+        model->Remove(101);
+        heard.Add("OnBeforeContextMenu", std::to_string(params->GetXCoord()) + "," +
+                                             std::to_string(params->GetYCoord()) + " " +
+                                             std::to_string(model->GetCount()) + " left");
+    }
+    bool OnDragEnter(CefRefPtr<CefBrowser>, CefRefPtr<CefDragData> data,
+                     cef_drag_operations_mask_t) override {
+        heard.Add("OnDragEnter", data->GetFileName().ToString());
+        return true;
+    }
+    void OnBeforeClose(CefRefPtr<CefBrowser> browser) override {
+        heard.Add("OnBeforeClose", std::to_string(browser->GetIdentifier()));
+    }
+    void OnRenderProcessTerminated(CefRefPtr<CefBrowser>, TerminationStatus status, int,
+                                   const CefString&) override {
+        heard.Add("OnRenderProcessTerminated", std::to_string(status));
+    }
 
     bool OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, CefRefPtr<CefRequest> request,
                         bool, bool) override {
         const std::string url = request->GetURL();
         heard.Add("OnBeforeBrowse", url);
         return url.find("cancel-me") != std::string::npos;
+    }
+    bool OnOpenURLFromTab(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>, const CefString& url,
+                          cef_window_open_disposition_t disposition, bool userGesture) override {
+        heard.Add("OnOpenURLFromTab", url.ToString() + " " + std::to_string(disposition) +
+                                          (userGesture ? " gesture" : ""));
+        return url.ToString().find("allow-tab") == std::string::npos;
     }
     bool GetAuthCredentials(CefRefPtr<CefBrowser>, const CefString& originUrl, bool isProxy,
                             const CefString& host, int port, const CefString& realm,
@@ -91,10 +143,11 @@ public:
         return false;
     }
     bool OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int, const CefString& url,
-                       const CefString&, cef_window_open_disposition_t, bool,
+                       const CefString&, cef_window_open_disposition_t disposition, bool,
                        const CefPopupFeatures&, CefWindowInfo&, CefRefPtr<CefClient>&,
                        CefBrowserSettings&, CefRefPtr<CefDictionaryValue>&, bool*) override {
-        heard.Add("OnBeforePopup", url.ToString() + (frame && !frame->IsMain() ? " framed" : ""));
+        heard.Add("OnBeforePopup", url.ToString() + (frame && !frame->IsMain() ? " framed" : "") +
+                                       " " + std::to_string(disposition));
         return true;
     }
     void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int status) override {
@@ -154,6 +207,13 @@ public:
                                 req.get_param_value("name") + "' href='data:image/jpeg;base64," +
                                 kJpegBase64 + "'>x</a><script>a.click()</script>",
                             "text/html");
+        });
+        // Two links, one above the other: a tab of the first is refused, of the second allowed.
+        m_server.Get("/links", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                "<!doctype html><style>body{margin:0}a{display:block;height:100px}</style>"
+                "<a href='/page?tab-refused'>refused</a><a href='/page?allow-tab'>allowed</a>",
+                "text/html");
         });
         m_server.Get("/framing", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content("<!doctype html><iframe src='http://localhost:" +
@@ -233,8 +293,11 @@ protected:
         m_browser = CefBrowserHost::CreateBrowserSync(info, m_client, "", CefBrowserSettings(),
                                                       nullptr, nullptr);
         ASSERT_TRUE(m_browser);
-        // The blank first document ends its load before a row starts one of its own.
+        // The blank first document ends its load before a row starts one of its own; what the
+        // engine asked the client while it made the browser (its answers for the page's
+        // script) is not what a row heard.
         ASSERT_TRUE(WaitFor("OnLoadEnd", "200"));
+        m_client->heard.Clear();
     }
     void TearDown() override {
         m_browser = nullptr;
@@ -255,6 +318,59 @@ protected:
         std::string text;
         for (const auto& detail : m_client->heard.Of(callback)) text += detail + "\n";
         return text;
+    }
+    const std::string& MainSession() {
+        return static_cast<chromium_engine::ChromiumBrowser*>(m_browser.get())->SessionId();
+    }
+    void Input(const std::string& method, const Json::Value& params) {
+        m_harness.Engine()->Pipe().Call(method, params, MainSession());
+    }
+    Json::Value Eval(const std::string& expression) {
+        Json::Value params, result;
+        params["expression"] = expression;
+        params["returnByValue"] = true;
+        m_harness.Engine()->Pipe().Call("Runtime.evaluate", params, MainSession(), &result);
+        return result["result"]["value"];
+    }
+    void Press(int code, const char* key, int modifiers = 0) {
+        for (const char* type : {"rawKeyDown", "keyUp"}) {
+            Json::Value params;
+            params["type"] = type;
+            params["windowsVirtualKeyCode"] = code;
+            params["key"] = key;
+            params["code"] = key;
+            params["modifiers"] = modifiers;
+            Input("Input.dispatchKeyEvent", params);
+        }
+    }
+    // What kinds of event the page's own listeners saw since the last call (they are
+    // registered after the station's script).
+    std::string Seen() {
+        return Eval(R"((function () {
+          if (!window.wmSeen) {
+            window.wmSeen = [];
+            ['keydown', 'contextmenu', 'dragenter', 'dragover', 'drop'].forEach(function (t) {
+              window.addEventListener(t, function (e) { wmSeen.push(t + ':' + (e.keyCode || 0)); }, true);
+            });
+          }
+          var seen = wmSeen.filter(function (s, i) { return wmSeen.indexOf(s) === i; }).join(' ');
+          wmSeen.length = 0;
+          return seen;
+        })())")
+            .asString();
+    }
+    // A click as a person makes it (modifiers: 2 Ctrl, 8 Shift).
+    void Click(int x, int y, int modifiers, const char* button = "left") {
+        for (const char* type : {"mousePressed", "mouseReleased"}) {
+            Json::Value mouse;
+            mouse["type"] = type;
+            mouse["x"] = x;
+            mouse["y"] = y;
+            mouse["button"] = button;
+            mouse["clickCount"] = 1;
+            mouse["modifiers"] = modifiers;
+            Input("Input.dispatchMouseEvent", mouse);
+        }
     }
     std::string Session(const std::string& frameUrlPart) {
         auto* browser = static_cast<chromium_engine::ChromiumBrowser*>(m_browser.get());
@@ -278,7 +394,10 @@ TEST_F(BrowserCallbacksTest, EveryCallbackOfTheTableIsDeliveredOnChromium) {
         const char* callback;
         std::string expected;  // a part of the detail the callback must have heard
         std::function<void()> trigger;
+        std::function<void()> check = [] {};  // the client's answer held
     };
+    const fs::path dropped = m_downloads / "dropped.txt";
+    std::ofstream(dropped) << "a file from the desktop";
     const std::string refused = "http://127.0.0.1:" + std::to_string(m_closedPort) + "/idp";
     const std::vector<Row> kRows = {
         {"OnBeforeBrowse", "/page", [&] { Load(m_pages.Url("/page")); }},
@@ -301,12 +420,78 @@ TEST_F(BrowserCallbacksTest, EveryCallbackOfTheTableIsDeliveredOnChromium) {
              params["userGesture"] = true;
              m_harness.Engine()->Pipe().Call("Runtime.evaluate", params, Session("/opener"));
          }},
+        {"OnOpenURLFromTab", m_pages.Url("/page?tab-refused") + " 4 gesture",
+         [&] {
+             Load(m_pages.Url("/links"));
+             ASSERT_TRUE(WaitFor("OnLoadEnd", "/links"));
+             Click(20, 20, 2);
+         },
+         [&] { EXPECT_EQ(Heard("OnBeforePopup").find("tab-refused"), std::string::npos); }},
+        {"OnKeyEvent", "121 down",
+         [&] {
+             Load(m_pages.Url("/page?input"));
+             ASSERT_TRUE(WaitFor("OnLoadEnd", "/page?input"));
+             Input("Page.bringToFront", Json::objectValue);
+             Seen();
+             Press(121, "F10");
+             Press(18, "Alt", 1);
+             Press(120, "F9");
+         },
+         [&] {
+             ASSERT_TRUE(WaitFor("OnKeyEvent", "120 up"));
+             EXPECT_EQ(Seen(), "keydown:120");  // F10 and Alt never reached the page
+         }},
+        {"OnBeforeContextMenu", "3,3 3 left",
+         [&] {
+             for (const char* type : {"mousePressed", "mouseReleased"}) {
+                 Json::Value mouse;
+                 mouse["type"] = type;
+                 mouse["x"] = 3;
+                 mouse["y"] = 3;
+                 mouse["button"] = "right";
+                 mouse["clickCount"] = 1;
+                 Input("Input.dispatchMouseEvent", mouse);
+             }
+         },
+         [&] {
+             EXPECT_EQ(Seen(), "contextmenu:0");
+             // The menu shown offers what the client left: never Back or Forward.
+             EXPECT_EQ(Eval("(document.querySelector('wardmere-menu') || {getAttribute: String})"
+                            ".getAttribute('commands')")
+                           .asString(),
+                       "102 131");
+         }},
+        // Chromium names no file of a drag before its drop: the client hears that a file comes.
+        {"OnDragEnter", "file",
+         [&] {
+             for (const char* type : {"dragEnter", "dragOver", "drop"}) {
+                 Json::Value drag;
+                 drag["type"] = type;
+                 drag["x"] = 30;
+                 drag["y"] = 30;
+                 drag["data"]["items"] = Json::Value(Json::arrayValue);
+                 drag["data"]["files"].append(dropped.string());
+                 drag["data"]["dragOperationsMask"] = 1;
+                 Input("Input.dispatchDragEvent", drag);
+             }
+         },
+         [&] {
+             EXPECT_EQ(Seen(), "");  // refused: the page saw nothing of it
+             EXPECT_EQ(m_browser->GetMainFrame()->GetURL().ToString(), m_pages.Url("/page?input"));
+         }},
+        {"OnRenderProcessTerminated", std::to_string(TS_PROCESS_CRASHED),
+         [&] { m_harness.Engine()->Pipe().Send("Page.crash", Json::Value(), MainSession()); }},
+        {"OnBeforeClose", std::to_string(m_browser->GetIdentifier()),
+         [&] { m_browser->GetHost()->CloseBrowser(true); }},
     };
     std::vector<std::string> missing;
     for (const Row& row : kRows) {
         row.trigger();
+        SCOPED_TRACE(row.callback);
         if (!WaitFor(row.callback, row.expected))
             missing.push_back(std::string(row.callback) + " (heard: " + Heard(row.callback) + ")");
+        else
+            row.check();
     }
     for (const auto& callback : missing) ADD_FAILURE() << "not delivered: " << callback;
 }
@@ -336,6 +521,18 @@ TEST_F(BrowserCallbacksTest, RefusedNavigationsCertificatesAndDownloadsLeaveNoth
     ASSERT_GE(tries.size(), 2u);
     EXPECT_EQ(tries[0], "");
     EXPECT_EQ(tries[1], "Basic bnVyc2U6d3Jvbmc=");  // nurse:wrong
+
+    // A link to open in a new tab: refused, nothing opens and the page stays; allowed, the
+    // tab opens as a popup of the page, which the life-span handler decides on.
+    Load(m_pages.Url("/links"));
+    ASSERT_TRUE(WaitFor("OnLoadEnd", "/links"));
+    Click(20, 20, 2);
+    ASSERT_TRUE(WaitFor("OnOpenURLFromTab", "tab-refused 4 gesture"));
+    Click(20, 120, 8, "middle");
+    ASSERT_TRUE(WaitFor("OnOpenURLFromTab", "allow-tab 3 gesture"));
+    ASSERT_TRUE(WaitFor("OnBeforePopup", m_pages.Url("/page?allow-tab") + " 3"));
+    EXPECT_EQ(Heard("OnBeforePopup").find("tab-refused"), std::string::npos);
+    EXPECT_EQ(m_browser->GetMainFrame()->GetURL().ToString(), m_pages.Url("/links"));
 
     // A download the client continues lands where it said, once; one it refuses nowhere.
     Load(m_pages.Url("/download?name=kept.jpg"));

@@ -1,0 +1,105 @@
+// Browsers with windows: Chromium's app windows placed over the station's and following them.
+
+#include "chromium/ChromiumEngine.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "cef/BrowserWindow.h"
+#include "chromium/AppWindow.h"
+#include "win32/Window.h"
+
+namespace chromium_engine {
+
+CefRefPtr<ChromiumBrowser> ChromiumEngine::OpenAppWindow(CefRefPtr<CefClient> client,
+                                                         CefRefPtr<CefDictionaryValue> extraInfo,
+                                                         const std::string& url) {
+    std::set<std::string> before;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& page : m_attachedPages) before.insert(page.first);
+    }
+    const std::string logPath =
+        (std::filesystem::path(m_userDataDir).parent_path() / "chromium.log").string();
+    auto args = AppWindowArguments(m_userDataDir, AppWindowAddress(++m_appWindows));
+    if (::geteuid() == 0)  // as Chromium itself was started
+        args.insert(args.end(), {"--no-sandbox", "--test-type"});
+    std::string targetId;
+    if (RunHandOver(m_options.binary, args, logPath, std::chrono::seconds(10))) {
+        // The new window's page attaches like one the station opened.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_attachedCv.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (const auto& page : m_attachedPages)
+                if (!before.count(page.first)) targetId = page.first;
+            return !targetId.empty();
+        });
+    }
+    if (targetId.empty()) {
+        Log("WARNING: Chromium opened no app window; the window opens as an ordinary one.");
+        return nullptr;
+    }
+    return AdoptTarget(targetId, client, extraInfo, url);
+}
+
+void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser,
+                                 const CefWindowInfo& windowInfo, int appWindow) {
+    // A browser in a station window takes that window's place; otherwise the bounds asked for.
+    browser->SetParentWindow(windowInfo.parent_window);
+    browser->SetWindow(cef_engine::CreateBrowserWindow(windowInfo, browser->GetIdentifier()));
+    if (m_appWindowList) {
+        if (appWindow >= 0)
+            browser->SetAppWindow(
+                m_appWindowList->WaitForOne(AppWindowMarker(appWindow), std::chrono::seconds(5)));
+        if (!browser->AppWindow())
+            Log("WARNING: the X window of browser " + std::to_string(browser->GetIdentifier()) +
+                " is not known; hiding it minimises it instead.");
+    }
+
+    if (CefWindowHandle top = windowInfo.parent_window) {
+        while (CefWindowHandle up = GetParent(top)) top = up;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto owner = m_windowBrowsers.find(top);
+        if (owner == m_windowBrowsers.end() || !m_browsers.Find(owner->second))
+            m_windowBrowsers[top] = browser->GetIdentifier();
+    }
+    // One the station keeps hidden for now is not shown on the desktop either.
+    const CefWindowHandle view = browser->GetWindowHandle();
+    if (m_appWindowList && view && !IsWindowVisible(view))
+        browser->ShowAppWindow(false);
+    else if (windowInfo.parent_window)
+        browser->FollowParent();
+    else if (windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0)
+        browser->SetWindowBounds(windowInfo.bounds, ChromiumBrowser::WindowState::kNormal);
+}
+
+void ChromiumEngine::OnStationWindowChanged(CefWindowHandle window, win32::WindowChange change) {
+    if (m_stopping) return;
+    const bool placed = change != win32::WindowChange::Shown &&
+                        change != win32::WindowChange::Hidden && !GetParent(window);
+    for (const CefRefPtr<ChromiumBrowser>& browser : m_browsers.All()) {
+        const CefWindowHandle view = browser->GetWindowHandle();
+        if (!view || browser->Closed() || browser->Closing()) continue;
+        bool holds = false;
+        for (CefWindowHandle up = view; up && !holds; up = GetParent(up)) holds = up == window;
+        if (!holds) continue;
+        const bool shown = IsWindowVisible(view) != FALSE;
+        if (shown == browser->AppWindowHidden())
+            browser->ShowAppWindow(shown);
+        else if (shown && placed)
+            browser->FollowParent();
+    }
+}
+
+CefWindowHandle ChromiumEngine::StationWindowOf(CefRefPtr<ChromiumBrowser> browser) {
+    CefWindowHandle top = browser->ParentWindow();
+    if (!top || !IsWindow(top)) return nullptr;
+    while (CefWindowHandle up = GetParent(top)) top = up;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto owner = m_windowBrowsers.find(top);
+    return owner != m_windowBrowsers.end() && owner->second == browser->GetIdentifier() ? top
+                                                                                        : nullptr;
+}
+
+}  // namespace chromium_engine
