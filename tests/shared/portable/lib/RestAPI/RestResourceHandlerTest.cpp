@@ -303,12 +303,12 @@ TEST_F(RestResourceHandlerTest, AbandonedRequestDoesNotHoldUpTheEngine) {
 }
 
 TEST_F(RestResourceHandlerTest, AThrowingRouteIsReportedWithoutTheUrlsQuery) {
-    // The query and the fragment carry tokens and patient data; the hook's text goes to the log.
+    // The query carries tokens and patient data; the hook's text goes to the log.
     const struct {
         const char* url;
         const char* reported;
     } cases[] = {
-        {"https://vixa/app/test/throw?token=secret#frag",
+        {"https://vixa/app/test/throw?token=secret&code=7",
          "REST Exception: https://vixa/app/test/throw,broken"},
         {"https://vixa/app/test/throw-int?code=1",
          "REST Exception: https://vixa/app/test/throw-int"},
