@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the layers and the formatting, builds with warnings as errors,
-# and runs every test through CTest. Arguments go to CMake's configure step (CI passes
+# Installs what is missing, checks the layers, the sizes and the formatting, builds with warnings
+# as errors, and runs every test through CTest. Arguments go to CMake's configure step (CI passes
 # -DWARDMERE_BUILD_BENCHMARKS=OFF: it compiles the benchmarks in its optimised build).
 #   WARDMERE_SANITIZE=address   AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan)
 #   WARDMERE_SANITIZE=thread    ThreadSanitizer build (build-tsan); scripts/tsan.sh repeats the
@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
 scripts/check-layers.sh
+scripts/check-sizes.sh
 scripts/check-format.sh
 sanitize=${WARDMERE_SANITIZE:-}
 case "$sanitize" in

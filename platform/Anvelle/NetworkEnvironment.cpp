@@ -10,6 +10,7 @@
 
 #include "Anvelle/Logger.h"
 #include "os/File.h"
+#include "os/Text.h"
 #include "win32/ProductRoot.h"
 
 const NetworkEnvironmentConfig::Service* NetworkEnvironmentConfig::Find(
@@ -105,12 +106,8 @@ bool NetworkEnvironmentConfig::LoadFromJson(const std::string& text) {
         const Json::Value& imaging = root["imagingHosts"];
         if (!imaging.isNull() && !imaging.isObject()) return false;
         if (imaging.isObject())
-            for (const auto& env : imaging.getMemberNames()) {
-                std::string lower = env;
-                for (char& c : lower)
-                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-                parsed.m_imagingHosts[lower] = imaging[env].asString();
-            }
+            for (const auto& env : imaging.getMemberNames())
+                parsed.m_imagingHosts[os::ToLower(env)] = imaging[env].asString();
         const Json::Value& webHosts = root["ambryWebHosts"];
         if (!webHosts.isNull() && !webHosts.isObject()) return false;
         if (webHosts.isObject())

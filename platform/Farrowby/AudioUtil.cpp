@@ -17,11 +17,8 @@ DeviceState& State() {
     static DeviceState state;
     return state;
 }
-std::string Lower(const std::string& s) {
-    return os::ToLower(s);
-}
 bool Excluded(const DeviceState& state, const std::string& name) {
-    const std::string lower = Lower(name);
+    const std::string lower = os::ToLower(name);
     return std::any_of(state.excluded.begin(), state.excluded.end(),
                        [&](const std::string& f) { return lower.find(f) != std::string::npos; });
 }
@@ -58,7 +55,7 @@ bool AudioUtil::CheckAndCorrectDefaultAudioCaptureDevice() {
 void AudioUtil::SetExcludedFragments(std::vector<std::string> fragments) {
     DeviceState& state = State();
     std::lock_guard lock(state.mutex);
-    for (auto& f : fragments) f = Lower(f);
+    for (auto& f : fragments) f = os::ToLower(f);
     state.excluded = std::move(fragments);
 }
 

@@ -11,6 +11,7 @@
 #include "Anvelle/Logger.h"
 #include "Brisolt/QxPaths.h"
 #include "Farrowby/Farrowby.h"
+#include "os/Text.h"
 
 namespace {
 
@@ -112,8 +113,7 @@ std::vector<std::uint8_t> Farrowby::GetMediaImage() const {
         if (m_mediaIndex >= 0 && m_mediaIndex < static_cast<int>(m_mediaFiles.size()))
             shown = m_mediaFiles[m_mediaIndex];
     }
-    std::string extension = std::filesystem::path(shown).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    const std::string extension = os::ToLower(std::filesystem::path(shown).extension().string());
     if (shown.empty() || extension != ".bmp") return {};
     std::ifstream in(shown, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),

@@ -4,31 +4,26 @@
 #include <atomic>
 #include <cstring>
 
+#include "os/Text.h"
+
 namespace {
 std::atomic<uint64_t> g_nextRequestId{1};
 
-bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 CefString FindHeader(const std::multimap<CefString, CefString>& headers, const CefString& name) {
     for (auto& [key, value] : headers)
-        if (SameName(key.ToString(), name.ToString())) return value;
+        if (os::EqualsNoCase(key.ToString(), name.ToString())) return value;
     return CefString();
 }
 
 void SetHeader(std::multimap<CefString, CefString>& headers, const CefString& name,
                const CefString& value, bool overwrite) {
     auto it = std::find_if(headers.begin(), headers.end(), [&](auto& entry) {
-        return SameName(entry.first.ToString(), name.ToString());
+        return os::EqualsNoCase(entry.first.ToString(), name.ToString());
     });
     if (it != headers.end()) {
         if (!overwrite) return;
         std::erase_if(headers, [&](auto& entry) {
-            return SameName(entry.first.ToString(), name.ToString());
+            return os::EqualsNoCase(entry.first.ToString(), name.ToString());
         });
     }
     headers.emplace(name, value);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "os/Text.h"
+
 namespace cef_engine {
 
 std::string LowerAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return text;
+    return os::ToLower(text);
 }
 
 bool SplitUrl(const std::string& url, std::string& scheme, std::string& host) {

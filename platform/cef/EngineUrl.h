@@ -6,7 +6,8 @@
 
 namespace cef_engine {
 
-// ASCII lower case (scheme and host names are ASCII; other bytes are left as they are).
+// ASCII lower case (scheme and host names are ASCII; other bytes are left as they are): the
+// OS layer's os::ToLower, under the name the engine's callers use.
 std::string LowerAscii(std::string text);
 
 // Splits "scheme://[user@]host[:port]/path" into lower-case scheme and host; false when the

@@ -35,10 +35,6 @@ struct KeyObject {
 std::mutex g_handlesMutex;
 std::set<KeyObject*> g_handles;  // live handles from RegCreateKeyEx/RegOpenKeyEx
 
-std::string Lower(const std::string& text) {
-    return os::ToLower(text);
-}
-
 std::optional<std::string> Normalise(const char* subKey) {
     std::string path;
     std::stringstream segments(subKey ? subKey : "");
@@ -165,11 +161,11 @@ std::string Serialise(const Json::Value& store) {
 }
 
 bool KeyExists(const Json::Value& store, const std::string& path) {
-    return path.empty() || store["keys"].isMember(Lower(path));
+    return path.empty() || store["keys"].isMember(os::ToLower(path));
 }
 
 bool HasSubkeys(const Json::Value& store, const std::string& path) {
-    const std::string prefix = path.empty() ? std::string() : Lower(path) + "\\";
+    const std::string prefix = path.empty() ? std::string() : os::ToLower(path) + "\\";
     for (const auto& name : store["keys"].getMemberNames())
         if (name.compare(0, prefix.size(), prefix) == 0) return true;
     return false;
@@ -290,7 +286,7 @@ LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM acc
         std::stringstream segments(target->path);
         for (std::string segment; std::getline(segments, segment, '\\');) {
             path = Join(path, segment);
-            Json::Value& entry = store["keys"][Lower(path)];
+            Json::Value& entry = store["keys"][os::ToLower(path)];
             if (entry.isNull()) {
                 entry["name"] = path;
                 entry["values"] = Json::Value(Json::objectValue);
@@ -330,9 +326,10 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE
     const std::string name = valueName ? valueName : "";
     return Change(target->hive, [&](Json::Value& store, bool& changed) -> LSTATUS {
         if (!KeyExists(store, target->path)) return ERROR_KEY_DELETED;
-        Json::Value& values = target->path.empty() ? store["rootValues"]
-                                                   : store["keys"][Lower(target->path)]["values"];
-        Json::Value& value = values[Lower(name)];
+        Json::Value& values = target->path.empty()
+                                  ? store["rootValues"]
+                                  : store["keys"][os::ToLower(target->path)]["values"];
+        Json::Value& value = values[os::ToLower(name)];
         value["name"] = name;
         value["type"] = type;
         value["data"] = ToHex(data, size);
@@ -350,9 +347,10 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* 
     Json::Value store;
     if (!Read(target->hive, store, error)) return error;
     if (!KeyExists(store, target->path)) return ERROR_KEY_DELETED;
-    const Json::Value& values =
-        target->path.empty() ? store["rootValues"] : store["keys"][Lower(target->path)]["values"];
-    const std::string name = Lower(valueName ? valueName : "");
+    const Json::Value& values = target->path.empty()
+                                    ? store["rootValues"]
+                                    : store["keys"][os::ToLower(target->path)]["values"];
+    const std::string name = os::ToLower(valueName ? valueName : "");
     if (!values.isObject() || !values.isMember(name)) return ERROR_FILE_NOT_FOUND;
     const auto bytes = FromHex(values[name]["data"].asString());
     if (type) *type = values[name]["type"].asUInt();
@@ -372,11 +370,12 @@ LSTATUS RegDeleteValueA(HKEY key, LPCSTR valueName) {
     const auto target = Resolve(key, nullptr, error);
     if (!target) return error;
     if (!(target->access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
-    const std::string name = Lower(valueName ? valueName : "");
+    const std::string name = os::ToLower(valueName ? valueName : "");
     return Change(target->hive, [&](Json::Value& store, bool& changed) -> LSTATUS {
         if (!KeyExists(store, target->path)) return ERROR_KEY_DELETED;
-        Json::Value& values = target->path.empty() ? store["rootValues"]
-                                                   : store["keys"][Lower(target->path)]["values"];
+        Json::Value& values = target->path.empty()
+                                  ? store["rootValues"]
+                                  : store["keys"][os::ToLower(target->path)]["values"];
         if (!values.isObject() || !values.isMember(name)) return ERROR_FILE_NOT_FOUND;
         values.removeMember(name);
         changed = true;
@@ -392,7 +391,7 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     return Change(target->hive, [&](Json::Value& store, bool& changed) -> LSTATUS {
         if (!KeyExists(store, target->path)) return ERROR_FILE_NOT_FOUND;
         if (HasSubkeys(store, target->path)) return ERROR_ACCESS_DENIED;
-        store["keys"].removeMember(Lower(target->path));
+        store["keys"].removeMember(os::ToLower(target->path));
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -405,7 +404,7 @@ LSTATUS RegDeleteTreeA(HKEY key, LPCSTR subKey) {
     const bool keepKey = !subKey || !*subKey;
     return Change(target->hive, [&](Json::Value& store, bool& changed) -> LSTATUS {
         if (!KeyExists(store, target->path)) return ERROR_FILE_NOT_FOUND;
-        const std::string lower = Lower(target->path);
+        const std::string lower = os::ToLower(target->path);
         const std::string prefix = lower.empty() ? std::string() : lower + "\\";
         for (const auto& name : store["keys"].getMemberNames())
             if (name.compare(0, prefix.size(), prefix) == 0) store["keys"].removeMember(name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "os/Text.h"
 #include "win32/RemoteWindows.h"
 
 namespace win32 {
@@ -13,9 +14,7 @@ Registry& R() {
 }
 
 std::string Lower(const char* text) {
-    std::string s = text ? text : "";
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+    return os::ToLower(text ? text : "");
 }
 
 // Ends the thread's queue when the thread exits: its windows die, senders waiting on it

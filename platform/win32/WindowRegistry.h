@@ -103,6 +103,7 @@ struct Registry {
 };
 
 Registry& R();
+// os::ToLower of a class or window name that may be null (then the empty text).
 std::string Lower(const char* text);
 
 // The calling thread's queue, made on first use (lock held / lock taken here).

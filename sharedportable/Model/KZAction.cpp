@@ -5,7 +5,7 @@
 
 #include "Gallwent/Gallwent.h"
 
-bool KZAction::SendCommand(const std::string& line) {
+bool KZAction::SendCommand(const std::string& line, int messageType) {
     return Gallwent::Inst().SendCommand(std::string_view(line.c_str(), std::strlen(line.c_str())),
-                                        0);
+                                        messageType);
 }

@@ -12,6 +12,8 @@ public:
     // Builds the line and sends it; false when nothing was sent or the link refused it.
     virtual bool Act() = 0;
 
-    // Sends the line (up to its first NUL) through the SIP connection manager.
-    static bool SendCommand(const std::string& line);
+    // Sends the line (up to its first NUL) through the SIP connection manager: the one way a
+    // robot line leaves the station, for the actions and for the lines made elsewhere (the page's
+    // own lines, the stethoscopes', the debugging panel's). messageType 0 is a text command.
+    static bool SendCommand(const std::string& line, int messageType = 0);
 };

@@ -27,26 +27,21 @@
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/RobotControl/SipObservers.h"
 #include "os/LoggableUrl.h"
+#include "os/Text.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/Anvelle/FromString.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 
-namespace {
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    return StringUtils::ConvertCase(a, false) == StringUtils::ConvertCase(b, false);
-}
-
-std::string MainIniText(const std::string& section, const std::string& key) {
+std::string ContactListWindow::MainIniText(const std::string& section, const std::string& key) {
     std::string value;
     IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), section, key, &value, std::string(),
                         1024);
     return value;
 }
 
-std::shared_ptr<SipGallwent> SipObjectOf(GallwentSip* sip) {
-    return sip ? sip->GetSipGallwent() : nullptr;
+std::shared_ptr<SipGallwent> ContactListWindow::SipObject() const {
+    return m_sip ? m_sip->GetSipGallwent() : nullptr;
 }
-}  // namespace
 
 // ---- observers ----
 // To be rebased on the shared SIP observer bases (SipContactListObserver,
@@ -144,7 +139,7 @@ int ContactListWindow::OnCreate(LPCREATESTRUCT cs) {
 }
 
 LRESULT ContactListWindow::OnMakeObservers(WPARAM, LPARAM) {
-    const auto sipObject = SipObjectOf(m_sip);
+    const auto sipObject = SipObject();
     if (QXH_VERIFY(m_pContactListObserver == nullptr)) {
         m_pContactListObserver = std::make_unique<ContactListObserver>(sipObject, m_hWnd);
         if (QXH_VERIFY(m_pContactListObserver)) m_sip->SubscribeToSipContactList();
@@ -286,7 +281,7 @@ LRESULT ContactListWindow::OnContactChanged(WPARAM wParam, LPARAM) {
     auto pContactCopy = MessagePayloads::Process().Take<SipContact>(WM_CONTACT_CHANGED, wParam);
     if (!QXH_VERIFY(pContactCopy)) return 0;
     for (auto& [officialName, stored] : m_contacts) {
-        if (!EqualNoCase(officialName, pContactCopy->officialName)) continue;
+        if (!os::EqualsNoCase(officialName, pContactCopy->officialName)) continue;
         bool changed = false;
         if (stored.presence != pContactCopy->presence) {
             stored.presence = pContactCopy->presence;
@@ -382,335 +377,15 @@ void ContactListWindow::LoadLocalEndpoints() {
     for (const auto& [name, uri] : m_localContacts.Pairs()) {
         const bool present =
             std::any_of(m_contacts.begin(), m_contacts.end(), [&](const auto& entry) {
-                return EqualNoCase(entry.second.friendlyName, name) ||
-                       EqualNoCase(entry.second.officialName, uri);
+                return os::EqualsNoCase(entry.second.friendlyName, name) ||
+                       os::EqualsNoCase(entry.second.officialName, uri);
             });
         if (!present) ContactListUtils::AddContactToSip(name, uri, false);
     }
-    const auto sipObject = SipObjectOf(m_sip);
+    const auto sipObject = SipObject();
     if (QXH_VERIFY(sipObject.get())) sipObject->m_model.sipContactList.Notify();
 }
 
 bool ContactListWindow::SubscribeToContactStatus(const std::string& sipUri) {
     return ContactListUtils::SubscribeToContactStatus(sipUri);
-}
-
-// ---- look-ups ----
-
-const SipContact* ContactListWindow::FindInContactListByFriendlyName(
-    const std::string& name) const {
-    for (const auto& [officialName, c] : m_contacts)
-        if (EqualNoCase(c.friendlyName, name)) return &c;
-    return nullptr;
-}
-
-const SipContact* ContactListWindow::FindInContactListBySipUri(const std::string& uri) const {
-    for (const auto& [officialName, c] : m_contacts)
-        if (EqualNoCase(officialName, uri)) return &c;
-    return nullptr;
-}
-
-const SipContact* ContactListWindow::FindInContactListByLocationId(std::int64_t locationId) const {
-    for (const auto& [officialName, c] : m_contacts)
-        if (c.locationId == locationId) return &c;
-    return nullptr;
-}
-
-bool ContactListWindow::CreateSipUriFromLocationId(std::int64_t locationId, std::string& sipUri) {
-    const SipContact* contact = FindInContactListByLocationId(locationId);
-    if (!contact) {
-        QX_LOG("FindInContactListByLocationId failed for Location ID %lld",
-               static_cast<long long>(locationId));
-        return false;
-    }
-    sipUri = contact->officialName;
-    if (!m_sip || !m_sip->ValidateSipUri(sipUri, true, true)) {
-        QX_LOG("ValidateSipUri failed for Location ID %lld", static_cast<long long>(locationId));
-        return false;
-    }
-    return true;
-}
-
-bool ContactListWindow::CreateSipUriFromSerialNumber(const std::string& serial,
-                                                     std::string& sipUri) {
-    sipUri = serial;
-    if (!m_sip || !m_sip->ValidateSipUri(sipUri, true, true)) {
-        QX_LOG("ValidateSipUri Failed to create a SIP URI from Serial #: %s", serial.c_str());
-        return false;
-    }
-    if (!FindInContactListBySipUri(sipUri)) {
-        QX_LOG("FindInContactListBySipUri Failed to find Serial #: %s", serial.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool ContactListWindow::GetFriendlyNameFromLocationId(std::int64_t locationId, std::string& name) {
-    const SipContact* contact = FindInContactListByLocationId(locationId);
-    if (!contact) {
-        QX_LOG("FindInContactListByLocationId failed for Location ID  %lld",
-               static_cast<long long>(locationId));
-        return false;
-    }
-    name = contact->friendlyName;
-    return true;
-}
-
-bool ContactListWindow::GetFriendlyNameFromSerialNumber(const std::string& serial,
-                                                        std::string& name) {
-    name = serial;
-    if (!m_sip || !m_sip->ValidateSipUri(name, true, true)) {
-        QX_LOG("ValidateSipUri Failed to create SIP URI from Serial #: %s", serial.c_str());
-        return false;
-    }
-    const SipContact* contact = FindInContactListBySipUri(name);
-    if (!contact) {
-        QX_LOG("FindInContactListBySipUri Failed to find Serial #: %s", serial.c_str());
-        return false;
-    }
-    name = contact->friendlyName;
-    return true;
-}
-
-// ---- connections ----
-
-bool ContactListWindow::ConnectPendingRequest() {
-    const PendingConnectionRequest& pending = ContactListUtils::GetPendingConnection();
-    if (!pending.valid || m_listState != LIST_READY) return false;
-    SipContact contact;
-    if (const SipContact* found = FindInContactListBySipUri(pending.target)) {
-        contact = *found;
-    } else {
-        contact.friendlyName = pending.target;
-        contact.officialName = pending.target;
-        contact.userAgent = pending.userAgentInfo;
-        contact.locationId = -1;
-    }
-    m_deps.page->RunScript("scriptedConnect();");
-    const bool result = AttemptConnection(contact, nullptr);
-    ContactListUtils::ClearPendingConnection();
-    return result;
-}
-
-void ContactListWindow::RunPostAuthenticationCommand() {
-    if (!m_deps.postAuthCommands) return;
-    const std::shared_ptr<SessionStartCommand> command =
-        m_deps.postAuthCommands->GetPostAuthenticationStartCommand();
-    if (!command) return;
-    const std::string serial = command->GetSerialNumber();
-    const std::string locationIdText = command->GetLocationId();
-    bool found = false;
-    if (!locationIdText.empty()) {
-        const auto locationId = FromString<std::int64_t>(locationIdText);
-        found = locationId && FindInContactListByLocationId(*locationId) != nullptr;
-    } else {
-        std::string sipUri;
-        found = CreateSipUriFromSerialNumber(serial, sipUri);
-    }
-    KillTimer(kPostAuthRetryTimer);
-    if (found || m_postAuthRetryDone) {
-        m_deps.postAuthCommands->ClearPostAuthenticationStartCommand();
-        command->Execute();
-    } else {
-        SetTimer(kPostAuthRetryTimer, 2000, nullptr);
-    }
-}
-
-bool ContactListWindow::AttemptConnection(const SipContact& contact,
-                                          const ConnectionRequest* request) {
-    if (!request) request = &ContactListUtils::GetPendingConnection();
-    if (!request->valid) return false;
-
-    bool archivingEnabled = !MainIniText("SIP", "EnableArchives").empty();
-    if (!archivingEnabled) {
-        const auto sipObject = SipObjectOf(m_sip);
-        if (QXH_VERIFY(sipObject.get())) {
-            const auto settings = sipObject->m_model.sipUserSettings.Get();
-            archivingEnabled = settings && settings->archivingEnabled;
-        }
-    }
-
-    GallwentConnectRequest record;
-    record.ownerWindow = m_hWnd;
-    record.friendlyName = contact.friendlyName;
-    record.officialName = contact.officialName;
-    record.reserved = 0;
-    record.extraText = request->extraText;
-    if (request->isPluriSence) {
-        record.sessionKind = 2;
-        record.isHost = request->isHost;
-        record.isDirectSession = true;
-        record.useLegacyMedia =
-            MainIniText("System", "UsePureWebRtcForPlurisenceSessions") != "always";
-        record.archivingAllowed = true;
-    } else {
-        const std::string single = MainIniText("System", "UseWebRtcForSingleUserSessions");
-        const bool webRtc = single == "always" ? true
-                            : single == "never"
-                                ? false
-                                : ::IsRobotContactWithWebRtc(contact.userAgent, contact.features);
-        if (webRtc) {
-            record.sessionKind = 2;
-            record.isHost = true;
-            record.isDirectSession = false;
-            record.useLegacyMedia = false;
-            record.archivingAllowed =
-                ::IsRobotVersion40OrLater(contact.userAgent) && archivingEnabled;
-        } else {
-            record.sessionKind = 1;
-            record.isHost = request->isHost;
-            record.isDirectSession = true;
-            record.useLegacyMedia = true;
-            record.archivingAllowed = true;
-        }
-    }
-    record.userAgent = contact.userAgent;
-    QX_LOG("FriendlyName=%s, officialName=%s, pluriSence=%s", contact.friendlyName.c_str(),
-           contact.officialName.c_str(),
-           record.sessionKind == 2 ? (record.isHost ? "host" : "guest") : "none");
-    Gallwent::Inst().Connect(record);
-    if (m_deps.userPreferences)
-        m_deps.userPreferences->SetLastSelectedRobot(contact.friendlyName.c_str());
-    return ShowRobotConnectWindow();
-}
-
-bool ContactListWindow::ConnectToEndpoint(const std::string& friendlyName, bool asHost,
-                                          bool asGuest, const std::string& extraText) {
-    const SipContact* contact = FindInContactListByFriendlyName(friendlyName);
-    if (!contact) return false;
-    ConnectionRequest request;
-    request.target = contact->officialName;
-    request.valid = true;
-    request.isPluriSence = asHost || asGuest;
-    request.isHost = asHost;
-    request.extraText = extraText;
-    const SipContact copy = *contact;
-    return AttemptConnection(copy, &request);
-}
-
-void ContactListWindow::DestroyRobotConnectWindow() {
-    m_pConnectDialog.reset();
-}
-
-void ContactListWindow::ResetRobotConnectWindow() {
-    DestroyRobotConnectWindow();
-    m_pConnectDialog = std::make_unique<RobotConnectBackgroundWnd>(m_deps.page, m_deps.mainFrame);
-}
-
-bool ContactListWindow::ShowRobotConnectWindow() {
-    ResetRobotConnectWindow();
-    if (!QXH_VERIFY(m_pConnectDialog)) return false;
-    auto* pRobotConnectWnd = static_cast<RobotConnectBackgroundWnd*>(m_pConnectDialog.get());
-    const RECT rect{0, 0, 0, 0};
-    if (pRobotConnectWnd->Create(nullptr, "Robot Connect Window", WS_CHILD, rect,
-                                 CWnd::FromHandle(m_deps.mainFrame), IDD_CONNECT_PROGRESS)) {
-        pRobotConnectWnd->ShowWindow(SW_HIDE);
-        return true;
-    }
-    QxhVerifyFail(
-        "pRobotConnectWnd->Create(AfxRegisterWndClass(NULL), \"Robot Connect Window\", WINDOW_SYTLE, rect, "
-        "theApp.GetMainFrame(), IDD_CONNECT_PROGRESS) == TRUE",
-        __FILE__, __LINE__, nullptr);
-    m_pConnectDialog.reset();
-    return false;
-}
-
-LRESULT ContactListWindow::OnConnectFailureMessage(WPARAM wParam, LPARAM) {
-    // The main frame posts a copy of the result (a token): the shared one may change meanwhile.
-    const auto result = MessagePayloads::Process().Take<OutboundConnectionResult>(
-        WM_CONTACT_CONNECT_FAILURE, wParam);
-    OnConnectFailure(result.get());
-    return 0;
-}
-
-void ContactListWindow::OnConnectFailure(const OutboundConnectionResult* pOutboundResult) {
-    if (!QXH_VERIFY(pOutboundResult)) return;
-    QX_LOG("%s", "Enter. ");
-    if (QuellinResultCodeUtils::IsCancelledResultCode(pOutboundResult->resultCode) &&
-        m_pConnectDialog) {
-        QXH_VERIFY(QXHMsg::Post(m_pConnectDialog->GetSelfCwnd()->GetSafeHwnd(), WM_CLOSE, 0, 0) !=
-                   0);
-    } else if (m_pConnectDialog) {
-        m_pConnectDialog->OnConnectionFailed(*pOutboundResult, "Back");
-        m_pConnectDialog->UpdateDialog();
-    }
-    QX_LOG("%s", "Return. ");
-}
-
-// ---- local endpoints ----
-
-bool ContactListWindow::IsNameAlreadyInList(const std::string& friendlyName,
-                                            const std::string& sipUri,
-                                            const std::string& exceptSipUri) {
-    return IsFriendlyNameOrSipUriAlreadyInSipContactList(friendlyName, sipUri, exceptSipUri);
-}
-
-bool ContactListWindow::IsFriendlyNameOrSipUriAlreadyInSipContactList(
-    const std::string& friendlyName, const std::string& sipUri, const std::string& exceptSipUri) {
-    for (const auto& [officialName, c] : m_contacts) {
-        // The entry being renamed is still in the copy until the next list arrives.
-        if (!exceptSipUri.empty() && EqualNoCase(officialName, exceptSipUri)) continue;
-        if (EqualNoCase(c.friendlyName, friendlyName) || EqualNoCase(officialName, sipUri))
-            return true;
-    }
-    return false;
-}
-
-std::string ContactListWindow::EntryCheck(const std::string& name, const std::string& oldName,
-                                          const std::string& uri, const std::string& oldUri) {
-    if (name.empty()) return "Robot name cannot be empty";
-    if (name == oldName && uri == oldUri) return "";
-    ContactListCallbacks& callbacks = *this;
-    if (callbacks.IsNameAlreadyInList(name, uri, oldUri))
-        return "An entry by this name or SIP URI already exists.";
-    for (const char* prefix : {"QXH Demo", "QXH Staff Demo", "MVH Demo", "MVH Staff Demo"})
-        if (name.rfind(prefix, 0) == 0)
-            return "Using a name that begins with \"MVH Demo\" is not allowed. Please use a different name.";
-    return "";
-}
-
-bool ContactListWindow::AddOrUpdateEndpoint(const std::string& friendlyName, std::string& sipUri,
-                                            const std::string& oldFriendlyName,
-                                            const std::string& oldSipUri, bool allowed,
-                                            std::string& errorText) {
-    errorText.clear();
-    if (!AlwaysShowRobotAdd() || !allowed) {
-        errorText = "Permissions error: cannot add or update endpoint.";
-        return false;
-    }
-    bool oldPairTakenOut = false;
-    if (!oldSipUri.empty()) {
-        ContactListUtils::RemoveContactFromSip(oldSipUri);
-        m_localContacts.RemoveContact(oldSipUri, false);
-        oldPairTakenOut = true;
-    }
-    std::string uri = StringUtils::ConvertCase(sipUri, false);
-    std::string name = friendlyName;
-    if (uri.empty() && StringUtils::IsAllDigits(name))
-        uri = name;
-    else if (name.empty() && StringUtils::IsAllDigits(uri))
-        name = uri;
-
-    bool result = false;
-    if (!m_sip || !m_sip->ValidateSipUri(uri, true, true)) {
-        errorText = "SIP URI supplied was not valid.";
-    } else {
-        errorText = EntryCheck(name, oldFriendlyName, uri, oldSipUri);
-        result = errorText.empty();
-        if (!uri.empty()) sipUri = uri;
-    }
-    if (result) {
-        ContactListUtils::AddContactToSip(name, uri, true);
-        m_localContacts.AddOrUpdateContact(name, uri, true);
-    } else if (oldPairTakenOut) {
-        ContactListUtils::AddContactToSip(oldFriendlyName, oldSipUri, true);
-        m_localContacts.AddOrUpdateContact(oldFriendlyName, oldSipUri, true);
-    }
-    return result;
-}
-
-void ContactListWindow::RemoveEndpoint(const std::string& sipUri) {
-    if (!AlwaysShowRobotAdd()) return;
-    ContactListUtils::RemoveContactFromSip(sipUri);
-    m_localContacts.RemoveContact(sipUri, true);
 }

@@ -144,6 +144,9 @@ private:
     std::string EntryCheck(const std::string& name, const std::string& oldName,
                            const std::string& uri, const std::string& oldUri);
     bool AlwaysShowRobotAdd() const;
+    std::shared_ptr<SipGallwent> SipObject() const;
+    // A text of the main INI file, empty when missing.
+    static std::string MainIniText(const std::string& section, const std::string& key);
 
     GallwentSip* const m_sip;
     Dependencies m_deps;

@@ -19,6 +19,7 @@
 #include "apps/Wardmere/Panels/DebuggingOptions.h"
 #include "mfc/WinApp.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
+#include "sharedportable/Model/KZAction.h"
 #include "sharedportable/Model/RobotActionNames.h"
 
 using namespace page_functions;
@@ -71,7 +72,7 @@ bool IsOneLine(const std::string& command) {
 }
 
 bool SendRobotText(const std::string& command) {
-    return IsOneLine(command) && Gallwent::Inst().SendCommand(command, 0);
+    return IsOneLine(command) && KZAction::SendCommand(command);
 }
 
 // The reboot question (UI text 119), after an optional lead-in.

@@ -30,6 +30,7 @@
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "mfc/Wnd.h"
+#include "os/Text.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 #include "win32/Monitor.h"
@@ -232,9 +233,7 @@ void MeasureBaseRendererMemoryUsage(PageFunction& call) {
 bool IsWebUrl(const std::string& text) {
     const auto colon = text.find(':');
     if (colon == std::string::npos) return false;
-    std::string scheme = text.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string scheme = os::ToLower(text.substr(0, colon));
     if (scheme != "http" && scheme != "https") return false;
     // Absolute: "//" and a host; no control characters or blanks anywhere.
     if (text.compare(colon + 1, 2, "//") != 0 || text.size() <= colon + 3) return false;

@@ -137,6 +137,8 @@ private:
     void ShowViewControls(bool show);
     void Repaint();
     void SendEnable(int index, bool secondary, bool enable);
+    // The page event's value that names a source: {"auxIndex": index}.
+    static Json::Value SourceEvent(int index);
 
     int m_primaryIndex = 0;
     int m_secondaryIndex = -1;

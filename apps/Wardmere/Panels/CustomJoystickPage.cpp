@@ -7,6 +7,7 @@
 #include "Norwend/RobotController.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
+#include "sharedportable/Model/KZAction.h"
 
 namespace {
 constexpr int kTimeoutSlot = 7;
@@ -110,9 +111,7 @@ CustomJoystickPage::Links CustomJoystickPage::Links::Station() {
     Links links;
     links.preferences = &g_userPreferences;
     links.robotConnected = [] { return Gallwent::Inst().IsConnected(); };
-    links.sendRobotCommand = [](const std::string& command) {
-        Gallwent::Inst().SendCommand(command, 0);
-    };
+    links.sendRobotCommand = [](const std::string& command) { KZAction::SendCommand(command); };
     links.activeController = [] { return Norwend::Inst().GetActiveController(); };
     links.ReportUnconnected();
     return links;

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "Anvelle/Logger.h"
-#include "Gallwent/Gallwent.h"
 #include "Islecote/Islecote.h"
 #include "Kestwin/EventHandler.h"
 #include "apps/Wardmere/Core/TestCrashFlag.h"
 #include "mfc/WinApp.h"
+#include "sharedportable/Model/KZAction.h"
 
 namespace {
 bool Confirmed() {
@@ -19,7 +19,7 @@ bool Confirmed() {
 }
 
 void SendToRobot(const char* text) {
-    Gallwent::Inst().SendCommand(text, 0);
+    KZAction::SendCommand(text);
 }
 
 void AbortTestThread() {

@@ -7,7 +7,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Farrowby/Farrowby.h"
-#include "Gallwent/Gallwent.h"
+#include "sharedportable/Model/KZAction.h"
 
 namespace robot_control {
 namespace {
@@ -23,7 +23,7 @@ float UnpackFloat(std::uint64_t bits) {
     return value;
 }
 void Send(const std::string& line) {
-    Gallwent::Inst().SendCommand(line, 0);
+    KZAction::SendCommand(line);
 }
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include "apps/Wardmere/Core/JsLiteral.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/RobotControl/RobotLineWords.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "sharedportable/SensorSystemKZ.h"
 
@@ -28,44 +29,6 @@ std::atomic<bool> g_upsPluggedIn{false};
 namespace {
 
 RobotMessageHandlers* g_active = nullptr;  // set once by Install, before any message
-
-// Blank-separated words over a text, with the position after each word (for "the rest").
-class Words {
-public:
-    explicit Words(const char* text) : m_text(text ? text : "") {}
-    bool Next(std::string& word) {
-        while (m_pos < m_text.size() && IsBlank(m_text[m_pos])) ++m_pos;
-        if (m_pos >= m_text.size()) return false;
-        const size_t start = m_pos;
-        while (m_pos < m_text.size() && !IsBlank(m_text[m_pos])) ++m_pos;
-        word = m_text.substr(start, m_pos - start);
-        return true;
-    }
-    // The text after the last word read (starting with its separator).
-    std::string Rest() const { return m_text.substr(m_pos); }
-    bool NextInt(int& value) {
-        std::string word;
-        const size_t saved = m_pos;
-        if (!Next(word) || !ParseInt(word, value)) {
-            m_pos = saved;
-            return false;
-        }
-        return true;
-    }
-    static bool ParseInt(const std::string& word, int& value) {
-        char* end = nullptr;
-        errno = 0;
-        const long v = std::strtol(word.c_str(), &end, 10);
-        if (end == word.c_str() || *end || errno || v < INT32_MIN || v > INT32_MAX) return false;
-        value = static_cast<int>(v);
-        return true;
-    }
-
-private:
-    static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    std::string m_text;
-    size_t m_pos = 0;
-};
 
 std::string Trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\v\f");
@@ -103,18 +66,6 @@ constexpr LaserKey kLaserKeys[] = {{"lPanMaxDeflect", "LaserPanMaxDeflect"},
                                    {"fovTiltAngle", "FovTiltAngle"}};
 
 }  // namespace
-
-void ShowStethoscopeStatusText(const SessionOutputs& outputs, const std::string& text, bool on,
-                               bool error) {
-    std::string shown = text;
-    for (const char* lineEnd : {"\r\n", "\n"}) {
-        for (size_t at = shown.find(lineEnd); at != std::string::npos;
-             at = shown.find(lineEnd, at + 4))
-            shown.replace(at, std::strlen(lineEnd), "<BR>");
-    }
-    outputs.Call("setStethoscopeStatusText(" + JsLiteral(shown) + ", " + (on ? "true" : "false") +
-                 ", " + (error ? "true" : "false") + ");");
-}
 
 RobotMessageHandlers::RobotMessageHandlers(Dependencies dependencies)
     : m_deps(std::move(dependencies)) {}
@@ -157,7 +108,7 @@ RobotMessageHandlers::GallwentHandlers() {
 void RobotMessageHandlers::SensorGroup(const char* text) {
     g_robotMessageSeen = true;
     QX_LOG("Received sensor group message: %s\n", text ? text : "");
-    Words words(text);
+    RobotLineWords words(text);
     std::string type;
     if (!words.Next(type) || !m_deps.sensorSystem) return;
     std::shared_ptr<SensorClient> client = m_deps.sensorSystem->CreateSensorClient(type, nullptr);
@@ -294,158 +245,6 @@ void RobotMessageHandlers::PanTilt(SensorClient* base) {
     if (changed) m_deps.writeSharedHead(SharedHeadValues{m_pan, m_tilt, m_extra2, m_extra3});
 }
 
-// ---- stethoscope devices ----
-
-void RobotMessageHandlers::DeviceData(const char* text, const char* payload, unsigned int length) {
-    g_robotMessageSeen = true;
-    Words words(text);
-    std::string word, device;
-    if (!words.Next(word) || word != "-name" || !words.Next(device)) return;
-    if (device == "Stethoscope" || device == "PCPStethoscope" || device == "EkoStethoscope") {
-        if (!m_deps.stethoscope.lock || !m_deps.stethoscope.current) return;
-        std::lock_guard lock(*m_deps.stethoscope.lock);
-        if (auto stethoscope = m_deps.stethoscope.current())
-            stethoscope->OnAudioMessage(reinterpret_cast<const std::uint8_t*>(payload), length);
-    } else if (device == "Handset") {
-        std::string action, value;
-        if (words.Next(action) && action == "-action" && words.Next(value) && value == "no-op")
-            m_deps.outputs.PostView(session_messages::kHandsetNoOp);
-    }
-}
-
-void RobotMessageHandlers::DeviceEvent(const char* text, const char* payload, unsigned int length) {
-    g_robotMessageSeen = true;
-    if (!m_deps.stethoscope.lock || !m_deps.stethoscope.current) return;
-    std::lock_guard lock(*m_deps.stethoscope.lock);
-    Words words(text);
-    std::string word, device;
-    if (!words.Next(word) || word != "-name" || !words.Next(device)) return;
-    if (device == "EkoStethoscope") {
-        std::string event;
-        if (words.Next(event) && event == "-event")
-            HandleEko(words.Rest().c_str(), payload, length, m_deps.stethoscope.current());
-    } else if (device == "PCPStethoscope") {
-        HandlePcp(words.Rest().c_str(), m_deps.stethoscope.current());
-    }
-}
-
-void RobotMessageHandlers::HandleEko(const char* rest, const char* payload, unsigned int length,
-                                     const std::shared_ptr<SessionStethoscope>& stethoscope) {
-    Words words(rest);
-    int event = 0;
-    if (!words.NextInt(event)) return;
-    if (!stethoscope || stethoscope->Kind() != SessionStethoscope::kEko) {
-        QX_LOG("%s", "ERROR: No Eko stethoscope instance!");
-        return;
-    }
-    const auto status = [this](const std::string& text) {
-        ShowStethoscopeStatusText(m_deps.outputs, text, false, false);
-    };
-    const auto dataValue = [&words](unsigned& value) {
-        std::string word;
-        int v = 0;
-        if (!words.Next(word) || word != "-data" || !words.NextInt(v) || v < 0) return false;
-        value = static_cast<unsigned>(v);
-        return true;
-    };
-    const std::string lost =
-        "Stethoscope connection lost. Ask local staff to bring the stethoscope closer and power cycle it, then reconnect.";
-    unsigned value = 0;
-    switch (event) {
-        case -1:
-            QX_LOG("%s", "Eko stethoscope invalid event.");
-            break;
-        case 0:
-            stethoscope->StopSession(false);
-            status("No stethoscope paired with the orrindel application.");
-            break;
-        case 1:
-        case 2:
-            stethoscope->StopSession(false);
-            status(
-                "Unable to connect to the stethoscope. Please ensure that the stethoscope is in the 'Connecting' state.");
-            break;
-        case 3:
-            QX_LOG("%s", "Eko stethoscope battery level critical.");
-            stethoscope->StopSession(false);
-            status(
-                "Stethoscope disabled due to critically low battery (10%). Please replace battery for normal operation.");
-            break;
-        case 4:
-            QX_LOG("%s", "Eko stethoscope battery level critical.");
-            stethoscope->StopSession(false);
-            status(
-                "Stethoscope battery is critically low (10%). Sound degradation expected. Please replace battery soon.");
-            break;
-        case 5:
-            if (!dataValue(value)) break;
-            QX_LOG("Eko stethoscope battery level changed: %u", value);
-            m_deps.outputs.Call("setEkoStethoscopeBatteryLevel(" + std::to_string(value) + ")");
-            break;
-        case 6:
-            if (!dataValue(value)) break;
-            QX_LOG("Eko stethoscope signal strength changed: %u", value);
-            m_deps.outputs.Call("setEkoStethoscopeSignalStrength(" + std::to_string(value) + ")");
-            break;
-        case 7:
-        case 8:
-            QX_LOG("%s", event == 7
-                             ? "Eko stethoscope read timed out, stopping audio"
-                             : "Eko stethoscope had an unrecoverable device error during session");
-            stethoscope->StopSession(false);
-            status(lost);
-            m_deps.outputs.Call("setEkoStethoscopeDisconnected()");
-            break;
-        case 9:
-            if (!dataValue(value)) break;
-            QX_LOG("Eko stethoscope signal strength supported: %s", value ? "true" : "false");
-            m_deps.outputs.Call("setEkoStethoscopeSignalStrengthSupported(" +
-                                std::to_string(value) + ")");
-            break;
-        default:
-            QX_LOG("Eko stethoscope unhandled event: %d", event);
-            break;
-    }
-    if (event >= 0 && event <= 2 && payload && length > 0) {
-        // The robot's error text: logged as text, never as a format.
-        const std::string error(payload, strnlen(payload, length));
-        QX_LOG("Eko stethoscope device error: %s", error.c_str());
-        m_deps.outputs.Call("setStethoscopeError(true)");
-    }
-}
-
-void RobotMessageHandlers::HandlePcp(const char* rest,
-                                     const std::shared_ptr<SessionStethoscope>& stethoscope) {
-    if (!stethoscope || stethoscope->Kind() != SessionStethoscope::kPcp) {
-        QX_LOG("%s", "ERROR: No PCP stethoscope instance!");
-        return;
-    }
-    Words words(rest);
-    std::string word;
-    int event = 0;
-    if (!words.Next(word) || word != "-event" || !words.NextInt(event)) return;
-    struct Row {
-        int event;
-        const char* log;
-        const char* text;
-    };
-    static const Row kRows[] = {
-        {1, "PCP stethoscope failed to find event.",
-         "No stethoscope is attached to the orrindel device."},
-        {2, "PCP stethoscope failed to start audio capture event.",
-         "Could not capture audio from the stethoscope."},
-        {3, "PCP stethoscope failed to initialize event.", "Stethoscope failed to initialize."},
-        {4, "PCP stethoscope unplugged while capturing audio event.",
-         "Could not capture audio from the stethoscope. Please ensure it is connected to the orrindel device."}};
-    for (const Row& row : kRows) {
-        if (row.event != event) continue;
-        QX_LOG("%s", row.log);
-        ShowStethoscopeStatusText(m_deps.outputs, row.text, false, true);
-        return;
-    }
-    QX_LOG("PCP stethoscope unhandled event: %d", event);
-}
-
 // ---- keep-alive, laser, input panel, batteries ----
 
 void RobotMessageHandlers::Keepalive(const char* text) {
@@ -456,7 +255,7 @@ void RobotMessageHandlers::Keepalive(const char* text) {
 
 void RobotMessageHandlers::LaserPointer(const char* text) {
     if (!text || !*text) return;
-    Words words(text);
+    RobotLineWords words(text);
     std::string word;
     while (words.Next(word)) {
         if (word != "-params") continue;
@@ -487,7 +286,7 @@ bool RobotMessageHandlers::IsLaserNumber(const std::string& text) {
 }
 
 void RobotMessageHandlers::WriteLaserParameters(const std::string& list) {
-    Words words(list.c_str());
+    RobotLineWords words(list.c_str());
     std::string name;
     for (int looked = 0; looked < 31 && words.Next(name); ++looked) {
         const LaserKey* known = nullptr;
@@ -517,7 +316,7 @@ void RobotMessageHandlers::InputPanel(const char* text) {
     static const CameraVerb kVerbs[] = {
         {"-addusbcamera", 0},    {"-removeusbcamera", 1},         {"-renameusbcamera", 2},
         {"-selectusbcamera", 3}, {"-showhideselectusbcamera", 4}, {"-updatecameraidentifier", 5}};
-    Words words(text);
+    RobotLineWords words(text);
     std::string word;
     while (words.Next(word)) {
         if (word == "-connect") {
@@ -543,7 +342,7 @@ void RobotMessageHandlers::InputPanel(const char* text) {
 
 void RobotMessageHandlers::CriticalBattery(const char* text) {
     if (!text || !*text) return;
-    Words words(text);
+    RobotLineWords words(text);
     std::string word;
     if (!words.Next(word) || (word != "true" && word != "false")) return;
     std::shared_ptr<RobotState> state = m_deps.robotState();
@@ -570,7 +369,7 @@ std::string RobotMessageHandlers::ValidNetworkType(const std::string& text) {
 }
 
 void RobotMessageHandlers::NetworkManagement(const char* text) {
-    Words words(text);
+    RobotLineWords words(text);
     std::string word;
     if (!words.Next(word)) return;
     const int command = Mervalt::FindCommand(word.substr(0, 31));

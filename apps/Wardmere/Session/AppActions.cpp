@@ -22,6 +22,7 @@
 #include "apps/Wardmere/RobotControl/QxRtpInboundMessageHandlerKz.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
+#include "sharedportable/Model/KZAction.h"
 #include "win32/Constants.h"
 
 namespace AppActions {
@@ -100,7 +101,7 @@ std::string PtzCommandText(int cameraIndex, int command, const std::string& extr
 void SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& extraText) {
     const std::string line = PtzCommandText(cameraIndex, command, extraText);
     QX_LOG("%s", line.c_str());
-    Gallwent::Inst().SendCommand(line, 0);
+    KZAction::SendCommand(line);
 }
 
 void SetAltInterfaceAllowed(bool& member, bool allowed, bool quiet) {

@@ -12,6 +12,7 @@
 #include "Norwend/RobotControlSettings.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
 #include "apps/Wardmere/RobotControl/RobotMessageHandlers.h"
+#include "sharedportable/Model/KZAction.h"
 #include "win32/Clock.h"
 #include "win32/KeyState.h"
 
@@ -126,7 +127,7 @@ bool KeepAliveTick::SendFunctionKeyCommands() {
                     std::string(mode == Mode::Digital ? "digitalPTZPos" : "headPos") + " -index " +
                     std::to_string(n) + (longPress ? " -save" : " -go") + " -secondary " +
                     secondary;
-                Gallwent::Inst().SendCommand(line, 0);
+                KZAction::SendCommand(line);
             }
             handled = true;
             m_functionKeyWasDown[n] = false;

@@ -7,6 +7,7 @@
 #include "Farrowby/Farrowby.h"
 #include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
+#include "os/Text.h"
 
 namespace MediaFolders {
 
@@ -39,10 +40,7 @@ bool IsOpenableType(const std::filesystem::path& path) {
     static const std::set<std::string> kTypes = {".bmp",  ".png", ".jpg", ".jpeg", ".gif",
                                                  ".webm", ".mkv", ".mp4", ".avi",  ".mov",
                                                  ".ogg",  ".wav", ".mp3", ".pdf"};
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return kTypes.count(extension) > 0;
+    return kTypes.count(os::ToLower(path.extension().string())) > 0;
 }
 
 }  // namespace MediaFolders

@@ -10,12 +10,12 @@
 #include "Brisolt/QxPaths.h"
 #include "Brisolt/ThreadName.h"
 #include "Farrowby/Farrowby.h"
-#include "Gallwent/Gallwent.h"
 #include "Jandrel/Jandrel.h"
 #include "apps/Wardmere/Stethoscope/HandsetState.h"
 #include "apps/Wardmere/Stethoscope/StethoscopeCircularBuffer.h"
 #include "apps/Wardmere/Stethoscope/StethoscopeGlobals.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "sharedportable/Model/KZAction.h"
 #include "win32/ThreadPriority.h"
 
 namespace {
@@ -116,7 +116,7 @@ void StethoscopeNonSerial::ShowStatusText(const std::string& text, bool on, bool
 }
 
 void StethoscopeNonSerial::SendRobotCommand(const std::string& command) {
-    Gallwent::Inst().SendCommand(command, 0);
+    KZAction::SendCommand(command);
 }
 
 int StethoscopeNonSerial::ReadVideoSetupInt(const char* key, int fallback) {

@@ -9,13 +9,7 @@
 #include "Cindral/HttpUtilURLParser.h"
 #include "apps/Wardmere/Core/JsLiteral.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
-
-namespace {
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-}  // namespace
+#include "os/Text.h"
 
 namespace BrowserLoadPolicy {
 
@@ -87,14 +81,14 @@ bool IsImagingHostRequest(bool useNewEnvironmentConfig, bool isMainFrame, const 
     if (!manager->FindApplicationIndexByUrl(url, index)) return false;
     const NetworkEnvironmentConfig config = NetworkEnvironment::Inst().GetConfig();
     const auto& table = config.GetImagingHosts();
-    const auto entry = table.find(Lower(config.GetName()));
+    const auto entry = table.find(os::ToLower(config.GetName()));
     return entry != table.end() && HttpUtilURLParser::GetDomain(url) == entry->second;
 }
 
 std::optional<std::string> GetImagingRedirectUrl(const std::string& url) {
     const NetworkEnvironmentConfig config = NetworkEnvironment::Inst().GetConfig();
     const std::map<std::string, std::string> webHosts = config.GetAmbryWebHosts();
-    const auto host = webHosts.find(Lower(config.GetName()));
+    const auto host = webHosts.find(os::ToLower(config.GetName()));
     if (host == webHosts.end()) return std::nullopt;
     const HttpUtilURLParser parsed(url);
     std::string redirected =
@@ -105,9 +99,9 @@ std::optional<std::string> GetImagingRedirectUrl(const std::string& url) {
 
 bool RefusesFraming(const std::multimap<std::string, std::string>& headers) {
     return std::any_of(headers.begin(), headers.end(), [](const auto& header) {
-        const std::string name = Lower(header.first);
+        const std::string name = os::ToLower(header.first);
         return (name == "x-frame-options" || name == "content-security-policy") &&
-               Lower(header.second) != "allowall";
+               os::ToLower(header.second) != "allowall";
     });
 }
 

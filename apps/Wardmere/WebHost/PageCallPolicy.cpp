@@ -4,16 +4,7 @@
 #include <cctype>
 
 #include "Anvelle/Logger.h"
-
-namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-}  // namespace
+#include "os/Text.h"
 
 const std::vector<std::string> pagecallpolicy::kIdentityProviderAllowList = {
     "QXH_showBrowser",  // shows the header browser once its page has loaded
@@ -32,13 +23,13 @@ bool pagecallpolicy::IsWebApplicationOrigin(const std::string& url,
                                             const std::string& webApplicationHost) {
     static const std::string kScheme = "https://";
     if (webApplicationHost.empty() || url.size() < kScheme.size() ||
-        Lower(url.substr(0, kScheme.size())) != kScheme)
+        os::ToLower(url.substr(0, kScheme.size())) != kScheme)
         return false;
     const size_t authorityEnd = url.find_first_of("/?#", kScheme.size());
     const std::string authority = url.substr(kScheme.size(), authorityEnd == std::string::npos
                                                                  ? std::string::npos
                                                                  : authorityEnd - kScheme.size());
-    return Lower(authority) == Lower(webApplicationHost);
+    return os::ToLower(authority) == os::ToLower(webApplicationHost);
 }
 
 bool pagecallpolicy::AcceptPageCall(int handlerKind, const std::string& frameUrl,

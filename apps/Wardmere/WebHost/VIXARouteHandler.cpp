@@ -13,14 +13,6 @@
 #include "shared/portable/lib/RestAPI/RouteTable.h"
 #include "win32/Window.h"
 
-namespace {
-
-std::string Lower(const std::string& text) {
-    return os::ToLower(text);
-}
-
-}  // namespace
-
 struct VIXARouteHandlerIMPL {
     std::shared_ptr<RouteTable> m_routeTable;
     std::set<std::string> m_schemes;
@@ -34,12 +26,13 @@ VIXARouteHandler::VIXARouteHandler(std::shared_ptr<RouteTable> routeTable)
 
     // Hosts are lower-cased: the engine reports them so, and factories match the pair.
     m_impl->m_schemes.insert("https");
-    m_impl->m_schemes.insert(Lower(QxPaths::PathStr(QXHPath::QXHPATH_URI_SCHEME, false).string()));
+    m_impl->m_schemes.insert(
+        os::ToLower(QxPaths::PathStr(QXHPath::QXHPATH_URI_SCHEME, false).string()));
     // A host the network environment does not configure is skipped: an empty domain would make
     // the pair ("https", "") match every https URL of every browser.
     const auto config = NetworkEnvironment::Inst().GetConfig();
     for (const auto& [service, platform] : {std::pair{6, 0}, std::pair{17, 1}}) {
-        const std::string host = Lower(config.GetHost(service, platform));
+        const std::string host = os::ToLower(config.GetHost(service, platform));
         if (!host.empty()) {
             m_impl->m_domains.insert(host);
         } else {
@@ -59,9 +52,9 @@ VIXARouteHandler::~VIXARouteHandler() = default;
 
 bool VIXARouteHandler::IsRouteUrl(const std::string& url) const {
     if (!m_impl || m_impl->m_schemeDomainPairs.empty()) return false;
-    const std::string lowerUrl = Lower(url);
+    const std::string lowerUrl = os::ToLower(url);
     for (const auto& [scheme, domain] : m_impl->m_schemeDomainPairs)
-        if (lowerUrl.find(Lower(scheme + "://" + domain)) != std::string::npos) return true;
+        if (lowerUrl.find(os::ToLower(scheme + "://" + domain)) != std::string::npos) return true;
     return false;
 }
 

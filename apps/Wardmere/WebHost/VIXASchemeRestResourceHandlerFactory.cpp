@@ -34,8 +34,9 @@ CefRefPtr<CefResourceHandler> VIXASchemeRestResourceHandlerFactory::Create(
         QX_LOG("Failed to get route table for VIXASchemeRestResourceHandlerFactory. Scheme=%s",
                prefix.c_str());
     const std::string frameUrl = frame ? frame->GetURL().ToString() : std::string();
-    return new RestResourceHandler(prefix, table, m_impl->fallback, nullptr, nullptr,
-                                   m_impl->allowedOrigin, frameUrl);
+    return new RestResourceHandler(prefix, table, m_impl->fallback,
+                                   RestResourceHandler::SharedPoolRunner(),
+                                   &RestResourceHandler::LogError, m_impl->allowedOrigin, frameUrl);
 }
 
 Response VIXASchemeRestResourceHandlerFactory::ServeWebAsset(const Request& request) {

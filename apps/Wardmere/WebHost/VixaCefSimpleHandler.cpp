@@ -17,6 +17,7 @@
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefTask.h"
 #include "os/LoggableUrl.h"
+#include "os/Text.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/MessageBox.h"
 #include "win32/Process.h"
@@ -110,11 +111,8 @@ void VixaCefSimpleHandler::CloseSecondaryBrowsers(bool forceClose) {
 }
 
 bool VixaCefSimpleHandler::IsMailtoUrl(const std::string& url) {
-    const std::string scheme = "mailto:";
-    if (url.size() < scheme.size()) return false;
-    for (size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-    return true;
+    const std::string_view scheme = "mailto:";
+    return os::EqualsNoCase(std::string_view(url).substr(0, scheme.size()), scheme);
 }
 
 bool VixaCefSimpleHandler::IsPluginInstallerUrl(const std::string& url,

@@ -18,6 +18,7 @@
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefRequest.h"
+#include "os/Text.h"
 
 namespace {
 constexpr NetworkServiceId kSupportChatService = 16;
@@ -27,9 +28,8 @@ bool IsMain(CefRefPtr<CefFrame> frame) {
     return frame && frame->IsMain();
 }
 
-std::string HttpUtilURLParserDomainLower(std::string url) {
-    for (char& c : url) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return HttpUtilURLParser::GetDomain(url);
+std::string HttpUtilURLParserDomainLower(const std::string& url) {
+    return HttpUtilURLParser::GetDomain(os::ToLower(url));
 }
 }  // namespace
 

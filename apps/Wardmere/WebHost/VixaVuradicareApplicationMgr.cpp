@@ -20,14 +20,10 @@
 #include "apps/Wardmere/WebHost/HealthcareAppHosts.h"
 #include "cef/CefCookie.h"
 #include "cef/ObservedRequests.h"
+#include "os/Text.h"
 #include "win32/Constants.h"
 
 namespace {
-
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool Contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
@@ -44,10 +40,10 @@ struct PopupTarget {
 PopupTarget ParsePopup(const std::string& url) {
     const HttpUtilURLParser parsed(url);
     PopupTarget target;
-    const std::string scheme = Lower(parsed.GetProtocol());
+    const std::string scheme = os::ToLower(parsed.GetProtocol());
     target.web = parsed.IsValid() && (scheme == "http" || scheme == "https");
     target.https = scheme == "https";
-    target.host = Lower(parsed.GetDomain());
+    target.host = os::ToLower(parsed.GetDomain());
     return target;
 }
 
@@ -93,7 +89,7 @@ bool VixaVuradicareApplicationMgr::RegisterApplications() {
     // imaging rewrite, 401s).
     std::set<std::string> hosts;
     for (const VuradicareApplication& application : applications)
-        hosts.insert(Lower(HttpUtilURLParser::GetDomain(application.url)));
+        hosts.insert(os::ToLower(HttpUtilURLParser::GetDomain(application.url)));
     CefSetObservedRequestHosts(hosts);
 
     EventHandler::InvokeEvent(
@@ -121,11 +117,11 @@ bool VixaVuradicareApplicationMgr::RegisterApplications() {
 bool VixaVuradicareApplicationMgr::FindApplicationIndexByUrl(const std::string& url,
                                                              int& index) const {
     index = -1;
-    const std::string domain = Lower(HttpUtilURLParser::GetDomain(url));
+    const std::string domain = os::ToLower(HttpUtilURLParser::GetDomain(url));
     if (domain.empty()) return false;
     std::lock_guard lock(m_mutex);
     for (size_t i = 0; i < m_applications.size(); ++i) {
-        if (Lower(HttpUtilURLParser::GetDomain(m_applications[i].url)) == domain) {
+        if (os::ToLower(HttpUtilURLParser::GetDomain(m_applications[i].url)) == domain) {
             index = static_cast<int>(i);
             return true;
         }

@@ -4,14 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
-namespace {
-std::string Lower(const std::string& text) {
-    return os::ToLower(text);
-}
-}  // namespace
-
 std::string AllowedOriginForHost(const std::string& host) {
-    return "https://" + Lower(host);
+    return "https://" + os::ToLower(host);
 }
 
 std::string OriginOfUrl(const std::string& url) {
@@ -22,7 +16,7 @@ std::string OriginOfUrl(const std::string& url) {
     const std::string authority = url.substr(
         hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart);
     if (authority.empty() || authority.find('@') != std::string::npos) return {};
-    return Lower(url.substr(0, schemeEnd)) + "://" + Lower(authority);
+    return os::ToLower(url.substr(0, schemeEnd)) + "://" + os::ToLower(authority);
 }
 
 std::string InitiatorUrl(const RequestInitiator& initiator) {
@@ -35,6 +29,7 @@ std::string InitiatorUrl(const RequestInitiator& initiator) {
 bool IsRequestAllowed(const std::string& allowedOrigin, const RequestInitiator& initiator,
                       bool routeMatched, bool isOauthRedirect) {
     const std::string initiatorUrl = InitiatorUrl(initiator);
-    if (!initiatorUrl.empty() && OriginOfUrl(initiatorUrl) == Lower(allowedOrigin)) return true;
+    if (!initiatorUrl.empty() && OriginOfUrl(initiatorUrl) == os::ToLower(allowedOrigin))
+        return true;
     return initiator.topLevelNavigation && (!routeMatched || isOauthRedirect);
 }

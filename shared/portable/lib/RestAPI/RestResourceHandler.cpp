@@ -18,12 +18,6 @@ bool IsOauthRedirect(const std::string& url, const std::string& method, const st
     return segments == std::vector<std::string>{"app", "oauth"};
 }
 
-Response TextResponse(int status, const std::string& text) {
-    Response response(std::vector<std::uint8_t>(text.begin(), text.end()), "text/plain");
-    response.status = status;
-    return response;
-}
-
 }  // namespace
 
 RestResourceHandler::RestResourceHandler(std::string prefix_,
@@ -88,52 +82,36 @@ bool RestResourceHandler::ProcessRequest(CefRefPtr<CefRequest> request,
     }
 
     if (!match && !fallback) return false;
-    RouteHandlerFn handler = match ? std::move(match->handler) : fallback;
-    const bool bypassRunner = match ? match->bypassRunner : false;
-    Request routeRequest{match ? std::move(match->params) : RouteParams(), std::move(body), url};
-
-    if (runner && !bypassRunner) {
-        responseFuture = responsePromise.get_future();
-        CefRefPtr<RestResourceHandler> self(this);
-        auto task = [self, handler, callback, routeRequest, url]() {
-            if (self->cancelled->load()) return;
-            try {
-                self->responsePromise.set_value(handler(routeRequest));
-                callback->Continue();
-            } catch (const std::exception& e) {
-                const std::string text = "REST Exception: " + url + "," + e.what();
-                if (self->errorHook) self->errorHook(text);
-                self->responsePromise.set_value(TextResponse(500, text));
-                callback->Cancel();
-            } catch (...) {
-                if (self->errorHook) self->errorHook("REST Exception: " + url);
-                callback->Cancel();
-            }
-        };
-        return runner(std::move(task));
+    if (!runner || !errorHook) {
+        QX_LOG("REST request %s %s refused: the handler has no runner or error hook",
+               method.c_str(), os::LoggableUrl(url).c_str());
+        return false;
     }
+    RouteHandlerFn handler = match ? std::move(match->handler) : fallback;
+    Request routeRequest{match ? std::move(match->params) : RouteParams(), std::move(body), url};
 
     // The result travels through a promise: dropping this handler never waits for the route.
     auto promise = std::make_shared<std::promise<Response>>();
     responseFuture = promise->get_future();
-    const bool queued =
-        RouteTaskPool::Shared().Submit([handler, callback, routeRequest, promise, url]() {
-            try {
-                promise->set_value(handler(routeRequest));
-            } catch (const std::exception& e) {
-                QX_LOG("REST Exception: %s,%s", os::LoggableUrl(url).c_str(), e.what());
-                promise->set_exception(std::current_exception());
-                callback->Cancel();
-                return;
-            } catch (...) {
-                QX_LOG("REST Exception: %s", os::LoggableUrl(url).c_str());
-                promise->set_exception(std::current_exception());
-                callback->Cancel();
-                return;
-            }
-            callback->Continue();
-        });
-    return queued;
+    // The query and fragment carry tokens and patient data: the hook sees the URL without them.
+    auto task = [handler, callback, routeRequest, promise, hook = errorHook,
+                 where = os::LoggableUrl(url)]() {
+        try {
+            promise->set_value(handler(routeRequest));
+        } catch (const std::exception& e) {
+            hook("REST Exception: " + where + "," + e.what());
+            promise->set_exception(std::current_exception());
+            callback->Cancel();
+            return;
+        } catch (...) {
+            hook("REST Exception: " + where);
+            promise->set_exception(std::current_exception());
+            callback->Cancel();
+            return;
+        }
+        callback->Continue();
+    };
+    return runner(std::move(task));
 }
 
 void RestResourceHandler::GetResponseHeaders(CefRefPtr<CefResponse> response,
@@ -177,5 +155,15 @@ bool RestResourceHandler::ReadResponse(void* dataOut, int bytesToRead, int& byte
 }
 
 void RestResourceHandler::Cancel() {
-    cancelled->store(true);
+    // A route that was handed to the runner runs to its end (its effects were asked for); its
+    // answer goes to a callback the engine no longer reads.
+}
+
+RestResourceHandler::Runner RestResourceHandler::SharedPoolRunner() {
+    return
+        [](std::function<void()> task) { return RouteTaskPool::Shared().Submit(std::move(task)); };
+}
+
+void RestResourceHandler::LogError(const std::string& text) {
+    QX_LOG("%s", text.c_str());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Answers one request of the page on a REST scheme/domain pair: the preflight at once, other
-// requests through the route table (or the fallback) on a worker of RouteTaskPool. Engine
-// calls arrive on its IO thread; the route's task continues or cancels the callback.
+// requests through the route table (or the fallback) as a task handed to the runner (in the
+// program, a worker of RouteTaskPool). Engine calls arrive on its IO thread; the route's task
+// continues or cancels the callback.
 
 #include <atomic>
 #include <cstdint>
@@ -17,11 +18,19 @@
 
 class RestResourceHandler : public CefResourceHandler {
 public:
+    // Runs a route's task on another thread; false when it cannot take it (the request fails).
     using Runner = std::function<bool(std::function<void()>)>;
+    // Told about a route that threw: "REST Exception: <URL without its query>[,<what>]".
     using ErrorHook = std::function<void(const std::string&)>;
 
-    // allowedOrigin is "https://" + the web-application host; frameUrl the URL of the frame
-    // handed to the factory (empty when none).
+    // The runner and the hook of the program: RouteTaskPool::Shared(), and the process log.
+    static Runner SharedPoolRunner();
+    static void LogError(const std::string& text);
+
+    // Every route runs through runner and reports its exceptions to errorHook: both must be set
+    // (a handler without them refuses every request but the preflight). allowedOrigin is
+    // "https://" + the web-application host; frameUrl the URL of the frame handed to the
+    // factory (empty when none).
     RestResourceHandler(std::string prefix, std::shared_ptr<RouteTable> routeTable,
                         RouteHandlerFn fallback, Runner runner, ErrorHook errorHook,
                         std::string allowedOrigin, std::string frameUrl);
@@ -38,10 +47,9 @@ public:
         "Content-Type, Access-Control-Allow-Headers, Authorization, X-Requested-With";
 
 private:
-    // IO thread only, except that a task of the runner path reads `cancelled` and sets
-    // responsePromise (it holds a counted reference to the handler meanwhile).
+    // IO thread only. The route's task holds the promise of responseFuture, not the handler:
+    // the engine may drop the handler while its route still runs.
     std::future<Response> responseFuture;
-    std::promise<Response> responsePromise;
     std::shared_ptr<RouteTable> routeTable;  // may be null: then only the fallback serves
     std::vector<std::uint8_t> responseBody;
     std::string mimeType;
@@ -50,7 +58,6 @@ private:
     RouteHandlerFn fallback;
     Runner runner;
     ErrorHook errorHook;
-    std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
     std::string allowedOrigin;
     std::string frameUrl;
     int fixedStatus = 200;  // the answer when no route result is pending (preflight, refusal)

@@ -123,7 +123,6 @@ std::optional<RouteMatch> RouteTable::match(const std::string& url, const std::s
         auto [pathParams, matched] = matchPath(route.segments, segments);
         if (!matched || route.method != method) continue;
         RouteMatch result;
-        result.bypassRunner = route.bypassRunner;
         result.params = std::move(query);
         for (auto& [key, value] : pathParams) result.params.emplace(key, value);  // query wins
         result.handler = route.handler;

@@ -17,14 +17,12 @@ using RouteHandlerFn = std::function<Response(const Request&)>;
 using RouteParams = std::unordered_map<std::string, std::string>;
 
 struct Route {
-    bool bypassRunner = false;
     RouteHandlerFn handler;
     std::vector<std::string> segments;  // ":name" segments match any one URL segment
     std::string method;                 // compared byte for byte
 };
 
 struct RouteMatch {
-    bool bypassRunner = false;
     RouteParams params;
     RouteHandlerFn handler;
 };
@@ -100,13 +98,13 @@ void RouteTable::AddController(ControllerRoute<C>& controller) {
 template <typename C>
 void RouteTable::registerIndex(ControllerRoute<C>& controller) {
     auto shared = controller.controller;
-    routes.push_back(Route{false, [shared](const Request& r) { return shared->Index(r); },
+    routes.push_back(Route{[shared](const Request& r) { return shared->Index(r); },
                            controller.baseSegments, "GET"});
 }
 
 template <typename C>
 void RouteTable::registerCreate(ControllerRoute<C>& controller) {
     auto shared = controller.controller;
-    routes.push_back(Route{false, [shared](const Request& r) { return shared->Create(r); },
+    routes.push_back(Route{[shared](const Request& r) { return shared->Create(r); },
                            controller.baseSegments, "POST"});
 }

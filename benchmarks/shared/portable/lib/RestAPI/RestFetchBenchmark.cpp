@@ -26,8 +26,9 @@ public:
     explicit Factory(std::shared_ptr<RouteTable> table) : m_table(std::move(table)) {}
     CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame>,
                                          const CefString&, CefRefPtr<CefRequest>) override {
-        return new RestResourceHandler("https://vixa", m_table, nullptr, nullptr, nullptr,
-                                       "https://app.example.org", "");
+        return new RestResourceHandler(
+            "https://vixa", m_table, nullptr, RestResourceHandler::SharedPoolRunner(),
+            &RestResourceHandler::LogError, "https://app.example.org", "");
     }
 
 private:

@@ -44,7 +44,7 @@ const char* const kRoutes[][2] = {
 RouteTable MakeFullTable() {
     std::vector<Route> routes;
     auto add = [&](const std::string& method, const std::string& path) {
-        routes.push_back(Route{false, [](const Request&) { return Response({}, "text/plain"); },
+        routes.push_back(Route{[](const Request&) { return Response({}, "text/plain"); },
                                SplitUrlPath(path), method});
     };
     for (const auto& r : kRoutes) add(r[0], r[1]);

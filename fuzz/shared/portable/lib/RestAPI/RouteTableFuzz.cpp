@@ -9,8 +9,8 @@ namespace {
 const std::string kPrefix = "https://vixa";
 
 Route MakeRoute(std::vector<std::string> segments, std::string method) {
-    return Route{false, [](const Request&) { return Response({}, "text/plain"); },
-                 std::move(segments), std::move(method)};
+    return Route{[](const Request&) { return Response({}, "text/plain"); }, std::move(segments),
+                 std::move(method)};
 }
 
 const RouteTable& Table() {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "cef/Cef.h"
@@ -27,11 +28,10 @@ std::promise<void> g_slowEntered;  // set when the slow route starts running
 std::mutex g_hookMutex;
 std::vector<std::string> g_hookTexts;
 
-// The threads of the "runner" domain's task runner. A route's last step (handing its result to
-// the engine) may still be running when its fetch has returned, so they are joined before the
-// engine shuts down.
-std::mutex g_runnerMutex;
-std::vector<std::thread> g_runnerThreads;
+std::vector<std::string> TakeHookTexts() {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    return std::exchange(g_hookTexts, {});
+}
 
 Response Text(const std::string& s) {
     return Response(std::vector<std::uint8_t>(s.begin(), s.end()), "text/plain");
@@ -55,6 +55,10 @@ struct EchoController {
         ++g_routeRuns;
         throw std::runtime_error("broken");
     }
+    Response ThrowInt(const Request&) {
+        ++g_routeRuns;
+        throw 42;
+    }
     Response Slow(const Request&) {
         g_slowEntered.set_value();
         g_slowRelease.wait();
@@ -72,22 +76,22 @@ struct OauthController {
     }
 };
 
+// Makes handlers as the program's factory does: the program's runner (the shared route pool)
+// unless a test gives another, and a hook that keeps what it is told.
 class TestFactory : public CefSchemeHandlerFactory {
 public:
     TestFactory(std::string prefix, std::shared_ptr<RouteTable> table, RouteHandlerFn fallback,
-                RestResourceHandler::Runner runner = nullptr)
+                RestResourceHandler::Runner runner = RestResourceHandler::SharedPoolRunner())
         : m_prefix(std::move(prefix)),
           m_table(std::move(table)),
           m_fallback(std::move(fallback)),
           m_runner(std::move(runner)) {}
     CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                          const CefString&, CefRefPtr<CefRequest>) override {
-        RestResourceHandler::ErrorHook hook;
-        if (m_runner)
-            hook = [](const std::string& text) {
-                std::lock_guard<std::mutex> lock(g_hookMutex);
-                g_hookTexts.push_back(text);
-            };
+        auto hook = [](const std::string& text) {
+            std::lock_guard<std::mutex> lock(g_hookMutex);
+            g_hookTexts.push_back(text);
+        };
         return new RestResourceHandler(m_prefix, m_table, m_fallback, m_runner, hook, kApp,
                                        frame ? frame->GetURL().ToString() : std::string());
     }
@@ -112,6 +116,7 @@ protected:
         echo.CustomMethod("echo", "POST", &EchoController::Echo);
         echo.CustomMethod("big", "GET", &EchoController::Big);
         echo.CustomMethod("throw", "GET", &EchoController::Throw);
+        echo.CustomMethod("throw-int", "GET", &EchoController::ThrowInt);
         echo.CustomMethod("untyped", "GET", &EchoController::Untyped);
         echo.CustomMethod("slow", "GET", &EchoController::Slow);
         ControllerRoute<OauthController> oauth("app/oauth");
@@ -125,23 +130,12 @@ protected:
                                         new TestFactory("https://notable", nullptr, page));
         CefRegisterSchemeHandlerFactory("https", "foreign.example",
                                         new TestFactory("https://foreign.example", nullptr, page));
-        auto threadRunner = [](std::function<void()> task) {
-            std::lock_guard<std::mutex> lock(g_runnerMutex);
-            g_runnerThreads.emplace_back(std::move(task));
-            return true;
-        };
-        CefRegisterSchemeHandlerFactory(
-            "https", "runner", new TestFactory("https://runner", table, page, threadRunner));
+        // A runner that takes no task (a pool being destroyed).
+        auto refusing = [](std::function<void()>) { return false; };
+        CefRegisterSchemeHandlerFactory("https", "refusing",
+                                        new TestFactory("https://refusing", table, page, refusing));
     }
-    static void TearDownTestSuite() {
-        std::vector<std::thread> threads;
-        {
-            std::lock_guard<std::mutex> lock(g_runnerMutex);
-            threads.swap(g_runnerThreads);
-        }
-        for (auto& thread : threads) thread.join();
-        CefShutdown();
-    }
+    static void TearDownTestSuite() { CefShutdown(); }
 
     static FetchResult Fetch(FetchRequest request, bool fromApp = true) {
         if (fromApp) request.headers.emplace("Origin", kApp);
@@ -308,16 +302,34 @@ TEST_F(RestResourceHandlerTest, AbandonedRequestDoesNotHoldUpTheEngine) {
     release.set_value();
 }
 
-TEST_F(RestResourceHandlerTest, TaskRunnerPathReportsFailuresToItsHook) {
-    FetchResult r = Fetch({.url = "https://runner/app/test/big"});
-    ASSERT_TRUE(r.ok) << r.failure;
-    EXPECT_EQ(r.body.substr(0, 4), "0,1,");
+TEST_F(RestResourceHandlerTest, AThrowingRouteIsReportedWithoutTheUrlsQuery) {
+    // The query carries tokens and patient data; the hook's text goes to the log.
+    const struct {
+        const char* url;
+        const char* reported;
+    } cases[] = {
+        {"https://vixa/app/test/throw?token=secret&code=7",
+         "REST Exception: https://vixa/app/test/throw,broken"},
+        {"https://vixa/app/test/throw-int?code=1",
+         "REST Exception: https://vixa/app/test/throw-int"},
+    };
+    for (const auto& c : cases) {
+        TakeHookTexts();
+        const FetchResult r = Fetch({.url = c.url});
+        EXPECT_FALSE(r.ok) << c.url;
+        EXPECT_EQ(TakeHookTexts(), std::vector<std::string>{c.reported}) << c.url;
+    }
+}
 
-    r = Fetch({.url = "https://runner/app/test/throw"});
+TEST_F(RestResourceHandlerTest, ARequestTheRunnerCannotTakeFailsWithoutRunningItsRoute) {
+    const int runs = g_routeRuns;
+    const FetchResult r = Fetch({.url = "https://refusing/app/test/big"});
     EXPECT_FALSE(r.ok);
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    ASSERT_EQ(g_hookTexts.size(), 1u);
-    EXPECT_EQ(g_hookTexts[0], "REST Exception: https://runner/app/test/throw,broken");
+    EXPECT_EQ(g_routeRuns, runs);
+    // The preflight needs no route and is still answered.
+    const FetchResult preflight =
+        Fetch({.url = "https://refusing/app/test/big", .method = "OPTIONS"});
+    EXPECT_TRUE(preflight.ok) << preflight.failure;
 }
 
 TEST(RouteTaskPool, RunsEverythingWithAtMostItsBoundOfThreads) {
