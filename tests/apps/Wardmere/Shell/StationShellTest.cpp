@@ -27,6 +27,7 @@
 #include "Kestwin/PageCallMessage.h"
 #include "Kestwin/PageEventRecorder.h"
 #include "Lorrimer/QXHFunctionFactory.h"
+#include "Mervalt/Mervalt.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
@@ -57,11 +58,13 @@
 #include "apps/Wardmere/WebHost/RendererHooks.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "cef/EngineTestSurface.h"
+#include "mfc/PaintDC.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/StationRoot.h"
 #include "win32/Clock.h"
 #include "win32/DeviceNotification.h"
 #include "win32/Display.h"
+#include "win32/Gdi.h"
 #include "win32/MessageBox.h"
 #include "win32/Process.h"
 #include "win32/SystemInfo.h"
@@ -608,6 +611,42 @@ TEST_F(StationTest, ThePublicAddressReachesThePageAfterASignOut) {
             return false;
         },
         std::chrono::seconds(5)));
+}
+
+// The frame made by the program's start watches the network adapters until its observers are
+// deleted, erases its background in the colour the engineering setting gives and carries the
+// product's icon as its big icon.
+TEST_F(StationTest, TheFrameWatchesTheAdaptersFillsItsBackgroundAndCarriesTheIcon) {
+    constexpr COLORREF kOverride = 0x00336699;
+    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
+                                     "BackgroundFillColorOverride",
+                                     static_cast<unsigned long>(kOverride)));
+    const std::shared_ptr<Mervalt> network = MervaltFactory::Instance("", "");
+    const size_t observersBefore = network->ObserverCount();
+    Start();
+    ASSERT_EQ(theApp.m_mervalt.Get(), network);
+    EXPECT_EQ(network->ObserverCount(), observersBefore + 1);
+
+    EXPECT_EQ(SendMessageA(g_mainFrameHwnd, WM_ERASEBKGND, 0, 0), TRUE);
+    RECT client{};
+    GetClientRect(g_mainFrameHwnd, &client);
+    const std::vector<DrawOp> background = AfxLastBackground(g_mainFrameHwnd);
+    ASSERT_EQ(background.size(), 1u);
+    EXPECT_EQ(background[0].kind, DrawOp::Kind::FillRect);
+    EXPECT_EQ(background[0].color, kOverride);
+    const RECT& filled = background[0].rect;
+    EXPECT_EQ(std::vector<LONG>({filled.left, filled.top, filled.right, filled.bottom}),
+              std::vector<LONG>({client.left, client.top, client.right, client.bottom}));
+
+    const auto bigIcon = SendMessageA(g_mainFrameHwnd, WM_GETICON, ICON_BIG, 0);
+    EXPECT_NE(bigIcon, 0);
+    EXPECT_EQ(bigIcon, reinterpret_cast<LRESULT>(LoadIconA(nullptr, MAKEINTRESOURCEA(232))));
+
+    // The crash path deletes the observers before the close; the frame's end finds none left.
+    frame->DeleteObservers();
+    EXPECT_EQ(network->ObserverCount(), observersBefore);
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(network->ObserverCount(), observersBefore);
 }
 
 // The frame's creation reports where it centres the view; the wizard places itself by it while
