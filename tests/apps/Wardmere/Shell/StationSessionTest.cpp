@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/Jandrel.h"
 #include "Kestwin/PageEventRecorder.h"
+#include "Lorrimer/BrowserCallHarness.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/PageRequests.h"
 #include "apps/Wardmere/Foundation/Globals.h"
@@ -43,6 +45,7 @@
 #include "tests/apps/Wardmere/TestRoot.h"
 #include "win32/Clock.h"
 #include "win32/Display.h"
+#include "win32/MessageLoop.h"
 #include "win32/Window.h"
 
 namespace fs = std::filesystem;
@@ -73,8 +76,12 @@ protected:
             EXPECT_TRUE(ScriptRuns("onDisconnected("));
         }
         if (started) {
+            // The loop runs to its end as the program's does: it takes the WM_QUIT of the main
+            // window's end. A quit left in the queue would come before every repaint and timer
+            // of the next case in this process, which would then never see them.
             PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
-            theApp.PumpMessage();
+            EXPECT_TRUE(win32::PumpUntil([] { return !IsWindow(g_mainFrameHwnd); }, 30000));
+            while (theApp.PumpMessage()) {}
             theApp.ExitInstance();
         }
         GallwentTestControl::Reset();
@@ -379,6 +386,32 @@ TEST_F(StationSessionTest, CamerasReleasedByTheEngineShuttingDownAreNotRemoved) 
                                      std::string(), 1024);
     EXPECT_EQ(preferred, "Cam B");
     DestroyWindow(videoProgram);
+}
+
+// The page's dual video picks the second camera as the secondary source: the tab's repaint,
+// which the window layer delivers, tells the page that camera can no longer be the primary one.
+TEST_F(StationSessionTest, DualVideoRepaintTellsThePageWhichPrimarySourcesRemain) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(kTwoCamerasAndHandset));
+    ASSERT_NE(panel_steps::AuxVideoTab(), nullptr);
+    PageEventRecorder page(browser->GetMainFrame());
+    ASSERT_TRUE(page.Listening());
+    CefRefPtr<CefListValue> secondary = CefListValue::Create();
+    secondary->SetInt(0, 1);
+    ASSERT_TRUE(RunBrowserBody("QXH_dualVideoMode", secondary).created);
+    // The last word on each camera as a primary source.
+    const auto primaryEnables = [&] {
+        std::map<int, bool> last;
+        for (const PageEvent& event : page.Events()) {
+            Json::Value value;
+            std::istringstream(event.json) >> value;
+            if (event.path == "/video/enableDualVideoSrc" && !value["secondary"].asBool())
+                last[value["auxIndex"].asInt()] = value["enable"].asBool();
+        }
+        return last;
+    };
+    const std::map<int, bool> expected{{0, true}, {1, false}};
+    EXPECT_TRUE(TestSurface::PumpUntil([&] { return primaryEnables() == expected; }, 5s));
+    EXPECT_EQ(primaryEnables(), expected);
 }
 
 // A session that ends with an automatic reconnection tells the page so and shows a robot-connect
