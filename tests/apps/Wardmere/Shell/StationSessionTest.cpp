@@ -119,13 +119,19 @@ protected:
     }
     // A connected session on a robot with the given devices, its media engine started by the
     // page's request, as the station runs one.
-    void StartSession(const std::string& devices) {
+    // pageConnects: the page asks for the robot of the contact list, as the user does, rather
+    // than the test asking the SIP manager.
+    void StartSession(const std::string& devices, bool pageConnects = false) {
         sipCallbacks = theApp.MakeGallwentCallbackObject();
         ASSERT_TRUE(sipCallbacks);
         ASSERT_TRUE(Gallwent::Inst().Start(sipCallbacks, 0, nullptr));
-        GallwentConnectRequest request;
-        request.officialName = "ROBOT-77";
-        ASSERT_TRUE(Gallwent::Inst().Connect(request));
+        if (pageConnects) {
+            ASSERT_NO_FATAL_FAILURE(PageConnectsThroughTheContactList());
+        } else {
+            GallwentConnectRequest request;
+            request.officialName = "ROBOT-77";
+            ASSERT_TRUE(Gallwent::Inst().Connect(request));
+        }
         OutboundConnectionResult connected;
         connected.resultCode = 1;
         connected.remoteName = "ROBOT-77";
@@ -147,6 +153,27 @@ protected:
         ASSERT_TRUE(LineSent("enableFeature heartbeat true"));
         ASSERT_TRUE(
             TestSurface::PumpUntil([] { return theApp.GetFarrowby().IsInitialized(); }, 5s));
+    }
+
+    void PageConnectsThroughTheContactList() {
+        GallwentTestControl::SetSipSideAvailable(true);  // the contact list watches the SIP side
+        ASSERT_TRUE(g_pMainView->CreateContactListWindow());
+        SipContact robot;
+        robot.friendlyName = "Ward 77";
+        robot.officialName = "ROBOT-77";
+        robot.presence = 1;
+        robot.contactType = 2;
+        GallwentTestControl::SetContactList({robot});
+        win32::PumpPendingMessages();
+        CefRefPtr<CefListValue> items = CefListValue::Create();
+        items->SetString(0, "Ward 77");
+        items->SetBool(1, false);
+        items->SetBool(2, false);
+        items->SetString(3, "");
+        ASSERT_TRUE(RunBrowserBody("QXH_connectToEndPoint", items).created);
+        ASSERT_TRUE(TestSurface::PumpUntil(
+            [] { return !GallwentTestControl::ConnectRequests().empty(); }, 5s));
+        ASSERT_NE(GetContactListWindow()->GetConnectDialog(), nullptr);
     }
 
     void EndSession() {
@@ -436,6 +463,35 @@ TEST_F(StationSessionTest, SessionEndWithAutoReconnectShowsARobotConnectWindow) 
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->GetSelfCwnd(), nullptr);
     EXPECT_TRUE(IsWindow(dialog->GetSelfCwnd()->GetSafeHwnd()));
+}
+
+// The user cancels the automatic reconnection on the page: the cancelled attempt takes the
+// robot-connect panel away, so the page does not stay on "connecting".
+TEST_F(StationSessionTest, ACancelledReconnectionTakesTheConnectingPanelAway) {
+    ASSERT_NO_FATAL_FAILURE(StartSession("", true));
+    ContactListWindow* contacts = GetContactListWindow();
+    ASSERT_NE(contacts, nullptr);
+    GallwentTestControl::SetAutoReconnectAllowed(true);
+    SessionResult ended;
+    ended.resultCode = 4;
+    ended.remoteName = "ROBOT-77";
+    ended.autoReconnect = true;
+    GallwentTestControl::InjectSessionDone(ended);
+    ASSERT_TRUE(ScriptRuns("onDisconnected( true, false );"));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return contacts->GetConnectDialog() != nullptr; }, 5s));
+    const int failedBefore = CountOf("onFailedConnection();");
+
+    ASSERT_TRUE(RunBrowserBody("QXH_closeRobotConnection", nullptr).created);
+    EXPECT_EQ(GallwentTestControl::CancelledAttempts(), std::vector<int>{15});
+    EXPECT_TRUE(TestSurface::PumpUntil(
+        [&] {
+            return CountOf("onFailedConnection();") == failedBefore + 1 &&
+                   contacts->GetConnectDialog() == nullptr;
+        },
+        5s))
+        << CountOf("onFailedConnection();") - failedBefore;
+    EXPECT_FALSE(Gallwent::Inst().IsConnected());
 }
 
 // A connection that ends without a session (busy, declined, cancelled) offers the update only
