@@ -23,6 +23,21 @@ Mervalt::~Mervalt() {
     Shutdown();
 }
 
+void Mervalt::AttachObserver(AdapterEventObserverBase* observer) {
+    std::lock_guard lock(m_mutex);
+    m_observers.push_back(observer);
+}
+
+void Mervalt::DetachObserver(AdapterEventObserverBase* observer) {
+    std::lock_guard lock(m_mutex);
+    std::erase(m_observers, observer);
+}
+
+size_t Mervalt::ObserverCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_observers.size();
+}
+
 bool Mervalt::Initialize(int maxAdapters, int intervalMs) {
     if (intervalMs <= 0) {
         QX_LOG("ERROR: invalid monitoring interval %d", intervalMs);

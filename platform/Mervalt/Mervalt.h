@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+class AdapterEventObserverBase;
+
 struct NetworkAdapter {
     enum Type { kWired = 0, kWireless = 1 };
     std::string name;
@@ -83,6 +85,12 @@ public:
     int ClosedSessionCount() const;
     int AdapterChangesThisSession() const;
 
+    // Adapter observers (AdapterEventObserverBase.h attaches and detaches itself); the count is
+    // what tests read.
+    void AttachObserver(AdapterEventObserverBase* observer);
+    void DetachObserver(AdapterEventObserverBase* observer);
+    size_t ObserverCount() const;
+
     // Test-control surface: replaces where adapters come from.
     void SetAdapterSource(AdapterSource source);
 
@@ -109,6 +117,7 @@ private:
     std::thread m_thread;  // joined by Shutdown
     bool m_sessionOpen = false;
     std::vector<SentCommand> m_sentCommands;
+    std::vector<AdapterEventObserverBase*> m_observers;
 };
 
 class MervaltFactory {

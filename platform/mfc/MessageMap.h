@@ -140,7 +140,9 @@ private:
     AFX_ON_WM(WM_SHOWWINDOW,                                                               \
               self_->OnShowWindow(static_cast<BOOL>(wParam_), static_cast<UINT>(lParam_)); \
               return 0;)
-#define ON_WM_ERASEBKGND() AFX_ON_WM(WM_ERASEBKGND, return self_->OnEraseBkgnd(CWnd::AfxTempDC());)
+#define ON_WM_ERASEBKGND()   \
+    AFX_ON_WM(WM_ERASEBKGND, \
+              return self_->OnEraseBkgnd(CWnd::AfxBackgroundDC(self_->GetSafeHwnd()));)
 #define ON_WM_SETTINGCHANGE()                                                                   \
     AFX_ON_WM(WM_SETTINGCHANGE, self_->OnSettingChange(static_cast<UINT>(wParam_),              \
                                                        reinterpret_cast<const char*>(lParam_)); \

@@ -8,30 +8,60 @@ namespace {
 struct Drawings {
     std::mutex mutex;
     std::map<HWND, std::vector<DrawOp>> byWindow;
+    std::map<HWND, std::vector<DrawOp>> backgrounds;
 };
 Drawings& Store() {
     static Drawings drawings;
     return drawings;
 }
+
+DrawOp Fill(const RECT& rect, COLORREF color) {
+    DrawOp op;
+    op.kind = DrawOp::Kind::FillRect;
+    op.rect = rect;
+    op.color = color;
+    return op;
+}
+
+// Forgets what destroyed windows drew, so that a new window with a reused handle starts empty.
+void ForgetDestroyed(std::map<HWND, std::vector<DrawOp>>& byWindow) {
+    for (auto it = byWindow.begin(); it != byWindow.end();)
+        it = IsWindow(it->first) ? std::next(it) : byWindow.erase(it);
+}
+
+class BackgroundDC : public CDC {
+public:
+    HWND m_window = nullptr;
+    void FillSolidRect(const RECT& rect, COLORREF color) override {
+        if (!m_window) return;
+        std::lock_guard lock(Store().mutex);
+        Store().backgrounds[m_window].push_back(Fill(rect, color));
+    }
+};
 }  // namespace
+
+void CDC::FillSolidRect(const RECT&, COLORREF) {}
+
+CDC* CWnd::AfxBackgroundDC(HWND window) {
+    thread_local BackgroundDC dc;
+    dc.m_window = window;
+    std::lock_guard lock(Store().mutex);
+    ForgetDestroyed(Store().backgrounds);
+    if (window) Store().backgrounds[window].clear();
+    return &dc;
+}
 
 CPaintDC::CPaintDC(CWnd* window) : m_window(window ? window->GetSafeHwnd() : nullptr) {}
 
 CPaintDC::~CPaintDC() {
     if (!m_window) return;
     std::lock_guard lock(Store().mutex);
-    auto& byWindow = Store().byWindow;
-    for (auto it = byWindow.begin(); it != byWindow.end();)
-        it = IsWindow(it->first) ? std::next(it) : byWindow.erase(it);
-    byWindow[m_window] = std::move(m_ops);
+    ForgetDestroyed(Store().byWindow);
+    Store().byWindow[m_window] = std::move(m_ops);
 }
 
 void CPaintDC::FillSolidRect(const RECT& rect, COLORREF color) {
-    DrawOp op;
-    op.kind = DrawOp::Kind::FillRect;
-    op.rect = rect;
-    op.color = color;
-    m_ops.push_back(op);
+    m_ops.push_back(Fill(rect, color));
 }
 
 CPen* CPaintDC::SelectObject(CPen* pen) {
@@ -72,4 +102,10 @@ std::vector<DrawOp> AfxLastDrawing(HWND window) {
     std::lock_guard lock(Store().mutex);
     const auto it = Store().byWindow.find(window);
     return it == Store().byWindow.end() ? std::vector<DrawOp>() : it->second;
+}
+
+std::vector<DrawOp> AfxLastBackground(HWND window) {
+    std::lock_guard lock(Store().mutex);
+    const auto it = Store().backgrounds.find(window);
+    return it == Store().backgrounds.end() ? std::vector<DrawOp>() : it->second;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Painting, headless: a CPaintDC records what a WM_PAINT handler draws into its window's
 // drawing (rectangles filled, lines with their pen, texts with their box and format), which
-// tests read with AfxLastDrawing. Each paint replaces the window's previous drawing; the
+// tests read with AfxLastDrawing; a WM_ERASEBKGND handler's fills go to the window's background
+// likewise (AfxLastBackground). Each paint replaces the window's previous drawing; the
 // drawing of a destroyed window is forgotten when the next paint of any window starts.
 // UI thread of the window; the record itself is guarded for any reader.
 
@@ -45,7 +46,7 @@ public:
     CPaintDC(const CPaintDC&) = delete;
     CPaintDC& operator=(const CPaintDC&) = delete;
 
-    void FillSolidRect(const RECT& rect, COLORREF color);
+    void FillSolidRect(const RECT& rect, COLORREF color) override;
     // The pen selected before (null for the default black pen).
     CPen* SelectObject(CPen* pen);
     void MoveTo(int x, int y);
@@ -63,3 +64,5 @@ private:
 
 // What the window's last paint drew, in order; empty when it never painted.
 std::vector<DrawOp> AfxLastDrawing(HWND window);
+// What the window's last WM_ERASEBKGND filled, in order; empty when it never erased.
+std::vector<DrawOp> AfxLastBackground(HWND window);

@@ -12,10 +12,14 @@
 
 class CDataExchange;
 
-// No device context exists headless; handlers receive an empty one.
+// No device context exists headless. A paint's DC (PaintDC.h) and a background erase's DC
+// record what is drawn for tests to read; other handlers receive an empty one, which records
+// nothing.
 class CDC {
 public:
+    virtual ~CDC() = default;
     HDC m_hDC = nullptr;
+    virtual void FillSolidRect(const RECT& rect, COLORREF color);
 };
 class CBrush {
 public:
@@ -67,6 +71,9 @@ public:
     // Only attached objects.
     static CWnd* FromHandlePermanent(HWND hwnd);
     static CDC* AfxTempDC();
+    // The DC a WM_ERASEBKGND handler fills: it records into the window's background, which
+    // each erase starts afresh (AfxLastBackground, PaintDC.h).
+    static CDC* AfxBackgroundDC(HWND window);
 
     BOOL Attach(HWND hwnd);
     HWND Detach();

@@ -305,6 +305,24 @@ BOOL GetIconInfo(HICON handle, ICONINFO* info) {
     return TRUE;
 }
 
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
+    const auto id = reinterpret_cast<ULONG_PTR>(name);
+    if (id == 0 || id > 0xFFFF) return nullptr;
+    static std::mutex mutex;
+    static std::map<ULONG_PTR, HICON> loaded;
+    std::lock_guard lock(mutex);
+    HICON& icon = loaded[id];
+    if (!icon) {
+        ICONINFO info;
+        info.hbmMask = CreateBitmap(32, 32, 1, 1, nullptr);
+        info.hbmColor = CreateBitmap(32, 32, 1, 32, nullptr);
+        icon = CreateIconIndirect(&info);
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+    }
+    return icon;
+}
+
 ULONG_PTR GetClassLongPtrA(HWND hwnd, int index) {
     char name[256] = {};
     if (!IsWindow(hwnd) || GetClassNameA(hwnd, name, sizeof name) <= 0) return 0;

@@ -107,6 +107,17 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
 HICON CreateIconIndirect(const ICONINFO* info);
 BOOL DestroyIcon(HICON icon);
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
+// An icon resource by number. The stand-in's icons carry no picture of the product (the desktop
+// gets that from the X layer, xdesktop/WindowIcon.h): each number gives one blank 32 x 32 icon,
+// made on first use and shared for the life of the process as a module's icons are (never
+// destroyed). Null for a name that is not a number.
+HICON LoadIconA(HINSTANCE instance, LPCSTR name);
+inline HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
+    return LoadIconA(instance, name);
+}
+inline LPCSTR MAKEINTRESOURCEA(int id) {
+    return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(id)));
+}
 // The class icons of the window's class (GCLP_HICON, GCLP_HICONSM); 0 for anything else.
 ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
 inline ULONG_PTR GetClassLongPtr(HWND hwnd, int index) {

@@ -1,9 +1,11 @@
 // Window classes, creating and destroying windows, and the default window procedure.
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "Anvelle/Logger.h"
 #include "win32/Controls.h"
+#include "win32/Gdi.h"
 #include "win32/OutsideWindows.h"
 #include "win32/RemoteWindows.h"
 #include "win32/WindowRegistry.h"
@@ -197,6 +199,23 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             std::memcpy(reinterpret_cast<char*>(lParam), w->title.data(), n);
             reinterpret_cast<char*>(lParam)[n] = 0;
             return static_cast<LRESULT>(n);
+        }
+        case WM_SETICON: {
+            std::lock_guard lock(R().mutex);
+            auto w = FindLocked(hwnd);
+            if (!w) return 0;
+            HICON& slot = wParam == ICON_BIG ? w->bigIcon : w->smallIcon;
+            return reinterpret_cast<LRESULT>(std::exchange(slot, reinterpret_cast<HICON>(lParam)));
+        }
+        case WM_GETICON: {
+            std::lock_guard lock(R().mutex);
+            auto w = FindLocked(hwnd);
+            if (!w) return 0;
+            // ICON_SMALL2 (2) falls back to the big icon, as Windows does.
+            HICON icon = wParam == ICON_BIG     ? w->bigIcon
+                         : wParam == ICON_SMALL ? w->smallIcon
+                                                : (w->smallIcon ? w->smallIcon : w->bigIcon);
+            return reinterpret_cast<LRESULT>(icon);
         }
         default:
             return 0;

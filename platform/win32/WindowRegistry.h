@@ -82,6 +82,9 @@ struct WindowData {
     LONG_PTR userData = 0;
     HINSTANCE instance = nullptr;
     bool destroying = false;
+    // WM_SETICON's icons, which WM_GETICON answers (not owned, as on Windows).
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
     // SetLayeredWindowAttributes (LayeredWindows.h).
     COLORREF layeredKey = 0;
     BYTE layeredAlpha = 255;

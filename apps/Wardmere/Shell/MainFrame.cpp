@@ -10,6 +10,7 @@
 #include "Anvelle/Logger.h"
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/QxApps.h"
+#include "Brisolt/QxInfoUtil.h"
 #include "Cindral/MonitorUtils.h"
 #include "Cindral/QxUtil.h"
 #include "Cindral/UpdaterLauncher.h"
@@ -31,6 +32,7 @@
 #include "mfc/WndClassRegistration.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/DeviceNotification.h"
+#include "win32/Gdi.h"
 #include "win32/SystemInfo.h"
 #include "win32/SystemMenu.h"
 #include "win32/WindowLayout.h"
@@ -49,6 +51,8 @@ constexpr int kSmallScreenHeight = 768;
 constexpr size_t kIniBuffer = 1024;
 constexpr const char* kSystemSection = "System";
 constexpr UINT kUpdaterFrameCreated = 3;
+constexpr int kProductIcon = 232;
+constexpr int kPartnerIcon = 328;  // the partner edition's
 
 LONG Width(const RECT& r) {
     return r.right - r.left;
@@ -137,6 +141,8 @@ END_MESSAGE_MAP()
 MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks)
     : m_pFms2PostDataCallbacks(callbacks),
       m_pScreenShareBorderMgr(std::make_shared<ScreenShareBorderMgr>()) {
+    if (std::shared_ptr<Mervalt> mervalt = theApp.m_mervalt.Get())
+        m_pAdapterEventObserver = std::make_unique<AdapterEventObserver>(std::move(mervalt));
     AttachSipObservers();
     unsigned long color = 0;
     if (IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
@@ -151,7 +157,8 @@ MainFrame::~MainFrame() {
 
 void MainFrame::AttachSipObservers() {
     // The old ones detach from the retired model first.
-    DeleteObservers();
+    m_pSipStateObserver.reset();
+    m_pNetworkStatusInfoObserver.reset();
     GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
     m_pSipStateObserver =
         std::make_unique<SipStateObserverKZ>(sip ? sip->GetSipGallwent() : nullptr);
@@ -194,6 +201,9 @@ int MainFrame::OnCreate(LPCREATESTRUCT cs) {
     }
     if (CWnd::OnCreate(cs) == -1) return -1;
     QX_LOG("%s", "  Parent class create success.");
+    const int icon = QxInfoUtil::IsCavrelDLKZ() ? kPartnerIcon : kProductIcon;
+    SendMessage(WM_SETICON, ICON_BIG,
+                reinterpret_cast<LPARAM>(::LoadIcon(nullptr, MAKEINTRESOURCEA(icon))));
     SetWindowText(theApp.GetUIManager().GetText(127).c_str());
 
     RECT client;
@@ -571,8 +581,10 @@ void MainFrame::OnEnable(BOOL enable) {
 }
 
 BOOL MainFrame::OnEraseBkgnd(CDC* dc) {
-    // Nothing is painted headless; the colour stays for the window that paints it.
-    (void)dc;
+    if (!dc) return TRUE;
+    RECT client{};
+    GetClientRect(&client);
+    dc->FillSolidRect(client, m_backgroundColor);
     return TRUE;
 }
 

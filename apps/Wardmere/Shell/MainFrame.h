@@ -20,6 +20,7 @@
 #include "Anvelle/Subject.h"
 #include "Dovarin/QXHFrameWnd.h"
 #include "Gallwent/Gallwent.h"
+#include "Mervalt/AdapterEventObserverBase.h"
 #include "apps/Wardmere/Contacts/ConnectionMessages.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Core/StationWindows.h"
@@ -256,9 +257,17 @@ private:
         void Update(Subject* subject) override;
     };
 
+    // The network adapters' observer: it does its work in the network-management library's
+    // base, which attaches it to the station's network-management object.
+    class AdapterEventObserver : public AdapterEventObserverBase {
+    public:
+        using AdapterEventObserverBase::AdapterEventObserverBase;
+        ~AdapterEventObserver() override = default;
+    };
+
     MainView m_view;
-    // Made by the constructor, deleted with the frame or by DeleteObservers (the network
-    // adapters' observer waits for the network-management library's observer base).
+    // Made by the constructor, deleted with the frame or by DeleteObservers.
+    std::unique_ptr<AdapterEventObserver> m_pAdapterEventObserver;
     std::unique_ptr<SipStateObserverKZ> m_pSipStateObserver;
     std::unique_ptr<NetworkStatusInfoObserver> m_pNetworkStatusInfoObserver;
     int m_resizeTrackCount = 0;

@@ -178,6 +178,7 @@ void MainFrame::OnTimer(UINT_PTR id) {
 
 void MainFrame::DeleteObservers() {
     // The crash handling calls this too: the observers stop before the station closes.
+    m_pAdapterEventObserver.reset();
     m_pSipStateObserver.reset();
     m_pNetworkStatusInfoObserver.reset();
 }

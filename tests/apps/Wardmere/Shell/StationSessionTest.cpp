@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/Jandrel.h"
 #include "Kestwin/PageEventRecorder.h"
+#include "Lorrimer/BrowserCallHarness.h"
 #include "apps/Wardmere/Contacts/ContactListWindow.h"
 #include "apps/Wardmere/Contacts/ContactListWindowSlot.h"
 #include "apps/Wardmere/Contacts/RobotConnectWindow.h"
@@ -43,6 +45,7 @@
 #include "tests/apps/Wardmere/TestRoot.h"
 #include "win32/Clock.h"
 #include "win32/Display.h"
+#include "win32/MessageLoop.h"
 #include "win32/Window.h"
 
 namespace fs = std::filesystem;
@@ -73,8 +76,12 @@ protected:
             EXPECT_TRUE(ScriptRuns("onDisconnected("));
         }
         if (started) {
+            // The loop runs to its end as the program's does: it takes the WM_QUIT of the main
+            // window's end. A quit left in the queue would come before every repaint and timer
+            // of the next case in this process, which would then never see them.
             PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
-            theApp.PumpMessage();
+            EXPECT_TRUE(win32::PumpUntil([] { return !IsWindow(g_mainFrameHwnd); }, 30000));
+            while (theApp.PumpMessage()) {}
             theApp.ExitInstance();
         }
         GallwentTestControl::Reset();
@@ -112,13 +119,19 @@ protected:
     }
     // A connected session on a robot with the given devices, its media engine started by the
     // page's request, as the station runs one.
-    void StartSession(const std::string& devices) {
+    // pageConnects: the page asks for the robot of the contact list, as the user does, rather
+    // than the test asking the SIP manager.
+    void StartSession(const std::string& devices, bool pageConnects = false) {
         sipCallbacks = theApp.MakeGallwentCallbackObject();
         ASSERT_TRUE(sipCallbacks);
         ASSERT_TRUE(Gallwent::Inst().Start(sipCallbacks, 0, nullptr));
-        GallwentConnectRequest request;
-        request.officialName = "ROBOT-77";
-        ASSERT_TRUE(Gallwent::Inst().Connect(request));
+        if (pageConnects) {
+            ASSERT_NO_FATAL_FAILURE(PageConnectsThroughTheContactList());
+        } else {
+            GallwentConnectRequest request;
+            request.officialName = "ROBOT-77";
+            ASSERT_TRUE(Gallwent::Inst().Connect(request));
+        }
         OutboundConnectionResult connected;
         connected.resultCode = 1;
         connected.remoteName = "ROBOT-77";
@@ -140,6 +153,27 @@ protected:
         ASSERT_TRUE(LineSent("enableFeature heartbeat true"));
         ASSERT_TRUE(
             TestSurface::PumpUntil([] { return theApp.GetFarrowby().IsInitialized(); }, 5s));
+    }
+
+    void PageConnectsThroughTheContactList() {
+        GallwentTestControl::SetSipSideAvailable(true);  // the contact list watches the SIP side
+        ASSERT_TRUE(g_pMainView->CreateContactListWindow());
+        SipContact robot;
+        robot.friendlyName = "Ward 77";
+        robot.officialName = "ROBOT-77";
+        robot.presence = 1;
+        robot.contactType = 2;
+        GallwentTestControl::SetContactList({robot});
+        win32::PumpPendingMessages();
+        CefRefPtr<CefListValue> items = CefListValue::Create();
+        items->SetString(0, "Ward 77");
+        items->SetBool(1, false);
+        items->SetBool(2, false);
+        items->SetString(3, "");
+        ASSERT_TRUE(RunBrowserBody("QXH_connectToEndPoint", items).created);
+        ASSERT_TRUE(TestSurface::PumpUntil(
+            [] { return !GallwentTestControl::ConnectRequests().empty(); }, 5s));
+        ASSERT_NE(GetContactListWindow()->GetConnectDialog(), nullptr);
     }
 
     void EndSession() {
@@ -381,6 +415,32 @@ TEST_F(StationSessionTest, CamerasReleasedByTheEngineShuttingDownAreNotRemoved) 
     DestroyWindow(videoProgram);
 }
 
+// The page's dual video picks the second camera as the secondary source: the tab's repaint,
+// which the window layer delivers, tells the page that camera can no longer be the primary one.
+TEST_F(StationSessionTest, DualVideoRepaintTellsThePageWhichPrimarySourcesRemain) {
+    ASSERT_NO_FATAL_FAILURE(StartSession(kTwoCamerasAndHandset));
+    ASSERT_NE(panel_steps::AuxVideoTab(), nullptr);
+    PageEventRecorder page(browser->GetMainFrame());
+    ASSERT_TRUE(page.Listening());
+    CefRefPtr<CefListValue> secondary = CefListValue::Create();
+    secondary->SetInt(0, 1);
+    ASSERT_TRUE(RunBrowserBody("QXH_dualVideoMode", secondary).created);
+    // The last word on each camera as a primary source.
+    const auto primaryEnables = [&] {
+        std::map<int, bool> last;
+        for (const PageEvent& event : page.Events()) {
+            Json::Value value;
+            std::istringstream(event.json) >> value;
+            if (event.path == "/video/enableDualVideoSrc" && !value["secondary"].asBool())
+                last[value["auxIndex"].asInt()] = value["enable"].asBool();
+        }
+        return last;
+    };
+    const std::map<int, bool> expected{{0, true}, {1, false}};
+    EXPECT_TRUE(TestSurface::PumpUntil([&] { return primaryEnables() == expected; }, 5s));
+    EXPECT_EQ(primaryEnables(), expected);
+}
+
 // A session that ends with an automatic reconnection tells the page so and shows a robot-connect
 // window (a real one, through which the page can cancel the attempt).
 TEST_F(StationSessionTest, SessionEndWithAutoReconnectShowsARobotConnectWindow) {
@@ -403,6 +463,35 @@ TEST_F(StationSessionTest, SessionEndWithAutoReconnectShowsARobotConnectWindow) 
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->GetSelfCwnd(), nullptr);
     EXPECT_TRUE(IsWindow(dialog->GetSelfCwnd()->GetSafeHwnd()));
+}
+
+// The user cancels the automatic reconnection on the page: the cancelled attempt takes the
+// robot-connect panel away, so the page does not stay on "connecting".
+TEST_F(StationSessionTest, ACancelledReconnectionTakesTheConnectingPanelAway) {
+    ASSERT_NO_FATAL_FAILURE(StartSession("", true));
+    ContactListWindow* contacts = GetContactListWindow();
+    ASSERT_NE(contacts, nullptr);
+    GallwentTestControl::SetAutoReconnectAllowed(true);
+    SessionResult ended;
+    ended.resultCode = 4;
+    ended.remoteName = "ROBOT-77";
+    ended.autoReconnect = true;
+    GallwentTestControl::InjectSessionDone(ended);
+    ASSERT_TRUE(ScriptRuns("onDisconnected( true, false );"));
+    ASSERT_TRUE(
+        TestSurface::PumpUntil([&] { return contacts->GetConnectDialog() != nullptr; }, 5s));
+    const int failedBefore = CountOf("onFailedConnection();");
+
+    ASSERT_TRUE(RunBrowserBody("QXH_closeRobotConnection", nullptr).created);
+    EXPECT_EQ(GallwentTestControl::CancelledAttempts(), std::vector<int>{15});
+    EXPECT_TRUE(TestSurface::PumpUntil(
+        [&] {
+            return CountOf("onFailedConnection();") == failedBefore + 1 &&
+                   contacts->GetConnectDialog() == nullptr;
+        },
+        5s))
+        << CountOf("onFailedConnection();") - failedBefore;
+    EXPECT_FALSE(Gallwent::Inst().IsConnected());
 }
 
 // A connection that ends without a session (busy, declined, cancelled) offers the update only

@@ -26,7 +26,9 @@
 #include "Jandrel/Jandrel.h"
 #include "Kestwin/PageCallMessage.h"
 #include "Kestwin/PageEventRecorder.h"
+#include "Lorrimer/BrowserCallHarness.h"
 #include "Lorrimer/QXHFunctionFactory.h"
+#include "Mervalt/Mervalt.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Commands/StationSessionEnvironment.h"
 #include "apps/Wardmere/Contacts/ContactListUtils.h"
@@ -57,11 +59,13 @@
 #include "apps/Wardmere/WebHost/RendererHooks.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "cef/EngineTestSurface.h"
+#include "mfc/PaintDC.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/StationRoot.h"
 #include "win32/Clock.h"
 #include "win32/DeviceNotification.h"
 #include "win32/Display.h"
+#include "win32/Gdi.h"
 #include "win32/MessageBox.h"
 #include "win32/Process.h"
 #include "win32/SystemInfo.h"
@@ -581,33 +585,107 @@ TEST_F(StationTest, ThePagesSignOutSignsOutOnce) {
 }
 
 // Sign-out replaces the SIP side; the frame follows it, so a later change of the network status
-// still tells the page the public address.
-TEST_F(StationTest, ThePublicAddressReachesThePageAfterASignOut) {
+// still tells the page the public address, also once the user has signed in again.
+TEST_F(StationTest, ThePublicAddressReachesThePageAfterASignOutAndASecondSignIn) {
+    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
+                                     "DisableConnectionWizard", true));
     Start();
-    for (int signOuts = 0; signOuts < 2; ++signOuts)
-        SendMessageA(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_SIGNOUT, 0);
-    // The page listens on the signed-out page the sign-out shows.
-    ASSERT_TRUE(TestSurface::PumpUntil(
-        [&] {
-            return browser->GetMainFrame()->GetURL().ToString().find("signedOut") !=
-                   std::string::npos;
-        },
-        std::chrono::seconds(10)));
-    ASSERT_TRUE(TestSurface::WaitForLoad(browser, std::chrono::seconds(10)));
-    PageEventRecorder recorder(browser->GetMainFrame());
-    ASSERT_TRUE(recorder.Listening());
-    NetworkStatusInfo info;
-    info.externalAddress = "198.51.100.7";
-    GallwentTestControl::SetNetworkStatus(info);
-    EXPECT_TRUE(TestSurface::PumpUntil(
-        [&] {
-            for (const auto& e : recorder.Events())
-                if (e.path == "/segment/update_public_ip" &&
-                    e.json.find("198.51.100.7") != std::string::npos)
-                    return true;
-            return false;
-        },
-        std::chrono::seconds(5)));
+    // The page's address event, once the main browser has loaded what it shows now.
+    const auto addressReachesThePage = [&](const std::string& address) {
+        EXPECT_TRUE(TestSurface::WaitForLoad(browser, std::chrono::seconds(10)));
+        PageEventRecorder recorder(browser->GetMainFrame());
+        EXPECT_TRUE(recorder.Listening());
+        NetworkStatusInfo info;
+        info.externalAddress = address;
+        GallwentTestControl::SetNetworkStatus(info);
+        return TestSurface::PumpUntil(
+            [&] {
+                for (const auto& e : recorder.Events())
+                    if (e.path == "/segment/update_public_ip" &&
+                        e.json.find(address) != std::string::npos)
+                        return true;
+                return false;
+            },
+            std::chrono::seconds(5));
+    };
+    LogCapture log;
+    const auto signIn = [&](const std::string& user) {
+        const size_t completed = log.Count("LOGIN_FLOW_FMS2_AUTH_COMPLETED message handler");
+        CefRefPtr<CefListValue> items = CefListValue::Create();
+        items->SetString(0, user);
+        items->SetString(1, "unused");
+        items->SetBool(2, true);
+        items->SetString(3, "");
+        items->SetString(4, "access-1");
+        items->SetString(5, "refresh-1");
+        items->SetString(6, "third-1");
+        ASSERT_TRUE(RunBrowserBody("QXH_doFMSLogin", items).created);
+        ASSERT_TRUE(TestSurface::PumpUntil([] { return Gallwent::Inst().IsStarted(); },
+                                           std::chrono::seconds(5)));
+        GallwentTestControl::SetRegistered(true);
+        ASSERT_TRUE(TestSurface::PumpUntil(
+            [&] { return log.Count("LOGIN_FLOW_FMS2_AUTH_COMPLETED message handler") > completed; },
+            std::chrono::seconds(5)));
+    };
+    // The page signs out `times` times in a row.
+    const auto signOut = [&](size_t times) {
+        const size_t before = log.Count("LOGIN_FLOW_PERFORM_FMS2_SIGNOUT message handler");
+        for (size_t i = 0; i < times; ++i)
+            ASSERT_TRUE(RunBrowserBody("QXH_onSignout", nullptr).created);
+        ASSERT_TRUE(TestSurface::PumpUntil(
+            [&] {
+                return log.Count("LOGIN_FLOW_PERFORM_FMS2_SIGNOUT message handler") ==
+                           before + times &&
+                       browser->GetMainFrame()->GetURL().ToString().find("signedOut") !=
+                           std::string::npos;
+            },
+            std::chrono::seconds(10)));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(signIn("bob"));
+    ASSERT_NO_FATAL_FAILURE(signOut(1));
+    EXPECT_TRUE(addressReachesThePage("198.51.100.7"));
+    ASSERT_NO_FATAL_FAILURE(signIn("bob"));
+    EXPECT_TRUE(addressReachesThePage("198.51.100.8"));
+    // Two sign-outs in a row replace the SIP side twice: the frame follows the last one.
+    ASSERT_NO_FATAL_FAILURE(signOut(2));
+    EXPECT_TRUE(addressReachesThePage("198.51.100.9"));
+}
+
+// The frame made by the program's start watches the network adapters until its observers are
+// deleted, erases its background in the colour the engineering setting gives and carries the
+// product's icon as its big icon.
+TEST_F(StationTest, TheFrameWatchesTheAdaptersFillsItsBackgroundAndCarriesTheIcon) {
+    constexpr COLORREF kOverride = 0x00336699;
+    ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
+                                     "BackgroundFillColorOverride",
+                                     static_cast<unsigned long>(kOverride)));
+    const std::shared_ptr<Mervalt> network = MervaltFactory::Instance("", "");
+    const size_t observersBefore = network->ObserverCount();
+    Start();
+    ASSERT_EQ(theApp.m_mervalt.Get(), network);
+    EXPECT_EQ(network->ObserverCount(), observersBefore + 1);
+
+    EXPECT_EQ(SendMessageA(g_mainFrameHwnd, WM_ERASEBKGND, 0, 0), TRUE);
+    RECT client{};
+    GetClientRect(g_mainFrameHwnd, &client);
+    const std::vector<DrawOp> background = AfxLastBackground(g_mainFrameHwnd);
+    ASSERT_EQ(background.size(), 1u);
+    EXPECT_EQ(background[0].kind, DrawOp::Kind::FillRect);
+    EXPECT_EQ(background[0].color, kOverride);
+    const RECT& filled = background[0].rect;
+    EXPECT_EQ(std::vector<LONG>({filled.left, filled.top, filled.right, filled.bottom}),
+              std::vector<LONG>({client.left, client.top, client.right, client.bottom}));
+
+    const auto bigIcon = SendMessageA(g_mainFrameHwnd, WM_GETICON, ICON_BIG, 0);
+    EXPECT_NE(bigIcon, 0);
+    EXPECT_EQ(bigIcon, reinterpret_cast<LRESULT>(LoadIconA(nullptr, MAKEINTRESOURCEA(232))));
+
+    // The crash path deletes the observers before the close; the frame's end finds none left.
+    frame->DeleteObservers();
+    EXPECT_EQ(network->ObserverCount(), observersBefore);
+    EXPECT_EQ(Close(), 0);
+    EXPECT_EQ(network->ObserverCount(), observersBefore);
 }
 
 // The frame's creation reports where it centres the view; the wizard places itself by it while
