@@ -46,7 +46,7 @@ constexpr const char* kMainFrameWindowClass = "WardmereMainFrame";
 // Set while the application is minimized (read by the view and the session handlers).
 extern bool g_appMinimized;
 
-class MainFrame : public QXHFrameWnd, public StationFrame {
+class MainFrame : public QXHFrameWnd, public StationFrame, public SessionView {
 public:
     explicit MainFrame(HelmsteadFms2PostDataCallbacks* callbacks);
     ~MainFrame() override;
@@ -162,7 +162,7 @@ public:
     afx_msg LRESULT OnReloadAllVuradicareApps(WPARAM wParam, LPARAM lParam);
     // The install prompt and its pending flag; made on first use.
     UpdatePrompt& GetUpdatePrompt();
-    void MaybeShowUpdateDialog();
+    void MaybeShowUpdateDialog() override;
     void DismissInstallPrompt();
     // ---- end of updater and healthcare applications ----
     // ---- short handlers of the message table (MainFrameShortHandlers.cpp) ----
@@ -222,7 +222,26 @@ public:
     void OnMicLevelTimer();
     static constexpr UINT_PTR kMicLevelTimer = 6969;
     bool IsInSession() const { return m_inSession; }
-    void SetInSession(bool inSession) { m_inSession = inSession; }
+    // ---- the session's view of the frame (MainFrameSessionView.cpp) ----
+    OutboundConnectionResult& SessionConnection() override { return m_sessionConnection; }
+    std::unique_ptr<QxDOM> TakeConnectionDom() override;
+    void SetViewTimer(UINT_PTR timerId, UINT ms) override;
+    void KillViewTimer(UINT_PTR timerId) override;
+    void ClearFirstHeartbeat() override;
+    void SetMicLevelTimer(bool on) override;
+    void SetInSession(bool inSession) override { m_inSession = inSession; }
+    void CreateAdvancedControls(bool guest) override;
+    std::vector<std::string> AuxVideoSourceNames() override;
+    void AfterEngineStart() override;
+    void BeforeDisconnectUi() override;
+    void TearDownView() override;
+    void StartLogoutTimer() override;
+    bool UpdatePending() override;
+    // What a session start reads once (SessionController::FarrowbyStartup).
+    SessionStart ReadSessionStart();
+    // The main browser's top window, or null while there is none.
+    static HWND MainBrowserWindow();
+    // ---- end of the session's view ----
     // ---- screen share (MainFrameScreenShare.cpp) ----
     // Target: a display index when isMonitor, else a window handle. A window share runs frame
     // timer 5 (ScreenShareBorderMgr::kFollowTimer), whose tick moves the frame with it.
@@ -237,7 +256,6 @@ public:
 private:
     SessionOutputs Outputs();
     ConnectionFrameLinks MakeConnectionLinks();
-    SessionController::Frame MakeSessionFrame();
     VideoProgramMessages::Frame MakeVideoProgramFrame();
     std::unique_ptr<RobotMessageHandlers> m_robotMessages;
     std::unique_ptr<SessionController> m_session;

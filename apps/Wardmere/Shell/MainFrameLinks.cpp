@@ -54,24 +54,11 @@
 
 namespace {
 
-// The main browser's top window, or null while there is none.
-HWND MainBrowserWindow() {
-    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
-    CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
-    CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
-    return host ? reinterpret_cast<HWND>(host->GetWindowHandle()) : nullptr;
-}
-
 // The robot configuration the SIP thread reads: g_robotConfig as the session start last
 // published it. Lives for the process, as the handlers' registrations with the SIP side may.
 SharedRobotConfig& RobotConfigForSipThread() {
     static SharedRobotConfig shared;
     return shared;
-}
-
-void SendLogMonitorRequest(LogMonPipe::Request request) {
-    if (!LogMonMessagingClient::SendCommandAsync(request))
-        QX_LOG("WARNING: log-monitor request %d was not sent.", static_cast<int>(request));
 }
 
 }  // namespace
@@ -126,9 +113,16 @@ SessionController& MainFrame::GetSessionController() {
     if (!m_session) {
         media_engine::Parts engine = StationMediaEngineParts();
         engine.outputs = Outputs();
-        m_session = std::make_unique<SessionController>(MakeSessionFrame(), Outputs(), engine,
-                                                        g_robotConfig, g_userTaskLog,
-                                                        StationStethoscopeAccess());
+        SessionController::Application app;
+        app.robotState = [] { return theApp.m_robotState.Get(); };
+        app.initializeRobotState = [](int) { theApp.InitializeRobotState(); };
+        app.networkManagement = [] { return theApp.m_mervalt.Get(); };
+        app.appClosing = [] { return theApp.IsClosing(); };
+        app.logSaveMediaEncryptedSetting = [] { theApp.LogSaveMediaEncryptedSetting(); };
+        app.ReportUnconnected();
+        m_session = std::make_unique<SessionController>(
+            *this, std::move(app), Outputs(), engine, g_robotConfig, RobotConfigForSipThread(),
+            *m_videoProgram, g_userTaskLog, StationStethoscopeAccess());
     }
     return *m_session;
 }
@@ -147,7 +141,7 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     };
     links.answerSaveMediaPromptNo = [] { CancelUnsavedMediaCheck(); };
     links.sendLogMonitorSessionStart = [] {
-        SendLogMonitorRequest(LogMonPipe::REQUEST_SESSION_CONNECTED);
+        LogMonMessagingClient::NotifySessionEvent(LogMonPipe::REQUEST_SESSION_CONNECTED);
     };
     links.clearKeepAliveSessionFlag = [] { ClearPluginReminderFlags(); };
     links.sendPriorityNotification = [this] { SendPriorityNotification(); };
@@ -185,7 +179,7 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     };
     links.farrowbyStartup = [this](const RECT& first, const RECT& second) {
         m_sessionConnection = LastOutboundConnection::Copy();
-        GetSessionController().FarrowbyStartup(&first, &second);
+        GetSessionController().FarrowbyStartup(ReadSessionStart(), &first, &second);
     };
     // The updater is told on a thread of its own: its pipe may take its time to answer. The
     // thread is joined at exit, so it never writes to a pipe the program is tearing down.
@@ -195,121 +189,6 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     };
     links.ReportUnconnected();
     return links;
-}
-
-SessionController::Frame MainFrame::MakeSessionFrame() {
-    SessionController::Frame frame;
-    frame.outboundResult = [this]() -> OutboundConnectionResult& { return m_sessionConnection; };
-    frame.takeConnectionDom = [this] { return std::move(m_connectionState.connectionResultDOM); };
-    frame.privilegesMask = [this] { return m_connectionState.privilegesMask; };
-    frame.sessionRole = [this] { return m_connectionState.sessionRole; };
-    frame.robotState = [] { return theApp.m_robotState.Get(); };
-    frame.initializeRobotState = [](int) { theApp.InitializeRobotState(); };
-    frame.userName = [] { return g_userPreferences.GetUserName(); };
-    frame.userDisplayName = [] { return g_stationConfig.GetUserDisplayName(); };
-    frame.lastSelectedRobot = [] { return std::string(g_userPreferences.lastSelectedRobot); };
-    frame.saveMediaEncryptedDefault = [] { return g_userPreferences.saveMediaEncryptedByDefault; };
-    frame.pushToTalkInSingleGuestSessions = [] {
-        return g_userPreferences.pttInSingleGuestSessions;
-    };
-    frame.connectedDeviceDisplayName = [] {
-        std::string name;
-        GetConnectedDeviceDisplayName(name);
-        return name;
-    };
-    frame.mainBrowserWindowHandle = []() -> std::optional<long long> {
-        if (HWND window = MainBrowserWindow())
-            return static_cast<long long>(reinterpret_cast<std::intptr_t>(window));
-        return std::nullopt;
-    };
-    frame.mainViewWindow = [this] { return m_view.GetSafeHwnd(); };
-    frame.mainFrameWindow = [this] { return m_hWnd; };
-    frame.uiElementWidth = [] {
-        return static_cast<int>(theApp.GetUIManager().GetElementSize(91, 0, false).cx);
-    };
-    frame.auxVideoSourceNames = [] { return panel_steps::AuxVideoSourceNames(); };
-    // The SIP side's settings record answers the third station flag; true without one.
-    frame.sipFlag = [] {
-        GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
-        std::shared_ptr<SipUserSettings> settings = sip ? sip->GetSipUserSettings() : nullptr;
-        return settings ? settings->initialRemotePip : true;
-    };
-    frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
-    frame.appClosing = [] { return theApp.IsClosing(); };
-    frame.updatePending = [this] { return GetUpdatePrompt().IsUpdatePending(); };
-    frame.homeHead = [] { Norwend::Inst().HomeHead(0, -1); };
-    frame.publishRobotConfig = [](const QxRobotConfig& config) {
-        RobotConfigForSipThread().Publish(config);
-    };
-    frame.notifyUpdater = [](int code, int value) {
-        PostMessageToUpdater(static_cast<UINT>(code), value);
-    };
-    frame.logMonitorRequest = [](int request) {
-        SendLogMonitorRequest(static_cast<LogMonPipe::Request>(request));
-    };
-    frame.setViewTimer = [this](UINT_PTR id, UINT ms) { m_view.SetTimer(id, ms, nullptr); };
-    frame.killViewTimer = [this](UINT_PTR id) { m_view.KillTimer(id); };
-    frame.clearFirstHeartbeat = [] { g_firstHeartbeatDone = false; };
-    frame.createAdvancedControls = [](bool guest) { panel_steps::CreatePanel(guest); };
-    frame.zeroWifiMeter = [] {
-        using namespace advanced_controls;
-        if (auto* tab = FindTabAs<NetworkWnd>(kNetworkTab)) tab->SetWifiMeter(0);
-    };
-    frame.afterEngineStart = [] { panel_steps::AfterEngineStart(); };
-    frame.logSaveMediaEncryptedSetting = [] { theApp.LogSaveMediaEncryptedSetting(); };
-    frame.setInSession = [this](bool inSession) { SetInSession(inSession); };
-    frame.setMicLevelTimer = [this](bool on) {
-        if (on)
-            SetTimer(kMicLevelTimer, 500, nullptr);
-        else
-            KillTimer(kMicLevelTimer);
-    };
-    frame.beforeDisconnectUi = [this] { StopScreenShare(); };
-    frame.tearDownView = [this] {
-        m_view.SetAlternateInterface(false);
-        theApp.RemoteViewSizePreventingHD(false);
-        m_view.DestroyAdvancedControls();
-        m_view.SetVisibleControls(false, -1);
-        ResetVideoMessageCounter();
-        // The robot-connect window is left alone here: an automatic reconnection shows a new
-        // one, and a failed session's outcome makes one when there is none.
-    };
-    frame.resetStep = [this] { m_videoProgram->ResetStep(); };
-    frame.resetControllerBlackboard = [] {
-        if (auto controller = theApp.m_kzController.Get()) {
-            controller->ResetBlackboard();
-            QX_LOG("%s", "Robot controller's Blackboard reset for the next session.");
-        }
-    };
-    frame.clearKeepAliveFlags = [] { ClearPluginReminderFlags(); };
-    frame.saveUserPreferences = [] { g_userPreferences.save(); };
-    frame.startLogoutTimer = [this] { m_view.startLogoutTimer(); };
-    // A connect-window object whose window was never made (a failed session's outcome) does
-    // not count: the reconnection's cancel reaches the page only through a made window.
-    frame.showRobotConnectWindow = [] {
-        ContactListWindow* window = GetContactListWindow();
-        if (!window) return;
-        RobotConnectWindow* dialog = window->GetConnectDialog();
-        if (!dialog || !dialog->GetSelfCwnd() || !dialog->GetSelfCwnd()->GetSafeHwnd())
-            window->ShowRobotConnectWindow();
-    };
-    frame.showConnectionFailed = [](const SessionResult& result) {
-        ContactListWindow* window = GetContactListWindow();
-        if (!window) return;
-        if (!window->GetConnectDialog()) window->ResetRobotConnectWindow();
-        if (RobotConnectWindow* dialog = window->GetConnectDialog()) {
-            OutboundConnectionResult outcome;
-            static_cast<ConnectionResultBase&>(outcome) = result;
-            dialog->OnConnectionFailed(outcome, "Back");
-            dialog->UpdateDialog();
-        }
-    };
-    frame.maybeShowUpdateDialog = [this] { MaybeShowUpdateDialog(); };
-    frame.checkUnsavedMedia = [] {
-        CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
-    };
-    frame.ReportUnconnected();
-    return frame;
 }
 
 VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {

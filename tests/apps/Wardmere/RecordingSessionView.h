@@ -1,0 +1,52 @@
+#pragma once
+// Plays the main frame for the session objects' tests: the session's connection (and its login
+// data) are the test's, and each call that changes the frame or the view is handed to log as a
+// line ("setTimer 13 30000", "inSession true", ...).
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Cindral/QxDOM.h"
+#include "Gallwent/GallwentRecords.h"
+#include "apps/Wardmere/Core/StationWindows.h"
+
+class RecordingSessionView : public SessionView {
+public:
+    explicit RecordingSessionView(std::function<void(const std::string&)> log)
+        : m_log(std::move(log)) {}
+
+    OutboundConnectionResult connection;
+    bool updatePending = false;
+    std::vector<std::string> auxVideoSourceNames;
+
+    OutboundConnectionResult& SessionConnection() override { return connection; }
+    // The login data the connection brought, parsed as the connection handling keeps it.
+    std::unique_ptr<QxDOM> TakeConnectionDom() override {
+        auto dom = std::make_unique<QxDOM>();
+        dom->parseText(connection.loginData);
+        return dom;
+    }
+    void SetViewTimer(UINT_PTR id, UINT ms) override {
+        m_log("setTimer " + std::to_string(id) + " " + std::to_string(ms));
+    }
+    void KillViewTimer(UINT_PTR id) override { m_log("killTimer " + std::to_string(id)); }
+    void ClearFirstHeartbeat() override {}
+    void SetMicLevelTimer(bool) override {}
+    void SetInSession(bool on) override {
+        m_log(std::string("inSession ") + (on ? "true" : "false"));
+    }
+    void CreateAdvancedControls(bool) override {}
+    std::vector<std::string> AuxVideoSourceNames() override { return auxVideoSourceNames; }
+    void AfterEngineStart() override {}
+    void BeforeDisconnectUi() override {}
+    void TearDownView() override {}
+    void StartLogoutTimer() override { m_log("logoutTimer"); }
+    bool UpdatePending() override { return updatePending; }
+    void MaybeShowUpdateDialog() override { m_log("updateDialog"); }
+
+private:
+    std::function<void(const std::string&)> m_log;
+};
