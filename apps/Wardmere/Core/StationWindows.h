@@ -89,7 +89,19 @@ public:
     virtual void TearDownView() = 0;
     virtual void StartLogoutTimer() = 0;
 
-    // The updater reported an update not yet offered; offer it.
+    // The updater reported an update not yet offered; offer it. A connection closes the
+    // install prompt.
     virtual bool UpdatePending() = 0;
     virtual void MaybeShowUpdateDialog() = 0;
+    virtual void DismissInstallPrompt() = 0;
+
+    // A connection's start: the frame keeps its size rule, and a connect request waits for the
+    // frame's last active popup (not a tool window) to close: WM_CLOSE is sent to it and true
+    // answered when there was one.
+    virtual void DisableMaximizeRestoreIfNecessary() = 0;
+    virtual bool CloseLastActivePopup() = 0;
+    // A session's end: the view leaves its alternate interface, video sizes and dual video,
+    // the frame its full-screen and thumbnail modes.
+    virtual void LeaveViewModes() = 0;
+    virtual void LeaveFullScreenAndThumbnail() = 0;
 };

@@ -65,7 +65,7 @@ public:
 
     void LoadWindowState();
     void SaveWindowState();
-    void DisableMaximizeRestoreIfNecessary();
+    void DisableMaximizeRestoreIfNecessary() override;
     void MaximizeWindow(bool force, bool fullScreen, bool thumbnail) override;
     // The inverse of MaximizeWindow (leaving full-screen with fullScreen, thumbnail with
     // thumbnail set).
@@ -163,7 +163,7 @@ public:
     // The install prompt and its pending flag; made on first use.
     UpdatePrompt& GetUpdatePrompt();
     void MaybeShowUpdateDialog() override;
-    void DismissInstallPrompt();
+    void DismissInstallPrompt() override;
     // ---- end of updater and healthcare applications ----
     // ---- short handlers of the message table (MainFrameShortHandlers.cpp) ----
     afx_msg LRESULT OnCriticalBatteryShutdown(WPARAM wParam, LPARAM lParam);
@@ -237,6 +237,9 @@ public:
     void TearDownView() override;
     void StartLogoutTimer() override;
     bool UpdatePending() override;
+    bool CloseLastActivePopup() override;
+    void LeaveViewModes() override;
+    void LeaveFullScreenAndThumbnail() override;
     // What a session start reads once (SessionController::FarrowbyStartup).
     SessionStart ReadSessionStart();
     // The main browser's top window, or null while there is none.

@@ -7,28 +7,19 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "Anvelle/Logger.h"
 #include "Brisolt/QxApps.h"
-#include "Cindral/QxDOM.h"
 #include "Cindral/ShareData.h"
-#include "Cindral/UpdaterMessages.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Mervalt/Mervalt.h"
-#include "Norwend/Norwend.h"
-#include "apps/Wardmere/Contacts/ContactListWindowSlot.h"
-#include "apps/Wardmere/Contacts/RobotConnectWindow.h"
 #include "apps/Wardmere/Core/Link.h"
-#include "apps/Wardmere/Core/OwnedThreads.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
-#include "apps/Wardmere/KzAppModules/DeviceTypeDisplayName.h"
 #include "apps/Wardmere/Panels/AdvancedControlTabs.h"
-#include "apps/Wardmere/Panels/NetworkWnd.h"
 #include "apps/Wardmere/Panels/StrokeEntryDlg.h"
 #include "apps/Wardmere/RobotControl/KZController.h"
 #include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
@@ -47,9 +38,7 @@
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/Stethoscope/StethoscopeShellSteps.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
-#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "sharedportable/SensorSystemKZ.h"
-#include "win32/Popups.h"
 #include "win32/Window.h"
 
 namespace {
@@ -130,9 +119,7 @@ SessionController& MainFrame::GetSessionController() {
 ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     ConnectionFrameLinks links;
     links.mainFrame = m_hWnd;
-    links.contactListWindow = [] { return GetContactListWindow(); };
-    links.disableMaximizeRestoreIfNecessary = [this] { DisableMaximizeRestoreIfNecessary(); };
-    links.closeUpdatePrompt = [this] { DismissInstallPrompt(); };
+    links.view = this;
     links.endVisibleConnectionWizard = [] {
         SignInHandler* signIn = theApp.GetSignInHandler();
         ConnectionWizardBackgroundWnd* wizard = signIn ? signIn->GetConnectionWizard() : nullptr;
@@ -140,37 +127,14 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
             wizard->ForcedExit();
     };
     links.answerSaveMediaPromptNo = [] { CancelUnsavedMediaCheck(); };
-    links.sendLogMonitorSessionStart = [] {
-        LogMonMessagingClient::NotifySessionEvent(LogMonPipe::REQUEST_SESSION_CONNECTED);
-    };
     links.clearKeepAliveSessionFlag = [] { ClearPluginReminderFlags(); };
     links.sendPriorityNotification = [this] { SendPriorityNotification(); };
-    links.updatePending = [this] { return GetUpdatePrompt().IsUpdatePending(); };
-    links.maybeShowUpdateDialog = [this] { MaybeShowUpdateDialog(); };
     links.connectToEndpoint = [](bool skipWizard, bool unused) {
         theApp.OnConnectToEndpoint(skipWizard, unused);
-    };
-    links.closeLastActivePopup = [this] {
-        const HWND popup = ::GetLastActivePopup(m_hWnd);
-        if (!popup || popup == m_hWnd) return false;
-        const auto style = static_cast<DWORD>(::GetWindowLongA(popup, GWL_STYLE));
-        const auto extended = static_cast<DWORD>(::GetWindowLongA(popup, GWL_EXSTYLE));
-        if (!(style & WS_POPUP) || (extended & WS_EX_TOOLWINDOW)) return false;
-        ::SendMessageA(popup, WM_CLOSE, 0, 0);
-        return true;
     };
     links.resetRobotState = [] { theApp.ResetRobotState(); };
     links.stopStethoscopeSession = [] { StethoscopeShellSteps::OnSessionDone(); };
     links.leaveAltInterfaceQuietly = [] { theApp.SetAltInterfaceAllowed(false, true); };
-    links.leaveViewModes = [this] {
-        m_view.SetAlternateInterface(false);
-        m_view.sendVideoSizes(0);
-        m_view.SetDualVideo(false);
-    };
-    links.leaveFullScreenAndThumbnail = [this] {
-        if (m_fullScreen) SetFullScreenMode(false, false);
-        if (m_thumbnail) SetThumbnailMode(false);
-    };
     links.onDisconnect = [this](const SessionResult& result) {
         GetSessionController().OnDisconnect(result);
     };
@@ -180,12 +144,6 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     links.farrowbyStartup = [this](const RECT& first, const RECT& second) {
         m_sessionConnection = LastOutboundConnection::Copy();
         GetSessionController().FarrowbyStartup(ReadSessionStart(), &first, &second);
-    };
-    // The updater is told on a thread of its own: its pipe may take its time to answer. The
-    // thread is joined at exit, so it never writes to a pipe the program is tearing down.
-    links.notifyUpdaterOfSessionEnd = [](int code, bool autoReconnect) {
-        ownedthreads::Start(
-            [code, autoReconnect] { PostMessageToUpdater(2, code != 17 && autoReconnect); });
     };
     links.ReportUnconnected();
     return links;

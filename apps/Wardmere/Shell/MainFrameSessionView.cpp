@@ -13,6 +13,8 @@
 #include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
+#include "win32/Popups.h"
+#include "win32/Window.h"
 
 HWND MainFrame::MainBrowserWindow() {
     CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
@@ -98,4 +100,25 @@ void MainFrame::StartLogoutTimer() {
 
 bool MainFrame::UpdatePending() {
     return GetUpdatePrompt().IsUpdatePending();
+}
+
+bool MainFrame::CloseLastActivePopup() {
+    const HWND popup = ::GetLastActivePopup(m_hWnd);
+    if (!popup || popup == m_hWnd) return false;
+    const auto style = static_cast<DWORD>(::GetWindowLongA(popup, GWL_STYLE));
+    const auto extended = static_cast<DWORD>(::GetWindowLongA(popup, GWL_EXSTYLE));
+    if (!(style & WS_POPUP) || (extended & WS_EX_TOOLWINDOW)) return false;
+    ::SendMessageA(popup, WM_CLOSE, 0, 0);
+    return true;
+}
+
+void MainFrame::LeaveViewModes() {
+    m_view.SetAlternateInterface(false);
+    m_view.sendVideoSizes(0);
+    m_view.SetDualVideo(false);
+}
+
+void MainFrame::LeaveFullScreenAndThumbnail() {
+    if (m_fullScreen) SetFullScreenMode(false, false);
+    if (m_thumbnail) SetThumbnailMode(false);
 }

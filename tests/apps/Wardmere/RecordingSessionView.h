@@ -1,7 +1,7 @@
 #pragma once
 // Plays the main frame for the session objects' tests: the session's connection (and its login
-// data) are the test's, and each call that changes the frame or the view is handed to log as a
-// line ("setTimer 13 30000", "inSession true", ...).
+// data) are the test's, and the calls whose order the tests follow are handed to log as lines
+// ("setTimer 13 30000", "inSession true", "view modes", ...).
 
 #include <functional>
 #include <memory>
@@ -15,8 +15,10 @@
 
 class RecordingSessionView : public SessionView {
 public:
-    explicit RecordingSessionView(std::function<void(const std::string&)> log)
-        : m_log(std::move(log)) {}
+    explicit RecordingSessionView(std::function<void(const std::string&)> logLine = {})
+        : log(std::move(logLine)) {}
+
+    std::function<void(const std::string&)> log;
 
     OutboundConnectionResult connection;
     bool updatePending = false;
@@ -30,23 +32,30 @@ public:
         return dom;
     }
     void SetViewTimer(UINT_PTR id, UINT ms) override {
-        m_log("setTimer " + std::to_string(id) + " " + std::to_string(ms));
+        Log("setTimer " + std::to_string(id) + " " + std::to_string(ms));
     }
-    void KillViewTimer(UINT_PTR id) override { m_log("killTimer " + std::to_string(id)); }
+    void KillViewTimer(UINT_PTR id) override { Log("killTimer " + std::to_string(id)); }
     void ClearFirstHeartbeat() override {}
     void SetMicLevelTimer(bool) override {}
     void SetInSession(bool on) override {
-        m_log(std::string("inSession ") + (on ? "true" : "false"));
+        Log(std::string("inSession ") + (on ? "true" : "false"));
     }
     void CreateAdvancedControls(bool) override {}
     std::vector<std::string> AuxVideoSourceNames() override { return auxVideoSourceNames; }
     void AfterEngineStart() override {}
     void BeforeDisconnectUi() override {}
     void TearDownView() override {}
-    void StartLogoutTimer() override { m_log("logoutTimer"); }
+    void StartLogoutTimer() override { Log("logoutTimer"); }
     bool UpdatePending() override { return updatePending; }
-    void MaybeShowUpdateDialog() override { m_log("updateDialog"); }
+    void MaybeShowUpdateDialog() override { Log("updateDialog"); }
+    void DismissInstallPrompt() override {}
+    void DisableMaximizeRestoreIfNecessary() override {}
+    bool CloseLastActivePopup() override { return false; }
+    void LeaveViewModes() override { Log("view modes"); }
+    void LeaveFullScreenAndThumbnail() override { Log("full screen"); }
 
 private:
-    std::function<void(const std::string&)> m_log;
+    void Log(const std::string& line) {
+        if (log) log(line);
+    }
 };
