@@ -104,4 +104,16 @@ public:
     // the frame its full-screen and thumbnail modes.
     virtual void LeaveViewModes() = 0;
     virtual void LeaveFullScreenAndThumbnail() = 0;
+
+    // For the video program's reports: whether a session runs, the view's layout, the aux
+    // tab's camera in dual video (else 0), the frame's wheel timers (3 and 4), the codes that
+    // act on the frame and the view (24, 30, 31, 58, 67, 70 and the panel's), and a script run
+    // in the main browser's main frame (false without one).
+    virtual bool IsInSession() const = 0;
+    virtual bool GetDualVideo() const = 0;
+    virtual bool GetAlternateInterface() const = 0;
+    virtual int DualVideoCamera() = 0;
+    virtual void SetFrameTimer(UINT_PTR timerId, UINT ms) = 0;
+    virtual void OnVideoProgramFrameCode(int code, int value) = 0;
+    virtual bool RunInMainFrame(const std::string& script) = 0;
 };

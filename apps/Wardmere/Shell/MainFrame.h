@@ -215,13 +215,13 @@ public:
     void OnSessionFrameTimer(UINT_PTR id);
     // The video program's codes that act on the frame, the view and the main browser (24, 30,
     // 31, 58, 67, 70; the panel's codes wait for the panel).
-    void OnVideoProgramFrameCode(int code, int value);
+    void OnVideoProgramFrameCode(int code, int value) override;
     // At connection time: notification 55 to a multi-party guest.
     void SendPriorityNotification();
     // Frame timer 6969 (500 ms during a session): the microphone level to the page.
     void OnMicLevelTimer();
     static constexpr UINT_PTR kMicLevelTimer = 6969;
-    bool IsInSession() const { return m_inSession; }
+    bool IsInSession() const override { return m_inSession; }
     // ---- the session's view of the frame (MainFrameSessionView.cpp) ----
     OutboundConnectionResult& SessionConnection() override { return m_sessionConnection; }
     std::unique_ptr<QxDOM> TakeConnectionDom() override;
@@ -240,6 +240,11 @@ public:
     bool CloseLastActivePopup() override;
     void LeaveViewModes() override;
     void LeaveFullScreenAndThumbnail() override;
+    bool GetDualVideo() const override { return m_view.GetDualVideo(); }
+    bool GetAlternateInterface() const override { return m_view.GetAlternateInterface(); }
+    int DualVideoCamera() override;
+    void SetFrameTimer(UINT_PTR timerId, UINT ms) override;
+    bool RunInMainFrame(const std::string& script) override;
     // What a session start reads once (SessionController::FarrowbyStartup).
     SessionStart ReadSessionStart();
     // The main browser's top window, or null while there is none.
@@ -259,7 +264,7 @@ public:
 private:
     SessionOutputs Outputs();
     ConnectionFrameLinks MakeConnectionLinks();
-    VideoProgramMessages::Frame MakeVideoProgramFrame();
+    VideoProgramMessages::Links MakeVideoProgramLinks();
     std::unique_ptr<RobotMessageHandlers> m_robotMessages;
     std::unique_ptr<SessionController> m_session;
     std::unique_ptr<VideoProgramMessages> m_videoProgram;

@@ -37,7 +37,6 @@
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/Stethoscope/StethoscopeShellSteps.h"
-#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "sharedportable/SensorSystemKZ.h"
 #include "win32/Window.h"
 
@@ -81,8 +80,9 @@ void MainFrame::CreateSessionHandlers() {
     m_robotMessages = std::make_unique<RobotMessageHandlers>(std::move(deps));
     m_robotMessages->Install();
 
-    m_videoProgram = std::make_unique<VideoProgramMessages>(MakeVideoProgramFrame(), Outputs(),
-                                                            StationStethoscopeAccess());
+    m_videoProgram =
+        std::make_unique<VideoProgramMessages>(*this, MakeVideoProgramLinks(), theApp.GetFarrowby(),
+                                               Outputs(), StationStethoscopeAccess());
     m_connectionLinks = MakeConnectionLinks();
 }
 
@@ -149,58 +149,32 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     return links;
 }
 
-VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
-    VideoProgramMessages::Frame frame;
-    frame.controller = [] { return theApp.m_kzController.Get(); };
-    frame.inSession = [this] { return m_inSession; };
-    frame.videoWindowRect = [] {
+VideoProgramMessages::Links MainFrame::MakeVideoProgramLinks() {
+    VideoProgramMessages::Links links;
+    links.controller = [] { return theApp.m_kzController.Get(); };
+    links.videoWindowRect = [] {
         RECT rect{};
         if (HWND video = QxApps::FindWindowA(4, false)) ::GetWindowRect(video, &rect);
         return rect;
     };
-    frame.dualVideo = [this] { return m_view.GetDualVideo(); };
-    frame.alternateInterface = [this] { return m_view.GetAlternateInterface(); };
-    frame.dualVideoCamera = [] { return panel_steps::DualVideoCamera(); };
-    frame.boxZoomAllowed = [](bool secondary) {
-        return theApp.GetFarrowby().AllowBoxZoomRectangle(secondary);
-    };
-    frame.zoomScrollAllowed = [](bool secondary) {
-        return theApp.GetFarrowby().AllowZoomScroll(secondary);
-    };
-    // The camera of the dual video's active view; the main one otherwise.
-    frame.videoZoomAbove98 = [] {
-        return theApp.GetFarrowby().GetCameraZoom(1, panel_steps::DualVideoCamera()) > 98;
-    };
-    frame.startTimer = [this](UINT_PTR id, UINT ms) { SetTimer(id, ms, nullptr); };
-    frame.setAltInterfaceAllowed = [](bool allowed) {
-        theApp.SetAltInterfaceAllowed(allowed, false);
-    };
-    frame.frameCode = [this](int code, int value) { OnVideoProgramFrameCode(code, value); };
-    frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
-    frame.videoProgram = [] {
+    links.videoProgram = [] {
         VideoProgramIdentity program;
         program.window = QxApps::FindWindowA(4, false);
         if (program.window) GetWindowThreadProcessId(program.window, &program.processId);
         return program;
     };
-    // The audio/video wizard and the local video-device list (message 52, error code 16).
-    av_wizard::LinkVideoProgram(frame);
-    frame.engineShuttingDown = [] { return theApp.GetFarrowby().IsShuttingDown(); };
-    frame.runInMainFrame = [](const std::string& script) {
-        CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
-        CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
-        if (!browser) return false;
-        CefRefPtr<CefFrame> main = browser->GetMainFrame();
-        if (!main) return false;
-        main->ExecuteJavaScript(script, main->GetURL(), 0);
-        return true;
+    links.setAltInterfaceAllowed = [](bool allowed) {
+        theApp.SetAltInterfaceAllowed(allowed, false);
     };
-    frame.selectStrokeImage = [](const std::string& path) {
+    links.networkManagement = [] { return theApp.m_mervalt.Get(); };
+    // The audio/video wizard and the local video-device list (message 52, error code 16).
+    av_wizard::LinkVideoProgram(links);
+    links.selectStrokeImage = [](const std::string& path) {
         using namespace advanced_controls;
         if (auto* tab = FindTabAs<StrokeEntryDlg>(kStrokeImagesTab)) tab->SelectImageByPath(path);
     };
-    frame.ReportUnconnected();
-    return frame;
+    links.ReportUnconnected();
+    return links;
 }
 
 // The video program's codes that act on the frame, the view and the main browser.

@@ -122,3 +122,21 @@ void MainFrame::LeaveFullScreenAndThumbnail() {
     if (m_fullScreen) SetFullScreenMode(false, false);
     if (m_thumbnail) SetThumbnailMode(false);
 }
+
+int MainFrame::DualVideoCamera() {
+    return panel_steps::DualVideoCamera();
+}
+
+void MainFrame::SetFrameTimer(UINT_PTR timerId, UINT ms) {
+    SetTimer(timerId, ms, nullptr);
+}
+
+bool MainFrame::RunInMainFrame(const std::string& script) {
+    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
+    CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
+    if (!browser) return false;
+    CefRefPtr<CefFrame> main = browser->GetMainFrame();
+    if (!main) return false;
+    main->ExecuteJavaScript(script, main->GetURL(), 0);
+    return true;
+}

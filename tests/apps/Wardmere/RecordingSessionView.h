@@ -23,6 +23,9 @@ public:
     OutboundConnectionResult connection;
     bool updatePending = false;
     std::vector<std::string> auxVideoSourceNames;
+    bool inSession = true;
+    std::vector<std::pair<UINT_PTR, UINT>> frameTimers;
+    std::vector<std::string> mainFrameScripts;  // run in the main browser's main frame
 
     OutboundConnectionResult& SessionConnection() override { return connection; }
     // The login data the connection brought, parsed as the connection handling keeps it.
@@ -53,6 +56,18 @@ public:
     bool CloseLastActivePopup() override { return false; }
     void LeaveViewModes() override { Log("view modes"); }
     void LeaveFullScreenAndThumbnail() override { Log("full screen"); }
+    bool IsInSession() const override { return inSession; }
+    bool GetDualVideo() const override { return false; }
+    bool GetAlternateInterface() const override { return false; }
+    int DualVideoCamera() override { return 0; }
+    void SetFrameTimer(UINT_PTR id, UINT ms) override { frameTimers.emplace_back(id, ms); }
+    void OnVideoProgramFrameCode(int code, int value) override {
+        Log("frameCode " + std::to_string(code) + " " + std::to_string(value));
+    }
+    bool RunInMainFrame(const std::string& script) override {
+        mainFrameScripts.push_back(script);
+        return true;
+    }
 
 private:
     void Log(const std::string& line) {

@@ -106,9 +106,9 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
     parts.controller = [&controller] { return controller; };
     parts.redrawMainView = [] {};
     parts.clearVideoDevices = [] {};
-    VideoProgramMessages::Frame videoFrame;
-    videoFrame.controller = [&controller] { return controller; };
-    VideoProgramMessages video(videoFrame, recorded.Outputs(), stethoscope.Access());
+    VideoProgramMessages::Links videoLinks;
+    videoLinks.controller = [&controller] { return controller; };
+    VideoProgramMessages video(view, videoLinks, engine, recorded.Outputs(), stethoscope.Access());
     // The SIP thread's handlers read the configuration each step of the start publishes.
     SessionController session(view, app, recorded.Outputs(), parts, config, published, video,
                               taskLog, stethoscope.Access());

@@ -144,12 +144,12 @@ protected:
     SessionController::Application app;
     SessionStart start;
     SharedRobotConfig published;
-    VideoProgramMessages videoProgram{VideoProgramMessages::Frame(), recorded.Outputs(), {}};
     std::shared_ptr<ScriptRecordingPage> page = std::make_shared<ScriptRecordingPage>();
     CWnd listView;
     CWnd listFrame;
     UIManager ui;
     Farrowby engine;
+    VideoProgramMessages videoProgram{view, {}, engine, recorded.Outputs(), {}};
     std::shared_ptr<KZController> controller = std::make_shared<KZController>();
     QxRobotConfig config;
     UserTaskLog taskLog;
