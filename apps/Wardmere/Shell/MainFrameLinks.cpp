@@ -1,5 +1,8 @@
 // Where the running station connects the main frame's session objects: the robot-message
 // handlers, the session controller, the video-program messages and the connection messages.
+// The frame itself is their SessionView (MainFrameSessionView.cpp); their links carry what lives
+// above the session's folders (the application, the sign-in, the audio/video wizard) and the
+// video program's window.
 // Every link of their LinkSets is connected here, to its real target or to a named
 // NotBuiltYet target; a new link is connected here in the same change that adds it. The frame
 // checks each set as it makes it (an empty link is logged by name), and the link-up test of the
