@@ -20,9 +20,11 @@
 #include "apps/Wardmere/Core/DpiManager.h"
 #include "apps/Wardmere/Core/JsLiteral.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
+#include "apps/Wardmere/Core/OwnedThreads.h"
 #include "apps/Wardmere/Foundation/DeviceNamePrefixes.h"
 #include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 
 namespace ConnectionMessages {
@@ -31,8 +33,12 @@ ContactListPage& Page(const ConnectionFrameLinks& links) {
     return links.page ? *links.page : *ContactListPage::Primary();
 }
 
-ContactListWindow* ContactList(const ConnectionFrameLinks& links) {
-    return links.contactListWindow();
+// The updater's notice of a session end, on a thread of its own: its pipe may take its time to
+// answer. The thread is joined at exit, so it never writes to a pipe the program is tearing
+// down.
+void NotifyUpdaterOfSessionEnd(int code, bool autoReconnect) {
+    ownedthreads::Start(
+        [code, autoReconnect] { PostMessageToUpdater(2, code != 17 && autoReconnect); });
 }
 
 // Tells the requesting window (the contact-list window) of a failed connection with a copy
@@ -65,14 +71,14 @@ void OnConnectToOfficialName(std::unique_ptr<PendingConnectionRequest> request,
     QX_LOG("%s", "Got WM_CONNECT_TO_OFFICIAL_NAME message\n");
     if (Gallwent::Inst().IsConnected()) return;  // the request is freed
     if (!request) return;
-    if (links.closeLastActivePopup()) {
+    if (links.view->CloseLastActivePopup()) {
         MessagePayloads::Process().Post<PendingConnectionRequest, int>(
             links.mainFrame, WM_CONNECT_TO_OFFICIAL_NAME, std::move(request), nullptr);
         return;
     }
     ContactListUtils::SetPendingConnection(*request);
     request.reset();
-    ContactListWindow* window = ContactList(links);
+    ContactListWindow* window = GetContactListWindow();
     if (!window || !window->ConnectPendingRequest()) links.connectToEndpoint(true, false);
 }
 
@@ -99,7 +105,7 @@ void SetChatParameters(const ConnectionResultBase& result, const std::string& of
                        const std::string& sipSessionId, const ConnectionFrameLinks& links) {
     const int code = result.resultCode;
     const bool autoReconnect = result.autoReconnect;
-    links.notifyUpdaterOfSessionEnd(code, autoReconnect);
+    NotifyUpdaterOfSessionEnd(code, autoReconnect);
     Page(links).RunScript("getRootScope().setChatParameters(" + JsLiteral(officialName) + ", " +
                           std::to_string(code) + ", " + JsLiteral(sipSessionId) + ")");
 }
@@ -107,9 +113,9 @@ void SetChatParameters(const ConnectionResultBase& result, const std::string& of
 void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
                       const ConnectionFrameLinks& links) {
     if (wParam != 0) return;
-    links.disableMaximizeRestoreIfNecessary();
+    links.view->DisableMaximizeRestoreIfNecessary();
     FlushFailurePosts();
-    links.closeUpdatePrompt();
+    links.view->DismissInstallPrompt();
 
     OutboundConnectionResult outboundResult = LastOutboundConnection::Copy();
     const std::string endpoint = Gallwent::Inst().GetConnectedEndpointName();
@@ -122,7 +128,7 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
     if (!success && outboundResult.autoReconnect) {
         if (Gallwent::Inst().StartAutoReconnect(outboundResult)) {
             reconnecting = true;
-            ContactListWindow* window = ContactList(links);
+            ContactListWindow* window = GetContactListWindow();
             if (window && !window->GetConnectDialog()) window->ShowRobotConnectWindow();
         } else {
             QxhVerifyFail("Gallwent::Inst().StartAutoReconnect(outboundResult)", __FILE__, __LINE__,
@@ -132,7 +138,7 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
     if (!reconnecting && !success) TellRequester(requester, outboundResult);
 
     if (success) {
-        links.sendLogMonitorSessionStart();
+        LogMonMessagingClient::NotifySessionEvent(LogMonPipe::REQUEST_SESSION_CONNECTED);
         links.clearKeepAliveSessionFlag();
         state.sessionRole = Gallwent::Inst().GetSessionRole();
         state.remoteCameraIndex = 0;
@@ -182,15 +188,15 @@ void OnConnectionDone(WPARAM wParam, ConnectionFrameState& state,
                       links);
     FlushFailurePosts();
     // Only an update the updater has reported waits for this moment; none, no prompt.
-    if (links.updatePending()) links.maybeShowUpdateDialog();
+    if (links.view->UpdatePending()) links.view->MaybeShowUpdateDialog();
 }
 
 void OnSessionDone(std::unique_ptr<SessionResult> result, const ConnectionFrameLinks& links) {
     links.resetRobotState();
     links.stopStethoscopeSession();
     links.leaveAltInterfaceQuietly();
-    links.leaveViewModes();
-    links.leaveFullScreenAndThumbnail();
+    links.view->LeaveViewModes();
+    links.view->LeaveFullScreenAndThumbnail();
     if (result) links.onDisconnect(*result);
     result.reset();
     ContactListUtils::ClearPendingConnection();
@@ -233,7 +239,7 @@ void OnDeferredPageAction(WPARAM code, LPARAM lParam, const ConnectionFrameLinks
         }
         case DEFERRED_CONNECT_TO_ENDPOINT: {
             auto request = payloads.Take<ConnectToEndpointRequest>(WM_DEFERRED_PAGE_ACTION, lParam);
-            ContactListWindow* window = ContactList(links);
+            ContactListWindow* window = GetContactListWindow();
             if (!request || !window) return;
             IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "LastConnection",
                                  request->endpoint, UtcStamp());

@@ -3,7 +3,8 @@
 // official name or robot serial number, the outcome of an outbound connection, the end of a
 // session and the deferred actions that page functions post. The main frame's message
 // handlers call these with the message's payload; what belongs to the frame itself (its
-// windows, the media engine, the updater prompt) comes in through ConnectionFrameLinks.
+// windows and modes, the updater prompt) comes in as its SessionView, what lives above the
+// contacts (the session controller, the application, the sign-in) through ConnectionFrameLinks.
 //
 // Threads: UI thread only.
 
@@ -17,10 +18,10 @@
 #include "apps/Wardmere/Contacts/ContactListUtils.h"
 #include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Core/PageRequests.h"
+#include "apps/Wardmere/Core/StationWindows.h"
 #include "win32/Types.h"
 
 class ContactListPage;
-class ContactListWindow;
 
 // The frame's members this handling writes (MainFrame holds them).
 struct ConnectionFrameState {
@@ -35,33 +36,22 @@ struct ConnectionFrameLinks : LinkSet {
     ConnectionFrameLinks() : LinkSet("ConnectionFrameLinks") {}
 
     HWND mainFrame = nullptr;
-    std::shared_ptr<ContactListPage> page;             // null: the primary page
-    WM_LINK(ContactListWindow*(), contactListWindow);  // the station's: GetContactListWindow
-    WM_LINK(void(), disableMaximizeRestoreIfNecessary);
-    WM_LINK(void(), closeUpdatePrompt);
+    SessionView* view = nullptr;            // the main frame; set wherever the links are made
+    std::shared_ptr<ContactListPage> page;  // null: the primary page
     WM_LINK(void(), endVisibleConnectionWizard);
     WM_LINK(void(), answerSaveMediaPromptNo);
-    WM_LINK(void(), sendLogMonitorSessionStart);  // log-monitor request 7
     WM_LINK(void(), clearKeepAliveSessionFlag);
     WM_LINK(void(), sendPriorityNotification);
-    WM_LINK(bool(), updatePending);  // the updater reported an update not yet offered
-    WM_LINK(void(), maybeShowUpdateDialog);
     WM_LINK(void(bool skipWizard, bool), connectToEndpoint);  // WardmereApp::OnConnectToEndpoint
-    // Sends WM_CLOSE to the frame's last active popup (not a tool window) and answers true when
-    // there was one: a connect request waits until it has closed.
-    WM_LINK(bool(), closeLastActivePopup);
-    // Session end, in order.
+    // Session end, in order (the view's modes between the alternate interface and the
+    // disconnect).
     WM_LINK(void(), resetRobotState);
     WM_LINK(void(), stopStethoscopeSession);
     WM_LINK(void(), leaveAltInterfaceQuietly);
-    WM_LINK(void(), leaveViewModes);  // alternate interface, video sizes, dual video
-    WM_LINK(void(), leaveFullScreenAndThumbnail);
     WM_LINK(void(const SessionResult&), onDisconnect);
     WM_LINK(void(), closeNetworkSession);  // Mervalt::CloseSession
     // Media-engine start-up with the two scaled rectangles.
     WM_LINK(void(const RECT&, const RECT&), farrowbyStartup);
-    // The updater notice of a session end (the station's: PostMessageToUpdater on a thread).
-    WM_LINK(void(int resultCode, bool autoReconnect), notifyUpdaterOfSessionEnd);
 };
 
 namespace ConnectionMessages {

@@ -4,6 +4,7 @@
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Contacts/ContactListPage.h"
+#include "apps/Wardmere/Contacts/RobotConnectWindow.h"
 #include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
@@ -57,4 +58,24 @@ bool CreateContactListWindow(CWnd* view, const UIManager& uiManager,
 void DestroyContactListWindow() {
     g_windowHandle = nullptr;
     g_window.reset();
+}
+
+void ShowReconnectInContactList() {
+    ContactListWindow* window = GetContactListWindow();
+    if (!window) return;
+    RobotConnectWindow* dialog = window->GetConnectDialog();
+    if (!dialog || !dialog->GetSelfCwnd() || !dialog->GetSelfCwnd()->GetSafeHwnd())
+        window->ShowRobotConnectWindow();
+}
+
+void ShowSessionFailureInContactList(const SessionResult& result) {
+    ContactListWindow* window = GetContactListWindow();
+    if (!window) return;
+    if (!window->GetConnectDialog()) window->ResetRobotConnectWindow();
+    if (RobotConnectWindow* dialog = window->GetConnectDialog()) {
+        OutboundConnectionResult outcome;
+        static_cast<ConnectionResultBase&>(outcome) = result;
+        dialog->OnConnectionFailed(outcome, "Back");
+        dialog->UpdateDialog();
+    }
 }

@@ -33,3 +33,12 @@ bool CreateContactListWindow(CWnd* view, const UIManager& uiManager,
                              ContactListWindow::Dependencies dependencies);
 // Deletes the window when there is one.
 void DestroyContactListWindow();
+
+// A session's end as the window shows it; nothing while there is no window.
+// An automatic reconnection started: the robot-connect window is shown unless one is made
+// already. A connect-window object whose window was never made (a failed session's outcome)
+// does not count: the reconnection's cancel reaches the page only through a made window.
+void ShowReconnectInContactList();
+// A session that ended in failure: its outcome in the robot-connect window (made when there
+// is none), with a "Back" button.
+void ShowSessionFailureInContactList(const SessionResult& result);

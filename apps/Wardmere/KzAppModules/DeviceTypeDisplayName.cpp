@@ -68,7 +68,10 @@ void GetDeviceTypeDisplayName(int hwSubtype, std::string& name) {
 }
 
 void GetConnectedDeviceDisplayName(std::string& name) {
-    const QxRobotConfig& robot = g_robotConfig;
+    GetConnectedDeviceDisplayName(g_robotConfig, name);
+}
+
+void GetConnectedDeviceDisplayName(const QxRobotConfig& robot, std::string& name) {
     const std::string m = kMaker;
     name = robot.GetYvTypeString();
     if (robot.IsBrenlowCart())

@@ -9,6 +9,7 @@
 #include "Brisolt/IniUtils.h"
 #include "Cindral/QxDOM.h"
 #include "Cindral/QxRobotConfig.h"
+#include "Cindral/UpdaterMessages.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/FarrowbySipInitParams.h"
 #include "Gallwent/Gallwent.h"
@@ -16,14 +17,27 @@
 #include "Gallwent/GallwentRecords.h"
 #include "Jandrel/JandrelMessages.h"
 #include "Mervalt/Mervalt.h"
+#include "Norwend/Norwend.h"
+#include "apps/Wardmere/Contacts/ContactListWindowSlot.h"
+#include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/PageRequests.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserAgentInfo.h"
+#include "apps/Wardmere/Foundation/UserPreferences.h"
+#include "apps/Wardmere/KzAppModules/DeviceTypeDisplayName.h"
+#include "apps/Wardmere/Panels/AdvancedControlTabs.h"
 #include "apps/Wardmere/Panels/AudioTranspDlg.h"
+#include "apps/Wardmere/Panels/NetworkWnd.h"
+#include "apps/Wardmere/RobotControl/KZController.h"
 #include "apps/Wardmere/RobotControl/RobotMessageHandlers.h"
+#include "apps/Wardmere/Session/KeepAliveTick.h"
+#include "apps/Wardmere/Session/SharedRobotConfig.h"
+#include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
+#include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
 
 namespace {
@@ -75,13 +89,18 @@ void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled
         heartbeatEnabled ? "enableFeature heartbeat true" : "enableFeature heartbeat false", 0);
 }
 
-SessionController::SessionController(Frame frame, SessionOutputs outputs,
+SessionController::SessionController(SessionView& view, Application app, SessionOutputs outputs,
                                      media_engine::Parts engine, QxRobotConfig& robotConfig,
-                                     UserTaskLog& taskLog, StethoscopeAccess stethoscope)
-    : m_frame(std::move(frame)),
+                                     SharedRobotConfig& sipRobotConfig,
+                                     VideoProgramMessages& videoProgram, UserTaskLog& taskLog,
+                                     StethoscopeAccess stethoscope)
+    : m_view(view),
+      m_app(std::move(app)),
       m_outputs(std::move(outputs)),
       m_engine(std::move(engine)),
       m_robotConfig(robotConfig),
+      m_sipRobotConfig(sipRobotConfig),
+      m_videoProgram(videoProgram),
       m_taskLog(taskLog),
       m_stethoscope(std::move(stethoscope)) {}
 
@@ -92,9 +111,10 @@ bool SessionController::HeartbeatEnabled() {
     return enabled;
 }
 
-LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second) {
+LRESULT SessionController::FarrowbyStartup(const SessionStart& start, const RECT* first,
+                                           const RECT* second) {
     WM_CHECK_SEQUENCE(m_uiThread);
-    OutboundConnectionResult& result = m_frame.outboundResult();
+    OutboundConnectionResult& result = m_view.SessionConnection();
     if (result.sessionType != 1 && result.sessionType != 2) {
         QX_LOG("%s", "Not a SIP MP or SIP Standard session type. aborting sessions");
         return 0;
@@ -103,18 +123,19 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     QX_LOG("Remote machine software version = %s", result.remoteSoftwareVersion.c_str());
     const int robotType = result.remoteHostType;
     m_robotConfig.setRobotType(robotType);
-    if (!m_frame.robotState()) m_frame.initializeRobotState(robotType);
-    const unsigned privileges = m_frame.privilegesMask();
+    if (!m_app.robotState()) m_app.initializeRobotState(robotType);
+    const unsigned privileges = start.privilegesMask;
     if ((privileges & 1) && m_robotConfig.getRestrictedSetting() != 0)
         m_robotConfig.setRestrictedSetting(0);
     QX_LOG("setRobotType(%s); hasBattery=%d",
            RobotTypeUtils::RobotTypeToIniString(robotType).c_str(),
            m_robotConfig.hasBattery() ? 1 : 0);
-    m_frame.publishRobotConfig(m_robotConfig);
-    m_frame.notifyUpdater(1, 0);
-    m_taskLog.OpenEntry(result, m_frame.userName());
+    m_sipRobotConfig.Publish(m_robotConfig);
+    PostMessageToUpdater(1, 0);
+    m_taskLog.OpenEntry(result, start.userName);
     const bool heartbeatEnabled = HeartbeatEnabled();
-    SendInitialRobotCommands(m_robotConfig, heartbeatEnabled, [this] { m_frame.homeHead(); });
+    SendInitialRobotCommands(m_robotConfig, heartbeatEnabled,
+                             [] { Norwend::Inst().HomeHead(0, -1); });
 
     // Heartbeats only with peers that answer them; a peer we cannot identify gets them.
     bool heartbeatAllowed = true;
@@ -131,14 +152,14 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     if (!heartbeatAllowed) {
         QX_LOG("%s", "Heartbeat messages are disabled for this session.");
     } else {
-        m_frame.clearFirstHeartbeat();
+        m_view.ClearFirstHeartbeat();
         g_robotMessageSeen = false;
         StartHeartbeatTimer(30000);
     }
     m_outputs.PostView(session_messages::kRobotTypeToView, 0, m_robotConfig.getRemoteType());
 
     if (!result.loginData.empty()) {
-        std::unique_ptr<QxDOM> dom = m_frame.takeConnectionDom();
+        std::unique_ptr<QxDOM> dom = m_view.TakeConnectionDom();
         if (!dom) {
             QX_LOG("%s", "m_pConnectionResultDOM is unexpectedly NULL!  Cannot continue. ");
             return 0;
@@ -147,47 +168,51 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
         QX_LOG("%s", m_robotConfig.printCapabilities().c_str());
         if (m_robotConfig.hasSteerableHead()) QX_LOG("%s", m_robotConfig.printHeadGeom().c_str());
         QX_LOG("%s", m_robotConfig.printAudioInfo().c_str());
-        m_frame.publishRobotConfig(m_robotConfig);
+        m_sipRobotConfig.Publish(m_robotConfig);
     }
 
-    m_outputs.Event("/connected-robot-service/set-connected-robot-type",
-                    Json::Value(m_frame.connectedDeviceDisplayName()));
-    const int role = m_frame.sessionRole();
-    m_frame.createAdvancedControls(role == 2);
+    // Named after the configuration the login data just filled.
+    std::string deviceName;
+    GetConnectedDeviceDisplayName(m_robotConfig, deviceName);
+    m_outputs.Event("/connected-robot-service/set-connected-robot-type", Json::Value(deviceName));
+    m_view.CreateAdvancedControls(start.sessionRole == 2);
     SetSessionDurationTimer();
     const SessionMasks masks =
         ComputeSessionMasks(robotType, privileges, m_robotConfig.HasVideoBrightness(),
                             m_robotConfig.HasVolumeControl());
     // The meter starts empty until the network tab measures; a multi-party guest has no meter.
-    if (!(result.spPluriSenceInfo && result.spPluriSenceInfo->role == 2)) m_frame.zeroWifiMeter();
+    if (!(result.spPluriSenceInfo && result.spPluriSenceInfo->role == 2)) {
+        using namespace advanced_controls;
+        if (auto* tab = FindTabAs<NetworkWnd>(kNetworkTab)) tab->SetWifiMeter(0);
+    }
     WriteKZNetworkType();
-    m_frame.logSaveMediaEncryptedSetting();
+    m_app.logSaveMediaEncryptedSetting();
     QX_LOG("%s", "Starting video app");
 
     FarrowbyInit::CommonInitParams common;
-    common.videoParent = m_frame.mainViewWindow();
-    common.elementWidth = m_frame.uiElementWidth();
+    common.videoParent = start.mainViewWindow;
+    common.elementWidth = start.uiElementWidth;
     common.robotConfig = &m_robotConfig;
-    common.displayName = m_frame.userDisplayName();
-    common.videoSourceNames = m_frame.auxVideoSourceNames();
+    common.displayName = start.userDisplayName;
+    common.videoSourceNames = m_view.AuxVideoSourceNames();
     common.sipInitParams = GetFarrowbySipInitParams(result.sipSessionId);
     common.pluriSenceInfo = std::const_pointer_cast<SipPluriSenceInfo>(result.spPluriSenceInfo);
-    common.robotState = m_frame.robotState();
+    common.robotState = m_app.robotState();
     common.flag = false;
     common.connectionResult = &result;
-    common.mainFrame = m_frame.mainFrameWindow();
+    common.mainFrame = start.mainFrameWindow;
 
     FarrowbyInit::HelmsteadInitParams station;
-    const bool sipFlag = m_frame.sipFlag();
-    station.lastSelectedRobot = m_frame.lastSelectedRobot();
+    const bool sipFlag = start.sipFlag;
+    station.lastSelectedRobot = start.lastSelectedRobot;
     station.flag1 = !(privileges & 1);
     station.flag2 = !(privileges & 2);
     station.flag3 = !(privileges & 4) && sipFlag;
     station.firstMask = masks.first;
     station.secondMask = masks.second;
     station.stationConfig = &g_stationConfig;
-    station.saveMediaEncrypted = m_frame.saveMediaEncryptedDefault();
-    if (const auto handle = m_frame.mainBrowserWindowHandle())
+    station.saveMediaEncrypted = start.saveMediaEncryptedDefault;
+    if (const auto handle = start.mainBrowserWindowHandle)
         IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "CefWindowHandler",
                              std::to_string(*handle));
     if (first && second) {
@@ -197,10 +222,10 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
     station.callbacks = std::make_shared<WardmereFarrowbyCallbacks>(m_outputs);
     media_engine::StartFarrowby(m_engine, common, station);
 
-    Jandrel::PostMessage(42, m_frame.pushToTalkInSingleGuestSessions() ? 1 : 0);
-    if (auto network = m_frame.networkManagement()) network->StartSession();
-    m_frame.setInSession(true);
-    m_frame.afterEngineStart();
+    Jandrel::PostMessage(42, start.pushToTalkInSingleGuestSessions ? 1 : 0);
+    if (auto network = m_app.networkManagement()) network->StartSession();
+    m_view.SetInSession(true);
+    m_view.AfterEngineStart();
 
     if (m_stethoscope.current) {
         if (auto stethoscope = m_stethoscope.current();
@@ -220,29 +245,32 @@ LRESULT SessionController::FarrowbyStartup(const RECT* first, const RECT* second
                    ((masks.second & 0x8) ? "false" : "true") + ");");
     m_outputs.Event("/controls/setRemoteVolumeControlAllowed",
                     Json::Value((masks.second & 0x40) == 0));
-    m_frame.setMicLevelTimer(true);
+    m_view.SetMicLevelTimer(true);
     return 0;
 }
 
 void SessionController::OnDisconnect(const SessionResult& result) {
     WM_CHECK_SEQUENCE(m_uiThread);
-    m_frame.beforeDisconnectUi();
-    m_frame.logMonitorRequest(8);
+    m_view.BeforeDisconnectUi();
+    LogMonMessagingClient::NotifySessionEvent(LogMonPipe::REQUEST_SESSION_DISCONNECTED);
     m_outputs.Call("onAboutToDisconnect();");
-    m_frame.setInSession(false);
-    m_frame.tearDownView();
+    m_view.SetInSession(false);
+    m_view.TearDownView();
     m_outputs.PostView(session_messages::kViewDisconnect);
-    m_frame.setMicLevelTimer(false);
+    m_view.SetMicLevelTimer(false);
     media_engine::StopFarrowby(m_engine, result.autoReconnect);
-    m_frame.resetStep();
-    m_frame.resetControllerBlackboard();
-    m_frame.clearKeepAliveFlags();
+    m_videoProgram.ResetStep();
+    if (auto controller = m_engine.controller()) {
+        controller->ResetBlackboard();
+        QX_LOG("%s", "Robot controller's Blackboard reset for the next session.");
+    }
+    ClearPluginReminderFlags();
     StopHeartbeatTimer();
     StopSessionDurationTimer();
-    m_frame.saveUserPreferences();
-    m_frame.notifyUpdater(2, result.autoReconnect ? 1 : 0);
+    g_userPreferences.save();
+    PostMessageToUpdater(2, result.autoReconnect ? 1 : 0);
     QX_LOG("%s", "Session finished, starting the logout timer.");
-    m_frame.startLogoutTimer();
+    m_view.StartLogoutTimer();
     m_taskLog.CloseEntry(&result);
     QX_LOG("%s", "Completed disconnect from robot");
     const auto videoIni = IniUtils::IniFile::GetVideoIniPath();
@@ -256,31 +284,31 @@ void SessionController::OnDisconnect(const SessionResult& result) {
     if (result.autoReconnect) {
         if (Gallwent::Inst().StartAutoReconnect(result)) {
             m_outputs.Call("onDisconnected( true, false );");
-            m_frame.showRobotConnectWindow();
+            ShowReconnectInContactList();
             return;
         }
         QxhVerifyFail("Gallwent::Inst().StartAutoReconnect( result )", __FILE__, __LINE__, nullptr);
     }
-    const bool closing = m_frame.appClosing();
+    const bool closing = m_app.appClosing();
     if (result.resultCode == 1 || result.resultCode == 53 || closing) {
         m_outputs.Call("onDisconnected( false, false );");
     } else {
         m_outputs.Call("onDisconnected( false, true );");
-        m_frame.showConnectionFailed(result);
+        ShowSessionFailureInContactList(result);
     }
-    if (m_frame.updatePending()) m_frame.maybeShowUpdateDialog();
-    m_frame.checkUnsavedMedia();
+    if (m_view.UpdatePending()) m_view.MaybeShowUpdateDialog();
+    CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
 }
 
 void SessionController::StartHeartbeatTimer(UINT ms) {
     WM_CHECK_SEQUENCE(m_uiThread);
-    if (HeartbeatEnabled()) m_frame.setViewTimer(session_messages::kHeartbeatTimer, ms);
+    if (HeartbeatEnabled()) m_view.SetViewTimer(session_messages::kHeartbeatTimer, ms);
 }
 
 void SessionController::StopHeartbeatTimer() {
     WM_CHECK_SEQUENCE(m_uiThread);
     QX_LOG("%s", "Stopping heartbeat timer\n");
-    m_frame.killViewTimer(session_messages::kHeartbeatTimer);
+    m_view.KillViewTimer(session_messages::kHeartbeatTimer);
 }
 
 void SessionController::SetSessionDurationTimer() {
@@ -291,18 +319,18 @@ void SessionController::SetSessionDurationTimer() {
                                    session_timing::kDefaultMaxSessionHours, 1024);
     const std::uint32_t interval = session_timing::SessionDurationIntervalMs(hours);
     QX_LOG("Starting session duration timer with interval %u\n", interval);
-    m_frame.setViewTimer(session_messages::kSessionDurationTimer, interval);
+    m_view.SetViewTimer(session_messages::kSessionDurationTimer, interval);
 }
 
 void SessionController::StopSessionDurationTimer() {
     WM_CHECK_SEQUENCE(m_uiThread);
     QX_LOG("%s", "Stopping session duration timer\n");
-    m_frame.killViewTimer(session_messages::kSessionDurationTimer);
+    m_view.KillViewTimer(session_messages::kSessionDurationTimer);
 }
 
 void SessionController::WriteKZNetworkType() {
     WM_CHECK_SEQUENCE(m_uiThread);
-    std::shared_ptr<Mervalt> network = m_frame.networkManagement();
+    std::shared_ptr<Mervalt> network = m_app.networkManagement();
     if (network)
         IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "KZNetworkType",
                              network->GetActiveConnectionType());
@@ -312,7 +340,7 @@ bool SessionController::OnHeartbeatTimer(bool firstTickDone) {
     WM_CHECK_SEQUENCE(m_uiThread);
     if (!firstTickDone) {
         QX_LOG("Got first heartbeat message, resetting for %u seconds", 10u);
-        m_frame.setViewTimer(session_messages::kHeartbeatTimer, 10000);
+        m_view.SetViewTimer(session_messages::kHeartbeatTimer, 10000);
         if (m_robotConfig.getRemoteType() == kTransportRobot) SendTransportAudioDefaults();
     }
     bool ended = false;

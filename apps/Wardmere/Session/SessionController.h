@@ -2,9 +2,10 @@
 // A live session's start-up and tear-down, and its two main-view timers, as the main frame
 // runs them: FarrowbyStartup after the page asks for the media engine (deferred page action
 // 9), OnDisconnect after WM_SESSION_DONE, the heartbeat (timer 13) and the session-duration
-// limit (timer 26). The frame's own windows and panels are reached through the Frame hooks;
-// everything else (robot lines, page calls and events, INI keys, the task log, the engine)
-// is done here.
+// limit (timer 26). The frame's own windows and panels are reached through the SessionView, the
+// application's parts through the Application links; everything else (robot lines, page calls
+// and events, INI keys, the task log, the engine, the contact list, the keep-alive flags, the
+// unsaved-media check) is done here.
 //
 // UI thread only. The main frame owns one SessionController for its lifetime.
 
@@ -17,7 +18,9 @@
 
 #include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Core/SessionOutputs.h"
+#include "apps/Wardmere/Core/StationWindows.h"
 #include "apps/Wardmere/Session/MediaEngineStart.h"
+#include "apps/Wardmere/Session/SessionStart.h"
 #include "apps/Wardmere/Stethoscope/SessionStethoscope.h"
 #include "os/SequenceChecker.h"
 #include "win32/Types.h"
@@ -28,7 +31,9 @@ class QxDOM;
 class QxHelmsteadConfig;
 class QxRobotConfig;
 class RobotState;
+class SharedRobotConfig;
 class UserTaskLog;
+class VideoProgramMessages;
 struct OutboundConnectionResult;
 struct SessionResult;
 
@@ -59,66 +64,27 @@ void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled
 
 class SessionController {
 public:
-    struct Frame : LinkSet {
-        Frame() : LinkSet("SessionController::Frame") {}
+    // What the session reads of and asks of the application (WardmereApp), which lives above
+    // the session's folders; the frame and the view come in as the SessionView.
+    struct Application : LinkSet {
+        Application() : LinkSet("SessionController::Application") {}
 
-        // Reads.
-        WM_LINK(OutboundConnectionResult&(), outboundResult);
-        WM_LINK(std::unique_ptr<QxDOM>(), takeConnectionDom);  // m_pConnectionResultDOM, released
-        WM_LINK(unsigned int(), privilegesMask);
-        WM_LINK(int(), sessionRole);
         WM_LINK(std::shared_ptr<RobotState>(), robotState);
         WM_LINK(void(int robotType), initializeRobotState);
-        WM_LINK(std::string(), userName);  // UserPreferences::GetUserName
-        WM_LINK(std::string(), userDisplayName);
-        WM_LINK(std::string(), lastSelectedRobot);
-        WM_LINK(bool(), saveMediaEncryptedDefault);
-        WM_LINK(bool(), pushToTalkInSingleGuestSessions);
-        WM_LINK(std::string(), connectedDeviceDisplayName);
-        WM_LINK(std::optional<long long>(), mainBrowserWindowHandle);
-        WM_LINK(HWND(), mainViewWindow);
-        WM_LINK(HWND(), mainFrameWindow);
-        WM_LINK(int(), uiElementWidth);  // UI element 91, layout 0
-        WM_LINK(std::vector<std::string>(), auxVideoSourceNames);
-        WM_LINK(bool(), sipFlag);  // the SIP settings' boolean query
         WM_LINK(std::shared_ptr<Mervalt>(), networkManagement);
         WM_LINK(bool(), appClosing);
-        WM_LINK(bool(), updatePending);
-        // Actions on the frame and the view.
-        WM_LINK(void(), homeHead);  // Norwend::HomeHead(0, -1)
-        // The robot configuration for the SIP thread's readers (SharedRobotConfig::Publish).
-        WM_LINK(void(const QxRobotConfig& config), publishRobotConfig);
-        WM_LINK(void(int code, int value), notifyUpdater);  // PostMessageToUpdater
-        WM_LINK(void(int request), logMonitorRequest);
-        WM_LINK(void(UINT_PTR timerId, UINT ms), setViewTimer);
-        WM_LINK(void(UINT_PTR timerId), killViewTimer);
-        WM_LINK(void(), clearFirstHeartbeat);
-        WM_LINK(void(bool guest), createAdvancedControls);
-        WM_LINK(void(), zeroWifiMeter);  // the network tab's Wi-Fi meter to 0 (when there is one)
-        WM_LINK(void(), afterEngineStart);  // the aux tab: shared camera, queued commands
         WM_LINK(void(), logSaveMediaEncryptedSetting);
-        WM_LINK(void(bool inSession), setInSession);
-        WM_LINK(void(bool on), setMicLevelTimer);  // frame timer 6969
-        WM_LINK(void(), beforeDisconnectUi);       // screen-share border off
-        WM_LINK(void(), tearDownView);  // step 5: alt interface, HD, panel, controls, 0x901
-        WM_LINK(void(), resetStep);
-        WM_LINK(void(), resetControllerBlackboard);
-        WM_LINK(void(), clearKeepAliveFlags);
-        WM_LINK(void(), saveUserPreferences);
-        WM_LINK(void(), startLogoutTimer);
-        WM_LINK(void(), showRobotConnectWindow);  // auto-reconnect started
-        WM_LINK(void(const SessionResult& result),
-                showConnectionFailed);  // robot-connect window, "Back"
-        WM_LINK(void(), maybeShowUpdateDialog);
-        WM_LINK(void(), checkUnsavedMedia);
     };
 
-    SessionController(Frame frame, SessionOutputs outputs, media_engine::Parts engine,
-                      QxRobotConfig& robotConfig, UserTaskLog& taskLog,
-                      StethoscopeAccess stethoscope);
+    // sipRobotConfig: where each step's robot configuration is published for the SIP thread's
+    // readers. videoProgram: its step counter starts again with each session.
+    SessionController(SessionView& view, Application app, SessionOutputs outputs,
+                      media_engine::Parts engine, QxRobotConfig& robotConfig,
+                      SharedRobotConfig& sipRobotConfig, VideoProgramMessages& videoProgram,
+                      UserTaskLog& taskLog, StethoscopeAccess stethoscope);
 
-    // Deferred page action 9. Returns 0.
-    LRESULT FarrowbyStartup(const RECT* first, const RECT* second);
+    // Deferred page action 9, with what the frame read at the start. Returns 0.
+    LRESULT FarrowbyStartup(const SessionStart& start, const RECT* first, const RECT* second);
     // WM_SESSION_DONE's tear-down (the frame frees the result).
     void OnDisconnect(const SessionResult& result);
 
@@ -135,10 +101,13 @@ public:
     static bool HeartbeatEnabled();  // [System] HeartbeatEnabled of the main INI, default true
 
 private:
-    Frame m_frame;
+    SessionView& m_view;
+    Application m_app;
     SessionOutputs m_outputs;
     media_engine::Parts m_engine;
     QxRobotConfig& m_robotConfig;
+    SharedRobotConfig& m_sipRobotConfig;
+    VideoProgramMessages& m_videoProgram;
     UserTaskLog& m_taskLog;
     StethoscopeAccess m_stethoscope;
     WM_SEQUENCE_CHECKER(m_uiThread);  // the thread that made it

@@ -7,10 +7,12 @@
 
 #include "Anvelle/Logger.h"
 #include "Brisolt/IniUtils.h"
+#include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Jandrel/JandrelMessages.h"
 #include "Mervalt/Mervalt.h"
 #include "apps/Wardmere/RobotControl/KZController.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "win32/Clock.h"
 
@@ -31,24 +33,26 @@ constexpr UINT_PTR kMainWheelTimer = 3;
 constexpr UINT_PTR kSecondWheelTimer = 4;
 }  // namespace
 
-VideoProgramMessages::VideoProgramMessages(Frame frame, SessionOutputs outputs,
-                                           StethoscopeAccess stethoscope)
-    : m_frame(std::move(frame)),
+VideoProgramMessages::VideoProgramMessages(SessionView& view, Links links, Farrowby& engine,
+                                           SessionOutputs outputs, StethoscopeAccess stethoscope)
+    : m_view(view),
+      m_links(std::move(links)),
+      m_engine(engine),
       m_outputs(std::move(outputs)),
       m_stethoscope(std::move(stethoscope)) {}
 
 LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
     WM_CHECK_SEQUENCE(m_uiThread);
     const int code = static_cast<int>(wCode);
-    const std::shared_ptr<KZController> controller = m_frame.controller();
+    const std::shared_ptr<KZController> controller = m_links.controller();
     const auto videoBox = [this] {
-        const RECT r = m_frame.videoWindowRect();
+        const RECT r = m_links.videoWindowRect();
         return Blackboard::Box{0, 0, static_cast<double>(r.right - r.left),
                                static_cast<double>(r.bottom - r.top)};
     };
-    const auto frameCode = [&] { m_frame.frameCode(code, static_cast<int>(value)); };
+    const auto frameCode = [&] { m_view.OnVideoProgramFrameCode(code, static_cast<int>(value)); };
     if ((code >= 0 && code <= 10) || (code >= 63 && code <= 66) || code == 68) {
-        if (m_frame.inSession()) OnVideoPointerMessage(code, value);
+        if (m_view.IsInSession()) OnVideoPointerMessage(code, value);
         return 0;
     }
     switch (code) {
@@ -73,8 +77,8 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
             std::string text;
             IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), "Setup",
                                              "ErrorText", &text, std::string(), 1024);
-            if (m_frame.wizardShowing()) {
-                m_frame.wizardError(text);
+            if (m_links.wizardShowing()) {
+                m_links.wizardError(text);
             } else {
                 Gallwent::Inst().Disconnect(8, text.c_str());
             }
@@ -82,7 +86,7 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
         }
         case 20:
         case 21:
-            m_frame.setAltInterfaceAllowed(code == 20);
+            m_links.setAltInterfaceAllowed(code == 20);
             break;
         case 22:
             m_outputs.Call("setFullScreenAllowed(true);");
@@ -110,7 +114,7 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
             Gallwent::Inst().OnVideoProgramMessage(code, static_cast<int>(value));
             break;
         case 49: {
-            std::shared_ptr<Mervalt> network = m_frame.networkManagement();
+            std::shared_ptr<Mervalt> network = m_links.networkManagement();
             if (!network) break;
             if (value == 1) network->SendCommand(5, "yes", 2001);
             if (value == 2) network->SendCommand(5, "no", 0);
@@ -164,11 +168,11 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
 void VideoProgramMessages::OnVideoPointerMessage(int code, LPARAM value) {
     WM_CHECK_SEQUENCE(m_uiThread);
     if (Gallwent::Inst().GetSessionRole() == 2) return;
-    const std::shared_ptr<KZController> controller = m_frame.controller();
+    const std::shared_ptr<KZController> controller = m_links.controller();
     if (controller) {
-        const RECT r = m_frame.videoWindowRect();
-        const bool dual = m_frame.dualVideo();
-        const bool vertical = dual && m_frame.alternateInterface();
+        const RECT r = m_links.videoWindowRect();
+        const bool dual = m_view.GetDualVideo();
+        const bool vertical = dual && m_view.GetAlternateInterface();
         controller->SetVideoLayout(
             {0, 0, static_cast<double>(r.right - r.left), static_cast<double>(r.bottom - r.top)},
             dual, vertical);
@@ -183,25 +187,27 @@ void VideoProgramMessages::OnVideoPointerMessage(int code, LPARAM value) {
         case 1:
         case 64: {
             m_pointerUp = value;
-            const bool boxZoom = m_frame.boxZoomAllowed(m_pointerDownSecondary);
+            const bool boxZoom = m_engine.AllowBoxZoomRectangle(m_pointerDownSecondary);
             const int moved = std::abs(LowSigned(m_pointerUp) - LowSigned(m_pointerDown)) +
                               std::abs(HighSigned(m_pointerUp) - HighSigned(m_pointerDown));
-            if (boxZoom && code == 1 && moved >= 12 && m_frame.videoZoomAbove98())
+            // The camera of the dual video's active view; the main one otherwise.
+            if (boxZoom && code == 1 && moved >= 12 &&
+                m_engine.GetCameraZoom(1, m_view.DualVideoCamera()) > 98)
                 Jandrel::DisplayBlueBoxMessage(19);
             break;
         }
         case 9: {
             const int camera = HighSigned(value) == 1 ? 1 : 0;
-            if (!m_frame.zoomScrollAllowed(camera == 1)) break;
+            if (!m_engine.AllowZoomScroll(camera == 1)) break;
             m_wheel[camera] += LowSigned(value);
             if (!m_wheelTimerRunning[camera]) {
                 m_wheelTimerRunning[camera] = true;
-                m_frame.startTimer(camera ? kSecondWheelTimer : kMainWheelTimer, 50);
+                m_view.SetFrameTimer(camera ? kSecondWheelTimer : kMainWheelTimer, 50);
             }
             break;
         }
         case 65:
-            if (controller && m_frame.boxZoomAllowed(false))
+            if (controller && m_engine.AllowBoxZoomRectangle(false))
                 controller->ZoomScale(LowUnsigned(value) / 100.0,
                                       static_cast<short>(HighSigned(value)));
             break;
@@ -219,14 +225,14 @@ void VideoProgramMessages::OnWheelTimer(UINT_PTR timerId) {
     const int camera = timerId == kSecondWheelTimer ? 1 : 0;
     m_wheelTimerRunning[camera] = false;
     const int steps = std::exchange(m_wheel[camera], 0);
-    const std::shared_ptr<KZController> controller = m_frame.controller();
+    const std::shared_ptr<KZController> controller = m_links.controller();
     if (controller && steps != 0)
         controller->ZoomScale(steps * 0.1 / 120 + 1, static_cast<short>(camera));
 }
 
 void VideoProgramMessages::ResetViewAt(LPARAM value) {
     WM_CHECK_SEQUENCE(m_uiThread);
-    const std::shared_ptr<KZController> controller = m_frame.controller();
+    const std::shared_ptr<KZController> controller = m_links.controller();
     if (controller) controller->ResetView(LowSigned(value), HighSigned(value));
 }
 
@@ -244,7 +250,7 @@ void VideoProgramMessages::DisableStethoscope() {
 }
 
 bool VideoProgramMessages::FromVideoProgram(HWND sender, DWORD senderProcessId) const {
-    const VideoProgramIdentity program = m_frame.videoProgram();
+    const VideoProgramIdentity program = m_links.videoProgram();
     return program.window && sender == program.window && program.processId != 0 &&
            senderProcessId == program.processId;
 }
@@ -267,9 +273,9 @@ LRESULT VideoProgramMessages::OnCopyData(HWND sender, DWORD senderProcessId,
             CameraListChange(buffer);
             return 1;
         case 69:
-            return m_frame.runInMainFrame(text()) ? 1 : 0;
+            return m_view.RunInMainFrame(text()) ? 1 : 0;
         case 71:
-            m_frame.selectStrokeImage(text());
+            m_links.selectStrokeImage(text());
             return 0;
         default:
             return 0;
@@ -281,18 +287,18 @@ void VideoProgramMessages::CameraListChange(const std::string& buffer) {
     const int action = static_cast<signed char>(buffer[0]);
     const int index = static_cast<unsigned char>(buffer[1]);
     const std::string name = buffer.substr(2);
-    if (m_frame.wizardActive()) {
+    if (m_links.wizardActive()) {
         if (action >= 1) {
-            m_frame.wizardAddCamera(index, name);
+            m_links.wizardAddCamera(index, name);
         } else {
-            m_frame.wizardRemoveCamera(index);
+            m_links.wizardRemoveCamera(index);
         }
         return;
     }
-    if (m_frame.pluriSenceSession()) return;
+    if (LastOutboundConnection::Copy().spPluriSenceInfo) return;  // a multi-party session
     if (action >= 1) {
-        m_frame.addVideoDevice(index, name);
-    } else if (!m_frame.engineShuttingDown()) {
-        m_frame.removeVideoDevice(index, name);
+        m_links.addVideoDevice(index, name);
+    } else if (!m_engine.IsShuttingDown()) {
+        m_links.removeVideoDevice(index, name);
     }
 }

@@ -2,8 +2,9 @@
 // The video program's reports to the main frame: WM_FROM_VIDEO_MESSAGE codes (pointer and
 // wheel input, laser and zoom, layout switches, errors, network management) and WM_COPYDATA
 // buffers (camera list changes, page scripts, stroke image choice). They become robot
-// controller calls, page calls and events, SIP and network-management calls; what needs the
-// frame's own windows goes back to it through the Frame hooks.
+// controller calls, page calls and events, SIP, media-engine and network-management calls;
+// what needs the frame's own windows goes back to it through the SessionView, what the
+// application holds through the Links.
 //
 // Copy-data buffers are accepted only from the video program's own window in the video
 // program's process: message 69 runs its text as page script, so no other process on the
@@ -19,10 +20,12 @@
 
 #include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Core/SessionOutputs.h"
+#include "apps/Wardmere/Core/StationWindows.h"
 #include "apps/Wardmere/Stethoscope/SessionStethoscope.h"
 #include "os/SequenceChecker.h"
 #include "win32/Types.h"
 
+class Farrowby;
 class KZController;
 class Mervalt;
 
@@ -33,41 +36,32 @@ struct VideoProgramIdentity {
 
 class VideoProgramMessages {
 public:
-    struct Frame : LinkSet {
-        Frame() : LinkSet("VideoProgramMessages::Frame") {}
+    // What lives above the session's folders or outside the program: the application's robot
+    // controller, network management, audio/video wizard and device list, the video program's
+    // window, and the panel's stroke-image tab.
+    struct Links : LinkSet {
+        Links() : LinkSet("VideoProgramMessages::Links") {}
 
         WM_LINK(std::shared_ptr<KZController>(), controller);
-        WM_LINK(bool(), inSession);
         WM_LINK(RECT(), videoWindowRect);  // the video program's window rectangle
-        WM_LINK(bool(), dualVideo);
-        WM_LINK(bool(), alternateInterface);
-        WM_LINK(int(), dualVideoCamera);  // the aux tab's camera in dual video, else 0
-        WM_LINK(bool(bool secondary), boxZoomAllowed);     // Farrowby::AllowBoxZoomRectangle
-        WM_LINK(bool(bool secondary), zoomScrollAllowed);  // Farrowby::AllowZoomScroll
-        // The current camera's zoom (Farrowby::GetCameraZoom(1, camera)) is above 98.
-        WM_LINK(bool(), videoZoomAbove98);
-        WM_LINK(void(UINT_PTR timerId, UINT ms), startTimer);
+        WM_LINK(VideoProgramIdentity(), videoProgram);
         WM_LINK(void(bool allowed), setAltInterfaceAllowed);  // page told
+        WM_LINK(std::shared_ptr<Mervalt>(), networkManagement);
         WM_LINK(bool(), wizardShowing);
         WM_LINK(void(const std::string& text), wizardError);
-        WM_LINK(void(int code, int value), frameCode);  // 24, 25, 26, 28, 30, 31, 57-59, 67, 70
-        WM_LINK(std::shared_ptr<Mervalt>(), networkManagement);
-        WM_LINK(VideoProgramIdentity(), videoProgram);
         // Message 52.
         WM_LINK(bool(), wizardActive);
         WM_LINK(void(int index, const std::string& name), wizardAddCamera);
         WM_LINK(void(int index), wizardRemoveCamera);
-        WM_LINK(bool(), pluriSenceSession);
         WM_LINK(void(int index, const std::string& name), addVideoDevice);
         WM_LINK(void(int index, const std::string& name), removeVideoDevice);
-        WM_LINK(bool(), engineShuttingDown);
-        // Message 69: runs the script in the main browser's main frame; false without it.
-        WM_LINK(bool(const std::string& script), runInMainFrame);
         // Message 71.
         WM_LINK(void(const std::string& fileName), selectStrokeImage);
     };
 
-    VideoProgramMessages(Frame frame, SessionOutputs outputs, StethoscopeAccess stethoscope);
+    // engine: the media engine, asked for its zoom rules and whether it is shutting down.
+    VideoProgramMessages(SessionView& view, Links links, Farrowby& engine, SessionOutputs outputs,
+                         StethoscopeAccess stethoscope);
 
     LRESULT OnFromVideoMessage(WPARAM code, LPARAM value);
     void OnVideoPointerMessage(int code, LPARAM value);
@@ -87,7 +81,9 @@ private:
     bool FromVideoProgram(HWND sender, DWORD senderProcessId) const;
     void CameraListChange(const std::string& buffer);
 
-    Frame m_frame;
+    SessionView& m_view;
+    Links m_links;
+    Farrowby& m_engine;
     SessionOutputs m_outputs;
     StethoscopeAccess m_stethoscope;
     // Pointer state.

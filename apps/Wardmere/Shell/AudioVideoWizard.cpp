@@ -11,7 +11,6 @@
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserNameCheck.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
-#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/Session/AudioVideoSetup.h"
 #include "apps/Wardmere/Session/StationUtilities.h"
 #include "apps/Wardmere/Shell/MainView.h"
@@ -117,35 +116,32 @@ LRESULT OnElsmereComplete(Frame& frame) {
     return 0;
 }
 
-void LinkVideoProgram(VideoProgramMessages::Frame& frame) {
-    frame.wizardShowing = [] {
+void LinkVideoProgram(VideoProgramMessages::Links& links) {
+    links.wizardShowing = [] {
         std::shared_ptr<ElsmereCEF> wizard = theApp.GetElsmereCEF();
         return wizard && wizard->IsShowing();
     };
-    frame.wizardError = [](const std::string& text) {
+    links.wizardError = [](const std::string& text) {
         if (std::shared_ptr<ElsmereCEF> wizard = theApp.GetElsmereCEF())
             wizard->SetError(text, true, IElsmere::kRetryDevices, nullptr);
     };
-    frame.wizardActive = [] {
+    links.wizardActive = [] {
         std::shared_ptr<ElsmereCEF> wizard = theApp.GetElsmereCEF();
         return wizard && wizard->IsWizardActive();
     };
-    frame.wizardAddCamera = [](int index, const std::string& name) {
+    links.wizardAddCamera = [](int index, const std::string& name) {
         if (std::shared_ptr<ElsmereCEF> wizard = theApp.GetElsmereCEF())
             wizard->AddCamera(index, name);
     };
-    frame.wizardRemoveCamera = [](int index) {
+    links.wizardRemoveCamera = [](int index) {
         if (std::shared_ptr<ElsmereCEF> wizard = theApp.GetElsmereCEF())
             wizard->RemoveCamera(index);
     };
-    frame.pluriSenceSession = [] {
-        return LastOutboundConnection::Copy().spPluriSenceInfo != nullptr;
-    };
-    frame.addVideoDevice = [](int index, const std::string& name) {
+    links.addVideoDevice = [](int index, const std::string& name) {
         if (std::shared_ptr<AudioVideoSetup> setup = theApp.GetAudioVideoSetup())
             setup->AddVideoDevice(index, name);
     };
-    frame.removeVideoDevice = [](int index, const std::string& name) {
+    links.removeVideoDevice = [](int index, const std::string& name) {
         if (std::shared_ptr<AudioVideoSetup> setup = theApp.GetAudioVideoSetup())
             setup->RemoveVideoDevice(index, name);
     };

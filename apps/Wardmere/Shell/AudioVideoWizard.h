@@ -73,6 +73,6 @@ void EndAudioVideoWizardIfActive();
 // The video program's wizard links: its errors (code 16) go to a showing wizard, its camera
 // notices (52) to a running wizard, else to the station's device list (not during a
 // multi-party session).
-void LinkVideoProgram(VideoProgramMessages::Frame& frame);
+void LinkVideoProgram(VideoProgramMessages::Links& links);
 
 }  // namespace av_wizard

@@ -47,7 +47,7 @@ constexpr const char* kMainFrameWindowClass = "WardmereMainFrame";
 // Set while the application is minimized (read by the view and the session handlers).
 extern bool g_appMinimized;
 
-class MainFrame : public QXHFrameWnd, public StationFrame {
+class MainFrame : public QXHFrameWnd, public StationFrame, public SessionView {
 public:
     explicit MainFrame(HelmsteadFms2PostDataCallbacks* callbacks);
     ~MainFrame() override;
@@ -66,7 +66,7 @@ public:
 
     void LoadWindowState();
     void SaveWindowState();
-    void DisableMaximizeRestoreIfNecessary();
+    void DisableMaximizeRestoreIfNecessary() override;
     void MaximizeWindow(bool force, bool fullScreen, bool thumbnail) override;
     // The inverse of MaximizeWindow (leaving full-screen with fullScreen, thumbnail with
     // thumbnail set).
@@ -163,8 +163,8 @@ public:
     afx_msg LRESULT OnReloadAllVuradicareApps(WPARAM wParam, LPARAM lParam);
     // The install prompt and its pending flag; made on first use.
     UpdatePrompt& GetUpdatePrompt();
-    void MaybeShowUpdateDialog();
-    void DismissInstallPrompt();
+    void MaybeShowUpdateDialog() override;
+    void DismissInstallPrompt() override;
     // ---- end of updater and healthcare applications ----
     // ---- short handlers of the message table (MainFrameShortHandlers.cpp) ----
     afx_msg LRESULT OnCriticalBatteryShutdown(WPARAM wParam, LPARAM lParam);
@@ -216,14 +216,41 @@ public:
     void OnSessionFrameTimer(UINT_PTR id);
     // The video program's codes that act on the frame, the view and the main browser (24, 30,
     // 31, 58, 67, 70; the panel's codes wait for the panel).
-    void OnVideoProgramFrameCode(int code, int value);
+    void OnVideoProgramFrameCode(int code, int value) override;
     // At connection time: notification 55 to a multi-party guest.
     void SendPriorityNotification();
     // Frame timer 6969 (500 ms during a session): the microphone level to the page.
     void OnMicLevelTimer();
     static constexpr UINT_PTR kMicLevelTimer = 6969;
-    bool IsInSession() const { return m_inSession; }
-    void SetInSession(bool inSession) { m_inSession = inSession; }
+    bool IsInSession() const override { return m_inSession; }
+    // ---- the session's view of the frame (MainFrameSessionView.cpp) ----
+    OutboundConnectionResult& SessionConnection() override { return m_sessionConnection; }
+    std::unique_ptr<QxDOM> TakeConnectionDom() override;
+    void SetViewTimer(UINT_PTR timerId, UINT ms) override;
+    void KillViewTimer(UINT_PTR timerId) override;
+    void ClearFirstHeartbeat() override;
+    void SetMicLevelTimer(bool on) override;
+    void SetInSession(bool inSession) override { m_inSession = inSession; }
+    void CreateAdvancedControls(bool guest) override;
+    std::vector<std::string> AuxVideoSourceNames() override;
+    void AfterEngineStart() override;
+    void BeforeDisconnectUi() override;
+    void TearDownView() override;
+    void StartLogoutTimer() override;
+    bool UpdatePending() override;
+    bool CloseLastActivePopup() override;
+    void LeaveViewModes() override;
+    void LeaveFullScreenAndThumbnail() override;
+    bool GetDualVideo() const override { return m_view.GetDualVideo(); }
+    bool GetAlternateInterface() const override { return m_view.GetAlternateInterface(); }
+    int DualVideoCamera() override;
+    void SetFrameTimer(UINT_PTR timerId, UINT ms) override;
+    bool RunInMainFrame(const std::string& script) override;
+    // What a session start reads once (SessionController::FarrowbyStartup).
+    SessionStart ReadSessionStart();
+    // The main browser's top window, or null while there is none.
+    static HWND MainBrowserWindow();
+    // ---- end of the session's view ----
     // ---- screen share (MainFrameScreenShare.cpp) ----
     // Target: a display index when isMonitor, else a window handle. A window share runs frame
     // timer 5 (ScreenShareBorderMgr::kFollowTimer), whose tick moves the frame with it.
@@ -238,8 +265,7 @@ public:
 private:
     SessionOutputs Outputs();
     ConnectionFrameLinks MakeConnectionLinks();
-    SessionController::Frame MakeSessionFrame();
-    VideoProgramMessages::Frame MakeVideoProgramFrame();
+    VideoProgramMessages::Links MakeVideoProgramLinks();
     std::unique_ptr<RobotMessageHandlers> m_robotMessages;
     std::unique_ptr<SessionController> m_session;
     std::unique_ptr<VideoProgramMessages> m_videoProgram;

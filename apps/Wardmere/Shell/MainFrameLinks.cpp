@@ -1,5 +1,8 @@
 // Where the running station connects the main frame's session objects: the robot-message
 // handlers, the session controller, the video-program messages and the connection messages.
+// The frame itself is their SessionView (MainFrameSessionView.cpp); their links carry what lives
+// above the session's folders (the application, the sign-in, the audio/video wizard) and the
+// video program's window.
 // Every link of their LinkSets is connected here, to its real target or to a named
 // NotBuiltYet target; a new link is connected here in the same change that adds it. The frame
 // checks each set as it makes it (an empty link is logged by name), and the link-up test of the
@@ -7,28 +10,19 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "Anvelle/Logger.h"
 #include "Brisolt/QxApps.h"
-#include "Cindral/QxDOM.h"
 #include "Cindral/ShareData.h"
-#include "Cindral/UpdaterMessages.h"
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Mervalt/Mervalt.h"
-#include "Norwend/Norwend.h"
-#include "apps/Wardmere/Contacts/ContactListWindowSlot.h"
-#include "apps/Wardmere/Contacts/RobotConnectWindow.h"
 #include "apps/Wardmere/Core/Link.h"
-#include "apps/Wardmere/Core/OwnedThreads.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
-#include "apps/Wardmere/KzAppModules/DeviceTypeDisplayName.h"
 #include "apps/Wardmere/Panels/AdvancedControlTabs.h"
-#include "apps/Wardmere/Panels/NetworkWnd.h"
 #include "apps/Wardmere/Panels/StrokeEntryDlg.h"
 #include "apps/Wardmere/RobotControl/KZController.h"
 #include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
@@ -46,32 +40,16 @@
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/Stethoscope/StethoscopeShellSteps.h"
-#include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
-#include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "sharedportable/SensorSystemKZ.h"
-#include "win32/Popups.h"
 #include "win32/Window.h"
 
 namespace {
-
-// The main browser's top window, or null while there is none.
-HWND MainBrowserWindow() {
-    CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
-    CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
-    CefRefPtr<CefBrowserHost> host = browser ? browser->GetHost() : nullptr;
-    return host ? reinterpret_cast<HWND>(host->GetWindowHandle()) : nullptr;
-}
 
 // The robot configuration the SIP thread reads: g_robotConfig as the session start last
 // published it. Lives for the process, as the handlers' registrations with the SIP side may.
 SharedRobotConfig& RobotConfigForSipThread() {
     static SharedRobotConfig shared;
     return shared;
-}
-
-void SendLogMonitorRequest(LogMonPipe::Request request) {
-    if (!LogMonMessagingClient::SendCommandAsync(request))
-        QX_LOG("WARNING: log-monitor request %d was not sent.", static_cast<int>(request));
 }
 
 }  // namespace
@@ -105,8 +83,9 @@ void MainFrame::CreateSessionHandlers() {
     m_robotMessages = std::make_unique<RobotMessageHandlers>(std::move(deps));
     m_robotMessages->Install();
 
-    m_videoProgram = std::make_unique<VideoProgramMessages>(MakeVideoProgramFrame(), Outputs(),
-                                                            StationStethoscopeAccess());
+    m_videoProgram =
+        std::make_unique<VideoProgramMessages>(*this, MakeVideoProgramLinks(), theApp.GetFarrowby(),
+                                               Outputs(), StationStethoscopeAccess());
     m_connectionLinks = MakeConnectionLinks();
 }
 
@@ -126,9 +105,16 @@ SessionController& MainFrame::GetSessionController() {
     if (!m_session) {
         media_engine::Parts engine = StationMediaEngineParts();
         engine.outputs = Outputs();
-        m_session = std::make_unique<SessionController>(MakeSessionFrame(), Outputs(), engine,
-                                                        g_robotConfig, g_userTaskLog,
-                                                        StationStethoscopeAccess());
+        SessionController::Application app;
+        app.robotState = [] { return theApp.m_robotState.Get(); };
+        app.initializeRobotState = [](int) { theApp.InitializeRobotState(); };
+        app.networkManagement = [] { return theApp.m_mervalt.Get(); };
+        app.appClosing = [] { return theApp.IsClosing(); };
+        app.logSaveMediaEncryptedSetting = [] { theApp.LogSaveMediaEncryptedSetting(); };
+        app.ReportUnconnected();
+        m_session = std::make_unique<SessionController>(
+            *this, std::move(app), Outputs(), engine, g_robotConfig, RobotConfigForSipThread(),
+            *m_videoProgram, g_userTaskLog, StationStethoscopeAccess());
     }
     return *m_session;
 }
@@ -136,9 +122,7 @@ SessionController& MainFrame::GetSessionController() {
 ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     ConnectionFrameLinks links;
     links.mainFrame = m_hWnd;
-    links.contactListWindow = [] { return GetContactListWindow(); };
-    links.disableMaximizeRestoreIfNecessary = [this] { DisableMaximizeRestoreIfNecessary(); };
-    links.closeUpdatePrompt = [this] { DismissInstallPrompt(); };
+    links.view = this;
     links.endVisibleConnectionWizard = [] {
         SignInHandler* signIn = theApp.GetSignInHandler();
         ConnectionWizardBackgroundWnd* wizard = signIn ? signIn->GetConnectionWizard() : nullptr;
@@ -146,37 +130,14 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
             wizard->ForcedExit();
     };
     links.answerSaveMediaPromptNo = [] { CancelUnsavedMediaCheck(); };
-    links.sendLogMonitorSessionStart = [] {
-        SendLogMonitorRequest(LogMonPipe::REQUEST_SESSION_CONNECTED);
-    };
     links.clearKeepAliveSessionFlag = [] { ClearPluginReminderFlags(); };
     links.sendPriorityNotification = [this] { SendPriorityNotification(); };
-    links.updatePending = [this] { return GetUpdatePrompt().IsUpdatePending(); };
-    links.maybeShowUpdateDialog = [this] { MaybeShowUpdateDialog(); };
     links.connectToEndpoint = [](bool skipWizard, bool unused) {
         theApp.OnConnectToEndpoint(skipWizard, unused);
-    };
-    links.closeLastActivePopup = [this] {
-        const HWND popup = ::GetLastActivePopup(m_hWnd);
-        if (!popup || popup == m_hWnd) return false;
-        const auto style = static_cast<DWORD>(::GetWindowLongA(popup, GWL_STYLE));
-        const auto extended = static_cast<DWORD>(::GetWindowLongA(popup, GWL_EXSTYLE));
-        if (!(style & WS_POPUP) || (extended & WS_EX_TOOLWINDOW)) return false;
-        ::SendMessageA(popup, WM_CLOSE, 0, 0);
-        return true;
     };
     links.resetRobotState = [] { theApp.ResetRobotState(); };
     links.stopStethoscopeSession = [] { StethoscopeShellSteps::OnSessionDone(); };
     links.leaveAltInterfaceQuietly = [] { theApp.SetAltInterfaceAllowed(false, true); };
-    links.leaveViewModes = [this] {
-        m_view.SetAlternateInterface(false);
-        m_view.sendVideoSizes(0);
-        m_view.SetDualVideo(false);
-    };
-    links.leaveFullScreenAndThumbnail = [this] {
-        if (m_fullScreen) SetFullScreenMode(false, false);
-        if (m_thumbnail) SetThumbnailMode(false);
-    };
     links.onDisconnect = [this](const SessionResult& result) {
         GetSessionController().OnDisconnect(result);
     };
@@ -185,185 +146,38 @@ ConnectionFrameLinks MainFrame::MakeConnectionLinks() {
     };
     links.farrowbyStartup = [this](const RECT& first, const RECT& second) {
         m_sessionConnection = LastOutboundConnection::Copy();
-        GetSessionController().FarrowbyStartup(&first, &second);
-    };
-    // The updater is told on a thread of its own: its pipe may take its time to answer. The
-    // thread is joined at exit, so it never writes to a pipe the program is tearing down.
-    links.notifyUpdaterOfSessionEnd = [](int code, bool autoReconnect) {
-        ownedthreads::Start(
-            [code, autoReconnect] { PostMessageToUpdater(2, code != 17 && autoReconnect); });
+        GetSessionController().FarrowbyStartup(ReadSessionStart(), &first, &second);
     };
     links.ReportUnconnected();
     return links;
 }
 
-SessionController::Frame MainFrame::MakeSessionFrame() {
-    SessionController::Frame frame;
-    frame.outboundResult = [this]() -> OutboundConnectionResult& { return m_sessionConnection; };
-    frame.takeConnectionDom = [this] { return std::move(m_connectionState.connectionResultDOM); };
-    frame.privilegesMask = [this] { return m_connectionState.privilegesMask; };
-    frame.sessionRole = [this] { return m_connectionState.sessionRole; };
-    frame.robotState = [] { return theApp.m_robotState.Get(); };
-    frame.initializeRobotState = [](int) { theApp.InitializeRobotState(); };
-    frame.userName = [] { return g_userPreferences.GetUserName(); };
-    frame.userDisplayName = [] { return g_stationConfig.GetUserDisplayName(); };
-    frame.lastSelectedRobot = [] { return std::string(g_userPreferences.lastSelectedRobot); };
-    frame.saveMediaEncryptedDefault = [] { return g_userPreferences.saveMediaEncryptedByDefault; };
-    frame.pushToTalkInSingleGuestSessions = [] {
-        return g_userPreferences.pttInSingleGuestSessions;
-    };
-    frame.connectedDeviceDisplayName = [] {
-        std::string name;
-        GetConnectedDeviceDisplayName(name);
-        return name;
-    };
-    frame.mainBrowserWindowHandle = []() -> std::optional<long long> {
-        if (HWND window = MainBrowserWindow())
-            return static_cast<long long>(reinterpret_cast<std::intptr_t>(window));
-        return std::nullopt;
-    };
-    frame.mainViewWindow = [this] { return m_view.GetSafeHwnd(); };
-    frame.mainFrameWindow = [this] { return m_hWnd; };
-    frame.uiElementWidth = [] {
-        return static_cast<int>(theApp.GetUIManager().GetElementSize(91, 0, false).cx);
-    };
-    frame.auxVideoSourceNames = [] { return panel_steps::AuxVideoSourceNames(); };
-    // The SIP side's settings record answers the third station flag; true without one.
-    frame.sipFlag = [] {
-        GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
-        std::shared_ptr<SipUserSettings> settings = sip ? sip->GetSipUserSettings() : nullptr;
-        return settings ? settings->initialRemotePip : true;
-    };
-    frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
-    frame.appClosing = [] { return theApp.IsClosing(); };
-    frame.updatePending = [this] { return GetUpdatePrompt().IsUpdatePending(); };
-    frame.homeHead = [] { Norwend::Inst().HomeHead(0, -1); };
-    frame.publishRobotConfig = [](const QxRobotConfig& config) {
-        RobotConfigForSipThread().Publish(config);
-    };
-    frame.notifyUpdater = [](int code, int value) {
-        PostMessageToUpdater(static_cast<UINT>(code), value);
-    };
-    frame.logMonitorRequest = [](int request) {
-        SendLogMonitorRequest(static_cast<LogMonPipe::Request>(request));
-    };
-    frame.setViewTimer = [this](UINT_PTR id, UINT ms) { m_view.SetTimer(id, ms, nullptr); };
-    frame.killViewTimer = [this](UINT_PTR id) { m_view.KillTimer(id); };
-    frame.clearFirstHeartbeat = [] { g_firstHeartbeatDone = false; };
-    frame.createAdvancedControls = [](bool guest) { panel_steps::CreatePanel(guest); };
-    frame.zeroWifiMeter = [] {
-        using namespace advanced_controls;
-        if (auto* tab = FindTabAs<NetworkWnd>(kNetworkTab)) tab->SetWifiMeter(0);
-    };
-    frame.afterEngineStart = [] { panel_steps::AfterEngineStart(); };
-    frame.logSaveMediaEncryptedSetting = [] { theApp.LogSaveMediaEncryptedSetting(); };
-    frame.setInSession = [this](bool inSession) { SetInSession(inSession); };
-    frame.setMicLevelTimer = [this](bool on) {
-        if (on)
-            SetTimer(kMicLevelTimer, 500, nullptr);
-        else
-            KillTimer(kMicLevelTimer);
-    };
-    frame.beforeDisconnectUi = [this] { StopScreenShare(); };
-    frame.tearDownView = [this] {
-        m_view.SetAlternateInterface(false);
-        theApp.RemoteViewSizePreventingHD(false);
-        m_view.DestroyAdvancedControls();
-        m_view.SetVisibleControls(false, -1);
-        ResetVideoMessageCounter();
-        // The robot-connect window is left alone here: an automatic reconnection shows a new
-        // one, and a failed session's outcome makes one when there is none.
-    };
-    frame.resetStep = [this] { m_videoProgram->ResetStep(); };
-    frame.resetControllerBlackboard = [] {
-        if (auto controller = theApp.m_kzController.Get()) {
-            controller->ResetBlackboard();
-            QX_LOG("%s", "Robot controller's Blackboard reset for the next session.");
-        }
-    };
-    frame.clearKeepAliveFlags = [] { ClearPluginReminderFlags(); };
-    frame.saveUserPreferences = [] { g_userPreferences.save(); };
-    frame.startLogoutTimer = [this] { m_view.startLogoutTimer(); };
-    // A connect-window object whose window was never made (a failed session's outcome) does
-    // not count: the reconnection's cancel reaches the page only through a made window.
-    frame.showRobotConnectWindow = [] {
-        ContactListWindow* window = GetContactListWindow();
-        if (!window) return;
-        RobotConnectWindow* dialog = window->GetConnectDialog();
-        if (!dialog || !dialog->GetSelfCwnd() || !dialog->GetSelfCwnd()->GetSafeHwnd())
-            window->ShowRobotConnectWindow();
-    };
-    frame.showConnectionFailed = [](const SessionResult& result) {
-        ContactListWindow* window = GetContactListWindow();
-        if (!window) return;
-        if (!window->GetConnectDialog()) window->ResetRobotConnectWindow();
-        if (RobotConnectWindow* dialog = window->GetConnectDialog()) {
-            OutboundConnectionResult outcome;
-            static_cast<ConnectionResultBase&>(outcome) = result;
-            dialog->OnConnectionFailed(outcome, "Back");
-            dialog->UpdateDialog();
-        }
-    };
-    frame.maybeShowUpdateDialog = [this] { MaybeShowUpdateDialog(); };
-    frame.checkUnsavedMedia = [] {
-        CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
-    };
-    frame.ReportUnconnected();
-    return frame;
-}
-
-VideoProgramMessages::Frame MainFrame::MakeVideoProgramFrame() {
-    VideoProgramMessages::Frame frame;
-    frame.controller = [] { return theApp.m_kzController.Get(); };
-    frame.inSession = [this] { return m_inSession; };
-    frame.videoWindowRect = [] {
+VideoProgramMessages::Links MainFrame::MakeVideoProgramLinks() {
+    VideoProgramMessages::Links links;
+    links.controller = [] { return theApp.m_kzController.Get(); };
+    links.videoWindowRect = [] {
         RECT rect{};
         if (HWND video = QxApps::FindWindowA(4, false)) ::GetWindowRect(video, &rect);
         return rect;
     };
-    frame.dualVideo = [this] { return m_view.GetDualVideo(); };
-    frame.alternateInterface = [this] { return m_view.GetAlternateInterface(); };
-    frame.dualVideoCamera = [] { return panel_steps::DualVideoCamera(); };
-    frame.boxZoomAllowed = [](bool secondary) {
-        return theApp.GetFarrowby().AllowBoxZoomRectangle(secondary);
-    };
-    frame.zoomScrollAllowed = [](bool secondary) {
-        return theApp.GetFarrowby().AllowZoomScroll(secondary);
-    };
-    // The camera of the dual video's active view; the main one otherwise.
-    frame.videoZoomAbove98 = [] {
-        return theApp.GetFarrowby().GetCameraZoom(1, panel_steps::DualVideoCamera()) > 98;
-    };
-    frame.startTimer = [this](UINT_PTR id, UINT ms) { SetTimer(id, ms, nullptr); };
-    frame.setAltInterfaceAllowed = [](bool allowed) {
-        theApp.SetAltInterfaceAllowed(allowed, false);
-    };
-    frame.frameCode = [this](int code, int value) { OnVideoProgramFrameCode(code, value); };
-    frame.networkManagement = [] { return theApp.m_mervalt.Get(); };
-    frame.videoProgram = [] {
+    links.videoProgram = [] {
         VideoProgramIdentity program;
         program.window = QxApps::FindWindowA(4, false);
         if (program.window) GetWindowThreadProcessId(program.window, &program.processId);
         return program;
     };
-    // The audio/video wizard and the local video-device list (message 52, error code 16).
-    av_wizard::LinkVideoProgram(frame);
-    frame.engineShuttingDown = [] { return theApp.GetFarrowby().IsShuttingDown(); };
-    frame.runInMainFrame = [](const std::string& script) {
-        CefRefPtr<VixaCefSimpleHandler> handler = theApp.GetMainBrowserHandler();
-        CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
-        if (!browser) return false;
-        CefRefPtr<CefFrame> main = browser->GetMainFrame();
-        if (!main) return false;
-        main->ExecuteJavaScript(script, main->GetURL(), 0);
-        return true;
+    links.setAltInterfaceAllowed = [](bool allowed) {
+        theApp.SetAltInterfaceAllowed(allowed, false);
     };
-    frame.selectStrokeImage = [](const std::string& path) {
+    links.networkManagement = [] { return theApp.m_mervalt.Get(); };
+    // The audio/video wizard and the local video-device list (message 52, error code 16).
+    av_wizard::LinkVideoProgram(links);
+    links.selectStrokeImage = [](const std::string& path) {
         using namespace advanced_controls;
         if (auto* tab = FindTabAs<StrokeEntryDlg>(kStrokeImagesTab)) tab->SelectImageByPath(path);
     };
-    frame.ReportUnconnected();
-    return frame;
+    links.ReportUnconnected();
+    return links;
 }
 
 // The video program's codes that act on the frame, the view and the main browser.

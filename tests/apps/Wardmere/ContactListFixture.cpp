@@ -37,7 +37,7 @@ void ContactListFixture::SetUp() {
     UiDispatcher::SetUiThread(GetCurrentThreadId());
     m_frame.links.mainFrame = m_frame.GetSafeHwnd();
     m_frame.links.page = m_page;
-    m_frame.links.contactListWindow = [] { return GetContactListWindow(); };
+    m_frame.links.view = &m_frame.view;
 
     ContactListWindow::Dependencies deps;
     deps.page = m_page;

@@ -27,6 +27,7 @@
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "mfc/Wnd.h"
+#include "tests/apps/Wardmere/RecordingSessionView.h"
 #include "win32/Clock.h"
 #include "win32/Window.h"
 
@@ -73,6 +74,7 @@ public:
 class TestFrame : public CWnd {
 public:
     ConnectionFrameState state;
+    RecordingSessionView view;
     ConnectionFrameLinks links;
     std::vector<WPARAM> loginFlows;
 

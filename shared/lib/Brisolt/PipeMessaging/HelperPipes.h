@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Anvelle/Logger.h"
 #include "Brisolt/QxApps.h"
 #include "shared/lib/Brisolt/PipeMessaging/MessagingClient.h"
 
@@ -42,4 +43,11 @@ public:
             request, std::vector<std::uint8_t>(pid.begin(), pid.end()));
     }
     using MessagingClient<LogMonPipe>::SendCommandAsync;
+
+    // A session event for the log monitor. The notice is advisory (the session goes on without
+    // a monitor), so a request that could not be queued is only logged.
+    static void NotifySessionEvent(LogMonPipe::Request request) {
+        if (!SendCommandAsync(request))
+            QX_LOG("WARNING: log-monitor request %d was not sent.", static_cast<int>(request));
+    }
 };

@@ -328,8 +328,7 @@ TEST_F(ConnectionTest, TheEndOfASessionRunsItsStepsInOrder) {
     m_frame.links.resetRobotState = step("robot state");
     m_frame.links.stopStethoscopeSession = step("stethoscope");
     m_frame.links.leaveAltInterfaceQuietly = step("alt interface");
-    m_frame.links.leaveViewModes = step("view modes");
-    m_frame.links.leaveFullScreenAndThumbnail = step("full screen");
+    m_frame.view.log = [&steps](const std::string& line) { steps.push_back(line); };
     m_frame.links.onDisconnect = [&](const SessionResult& r) {
         steps.push_back("disconnect " + std::to_string(r.resultCode));
     };

@@ -25,6 +25,7 @@
 #include "sharedportable/SensorSystemKZ.h"
 #include "tests/apps/Wardmere/FakeStethoscope.h"
 #include "tests/apps/Wardmere/RecordingOutputs.h"
+#include "tests/apps/Wardmere/RecordingSessionView.h"
 #include "tests/support/NullCallbacks.h"
 #include "tests/support/TempProductRoot.h"
 
@@ -94,27 +95,23 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
     connected.remoteHostType = 4;
     connected.loginData = "<login><hasBattery>1</hasBattery></login>";
     GallwentTestControl::InjectOutboundConnectionResult(connected);
-    OutboundConnectionResult result = callbacks->Wait(callbacks->outbound);
+    RecordingSessionView view([](const std::string&) {});
+    view.connection = callbacks->Wait(callbacks->outbound);
     ASSERT_TRUE(Gallwent::Inst().IsConnected());
 
-    SessionController::Frame frame;
-    frame.outboundResult = [&result]() -> OutboundConnectionResult& { return result; };
-    frame.takeConnectionDom = [&result] {
-        auto dom = std::make_unique<QxDOM>();
-        dom->parseText(result.loginData);
-        return dom;
-    };
-    frame.robotState = [&robotState] { return robotState; };
-    frame.initializeRobotState = [&robotState](int) {
-        robotState = std::make_shared<RobotState>();
-    };
-    frame.publishRobotConfig = [&published](const QxRobotConfig& c) { published.Publish(c); };
+    SessionController::Application app;
+    app.robotState = [&robotState] { return robotState; };
+    app.initializeRobotState = [&robotState](int) { robotState = std::make_shared<RobotState>(); };
     media_engine::Parts parts(engine, recorded.Outputs());
     parts.controller = [&controller] { return controller; };
     parts.redrawMainView = [] {};
     parts.clearVideoDevices = [] {};
-    SessionController session(frame, recorded.Outputs(), parts, config, taskLog,
-                              stethoscope.Access());
+    VideoProgramMessages::Links videoLinks;
+    videoLinks.controller = [&controller] { return controller; };
+    VideoProgramMessages video(view, videoLinks, engine, recorded.Outputs(), stethoscope.Access());
+    // The SIP thread's handlers read the configuration each step of the start publishes.
+    SessionController session(view, app, recorded.Outputs(), parts, config, published, video,
+                              taskLog, stethoscope.Access());
     // The robot reports its battery on the SIP thread while the session start rewrites the
     // configuration on this one (a data race under ThreadSanitizer if the handlers read it).
     ASSERT_TRUE(GallwentTestControl::InjectRobotMessage(
@@ -129,7 +126,7 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
         } while (!started);
     });
     while (reports == 0) std::this_thread::yield();
-    session.FarrowbyStartup(nullptr, nullptr);
+    session.FarrowbyStartup(SessionStart{}, nullptr, nullptr);
     started = true;
     robot.join();
     EXPECT_TRUE(config.hasBattery()) << "read from the login data";
@@ -138,9 +135,6 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
     robot_control::OnHeadMoveMessage(robot_control::PackDouble(2),
                                      static_cast<LPARAM>(robot_control::PackDouble(-1)), 0, false,
                                      engine);
-    VideoProgramMessages::Frame videoFrame;
-    videoFrame.controller = [&controller] { return controller; };
-    VideoProgramMessages video(videoFrame, recorded.Outputs(), stethoscope.Access());
     video.OnFromVideoMessage(54, 200);
     ASSERT_TRUE(GallwentTestControl::WaitForSentCommands(3, 5s));
     const auto lines = GallwentTestControl::SentLines();

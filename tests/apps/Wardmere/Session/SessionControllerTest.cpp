@@ -13,21 +13,41 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/Jandrel.h"
 #include "Mervalt/Mervalt.h"
+#include "apps/Wardmere/Contacts/ContactListPage.h"
+#include "apps/Wardmere/Contacts/ContactListWindowSlot.h"
+#include "apps/Wardmere/Contacts/RobotConnectWindow.h"
 #include "apps/Wardmere/Core/PageRequests.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/Foundation/UIManager.h"
 #include "apps/Wardmere/RobotControl/KZController.h"
 #include "apps/Wardmere/RobotControl/RobotMessageHandlers.h"
 #include "apps/Wardmere/Session/SessionController.h"
 #include "apps/Wardmere/Session/SessionHistory.h"
+#include "apps/Wardmere/Session/SharedRobotConfig.h"
 #include "apps/Wardmere/Session/UserTaskLog.h"
+#include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/FakeStethoscope.h"
 #include "tests/apps/Wardmere/RecordingOutputs.h"
+#include "tests/apps/Wardmere/RecordingSessionView.h"
 #include "tests/support/NullCallbacks.h"
 #include "tests/support/TempProductRoot.h"
 #include "win32/Clock.h"
 
 namespace {
+
+// The main page as the contact-list window's robot-connect window runs its scripts on it.
+struct ScriptRecordingPage : ContactListPage {
+    bool RunScript(const std::string& script) override {
+        scripts.push_back(script);
+        return true;
+    }
+    bool RaiseEvent(const std::string&, const Json::Value&) override { return true; }
+    bool RaiseEvent(const std::string&) override { return true; }
+    std::string CurrentUrl() override { return ""; }
+    bool LoadUrl(const std::string&) override { return false; }
+    std::vector<std::string> scripts;
+};
 
 TEST(SessionTiming, SessionDurationTable) {
     struct Case {
@@ -74,29 +94,31 @@ protected:
         result.sipSessionId = "sess-1";
         result.sessionType = 1;
         result.remoteHostType = 4;
-        frame.outboundResult = [this]() -> OutboundConnectionResult& { return result; };
-        frame.robotState = [this] { return robotState; };
-        frame.initializeRobotState = [this](int type) {
+        app.robotState = [this] { return robotState; };
+        app.initializeRobotState = [this](int type) {
             initializedType = type;
             robotState = std::make_shared<RobotState>();
         };
-        frame.userName = [] { return std::string("nurse, ann"); };
-        frame.connectedDeviceDisplayName = [] { return std::string("Vita"); };
-        frame.setViewTimer = [this](UINT_PTR id, UINT ms) {
-            log("setTimer " + std::to_string(id) + " " + std::to_string(ms));
-        };
-        frame.killViewTimer = [this](UINT_PTR id) { log("killTimer " + std::to_string(id)); };
-        frame.startLogoutTimer = [this] { log("logoutTimer"); };
-        frame.showRobotConnectWindow = [this] { log("robotConnectWindow"); };
-        frame.showConnectionFailed = [this](const SessionResult&) { log("connectionFailed"); };
-        frame.setInSession = [this](bool on) {
-            log(std::string("inSession ") + (on ? "true" : "false"));
-        };
-        frame.checkUnsavedMedia = [this] { log("unsavedMedia"); };
+        start.userName = "nurse, ann";
     }
     void TearDown() override {
+        DestroyContactListWindow();
         UserTaskLog::SetClockForTests(nullptr);
         GallwentTestControl::Reset();
+    }
+    // The view's contact-list window, where a session's end shows a reconnection or a failure.
+    ContactListWindow& MakeContactList() {
+        GallwentTestControl::SetSipSideAvailable(true);  // the window lists the SIP side's contacts
+        EXPECT_TRUE(listView.CreateEx(0, nullptr, "View", WS_OVERLAPPED, CRect(0, 0, 800, 600),
+                                      nullptr, 0));
+        EXPECT_TRUE(listFrame.CreateEx(0, nullptr, "Frame", WS_OVERLAPPED, CRect(0, 0, 800, 600),
+                                       nullptr, 0));
+        ContactListWindow::Dependencies deps;
+        deps.page = page;
+        deps.mainFrame = listFrame.GetSafeHwnd();
+        deps.localContactsFile = root.Path() / "LocalSipContacts.xml";
+        EXPECT_TRUE(CreateContactListWindow(&listView, ui, nullptr, deps));
+        return *GetContactListWindow();
     }
     void log(const std::string& line) {
         std::lock_guard lock(recorded.mutex);
@@ -107,8 +129,8 @@ protected:
         parts.controller = [this] { return controller; };
         parts.redrawMainView = [] {};
         parts.clearVideoDevices = [] {};
-        return SessionController(frame, recorded.Outputs(), parts, config, taskLog,
-                                 stethoscope.Access());
+        return SessionController(view, app, recorded.Outputs(), parts, config, published,
+                                 videoProgram, taskLog, stethoscope.Access());
     }
     static void SetSystemIni(const std::string& key, const std::string& value) {
         IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, value);
@@ -116,10 +138,18 @@ protected:
 
     TempProductRoot root;
     std::time_t now = 1700000000;
-    OutboundConnectionResult result;
-    SessionController::Frame frame;
     RecordingOutputs recorded;
+    RecordingSessionView view{[this](const std::string& line) { log(line); }};
+    OutboundConnectionResult& result = view.connection;
+    SessionController::Application app;
+    SessionStart start;
+    SharedRobotConfig published;
+    std::shared_ptr<ScriptRecordingPage> page = std::make_shared<ScriptRecordingPage>();
+    CWnd listView;
+    CWnd listFrame;
+    UIManager ui;
     Farrowby engine;
+    VideoProgramMessages videoProgram{view, {}, engine, recorded.Outputs(), {}};
     std::shared_ptr<KZController> controller = std::make_shared<KZController>();
     QxRobotConfig config;
     UserTaskLog taskLog;
@@ -131,7 +161,7 @@ protected:
 TEST_F(SessionControllerTest, StartOfATypeFourSession) {
     SessionController session = Make();
     RECT first{0, 0, 640, 480}, second{640, 0, 1280, 480};
-    EXPECT_EQ(session.FarrowbyStartup(&first, &second), 0);
+    EXPECT_EQ(session.FarrowbyStartup(start, &first, &second), 0);
     EXPECT_EQ(GallwentTestControl::SentLines(),
               std::vector<std::string>{"enableFeature heartbeat true"});
     EXPECT_EQ(initializedType, 4);
@@ -139,8 +169,10 @@ TEST_F(SessionControllerTest, StartOfATypeFourSession) {
     EXPECT_TRUE(taskLog.IsOpen());
     const auto& events = recorded.events;
     ASSERT_FALSE(events.empty());
+    // Named after the configuration the start filled (type 4 without login data: no model).
     EXPECT_EQ(events[0], (std::pair<std::string, std::string>{
-                             "/connected-robot-service/set-connected-robot-type", "\"Vita\""}));
+                             "/connected-robot-service/set-connected-robot-type", "\"GENERIC\""}));
+    EXPECT_EQ(published.Read().getRemoteType(), 4) << "published for the SIP thread";
     ASSERT_EQ(engine.CallsNamed("Initialize").size(), 1u);
     const auto station = engine.LastStationInit();
     EXPECT_EQ(station.secondMask, 0x20u);
@@ -172,18 +204,13 @@ TEST_F(SessionControllerTest, VideoIniKeysAndTheEkoGainAtStartAndEnd) {
         return std::vector<NetworkAdapter>{{"wlan0", NetworkAdapter::kWireless, true, false}};
     });
     ASSERT_TRUE(network->Initialize(0, 1000));
-    frame.networkManagement = [network] { return network; };
-    frame.mainBrowserWindowHandle = [] { return std::optional<long long>(-5); };
+    app.networkManagement = [network] { return network; };
+    start.mainBrowserWindowHandle = -5;
     stethoscope.current = std::make_shared<FakeStethoscope>(SessionStethoscope::kEko);
     config.setEkoDefaultGain(7);
     result.loginData = "<login><ekoDefaultGain>9</ekoDefaultGain></login>";
-    frame.takeConnectionDom = [this] {
-        auto dom = std::make_unique<QxDOM>();
-        dom->parseText(result.loginData);
-        return dom;
-    };
     SessionController session = Make();
-    session.FarrowbyStartup(nullptr, nullptr);
+    session.FarrowbyStartup(start, nullptr, nullptr);
     const auto video = IniUtils::IniFile::GetVideoIniPath();
     auto read = [&video](const std::string& key) {
         std::string value;
@@ -213,7 +240,7 @@ TEST_F(SessionControllerTest, TheMediaEngineGetsTheSipSidesRelay) {
     turn.domain = "turn.example";
     turn.userName = "u";
     GallwentTestControl::SetTurnServerInfo(turn);
-    Make().FarrowbyStartup(nullptr, nullptr);
+    Make().FarrowbyStartup(start, nullptr, nullptr);
     const auto sip = engine.LastCommonInit().sipInitParams;
     ASSERT_TRUE(sip);
     EXPECT_EQ(sip->turnDomain, "turn.example");
@@ -222,7 +249,7 @@ TEST_F(SessionControllerTest, TheMediaEngineGetsTheSipSidesRelay) {
 
 TEST_F(SessionControllerTest, HeartbeatSwitchAndRobotTypesWithoutIt) {
     SetSystemIni("HeartbeatEnabled", "0");
-    Make().FarrowbyStartup(nullptr, nullptr);
+    Make().FarrowbyStartup(start, nullptr, nullptr);
     EXPECT_EQ(GallwentTestControl::SentLines(),
               std::vector<std::string>{"enableFeature heartbeat false"});
     EXPECT_EQ(std::count(recorded.log.begin(), recorded.log.end(), "setTimer 13 30000"), 0);
@@ -230,12 +257,12 @@ TEST_F(SessionControllerTest, HeartbeatSwitchAndRobotTypesWithoutIt) {
         GallwentTestControl::ClearSentCommands();
         result.remoteHostType = type;
         taskLog.CloseEntry(nullptr);
-        Make().FarrowbyStartup(nullptr, nullptr);
+        Make().FarrowbyStartup(start, nullptr, nullptr);
         EXPECT_TRUE(GallwentTestControl::SentLines().empty()) << type;
     }
     result.sessionType = 3;  // not a session the station runs
     engine.ClearCalls();
-    Make().FarrowbyStartup(nullptr, nullptr);
+    Make().FarrowbyStartup(start, nullptr, nullptr);
     EXPECT_TRUE(engine.CallsNamed("Initialize").empty());
 }
 
@@ -279,8 +306,9 @@ TEST_F(SessionControllerTest, FirstHeartbeatSendsTheTransportRobotsAudioDefault)
 }
 
 TEST_F(SessionControllerTest, DisconnectRunsInOrderAndLeavesOneTaskLogLine) {
+    ContactListWindow& contactList = MakeContactList();
     SessionController session = Make();
-    session.FarrowbyStartup(nullptr, nullptr);
+    session.FarrowbyStartup(start, nullptr, nullptr);
     recorded.log.clear();
     now += 3909;  // 1 h 5 min 9 s
     ASSERT_TRUE(Gallwent::Inst().Start(std::make_shared<testing_support::NullSessionCallbacks>(), 0,
@@ -299,12 +327,14 @@ TEST_F(SessionControllerTest, DisconnectRunsInOrderAndLeavesOneTaskLogLine) {
         "killTimer 26",
         "logoutTimer",
         "event:/notifications/removeNotification 65",
-        "call:onDisconnected( true, false );",
-        "robotConnectWindow"};
+        "call:onDisconnected( true, false );"};
     std::vector<std::string> seen;
     for (const auto& line : recorded.log)
         if (line.rfind("event:/media-engine", 0) != 0) seen.push_back(line);
     EXPECT_EQ(seen, expected);
+    // The reconnection shows the robot-connect window.
+    ASSERT_TRUE(contactList.GetConnectDialog());
+    EXPECT_TRUE(contactList.GetConnectDialog()->GetSelfCwnd()->GetSafeHwnd());
     EXPECT_EQ(engine.CallsNamed("ShutDown").back().args, std::vector<std::string>{"true"});
     EXPECT_FALSE(taskLog.IsOpen());
 
@@ -323,22 +353,27 @@ TEST_F(SessionControllerTest, DisconnectRunsInOrderAndLeavesOneTaskLogLine) {
 }
 
 TEST_F(SessionControllerTest, EndedByTheRemoteUserShowsNoRetry) {
+    ContactListWindow& contactList = MakeContactList();
     SessionController session = Make();
+    const auto connectionFailed = [this] {
+        for (const std::string& script : page->scripts)
+            if (script.rfind("connectingToRobotError(", 0) == 0) return true;
+        return false;
+    };
     SessionResult ended;
     ended.resultCode = 53;
     session.OnDisconnect(ended);
     EXPECT_NE(
         std::find(recorded.log.begin(), recorded.log.end(), "call:onDisconnected( false, false );"),
         recorded.log.end());
-    EXPECT_EQ(std::find(recorded.log.begin(), recorded.log.end(), "connectionFailed"),
-              recorded.log.end());
+    EXPECT_FALSE(connectionFailed());
+    EXPECT_FALSE(contactList.GetConnectDialog());
     ended.resultCode = 3;
     session.OnDisconnect(ended);
     EXPECT_NE(
         std::find(recorded.log.begin(), recorded.log.end(), "call:onDisconnected( false, true );"),
         recorded.log.end());
-    EXPECT_NE(std::find(recorded.log.begin(), recorded.log.end(), "connectionFailed"),
-              recorded.log.end());
+    EXPECT_TRUE(connectionFailed());
 }
 }  // namespace
 

@@ -2,13 +2,16 @@
 
 #include "Brisolt/IniUtils.h"
 #include "Elsmere/Elsmere.h"
+#include "Farrowby/Farrowby.h"
 #include "Gallwent/GallwentTestControl.h"
 #include "Jandrel/JandrelMessages.h"
 #include "apps/Wardmere/RobotControl/KZController.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/FakeStethoscope.h"
 #include "tests/apps/Wardmere/RecordingOutputs.h"
+#include "tests/apps/Wardmere/RecordingSessionView.h"
 #include "tests/support/TempProductRoot.h"
 #include "win32/Window.h"
 
@@ -26,26 +29,23 @@ protected:
         GallwentTestControl::SetConnected(true, 1);
         Jandrel::ClearRecorded();
         ASSERT_TRUE(controller->Start());
-        frame.controller = [this] { return controller; };
-        frame.inSession = [] { return true; };
-        frame.videoWindowRect = [] { return RECT{0, 0, 640, 480}; };
-        frame.videoProgram = [this] { return VideoProgramIdentity{videoWindow, kVideoPid}; };
-        frame.runInMainFrame = [this](const std::string& script) {
-            scripts.push_back(script);
-            return true;
-        };
-        frame.selectStrokeImage = [this](const std::string& name) { strokes.push_back(name); };
-        frame.addVideoDevice = [this](int index, const std::string& name) {
+        LastOutboundConnection::Store(OutboundConnectionResult{});
+        links.controller = [this] { return controller; };
+        links.videoWindowRect = [] { return RECT{0, 0, 640, 480}; };
+        links.videoProgram = [this] { return VideoProgramIdentity{videoWindow, kVideoPid}; };
+        links.selectStrokeImage = [this](const std::string& name) { strokes.push_back(name); };
+        links.addVideoDevice = [this](int index, const std::string& name) {
             devices.push_back("add " + std::to_string(index) + " " + name);
         };
-        frame.removeVideoDevice = [this](int index, const std::string& name) {
+        links.removeVideoDevice = [this](int index, const std::string& name) {
             devices.push_back("remove " + std::to_string(index) + " " + name);
         };
-        frame.pluriSenceSession = [this] { return pluriSence; };
-        frame.zoomScrollAllowed = [](bool) { return true; };
-        frame.startTimer = [this](UINT_PTR id, UINT ms) { timers.push_back(id * 1000 + ms); };
+        engine.SimulateZoomScrollAllowed(true);
     }
-    void TearDown() override { GallwentTestControl::Reset(); }
+    void TearDown() override {
+        LastOutboundConnection::Store(OutboundConnectionResult{});
+        GallwentTestControl::Reset();
+    }
 
     std::vector<std::string> Lines(std::size_t n) {
         EXPECT_TRUE(GallwentTestControl::WaitForSentCommands(n, 5s));
@@ -57,20 +57,21 @@ protected:
     }
     VideoProgramMessages& messages() {
         if (!m_messages)
-            m_messages = std::make_unique<VideoProgramMessages>(frame, recorded.Outputs(),
-                                                                stethoscope.Access());
+            m_messages = std::make_unique<VideoProgramMessages>(
+                view, links, engine, recorded.Outputs(), stethoscope.Access());
         return *m_messages;
     }
 
     static constexpr DWORD kVideoPid = 4242;
     HWND videoWindow = Handle(kVideoPid, 7);
     std::shared_ptr<KZController> controller = std::make_shared<KZController>();
-    VideoProgramMessages::Frame frame;
+    RecordingSessionView view;
+    VideoProgramMessages::Links links;
+    Farrowby engine;
     RecordingOutputs recorded;
     FakeStethoscopeAccess stethoscope;
-    std::vector<std::string> scripts, strokes, devices;
-    std::vector<UINT_PTR> timers;
-    bool pluriSence = false;
+    std::vector<std::string>& scripts = view.mainFrameScripts;
+    std::vector<std::string> strokes, devices;
     std::unique_ptr<VideoProgramMessages> m_messages;
 };
 
@@ -91,7 +92,9 @@ TEST_F(VideoProgramMessagesTest, CameraListAndStrokeImageStillWork) {
     const std::string removed = std::string("\x00\x02", 2) + "USB Cam";
     EXPECT_EQ(CopyData(videoWindow, kVideoPid, 52, added), 1);
     EXPECT_EQ(CopyData(videoWindow, kVideoPid, 52, removed), 1);
-    pluriSence = true;
+    LastOutboundConnection::Update([](OutboundConnectionResult& result) {
+        result.spPluriSenceInfo = std::make_shared<SipPluriSenceInfo>();  // a multi-party session
+    });
     EXPECT_EQ(CopyData(videoWindow, kVideoPid, 52, added), 1);
     EXPECT_EQ(devices, (std::vector<std::string>{"add 2 USB Cam", "remove 2 USB Cam"}));
     EXPECT_EQ(CopyData(videoWindow, kVideoPid, 71, "stroke3.png"), 0);
@@ -102,13 +105,13 @@ TEST_F(VideoProgramMessagesTest, CameraListAndStrokeImageStillWork) {
 
 TEST_F(VideoProgramMessagesTest, AnOpenWizardGetsTheCamerasAndTheErrorOtherwiseTheSessionEnds) {
     ElsmereCEF wizard;
-    frame.wizardShowing = [&wizard] { return wizard.IsShowing(); };
-    frame.wizardActive = [&wizard] { return wizard.IsWizardActive() != 0; };
-    frame.wizardError = [&wizard](const std::string& text) {
+    links.wizardShowing = [&wizard] { return wizard.IsShowing(); };
+    links.wizardActive = [&wizard] { return wizard.IsWizardActive() != 0; };
+    links.wizardError = [&wizard](const std::string& text) {
         wizard.SetError(text, true, IElsmere::kRetryDevices, nullptr);
     };
-    frame.wizardAddCamera = [&wizard](int i, const std::string& n) { wizard.AddCamera(i, n); };
-    frame.wizardRemoveCamera = [&wizard](int i) { wizard.RemoveCamera(i); };
+    links.wizardAddCamera = [&wizard](int i, const std::string& n) { wizard.AddCamera(i, n); };
+    links.wizardRemoveCamera = [&wizard](int i) { wizard.RemoveCamera(i); };
     TempProductRoot root;
     IniUtils::WriteValue(IniUtils::IniFile::GetVideoIniPath(), "Setup", "ErrorText",
                          std::string("No camera"));
@@ -154,7 +157,7 @@ TEST_F(VideoProgramMessagesTest, PageCallsWheelAndSmallCodes) {
     // Two wheel steps of the second camera inside one timer period start timer 4 once.
     messages().OnFromVideoMessage(9, (1 << 16) | 120);
     messages().OnFromVideoMessage(9, (1 << 16) | 120);
-    EXPECT_EQ(timers, std::vector<UINT_PTR>{4050});
+    EXPECT_EQ(view.frameTimers, (std::vector<std::pair<UINT_PTR, UINT>>{{4, 50}}));
     messages().OnWheelTimer(4);
     EXPECT_EQ(Lines(1).size(), 1u);
     // Step property never below 0.

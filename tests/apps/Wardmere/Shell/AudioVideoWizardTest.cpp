@@ -22,6 +22,7 @@
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/FakeStethoscope.h"
 #include "tests/apps/Wardmere/RecordingOutputs.h"
+#include "tests/apps/Wardmere/RecordingSessionView.h"
 #include "tests/support/TempProductRoot.h"
 #include "win32/Window.h"
 
@@ -340,13 +341,15 @@ TEST_F(AudioVideoWizardTest, TheVideoProgramsNoticesGoToTheWizardOrTheDeviceList
     auto setup = std::make_shared<AudioVideoSetup>(links);
     theApp.SetAudioVideoSetup(setup);
 
-    VideoProgramMessages::Frame videoFrame;
-    av_wizard::LinkVideoProgram(videoFrame);
+    VideoProgramMessages::Links videoLinks;
+    av_wizard::LinkVideoProgram(videoLinks);
     const HWND videoWindow = reinterpret_cast<HWND>((std::uintptr_t{4242} << 32) | 7);
-    videoFrame.videoProgram = [videoWindow] { return VideoProgramIdentity{videoWindow, 4242}; };
+    videoLinks.videoProgram = [videoWindow] { return VideoProgramIdentity{videoWindow, 4242}; };
     RecordingOutputs recorded;
     FakeStethoscopeAccess stethoscope;
-    VideoProgramMessages messages(videoFrame, recorded.Outputs(), stethoscope.Access());
+    RecordingSessionView sessionView;
+    VideoProgramMessages messages(sessionView, videoLinks, theApp.GetFarrowby(), recorded.Outputs(),
+                                  stethoscope.Access());
     auto notice = [&](const std::string& text) {
         COPYDATASTRUCT data = Jandrel::MakeBufferMessage(52, text);
         return messages.OnCopyData(videoWindow, 4242, &data);
