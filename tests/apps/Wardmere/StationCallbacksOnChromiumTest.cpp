@@ -339,6 +339,17 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressB
         return r.kind == "application" && r.value["index"] == 0;
     })) << observer.Text()
         << Log();
+    // The registrar's applications reached the page after the sign-in, listed by name.
+    EXPECT_TRUE(observer.WaitFor([](const FrontEndReport& r) {
+        return r.kind == "event" &&
+               r.value["path"] == "/healthcareApplication/registerApplication" &&
+               r.value["value"]["name"] == "Records";
+    }));
+    std::vector<std::string> registered;
+    for (const auto& value : EventValues("/healthcareApplication/registerApplication"))
+        registered.push_back(value["name"].asString() + " " + value["url"].asString());
+    EXPECT_EQ(registered, (std::vector<std::string>{"Chart " + applications.ChartUrl(),
+                                                    "Records " + applications.RecordsUrl()}));
     const std::string chart = Target("iframe", applications.ChartUrl());
     ASSERT_FALSE(chart.empty()) << Log();
 
