@@ -90,4 +90,8 @@ void SetContactList(const SipContactList& contacts) {
     if (auto model = SipModel()) model->m_model.sipContactList.Set(contacts);
 }
 
+void SetSipUserSettings(std::shared_ptr<SipUserSettings> settings) {
+    if (auto model = SipModel()) model->m_model.sipUserSettings.Set(std::move(settings));
+}
+
 }  // namespace GallwentRemoteSide

@@ -1,6 +1,6 @@
 #pragma once
 // What the network tells the simulated manager: robot messages, connection outcomes, the end
-// of a session, registration and the contact list. The registrar link delivers them for the
+// of a session, registration, the user's provisioned settings and the contact list. The registrar link delivers them for the
 // running program, the test control for tests; either way they reach the station as the real
 // library would deliver them, on the library's own thread.
 
@@ -26,6 +26,9 @@ void DeliverSessionDone(const SessionResult& result);
 // reach the model even while a test hides the SIP side from the station.
 void SetRegistered(bool registered);
 void SetContactList(const SipContactList& contacts);
+// The signed-in user's provisioned settings (empty: none), as the registrar hands them over
+// with the registration; observers are notified.
+void SetSipUserSettings(std::shared_ptr<SipUserSettings> settings);
 
 // The manager's callback object (empty before it was started with one).
 std::shared_ptr<Gallwent::CallbackObject> CallbackObject();

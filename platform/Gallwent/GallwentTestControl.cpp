@@ -266,7 +266,7 @@ void SetRegistered(bool registered) {
 }
 
 void SetSipUserSettings(std::shared_ptr<SipUserSettings> settings) {
-    if (auto model = Model()) model->m_model.sipUserSettings.Set(std::move(settings));
+    GallwentRemoteSide::SetSipUserSettings(std::move(settings));
 }
 
 void SetContactList(const SipContactList& contacts) {

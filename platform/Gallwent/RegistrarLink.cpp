@@ -33,6 +33,66 @@ SipContactList ContactListFromJson(const Json::Value& entries) {
 
 namespace {
 
+// A field of the peer's object, or the record's default when it is absent or of another type:
+// a line from the registrar never throws inside the reader.
+void ReadField(const Json::Value& object, const char* name, bool& field) {
+    const Json::Value& value = object[name];
+    if (value.isBool()) field = value.asBool();
+}
+void ReadField(const Json::Value& object, const char* name, int& field) {
+    const Json::Value& value = object[name];
+    if (value.isInt()) field = value.asInt();
+}
+void ReadField(const Json::Value& object, const char* name, std::string& field) {
+    const Json::Value& value = object[name];
+    if (value.isString()) field = value.asString();
+}
+
+}  // namespace
+
+SipUserSettings UserSettingsFromJson(const Json::Value& settings) {
+    SipUserSettings record;
+    if (!settings.isObject()) return record;
+    ReadField(settings, "oemType", record.oemType);
+    ReadField(settings, "pluriSence", record.pluriSence);
+    ReadField(settings, "pluriSenceRole", record.pluriSenceRole);
+    ReadField(settings, "displayName", record.displayName);
+    ReadField(settings, "externalGuest", record.externalGuest);
+    ReadField(settings, "joiningPermissionRequired", record.joiningPermissionRequired);
+    ReadField(settings, "telestration", record.telestration);
+    ReadField(settings, "desktopSharing", record.desktopSharing);
+    ReadField(settings, "localRecord", record.localRecord);
+    ReadField(settings, "remoteRecord", record.remoteRecord);
+    ReadField(settings, "localSnapshot", record.localSnapshot);
+    ReadField(settings, "remoteSnapshot", record.remoteSnapshot);
+    ReadField(settings, "screenshot", record.screenshot);
+    ReadField(settings, "initialRemotePip", record.initialRemotePip);
+    ReadField(settings, "robotPipEnabled", record.robotPipEnabled);
+    ReadField(settings, "defaultMicMute", record.defaultMicMute);
+    ReadField(settings, "defaultVideoMute", record.defaultVideoMute);
+    ReadField(settings, "defaultGuestsCanBeHeardAndSeen", record.defaultGuestsCanBeHeardAndSeen);
+    ReadField(settings, "archivingEnabled", record.archivingEnabled);
+    ReadField(settings, "hostRoleRequest", record.hostRoleRequest);
+    const Json::Value& applications = settings["vuradicareApplications"];
+    if (!applications.isArray()) return record;
+    for (const Json::Value& entry : applications) {
+        if (!entry.isObject()) continue;
+        VuradicareApplication application;
+        ReadField(entry, "number", application.number);
+        ReadField(entry, "name", application.name);
+        ReadField(entry, "url", application.url);
+        ReadField(entry, "clientId", application.clientId);
+        ReadField(entry, "domainName", application.domainName);
+        ReadField(entry, "loadInDefaultBrowser", application.loadInDefaultBrowser);
+        ReadField(entry, "preload", application.preload);
+        ReadField(entry, "isDefault", application.isDefault);
+        record.vuradicareApplications.push_back(std::move(application));
+    }
+    return record;
+}
+
+namespace {
+
 std::string SocketPath() {
     const char* path = std::getenv(kSocketVariable);
     return path ? path : "";
@@ -48,6 +108,9 @@ std::string ToLine(const Json::Value& value) {
 void Deliver(const Json::Value& message) {
     const std::string op = message["op"].asString();
     if (op == "registered") {
+        if (message["settings"].isObject())
+            GallwentRemoteSide::SetSipUserSettings(
+                std::make_shared<SipUserSettings>(UserSettingsFromJson(message["settings"])));
         GallwentRemoteSide::SetContactList(ContactListFromJson(message["contacts"]));
         GallwentRemoteSide::SetRegistered(message["registered"].asBool());
     } else if (op == "connected") {

@@ -9,13 +9,20 @@
 // One compact JSON object per line; "op" names it.
 //   manager -> registrar                  registrar -> manager
 //   register {station}                    registered {registered, contacts: [{friendlyName,
-//   unregister                              officialName, presence}]}
+//   unregister                              officialName, presence}], settings (optional):
+//                                           the user's SipUserSettings, each field by its name,
+//                                           vuradicareApplications: [{number, name, url,
+//                                           clientId, domainName, loadInDefaultBrowser,
+//                                           preload, isDefault}]}
 //   connect {to}                          connected {code, remoteName, sessionId,
 //   line {text, type}                       remoteHostType, loginData} (code 1: connected)
 //   disconnect {code}                     message {name, arguments} (a robot message)
 //                                         session-done {code, remoteName}
 // What arrives is delivered through the simulation's remote side (GallwentRemoteSide.h), on the
-// library thread, exactly as the test control injects it.
+// library thread, exactly as the test control injects it. The settings of a "registered" line
+// are published before its registration status, as the real manager has the user's record by
+// the time it reports the registration (the sign-in reads it then). A line without settings
+// leaves the ones the manager has.
 
 #include <string>
 
@@ -44,5 +51,8 @@ void Close();
 // station's test control line uses the same shape. Every contact is one the fleet service
 // provisioned.
 SipContactList ContactListFromJson(const Json::Value& entries);
+// The user's settings of a "registered" line; a field that is missing or of another type keeps
+// the record's default, an application entry that is not an object is skipped.
+SipUserSettings UserSettingsFromJson(const Json::Value& settings);
 
 }  // namespace GallwentRegistrarLink

@@ -117,6 +117,14 @@ fetch('/report/functions', {method: 'POST', body: JSON.stringify({instance: 'oth
         m_changed.notify_all();
         return waiting;
     }
+    // The reports of the kind so far, in arrival order.
+    std::vector<FrontEndReport> Reports(const std::string& kind) {
+        std::lock_guard lock(m_mutex);
+        std::vector<FrontEndReport> found;
+        for (const auto& r : m_reports)
+            if (r.kind == kind) found.push_back(r);
+        return found;
+    }
     // Everything reported so far, a line each (for failure messages).
     std::string Text() {
         std::lock_guard lock(m_mutex);

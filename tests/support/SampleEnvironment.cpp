@@ -4,6 +4,13 @@
 // identity provider and the fleet service on 127.0.0.1 and the SIP registrar with its robots
 // on an owner-only socket under the root, until SIGTERM or SIGINT ends it.
 //
+// The sample user's SIP settings, healthcare applications included, come from
+// <root>/config/sample-sip-user-settings.json when it exists: one JSON object in the shape the
+// registrar hands over (platform/Gallwent/RegistrarLink.h), e.g.
+//   {"displayName": "Dr Clinician", "vuradicareApplications":
+//     [{"name": "Ward chart", "url": "http://127.0.0.1:8080/chart"}]}
+// Without the file the user has no settings and no applications.
+//
 // One per root: a second start finds the running one by its lock file, says so and exits 0,
 // leaving the running environment (its files and its registrar, whose one station stays
 // connected) untouched, so the second start can hand over to the running station.
@@ -16,7 +23,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <utility>
+
+#include <json/json.h>
 
 #include "Brisolt/IniUtils.h"
 #include "os/FileLock.h"
@@ -56,6 +67,27 @@ bool Prepare(const fs::path& root, const loopback::IdentityAndFleetPeer& peer,
                                            "DisableConnectionWizard", true);
 }
 
+// The sample user's SIP settings from the file, if there is one; false (with why) when the
+// file exists but holds no JSON object.
+bool ReadUserSettings(const fs::path& file, Json::Value& settings, std::string& why) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return true;
+    std::ifstream in(file);
+    if (!in) {
+        why = "it cannot be read";
+        return false;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (!reader->parse(text.data(), text.data() + text.size(), &settings, &why)) return false;
+    if (!settings.isObject()) {
+        why = "it holds no JSON object";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +120,15 @@ int main(int argc, char** argv) {
     const loopback::Certificate certificate;
     loopback::IdentityAndFleetPeer peer("sample-0001", kUser, &certificate);
     sample_fleet::Registrar registrar(root / "sip-registrar.sock", sample_fleet::SampleRobots());
+    const fs::path settingsFile = root / "config" / "sample-sip-user-settings.json";
+    Json::Value userSettings;
+    std::string why;
+    if (!ReadUserSettings(settingsFile, userSettings, why)) {
+        std::fprintf(stderr, "The sample user's SIP settings in %s are not usable: %s\n",
+                     settingsFile.c_str(), why.c_str());
+        return 1;
+    }
+    registrar.SetUserSettings(userSettings);
     if (!registrar.Listening()) {
         std::fprintf(stderr, "The sample SIP registrar cannot listen on %s.\n",
                      registrar.Socket().c_str());
@@ -107,6 +148,16 @@ int main(int argc, char** argv) {
         "identity provider signs that user in at once).\n",
         peer.ProviderHost().c_str(), peer.Origin().c_str(), registrar.Socket().c_str(),
         robots.c_str(), kUser);
+    std::string applications;
+    const auto text = [](const Json::Value& value) {
+        return value.isString() ? value.asString() : std::string();
+    };
+    for (const auto& application : std::as_const(userSettings)["vuradicareApplications"])
+        if (application.isObject())
+            applications += (applications.empty() ? "" : ", ") + text(application["name"]) + " (" +
+                            text(application["url"]) + ")";
+    if (!applications.empty())
+        std::printf("The sample user's healthcare applications: %s.\n", applications.c_str());
     std::fflush(stdout);
     int signal = 0;
     sigwait(&ending, &signal);

@@ -179,6 +179,7 @@ std::vector<std::string> Registrar::Handle(const std::string& line) {
             contact["presence"] = 1;
             answer["contacts"].append(contact);
         }
+        if (m_userSettings.isObject()) answer["settings"] = m_userSettings;
         answers.push_back(ToLine(answer));
     } else if (op == "unregister") {
         m_events.push_back("unregister");
@@ -328,6 +329,11 @@ bool Registrar::WaitForLine(const std::string& robot, const std::string& line,
             return std::find(lines.begin(), lines.end(), line) != lines.end();
         },
         bound);
+}
+
+void Registrar::SetUserSettings(const Json::Value& settings) {
+    std::lock_guard lock(m_mutex);
+    m_userSettings = settings;
 }
 
 bool Registrar::SetBattery(const std::string& robot, int level) {

@@ -11,6 +11,9 @@
 // ("enableFeature heartbeat true") until the session ends, and confirms a disconnection with
 // the end of the session. It serves one station: while one is connected, another is refused
 // (told it is not registered, then closed), so a second start never cuts the first one off.
+// A registering station also gets the user's SIP settings when the registrar has any
+// (SetUserSettings: the healthcare applications and the other fields of the record, as
+// platform/Gallwent/RegistrarLink.h names them); without them it gets none, as before.
 //
 // The test-control surface: what the registrar and each robot received, and the robot's
 // battery set from outside.
@@ -24,6 +27,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <json/json.h>
 
 namespace sample_fleet {
 
@@ -68,6 +73,9 @@ public:
     // The robot's battery level; in a session the robot reports it (and warns below the
     // near-critical level). False for an unknown robot.
     bool SetBattery(const std::string& robot, int level);
+    // The user's SIP settings handed to each station that registers from now on (an object;
+    // null: none).
+    void SetUserSettings(const Json::Value& settings);
 
 private:
     void Serve();
@@ -92,6 +100,7 @@ private:
     std::vector<Robot> m_robots;
     std::vector<std::vector<std::string>> m_lines;  // per robot
     std::vector<std::string> m_events;
+    Json::Value m_userSettings;  // null: none
     int m_session = -1;         // the robot in a session, or -1
     size_t m_sessionStart = 0;  // its lines before the session
     int m_sessions = 0;

@@ -1,5 +1,6 @@
 // The sample environment run.sh starts, as a program: a second start under the same root finds
-// the running one and leaves it alone (its registrar keeps the station it serves).
+// the running one and leaves it alone (its registrar keeps the station it serves); the sample
+// user's SIP settings of its configuration come with the registration.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "os/LocalSocket.h"
@@ -59,7 +61,11 @@ private:
 TEST(SampleEnvironment, ASecondStartFindsTheRunningOneAndLeavesItsStationConnected) {
     const fs::path root = fs::temp_directory_path() / ("wm-sample-" + std::to_string(getpid()));
     fs::remove_all(root);
-    fs::create_directories(root);
+    fs::create_directories(root / "config");
+    // The sample user's settings name a healthcare application.
+    std::ofstream(root / "config" / "sample-sip-user-settings.json")
+        << R"({"displayName": "Dr Sample", "vuradicareApplications": )"
+        << R"([{"name": "Ward chart", "url": "http://127.0.0.1:8080/chart"}]})";
     const std::string firstOut = (root / "first.txt").string();
     station_process::RunningStation first(SAMPLE_ENVIRONMENT_EXE, {root.string()}, {}, firstOut);
     ASSERT_TRUE(testing_support::WaitUntil(
@@ -75,7 +81,13 @@ TEST(SampleEnvironment, ASecondStartFindsTheRunningOneAndLeavesItsStationConnect
     RegistrarClient station(socket);
     ASSERT_TRUE(station.Connected());
     ASSERT_TRUE(station.Send(R"({"op":"register","station":"first"})"));
-    ASSERT_TRUE(station.Next("registered")["registered"].asBool());
+    const Json::Value registered = station.Next("registered");
+    ASSERT_TRUE(registered["registered"].asBool());
+    EXPECT_EQ(registered["settings"]["displayName"], "Dr Sample");
+    EXPECT_EQ(registered["settings"]["vuradicareApplications"][0]["url"],
+              "http://127.0.0.1:8080/chart");
+    EXPECT_NE(testing_support::ReadFile(firstOut).find("Ward chart (http://127.0.0.1:8080/chart)"),
+              std::string::npos);
     const std::string flags = testing_support::ReadFile(root / "config" / "sample-chromium-flags");
 
     // The second start says it found the running one and ends, changing nothing.

@@ -1,7 +1,8 @@
 // The station's browser policies as the real program meets them on headless Chromium: a snapshot
-// the page saves as a download, a healthcare application that asks for credentials (and a
-// person who cancels the prompt), and an identity provider that cannot be reached or whose
-// certificate no one trusts.
+// the page saves as a download, a server that asks for credentials (and a person who cancels the
+// prompt), an identity provider that cannot be reached or whose certificate no one trusts, and
+// the popups of a healthcare application (provisioned for the user by the sample registrar)
+// shown in the front end's frame.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,7 +12,9 @@
 #include "Anvelle/QXHBase64.h"
 #include "tests/apps/Wardmere/StationOnChromium.h"
 #include "tests/support/ClosedPort.h"
+#include "tests/support/DevToolsPort.h"
 #include "tests/support/FileText.h"
+#include "tests/support/SampleFleet.h"
 #include "win32/Constants.h"
 #include "win32/Window.h"
 
@@ -68,6 +71,53 @@ private:
     std::atomic<int> m_challenges{0}, m_secureRequests{0};
 };
 
+// Two healthcare applications, each on a loopback address of its own (the station tells
+// applications apart by host): "Chart", a plain page, and "Records", whose start page answers
+// 401 Basic and whose patient page is a plain page.
+class ApplicationServers {
+public:
+    ApplicationServers() {
+        m_chart.Get("/chart", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!doctype html><title>Chart</title>ward chart", "text/html");
+        });
+        m_records.Get("/records", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_challenges;
+            res.status = 401;
+            res.set_header("WWW-Authenticate", "Basic realm=\"records\"");
+            res.set_content("<!doctype html>denied", "text/html");
+        });
+        m_records.Get("/records/patient", [this](const httplib::Request&, httplib::Response& res) {
+            ++m_patientPages;
+            res.set_content("<!doctype html><title>Patient</title>patient", "text/html");
+        });
+        m_chartPort = m_chart.bind_to_any_port("127.0.0.2");
+        m_recordsPort = m_records.bind_to_any_port("127.0.0.3");
+        m_threads.emplace_back([this] { m_chart.listen_after_bind(); });
+        m_threads.emplace_back([this] { m_records.listen_after_bind(); });
+        while (!m_chart.is_running() || !m_records.is_running()) std::this_thread::yield();
+    }
+    ~ApplicationServers() {
+        m_chart.stop();
+        m_records.stop();
+        for (auto& thread : m_threads) thread.join();
+    }
+    std::string ChartUrl() const {
+        return "http://127.0.0.2:" + std::to_string(m_chartPort) + "/chart";
+    }
+    std::string RecordsUrl() const {
+        return "http://127.0.0.3:" + std::to_string(m_recordsPort) + "/records";
+    }
+    std::string RecordsPort() const { return std::to_string(m_recordsPort); }
+    int Challenges() const { return m_challenges; }
+    int PatientPages() const { return m_patientPages; }
+
+private:
+    httplib::Server m_chart, m_records;
+    int m_chartPort = 0, m_recordsPort = 0;
+    std::vector<std::thread> m_threads;
+    std::atomic<int> m_challenges{0}, m_patientPages{0};
+};
+
 }  // namespace
 
 class StationCallbacksOnChromium : public StationOnChromium {
@@ -114,7 +164,89 @@ protected:
         });
     }
 
+    // The sample registrar provisions the user's applications (Records before Chart: the
+    // station lists them by name); the front end signs in and opens the named one in its frame.
+    // The test can reach the pages over a DevTools port of its own, and the desktop's opener is
+    // a script that records what it is given.
+    void ProvisionApplications(const std::string& autoOpen) {
+        registrar = std::make_unique<sample_fleet::Registrar>(root / "sip.sock",
+                                                              sample_fleet::SampleRobots());
+        ASSERT_TRUE(registrar->Listening());
+        Json::Value settings;
+        settings["displayName"] = "Dr Bob";
+        for (const auto& [name, url] : {std::pair{"Records", applications.RecordsUrl()},
+                                        std::pair{"Chart", applications.ChartUrl()}}) {
+            Json::Value application;
+            application["name"] = name;
+            application["url"] = url;
+            settings["vuradicareApplications"].append(application);
+        }
+        registrar->SetUserSettings(settings);
+        environment.emplace_back("WARDMERE_SIP_REGISTRAR", registrar->Socket().string());
+        std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
+            << "window.stationObserver = '" << observer.Origin()
+            << "';\nwindow.stationAutoSignIn = true;\nwindow.stationAutoApplication = '" << autoOpen
+            << "';\n";
+        const fs::path bin = root / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "xdg-open")
+            << "#!/bin/sh\necho \"$*\" >> \"" << (root / "opened.txt").string() << "\"\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        environment.emplace_back("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+        for (auto& [name, value] : environment)
+            if (name == "WARDMERE_CHROMIUM_FLAGS") value += " --remote-debugging-port=0";
+    }
+    void TearDown() override {
+        registrar.reset();
+        StationOnChromium::TearDown();
+    }
+    std::optional<FrontEndReport> Event(const std::string& path) {
+        return observer.WaitFor(
+            [&](const FrontEndReport& r) { return r.kind == "event" && r.value["path"] == path; });
+    }
+    // The values of the page events of the path the page heard so far.
+    std::vector<Json::Value> EventValues(const std::string& path) {
+        std::vector<Json::Value> values;
+        for (const auto& r : observer.Reports("event"))
+            if (r.value["path"] == path) values.push_back(r.value["value"]);
+        return values;
+    }
+    // The DevTools target of the given type whose address starts with the prefix (bounded
+    // wait); empty when none came.
+    std::string Target(const std::string& type, const std::string& prefix,
+                       std::chrono::seconds bound = 30s) {
+        std::string id;
+        testing_support::WaitUntil(
+            [&] {
+                const int port = devtools_port::FindPort(root);
+                if (port) devtoolsPort = port;
+                for (const auto& target : devtools_port::Targets(devtoolsPort))
+                    if (target["type"].asString() == type &&
+                        target["url"].asString().rfind(prefix, 0) == 0)
+                        id = target["id"].asString();
+                return !id.empty();
+            },
+            bound, testing_support::Sleep, 100ms);
+        return id;
+    }
+    // Runs the script in the target as a person's click would (a page may open a window only
+    // then).
+    void ClickRun(const std::string& target, const std::string& script) {
+        Json::Value params;
+        params["expression"] = script + "; true";
+        params["returnByValue"] = true;
+        params["userGesture"] = true;
+        EXPECT_TRUE(
+            devtools_port::Call(devtoolsPort, target, "Runtime.evaluate", params)["result"]["value"]
+                .asBool())
+            << script;
+    }
+
     LoopbackPeers peers;
+    ApplicationServers applications;
+    std::unique_ptr<sample_fleet::Registrar> registrar;
+    int devtoolsPort = 0;
 };
 
 TEST_F(StationCallbacksOnChromium,
@@ -198,6 +330,66 @@ TEST_F(StationCallbacksOnChromium,
                                            testing_support::Sleep, 50ms));
     EXPECT_EQ(peers.Challenges(), 1);
     CloseWithAshcombe(*station);
+}
+
+TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressBelongs) {
+    ProvisionApplications("Chart");
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) {
+        return r.kind == "application" && r.value["index"] == 0;
+    })) << observer.Text()
+        << Log();
+    // The registrar's applications reached the page after the sign-in, listed by name.
+    EXPECT_TRUE(observer.WaitFor([](const FrontEndReport& r) {
+        return r.kind == "event" &&
+               r.value["path"] == "/healthcareApplication/registerApplication" &&
+               r.value["value"]["name"] == "Records";
+    }));
+    std::vector<std::string> registered;
+    for (const auto& value : EventValues("/healthcareApplication/registerApplication"))
+        registered.push_back(value["name"].asString() + " " + value["url"].asString());
+    EXPECT_EQ(registered, (std::vector<std::string>{"Chart " + applications.ChartUrl(),
+                                                    "Records " + applications.RecordsUrl()}));
+    const std::string chart = Target("iframe", applications.ChartUrl());
+    ASSERT_FALSE(chart.empty()) << Log();
+
+    // An image viewer's address leaves the station for the desktop's browser.
+    const std::string viewer = "http://imageviewer.sample.invalid/study?id=7";
+    ClickRun(chart, "window.open('" + viewer + "')");
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] {
+            return testing_support::ReadFile(root / "opened.txt").find('\n') != std::string::npos;
+        },
+        20s, testing_support::Sleep, 20ms))
+        << Log();
+    EXPECT_EQ(testing_support::ReadFile(root / "opened.txt"), viewer + "\n");
+
+    // An address of no application opens as a further browser of the station.
+    const std::string elsewhere = observer.Origin() + "/other.html";
+    ClickRun(chart, "window.open('" + elsewhere + "')");
+    EXPECT_FALSE(Target("page", elsewhere).empty()) << Log();
+
+    // An address of another application opens no window: the page is told to show it in
+    // that application, which it does.
+    const std::string patient =
+        applications.RecordsUrl().substr(0, applications.RecordsUrl().rfind('/')) +
+        "/records/patient?id=7";
+    ClickRun(chart, "window.open('" + patient + "')");
+    const auto moved = Event("/healthcareApplication/openApplicationNewUrl");
+    ASSERT_TRUE(moved) << observer.Text() << Log();
+    Json::Value expected;
+    expected["index"] = 1;
+    expected["url"] = patient;
+    EXPECT_EQ(moved->value["value"], expected);
+    EXPECT_TRUE(station_process::WaitForLog(root, "Popup refused by the client: http://127.0.0.3"))
+        << Log();
+    // The application's frame asked for the page once; the refused popup never did.
+    EXPECT_FALSE(Target("iframe", patient).empty()) << Log();
+    EXPECT_EQ(applications.PatientPages(), 1);
+
+    CloseWithAshcombe(*station);
+    // Only the image viewer went to the desktop.
+    EXPECT_EQ(testing_support::ReadFile(root / "opened.txt"), viewer + "\n");
 }
 
 }  // namespace station_chromium

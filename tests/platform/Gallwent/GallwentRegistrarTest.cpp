@@ -122,6 +122,8 @@ TEST_F(GallwentRegistrarTest, RegisterListSessionBatteryAndHangUp) {
     EXPECT_EQ(contacts.front().friendlyName, robots[0].friendlyName);
     EXPECT_EQ(contacts.front().officialName, robots[0].officialName);
     EXPECT_EQ(registrar->Events(), std::vector<std::string>{"register station-1"});
+    // A registrar without settings for the user hands over none.
+    EXPECT_EQ(sip->m_model.sipUserSettings.Get(), nullptr);
 
     // A robot nobody knows refuses; a known one accepts and reports its battery.
     GallwentConnectRequest unknown;
@@ -193,6 +195,73 @@ TEST_F(GallwentRegistrarTest, ASecondStationIsRefusedAndTheFirstKeepsItsRobots) 
     EXPECT_TRUE(delivered->WaitFor("connected " + robots[0].friendlyName + " 1 4"));
     ASSERT_TRUE(Gallwent::Inst().Disconnect(1, nullptr));
     EXPECT_TRUE(delivered->WaitFor("done " + robots[0].friendlyName + " 1"));
+}
+
+// The user's settings come with the registration and are there when its status is reported
+// (the sign-in reads them then); a field of another type keeps its default rather than
+// stopping the link, an application entry that is no object is skipped.
+TEST_F(GallwentRegistrarTest, TheUsersSettingsArriveWithTheRegistrationBeforeItsStatus) {
+    Json::Value settings;
+    settings["displayName"] = "Dr Ward";
+    settings["pluriSence"] = 1;
+    settings["externalGuest"] = true;
+    settings["telestration"] = "no";  // not a boolean: the default stays
+    Json::Value chart;
+    chart["name"] = "Chart";
+    chart["url"] = "http://127.0.0.2:8080/chart";
+    chart["preload"] = true;
+    chart["number"] = 7;
+    Json::Value records;
+    records["name"] = "Records";
+    records["url"] = "https://records.example/";
+    records["clientId"] = "ward";
+    records["isDefault"] = 1;  // not a boolean
+    settings["vuradicareApplications"].append(chart);
+    settings["vuradicareApplications"].append("not an application");
+    settings["vuradicareApplications"].append(records);
+    registrar->SetUserSettings(settings);
+
+    ASSERT_TRUE(Gallwent::Inst().Start(delivered, 0, nullptr));
+    auto sip = GallwentProxy::Inst().GetConnMgrSip()->GetSipGallwent();
+    // What the station's registration observer finds when the status changes.
+    class SettingsAtRegistration : public Observer {
+    public:
+        explicit SettingsAtRegistration(std::shared_ptr<SipGallwent> sip, Delivered& delivered)
+            : m_sip(std::move(sip)), m_delivered(delivered) {
+            m_sip->m_model.registrationStatus.Attach(this);
+        }
+        ~SettingsAtRegistration() override { m_sip->m_model.registrationStatus.Detach(this); }
+        void Update(Subject*) override {
+            const auto settings = m_sip->m_model.sipUserSettings.Get();
+            m_delivered.Add(std::string("registered with ") +
+                            (settings ? settings->displayName : "no settings"));
+        }
+
+    private:
+        std::shared_ptr<SipGallwent> m_sip;
+        Delivered& m_delivered;
+    } watch(sip, *delivered);
+    ASSERT_TRUE(Gallwent::Inst().SetUserCredentials("station-1", "", "", "token"));
+    ASSERT_TRUE(delivered->WaitFor("registered with Dr Ward"));
+
+    const std::shared_ptr<SipUserSettings> got =
+        GallwentProxy::Inst().GetConnMgrSip()->GetSipUserSettings();
+    ASSERT_TRUE(got);
+    const SipUserSettings record = got->GetUserRecord();
+    EXPECT_EQ(record.pluriSence, 1);
+    EXPECT_TRUE(record.externalGuest);
+    EXPECT_TRUE(record.telestration);
+    EXPECT_FALSE(record.desktopSharing);
+    ASSERT_EQ(record.vuradicareApplications.size(), 2u);
+    const VuradicareApplication& first = record.vuradicareApplications[0];
+    EXPECT_EQ(first.name, "Chart");
+    EXPECT_EQ(first.url, "http://127.0.0.2:8080/chart");
+    EXPECT_TRUE(first.preload);
+    EXPECT_EQ(first.number, 7);
+    const VuradicareApplication& second = record.vuradicareApplications[1];
+    EXPECT_EQ(second.name, "Records");
+    EXPECT_EQ(second.clientId, "ward");
+    EXPECT_FALSE(second.isDefault);
 }
 
 }  // namespace

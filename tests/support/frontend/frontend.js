@@ -138,6 +138,54 @@
     return d;
   }
 
+  // The healthcare applications the station registers after each sign-in, one button each;
+  // the one opened shows in the frame below the view, and the station is told which one is on
+  // show (it keeps another application's popups for that application's own frame). A page
+  // name in window.stationAutoApplication opens by itself once registered.
+  var applications = [];
+  var appFrame = document.getElementById('application');
+  function showApplications(note) {
+      var list = document.getElementById('applications');
+      list.innerHTML = '';
+      applications.forEach(function(a, index) {
+          if (a.name)
+              list.appendChild(button(a.name, function() { openApplication(index, a.url); }));
+      });
+      if (note) list.appendChild(line(note, 'applicationNote'));
+  }
+  function openApplication(index, url) {
+      if (!applications[index]) return;
+      QXH_setVuradicareAppIndex(index);
+      appFrame.hidden = false;
+      appFrame.src = url;
+      showApplications();
+      report('application', {index: index, url: url});
+  }
+  function closeApplications() {
+      applications = [];
+      appFrame.hidden = true;
+      appFrame.removeAttribute('src');
+      showApplications();
+  }
+  // Raised first at every registration: the list starts anew.
+  on('/healthcareApplication/setLaunchVuradicareApplicationInDefaultBrowser', closeApplications);
+  on('/healthcareApplication/registerApplication', function(a) {
+      applications.push(a);
+      showApplications();
+      if (window.stationAutoApplication && window.stationAutoApplication === a.name)
+          openApplication(applications.length - 1, a.url);
+  });
+  // A popup of one application that belongs to another: that one shows the address.
+  on('/healthcareApplication/openApplicationNewUrl',
+     function(target) { openApplication(target.index, target.url); });
+  on('/healthcareApplication/show-load-failure', function(failure) {
+      var a = applications[failure.index];
+      showApplications((a ? a.name : 'An application') + ' could not be loaded');
+  });
+  on('/healthcareApplication/reloadAll', function() {
+      if (!appFrame.hidden) appFrame.src = appFrame.src;
+  });
+
   // The robot list, as the station sends it once the sign-in is complete.
   var robots = {};
   function showRobots(reason) {
@@ -255,6 +303,7 @@
       }
     } else if (hash.indexOf('#!/signedOut') === 0) {
       robots = {};
+      closeApplications();
       signingIn = false;
       showSignIn('Signed out', 'You have signed out');
       if (auto) when('signinagain', signIn);
