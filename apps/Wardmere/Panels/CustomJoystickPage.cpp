@@ -106,18 +106,6 @@ ON_BN_CLICKED(CustomJoystickPage::IDC_INTERMEDIATE, &CustomJoystickPage::OnInter
 ON_BN_CLICKED(CustomJoystickPage::IDC_EXPERT, &CustomJoystickPage::OnExpert)
 END_MESSAGE_MAP()
 
-CustomJoystickPage::Links CustomJoystickPage::Links::Station() {
-    Links links;
-    links.preferences = &g_userPreferences;
-    links.robotConnected = [] { return Gallwent::Inst().IsConnected(); };
-    links.sendRobotCommand = [](const std::string& command) {
-        Gallwent::Inst().SendCommand(command, 0);
-    };
-    links.activeController = [] { return Norwend::Inst().GetActiveController(); };
-    links.ReportUnconnected();
-    return links;
-}
-
 CustomJoystickPage::CustomJoystickPage(Links links)
     : CPropertyPage(IDD, IDS_TAB_CAPTION), m_links(std::move(links)) {
     RegisterTemplateOnce();
