@@ -16,7 +16,8 @@ void SessionEnvironment::Pause(std::chrono::milliseconds duration) {
 
 std::shared_ptr<SessionEnvironment> SessionEnvironment::Current() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (!g_current) g_current = std::make_shared<StationSessionEnvironment>();
+    if (!g_current)
+        g_current = std::make_shared<StationSessionEnvironment>(StationSessionEnvironment::Links());
     return g_current;
 }
 

@@ -60,11 +60,16 @@ public:
     virtual void RaisePageEvent(const std::string& path, const Json::Value& value) = 0;
     virtual void RunPageScript(const std::string& script) = 0;
 
+    // Subscribes the contact list to an endpoint's status; false without the contact-list
+    // window or when it refuses.
+    virtual bool SubscribeToContactStatus(const std::string& sipUri) = 0;
+
     // The launch thread's wait between two looks at the connection.
     virtual void Pause(std::chrono::milliseconds duration);
 
-    // The environment the commands use; the station's one unless replaced.
+    // The environment the commands use: the one the composition root made current, or before
+    // it did a station environment with no link connected (every lookup fails loudly).
     static std::shared_ptr<SessionEnvironment> Current();
-    // Replaces it (null restores the station's); returns the previous one.
+    // Replaces it (null restores an unconnected station environment); returns the previous one.
     static std::shared_ptr<SessionEnvironment> SetCurrent(std::shared_ptr<SessionEnvironment> env);
 };

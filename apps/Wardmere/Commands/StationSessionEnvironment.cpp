@@ -2,6 +2,8 @@
 
 #include <json/json.h>
 
+#include <utility>
+
 #include "Anvelle/Logger.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
@@ -14,9 +16,6 @@
 #include "mfc/WinApp.h"
 
 namespace {
-std::mutex g_linksMutex;  // guards g_links; any thread
-StationSessionEnvironment::Links g_links;
-
 // Runs a contact-list lookup on the UI thread; false when the UI thread is missing.
 template <typename Fn, typename... Args>
 bool OnUiThread(const Fn& fn, Args&... args) {
@@ -24,14 +23,16 @@ bool OnUiThread(const Fn& fn, Args&... args) {
 }
 }  // namespace
 
-void StationSessionEnvironment::SetLinks(Links links) {
-    std::lock_guard<std::mutex> lock(g_linksMutex);
-    g_links = std::move(links);
+StationSessionEnvironment::StationSessionEnvironment(Links links) : m_links(std::move(links)) {}
+
+StationSessionEnvironment::Links StationSessionEnvironment::GetLinks() const {
+    std::lock_guard<std::mutex> lock(m_linksMutex);
+    return m_links;
 }
 
-StationSessionEnvironment::Links StationSessionEnvironment::GetLinks() {
-    std::lock_guard<std::mutex> lock(g_linksMutex);
-    return g_links;
+void StationSessionEnvironment::ReplaceLinks(Links links) {
+    std::lock_guard<std::mutex> lock(m_linksMutex);
+    m_links = std::move(links);
 }
 
 bool StationSessionEnvironment::IsUserSignedIn(const FMS2UserAuthentication& userAuth) {
@@ -130,4 +131,8 @@ void StationSessionEnvironment::RunPageScript(const std::string& script) {
     } else if (!ExecuteJavascript(script)) {
         QX_LOG("No browser to run %s in", script.c_str());
     }
+}
+
+bool StationSessionEnvironment::SubscribeToContactStatus(const std::string& sipUri) {
+    return OnUiThread(GetLinks().subscribeToContactStatus, sipUri);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The station's SessionEnvironment. The SIP connection manager and the system preferences
 // are asked directly; the parts that belong to the application shell (contact-list window,
-// last outbound connection, ending a session) come through Links that the application sets
-// at start-up. A link that is not set fails loudly: logged, and the operation reports
-// failure (so a start shows "Failed to retrieve the "My Care Locations" list.").
+// last outbound connection, ending a session) come through the Links it is made with (the
+// composition root makes the program's and makes it the current environment). A link that is
+// not set fails loudly: logged, and the operation reports failure (so a start shows "Failed to
+// retrieve the "My Care Locations" list.").
 
 #include <functional>
 #include <mutex>
@@ -37,9 +38,12 @@ public:
         std::function<int(const std::string&, unsigned int)> messageBox;
     };
 
-    // Replaces the links of every station environment.
-    static void SetLinks(Links links);
-    static Links GetLinks();
+    explicit StationSessionEnvironment(Links links);
+
+    // A copy of this environment's links; ReplaceLinks swaps them (a test changes what its
+    // environment answers). Any thread.
+    Links GetLinks() const;
+    void ReplaceLinks(Links links);
 
     bool IsUserSignedIn(const FMS2UserAuthentication& userAuth) override;
     int DefaultSessionRole() override;
@@ -58,4 +62,9 @@ public:
     void EndRunningSession() override;
     void RaisePageEvent(const std::string& path, const Json::Value& value) override;
     void RunPageScript(const std::string& script) override;
+    bool SubscribeToContactStatus(const std::string& sipUri) override;
+
+private:
+    mutable std::mutex m_linksMutex;  // guards m_links
+    Links m_links;
 };

@@ -141,7 +141,8 @@ void ContactListWindow::DestroyRobotConnectWindow() {
 
 void ContactListWindow::ResetRobotConnectWindow() {
     DestroyRobotConnectWindow();
-    m_pConnectDialog = std::make_unique<RobotConnectBackgroundWnd>(m_deps.page, m_deps.mainFrame);
+    m_pConnectDialog =
+        std::make_unique<RobotConnectBackgroundWnd>(m_deps.page, m_deps.mainFrame, m_deps.texts);
 }
 
 bool ContactListWindow::ShowRobotConnectWindow() {

@@ -10,7 +10,6 @@
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
 #include "Gallwent/SipGallwent.h"
-#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserAgentInfo.h"
 #include "apps/Wardmere/KzAppModules/CommandLineOptions.h"
@@ -112,8 +111,9 @@ QuellinSoftwareVersion GetRobotSoftwareVersion(const std::string& userAgent) {
     return version;
 }
 
-bool CreateDesktopShortcut(const std::string& targetName, const std::string& officialName,
-                           const std::string& userAgentInfo, bool isPluriSence, bool isHost) {
+bool CreateDesktopShortcut(const FMS2UserAuthentication* auth, const std::string& targetName,
+                           const std::string& officialName, const std::string& userAgentInfo,
+                           bool isPluriSence, bool isHost) {
     if (targetName.empty() || officialName.empty()) {
         AfxMessageBox("Please select the item for which you would like the shortcut created.",
                       MB_OK);
@@ -121,8 +121,8 @@ bool CreateDesktopShortcut(const std::string& targetName, const std::string& off
     }
     char desktop[MAX_PATH] = {};
     SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOP, TRUE);
-    if (!AppServices().GetFMS2UserAuth()) return true;
-    const std::string user = AppServices().GetFMS2UserAuth()->GetUserName();
+    if (!auth) return true;
+    const std::string user = auth->GetUserName();
     std::string name = targetName + " as " + user;
     std::string text =
         "The shortcut will be created with the following options: \n\n * Target: " + targetName +

@@ -13,6 +13,7 @@
 using QuellinSoftwareVersion = SoftwareVersion;
 
 class CWnd;
+class FMS2UserAuthentication;
 
 // What to connect to and how.
 struct ConnectionRequest {
@@ -50,8 +51,10 @@ bool AllowsPluriSence(unsigned features);
 void ShowPluriSenceAlreadyRequestedMessage();
 
 QuellinSoftwareVersion GetRobotSoftwareVersion(const std::string& userAgent);
-bool CreateDesktopShortcut(const std::string& targetName, const std::string& officialName,
-                           const std::string& userAgentInfo, bool isPluriSence, bool isHost);
+// auth: the signed-in user (the shortcut carries the name); none: nothing is made, true.
+bool CreateDesktopShortcut(const FMS2UserAuthentication* auth, const std::string& targetName,
+                           const std::string& officialName, const std::string& userAgentInfo,
+                           bool isPluriSence, bool isHost);
 bool LaunchLiveHelp();
 void ShowDownloadedEntryMessage(CWnd* window);
 }  // namespace ContactListUtils

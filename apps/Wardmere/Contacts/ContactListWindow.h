@@ -26,6 +26,7 @@
 #include "mfc/Wnd.h"
 
 class ContactListPage;
+class UIManager;
 class GallwentSip;
 class RobotConnectWindow;
 class SipGallwent;
@@ -64,6 +65,8 @@ public:
         std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommands;  // may be empty
         SystemPreferences* systemPreferences = nullptr;
         UserPreferences* userPreferences = nullptr;
+        // The station's texts (its names in a failed connection's message); none: empty names.
+        const UIManager* texts = nullptr;
     };
 
     ContactListWindow(GallwentSip* sip, Dependencies dependencies);

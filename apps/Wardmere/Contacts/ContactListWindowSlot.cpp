@@ -40,6 +40,7 @@ bool CreateContactListWindow(CWnd* view, const UIManager& uiManager,
                              ContactListWindow::Dependencies dependencies) {
     if (g_window) return false;
     if (userAuth && static_cast<int>(userAuth->GetAuthAndConnType()) < 0) return false;
+    dependencies.texts = &uiManager;
     RECT rect = uiManager.GetElementRect(92, 1, false);
     rect = RECT{0, 0, rect.right - rect.left, rect.bottom - rect.top};
     QX_LOG("%s", "Creating new ContactListWindow\n");

@@ -14,7 +14,6 @@
 #include "apps/Wardmere/Contacts/ContactListWindowSlot.h"
 #include "apps/Wardmere/Core/ConnectionMessageIds.h"
 #include "apps/Wardmere/Core/JsLiteral.h"
-#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UIManager.h"
 #include "win32/Constants.h"
@@ -72,8 +71,8 @@ void RobotConnectWindow::OnConnectionFailed(const OutboundConnectionResult& resu
     params.otherPartyName = Gallwent::Inst().IsValidRemoteName(result.displayName)
                                 ? result.displayName
                                 : std::string("Someone else");
-    params.localFullName = AppServices().GetUIManager().GetText(127);
-    params.localShortName = AppServices().GetUIManager().GetText(128);
+    params.localFullName = m_texts ? m_texts->GetText(127) : std::string();
+    params.localShortName = m_texts ? m_texts->GetText(128) : std::string();
     params.reserved1 = false;
     params.allowPluriSence = g_stationConfig.AllowPluriSence();
     params.techSupportContact = QxInfoUtil::getTechSupportContact();
@@ -96,8 +95,8 @@ ON_MESSAGE(WM_CLOSE, &RobotConnectBackgroundWnd::OnCloseMessage)
 END_MESSAGE_MAP()
 
 RobotConnectBackgroundWnd::RobotConnectBackgroundWnd(std::shared_ptr<ContactListPage> page,
-                                                     HWND mainFrame)
-    : m_page(std::move(page)), m_mainFrame(mainFrame) {
+                                                     HWND mainFrame, const UIManager* texts)
+    : RobotConnectWindow(texts), m_page(std::move(page)), m_mainFrame(mainFrame) {
     m_cancelEnabled = true;
 }
 

@@ -15,11 +15,14 @@
 #include "mfc/Wnd.h"
 
 class ContactListPage;
+class UIManager;
 
 class RobotConnectWindow {
 public:
     static constexpr size_t kTextSize = 1024;  // texts keep at most 1023 characters
 
+    // texts: the station's names in a failed connection's message (none: empty names).
+    explicit RobotConnectWindow(const UIManager* texts) : m_texts(texts) {}
     virtual ~RobotConnectWindow() = default;
     virtual void UpdateDialog() = 0;
     virtual CWnd* GetSelfCwnd() = 0;
@@ -40,6 +43,7 @@ protected:
     void SetTitle(const std::string& text);
     void SetMessage(const std::string& text);
 
+    const UIManager* m_texts;
     char m_title[kTextSize] = {};
     char m_message[kTextSize] = {};
     bool m_cancelEnabled = false;
@@ -49,7 +53,8 @@ protected:
 class RobotConnectBackgroundWnd : public CWnd, public RobotConnectWindow {
 public:
     // mainFrame: where LOGIN_FLOW_CONNECT_FAILED goes (the main frame's window).
-    RobotConnectBackgroundWnd(std::shared_ptr<ContactListPage> page, HWND mainFrame);
+    RobotConnectBackgroundWnd(std::shared_ptr<ContactListPage> page, HWND mainFrame,
+                              const UIManager* texts);
     ~RobotConnectBackgroundWnd() override;
 
     void UpdateDialog() override;

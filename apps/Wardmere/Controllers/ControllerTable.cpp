@@ -58,7 +58,7 @@ std::shared_ptr<RouteTable> BuildControllerTable(
     table.Add<HeadCommandController>(services);
     table.Add<UserInfoController>(userAuth);
     table.Add<UserSettingsController>(services);
-    table.Add<OsFileController>();
+    table.Add<OsFileController>(services);
     table.Add<NavigationController>(std::move(signIn.setEnterpriseDomainAndSignIn));
     table.Add<IdpOauthGetClaimController>(userAuth);
     table.Add<TelestrationController>(services);

@@ -5,6 +5,7 @@
 #include "Anvelle/Logger.h"
 #include "Cindral/ShellExecuteUtils.h"
 #include "apps/Wardmere/Controllers/JsonReads.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Session/MediaFolders.h"
 #include "cef/CefResourceHandler.h"
 #include "win32/Constants.h"
@@ -17,7 +18,8 @@ Response OsFileController::OpenFile(const Request& request) const {
         const std::string path = CefURIDecode(encoded, false, UU_NORMAL | UU_SPACES).ToString();
         // The page names the file; the shell would run anything it is given (programs,
         // scripts, shares, addresses), so only the station's own media files are opened.
-        const std::filesystem::path file = MediaFolders::ResolveMediaFile(path);
+        const std::filesystem::path file =
+            MediaFolders::ResolveMediaFile(path, m_services.GetFarrowby());
         std::error_code error;
         const auto mode = std::filesystem::status(file, error).permissions();
         const bool executable =

@@ -1,9 +1,10 @@
 #pragma once
 // What the page's REST controllers, the page functions' bodies and the subsystems under the
-// shell ask of the application object. The application implements it; the controller table and
-// the page-function registration are handed it, the subsystems reach it through AppServices(),
-// so none of them includes the application's header, and tests may hand a fake. The names are
-// the application's own.
+// shell ask of the application object. The application implements it; the controller table,
+// the page-function registration and the objects that use it are handed it (by the composition
+// root, Shell/StationComposition.h, or by the application that makes them), so none of them
+// includes the application's header, and tests may hand a fake. The names are the
+// application's own.
 //
 // Threads: as the application's members they stand for; the window, browser and session
 // members are for the UI thread.
@@ -74,11 +75,10 @@ public:
     // Actions.
     virtual void SendRobotPTZCommandMessage(int cameraIndex, int command,
                                             const std::string& value) = 0;
+    // The page's connect/disconnect button; a disconnect with a result code (true when sent).
+    virtual void OnConnectToEndpoint(bool skipWizard, bool unused) = 0;
+    virtual bool SendDisconnectWithResultCode(unsigned resultCode, const std::string& text) = 0;
     virtual void Restart(bool keepEndpoint, bool restartHelperPrograms, bool keepUserName,
                          bool forgetUser) = 0;
     virtual void OnCloseApp() = 0;
 };
-
-// The running program's services (its application object), for the subsystems under the shell.
-// Defined beside the application object.
-StationServices& AppServices();

@@ -32,7 +32,6 @@
 #include "apps/Wardmere/PageFunctions/HandsetFunctions.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Panels/AdvancedControlTabs.h"
 #include "apps/Wardmere/Panels/AdvancedControls.h"
@@ -71,7 +70,6 @@ CefRefPtr<CefV8Value> QXH_updateVideoPosition::ExecuteInRendererProcess(CefRefPt
 // ---- browser bodies ----
 
 namespace {
-using engine_bodies::Engine;
 using engine_bodies::EngineAction;
 using engine_bodies::EngineFlag;
 using engine_bodies::EngineNumber;
@@ -101,23 +99,26 @@ void FarrowbyStartup(PageFunction& call) {
         payloads.Take<FarrowbyStartupRequest>(session_messages::kDeferredPageAction, token);
 }
 
-void DisplayedFirstFrame(PageFunction&) {
-    Engine().DisplayedFirstFrame(false);
+void DisplayedFirstFrame(PageFunction&, StationServices& services) {
+    services.GetFarrowby().DisplayedFirstFrame(false);
 }
 
-void EnablePictureInPicture(PageFunction& call) {
+void EnablePictureInPicture(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 2)) Engine().EnablePictureInPicture(items->GetBool(0), items->GetBool(1));
+    if (HasItems(items, 2))
+        services.GetFarrowby().EnablePictureInPicture(items->GetBool(0), items->GetBool(1));
 }
 
-void SetVolume(PageFunction& call) {
+void SetVolume(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) Engine().SetApplicationSpeakerVolumePercentage(items->GetInt(0));
+    if (HasItems(items, 1))
+        services.GetFarrowby().SetApplicationSpeakerVolumePercentage(items->GetInt(0));
 }
 
-void SetVuPowerDb(PageFunction& call) {
+void SetVuPowerDb(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) Engine().SetSoundCapVuPowerDb(static_cast<float>(items->GetInt(0)));
+    if (HasItems(items, 1))
+        services.GetFarrowby().SetSoundCapVuPowerDb(static_cast<float>(items->GetInt(0)));
 }
 
 void GetInitialRemotePIPState(PageFunction& call) {
@@ -125,8 +126,9 @@ void GetInitialRemotePIPState(PageFunction& call) {
     call.Reply(!settings || settings->initialRemotePip ? "1" : "0");
 }
 
-void GetRemoteViewWindowHandle(PageFunction& call) {
-    const auto handle = reinterpret_cast<std::intptr_t>(Engine().GetRemoteViewWindowHandle());
+void GetRemoteViewWindowHandle(PageFunction& call, StationServices& services) {
+    const auto handle =
+        reinterpret_cast<std::intptr_t>(services.GetFarrowby().GetRemoteViewWindowHandle());
     call.Reply(std::to_string(static_cast<std::int64_t>(handle)));
 }
 
@@ -163,9 +165,9 @@ void GetAudioVideoOptions(PageFunction& call) {
 }
 
 // The page's two video rectangles in page units, scaled to the main frame's client area.
-void UpdateVideoPosition(PageFunction& call) {
+void UpdateVideoPosition(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    StationFrame* frame = Services().GetStationFrame();
+    StationFrame* frame = services.GetStationFrame();
     if (!HasItems(items, 11) || !frame) return;
     const int pageWidth = items->GetInt(8);
     const int pageHeight = items->GetInt(9);
@@ -188,13 +190,14 @@ void UpdateVideoPosition(PageFunction& call) {
     };
     const auto first = scaled(0), second = scaled(4);
     if (!first || !second) return;
-    if (Gallwent::Inst().IsConnected()) Engine().VideoWindowSizeOverride(*first, *second);
+    if (Gallwent::Inst().IsConnected())
+        services.GetFarrowby().VideoWindowSizeOverride(*first, *second);
 }
 
 // ---- the advanced-controls panel's video tab ----
 
-StationView* View() {
-    StationFrame* frame = Services().GetStationFrame();
+StationView* View(StationServices& services) {
+    StationFrame* frame = services.GetStationFrame();
     return frame ? &frame->View() : nullptr;
 }
 
@@ -224,9 +227,9 @@ void ActivateVideoTab() {
     ExecuteJavascript("setActiveAdvancedControlTab(%d);", advanced_controls::kAuxVideoTab);
 }
 
-void DualDocumentationMode(PageFunction& call) {
+void DualDocumentationMode(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    StationView* view = View();
+    StationView* view = View(services);
     if (!HasItems(items, 1) || !view) return;
     const bool on = items->GetBool(0);
     Jandrel::PostMessage(4, on ? 1 : 0);
@@ -238,9 +241,9 @@ void DualDocumentationMode(PageFunction& call) {
     if (on) found.tab->SelectDefaultSecondarySource();
 }
 
-void DualVideoMode(PageFunction& call) {
+void DualVideoMode(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    StationView* view = View();
+    StationView* view = View(services);
     if (!HasItems(items, 1) || !view) return;
     const VideoTab found = FindVideoTab(*view);
     if (!found.tab || view->GetDualVideo()) return;
@@ -251,23 +254,23 @@ void DualVideoMode(PageFunction& call) {
 
 // Queued for the media engine whether or not the tab is there; the tab runs the queue at once
 // while the engine runs, else the session start does.
-void OnVideoInput(PageFunction& call) {
+void OnVideoInput(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!HasItems(items, 1)) return;
-    StationView* view = View();
+    StationView* view = View(services);
     AuxVideoDialog* tab = view ? FindVideoTab(*view).tab : nullptr;
     AuxVideoCommand command;
     command.kind = 3;
     command.index = items->GetInt(0);
     command.secondary = call.GetName() == "QXH_onVideoInputSecondary";
     AuxVideoCommandQueue::AddToCommandQueue(command);
-    if (tab && Engine().IsInitialized()) tab->ProcessCommandQueue();
+    if (tab && services.GetFarrowby().IsInitialized()) tab->ProcessCommandQueue();
 }
 
-void SetActiveDevice(PageFunction& call) {
+void SetActiveDevice(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!HasItems(items, 1)) return;
-    if (auto wizard = Services().GetElsmereCEF()) wizard->SetActiveDevice(items->GetInt(0));
+    if (auto wizard = services.GetElsmereCEF()) wizard->SetActiveDevice(items->GetInt(0));
 }
 
 // ---- the network and audio tabs of the advanced-controls panel ----
@@ -317,30 +320,31 @@ void SetYVXAudioMainSpeaker(PageFunction&) {
 }
 }  // namespace
 
-void AddAudioVideoBrowserBodies() {
-    AddBrowserBody("QXH_dualDocumentationMode", &DualDocumentationMode);
-    AddBrowserBody("QXH_dualVideoMode", &DualVideoMode);
-    AddBrowserBody("QXH_onVideoInput", &OnVideoInput);
-    AddBrowserBody("QXH_setActiveDevice", &SetActiveDevice);
+void AddAudioVideoBrowserBodies(StationServices& services) {
+    AddBrowserBody("QXH_dualDocumentationMode", &DualDocumentationMode, services);
+    AddBrowserBody("QXH_dualVideoMode", &DualVideoMode, services);
+    AddBrowserBody("QXH_onVideoInput", &OnVideoInput, services);
+    AddBrowserBody("QXH_setActiveDevice", &SetActiveDevice, services);
     AddBrowserBody("QXH_farrowbyStartup", &FarrowbyStartup);
-    AddBrowserBody("QXH_displayedFirstFrame", &DisplayedFirstFrame);
-    AddBrowserBody("QXH_enablePictureInPicture", &EnablePictureInPicture);
+    AddBrowserBody("QXH_displayedFirstFrame", &DisplayedFirstFrame, services);
+    AddBrowserBody("QXH_enablePictureInPicture", &EnablePictureInPicture, services);
     AddBrowserBody("QXH_getAudioVideoOptions", &GetAudioVideoOptions);
     AddBrowserBody("QXH_getDefaultMuteState", &GetDefaultMuteState);
     AddBrowserBody("QXH_getInitialRemotePIPState", &GetInitialRemotePIPState);
-    AddBrowserBody("QXH_getRemoteViewWindowHandle", &GetRemoteViewWindowHandle);
-    AddBrowserBody("QXH_goLiveLocal", &EngineAction<&Farrowby::GoLiveLocal>);
-    AddBrowserBody("QXH_goLiveRemote", &EngineAction<&Farrowby::GoLiveRemote>);
-    AddBrowserBody("QXH_resetRemoteVolume", &EngineAction<&Farrowby::ResetRemoteVolume>);
-    AddBrowserBody("QXH_setBinauralAudio", &EngineFlag<&Farrowby::SetBinauralAudio>);
-    AddBrowserBody("QXH_setLocalVideoMute", &EngineFlag<&Farrowby::SetLocalVideoMute>);
-    AddBrowserBody("QXH_setMicrophoneGain", &EngineNumber<&Farrowby::SetMicrophoneGain>);
-    AddBrowserBody("QXH_setMicrophoneMute", &EngineFlag<&Farrowby::SetMicrophoneMute>);
-    AddBrowserBody("QXH_setRemoteVideoMute", &EngineFlag<&Farrowby::SetHardwareVideoMute>);
-    AddBrowserBody("QXH_setRemoteVolume", &EngineNumber<&Farrowby::SetRemoteVolume>);
-    AddBrowserBody("QXH_setVolume", &SetVolume);
-    AddBrowserBody("QXH_setVuPowerDb", &SetVuPowerDb);
-    AddBrowserBody("QXH_updateVideoPosition", &UpdateVideoPosition);
+    AddBrowserBody("QXH_getRemoteViewWindowHandle", &GetRemoteViewWindowHandle, services);
+    AddBrowserBody("QXH_goLiveLocal", &EngineAction<&Farrowby::GoLiveLocal>, services);
+    AddBrowserBody("QXH_goLiveRemote", &EngineAction<&Farrowby::GoLiveRemote>, services);
+    AddBrowserBody("QXH_resetRemoteVolume", &EngineAction<&Farrowby::ResetRemoteVolume>, services);
+    AddBrowserBody("QXH_setBinauralAudio", &EngineFlag<&Farrowby::SetBinauralAudio>, services);
+    AddBrowserBody("QXH_setLocalVideoMute", &EngineFlag<&Farrowby::SetLocalVideoMute>, services);
+    AddBrowserBody("QXH_setMicrophoneGain", &EngineNumber<&Farrowby::SetMicrophoneGain>, services);
+    AddBrowserBody("QXH_setMicrophoneMute", &EngineFlag<&Farrowby::SetMicrophoneMute>, services);
+    AddBrowserBody("QXH_setRemoteVideoMute", &EngineFlag<&Farrowby::SetHardwareVideoMute>,
+                   services);
+    AddBrowserBody("QXH_setRemoteVolume", &EngineNumber<&Farrowby::SetRemoteVolume>, services);
+    AddBrowserBody("QXH_setVolume", &SetVolume, services);
+    AddBrowserBody("QXH_setVuPowerDb", &SetVuPowerDb, services);
+    AddBrowserBody("QXH_updateVideoPosition", &UpdateVideoPosition, services);
     AddBrowserBody("QXH_toggleHandset", &ToggleHandsetBody);
     AddBrowserBody("QXH_setNetworkBandwidthPreference", &SetNetworkBandwidthPreference);
     AddBrowserBody("QXH_setVideoMode", &SetVideoMode);

@@ -1,6 +1,7 @@
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 
 #include <map>
+#include <utility>
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Core/PageFunctionTable.h"
@@ -17,8 +18,13 @@ bool AddBrowserBody(const std::string& name, BrowserBody body) {
         QX_LOG("ERROR: no browser body can be added for %s: not a page function.", name.c_str());
         return false;
     }
-    Bodies()[name] = body;
+    Bodies()[name] = std::move(body);
     return true;
+}
+
+bool AddBrowserBody(const std::string& name, ServicesBody body, StationServices& services) {
+    if (!body) return AddBrowserBody(name, BrowserBody());
+    return AddBrowserBody(name, [body, &services](PageFunction& call) { body(call, services); });
 }
 
 BrowserBody FindBrowserBody(const std::string& name) {

@@ -32,6 +32,6 @@ void AllowSessionlessCaredeck(PageFunction& call) {
 }
 }  // namespace
 
-void AddConfigurationBrowserBodies() {
+void AddConfigurationBrowserBodies(StationServices&) {
     AddBrowserBody("QXH_allowSessionlessCaredeck", &AllowSessionlessCaredeck);
 }

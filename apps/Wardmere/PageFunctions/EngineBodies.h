@@ -1,13 +1,13 @@
 #pragma once
 // What the browser bodies of several families share: the argument-count check and the media
-// engine's one-call bodies (an action, a flag, a number).
+// engine's one-call bodies (an action, a flag, a number), registered with the services
+// (BrowserBodies.h).
 
 #include <cstddef>
 
 #include "Farrowby/Farrowby.h"
 #include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "cef/CefValues.h"
 
 namespace engine_bodies {
@@ -16,25 +16,21 @@ inline bool HasItems(CefRefPtr<CefListValue> items, std::size_t count) {
     return items && items->GetSize() == count;
 }
 
-inline Farrowby& Engine() {
-    return Services().GetFarrowby();
-}
-
 template <void (Farrowby::*action)()>
-void EngineAction(PageFunction&) {
-    (Engine().*action)();
+void EngineAction(PageFunction&, StationServices& services) {
+    (services.GetFarrowby().*action)();
 }
 
 template <void (Farrowby::*setter)(bool)>
-void EngineFlag(PageFunction& call) {
+void EngineFlag(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) (Engine().*setter)(items->GetBool(0));
+    if (HasItems(items, 1)) (services.GetFarrowby().*setter)(items->GetBool(0));
 }
 
 template <void (Farrowby::*setter)(int)>
-void EngineNumber(PageFunction& call) {
+void EngineNumber(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) (Engine().*setter)(items->GetInt(0));
+    if (HasItems(items, 1)) (services.GetFarrowby().*setter)(items->GetInt(0));
 }
 
 }  // namespace engine_bodies

@@ -13,23 +13,14 @@
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Panels/AdvancedControlTabs.h"
 #include "apps/Wardmere/Panels/StrokeEntryDlg.h"
 #include "apps/Wardmere/Session/AppActions.h"
 
-bool QXH_canSaveMedia::GetBoolInBrowserProcess() {
-    return Services().GetFarrowby().CanSaveMedia();
-}
-
 bool QXH_getCanTelestrate::GetBoolInBrowserProcess() {
     const auto settings = CopyCurrentSipUserSettings();
     return settings ? settings->telestration : true;
-}
-
-bool QXH_shouldEncryptMediaByDefault::GetBoolInBrowserProcess() {
-    return Services().GetFarrowby().ShouldEncryptMediaByDefault();
 }
 
 CefRefPtr<CefV8Value> QXH_getMediaControlsVisibility::ExecuteInRendererProcess(
@@ -46,30 +37,37 @@ CefRefPtr<CefV8Value> QXH_getMediaControlsVisibility::ExecuteInRendererProcess(
 // ---- browser bodies ----
 
 namespace {
-using engine_bodies::Engine;
 using engine_bodies::EngineAction;
 using engine_bodies::HasItems;
 template <void (Farrowby::*step)(bool, bool)>
-void MediaStep(PageFunction& call) {
+void MediaStep(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 2)) (Engine().*step)(items->GetBool(0), items->GetBool(1));
+    if (HasItems(items, 2)) (services.GetFarrowby().*step)(items->GetBool(0), items->GetBool(1));
 }
 
 template <std::string (Farrowby::*text)() const>
-void EngineText(PageFunction& call) {
-    call.Reply((Engine().*text)());
+void EngineText(PageFunction& call, StationServices& services) {
+    call.Reply((services.GetFarrowby().*text)());
 }
 
-void IsMovie(PageFunction& call) {
-    call.Reply(Engine().IsMovie() ? "1" : "0");
+void CanSaveMedia(PageFunction& call, StationServices& services) {
+    call.Reply(services.GetFarrowby().CanSaveMedia() ? "1" : "0");
+}
+
+void ShouldEncryptMediaByDefault(PageFunction& call, StationServices& services) {
+    call.Reply(services.GetFarrowby().ShouldEncryptMediaByDefault() ? "1" : "0");
+}
+
+void IsMovie(PageFunction& call, StationServices& services) {
+    call.Reply(services.GetFarrowby().IsMovie() ? "1" : "0");
 }
 
 // The position text converts as std::stoi does; a text that does not (or is out of range)
 // throws to the main frame's handler, which logs it, and nothing seeks.
-void MediaControlsSliderSeek(PageFunction& call) {
+void MediaControlsSliderSeek(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!HasItems(items, 1)) return;
-    Engine().MediaSliderSeek(std::stoi(items->GetString(0).ToString()));
+    services.GetFarrowby().MediaSliderSeek(std::stoi(items->GetString(0).ToString()));
 }
 
 // Video-program message 48: send the media shown to the remote viewers (1) or not (0).
@@ -81,13 +79,13 @@ void MediaCtrlSendRemoteViewers(PageFunction& call) {
         Jandrel::PostMessage(kVideoSendRemoteViewers, items->GetBool(0) ? 1 : 0);
 }
 
-void SetInitialTelestrationColor(PageFunction& call) {
+void SetInitialTelestrationColor(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) Engine().SetInitialTelestrationColor(items->GetInt(0));
+    if (HasItems(items, 1)) services.GetFarrowby().SetInitialTelestrationColor(items->GetInt(0));
 }
 
-void StopTelestration(PageFunction&) {
-    Engine().RemoteTelestrationControl(false, nullptr);
+void StopTelestration(PageFunction&, StationServices& services) {
+    services.GetFarrowby().RemoteTelestrationControl(false, nullptr);
 }
 
 void GetMediaControlsVisibility(PageFunction& call) {
@@ -116,14 +114,14 @@ StrokeEntryDlg* StrokeTab() {
 }
 
 // One body for the four stroke-image functions; the variant is the call's own name.
-void StrokeShowImages(PageFunction& call) {
+void StrokeShowImages(PageFunction& call, StationServices& services) {
     StrokeEntryDlg* tab = StrokeTab();
     if (!tab) return;
     const std::string name = call.GetName();
     if (name == "QXH_strokeShowImages") {
         tab->OnShowImages();
         if (!g_strokeImagesShown) return;
-        if (AppActions::HasSessionInfoRecord()) Services().GetFarrowby().StopMediaSharing();
+        if (AppActions::HasSessionInfoRecord()) services.GetFarrowby().StopMediaSharing();
         tab->OnFirst();
     } else if (name == "QXH_strokeShowImagesFirst") {
         tab->OnFirst();
@@ -140,39 +138,50 @@ void GetStrokeImageFileName(PageFunction& call) {
 }
 }  // namespace
 
-void AddMediaBrowserBodies() {
-    AddBrowserBody("QXH_strokeShowImages", &StrokeShowImages);
+void AddMediaBrowserBodies(StationServices& services) {
+    AddBrowserBody("QXH_canSaveMedia", &CanSaveMedia, services);
+    AddBrowserBody("QXH_shouldEncryptMediaByDefault", &ShouldEncryptMediaByDefault, services);
+    AddBrowserBody("QXH_strokeShowImages", &StrokeShowImages, services);
     AddBrowserBody("QXH_getStrokeImageFileName", &GetStrokeImageFileName);
     AddBrowserBody("QXH_browseForFolder", &BrowseForFolder);
-    AddBrowserBody("QXH_clickMediaButtonForward", &MediaStep<&Farrowby::ClickMediaButtonForward>);
-    AddBrowserBody("QXH_clickMediaButtonPrevious", &MediaStep<&Farrowby::ClickMediaButtonPrevious>);
+    AddBrowserBody("QXH_clickMediaButtonForward", &MediaStep<&Farrowby::ClickMediaButtonForward>,
+                   services);
+    AddBrowserBody("QXH_clickMediaButtonPrevious", &MediaStep<&Farrowby::ClickMediaButtonPrevious>,
+                   services);
     AddBrowserBody("QXH_getMediaControlsVisibility", &GetMediaControlsVisibility);
     AddBrowserBody("QXH_getMediaCounterRecordingValue",
-                   &EngineText<&Farrowby::GetMediaCounterRecordingValue>);
+                   &EngineText<&Farrowby::GetMediaCounterRecordingValue>, services);
     AddBrowserBody("QXH_getMediaIndexAndTotalInfo",
-                   &EngineText<&Farrowby::GetMediaIndexAndTotalInfo>);
-    AddBrowserBody("QXH_isMovie", &IsMovie);
-    AddBrowserBody("QXH_mediaControlsSliderGrabbed", &EngineAction<&Farrowby::MediaSliderGrab>);
-    AddBrowserBody("QXH_mediaControlsSliderReleased", &EngineAction<&Farrowby::MediaSliderRelease>);
-    AddBrowserBody("QXH_mediaControlsSliderSeek", &MediaControlsSliderSeek);
-    AddBrowserBody("QXH_mediaCtrlDismiss", &EngineAction<&Farrowby::DismissMediaFiles>);
-    AddBrowserBody("QXH_mediaCtrlFastForward", &EngineAction<&Farrowby::MediaFastForward>);
-    AddBrowserBody("QXH_mediaCtrlLoadFiles", &EngineAction<&Farrowby::LoadMediaFiles>);
-    AddBrowserBody("QXH_mediaCtrlPlay", &EngineAction<&Farrowby::MediaPlay>);
-    AddBrowserBody("QXH_mediaCtrlRewind", &EngineAction<&Farrowby::MediaRewind>);
-    AddBrowserBody("QXH_mediaCtrlSaveFile", &EngineAction<&Farrowby::SaveMediaFile>);
-    AddBrowserBody("QXH_mediaCtrlScreenshot", &EngineAction<&Farrowby::MediaScreenShot>);
+                   &EngineText<&Farrowby::GetMediaIndexAndTotalInfo>, services);
+    AddBrowserBody("QXH_isMovie", &IsMovie, services);
+    AddBrowserBody("QXH_mediaControlsSliderGrabbed", &EngineAction<&Farrowby::MediaSliderGrab>,
+                   services);
+    AddBrowserBody("QXH_mediaControlsSliderReleased", &EngineAction<&Farrowby::MediaSliderRelease>,
+                   services);
+    AddBrowserBody("QXH_mediaControlsSliderSeek", &MediaControlsSliderSeek, services);
+    AddBrowserBody("QXH_mediaCtrlDismiss", &EngineAction<&Farrowby::DismissMediaFiles>, services);
+    AddBrowserBody("QXH_mediaCtrlFastForward", &EngineAction<&Farrowby::MediaFastForward>,
+                   services);
+    AddBrowserBody("QXH_mediaCtrlLoadFiles", &EngineAction<&Farrowby::LoadMediaFiles>, services);
+    AddBrowserBody("QXH_mediaCtrlPlay", &EngineAction<&Farrowby::MediaPlay>, services);
+    AddBrowserBody("QXH_mediaCtrlRewind", &EngineAction<&Farrowby::MediaRewind>, services);
+    AddBrowserBody("QXH_mediaCtrlSaveFile", &EngineAction<&Farrowby::SaveMediaFile>, services);
+    AddBrowserBody("QXH_mediaCtrlScreenshot", &EngineAction<&Farrowby::MediaScreenShot>, services);
     AddBrowserBody("QXH_mediaCtrlSendRemoteViewers", &MediaCtrlSendRemoteViewers);
-    AddBrowserBody("QXH_mediaCtrlStop", &EngineAction<&Farrowby::MediaStop>);
+    AddBrowserBody("QXH_mediaCtrlStop", &EngineAction<&Farrowby::MediaStop>, services);
     AddBrowserBody("QXH_remoteRecordingCompatibilityMode",
-                   &EngineAction<&Farrowby::RemoteRecordingCompatibilityMode>);
-    AddBrowserBody("QXH_remoteRecordingInform", &EngineAction<&Farrowby::RemoteRecordingInform>);
+                   &EngineAction<&Farrowby::RemoteRecordingCompatibilityMode>, services);
+    AddBrowserBody("QXH_remoteRecordingInform", &EngineAction<&Farrowby::RemoteRecordingInform>,
+                   services);
     AddBrowserBody("QXH_remoteSnapshotRightClick",
-                   &EngineAction<&Farrowby::RemoteSnapshotRightClick>);
-    AddBrowserBody("QXH_setInitialTelestrationColor", &SetInitialTelestrationColor);
-    AddBrowserBody("QXH_stopTelestration", &StopTelestration);
-    AddBrowserBody("QXH_takeLocalSnapshot", &EngineAction<&Farrowby::TakeLocalSnapshot>);
-    AddBrowserBody("QXH_takeRemoteSnapshot", &EngineAction<&Farrowby::TakeRemoteSnapshot>);
-    AddBrowserBody("QXH_toggleLocalRecording", &EngineAction<&Farrowby::ToggleLocalRecording>);
-    AddBrowserBody("QXH_toggleRemoteRecording", &EngineAction<&Farrowby::ToggleRemoteRecording>);
+                   &EngineAction<&Farrowby::RemoteSnapshotRightClick>, services);
+    AddBrowserBody("QXH_setInitialTelestrationColor", &SetInitialTelestrationColor, services);
+    AddBrowserBody("QXH_stopTelestration", &StopTelestration, services);
+    AddBrowserBody("QXH_takeLocalSnapshot", &EngineAction<&Farrowby::TakeLocalSnapshot>, services);
+    AddBrowserBody("QXH_takeRemoteSnapshot", &EngineAction<&Farrowby::TakeRemoteSnapshot>,
+                   services);
+    AddBrowserBody("QXH_toggleLocalRecording", &EngineAction<&Farrowby::ToggleLocalRecording>,
+                   services);
+    AddBrowserBody("QXH_toggleRemoteRecording", &EngineAction<&Farrowby::ToggleRemoteRecording>,
+                   services);
 }

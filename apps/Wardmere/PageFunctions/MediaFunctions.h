@@ -4,18 +4,14 @@
 #include "apps/Wardmere/PageFunctions/GeneratedPageFunctions.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
 
-class QXH_canSaveMedia : public QXH_getBoolFromBrowserProcess {
-public:
-    bool GetBoolInBrowserProcess() override;
-};
+// The media engine answers these two: their browser bodies are registered with the services
+// (MediaFunctions.cpp), as the table's functions' are.
+class QXH_canSaveMedia : public PageFunction {};
 class QXH_getCanTelestrate : public QXH_getBoolFromBrowserProcess {
 public:
     bool GetBoolInBrowserProcess() override;
 };
-class QXH_shouldEncryptMediaByDefault : public QXH_getBoolFromBrowserProcess {
-public:
-    bool GetBoolInBrowserProcess() override;
-};
+class QXH_shouldEncryptMediaByDefault : public PageFunction {};
 
 class QXH_getMediaControlsVisibility : public PageFunction {
 public:

@@ -13,7 +13,6 @@
 #include "apps/Wardmere/Foundation/SystemPreferences.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 
 namespace {
 constexpr int kSessionRoleHost = 1;
@@ -71,7 +70,7 @@ void SipPluriSenceReconnectAsRole(PageFunction& call) {
 }
 }  // namespace
 
-void AddMultiPartyBrowserBodies() {
+void AddMultiPartyBrowserBodies(StationServices&) {
     AddBrowserBody("QXH_getPluriSenceDefaultRole", &GetPluriSenceDefaultRole);
     AddBrowserBody("QXH_getDefaultGuestsCanBeHeardAndSeenOnRobot",
                    &GetDefaultGuestsCanBeHeardAndSeenOnRobot);

@@ -17,7 +17,6 @@
 #include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
 #include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/SignIn/StatusRecord.h"
@@ -48,13 +47,13 @@ CefRefPtr<CefV8Value> QXH_getSegmentKey::ExecuteInRendererProcess(CefRefPtr<CefF
     return CefV8Value::CreateString(page_functions::NetworkApiKey(kSegmentService, 1));
 }
 
-bool QXH_isCefProxyEnabled::GetBoolInBrowserProcess() {
+namespace {
+void IsCefProxyEnabled(PageFunction& call, StationServices& services) {
     // The flag belongs to the main browser handler: before it exists the proxy counts as off.
-    CefRefPtr<VixaCefSimpleHandler> handler = Services().GetMainBrowserHandler();
-    return handler && handler->IsProxyEnabled();
+    CefRefPtr<VixaCefSimpleHandler> handler = services.GetMainBrowserHandler();
+    call.Reply(handler && handler->IsProxyEnabled() ? "1" : "0");
 }
 
-namespace {
 // The page's choice of browser proxy (1..n; 0 = none). Observers (every browser handler)
 // hear of a change only; the caller is always answered.
 void SetPreferredCefProxyIndex(PageFunction& call) {
@@ -72,8 +71,8 @@ void SetPreferredCefProxyIndex(PageFunction& call) {
     call.Reply(std::string());
 }
 // The wizard on its network-test page, unless a session runs.
-void RunNetworkTests(PageFunction&) {
-    wizard_bodies::StartAVWizard(wizard_bodies::AppTargets(), kElsmereNetworkTestMode);
+void RunNetworkTests(PageFunction&, StationServices& services) {
+    wizard_bodies::StartAVWizard(wizard_bodies::AppTargets(services), kElsmereNetworkTestMode);
 }
 
 // The SIP side's state in the station's status names: "ready" registered, "off" not, "none"
@@ -85,7 +84,7 @@ std::string SipStatusName() {
                                                             : StatusRecord::Off);
 }
 
-void GetConnectivityOptions(PageFunction& call) {
+void GetConnectivityOptions(PageFunction& call, StationServices& services) {
     const bool connected = Gallwent::Inst().IsConnected();
     std::string officialName, locationName;
     if (connected) {
@@ -94,7 +93,7 @@ void GetConnectivityOptions(PageFunction& call) {
         locationName = result.displayName;
     }
     std::string authAndConnType;
-    if (const FMS2UserAuthentication* auth = Services().GetFMS2UserAuth())
+    if (const FMS2UserAuthentication* auth = services.GetFMS2UserAuth())
         authAndConnType = auth->GetAuthAndConnType() == 0 ? "SIPv2" : "Unknown";
     CefRefPtr<CefDictionaryValue> options = CefDictionaryValue::Create();
     options->SetBool("isConnected", connected);
@@ -107,16 +106,16 @@ void GetConnectivityOptions(PageFunction& call) {
     call.Reply(page_functions::WriteCefJson(options));
 }
 
-void GetRunNetworkTestsFromPage(PageFunction& call) {
-    call.Reply(Services().GetNetworkTestsFromPage());
+void GetRunNetworkTestsFromPage(PageFunction& call, StationServices& services) {
+    call.Reply(services.GetNetworkTestsFromPage());
 }
 
 // The sign-in page asks for the network tests; the login flow runs them and the page reads
 // its text back (QXH_getRunNetworkTestsFromPage).
-void RunNetworkTestsFromSignIn(PageFunction& call) {
+void RunNetworkTestsFromSignIn(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     if (items->GetSize() != 1) return;
-    Services().SetNetworkTestsFromPage(items->GetString(0).ToString());
+    services.SetNetworkTestsFromPage(items->GetString(0).ToString());
     QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_RUN_NETWORK_TESTS, 0);
 }
 
@@ -125,11 +124,12 @@ void SetProxyServer(PageFunction&) {
 }
 }  // namespace
 
-void AddNetworkBrowserBodies() {
+void AddNetworkBrowserBodies(StationServices& services) {
+    AddBrowserBody("QXH_isCefProxyEnabled", &IsCefProxyEnabled, services);
     AddBrowserBody("QXH_setPreferredCefProxyIndex", &SetPreferredCefProxyIndex);
-    AddBrowserBody("QXH_runNetworkTests", &RunNetworkTests);
-    AddBrowserBody("QXH_getConnectivityOptions", &GetConnectivityOptions);
-    AddBrowserBody("QXH_getRunNetworkTestsFromPage", &GetRunNetworkTestsFromPage);
-    AddBrowserBody("QXH_runNetworkTestsFromSignIn", &RunNetworkTestsFromSignIn);
+    AddBrowserBody("QXH_runNetworkTests", &RunNetworkTests, services);
+    AddBrowserBody("QXH_getConnectivityOptions", &GetConnectivityOptions, services);
+    AddBrowserBody("QXH_getRunNetworkTestsFromPage", &GetRunNetworkTestsFromPage, services);
+    AddBrowserBody("QXH_runNetworkTestsFromSignIn", &RunNetworkTestsFromSignIn, services);
     AddBrowserBody("QXH_setProxyServer", &SetProxyServer);
 }

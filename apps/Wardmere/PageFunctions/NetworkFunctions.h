@@ -16,7 +16,5 @@ class QXH_getSegmentKey : public PageFunction {
 public:
     CefRefPtr<CefV8Value> ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) override;
 };
-class QXH_isCefProxyEnabled : public QXH_getBoolFromBrowserProcess {
-public:
-    bool GetBoolInBrowserProcess() override;
-};
+// Its browser body asks the main browser handler of the services (NetworkFunctions.cpp).
+class QXH_isCefProxyEnabled : public PageFunction {};

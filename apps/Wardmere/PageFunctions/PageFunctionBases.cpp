@@ -7,13 +7,6 @@ CefRefPtr<CefV8Value> QXH_getBoolFromBrowserProcess::ExecuteInBrowserProcess() {
     return nullptr;
 }
 
-CefRefPtr<CefV8Value> QXH_disconnectWithResultCodeBase::ExecuteInBrowserProcess() {
-    CefRefPtr<CefListValue> items = Items();
-    if (items->GetSize() != 2) return nullptr;
-    DisconnectWithResultCode(items->GetInt(0), items->GetString(1).ToString());
-    return nullptr;
-}
-
 std::optional<SipUserSettings> CopyCurrentSipUserSettings() {
     GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
     if (!sip) return std::nullopt;

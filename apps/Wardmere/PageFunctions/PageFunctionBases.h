@@ -17,14 +17,6 @@ public:
     virtual bool GetBoolInBrowserProcess() = 0;
 };
 
-// Ending the session with a result code: the renderer sends (int, text) only for exactly an
-// integer and a text; the browser body hands exactly two items to the hook.
-class QXH_disconnectWithResultCodeBase : public PageFunction {
-public:
-    CefRefPtr<CefV8Value> ExecuteInBrowserProcess() override;
-    virtual void DisconnectWithResultCode(int resultCode, const std::string& text) = 0;
-};
-
 // A copy of the current SIP user settings of the connection manager's SIP side; nullopt
 // when there is no SIP side or it has no settings yet. Read on the UI thread.
 std::optional<SipUserSettings> CopyCurrentSipUserSettings();

@@ -2,6 +2,7 @@
 
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "Lorrimer/QXH_EventSource.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/PageFunctions/AudioVideoFunctions.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/ConfigurationFunctions.h"
@@ -10,7 +11,6 @@
 #include "apps/Wardmere/PageFunctions/MediaFunctions.h"
 #include "apps/Wardmere/PageFunctions/MultiPartyFunctions.h"
 #include "apps/Wardmere/PageFunctions/NetworkFunctions.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/RobotFunctions.h"
 #include "apps/Wardmere/PageFunctions/ScreenShareFunctions.h"
 #include "apps/Wardmere/PageFunctions/SessionFunctions.h"
@@ -18,8 +18,8 @@
 #include "apps/Wardmere/PageFunctions/WindowFunctions.h"
 #include "apps/Wardmere/PageFunctions/WizardFunctions.h"
 
-void RegisterQXHFunctions(StationServices& services) {
-    SetPageFunctionServices(services);
+void RegisterQXHFunctions(StationServices& services,
+                          const CustomJoystickPage::Links& joystickPage) {
     // Every row names a class of the same name (Gen rows: GeneratedPageFunctions.h; Own rows:
     // the family headers), so a row without a class does not compile.
 #define WM_REGISTER_PAGE_FUNCTION(name, family, mode, arguments, answer, initial, decl) \
@@ -27,16 +27,16 @@ void RegisterQXHFunctions(StationServices& services) {
     WM_PAGE_FUNCTION_TABLE(WM_REGISTER_PAGE_FUNCTION)
 #undef WM_REGISTER_PAGE_FUNCTION
 
-    AddSessionBrowserBodies();
-    AddMultiPartyBrowserBodies();
-    AddRobotBrowserBodies();
-    AddAudioVideoBrowserBodies();
-    AddWizardBrowserBodies();
-    AddMediaBrowserBodies();
-    AddScreenShareBrowserBodies();
-    AddWindowBrowserBodies();
-    AddConfigurationBrowserBodies();
-    AddNetworkBrowserBodies();
-    AddSupportBrowserBodies();
-    AddHealthcareApplicationBrowserBodies();
+    AddSessionBrowserBodies(services);
+    AddMultiPartyBrowserBodies(services);
+    AddRobotBrowserBodies(services, joystickPage);
+    AddAudioVideoBrowserBodies(services);
+    AddWizardBrowserBodies(services);
+    AddMediaBrowserBodies(services);
+    AddScreenShareBrowserBodies(services);
+    AddWindowBrowserBodies(services);
+    AddConfigurationBrowserBodies(services);
+    AddNetworkBrowserBodies(services);
+    AddSupportBrowserBodies(services);
+    AddHealthcareApplicationBrowserBodies(services);
 }

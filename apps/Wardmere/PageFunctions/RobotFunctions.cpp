@@ -14,7 +14,6 @@
 #include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/Panels/CustomJoystickPage.h"
 #include "apps/Wardmere/Panels/DebuggingOptions.h"
 #include "mfc/WinApp.h"
@@ -60,7 +59,6 @@ CefRefPtr<CefV8Value> QXH_shouldShowRobotDebugPage::ExecuteInRendererProcess(Cef
 // ---- browser bodies ----
 
 namespace {
-using engine_bodies::Engine;
 using engine_bodies::HasItems;
 // The robot reads one command per line: a page text that holds a line break or NUL would
 // smuggle a second command (a reboot after a drive) past the one the page asked for, and
@@ -76,16 +74,16 @@ bool SendRobotText(const std::string& command) {
 }
 
 // The reboot question (UI text 119), after an optional lead-in.
-bool UserConfirmsReboot(const std::string& leadIn) {
-    const std::string question = leadIn + Services().GetUIManager().GetText(119);
+bool UserConfirmsReboot(const std::string& leadIn, StationServices& services) {
+    const std::string question = leadIn + services.GetUIManager().GetText(119);
     return AfxMessageBox(question.c_str(), MB_YESNO) == IDYES;
 }
 
 constexpr const char* kRebootWait = "Rebooting. Please wait two minutes, then reconnect.";
 
-void RebootRobot(PageFunction& call) {
+void RebootRobot(PageFunction& call, StationServices& services) {
     bool rebooted = false;
-    if (UserConfirmsReboot("")) {
+    if (UserConfirmsReboot("", services)) {
         SendRobotText(RobotActionNames::kReboot);
         AfxMessageBox(kRebootWait, MB_OK);
         rebooted = true;
@@ -93,10 +91,11 @@ void RebootRobot(PageFunction& call) {
     call.Reply(rebooted ? "1" : "0");
 }
 
-void SetBumperSensors(PageFunction& call) {
+void SetBumperSensors(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     bool applied = false;
-    if (HasItems(items, 1) && UserConfirmsReboot("Reboot is required to apply this change. ")) {
+    if (HasItems(items, 1) &&
+        UserConfirmsReboot("Reboot is required to apply this change. ", services)) {
         const bool enable = items->GetBool(0);
         SendRobotText(std::string("enableFeature BumperSensors ") + (enable ? "true" : "false"));
         SendRobotText(RobotActionNames::kReboot);
@@ -110,11 +109,11 @@ void SetBumperSensors(PageFunction& call) {
 }
 
 template <int command>
-void PtzCommand(PageFunction& call) {
+void PtzCommand(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!HasItems(items, 1)) return;
-    Services().SendRobotPTZCommandMessage(Engine().GetRemoteCameraIndex(items->GetBool(0)), command,
-                                          std::string());
+    services.SendRobotPTZCommandMessage(
+        services.GetFarrowby().GetRemoteCameraIndex(items->GetBool(0)), command, std::string());
 }
 
 void SendBoxZoomCommandToRobot(PageFunction& call) {
@@ -155,49 +154,52 @@ void GetRobotDebugPageProperties(PageFunction& call) {
 
 // One boolean item handed to a media-engine setter.
 template <void (Farrowby::*setter)(bool)>
-void EngineFlag(PageFunction& call) {
+void EngineFlag(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) (Engine().*setter)(items->GetBool(0));
+    if (HasItems(items, 1)) (services.GetFarrowby().*setter)(items->GetBool(0));
 }
 
 template <void (Farrowby::*action)()>
-void EngineAction(PageFunction&) {
-    (Engine().*action)();
+void EngineAction(PageFunction&, StationServices& services) {
+    (services.GetFarrowby().*action)();
 }
 
 template <bool (Farrowby::*question)(bool) const>
-void EngineAnswer(PageFunction& call) {
+void EngineAnswer(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    call.Reply(HasItems(items, 1) && (Engine().*question)(items->GetBool(0)) ? "1" : "0");
+    call.Reply(HasItems(items, 1) && (services.GetFarrowby().*question)(items->GetBool(0)) ? "1"
+                                                                                           : "0");
 }
 
 // Camera values: the page's integer, as the media engine takes it (remote or local camera).
 template <bool remote>
-void SetCameraBrightness(PageFunction& call) {
+void SetCameraBrightness(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) Engine().SetCameraBrightness(items->GetInt(0), remote);
+    if (HasItems(items, 1)) services.GetFarrowby().SetCameraBrightness(items->GetInt(0), remote);
 }
 
-void SetLocalZoom(PageFunction& call) {
+void SetLocalZoom(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) Engine().SetCameraZoom(items->GetInt(0), false, false);
+    if (HasItems(items, 1)) services.GetFarrowby().SetCameraZoom(items->GetInt(0), false, false);
 }
 
-void SetRemoteZoom(PageFunction& call) {
+void SetRemoteZoom(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 2)) Engine().SetCameraZoom(items->GetInt(0), true, items->GetBool(1));
+    if (HasItems(items, 2))
+        services.GetFarrowby().SetCameraZoom(items->GetInt(0), true, items->GetBool(1));
 }
 
-void GoToLocation(PageFunction& call) {
+void GoToLocation(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 2)) Engine().GoToLocation(items->GetInt(0), items->GetBool(1));
+    if (HasItems(items, 2))
+        services.GetFarrowby().GoToLocation(items->GetInt(0), items->GetBool(1));
 }
 
 // ---- far-end camera (FeccAction: 0..3 the directions, 4 and 5 the zooms) ----
 constexpr int kFeccZoomIn = 4;
 constexpr int kFeccZoomOut = 5;
 
-void FeccDirection(PageFunction& call) {
+void FeccDirection(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!HasItems(items, 2)) return;
     GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
@@ -208,16 +210,16 @@ void FeccDirection(PageFunction& call) {
                    __FILE__, __LINE__, nullptr))
         return;
     if (items->GetBool(1))
-        Engine().StartRelativePanTilt(static_cast<int>(direction));
+        services.GetFarrowby().StartRelativePanTilt(static_cast<int>(direction));
     else if (sip)
         sip->StartFeccAction(static_cast<int>(direction));
 }
 
-void FeccStopAll(PageFunction& call) {
+void FeccStopAll(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!HasItems(items, 1)) return;
     if (items->GetBool(0))
-        Engine().StopAllRelativePanTilt();
+        services.GetFarrowby().StopAllRelativePanTilt();
     else if (GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip())
         sip->StopFeccAction();
 }
@@ -247,7 +249,7 @@ unsigned int WindowsButtons(int pageButtons) {
            ((pageButtons & 4) ? 16u : 0u);
 }
 
-void MouseEventHandler(PageFunction& call) {
+void MouseEventHandler(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!HasItems(items, 8)) return;
     const int width = items->GetInt(6);
@@ -261,18 +263,18 @@ void MouseEventHandler(PageFunction& call) {
     const double y = static_cast<double>(items->GetInt(3)) / height;
     const unsigned int buttons = WindowsButtons(items->GetInt(5));
     if (kind == "mousemove") {
-        Engine().ChildViewMouseHandler(view, kMouseMove, x, y, buttons);
+        services.GetFarrowby().ChildViewMouseHandler(view, kMouseMove, x, y, buttons);
     } else if (kind == "mousedown") {
         for (MouseButton& button : g_mouseButtons) {
             if (!(buttons & button.flag)) continue;
             button.down = true;
-            Engine().ChildViewMouseHandler(view, kMouseDown, x, y, button.flag);
+            services.GetFarrowby().ChildViewMouseHandler(view, kMouseDown, x, y, button.flag);
         }
     } else if (kind == "mouseup") {
         for (MouseButton& button : g_mouseButtons) {
             if (!button.down || (buttons & button.flag)) continue;
             button.down = false;
-            Engine().ChildViewMouseHandler(view, kMouseUp, x, y, button.flag);
+            services.GetFarrowby().ChildViewMouseHandler(view, kMouseUp, x, y, button.flag);
         }
     }
 }
@@ -283,8 +285,8 @@ void ForgetPressedMouseButtons() {
 }
 
 namespace {
-void EditCustomJoystickOption(PageFunction&) {
-    auto page = std::make_unique<CustomJoystickPage>();
+void EditCustomJoystickOption(PageFunction&, const CustomJoystickPage::Links& links) {
+    auto page = std::make_unique<CustomJoystickPage>(links);
     CPropertySheet sheet(CustomJoystickPage::kSheetCaption);
     sheet.AddPage(page.get());
     sheet.m_psh.dwFlags |= PSH_NOAPPLYNOW;
@@ -292,35 +294,41 @@ void EditCustomJoystickOption(PageFunction&) {
 }
 }  // namespace
 
-void AddRobotBrowserBodies() {
-    AddBrowserBody("QXH_editCustomJoystickOption", &EditCustomJoystickOption);
-    AddBrowserBody("QXH_disableMouseMove", &EngineFlag<&Farrowby::DisableMouseMove>);
-    AddBrowserBody("QXH_disableZoomScroll", &EngineFlag<&Farrowby::DisableZoomScroll>);
+void AddRobotBrowserBodies(StationServices& services,
+                           const CustomJoystickPage::Links& joystickPage) {
+    AddBrowserBody("QXH_editCustomJoystickOption", [joystickPage](PageFunction& call) {
+        EditCustomJoystickOption(call, joystickPage);
+    });
+    AddBrowserBody("QXH_disableMouseMove", &EngineFlag<&Farrowby::DisableMouseMove>, services);
+    AddBrowserBody("QXH_disableZoomScroll", &EngineFlag<&Farrowby::DisableZoomScroll>, services);
     AddBrowserBody("QXH_enableRemoteCameraBrightness",
-                   &EngineFlag<&Farrowby::EnableRemoteCameraBrightness>);
-    AddBrowserBody("QXH_feccDirection", &FeccDirection);
-    AddBrowserBody("QXH_feccStopAll", &FeccStopAll);
+                   &EngineFlag<&Farrowby::EnableRemoteCameraBrightness>, services);
+    AddBrowserBody("QXH_feccDirection", &FeccDirection, services);
+    AddBrowserBody("QXH_feccStopAll", &FeccStopAll, services);
     AddBrowserBody("QXH_feccZoom", &FeccZoom);
     AddBrowserBody("QXH_getRobotDebugPageProperties", &GetRobotDebugPageProperties);
-    AddBrowserBody("QXH_goToLocation", &GoToLocation);
-    AddBrowserBody("QXH_isBoxZoomAllowed", &EngineAnswer<&Farrowby::AllowBoxZoomRectangle>);
-    AddBrowserBody("QXH_isMouseMoveAllowed", &EngineAnswer<&Farrowby::AllowMouseMove>);
-    AddBrowserBody("QXH_mouseEventHandler", &MouseEventHandler);
-    AddBrowserBody("QXH_ptzHome", &PtzCommand<10>);
-    AddBrowserBody("QXH_ptzReset", &PtzCommand<11>);
-    AddBrowserBody("QXH_rebootRobot", &RebootRobot);
-    AddBrowserBody("QXH_remoteZoomFinish", &EngineFlag<&Farrowby::RemoteZoomFinish>);
-    AddBrowserBody("QXH_remoteZoomStart", &EngineFlag<&Farrowby::RemoteZoomStart>);
+    AddBrowserBody("QXH_goToLocation", &GoToLocation, services);
+    AddBrowserBody("QXH_isBoxZoomAllowed", &EngineAnswer<&Farrowby::AllowBoxZoomRectangle>,
+                   services);
+    AddBrowserBody("QXH_isMouseMoveAllowed", &EngineAnswer<&Farrowby::AllowMouseMove>, services);
+    AddBrowserBody("QXH_mouseEventHandler", &MouseEventHandler, services);
+    AddBrowserBody("QXH_ptzHome", &PtzCommand<10>, services);
+    AddBrowserBody("QXH_ptzReset", &PtzCommand<11>, services);
+    AddBrowserBody("QXH_rebootRobot", &RebootRobot, services);
+    AddBrowserBody("QXH_remoteZoomFinish", &EngineFlag<&Farrowby::RemoteZoomFinish>, services);
+    AddBrowserBody("QXH_remoteZoomStart", &EngineFlag<&Farrowby::RemoteZoomStart>, services);
     AddBrowserBody("QXH_runDebuggingOption", &RunDebuggingOption);
     AddBrowserBody("QXH_sendBoxZoomCommandToRobot", &SendBoxZoomCommandToRobot);
     AddBrowserBody("QXH_sendQXHCommand", &SendQXHCommand);
     AddBrowserBody("QXH_sendRobotHeadControl", &SendRobotHeadControl);
-    AddBrowserBody("QXH_setBumperSensors", &SetBumperSensors);
-    AddBrowserBody("QXH_setCursorModeLaser", &EngineAction<&Farrowby::SetCursorModeLaser>);
-    AddBrowserBody("QXH_setCursorModeLive", &EngineAction<&Farrowby::SetCursorModeLive>);
-    AddBrowserBody("QXH_setCursorModeNormal", &EngineAction<&Farrowby::SetCursorModeNormal>);
-    AddBrowserBody("QXH_setLocalBrightness", &SetCameraBrightness<false>);
-    AddBrowserBody("QXH_setLocalZoom", &SetLocalZoom);
-    AddBrowserBody("QXH_setRemoteBrightness", &SetCameraBrightness<true>);
-    AddBrowserBody("QXH_setRemoteZoom", &SetRemoteZoom);
+    AddBrowserBody("QXH_setBumperSensors", &SetBumperSensors, services);
+    AddBrowserBody("QXH_setCursorModeLaser", &EngineAction<&Farrowby::SetCursorModeLaser>,
+                   services);
+    AddBrowserBody("QXH_setCursorModeLive", &EngineAction<&Farrowby::SetCursorModeLive>, services);
+    AddBrowserBody("QXH_setCursorModeNormal", &EngineAction<&Farrowby::SetCursorModeNormal>,
+                   services);
+    AddBrowserBody("QXH_setLocalBrightness", &SetCameraBrightness<false>, services);
+    AddBrowserBody("QXH_setLocalZoom", &SetLocalZoom, services);
+    AddBrowserBody("QXH_setRemoteBrightness", &SetCameraBrightness<true>, services);
+    AddBrowserBody("QXH_setRemoteZoom", &SetRemoteZoom, services);
 }

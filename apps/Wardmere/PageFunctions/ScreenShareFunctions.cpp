@@ -7,7 +7,6 @@
 #include "apps/Wardmere/Core/StationWindows.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "mfc/Wnd.h"
 #include "win32/ClassNameW.h"
@@ -72,18 +71,18 @@ void GetWindowsOSWindowList(PageFunction& call) {
     call.Reply(std::string());
 }
 
-void PreviewScreenShareWindow(PageFunction& call) {
+void PreviewScreenShareWindow(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    StationFrame* frame = Services().GetStationFrame();
+    StationFrame* frame = services.GetStationFrame();
     if (!engine_bodies::HasItems(items, 2) || !frame) return;
     frame->PreviewScreenShare(items->GetBool(0), Target(items->GetDouble(1)));
 }
 
-void StartScreenShare(PageFunction& call) {
+void StartScreenShare(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!items || items->GetSize() < 3) return;
     const bool leaveVideoMute = items->GetSize() > 3 && items->GetBool(3);
-    StationFrame* frame = Services().GetStationFrame();
+    StationFrame* frame = services.GetStationFrame();
     const bool result =
         frame && frame->StartScreenShare(items->GetBool(0), items->GetBool(1),
                                          Target(items->GetDouble(2)), leaveVideoMute);
@@ -91,8 +90,8 @@ void StartScreenShare(PageFunction& call) {
 }
 }  // namespace
 
-void AddScreenShareBrowserBodies() {
+void AddScreenShareBrowserBodies(StationServices& services) {
     AddBrowserBody("QXH_getWindowsOSWindowList", &GetWindowsOSWindowList);
-    AddBrowserBody("QXH_previewScreenShareWindow", &PreviewScreenShareWindow);
-    AddBrowserBody("QXH_startScreenShare", &StartScreenShare);
+    AddBrowserBody("QXH_previewScreenShareWindow", &PreviewScreenShareWindow, services);
+    AddBrowserBody("QXH_startScreenShare", &StartScreenShare, services);
 }

@@ -38,7 +38,6 @@
 #include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
 #include "apps/Wardmere/PageFunctions/PageFunctionBases.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/ReachabilityReport.h"
 #include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/Session/AppActions.h"
@@ -130,12 +129,6 @@ CefRefPtr<CefV8Value> QXH_IsResultCodeSuccessForQuellin::ExecuteInRendererProces
 
 // ---- hooks ----
 
-void QXH_disconnectWithResultCode::DisconnectWithResultCode(int resultCode,
-                                                            const std::string& text) {
-    // Ends the current session with the page's code and text, and clears the session's flags.
-    AppActions::SendDisconnectWithResultCode(static_cast<unsigned>(resultCode), text);
-}
-
 bool QXH_getAddNewEndpointPermission::GetBoolInBrowserProcess() {
     SystemPreferences* preferences = GetSystemPreferences();
     return preferences && preferences->GetAlwaysShowRobotAdd();
@@ -181,8 +174,17 @@ void ConnectToEndPoint(PageFunction& call) {
         payloads.Take<ConnectToEndpointRequest>(WM_DEFERRED_PAGE_ACTION, token);
 }
 
-void ConnectDisconnect(PageFunction&) {
-    AppActions::OnConnectToEndpoint(false, false);
+void ConnectDisconnect(PageFunction&, StationServices& services) {
+    services.OnConnectToEndpoint(false, false);
+}
+
+// Ends the current session with the page's code and text (the renderer sends exactly an integer
+// and a text), and clears the session's flags.
+void DisconnectWithResultCode(PageFunction& call, StationServices& services) {
+    CefRefPtr<CefListValue> items = call.Items();
+    if (items->GetSize() != 2) return;
+    services.SendDisconnectWithResultCode(static_cast<unsigned>(items->GetInt(0)),
+                                          items->GetString(1).ToString());
 }
 
 void CloseRobotConnection(PageFunction&) {
@@ -273,8 +275,8 @@ void ResetErrorCode(PageFunction&) {
         idp->ResetErrorCode();
 }
 
-void GetDisplayName(PageFunction& call) {
-    FMS2UserAuthentication* auth = Services().GetFMS2UserAuth();
+void GetDisplayName(PageFunction& call, StationServices& services) {
+    FMS2UserAuthentication* auth = services.GetFMS2UserAuth();
     call.Reply(auth ? auth->GetDisplayName() : std::string());
 }
 // The web video call is alive: counts as activity for the logout timer while a main frame
@@ -329,14 +331,14 @@ void IsJoiningPermisionRequired(PageFunction& call) {
     call.Reply(settings && settings->joiningPermissionRequired ? "1" : "0");
 }
 
-void ResultCodeToUIMessage(PageFunction& call) {
+void ResultCodeToUIMessage(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     // The caller waits: a list of another size gets the empty object at once.
     if (items->GetSize() != 2) {
         call.Reply("{}");
         return;
     }
-    UIManager& texts = Services().GetUIManager();
+    UIManager& texts = services.GetUIManager();
     QuellinResultCodeUtils::MessageParams params;
     params.resultCode = items->GetInt(0);
     params.resultText = items->GetString(1).ToString();
@@ -380,17 +382,18 @@ void ChatReachableWithRedirect(PageFunction& call) {
 }
 }  // namespace
 
-void AddSessionBrowserBodies() {
+void AddSessionBrowserBodies(StationServices& services) {
     AddBrowserBody("QXH_getInfoSignalingString", &GetInfoSignalingString);
     AddBrowserBody("QXH_getMediaRelayString", &GetMediaRelayString);
     AddBrowserBody("QXH_getSessionInfo", &GetSessionInfo);
     AddBrowserBody("QXH_isJoiningPermisionRequired", &IsJoiningPermisionRequired);
-    AddBrowserBody("QXH_resultCodeToUIMessage", &ResultCodeToUIMessage);
+    AddBrowserBody("QXH_resultCodeToUIMessage", &ResultCodeToUIMessage, services);
     AddBrowserBody("QXH_chatReachableWithRedirect", &ChatReachableWithRedirect);
     AddBrowserBody("QXH_ambryVideoCallHeartbeat", &AmbryVideoCallHeartbeat);
     AddBrowserBody("QXH_showRecentSessions", &ShowRecentSessions);
     AddBrowserBody("QXH_connectToEndPoint", &ConnectToEndPoint);
-    AddBrowserBody("QXH_connectDisconnect", &ConnectDisconnect);
+    AddBrowserBody("QXH_connectDisconnect", &ConnectDisconnect, services);
+    AddBrowserBody("QXH_disconnectWithResultCode", &DisconnectWithResultCode, services);
     AddBrowserBody("QXH_closeRobotConnection", &CloseRobotConnection);
     AddBrowserBody("QXH_addEndPointToList", &AddEndPointToList);
     AddBrowserBody("QXH_removeEndPointFromList", &RemoveEndPointFromList);
@@ -400,7 +403,7 @@ void AddSessionBrowserBodies() {
     AddBrowserBody("QXH_connectionWizardB1", &ConnectionWizardB1);
     AddBrowserBody("QXH_connectionWizardB3", &ConnectionWizardB3);
     AddBrowserBody("QXH_ResetErrorCode", &ResetErrorCode);
-    AddBrowserBody("QXH_getDisplayName", &GetDisplayName);
+    AddBrowserBody("QXH_getDisplayName", &GetDisplayName, services);
     AddBrowserBody("QXH_getContactHdrUriDomain", &GetContactHdrUriDomain);
     AddBrowserBody("QXH_getTurnInfo", &GetTurnInfo);
 }

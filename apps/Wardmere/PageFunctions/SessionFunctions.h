@@ -12,10 +12,8 @@ public:
     CefRefPtr<CefV8Value> ExecuteInRendererProcess(CefRefPtr<CefFrame> frame) override;
 };
 
-class QXH_disconnectWithResultCode : public QXH_disconnectWithResultCodeBase {
-public:
-    void DisconnectWithResultCode(int resultCode, const std::string& text) override;
-};
+// Its browser body asks the application (registered with the services, SessionFunctions.cpp).
+class QXH_disconnectWithResultCode : public PageFunction {};
 
 class QXH_getAddNewEndpointPermission : public QXH_getBoolFromBrowserProcess {
 public:

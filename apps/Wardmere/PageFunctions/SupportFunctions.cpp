@@ -13,7 +13,6 @@
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/CefJson.h"
 #include "apps/Wardmere/PageFunctions/LocalAnswers.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "cef/CefBrowser.h"
 #include "cef/CefValues.h"
@@ -82,8 +81,8 @@ void GetAboutPageProperties(PageFunction& call) {
 // The user-interface type whose page shows the support contact.
 constexpr int kUiTypeWithSupportText = 1;
 
-void GetSupportOptions(PageFunction& call) {
-    UIManager& texts = Services().GetUIManager();
+void GetSupportOptions(PageFunction& call, StationServices& services) {
+    UIManager& texts = services.GetUIManager();
     CefRefPtr<CefDictionaryValue> options = CefDictionaryValue::Create();
     options->SetBool("showQXHOnly", ReadIniBool(MainIni(), "System", "QXHSupportOnly", false));
     options->SetBool("isConnected", Gallwent::Inst().IsConnected());
@@ -101,7 +100,7 @@ constexpr const char* kPopoutTitle = "Morvessa Vuradi Support";
 constexpr int kPopoutWidth = 550;
 constexpr int kPopoutHeight = 640;
 
-void OpenZendeskPopout(PageFunction&) {
+void OpenZendeskPopout(PageFunction&, StationServices& services) {
     QX_LOG("%s", "Enter. ");
     const std::string host = NetworkHost(kSupportChatService, 0);
     const std::string key = NetworkApiKey(kSupportChatService, 1);
@@ -123,7 +122,7 @@ void OpenZendeskPopout(PageFunction&) {
     // The widget page is served from the support-chat service's own host.
     const std::string page = "https://" + host + "/widget/livechat.html";
     QX_LOG("Opening the support-chat pop-out at %s?key=...&lang=en", page.c_str());
-    CefRefPtr<VixaCefSimpleHandler> handler = Services().GetMainBrowserHandler();
+    CefRefPtr<VixaCefSimpleHandler> handler = services.GetMainBrowserHandler();
     if (!handler ||
         !CefBrowserHost::CreateBrowser(window, handler, page + "?key=" + key + "&lang=en",
                                        CefBrowserSettings(), nullptr, nullptr))
@@ -132,10 +131,10 @@ void OpenZendeskPopout(PageFunction&) {
 }
 }  // namespace
 
-void AddSupportBrowserBodies() {
+void AddSupportBrowserBodies(StationServices& services) {
     AddBrowserBody("QXH_allowTechSupportChat", &AllowTechSupportChat);
     AddBrowserBody("QXH_getTechSupportContact", &GetTechSupportContact);
     AddBrowserBody("QXH_getAboutPageProperties", &GetAboutPageProperties);
-    AddBrowserBody("QXH_getSupportOptions", &GetSupportOptions);
-    AddBrowserBody("QXH_openZendeskPopout", &OpenZendeskPopout);
+    AddBrowserBody("QXH_getSupportOptions", &GetSupportOptions, services);
+    AddBrowserBody("QXH_openZendeskPopout", &OpenZendeskPopout, services);
 }

@@ -21,7 +21,6 @@
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/EngineBodies.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/RendererMemoryBase.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
 #include "apps/Wardmere/Panels/AdvancedControlTabs.h"
@@ -92,8 +91,8 @@ namespace {
 using engine_bodies::HasItems;
 
 // The main frame is created hidden; the page shows it once its first page has loaded.
-void ShowMainFrame() {
-    StationFrame* frame = Services().GetStationFrame();
+void ShowMainFrame(StationServices& services) {
+    StationFrame* frame = services.GetStationFrame();
     if (!frame) return;
     RECT window;
     frame->FrameWindow().GetWindowRect(&window);
@@ -118,30 +117,29 @@ bool ShowBrowserWindow(CefRefPtr<VixaCefSimpleHandler> handler) {
     return true;
 }
 
-void ShowBrowser(PageFunction& call) {
+void ShowBrowser(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
     if (!items || items->GetSize() != 2) return;
     const int kind = items->GetInt(0);
-    if (kind == 1 && ShowBrowserWindow(Services().GetMainBrowserHandler())) {
+    if (kind == 1 && ShowBrowserWindow(services.GetMainBrowserHandler())) {
         // While the identity provider's header page is up, the frame waits for it.
-        CefRefPtr<VixaCefSimpleHandler> header = Services().GetIdpHeaderBrowserHandler();
-        if (!header || !header->GetMainFrame()) ShowMainFrame();
-    } else if (kind == 2 && ShowBrowserWindow(Services().GetIdpHeaderBrowserHandler())) {
-        if (std::shared_ptr<IdpOauthManager> manager = Services().GetIdpOauthManager())
+        CefRefPtr<VixaCefSimpleHandler> header = services.GetIdpHeaderBrowserHandler();
+        if (!header || !header->GetMainFrame()) ShowMainFrame(services);
+    } else if (kind == 2 && ShowBrowserWindow(services.GetIdpHeaderBrowserHandler())) {
+        if (std::shared_ptr<IdpOauthManager> manager = services.GetIdpOauthManager())
             manager->ShowIdpBrowserWithTimer(true, items->GetBool(1));
-        ShowMainFrame();
+        ShowMainFrame(services);
     }
-    if (StationFrame* frame = Services().GetStationFrame())
+    if (StationFrame* frame = services.GetStationFrame())
         frame->FrameWindow().InvalidateRect(nullptr, TRUE);
 }
 
-void AltInterface(PageFunction&) {
-    if (StationFrame* frame = Services().GetStationFrame())
-        frame->View().SetAlternateInterface(true);
+void AltInterface(PageFunction&, StationServices& services) {
+    if (StationFrame* frame = services.GetStationFrame()) frame->View().SetAlternateInterface(true);
 }
 
-void NormalInterface(PageFunction&) {
-    StationFrame* frame = Services().GetStationFrame();
+void NormalInterface(PageFunction&, StationServices& services) {
+    StationFrame* frame = services.GetStationFrame();
     if (!frame) return;
     StationView& view = frame->View();
     if (view.GetAlternateInterface()) view.SetAlternateInterface(false);
@@ -153,42 +151,42 @@ void NormalInterface(PageFunction&) {
     ExecuteJavascript("setActiveAdvancedControlTab(%d);", advanced_controls::kAuxVideoTab);
 }
 
-void CloseApp(PageFunction&) {
-    Services().OnCloseApp();
+void CloseApp(PageFunction&, StationServices& services) {
+    services.OnCloseApp();
 }
 
-void CloseSecondaryBrowsers(PageFunction&) {
-    if (CefRefPtr<VixaCefSimpleHandler> handler = Services().GetMainBrowserHandler())
+void CloseSecondaryBrowsers(PageFunction&, StationServices& services) {
+    if (CefRefPtr<VixaCefSimpleHandler> handler = services.GetMainBrowserHandler())
         handler->CloseSecondaryBrowsers(true);
 }
 
 // The video program's "leave thumbnail mode" (code 31), as if it had sent it.
 constexpr WPARAM kVideoLeaveThumbnail = 31;
 
-void ExitThumbnailMode(PageFunction&) {
-    if (Services().GetStationFrame())
+void ExitThumbnailMode(PageFunction&, StationServices& services) {
+    if (services.GetStationFrame())
         QXHMsg::Post(g_mainFrameHwnd, WM_FROM_VIDEO_MESSAGE, kVideoLeaveThumbnail, 0);
 }
 
-void FullScreenMode(PageFunction& call) {
+void FullScreenMode(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    StationFrame* frame = Services().GetStationFrame();
+    StationFrame* frame = services.GetStationFrame();
     if (HasItems(items, 2) && frame) frame->SetFullScreenMode(items->GetBool(0), items->GetBool(1));
 }
 
-void ThumbnailMode(PageFunction& call) {
+void ThumbnailMode(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    StationFrame* frame = Services().GetStationFrame();
+    StationFrame* frame = services.GetStationFrame();
     if (HasItems(items, 1) && frame) frame->SetThumbnailMode(items->GetBool(0));
 }
 
-void MaximizeApp(PageFunction&) {
-    Services().ToggleMainWindowMaximized();
+void MaximizeApp(PageFunction&, StationServices& services) {
+    services.ToggleMainWindowMaximized();
 }
 
-void GetActiveMonitorWidth(PageFunction& call) {
+void GetActiveMonitorWidth(PageFunction& call, StationServices& services) {
     LONG width = 0;
-    if (StationFrame* frame = Services().GetStationFrame()) {
+    if (StationFrame* frame = services.GetStationFrame()) {
         MONITORINFO info;
         info.cbSize = sizeof(info);
         if (GetMonitorInfoA(
@@ -198,10 +196,10 @@ void GetActiveMonitorWidth(PageFunction& call) {
     call.Reply(std::to_string(width));
 }
 
-void GetDefaultThemeId(PageFunction& call) {
+void GetDefaultThemeId(PageFunction& call, StationServices& services) {
     Json::Value theme(Json::objectValue);
     theme["uiType"] = g_stationConfig.getUserInterfaceType();
-    theme["isAlternativeInterface"] = Services().IsThemeOverrideSet();
+    theme["isAlternativeInterface"] = services.IsThemeOverrideSet();
     call.Reply(Json::writeString(Json::StreamWriterBuilder(), theme));
 }
 
@@ -211,18 +209,18 @@ void GetNumberOfDisplays(PageFunction& call) {
 }
 
 // Without a frame nothing is maximised: "0" at once rather than leaving the page waiting.
-void GetWindowMaximizedState(PageFunction& call) {
-    StationFrame* frame = Services().GetStationFrame();
+void GetWindowMaximizedState(PageFunction& call, StationServices& services) {
+    StationFrame* frame = services.GetStationFrame();
     call.Reply(frame && frame->IsMaximized() ? "1" : "0");
 }
 
-void IsRendererMemoryUsageTooHigh(PageFunction& call) {
-    call.Reply(std::to_string(Services().GetStationFrame() ? renderer_memory::Base() : -1));
+void IsRendererMemoryUsageTooHigh(PageFunction& call, StationServices& services) {
+    call.Reply(std::to_string(services.GetStationFrame() ? renderer_memory::Base() : -1));
 }
 
-void MeasureBaseRendererMemoryUsage(PageFunction& call) {
+void MeasureBaseRendererMemoryUsage(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (!HasItems(items, 1) || !Services().GetStationFrame()) return;
+    if (!HasItems(items, 1) || !services.GetStationFrame()) return;
     const int megabytes = items->GetInt(0);
     if (renderer_memory::NoteBase(megabytes))
         QX_LOG("Base renderer memory usage measured at %dMB.", megabytes);
@@ -257,29 +255,29 @@ void LaunchUrlInDefaultBrowser(PageFunction& call) {
     ShellExecuteUtils::OpenWithDefaultAppOnThread(url);
 }
 
-void SetCurrentTheme(PageFunction& call) {
+void SetCurrentTheme(PageFunction& call, StationServices& services) {
     CefRefPtr<CefListValue> items = call.Items();
-    if (HasItems(items, 1)) Services().ChangeGlobalTheme(items->GetBool(0) ? 1 : 0);
+    if (HasItems(items, 1)) services.ChangeGlobalTheme(items->GetBool(0) ? 1 : 0);
 }
 
 }  // namespace
 
-void AddWindowBrowserBodies() {
-    AddBrowserBody("QXH_showBrowser", &ShowBrowser);
-    AddBrowserBody("QXH_altInterface", &AltInterface);
-    AddBrowserBody("QXH_closeApp", &CloseApp);
-    AddBrowserBody("QXH_closeSecondaryBrowsers", &CloseSecondaryBrowsers);
-    AddBrowserBody("QXH_exitThumbnailMode", &ExitThumbnailMode);
-    AddBrowserBody("QXH_fullScreenMode", &FullScreenMode);
-    AddBrowserBody("QXH_getActiveMonitorWidth", &GetActiveMonitorWidth);
-    AddBrowserBody("QXH_getDefaultThemeId", &GetDefaultThemeId);
+void AddWindowBrowserBodies(StationServices& services) {
+    AddBrowserBody("QXH_showBrowser", &ShowBrowser, services);
+    AddBrowserBody("QXH_altInterface", &AltInterface, services);
+    AddBrowserBody("QXH_closeApp", &CloseApp, services);
+    AddBrowserBody("QXH_closeSecondaryBrowsers", &CloseSecondaryBrowsers, services);
+    AddBrowserBody("QXH_exitThumbnailMode", &ExitThumbnailMode, services);
+    AddBrowserBody("QXH_fullScreenMode", &FullScreenMode, services);
+    AddBrowserBody("QXH_getActiveMonitorWidth", &GetActiveMonitorWidth, services);
+    AddBrowserBody("QXH_getDefaultThemeId", &GetDefaultThemeId, services);
     AddBrowserBody("QXH_getNumberOfDisplays", &GetNumberOfDisplays);
-    AddBrowserBody("QXH_getWindowMaximizedState", &GetWindowMaximizedState);
-    AddBrowserBody("QXH_isRendererMemoryUsageTooHigh", &IsRendererMemoryUsageTooHigh);
+    AddBrowserBody("QXH_getWindowMaximizedState", &GetWindowMaximizedState, services);
+    AddBrowserBody("QXH_isRendererMemoryUsageTooHigh", &IsRendererMemoryUsageTooHigh, services);
     AddBrowserBody("QXH_launchUrlInDefaultBrowser", &LaunchUrlInDefaultBrowser);
-    AddBrowserBody("QXH_maximizeApp", &MaximizeApp);
-    AddBrowserBody("QXH_normalInterface", &NormalInterface);
-    AddBrowserBody("QXH_measureBaseRendererMemoryUsage", &MeasureBaseRendererMemoryUsage);
-    AddBrowserBody("QXH_setCurrentTheme", &SetCurrentTheme);
-    AddBrowserBody("QXH_thumbnailMode", &ThumbnailMode);
+    AddBrowserBody("QXH_maximizeApp", &MaximizeApp, services);
+    AddBrowserBody("QXH_normalInterface", &NormalInterface, services);
+    AddBrowserBody("QXH_measureBaseRendererMemoryUsage", &MeasureBaseRendererMemoryUsage, services);
+    AddBrowserBody("QXH_setCurrentTheme", &SetCurrentTheme, services);
+    AddBrowserBody("QXH_thumbnailMode", &ThumbnailMode, services);
 }

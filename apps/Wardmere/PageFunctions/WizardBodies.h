@@ -12,6 +12,8 @@
 
 class ElsmereCEF;
 
+class StationServices;
+
 namespace wizard_bodies {
 
 struct Targets {
@@ -30,7 +32,8 @@ std::optional<RECT> OverlayRect(int left, int top, int right, int bottom, int pa
 // WM_SHOW_ELSMERE to the main frame (mode 1 wizard, 2 network tests, from the page); nothing
 // without a main frame or during a session.
 void StartAVWizard(const Targets& targets, int mode);
-Targets AppTargets();
+// The targets as the application's services have them.
+Targets AppTargets(StationServices& services);
 void ShowAVWizardError(CefRefPtr<CefListValue> items, const Targets& targets);
 void ShowAVWizardVideo(CefRefPtr<CefListValue> items, const Targets& targets);
 void UpdateAVWVideoPosition(CefRefPtr<CefListValue> items, const Targets& targets);

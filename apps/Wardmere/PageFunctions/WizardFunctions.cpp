@@ -12,7 +12,6 @@
 #include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/PageFunction.h"
-#include "apps/Wardmere/PageFunctions/PageFunctionServices.h"
 #include "apps/Wardmere/PageFunctions/WizardBodies.h"
 #include "apps/Wardmere/SignIn/NetworkTest.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
@@ -40,10 +39,10 @@ void StartAVWizard(const Targets& targets, int mode) {
         QXHMsg::Post(targets.mainFrame, WM_SHOW_ELSMERE_WIZARD, static_cast<WPARAM>(mode), 1);
 }
 
-Targets AppTargets() {
+Targets AppTargets(StationServices& services) {
     Targets targets;
-    targets.wizard = Services().GetElsmereCEF();
-    targets.hasMainBrowserHandler = Services().GetMainBrowserHandler() != nullptr;
+    targets.wizard = services.GetElsmereCEF();
+    targets.hasMainBrowserHandler = services.GetMainBrowserHandler() != nullptr;
     targets.mainFrame = g_mainFrameHwnd;
     targets.inSession = Gallwent::Inst().IsConnected();
     return targets;
@@ -87,75 +86,74 @@ void SetPreCallTestResults(PageFunction& call) {
                                             items->GetInt(3), items->GetInt(4));
 }
 
-void CheckMicSoundLevel(PageFunction&) {
-    if (auto wizard = Services().GetElsmereCEF()) wizard->CheckMicSoundLevel();
+void CheckMicSoundLevel(PageFunction&, StationServices& services) {
+    if (auto wizard = services.GetElsmereCEF()) wizard->CheckMicSoundLevel();
 }
 
-void CheckSpkSoundLevel(PageFunction&) {
-    if (auto wizard = Services().GetElsmereCEF()) wizard->CheckSpeakerSoundLevel();
+void CheckSpkSoundLevel(PageFunction&, StationServices& services) {
+    if (auto wizard = services.GetElsmereCEF()) wizard->CheckSpeakerSoundLevel();
 }
 
-void PostToWizard(UINT message) {
-    if (auto wizard = Services().GetElsmereCEF(); wizard && wizard->GetWindow())
+void PostToWizard(UINT message, StationServices& services) {
+    if (auto wizard = services.GetElsmereCEF(); wizard && wizard->GetWindow())
         ::PostMessageA(wizard->GetWindow(), message, 0, 0);
 }
 
-void ClickB2(PageFunction&) {
-    PostToWizard(ElsmereBase::kSecondButtonMessage);
+void ClickB2(PageFunction&, StationServices& services) {
+    PostToWizard(ElsmereBase::kSecondButtonMessage, services);
 }
 
-void NextStep(PageFunction&) {
-    PostToWizard(ElsmereBase::kNextStepMessage);
+void NextStep(PageFunction&, StationServices& services) {
+    PostToWizard(ElsmereBase::kNextStepMessage, services);
 }
 
-void PreviousStep(PageFunction&) {
-    PostToWizard(ElsmereBase::kPreviousStepMessage);
+void PreviousStep(PageFunction&, StationServices& services) {
+    PostToWizard(ElsmereBase::kPreviousStepMessage, services);
 }
 
-void GetDeviceNames(PageFunction& call) {
-    auto wizard = Services().GetElsmereCEF();
+void GetDeviceNames(PageFunction& call, StationServices& services) {
+    auto wizard = services.GetElsmereCEF();
     call.Reply(wizard ? wizard->ListDeviceSelections() : std::string());
 }
 
-void CloseAVWizard(PageFunction&) {
-    if (auto wizard = Services().GetElsmereCEF(); wizard && wizard->IsWizardActive())
-        wizard->Exit();
+void CloseAVWizard(PageFunction&, StationServices& services) {
+    if (auto wizard = services.GetElsmereCEF(); wizard && wizard->IsWizardActive()) wizard->Exit();
 }
 
-void PreCallTestCompleted(PageFunction&) {
-    Services().GetNetworkTest().OnTokBoxServerUpdated();
+void PreCallTestCompleted(PageFunction&, StationServices& services) {
+    services.GetNetworkTest().OnTokBoxServerUpdated();
 }
 
-void StartAVWizard(PageFunction&) {
-    wizard_bodies::StartAVWizard(AppTargets(), kElsmereWizardMode);
+void StartAVWizard(PageFunction&, StationServices& services) {
+    wizard_bodies::StartAVWizard(AppTargets(services), kElsmereWizardMode);
 }
 
-void ShowAVWizardError(PageFunction& call) {
-    wizard_bodies::ShowAVWizardError(call.Items(), AppTargets());
+void ShowAVWizardError(PageFunction& call, StationServices& services) {
+    wizard_bodies::ShowAVWizardError(call.Items(), AppTargets(services));
 }
 
-void ShowAVWizardVideo(PageFunction& call) {
-    wizard_bodies::ShowAVWizardVideo(call.Items(), AppTargets());
+void ShowAVWizardVideo(PageFunction& call, StationServices& services) {
+    wizard_bodies::ShowAVWizardVideo(call.Items(), AppTargets(services));
 }
 
-void UpdateAVWVideoPosition(PageFunction& call) {
-    wizard_bodies::UpdateAVWVideoPosition(call.Items(), AppTargets());
+void UpdateAVWVideoPosition(PageFunction& call, StationServices& services) {
+    wizard_bodies::UpdateAVWVideoPosition(call.Items(), AppTargets(services));
 }
 
 }  // namespace
 
-void AddWizardBrowserBodies() {
+void AddWizardBrowserBodies(StationServices& services) {
     AddBrowserBody("QXH_setPreCallTestResults", &SetPreCallTestResults);
-    AddBrowserBody("QXH_avWizardCheckMicSoundLevel", &CheckMicSoundLevel);
-    AddBrowserBody("QXH_avWizardCheckSpkSoundLevel", &CheckSpkSoundLevel);
-    AddBrowserBody("QXH_avWizardClickB2", &ClickB2);
-    AddBrowserBody("QXH_avWizardGetDeviceNames", &GetDeviceNames);
-    AddBrowserBody("QXH_avWizardNextStep", &NextStep);
-    AddBrowserBody("QXH_avWizardPreviousStep", &PreviousStep);
-    AddBrowserBody("QXH_closeAVWizard", &CloseAVWizard);
-    AddBrowserBody("QXH_preCallTestCompleted", &PreCallTestCompleted);
-    AddBrowserBody("QXH_showAVWizardError", &ShowAVWizardError);
-    AddBrowserBody("QXH_showAVWizardVideo", &ShowAVWizardVideo);
-    AddBrowserBody("QXH_startAVWizard", &StartAVWizard);
-    AddBrowserBody("QXH_updateAVWVideoPosition", &UpdateAVWVideoPosition);
+    AddBrowserBody("QXH_avWizardCheckMicSoundLevel", &CheckMicSoundLevel, services);
+    AddBrowserBody("QXH_avWizardCheckSpkSoundLevel", &CheckSpkSoundLevel, services);
+    AddBrowserBody("QXH_avWizardClickB2", &ClickB2, services);
+    AddBrowserBody("QXH_avWizardGetDeviceNames", &GetDeviceNames, services);
+    AddBrowserBody("QXH_avWizardNextStep", &NextStep, services);
+    AddBrowserBody("QXH_avWizardPreviousStep", &PreviousStep, services);
+    AddBrowserBody("QXH_closeAVWizard", &CloseAVWizard, services);
+    AddBrowserBody("QXH_preCallTestCompleted", &PreCallTestCompleted, services);
+    AddBrowserBody("QXH_showAVWizardError", &ShowAVWizardError, services);
+    AddBrowserBody("QXH_showAVWizardVideo", &ShowAVWizardVideo, services);
+    AddBrowserBody("QXH_startAVWizard", &StartAVWizard, services);
+    AddBrowserBody("QXH_updateAVWVideoPosition", &UpdateAVWVideoPosition, services);
 }

@@ -7,11 +7,14 @@
 
 #include <memory>
 
+#include "apps/Wardmere/Panels/NetworkWnd.h"
+#include "apps/Wardmere/Panels/StrokeEntryDlg.h"
+
 class CWnd;
 
 namespace advanced_controls {
 // Tab 0: a child window, control id 321, no template.
-std::unique_ptr<CWnd> MakeNetworkTab();
+std::unique_ptr<CWnd> MakeNetworkTab(NetworkWnd::Links links);
 
 // Tab 6: which audio-line dialog the connected robot gets.
 enum class AudioTabKind {
@@ -22,5 +25,5 @@ enum class AudioTabKind {
 std::unique_ptr<CWnd> MakeAudioTab(AudioTabKind kind);
 
 // Tab 5: template 212.
-std::unique_ptr<CWnd> MakeStrokeImagesTab();
+std::unique_ptr<CWnd> MakeStrokeImagesTab(StrokeEntryDlg::Links links);
 }  // namespace advanced_controls

@@ -49,25 +49,6 @@ const StethoscopeDevice* FindStethoscope(const std::string& deviceName) {
 }
 }  // namespace
 
-AdvancedControls::Links AdvancedControls::Links::Station() {
-    Links links;
-    links.page = SessionOutputs::ForWindows(nullptr, nullptr);
-    links.systemSwitch = [](const char* key) {
-        bool value = false;
-        IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System", key, &value, false,
-                            1024);
-        return value;
-    };
-    links.dualVideoSupported = [] {
-        GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
-        EndpointCapabilities capabilities;
-        if (!sip || !sip->GetConnectedEndpointCapabilities(capabilities)) return false;
-        return capabilities.dualVideo && g_stationConfig.getUserInterfaceType() == 0;
-    };
-    links.ReportUnconnected();
-    return links;
-}
-
 AdvancedControls::AdvancedControls(CWnd* parent, const QxRobotConfig& robotConfig, Links links)
     : m_parent(parent), m_robotConfig(robotConfig), m_links(std::move(links)) {
     SetTabLookup([this](int tabId) { return GetDialog(tabId); });
@@ -190,19 +171,20 @@ void AdvancedControls::AddDeviceWindow(const std::string& deviceName,
     if (const StethoscopeDevice* stethoscope = FindStethoscope(deviceName)) {
         {
             std::lock_guard hold(g_stethoscopeMutex);
-            if (auto made = StethoscopeFactory::CreateStethoscope(stethoscope->type))
+            if (auto made =
+                    StethoscopeFactory::CreateStethoscope(stethoscope->type, m_links.stethoscope))
                 made->Initialize();
         }
         ShowAdvancedControlTab(stethoscope->pageTab);
     } else if (deviceName == "AuxVideo") {
-        AuxVideoDialog::Links links = AuxVideoDialog::Links::Station();
+        AuxVideoDialog::Links links = m_links.auxVideo;
         links.page = m_links.page;
         AddTab(kAuxVideoTab,
                std::make_unique<AuxVideoDialog>(configText.c_str(), nullptr, std::move(links)), 0,
                kAuxVideoTemplate);
     } else if (deviceName == "Handset") {
         if (g_handsetState && g_stethoscopeState) {
-            HandsetDialog::Links links = HandsetDialog::Links::Station();
+            HandsetDialog::Links links = m_links.handset;
             links.page = m_links.page;
             AddTab(kHandsetTab,
                    std::make_unique<HandsetDialog>(g_handsetState, g_stethoscopeState, nullptr,
@@ -215,7 +197,7 @@ void AdvancedControls::AddDeviceWindow(const std::string& deviceName,
 }
 
 void AdvancedControls::AddStrokeImagesTab() {
-    std::unique_ptr<CWnd> tab = MakeStrokeImagesTab();
+    std::unique_ptr<CWnd> tab = MakeStrokeImagesTab(m_links.strokeImages);
     if (!tab) return;
     AddTab(kStrokeImagesTab, std::move(tab), 0, kStrokeImagesTemplate);
     ShowAdvancedControlTab(kStrokeImagesTab);
@@ -223,7 +205,7 @@ void AdvancedControls::AddStrokeImagesTab() {
 }
 
 void AdvancedControls::AddNetworkTab() {
-    if (std::unique_ptr<CWnd> tab = MakeNetworkTab())
+    if (std::unique_ptr<CWnd> tab = MakeNetworkTab(m_links.network))
         AddTab(kNetworkTab, std::move(tab), kNetworkTabControlId, 0);
 }
 

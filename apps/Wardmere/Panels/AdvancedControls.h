@@ -19,6 +19,11 @@
 
 #include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Core/SessionOutputs.h"
+#include "apps/Wardmere/Panels/AuxVideoDialog.h"
+#include "apps/Wardmere/Panels/HandsetDialog.h"
+#include "apps/Wardmere/Panels/NetworkWnd.h"
+#include "apps/Wardmere/Panels/StrokeEntryDlg.h"
+#include "apps/Wardmere/Stethoscope/StethoscopeContext.h"
 
 class CWnd;
 class QxRobotConfig;
@@ -27,7 +32,8 @@ class AdvancedControls {
 public:
     static constexpr const char* kShowTabEvent = "/advanced_controls/show_advanced_control_tab";
 
-    // What the panel reaches outside itself; Station() is the running program's.
+    // What the panel and the tabs it makes reach outside themselves; the composition root makes
+    // the running program's, which the main view hands to each panel it makes.
     struct Links : LinkSet {
         Links() : LinkSet("AdvancedControls::Links") {}
 
@@ -36,11 +42,15 @@ public:
         WM_LINK(bool(const char* key), systemSwitch);
         // The connected endpoint can show two videos and the user interface is the standard one.
         WM_LINK(bool(), dualVideoSupported);
-        static Links Station();
+        // The tabs' and the stethoscope's (a device tab's page is the panel's).
+        AuxVideoDialog::Links auxVideo;
+        HandsetDialog::Links handset;
+        NetworkWnd::Links network;
+        StrokeEntryDlg::Links strokeImages;
+        StethoscopeContext stethoscope;
     };
 
-    AdvancedControls(CWnd* parent, const QxRobotConfig& robotConfig,
-                     Links links = Links::Station());
+    AdvancedControls(CWnd* parent, const QxRobotConfig& robotConfig, Links links);
     ~AdvancedControls();
     AdvancedControls(const AdvancedControls&) = delete;
     AdvancedControls& operator=(const AdvancedControls&) = delete;

@@ -44,7 +44,7 @@ public:
     static constexpr int kDualViewMessage = 5;
     static constexpr LPARAM kNoSource = 0xffff;
 
-    // What the tab reaches outside itself; Station() is the running program's.
+    // What the tab reaches outside itself (the composition root makes the program's).
     struct Links : LinkSet {
         Links() : LinkSet("AuxVideoDialog::Links") {}
 
@@ -62,10 +62,9 @@ public:
         WM_LINK(void(bool on), setDualVideo);
         // The main frame's remote camera index follows the primary source.
         WM_LINK(void(int index), setActiveCamera);
-        static Links Station();
     };
 
-    AuxVideoDialog(const char* configText, CWnd* parent, Links links = Links::Station());
+    AuxVideoDialog(const char* configText, CWnd* parent, Links links);
     ~AuxVideoDialog() override;
 
     BOOL Create(CWnd* parent) { return CDialog::Create(IDD, parent); }

@@ -2,12 +2,8 @@
 
 #include <utility>
 
-#include "Gallwent/Gallwent.h"
-#include "Norwend/Norwend.h"
 #include "Norwend/RobotController.h"
-#include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
-#include "sharedportable/Model/KZAction.h"
 
 namespace {
 constexpr int kTimeoutSlot = 7;
@@ -106,16 +102,6 @@ ON_BN_CLICKED(CustomJoystickPage::IDC_TRAINING, &CustomJoystickPage::OnTraining)
 ON_BN_CLICKED(CustomJoystickPage::IDC_INTERMEDIATE, &CustomJoystickPage::OnIntermediate)
 ON_BN_CLICKED(CustomJoystickPage::IDC_EXPERT, &CustomJoystickPage::OnExpert)
 END_MESSAGE_MAP()
-
-CustomJoystickPage::Links CustomJoystickPage::Links::Station() {
-    Links links;
-    links.preferences = &g_userPreferences;
-    links.robotConnected = [] { return Gallwent::Inst().IsConnected(); };
-    links.sendRobotCommand = [](const std::string& command) { KZAction::SendCommand(command); };
-    links.activeController = [] { return Norwend::Inst().GetActiveController(); };
-    links.ReportUnconnected();
-    return links;
-}
 
 CustomJoystickPage::CustomJoystickPage(Links links)
     : CPropertyPage(IDD, IDS_TAB_CAPTION), m_links(std::move(links)) {

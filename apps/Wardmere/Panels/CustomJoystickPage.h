@@ -49,10 +49,9 @@ public:
         WM_LINK(void(const std::string& command), sendRobotCommand);
         // A null answer when no drive controller is active.
         WM_LINK(std::shared_ptr<RobotController>(), activeController);
-        static Links Station();
     };
 
-    explicit CustomJoystickPage(Links links = Links::Station());
+    explicit CustomJoystickPage(Links links);
 
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;

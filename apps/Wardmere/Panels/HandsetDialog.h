@@ -29,7 +29,7 @@ public:
     static constexpr int kHandsetVolume = 66;
     static constexpr int kHandsetBlueBox = 26;
 
-    // What the tab reaches beyond the two states; Station() is the running program's.
+    // What the tab reaches beyond the two states (the composition root makes the program's).
     struct Links : LinkSet {
         Links() : LinkSet("HandsetDialog::Links") {}
 
@@ -38,12 +38,10 @@ public:
         WM_LINK(void(int volume), setRemoteVolume);
         // The robot controller; a null answer while there is none (the toggle then does nothing).
         WM_LINK(std::shared_ptr<KZController>(), controller);
-        static Links Station();
     };
 
     HandsetDialog(std::shared_ptr<HandsetState> handsetState,
-                  std::shared_ptr<StethoscopeState> stethoscopeState, CWnd* parent,
-                  Links links = Links::Station());
+                  std::shared_ptr<StethoscopeState> stethoscopeState, CWnd* parent, Links links);
     ~HandsetDialog() override;
 
     BOOL Create(CWnd* parent) { return CDialog::Create(IDD, parent); }

@@ -54,10 +54,9 @@ public:
         SessionOutputs page;
         // The network management; a null answer while it is not started.
         WM_LINK(std::shared_ptr<Mervalt>(), network);
-        static Links Station();
     };
 
-    explicit NetworkWnd(Links links = Links::Station());
+    explicit NetworkWnd(Links links);
     ~NetworkWnd() override;
 
     // Asks, on a thread of its own, whether to override the recommended bandwidth; the answer

@@ -59,10 +59,9 @@ public:
         // "system/StrokeImages" for a multi-party session whose engine lacks feature 12, else
         // "system/StrokeImagesFeb2024", under the installation folder.
         std::function<std::filesystem::path()> imageFolder;
-        static Links Station();
     };
 
-    explicit StrokeEntryDlg(CWnd* parent = nullptr, Links links = Links::Station());
+    StrokeEntryDlg(CWnd* parent, Links links);
     ~StrokeEntryDlg() override;
 
     afx_msg void OnShowImages();

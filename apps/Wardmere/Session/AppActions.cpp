@@ -14,7 +14,6 @@
 #include "Kestwin/ExecuteJavascript.h"
 #include "Norwend/Norwend.h"
 #include "apps/Wardmere/Core/MainFrameHandle.h"
-#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
@@ -27,26 +26,12 @@
 
 namespace AppActions {
 namespace {
-std::mutex g_linksMutex;  // guards g_links; any thread
-AppActionLinks g_links;
-
-AppActionLinks Links() {
-    std::lock_guard<std::mutex> lock(g_linksMutex);
-    return g_links;
-}
-
 void EndOfSession(const AppActionLinks& links) {
     links.clearSessionFlags();
 }
 }  // namespace
 
-void SetLinks(AppActionLinks links) {
-    std::lock_guard<std::mutex> lock(g_linksMutex);
-    g_links = std::move(links);
-}
-
-void OnConnectToEndpoint(bool skipWizard, bool) {
-    const AppActionLinks links = Links();
+void OnConnectToEndpoint(const AppActionLinks& links, bool skipWizard, bool) {
     Gallwent& connMgr = Gallwent::Inst();
     const bool hasFrame = links.hasMainFrame();
     QX_LOG("pMainFrame->IsClosing() %d connMgr.IsConnected() %d connMgr.IsConnectionPending() %d",
@@ -64,7 +49,7 @@ void OnConnectToEndpoint(bool skipWizard, bool) {
         bool disableWizard = false;
         IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
                             "DisableConnectionWizard", &disableWizard, false, 1024);
-        if (!disableWizard && !skipWizard && AppServices().GetFMS2UserAuth())
+        if (!disableWizard && !skipWizard && links.hasUserAuthentication())
             links.runConnectionWizardStep();
     }
     if (links.isFrameClosing() || connMgr.IsConnected() || connMgr.IsConnectionPending()) return;
@@ -85,9 +70,10 @@ void OnCloseApp() {
     QXHMsg::Post(g_mainFrameHwnd, WM_CLOSE, 0, 0);
 }
 
-bool SendDisconnectWithResultCode(unsigned resultCode, const std::string& text) {
+bool SendDisconnectWithResultCode(const AppActionLinks& links, unsigned resultCode,
+                                  const std::string& text) {
     const bool result = Gallwent::Inst().Disconnect(static_cast<int>(resultCode), text.c_str());
-    EndOfSession(Links());
+    EndOfSession(links);
     return result;
 }
 
@@ -116,10 +102,8 @@ void RemoteViewSizePreventingHD(bool& member, bool value) {
     ExecuteJavascript("remoteViewSizePreventingHD(%s);", value ? "true" : "false");
 }
 
-void LogSaveMediaEncryptedSetting() {
-    const std::string user = AppServices().GetFMS2UserAuth()
-                                 ? AppServices().GetFMS2UserAuth()->GetUserName()
-                                 : std::string();
+void LogSaveMediaEncryptedSetting(const FMS2UserAuthentication* auth) {
+    const std::string user = auth ? auth->GetUserName() : std::string();
     const UserPreferences* prefs = GetUserPreferences();
     QX_LOG("User %s has chosen to save media %sencrypted by default", user.c_str(),
            prefs && prefs->saveMediaEncryptedByDefault ? "" : "un");

@@ -4,7 +4,8 @@
 // the page's close button, a disconnect with a result code, the robot camera command "ptz",
 // the robot state of a session, and the predicates over the last outbound connection's
 // multi-party information. The WardmereApp members of the same names forward here; what
-// belongs to the main frame comes through AppActionLinks.
+// belongs to the main frame comes through the AppActionLinks the caller hands (the
+// composition root makes the program's, which the application keeps).
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 
 #include "apps/Wardmere/Core/Link.h"
 
+class FMS2UserAuthentication;
 class Norwend;
 class QxRtpInboundMessageHandlerKz;
 class RobotState;
@@ -30,18 +32,18 @@ struct AppActionLinks : LinkSet {
     WM_LINK(bool(), createContactListWindow);
     // Clears the plug-in reminder flags and the UPS flag of a finished session.
     WM_LINK(void(), clearSessionFlags);
+    // The signed-in user's authentication exists (the wizard step needs it).
+    WM_LINK(bool(), hasUserAuthentication);
 };
 
 namespace AppActions {
-// Replaces the links (the application sets them once the main frame exists).
-void SetLinks(AppActionLinks links);
-
 // The page's connect/disconnect button (and the session commands, the frame's pending
 // connection): ends a running session, or brings up the endpoint list. UI thread.
-void OnConnectToEndpoint(bool skipWizard, bool unused);
+void OnConnectToEndpoint(const AppActionLinks& links, bool skipWizard, bool unused);
 // The page's close button: posts WM_CLOSE to the main frame.
 void OnCloseApp();
-bool SendDisconnectWithResultCode(unsigned resultCode, const std::string& text);
+bool SendDisconnectWithResultCode(const AppActionLinks& links, unsigned resultCode,
+                                  const std::string& text);
 // "ptz -cameraIndex <i> -command <n>[ <extra>]", sent whether or not a session runs.
 void SendRobotPTZCommandMessage(int cameraIndex, int command, const std::string& extraText);
 std::string PtzCommandText(int cameraIndex, int command, const std::string& extraText);
@@ -51,8 +53,8 @@ std::string PtzCommandText(int cameraIndex, int command, const std::string& extr
 // only on a standard user interface.
 void SetAltInterfaceAllowed(bool& member, bool allowed, bool quiet);
 void RemoteViewSizePreventingHD(bool& member, bool value);
-// "User <name> has chosen to save media [un]encrypted by default".
-void LogSaveMediaEncryptedSetting();
+// "User <name> has chosen to save media [un]encrypted by default" (no name without a user).
+void LogSaveMediaEncryptedSetting(const FMS2UserAuthentication* auth);
 
 // Session start: a new robot state handed to the inbound handler and to drive control; the
 // application stores the returned state. Session end: both let go of it.

@@ -1,12 +1,14 @@
 #include "apps/Wardmere/Session/ContactListSessionLinks.h"
 
+#include <utility>
+
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Contacts/ContactListWindowSlot.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/Session/AppActions.h"
 
-StationSessionEnvironment::Links MakeStationSessionLinks() {
+StationSessionEnvironment::Links MakeStationSessionLinks(AppActionLinks actions) {
     StationSessionEnvironment::Links links;
     links.hasContactList = [] { return GetContactListWindow() != nullptr; };
     links.createSipUriFromLocationId = [](std::int64_t id, std::string& uri) {
@@ -30,8 +32,9 @@ StationSessionEnvironment::Links MakeStationSessionLinks() {
         return window && window->SubscribeToContactStatus(sipUri);
     };
     links.lastOutboundConnection = [] { return LastOutboundConnection::Copy(); };
-    links.endRunningSession = [] {
-        if (!UiDispatcher::Run([] { AppActions::OnConnectToEndpoint(false, false); }))
+    links.endRunningSession = [actions = std::move(actions)] {
+        if (!UiDispatcher::Run(
+                [actions] { AppActions::OnConnectToEndpoint(actions, false, false); }))
             QX_LOG(
                 "%s",
                 "ERROR: the running session could not be ended: the UI thread did not take the request.");

@@ -5,29 +5,28 @@
 
 #include "Cindral/MediaFiles.h"
 #include "Farrowby/Farrowby.h"
-#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "os/Text.h"
 
 namespace MediaFolders {
 
-std::vector<std::filesystem::path> All() {
+std::vector<std::filesystem::path> All(Farrowby& engine) {
     std::vector<std::filesystem::path> folders;
     const std::filesystem::path saveFolder = g_stationConfig.GetSaveMediaDirectoryPath();
     if (!saveFolder.empty()) folders.push_back(saveFolder);
-    folders.push_back(AppServices().GetFarrowby().GetMediaFolder());
+    folders.push_back(engine.GetMediaFolder());
     folders.push_back(TempMediaFiles::GetTempMediaFolder());
     return folders;
 }
 
-std::filesystem::path ResolveMediaFile(const std::string& path) {
+std::filesystem::path ResolveMediaFile(const std::string& path, Farrowby& engine) {
     if (path.empty() || path.rfind("//", 0) == 0 || path.rfind("\\\\", 0) == 0 ||
         path.find("://") != std::string::npos || path.find('\0') != std::string::npos)
         return {};
     std::error_code error;
     const std::filesystem::path file = std::filesystem::canonical(path, error);
     if (error || !std::filesystem::is_regular_file(file, error)) return {};
-    for (const auto& folder : All()) {
+    for (const auto& folder : All(engine)) {
         const std::filesystem::path base = std::filesystem::canonical(folder, error);
         if (error) continue;
         const auto rel = file.lexically_relative(base);

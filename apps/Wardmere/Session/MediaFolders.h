@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
+class Farrowby;
+
 namespace MediaFolders {
 
-std::vector<std::filesystem::path> All();
+// engine: the media engine, whose folder is one of them.
+std::vector<std::filesystem::path> All(Farrowby& engine);
 
 // The canonical path of an existing regular file that lies inside one of the folders (links
 // resolved on both sides); empty otherwise. Shares ("//host", "\\host") and URLs never pass.
-std::filesystem::path ResolveMediaFile(const std::string& path);
+std::filesystem::path ResolveMediaFile(const std::string& path, Farrowby& engine);
 
 // Media or document files the shell may open: pictures, movies, sounds, PDF.
 bool IsOpenableType(const std::filesystem::path& path);

@@ -39,6 +39,7 @@
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
+#include "sharedportable/Model/KZAction.h"
 
 namespace {
 // Robot type 5: its audio routing starts from the station's INI default.
@@ -85,8 +86,8 @@ void SendInitialRobotCommands(const QxRobotConfig& config, bool heartbeatEnabled
     }
     const int type = config.getRemoteType();
     if (type > 13 || type == 6) return;
-    Gallwent::Inst().SendCommand(
-        heartbeatEnabled ? "enableFeature heartbeat true" : "enableFeature heartbeat false", 0);
+    KZAction::SendCommand(heartbeatEnabled ? "enableFeature heartbeat true"
+                                           : "enableFeature heartbeat false");
 }
 
 SessionController::SessionController(SessionView& view, Application app, SessionOutputs outputs,

@@ -49,6 +49,7 @@
 #include "apps/Wardmere/Shell/StartFailure.h"
 #include "apps/Wardmere/Shell/StartPreconditions.h"
 #include "apps/Wardmere/Shell/StartupChecks.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/IdpOauthHost.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
@@ -221,7 +222,8 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
 
     // The renderer side runs in this process with either engine; it gets the renderer's
     // application object as a renderer sub-process would.
-    CefSetRendererAppFactory([] { return CreateProcessApp(ProcessStartup::kRendererProcess); });
+    CefSetRendererAppFactory(
+        [this] { return CreateProcessApp(ProcessStartup::kRendererProcess, *this); });
     if (!CefInitialize(*m_cefMainArgs, *m_cefSettings, m_processApp, nullptr))
         return StartFailure::Stop("the browser engine did not start (its reason is in the log)");
     m_cefInitialized = true;
@@ -254,7 +256,7 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->Initialize(8, 1000);
     AttachFleetCallbacks();
     InitializeHobrin(&m_fms2PostDataCallbacks);
-    SignInHandler::GetServices().startGallwent = [] { return theApp.StartGallwent(); };
+    m_signInServices = station_composition::SignInServices();
 
     if (m_pFMS2UserAuth) m_pFMS2UserAuth->LoadCache();
     CefProxyReachabilityResults::inst().RefreshReachabilityResults();
@@ -347,7 +349,7 @@ bool WardmereApp::DoLoginAndFinishInitialization() {
     // The name becomes a file and an INI section name later on.
     if (!CheckUserName(user, "command-line user")) user.clear();
     if (!SignInWindow::Create(m_signInHandler, m_pFMS2UserAuth, user, m_idpOauthManager,
-                              GetMainFrame())) {
+                              GetMainFrame(), m_signInServices)) {
         QX_LOG("%s", "ERROR: The sign-in window could not be made.");
         return false;
     }
@@ -365,7 +367,7 @@ std::string WardmereApp::GetSignInPageUrl() const {
 MainFrame* WardmereApp::CreateMainFrame() {
     QX_LOG("%s", "Enter. ");
     QX_LOG("%s", "Allocating main frame...");
-    auto* frame = new MainFrame(&m_fms2PostDataCallbacks);
+    auto* frame = new MainFrame(&m_fms2PostDataCallbacks, station_composition::FrameParts());
     if (!frame->Create(nullptr, m_uiManager.GetText(127).c_str(), kMainFrameStyle,
                        RECT{0, 0, 500, 500})) {
         QX_LOG("Unable to create main frame (%x)", static_cast<unsigned>(GetLastError()));
@@ -384,7 +386,8 @@ MainFrame* WardmereApp::CreateMainFrame() {
 }
 
 void WardmereApp::OnCefContextInitialized() {
-    m_mainBrowserHandler = new VixaCefSimpleHandler(VixaCefSimpleHandler::kMainBrowser, nullptr);
+    m_mainBrowserHandler =
+        new VixaCefSimpleHandler(VixaCefSimpleHandler::kMainBrowser, *this, nullptr);
     m_mainBrowserHandler->RoutePageCallsToMainFrame();
     MainFrame* frame = CreateMainFrame();
     if (!frame) return;  // start-up sees the missing frame and stops

@@ -6,6 +6,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "Anvelle/Logger.h"
 #include "Brisolt/IniUtils.h"
@@ -138,9 +139,11 @@ ON_WM_TIMER()
 // ---- end of sign-in, dispatch, close, crash ----
 END_MESSAGE_MAP()
 
-MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks)
-    : m_pFms2PostDataCallbacks(callbacks),
-      m_pScreenShareBorderMgr(std::make_shared<ScreenShareBorderMgr>()) {
+MainFrame::MainFrame(HelmsteadFms2PostDataCallbacks* callbacks, Parts parts)
+    : m_view(std::move(parts.panels)),
+      m_pFms2PostDataCallbacks(callbacks),
+      m_pScreenShareBorderMgr(
+          std::make_shared<ScreenShareBorderMgr>(std::move(parts.screenShareBorder))) {
     if (std::shared_ptr<Mervalt> mervalt = theApp.m_mervalt.Get())
         m_pAdapterEventObserver = std::make_unique<AdapterEventObserver>(std::move(mervalt));
     AttachSipObservers();

@@ -29,6 +29,7 @@
 #include "apps/Wardmere/Session/SessionController.h"
 #include "apps/Wardmere/Session/VideoProgramMessages.h"
 #include "apps/Wardmere/Shell/MainView.h"
+#include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
 #include "os/SequenceChecker.h"
 #include "sharedportable/Model/Property.h"
 #include "win32/Types.h"
@@ -36,7 +37,6 @@
 class HelmsteadFms2PostDataCallbacks;
 class NetworkStatusInfoObserver;
 class ProxyServerDialog;
-class ScreenShareBorderMgr;
 class UpdatePrompt;
 namespace LoginFlow {
 class Host;
@@ -49,7 +49,14 @@ extern bool g_appMinimized;
 
 class MainFrame : public QXHFrameWnd, public StationFrame, public SessionView {
 public:
-    explicit MainFrame(HelmsteadFms2PostDataCallbacks* callbacks);
+    // What the frame's own windows reach outside themselves (the composition root makes the
+    // program's: StationComposition.h).
+    struct Parts {
+        ScreenShareBorderMgr::Links screenShareBorder;
+        AdvancedControls::Links panels;  // the view's, for every panel it makes
+    };
+
+    MainFrame(HelmsteadFms2PostDataCallbacks* callbacks, Parts parts);
     ~MainFrame() override;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -38,7 +38,7 @@
 // After sign-in (and after the audio/video wizard) the endpoint list comes up.
 LRESULT MainFrame::OnShowMyRobotsDialog(WPARAM wParam, LPARAM) {
     QX_LOG("%s", "Enter. ");
-    AppActions::OnConnectToEndpoint((wParam & 1) != 0, (wParam & 2) != 0);
+    theApp.OnConnectToEndpoint((wParam & 1) != 0, (wParam & 2) != 0);
     QX_LOG("%s", "Return. ");
     return 0;
 }

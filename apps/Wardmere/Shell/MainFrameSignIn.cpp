@@ -98,7 +98,8 @@ public:
     }
     void ResetSignIn() override {
         SignInWindow::Reset(theApp.m_signInHandler, theApp.m_pFMS2UserAuth,
-                            theApp.GetAutoLogoutMinutes(), theApp.GetIdpOauthManager(), &m_frame);
+                            theApp.GetAutoLogoutMinutes(), theApp.GetIdpOauthManager(), &m_frame,
+                            theApp.m_signInServices);
     }
     void ClearPendingSessionStart() override {
         if (std::shared_ptr<VIXAPostAuthenticationCommandMgr> manager =

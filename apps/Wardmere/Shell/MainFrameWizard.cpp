@@ -22,7 +22,8 @@ av_wizard::Frame WizardFrame(MainFrame& mainFrame) {
     };
     frame.resetSignIn = [&mainFrame] {
         SignInWindow::Reset(theApp.m_signInHandler, theApp.m_pFMS2UserAuth,
-                            theApp.GetAutoLogoutMinutes(), theApp.GetIdpOauthManager(), &mainFrame);
+                            theApp.GetAutoLogoutMinutes(), theApp.GetIdpOauthManager(), &mainFrame,
+                            theApp.m_signInServices);
     };
     frame.showIdpLoginPage = [] {
         if (std::shared_ptr<IdpOauthManager> idp = theApp.GetIdpOauthManager())

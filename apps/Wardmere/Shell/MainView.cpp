@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "Anvelle/Logger.h"
 #include "Gallwent/Gallwent.h"
@@ -63,7 +64,7 @@ double ScaleByDpi(double value) {
     return value * dpi.m_scale.Get();
 }
 
-MainView::MainView() = default;
+MainView::MainView(AdvancedControls::Links panels) : m_panelLinks(std::move(panels)) {}
 
 MainView::~MainView() {
     DestroyAdvancedControls();
@@ -76,7 +77,7 @@ void MainView::CreateAdvancedControls(const QxRobotConfig& config, bool guest) {
         QX_LOG("%s", "Previous advanced controls weren't destroyed.");
         DestroyAdvancedControls();
     }
-    auto* panel = new AdvancedControls(this, config);
+    auto* panel = new AdvancedControls(this, config, m_panelLinks);
     m_pAdvancedControls = panel;
     panel->Initialize(guest);
     QX_LOG("%s", "Advanced controls created.");

@@ -10,6 +10,7 @@
 #include "Dovarin/QXHFrameWnd.h"
 #include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "apps/Wardmere/Core/StationWindows.h"
+#include "apps/Wardmere/Panels/AdvancedControls.h"
 #include "os/SequenceChecker.h"
 #include "win32/Types.h"
 
@@ -22,13 +23,13 @@ extern bool g_firstHeartbeatDone;
 double ScaleByDpi(double value);
 
 class KeepAliveTick;
-class AdvancedControls;
 class AuxVideoDialog;
 class QxRobotConfig;
 
 class MainView : public QXHWnd, public StationView {
 public:
-    MainView();
+    // panels: what each advanced-controls panel the view makes is handed.
+    explicit MainView(AdvancedControls::Links panels);
     ~MainView() override;
 
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -91,6 +92,7 @@ private:
     int m_lastToolIndex = -1;
     std::unique_ptr<KeepAliveTick> m_keepAliveTick;  // made by StartKeepAliveTimer
     // Owned; read from the SIP manager's thread too (lookups of the handset and video tabs).
+    const AdvancedControls::Links m_panelLinks;
     std::atomic<AdvancedControls*> m_pAdvancedControls{nullptr};
     WM_SEQUENCE_CHECKER(m_uiThread);  // the thread that made it
 

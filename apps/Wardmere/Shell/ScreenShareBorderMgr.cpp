@@ -19,16 +19,6 @@ HWND AsWindow(std::int64_t target) {
 }
 }  // namespace
 
-ScreenShareBorderMgr::Links ScreenShareBorderMgr::Links::Station() {
-    Links links;
-    links.localVideoMute = [] { return theApp.GetFarrowby().GetLocalVideoMute(); };
-    links.setLocalVideoMute = [](bool mute) { theApp.GetFarrowby().SetLocalVideoMute(mute); };
-    links.returnWindow = [] { return g_mainFrameHwnd; };
-    links.page = SessionOutputs::ForWindows(nullptr, nullptr);
-    links.ReportUnconnected();
-    return links;
-}
-
 ScreenShareBorderMgr::ScreenShareBorderMgr(Links links) : m_links(std::move(links)) {}
 
 ScreenShareBorderMgr::~ScreenShareBorderMgr() = default;

@@ -36,10 +36,9 @@ public:
         WM_LINK(HWND(), returnWindow);
         // Raises "/screen_share/share_previewed".
         SessionOutputs page;
-        static Links Station();
     };
 
-    explicit ScreenShareBorderMgr(Links links = Links::Station());
+    explicit ScreenShareBorderMgr(Links links);
     virtual ~ScreenShareBorderMgr();
     ScreenShareBorderMgr(const ScreenShareBorderMgr&) = delete;
     ScreenShareBorderMgr& operator=(const ScreenShareBorderMgr&) = delete;

@@ -4,7 +4,6 @@
 
 #include "apps/Wardmere/Contacts/ContactListUtils.h"
 #include "apps/Wardmere/Core/DpiManager.h"
-#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "sharedportable/SensorSystemKZ.h"
 
@@ -12,7 +11,3 @@ SensorSystemKZ g_sensorSystem;  // declared in sharedportable/SensorSystemKZ.h
 WardmereApp theApp;
 PendingConnectionRequest g_pendingConnection;  // declared in ContactListUtils.h
 DpiManager g_dpiManager;                       // declared in DpiManager.h
-
-StationServices& AppServices() {
-    return theApp;
-}

@@ -24,11 +24,11 @@
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UITexts.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
-#include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "apps/Wardmere/RobotControl/KZController.h"
 #include "apps/Wardmere/RobotControl/QxRtpInboundMessageHandlerKz.h"
 #include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/StartFailure.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/StationRouteTable.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/WebHost/MovieScheme.h"
@@ -77,7 +77,8 @@ WardmereApp::WardmereApp()
     m_rtpInboundMessageHandler.SetByOwner(std::make_shared<QxRtpInboundMessageHandlerKz>());
     m_pFMS2UserAuth = new FMS2UserAuthentication(&WardmereApp::SetUserCredsCallback);
     m_postAuthCommandMgr = std::make_shared<VIXAPostAuthenticationCommandMgr>();
-    m_healthcareAppMgr = std::make_shared<VixaVuradicareApplicationMgr>();
+    m_healthcareAppMgr =
+        std::make_shared<VixaVuradicareApplicationMgr>([this] { return m_pFMS2UserAuth; });
     m_routeHandler = std::make_shared<VIXARouteHandler>(
         BuildStationRouteTable(m_pFMS2UserAuth, m_postAuthCommandMgr));
     m_restfulMessageHandler = std::make_shared<VIXARestfulMessageHandler>(m_routeHandler);
@@ -162,7 +163,7 @@ BOOL WardmereApp::InitInstance() {
 
     InstallCrashCallback();
 
-    m_processApp = CreateProcessApp(g_processType);
+    m_processApp = CreateProcessApp(g_processType, *this);
     // The command pipe starts in the browser process after the single-instance check
     // (RunBrowserProcessStartup), so a second start never takes the running one's pipe.
     if (g_processType == ProcessStartup::kOtherProcess) CrashOtherProcessIfRequested();
@@ -174,7 +175,8 @@ BOOL WardmereApp::InitInstance() {
                               ReadIniBool(kEngineeringSection, "UseBuiltInEngine", false))
                               .problem;
 
-    RegisterQXHFunctions(*this);  // every process: the renderer and the browser create them by name
+    station_composition::RegisterPageFunctions(
+        *this);  // every process: the renderer and the browser create them by name
     const int exitCode = CefExecuteProcess(*m_cefMainArgs, m_processApp, nullptr);
     if (exitCode >= 0) {
         g_isSubProcess = true;
@@ -218,8 +220,8 @@ int WardmereApp::ExitInstance() {
 }
 
 void WardmereApp::RegisterSchemeFactories() {
-    SimpleApp::RegisterSchemeResourceHandlerFactory("https", "movie",
-                                                    new MovieSchemeResourceHandlerFactory());
+    SimpleApp::RegisterSchemeResourceHandlerFactory(
+        "https", "movie", new MovieSchemeResourceHandlerFactory(m_farrowby));
     VIXARouteHandler::SchemeDomainPairs pairs;
     if (m_routeHandler && m_routeHandler->GetSchemeDomainPairs(pairs)) {
         for (const auto& [scheme, domain] : pairs)

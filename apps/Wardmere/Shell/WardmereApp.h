@@ -26,10 +26,12 @@
 #include "apps/Wardmere/Core/TestCrashFlag.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UIManager.h"
+#include "apps/Wardmere/Session/AppActions.h"
 #include "apps/Wardmere/Shell/FleetMonitorSetup.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/Shell/RestartRequest.h"
 #include "apps/Wardmere/SignIn/NetworkTest.h"
+#include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "cef/CefBase.h"
 #include "sharedportable/Model/Property.h"
 #include "win32/Types.h"
@@ -51,7 +53,7 @@ class Norwend;
 class QxRtpInboundMessageHandlerKz;
 class ReachabilityMonitor;
 class RobotState;
-class SignInHandler;
+
 class VixaCefSimpleHandler;
 class VIXAPostAuthenticationCommandMgr;
 class VIXARestfulMessageHandler;
@@ -148,6 +150,8 @@ public:
     FMS2UserAuthentication* m_pFMS2UserAuth = nullptr;  // deleted with the object
     std::unique_ptr<SignInHandler>
         m_signInHandler;  // the hidden sign-in window; released by ExitInstance
+    // What every sign-in window is made with; the composition root's, set at start-up.
+    SignInHandler::Services m_signInServices;
     NetworkTest m_networkTest;           // the pre-call network test
     std::string m_networkTestsFromPage;  // argument of the page's last network-test request
     FMS2UserAuthentication* GetFMS2UserAuth() const override { return m_pFMS2UserAuth; }
@@ -240,9 +244,9 @@ public:
 
     // ---- connections and session (WardmereAppSession.cpp) ----
     // One implementation each in AppActions / media_engine; these forward with the members.
-    void OnConnectToEndpoint(bool skipWizard, bool unused);
+    void OnConnectToEndpoint(bool skipWizard, bool unused) override;
     void OnCloseApp() override;
-    bool SendDisconnectWithResultCode(unsigned resultCode, const std::string& text);
+    bool SendDisconnectWithResultCode(unsigned resultCode, const std::string& text) override;
     // Logs and sends "ptz -cameraIndex <i> -command <c>[ <value>]" to the robot.
     void SendRobotPTZCommandMessage(int cameraIndex, int command,
                                     const std::string& value) override;
@@ -296,6 +300,9 @@ private:
     RestartRequest m_restartRequest;     // UI thread
     std::atomic<bool> m_closing{false};  // set on the UI thread, read by the hang check
     bool m_remoteViewSizePreventingHD = false;
+    // The actions' links, made by the composition root once the main frame exists
+    // (LinkSessionServices); UI thread.
+    AppActionLinks m_appActionLinks;
     std::string m_sharedText;
     CefRefPtr<CefApp> m_processApp;
     std::unique_ptr<CefSettings> m_cefSettings;  // made by InitInstance

@@ -19,12 +19,13 @@
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/StationMediaEngine.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
 
 void WardmereApp::OnConnectToEndpoint(bool skipWizard, bool unused) {
-    AppActions::OnConnectToEndpoint(skipWizard, unused);
+    AppActions::OnConnectToEndpoint(m_appActionLinks, skipWizard, unused);
 }
 
 void WardmereApp::OnCloseApp() {
@@ -32,7 +33,7 @@ void WardmereApp::OnCloseApp() {
 }
 
 bool WardmereApp::SendDisconnectWithResultCode(unsigned resultCode, const std::string& text) {
-    return AppActions::SendDisconnectWithResultCode(resultCode, text);
+    return AppActions::SendDisconnectWithResultCode(m_appActionLinks, resultCode, text);
 }
 
 void WardmereApp::SendRobotPTZCommandMessage(int cameraIndex, int command,
@@ -49,7 +50,7 @@ void WardmereApp::RemoteViewSizePreventingHD(bool value) {
 }
 
 void WardmereApp::LogSaveMediaEncryptedSetting() const {
-    AppActions::LogSaveMediaEncryptedSetting();
+    AppActions::LogSaveMediaEncryptedSetting(m_pFMS2UserAuth);
 }
 
 media_engine::Parts StationMediaEngineParts() {
@@ -92,32 +93,7 @@ std::shared_ptr<Gallwent::CallbackObject> WardmereApp::MakeGallwentCallbackObjec
 }
 
 void WardmereApp::LinkSessionServices() {
-    StationSessionEnvironment::Links sessionLinks = MakeStationSessionLinks();
-    sessionLinks.ReportUnconnected();
-    StationSessionEnvironment::SetLinks(std::move(sessionLinks));
-    AppActionLinks links;
-    links.hasMainFrame = [] { return g_mainFrameHwnd != nullptr; };
-    links.isFrameClosing = [] {
-        MainFrame* frame = theApp.GetMainFrame();
-        return frame && frame->IsClosing();
-    };
-    links.checkUnsavedMedia = [] {
-        CheckUnsavedMedia(g_mainFrameHwnd, g_userPreferences.GetUserName());
-    };
-    // The connect action's wizard object is never shown: making it refreshes a stale
-    // reachability record of the SIP side before the endpoint list comes up.
-    links.runConnectionWizardStep = [] {
-        ConnectionWizardBackgroundWnd wizard(theApp.m_pFMS2UserAuth, false, false);
-    };
-    links.clearSessionFlags = [] { ClearPluginReminderFlags(); };
-    links.hasMainView = [] { return g_pMainView != nullptr; };
-    links.createContactListWindow = [] {
-        if (!g_pMainView) return false;
-        return ::CreateContactListWindow(
-                   g_pMainView, theApp.GetUIManager(), theApp.m_pFMS2UserAuth,
-                   StationContactListDependencies(theApp.GetPostAuthCommandMgr())) ||
-               GetContactListWindow() != nullptr;
-    };
-    links.ReportUnconnected();
-    AppActions::SetLinks(std::move(links));
+    m_appActionLinks = station_composition::ApplicationActionLinks();
+    SessionEnvironment::SetCurrent(
+        station_composition::SessionCommandEnvironment(m_appActionLinks));
 }

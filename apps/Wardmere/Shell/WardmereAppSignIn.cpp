@@ -67,9 +67,9 @@ void WardmereApp::CreateIdpOauthManager() {
         QX_LOG("%s", "Identity-provider login is not available in this run.");
         return;
     }
-    m_idpBrowserHandler = new IdpBrowserClient(m_idpOauthManager);
+    m_idpBrowserHandler = new IdpBrowserClient(m_idpOauthManager, *this);
     m_idpHeaderBrowserHandler =
-        new VixaCefSimpleHandler(VixaCefSimpleHandler::kIdpHeaderBrowser, nullptr);
+        new VixaCefSimpleHandler(VixaCefSimpleHandler::kIdpHeaderBrowser, *this, nullptr);
     m_idpHeaderBrowserHandler->RoutePageCallsToMainFrame();
 }
 

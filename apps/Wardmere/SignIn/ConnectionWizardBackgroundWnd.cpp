@@ -27,8 +27,9 @@ std::string LinesAsBlanks(std::string text) {
 }  // namespace
 
 ConnectionWizardBackgroundWnd::ConnectionWizardBackgroundWnd(FMS2UserAuthentication* auth,
-                                                             bool signInMode, bool checkFms2Service)
-    : ConnectionWizardBase(auth, signInMode, checkFms2Service) {
+                                                             bool signInMode, bool checkFms2Service,
+                                                             StationServices& services)
+    : ConnectionWizardBase(auth, signInMode, checkFms2Service, services) {
     // A REST task may make one only to refresh the reachability; the thread that drives the
     // wizard's window is the one it belongs to.
     WM_DETACH_FROM_SEQUENCE(m_uiThread);
@@ -97,7 +98,7 @@ void ConnectionWizardBackgroundWnd::SetButton3Text(const std::string& text) {
 }
 
 void ConnectionWizardBackgroundWnd::ShowLoginConnectionError() {
-    SetConnectionMessage(AppServices().GetUIManager().GetText(132));
+    SetConnectionMessage(m_services.GetUIManager().GetText(132));
     EventHandler::InvokeEvent("/animateConnectionService/loginConnectionError");
     MessageBeep(0x40);
 }

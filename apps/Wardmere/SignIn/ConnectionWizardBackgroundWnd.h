@@ -12,7 +12,7 @@ constexpr UINT IDD_CONNECTION_WIZARD = 291;
 class ConnectionWizardBackgroundWnd : public CWnd, public ConnectionWizardBase {
 public:
     ConnectionWizardBackgroundWnd(FMS2UserAuthentication* auth, bool signInMode,
-                                  bool checkFms2Service);
+                                  bool checkFms2Service, StationServices& services);
     ~ConnectionWizardBackgroundWnd() override;
 
     CWnd* GetWnd() override { return this; }

@@ -33,15 +33,14 @@ bool HasInternet(int timeoutMs) {
     return HttpUtils::HasInternet(timeoutMs);
 }
 
-std::string UiText(int id) {
-    return AppServices().GetUIManager().GetText(id);
-}
-
 }  // namespace
 
 ConnectionWizardBase::ConnectionWizardBase(FMS2UserAuthentication* auth, bool signInMode,
-                                           bool checkFms2Service)
-    : m_pAuth(auth), m_signInMode(signInMode), m_checkFms2Service(checkFms2Service) {
+                                           bool checkFms2Service, StationServices& services)
+    : m_services(services),
+      m_pAuth(auth),
+      m_signInMode(signInMode),
+      m_checkFms2Service(checkFms2Service) {
     m_questionTexts[0] = "None.";
     m_questionTexts[1] = "Would you like to connect through your wireless adapter?";
     m_questionTexts[2] =
@@ -61,13 +60,13 @@ ConnectionWizardBase::ConnectionWizardBase(FMS2UserAuthentication* auth, bool si
         "Your ethernet adapter has an invalid IP address, this is likely due to a DHCP Error. Please "
         "contact support for assistance.";
     m_questionTexts[9] = "If your ethernet cable is not securely connected, please connect it now.";
-    m_questionTexts[10] = UiText(94);
-    m_questionTexts[11] = UiText(95);
-    m_questionTexts[12] = UiText(96);
-    m_questionTexts[13] = UiText(131);
+    m_questionTexts[10] = m_services.GetUIManager().GetText(94);
+    m_questionTexts[11] = m_services.GetUIManager().GetText(95);
+    m_questionTexts[12] = m_services.GetUIManager().GetText(96);
+    m_questionTexts[13] = m_services.GetUIManager().GetText(131);
     m_questionTexts[14] =
         "Please wait while we check for connectivity to the Morvessa Vuradi Telehealth Network...";
-    m_questionTexts[16] = UiText(97);
+    m_questionTexts[16] = m_services.GetUIManager().GetText(97);
     m_statusThread = std::make_unique<StatusCheckThread>(*this);
 
     // A stale measurement would decide SIP and TURN on old facts: ask for a fresh one now.
@@ -85,7 +84,7 @@ ConnectionWizardBase::~ConnectionWizardBase() {
 }
 
 std::shared_ptr<Mervalt> ConnectionWizardBase::GetNetworkManagement() {
-    return AppServices().GetMervalt();
+    return m_services.GetMervalt();
 }
 
 void ConnectionWizardBase::SetTimer(UINT_PTR id, UINT ms) {
@@ -137,7 +136,7 @@ void ConnectionWizardBase::SetState(int state) {
             break;
         case 10:
             SetErrorText("");
-            SetConnectionMessage(UiText(133));
+            SetConnectionMessage(m_services.GetUIManager().GetText(133));
             ShowButton1(false);
             SetButton3Text("Continue");
             SetBreakLocation(2);

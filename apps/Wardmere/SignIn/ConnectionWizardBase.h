@@ -19,6 +19,7 @@
 class CWnd;
 class FMS2UserAuthentication;
 class Mervalt;
+class StationServices;
 namespace ServiceReachability {
 struct FullReachabilityInfo;
 }
@@ -31,7 +32,9 @@ public:
     static constexpr UINT kFinishAnimateMs = 300;
     static constexpr int kStateCount = 17;
 
-    ConnectionWizardBase(FMS2UserAuthentication* auth, bool signInMode, bool checkFms2Service);
+    // services: the application's texts and network management.
+    ConnectionWizardBase(FMS2UserAuthentication* auth, bool signInMode, bool checkFms2Service,
+                         StationServices& services);
     virtual ~ConnectionWizardBase();
     ConnectionWizardBase(const ConnectionWizardBase&) = delete;
     ConnectionWizardBase& operator=(const ConnectionWizardBase&) = delete;
@@ -66,6 +69,7 @@ public:
     const std::string& QuestionText(int state) const { return m_questionTexts[state]; }
 
 protected:
+    StationServices& m_services;  // the application's texts and network management
     // WM_CREATE: starts the first connection attempt.
     void OnCreateCommon();
     void OnTimerCommon(UINT_PTR id);

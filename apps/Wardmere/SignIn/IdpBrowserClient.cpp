@@ -3,8 +3,9 @@
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
 #include "cef/CefRequest.h"
 
-IdpBrowserClient::IdpBrowserClient(std::weak_ptr<IdpOauthManager> manager)
-    : VixaCefSimpleHandler(kIdpBrowser, nullptr), m_manager(std::move(manager)) {
+IdpBrowserClient::IdpBrowserClient(std::weak_ptr<IdpOauthManager> manager,
+                                   StationServices& services)
+    : VixaCefSimpleHandler(kIdpBrowser, services, nullptr), m_manager(std::move(manager)) {
     RoutePageCallsToMainFrame();
 }
 

@@ -18,7 +18,7 @@ class IdpBrowserClient : public VixaCefSimpleHandler {
 public:
     // The station's handler of kind 1 (page calls go to the main frame, checked by the policy).
     // manager: kept weakly; the application owns it.
-    explicit IdpBrowserClient(std::weak_ptr<IdpOauthManager> manager);
+    IdpBrowserClient(std::weak_ptr<IdpOauthManager> manager, StationServices& services);
 
     void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                    int httpStatusCode) override;

@@ -38,30 +38,17 @@ ON_MESSAGE(SignInHandler::WM_CONNECTION_ATTEMPT_COUNT,
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-SignInHandler::Services& SignInHandler::GetServices() {
-    static Services services{
-        [] {
-            QX_LOG(
-                "%s",
-                "ERROR: the SIP connection manager cannot be started: no start-up routine was given.");
-            return false;
-        },
-        [] { return AppServices().GetMervalt(); },
-        [](FMS2UserAuthentication* auth) {
-            return new ConnectionWizardBackgroundWnd(auth, true, false);
-        },
-    };
-    return services;
-}
-
 // Seconds on the process clock (GetTickCount64), so tests move it; only differences matter.
 std::int64_t SignInHandler::NowSeconds() {
     return static_cast<std::int64_t>(GetTickCount64() / 1000);
 }
 
 SignInHandler::SignInHandler(FMS2UserAuthentication* auth, std::string officialName,
-                             std::shared_ptr<IdpOauthManager> idp)
-    : m_pAuth(auth), m_officialName(std::move(officialName)), m_idpOauthManager(std::move(idp)) {
+                             std::shared_ptr<IdpOauthManager> idp, Services services)
+    : m_services(std::move(services)),
+      m_pAuth(auth),
+      m_officialName(std::move(officialName)),
+      m_idpOauthManager(std::move(idp)) {
     IniUtils::ReadValue<bool>(IniUtils::IniFile::GetVIXAIniPath(), "System",
                               "DisableConnectionWizard", &m_cwDisabled, false, 1024);
 }
@@ -109,7 +96,7 @@ void SignInHandler::DoLogin(const std::string& userName, bool rememberMe,
         m_pAuth->GetDisplayName().empty() ? userName : m_pAuth->GetDisplayName();
     GallwentProxy::Inst().SetLocalDisplayName(displayName);
 
-    if (!GallwentProxy::Inst().IsStarted() && !GetServices().startGallwent()) {
+    if (!GallwentProxy::Inst().IsStarted() && !m_services.startGallwent()) {
         QX_LOG(
             "%s",
             "FMS2LoginWindow::OnBnClickedLoginButton: failed to init Gallwent. Exiting Login Process...");
@@ -137,7 +124,7 @@ void SignInHandler::DoLogin(const std::string& userName, bool rememberMe,
 
     m_pAuth->PushUserCredentials();
 
-    if (std::shared_ptr<Mervalt> network = GetServices().network())
+    if (std::shared_ptr<Mervalt> network = m_services.network())
         if (auto active = network->GetActiveAdapter();
             active && active->type == NetworkAdapter::kWireless && !active->networkName.empty())
             QX_LOG("Connecting to server via Wifi(%s).", active->networkName.c_str());
@@ -147,7 +134,7 @@ void SignInHandler::DoLogin(const std::string& userName, bool rememberMe,
         CWnd* mainFrame = CWnd::FromHandle(g_mainFrameHwnd);
         if (mainFrame) {
             QX_LOG("%s", "Starting CEF ConnectionWizardBackgroundWnd\n");
-            m_pCW = GetServices().makeWizard(m_pAuth);
+            m_pCW = m_services.makeWizard(m_pAuth);
             if (m_pCW) {
                 if (m_pCW->Create(nullptr, "Connection Wizard", WS_CHILD, RECT{}, mainFrame,
                                   IDD_CONNECTION_WIZARD)) {
@@ -214,7 +201,7 @@ void SignInHandler::RunNetworkTestsFromSignin() {
     QX_LOG("%s", "Enter RunNetworkTestsFromSignin.");
     m_pAuth->SetUserCredentials("testuser", "", "", false, "");
     GallwentProxy::Inst().SetLocalDisplayName("testuser");
-    if (GallwentProxy::Inst().IsStarted() || GetServices().startGallwent()) {
+    if (GallwentProxy::Inst().IsStarted() || m_services.startGallwent()) {
         if (g_mainFrameHwnd) QXHMsg::Post(g_mainFrameHwnd, WM_SHOW_ELSMERE_WIZARD, 2, 1);
     } else {
         QX_LOG("%s", "RunNetworkTestsFromSignin: failed to init Gallwent.");

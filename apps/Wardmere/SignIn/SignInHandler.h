@@ -48,18 +48,16 @@ public:
     static constexpr UINT WM_SIP_REGISTRATION_REPLY = 0x8002;          // WM_APP + 2
     static constexpr UINT WM_CONNECTION_ATTEMPT_COUNT = 0x8003;        // WM_APP + 3
 
-    // What the handler needs of the application, replaceable for tests. The browser process's
-    // start-up sets startGallwent to WardmereApp::StartGallwent; until then a start fails and
-    // says so.
+    // What the handler needs of the application (the composition root makes the program's; a
+    // test hands its own).
     struct Services {
         std::function<bool()> startGallwent;
         std::function<std::shared_ptr<Mervalt>()> network;
         std::function<ConnectionWizardBackgroundWnd*(FMS2UserAuthentication*)> makeWizard;
     };
-    static Services& GetServices();
 
     SignInHandler(FMS2UserAuthentication* auth, std::string officialName,
-                  std::shared_ptr<IdpOauthManager> idp);
+                  std::shared_ptr<IdpOauthManager> idp, Services services);
     ~SignInHandler() override;
 
     // Creates the hidden window under the main frame (WardmereApp::CreateSignInWindow).
@@ -97,6 +95,7 @@ private:
     static std::int64_t NowSeconds();
 
     bool m_rememberMe = false;
+    Services m_services;
     FMS2UserAuthentication* m_pAuth;  // not owned; outlives the handler
     std::string m_officialName;
     std::unique_ptr<SipRegistrationObserverWin> m_registrationObserver;

@@ -13,10 +13,12 @@
 namespace SignInWindow {
 
 bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
-            std::string userName, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame) {
+            std::string userName, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame,
+            const SignInHandler::Services& services) {
     SignInComponents::SetSignInHandler(nullptr);
     slot.reset();
-    auto handler = std::make_unique<SignInHandler>(auth, std::move(userName), std::move(idp));
+    auto handler =
+        std::make_unique<SignInHandler>(auth, std::move(userName), std::move(idp), services);
     if (!handler->CreateHidden(mainFrame)) {
         QxhVerifyFail(
             "m_signInHandler->Create(AfxRegisterWndClass(0), \"FMS2 Login Window\", WS_CHILD, rect, "
@@ -30,7 +32,8 @@ bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
 }
 
 void Reset(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
-           int autoLogoutMinutes, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame) {
+           int autoLogoutMinutes, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame,
+           const SignInHandler::Services& services) {
     if (auth) {
         const std::string user = auth->GetUserName();  // before the sign-in state is cleared
         // The user name becomes an INI section: only a name that passes CheckUserName.
@@ -39,7 +42,7 @@ void Reset(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
         auth->LoadCache();
         auth->QueryAuthType();
     }
-    Create(slot, auth, "", std::move(idp), mainFrame);
+    Create(slot, auth, "", std::move(idp), mainFrame, services);
 }
 
 bool NavigateMainBrowser(CefRefPtr<CefFrame> mainFrame, const std::string& url) {

@@ -8,10 +8,11 @@
 
 #include "cef/CefBrowser.h"
 
+#include "apps/Wardmere/SignIn/SignInHandler.h"
+
 class CWnd;
 class FMS2UserAuthentication;
 class IdpOauthManager;
-class SignInHandler;
 
 namespace SignInWindow {
 
@@ -19,12 +20,14 @@ namespace SignInWindow {
 // mainFrame and registers it with SignInComponents. False (reported) when it cannot be
 // created; slot is then empty.
 bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
-            std::string userName, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame);
+            std::string userName, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame,
+            const SignInHandler::Services& services);
 
 // After a sign-out: keeps the user's logout time in the user's INI section, clears the sign-in
 // state and reads the login cache again, then makes a fresh window with no user name.
 void Reset(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
-           int autoLogoutMinutes, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame);
+           int autoLogoutMinutes, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame,
+           const SignInHandler::Services& services);
 
 // Loads url in the main browser's frame unless the frame already shows exactly that URL.
 // False when nothing was loaded.

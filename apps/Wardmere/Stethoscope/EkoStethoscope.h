@@ -17,7 +17,7 @@ class EkoStethoscopeHandler;
 
 class EkoStethoscope : public StethoscopeNonSerial {
 public:
-    explicit EkoStethoscope(StethoscopeContext context = StethoscopeContext::Station());
+    explicit EkoStethoscope(StethoscopeContext context);
     ~EkoStethoscope() override;
 
     int Kind() const override { return kEko; }

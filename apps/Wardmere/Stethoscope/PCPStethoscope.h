@@ -21,7 +21,7 @@ public:
     static constexpr int kMessageSamples = 160;  // 20 ms at 8 kHz
     static constexpr int kMaxRenderBytes = 130572;
 
-    explicit PCPStethoscope(StethoscopeContext context = StethoscopeContext::Station());
+    explicit PCPStethoscope(StethoscopeContext context);
     ~PCPStethoscope() override;
 
     int Kind() const override { return kPcp; }

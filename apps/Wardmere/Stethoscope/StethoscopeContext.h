@@ -1,6 +1,7 @@
 #pragma once
 // What a stethoscope reaches outside itself: the main page (calls and events) and the media
-// engine. Station() is the running program's: the main browser and WardmereApp's engine.
+// engine. The composition root makes the running program's (the main browser and the
+// application's engine); the advanced-controls panel hands it to the stethoscope it makes.
 // Robot commands go through Gallwent and video-program messages through Jandrel directly.
 
 #include "apps/Wardmere/Core/SessionOutputs.h"
@@ -10,6 +11,4 @@ class Farrowby;
 struct StethoscopeContext {
     SessionOutputs page;
     Farrowby* engine = nullptr;
-
-    static StethoscopeContext Station();
 };

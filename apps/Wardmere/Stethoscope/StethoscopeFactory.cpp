@@ -1,6 +1,7 @@
 #include "apps/Wardmere/Stethoscope/StethoscopeFactory.h"
 
 #include <mutex>
+#include <utility>
 
 #include "Anvelle/Logger.h"
 #include "apps/Wardmere/Stethoscope/EkoStethoscope.h"
@@ -9,13 +10,13 @@
 
 namespace StethoscopeFactory {
 
-std::shared_ptr<Stethoscope> CreateStethoscope(int type) {
+std::shared_ptr<Stethoscope> CreateStethoscope(int type, StethoscopeContext context) {
     std::lock_guard lock(g_stethoscopeMutex);
     g_stethoscopeType = type;
     if (type == kPcpType)
-        g_stethoscope = std::make_shared<PCPStethoscope>();
+        g_stethoscope = std::make_shared<PCPStethoscope>(std::move(context));
     else if (type == kEkoType)
-        g_stethoscope = std::make_shared<EkoStethoscope>();
+        g_stethoscope = std::make_shared<EkoStethoscope>(std::move(context));
     else
         QX_LOG("WARNING: Unhandled stethoscope type: %d!", type);
     return g_stethoscope;

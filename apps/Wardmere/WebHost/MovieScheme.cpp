@@ -7,7 +7,6 @@
 #include "Brisolt/QxPaths.h"
 #include "Cindral/ChildProcessStandardInputWriter.h"
 #include "Farrowby/Farrowby.h"
-#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Session/MediaFolders.h"
 #include "apps/Wardmere/WebHost/CefStreamResourceHandlerFix.h"
 #include "apps/Wardmere/WebHost/CorsResponseHeaders.h"
@@ -67,8 +66,9 @@ MovieSchemePersistentState::~MovieSchemePersistentState() = default;
 
 // --- factory ----------------------------------------------------------------------------
 
-MovieSchemeResourceHandlerFactory::MovieSchemeResourceHandlerFactory()
-    : m_spData(std::make_shared<MovieSchemePersistentState>()),
+MovieSchemeResourceHandlerFactory::MovieSchemeResourceHandlerFactory(Farrowby& engine)
+    : m_engine(engine),
+      m_spData(std::make_shared<MovieSchemePersistentState>()),
       m_allowedOrigin(AllowedOriginForHost(WebAssetServer::WebApplicationHost())) {}
 
 std::filesystem::path MovieSchemeResourceHandlerFactory::EncoderPath() {
@@ -130,7 +130,7 @@ CefRefPtr<CefResourceHandler> MovieSchemeResourceHandlerFactory::Create(
             // Served on the application's own origin, a page-chosen file or type would let any
             // readable file, or script, through: only media files of the media folders, only
             // media types.
-            const std::filesystem::path file = MediaFolders::ResolveMediaFile(path);
+            const std::filesystem::path file = MediaFolders::ResolveMediaFile(path, m_engine);
             if (file.empty() || !IsServableMimeType(*spMimeType)) {
                 QX_LOG(
                     "%s",
@@ -143,7 +143,7 @@ CefRefPtr<CefResourceHandler> MovieSchemeResourceHandlerFactory::Create(
                 handler = CefStreamResourceHandlerFix::Create(*spMimeType, request, spStreamReader);
         }
     } else if (method == "POST") {
-        handler = new MovieSchemeResourceHandlerPost(m_spData);
+        handler = new MovieSchemeResourceHandlerPost(m_spData, m_engine);
     }
     MOVIE_VERIFY(handler.get());
     return handler;
@@ -249,7 +249,7 @@ bool MovieSchemeResourceHandlerPost::EnsureMovieOutput(int movieId, bool hasBody
 
 bool MovieSchemeResourceHandlerPost::StartNewMovie() {
     MovieSchemePersistentState& state = m_persistentState;
-    state.m_movieFilePath = AppServices().GetFarrowby().GetUniqueMediaSaveName(kMovieFileType);
+    state.m_movieFilePath = m_engine.GetUniqueMediaSaveName(kMovieFileType);
     if (state.m_movieFilePath.empty()) return false;
     if (!state.m_disableFFmpeg) {
         state.m_spChildProcessStdIn = std::make_unique<ChildProcessStandardInputWriter>();

@@ -24,6 +24,7 @@
 #include "cef/CefResourceHandler.h"
 
 class ChildProcessStandardInputWriter;
+class Farrowby;
 
 constexpr int INVALID_MOVIE_ID = -1;
 
@@ -40,7 +41,8 @@ struct MovieSchemePersistentState {
 
 class MovieSchemeResourceHandlerFactory : public CefSchemeHandlerFactory {
 public:
-    MovieSchemeResourceHandlerFactory();
+    // engine: the media engine, whose folder is a media folder and names new movies.
+    explicit MovieSchemeResourceHandlerFactory(Farrowby& engine);
     CefRefPtr<CefResourceHandler> Create(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                          const CefString& schemeName,
                                          CefRefPtr<CefRequest> request) override;
@@ -56,6 +58,7 @@ public:
     int OpenMovieId() const { return m_spData ? m_spData->m_movieId : INVALID_MOVIE_ID; }
 
 private:
+    Farrowby& m_engine;
     std::shared_ptr<MovieSchemePersistentState> m_spData;  // handlers share it
     std::string m_allowedOrigin;
     IMPLEMENT_REFCOUNTING(MovieSchemeResourceHandlerFactory);
@@ -76,8 +79,9 @@ private:
 
 class MovieSchemeResourceHandlerPost : public CefResourceHandler {
 public:
-    explicit MovieSchemeResourceHandlerPost(std::shared_ptr<MovieSchemePersistentState> state)
-        : m_state(std::move(state)), m_persistentState(*m_state) {}
+    MovieSchemeResourceHandlerPost(std::shared_ptr<MovieSchemePersistentState> state,
+                                   Farrowby& engine)
+        : m_engine(engine), m_state(std::move(state)), m_persistentState(*m_state) {}
     bool ProcessRequest(CefRefPtr<CefRequest> request, CefRefPtr<CefCallback> callback) override;
     void GetResponseHeaders(CefRefPtr<CefResponse> response, int64_t& responseLength,
                             CefString& redirectUrl) override;
@@ -94,6 +98,7 @@ private:
     bool WriteDataElements(const CefPostData::ElementVector& elements);
     void FinishMovie();
 
+    Farrowby& m_engine;
     std::shared_ptr<MovieSchemePersistentState> m_state;
     MovieSchemePersistentState& m_persistentState;
     bool m_requestOk = false;

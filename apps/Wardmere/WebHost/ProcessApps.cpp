@@ -7,10 +7,10 @@
 #include "apps/Wardmere/WebHost/RendererHooks.h"
 #include "apps/Wardmere/WebHost/VixaSimpleAppBrowser.h"
 
-CefRefPtr<CefApp> CreateProcessApp(int processType) {
+CefRefPtr<CefApp> CreateProcessApp(int processType, StationServices& services) {
     switch (processType) {
         case ProcessStartup::kBrowserProcess:
-            return new VixaSimpleAppBrowser();
+            return new VixaSimpleAppBrowser(services);
         case ProcessStartup::kRendererProcess: {
             // Every registered page function is bound on the web application's own frames.
             CefRefPtr<SimpleAppRenderer> app =

@@ -7,4 +7,6 @@
 
 #include "cef/CefApp.h"
 
-CefRefPtr<CefApp> CreateProcessApp(int processType);
+class StationServices;
+
+CefRefPtr<CefApp> CreateProcessApp(int processType, StationServices& services);

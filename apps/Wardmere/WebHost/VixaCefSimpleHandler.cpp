@@ -44,8 +44,9 @@ bool IsSnapshotDownload(const std::string& url, size_t minLength) {
 
 }  // namespace
 
-VixaCefSimpleHandler::VixaCefSimpleHandler(int kind, PageCallCallback pageCallCallback)
-    : CefSimpleHandler(std::move(pageCallCallback)), m_kind(kind) {
+VixaCefSimpleHandler::VixaCefSimpleHandler(int kind, StationServices& services,
+                                           PageCallCallback pageCallCallback)
+    : CefSimpleHandler(std::move(pageCallCallback)), m_kind(kind), m_services(services) {
     bool useOld = false;
     IniUtils::ReadValue(IniUtils::IniFile::GetVIXAIniPath(), "NetworkEnvironmentConfig",
                         "UseOldEnvironmentConfig", &useOld, false, 256);
@@ -68,8 +69,8 @@ void VixaCefSimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> brows
                                                      TerminationStatus status, int errorCode,
                                                      const CefString& errorString) {
     CefSimpleHandler::OnRenderProcessTerminated(browser, status, errorCode, errorString);
-    AppServices().RendererEnded(m_kind == kMainBrowser && m_browser && browser &&
-                                m_browser->IsSame(browser));
+    m_services.RendererEnded(m_kind == kMainBrowser && m_browser && browser &&
+                             m_browser->IsSame(browser));
 }
 
 void VixaCefSimpleHandler::SetBrowser(CefRefPtr<CefBrowser> browser) {
@@ -138,7 +139,7 @@ bool VixaCefSimpleHandler::OnBeforePopup(CefRefPtr<CefBrowser>, CefRefPtr<CefFra
                                          CefRefPtr<CefDictionaryValue>&, bool*) {
     const std::string url = targetUrl.ToString();
     if (std::shared_ptr<VixaVuradicareApplicationMgr> manager =
-            AppServices().GetVuradicareAppManager())
+            m_services.GetVuradicareAppManager())
         if (manager->HandlePopupUrl(url)) return true;
     if (OpenUrlInVuradicareApplication(url)) return true;
     const size_t browsers = GetBrowserCount();
@@ -220,7 +221,7 @@ bool VixaCefSimpleHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser,
                                                     scheme, callback);
     int index = -1;
     if (std::shared_ptr<VixaVuradicareApplicationMgr> manager =
-            AppServices().GetVuradicareAppManager())
+            m_services.GetVuradicareAppManager())
         if (manager->FindApplicationIndexByUrl("https://" + host.ToString(), index))
             manager->AddAuthRequestedIndex(index);
     // The dialog is modal and belongs to the UI thread; the IO thread (which serves every
@@ -277,7 +278,7 @@ bool VixaCefSimpleHandler::OnBeforeDownload(CefRefPtr<CefBrowser>,
     if (!downloadItem || !callback) return false;
     const std::string url = downloadItem->GetURL().ToString();
     const std::string name = suggestedName.ToString();
-    Farrowby& farrowby = AppServices().GetFarrowby();
+    Farrowby& farrowby = m_services.GetFarrowby();
     if (IsSnapshotDownload(url, 22)) {
         if (farrowby.FindSharedSnapshots(name, true)) {
             QX_LOG("Snapshot %s is a shared one: not saved; telestration restarts with it.",
@@ -321,7 +322,7 @@ void VixaCefSimpleHandler::OnDownloadUpdated(CefRefPtr<CefBrowser>,
     const std::string url = downloadItem->GetURL().ToString();
     if (!IsSnapshotDownload(url, 22) || !downloadItem->IsComplete()) return;
     const std::string name = downloadItem->GetSuggestedFileName().ToString();
-    Farrowby& farrowby = AppServices().GetFarrowby();
+    Farrowby& farrowby = m_services.GetFarrowby();
     QX_LOG("Snapshot %s saved; added to the media files.", name.c_str());
     farrowby.InsertMediaFile(downloadItem->GetFullPath().ToString(), name);
     farrowby.RemoteTelestrationControl(false, nullptr);

@@ -20,13 +20,17 @@
 #include "Kestwin/CefSimpleHandler.h"
 #include "apps/Wardmere/WebHost/BrowserLoadPolicy.h"
 
+class StationServices;
+
 class VixaCefSimpleHandler : public CefSimpleHandler,
                              public CefDownloadHandler,
                              public CefContextMenuHandler {
 public:
     enum Kind : int { kMainBrowser = 0, kIdpBrowser = 1, kIdpHeaderBrowser = 2 };
 
-    VixaCefSimpleHandler(int kind, PageCallCallback pageCallCallback);
+    // services: the application's (the media engine, the healthcare applications, the header
+    // browser, the renderer's end).
+    VixaCefSimpleHandler(int kind, StationServices& services, PageCallCallback pageCallCallback);
     ~VixaCefSimpleHandler() override;
 
     int GetKind() const { return m_kind; }
@@ -153,6 +157,7 @@ protected:
 
 private:
     const int m_kind;
+    StationServices& m_services;
     bool m_useNewEnvironmentConfig = true;
     FrameLoadTracker m_frameLoads;             // UI and IO threads (its own lock)
     CefRefPtr<CefBrowser> m_browser;           // UI thread

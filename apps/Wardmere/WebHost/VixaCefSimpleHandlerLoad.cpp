@@ -34,7 +34,7 @@ std::string HttpUtilURLParserDomainLower(const std::string& url) {
 }  // namespace
 
 bool VixaCefSimpleHandler::OpenUrlInVuradicareApplication(const std::string& url) {
-    std::shared_ptr<VixaVuradicareApplicationMgr> manager = AppServices().GetVuradicareAppManager();
+    std::shared_ptr<VixaVuradicareApplicationMgr> manager = m_services.GetVuradicareAppManager();
     if (!manager) return false;
     const std::vector<VuradicareApplication> applications = manager->GetApplications();
     if (applications.empty()) return false;
@@ -62,7 +62,7 @@ CefResourceRequestHandler::ReturnValue VixaCefSimpleHandler::OnBeforeResourceLoa
     CefRefPtr<CefCallback>) {
     if (!request) return RV_CONTINUE;
     const std::string url = request->GetURL().ToString();
-    std::shared_ptr<VixaVuradicareApplicationMgr> manager = AppServices().GetVuradicareAppManager();
+    std::shared_ptr<VixaVuradicareApplicationMgr> manager = m_services.GetVuradicareAppManager();
     if (!BrowserLoadPolicy::IsImagingHostRequest(m_useNewEnvironmentConfig, IsMain(frame), url,
                                                  manager.get()))
         return RV_CONTINUE;
@@ -102,7 +102,7 @@ void VixaCefSimpleHandler::OnResourceLoadComplete(CefRefPtr<CefBrowser>, CefRefP
         return;
     }
     if (!response || response->GetStatus() != 401) return;
-    std::shared_ptr<VixaVuradicareApplicationMgr> manager = AppServices().GetVuradicareAppManager();
+    std::shared_ptr<VixaVuradicareApplicationMgr> manager = m_services.GetVuradicareAppManager();
     int index = -1;
     if (!manager || !manager->FindApplicationIndexByUrl(url, index) ||
         !manager->WasAuthRequested(index))
@@ -119,7 +119,7 @@ void VixaCefSimpleHandler::OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame
     const CefString frameUrl = frame->GetURL();
     frame->ExecuteJavaScript(BrowserLoadPolicy::kMouseNavigationBlockerScript, frameUrl, 0);
     if (frame->IsMain()) return;
-    std::shared_ptr<VixaVuradicareApplicationMgr> manager = AppServices().GetVuradicareAppManager();
+    std::shared_ptr<VixaVuradicareApplicationMgr> manager = m_services.GetVuradicareAppManager();
     int index = -1;
     if (manager && manager->FindApplicationIndexByUrl(frameUrl.ToString(), index))
         frame->ExecuteJavaScript(BrowserLoadPolicy::kScreenShareBridgeScript, frameUrl, 0);
@@ -137,7 +137,7 @@ void VixaCefSimpleHandler::OnLoadingStateChange(CefRefPtr<CefBrowser> browser, b
         info["applicationCopywrite"] = QxHelmsteadConfig::GetCopywrite();
         EventHandler::InvokeEvent("/app/set-application-info", info, main);
     }
-    if (CefRefPtr<VixaCefSimpleHandler> header = AppServices().GetIdpHeaderBrowserHandler())
+    if (CefRefPtr<VixaCefSimpleHandler> header = m_services.GetIdpHeaderBrowserHandler())
         if (CefRefPtr<CefFrame> headerFrame = header->GetMainFrame())
             EventHandler::InvokeEvent("/app/setWindowTitle", Json::Value(kIdpHeaderTitle),
                                       headerFrame);
@@ -157,7 +157,7 @@ void VixaCefSimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<
     if (errorCode == ERR_ABORTED) return;
     const std::string url = failedUrl.ToString();
     QX_LOG("%s", BrowserLoadPolicy::LoadErrorLogLine(url, errorCode, errorText.ToString()).c_str());
-    std::shared_ptr<VixaVuradicareApplicationMgr> manager = AppServices().GetVuradicareAppManager();
+    std::shared_ptr<VixaVuradicareApplicationMgr> manager = m_services.GetVuradicareAppManager();
     int index = -1;
     if (manager && manager->FindApplicationIndexByUrl(url, index)) {
         Json::Value value(Json::objectValue);

@@ -1,6 +1,5 @@
 #include "apps/Wardmere/WebHost/VixaMsgBoxInstallPromptDlg.h"
 
-#include "apps/Wardmere/Core/StationServices.h"
 #include "win32/Clock.h"
 #include "win32/Window.h"
 
@@ -96,8 +95,6 @@ void VixaMsgBoxInstallPromptDlg::WriteCountdown() {
 
 void VixaMsgBoxInstallPromptDlg::EnableBlockedWindow(bool enable) {
     HWND window = m_blockedWindow;
-    if (CWnd* view = AppServices().GetMainViewWindow(); !window && view)
-        window = view->GetSafeHwnd();
     if (window) ::EnableWindow(window, enable ? TRUE : FALSE);
 }
 

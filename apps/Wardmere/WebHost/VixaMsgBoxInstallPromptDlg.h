@@ -30,7 +30,7 @@ public:
     virtual void ClickInstallNow();
     // "Installation will automatically begin in N seconds." for a start tick, delay and now.
     static std::string CountdownText(std::uint32_t startTick, int delayMs, std::uint32_t nowTick);
-    // The window whose use the prompt blocks; null: the main view's.
+    // The window whose use the prompt blocks (its owner hands the main view's); null: none.
     void SetBlockedWindow(HWND window) { m_blockedWindow = window; }
 
 protected:

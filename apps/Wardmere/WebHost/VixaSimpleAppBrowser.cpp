@@ -8,13 +8,13 @@
 
 void VixaSimpleAppBrowser::OnContextInitialized() {
     SimpleAppBrowser::OnContextInitialized();
-    AppServices().OnCefContextInitialized();
+    m_services.OnCefContextInitialized();
 }
 
 bool VixaSimpleAppBrowser::OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine>,
                                                        const CefString&) {
     QX_LOG("%s", "OnAlreadyRunningAppRelaunch: bringing existing KZ window to the foreground.");
-    CWnd* frame = AppServices().GetMainWindow();
+    CWnd* frame = m_services.GetMainWindow();
     HWND hwnd = frame ? frame->GetSafeHwnd() : nullptr;
     if (hwnd)
         QXHMsg::Send(hwnd, WM_BRING_TO_FRONT, 0, 0);

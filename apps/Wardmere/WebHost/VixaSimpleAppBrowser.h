@@ -4,9 +4,13 @@
 
 #include "Kestwin/SimpleApp.h"
 
+class StationServices;
+
 class VixaSimpleAppBrowser : public SimpleAppBrowser {
 public:
-    VixaSimpleAppBrowser() : SimpleAppBrowser(false) {}
+    // services: told when the context is ready; their main window is brought to the front.
+    explicit VixaSimpleAppBrowser(StationServices& services)
+        : SimpleAppBrowser(false), m_services(services) {}
 
     // The engine's context is ready: the base's handling, then the station's main window
     // and browser (WardmereApp::OnCefContextInitialized).
@@ -15,4 +19,7 @@ public:
     // start's command line and folder are not looked at.
     bool OnAlreadyRunningAppRelaunch(CefRefPtr<CefCommandLine> commandLine,
                                      const CefString& currentDirectory) override;
+
+private:
+    StationServices& m_services;
 };

@@ -13,7 +13,6 @@
 #include "Gallwent/GallwentProxy.h"
 #include "Kestwin/EventHandler.h"
 #include "apps/Wardmere/Core/OwnedThreads.h"
-#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/WebHost/BrowserLoadPolicy.h"
@@ -53,7 +52,7 @@ VixaVuradicareApplicationMgr::VixaVuradicareApplicationMgr(AuthSource authSource
     : m_authSource(std::move(authSource)) {}
 
 FMS2UserAuthentication* VixaVuradicareApplicationMgr::Auth() const {
-    return m_authSource ? m_authSource() : AppServices().GetFMS2UserAuth();
+    return m_authSource ? m_authSource() : nullptr;
 }
 
 std::vector<VuradicareApplication> VixaVuradicareApplicationMgr::GetApplications() const {

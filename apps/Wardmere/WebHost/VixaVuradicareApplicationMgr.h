@@ -24,9 +24,9 @@ class FMS2UserAuthentication;
 
 class VixaVuradicareApplicationMgr {
 public:
-    // Where the user's authentication object comes from; null: the application's.
+    // Where the user's authentication object comes from (it may answer null: no user).
     using AuthSource = std::function<FMS2UserAuthentication*()>;
-    explicit VixaVuradicareApplicationMgr(AuthSource authSource = nullptr);
+    explicit VixaVuradicareApplicationMgr(AuthSource authSource);
 
     std::vector<VuradicareApplication> GetApplications() const;
     // After sign-in: takes the user's provisioned applications (duplicates of name and URL

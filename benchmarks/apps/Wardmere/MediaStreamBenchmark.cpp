@@ -70,7 +70,8 @@ void MediaHandler(benchmark::State& state, int engineReadSize) {
         state.SkipWithError("engine did not start");
         return;
     }
-    CefRegisterSchemeHandlerFactory("https", "movie", new MovieSchemeResourceHandlerFactory());
+    CefRegisterSchemeHandlerFactory("https", "movie",
+                                    new MovieSchemeResourceHandlerFactory(theApp.GetFarrowby()));
     cef_engine::FetchRequest request;
     request.url =
         "https://movie/stream?file_stream_path=" + path.string() + "&mime_type=video/webm";

@@ -72,7 +72,7 @@ void InstallSignedInStation() {
         QX_LOG("Message box %s", text.c_str());
         return IDOK;
     };
-    StationSessionEnvironment::SetLinks(links);
+    SessionEnvironment::SetCurrent(std::make_shared<StationSessionEnvironment>(links));
 }
 
 }  // namespace

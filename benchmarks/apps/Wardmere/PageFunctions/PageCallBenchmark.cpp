@@ -15,6 +15,7 @@
 #include "Gallwent/GallwentTestControl.h"
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "benchmarks/support/PageCallEngine.h"
 #include "cef/CefApp.h"
@@ -25,7 +26,7 @@ namespace {
 // The page functions are registered before the engine starts.
 bench::PageCallEngine& TheEngine() {
     static const bool registered = [] {
-        RegisterQXHFunctions(theApp);
+        RegisterQXHFunctions(theApp, station_composition::JoystickPageLinks());
         GallwentTestControl::SetContactHdrUriDomain("sip.example.org");
         return true;
     }();

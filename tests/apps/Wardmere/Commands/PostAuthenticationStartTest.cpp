@@ -16,7 +16,7 @@ class PostAuthenticationStartTest : public ContactListFixture {
 protected:
     void SetUp() override {
         ContactListFixture::SetUp();
-        auto links = MakeStationSessionLinks();
+        auto links = MakeStationSessionLinks(AppActionLinks());
         // The UI thread pumps until the launch arrives: the launch wakes it.
         links.raisePageEvent = [this, ui = GetCurrentThreadId()](const std::string& path,
                                                                  const Json::Value& value) {
@@ -27,10 +27,11 @@ protected:
             win32::WakeMessageQueue(ui);
         };
         links.isUserSignedIn = [](const FMS2UserAuthentication&) { return true; };
-        StationSessionEnvironment::SetLinks(links);
+        m_previousEnvironment =
+            SessionEnvironment::SetCurrent(std::make_shared<StationSessionEnvironment>(links));
     }
     void TearDown() override {
-        StationSessionEnvironment::SetLinks({});
+        SessionEnvironment::SetCurrent(m_previousEnvironment);
         ContactListFixture::TearDown();
     }
     void RegisterStart(const std::string& locationId, const std::string& serial) {
@@ -50,6 +51,7 @@ protected:
         return robot;
     }
 
+    std::shared_ptr<SessionEnvironment> m_previousEnvironment;
     std::mutex m_mutex;  // the launch is raised on the command's own thread
     std::vector<RecordedEvent> m_launches;
 };

@@ -29,6 +29,7 @@ struct CareLocationEntry {
 
 class StationTestEnvironment : public StationSessionEnvironment {
 public:
+    StationTestEnvironment() : StationSessionEnvironment(Links()) {}
     void Pause(std::chrono::milliseconds) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -58,7 +59,6 @@ protected:
         InstallLinks(true);
     }
     void TearDown() override {
-        StationSessionEnvironment::SetLinks({});
         SessionEnvironment::SetCurrent(previous);
         UiDispatcher::SetUiThread(0);
         GallwentTestControl::Reset();
@@ -110,7 +110,7 @@ protected:
         };
         links.isUserSignedIn = [this](const FMS2UserAuthentication&) { return signedIn; };
         links.defaultSessionRole = [this] { return defaultRole; };
-        StationSessionEnvironment::SetLinks(links);
+        env->ReplaceLinks(links);
     }
 
     void ConnectTo(const std::string& sipUri, const std::string& displayName) {

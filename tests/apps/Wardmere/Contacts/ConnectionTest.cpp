@@ -8,8 +8,8 @@
 #include "Lorrimer/BrowserCallHarness.h"
 #include "apps/Wardmere/Contacts/ContactListUtils.h"
 #include "apps/Wardmere/Contacts/RobotConnectWindow.h"
-#include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/apps/Wardmere/ContactListFixture.h"
@@ -33,7 +33,7 @@ std::string ReadMainIni(const std::string& section, const std::string& key) {
 
 class ConnectionTest : public ContactListFixture {
 protected:
-    static void SetUpTestSuite() { RegisterQXHFunctions(theApp); }
+    static void SetUpTestSuite() { station_composition::RegisterPageFunctions(theApp); }
 
     // The page asks to connect: the browser body posts to the frame, which stamps the time and
     // asks the contact-list window.

@@ -53,6 +53,11 @@ public:
         actions.push_back("ptz " + std::to_string(cameraIndex) + " " + std::to_string(command) +
                           " " + value);
     }
+    void OnConnectToEndpoint(bool, bool) override { actions.push_back("connectToEndpoint"); }
+    bool SendDisconnectWithResultCode(unsigned resultCode, const std::string& text) override {
+        actions.push_back("disconnect " + std::to_string(resultCode) + " " + text);
+        return true;
+    }
     void Restart(bool, bool, bool, bool) override { actions.push_back("restart"); }
     void OnCloseApp() override { actions.push_back("closeApp"); }
 

@@ -30,6 +30,7 @@
 #include "apps/Wardmere/Panels/DebuggingOptions.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "shared/portable/lib/SipGallwent/ServiceReachability/ServiceReachability.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -194,7 +195,7 @@ TEST_F(BrowserBodies, MouseAndFarEndCameraEvents) {
     EXPECT_EQ(Engine().Calls(), (std::vector<FarrowbyCall>{{"StartRelativePanTilt", {"1"}},
                                                            {"StopAllRelativePanTilt", {}}}));
     // The video layout: a page without size or a zoom that is not a number changes nothing.
-    MainFrame frame(nullptr);
+    MainFrame frame(nullptr, station_composition::FrameParts());
     theApp.m_pMainWnd = &frame;
     GallwentTestControl::SetConnected(true);
     const auto layout = [&](int pageWidth, double zoom) {
@@ -225,7 +226,7 @@ TEST_F(BrowserBodies, VideoLayoutScalesEveryCoordinateByTheZoomOnlyWhileConnecte
     HWND window = CreateWindowExA(0, "VideoLayoutTestFrame", "", 0, 0, 0, 800, 600, nullptr,
                                   nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
-    MainFrame frame(nullptr);
+    MainFrame frame(nullptr, station_composition::FrameParts());
     frame.Attach(window);
     theApp.m_pMainWnd = &frame;
     RECT client{};
@@ -259,7 +260,7 @@ TEST_F(BrowserBodies, DualVideoModeEntersOnceAndHidesTheStrokeImagesTab) {
     EndpointCapabilities capabilities;
     capabilities.dualVideo = true;
     GallwentTestControl::SetEndpointCapabilities(capabilities);
-    MainFrame frame(nullptr);
+    MainFrame frame(nullptr, station_composition::FrameParts());
     theApp.m_pMainWnd = &frame;
     g_pMainView = &frame.GetView();
     frame.GetView().CreateAdvancedControls(g_robotConfig, false);
@@ -415,7 +416,7 @@ TEST_F(BrowserBodies, WindowRepliesWithoutAMainFrameComeAtOnce) {
     EXPECT_FALSE(log.Contains("has no browser body"));
 
     // With a frame: the width of its monitor's work area (a taskbar on the right takes 60).
-    MainFrame frame(nullptr);
+    MainFrame frame(nullptr, station_composition::FrameParts());
     theApp.m_pMainWnd = &frame;
     win32::SetDisplays(win32::ParseDisplayList("1920x1080+0+0/1860x1080+0+0,1280x1024+1920+0"));
     EXPECT_EQ(Call("QXH_getActiveMonitorWidth").value->GetIntValue(), 1860);
@@ -425,7 +426,7 @@ TEST_F(BrowserBodies, WindowRepliesWithoutAMainFrameComeAtOnce) {
 }
 
 TEST_F(BrowserBodies, RendererMemoryIsTooHighOnlyAboveTheBasePlus200MB) {
-    MainFrame frame(nullptr);
+    MainFrame frame(nullptr, station_composition::FrameParts());
     theApp.m_pMainWnd = &frame;
     renderer_memory::ResetBase();
     LogCapture log;

@@ -8,11 +8,12 @@
 #include "apps/Wardmere/PageFunctions/GeneratedPageFunctions.h"
 #include "apps/Wardmere/Panels/HandsetDialog.h"
 #include "apps/Wardmere/Panels/HandsetTabLookup.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/Stethoscope/HandsetState.h"
 #include "apps/Wardmere/Stethoscope/StethoscopeState.h"
 
 TEST(HandsetFunctionsTest, ToggleHandsetPressesTheButtonOfTheHandsetTab) {
-    AddAudioVideoBrowserBodies();
+    AddAudioVideoBrowserBodies(theApp);
     const BrowserBody body = FindBrowserBody("QXH_toggleHandset");
     ASSERT_NE(body, nullptr);
     QXH_toggleHandset call;

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "Lorrimer/BrowserCallHarness.h"
-#include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "tests/apps/Wardmere/ContactListFixture.h"
 
@@ -14,7 +14,7 @@ using namespace contact_list_test;
 namespace {
 class LocalEndpointsTest : public ContactListFixture {
 protected:
-    static void SetUpTestSuite() { RegisterQXHFunctions(theApp); }
+    static void SetUpTestSuite() { station_composition::RegisterPageFunctions(theApp); }
 
     std::string FileText() const {
         std::ifstream in(m_window->GetLocalContacts().File(), std::ios::binary);

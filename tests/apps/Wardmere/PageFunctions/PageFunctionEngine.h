@@ -19,7 +19,7 @@
 #include "Lorrimer/QXHFunctionFactory.h"
 #include "apps/Wardmere/Core/PageFunctionTable.h"
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
-#include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "cef/CefTask.h"
 #include "cef/EngineTestSurface.h"
@@ -62,7 +62,7 @@ protected:
     void SetUp() override {
         QXHFunctionFactory::map.clear();
         ClearBrowserBodies();
-        RegisterQXHFunctions(theApp);
+        station_composition::RegisterPageFunctions(theApp);
         ASSERT_NO_FATAL_FAILURE(StartPage(
             "page_function_tests",
             [](CefRefPtr<CefV8Value> window) {

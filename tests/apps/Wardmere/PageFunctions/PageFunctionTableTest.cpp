@@ -14,15 +14,15 @@
 #include "apps/Wardmere/PageFunctions/BrowserBodies.h"
 #include "apps/Wardmere/PageFunctions/MediaFunctions.h"
 #include "apps/Wardmere/PageFunctions/QXH_getSipPluriSenceInfoBase.h"
-#include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
 #include "apps/Wardmere/PageFunctions/ReplyConversion.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 
 namespace {
 
 TEST(PageFunctionRegistration, FactoryHoldsExactlyTheTwoHundredNamesEachNamedAsItsKey) {
     QXHFunctionFactory::map.clear();
-    RegisterQXHFunctions(theApp);
+    station_composition::RegisterPageFunctions(theApp);
     ASSERT_EQ(QXHFunctionFactory::map.size(), 200u);
     std::vector<std::string> keys;
     for (const auto& [name, creator] : QXHFunctionFactory::map) {

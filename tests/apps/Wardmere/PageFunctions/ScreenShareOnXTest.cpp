@@ -15,6 +15,7 @@
 #include "PageFunctionEngine.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/XTestClient.h"
@@ -143,7 +144,7 @@ TEST_F(ScreenShareOnX, ASharedWindowIsFramedUntilItIsUnmapped) {
     // The frame's timers tick when the test moves the clock.
     const auto clock = std::make_shared<win32::ManualClock>();
     win32::ScopedClock useClock(clock);
-    MainFrame frame(nullptr);
+    MainFrame frame(nullptr, station_composition::FrameParts());
     const HWND frameWindow = CreateWindowExA(0, "#32770", "Frame", WS_POPUP, 0, 0, 10, 10, nullptr,
                                              nullptr, nullptr, nullptr);
     ASSERT_TRUE(frame.SubclassWindow(frameWindow));

@@ -19,6 +19,7 @@
 #include "apps/Wardmere/Panels/StrokeEntryDlg.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "win32/Display.h"
 #include "win32/MessageLoop.h"
@@ -36,7 +37,7 @@ TEST_F(ShareStrokeJoystickFunctions, ScreenShareReachesTheMainFrame) {
     EXPECT_FALSE(refused.value->GetBoolValue());
     EXPECT_TRUE(arrived.empty());
 
-    MainFrame frame(nullptr);
+    MainFrame frame(nullptr, station_composition::FrameParts());
     theApp.m_pMainWnd = &frame;
     const HWND shared = CreateWindowExA(0, "#32770", "Chart", WS_POPUP | WS_VISIBLE, 100, 100, 800,
                                         600, nullptr, nullptr, nullptr, nullptr);

@@ -15,6 +15,7 @@
 #include "apps/Wardmere/Panels/AuxVideoDialog.h"
 #include "apps/Wardmere/Panels/HandsetDialog.h"
 #include "apps/Wardmere/Panels/HandsetTabLookup.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Stethoscope/StethoscopeFactory.h"
 #include "apps/Wardmere/Stethoscope/StethoscopeGlobals.h"
 #include "mfc/Wnd.h"
@@ -41,8 +42,10 @@ protected:
         DestroyWindow(view.Detach());
     }
 
+    // The program's links of the tabs and the stethoscope (the composition root's), the panel's
+    // own played by the test.
     AdvancedControls::Links Links(std::set<std::string> switches = {}, bool dualVideo = false) {
-        AdvancedControls::Links links;
+        AdvancedControls::Links links = station_composition::PanelLinks();
         links.page = page.Outputs();
         links.systemSwitch = [switches](const char* key) { return switches.count(key) != 0; };
         links.dualVideoSupported = [dualVideo] { return dualVideo; };

@@ -272,7 +272,9 @@ TEST_F(NetworkTab, APeerThatCannotChooseVideoModesGetsTheBandwidthThroughSip) {
 }
 
 TEST(NetworkTabFactory, MakesTheNetworkWindow) {
-    EXPECT_NE(dynamic_cast<NetworkWnd*>(advanced_controls::MakeNetworkTab().get()), nullptr);
+    EXPECT_NE(
+        dynamic_cast<NetworkWnd*>(advanced_controls::MakeNetworkTab(NetworkWnd::Links()).get()),
+        nullptr);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "apps/Wardmere/Panels/AdvancedControlTabs.h"
 #include "apps/Wardmere/Panels/NetworkWnd.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "cef/EngineTestSurface.h"
@@ -61,7 +62,7 @@ protected:
 
 TEST_F(StationNetworkTab, SignalStrengthReachesTheWirelessMeterClampedToItsRange) {
     DrivenClock clock;
-    NetworkWnd tab;  // the station's own links: the main browser's page
+    NetworkWnd tab(station_composition::PanelLinks().network);  // the station's own links
     ASSERT_TRUE(tab.Create(nullptr, "", WS_CHILD, CRect(0, 0, 0, 0), theApp.GetMainFrame(),
                            NetworkWnd::kControlId));
     advanced_controls::SetTabLookup(

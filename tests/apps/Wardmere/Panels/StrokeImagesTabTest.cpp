@@ -12,6 +12,7 @@
 #include "Farrowby/Farrowby.h"
 #include "apps/Wardmere/Panels/AdvancedControlTabFactories.h"
 #include "apps/Wardmere/Panels/StrokeEntryDlg.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "tests/apps/Wardmere/TestRoot.h"
 
 namespace {
@@ -119,7 +120,8 @@ TEST_F(StrokeImagesTabTest, TheTabIsMadeByItsFactoryAndClearsTheShownFlag) {
     CWnd panel;
     ASSERT_TRUE(panel.CreateEx(0, nullptr, "Panel", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0));
     {
-        std::unique_ptr<CWnd> tab = advanced_controls::MakeStrokeImagesTab();
+        std::unique_ptr<CWnd> tab =
+            advanced_controls::MakeStrokeImagesTab(station_composition::PanelLinks().strokeImages);
         auto* stroke = dynamic_cast<StrokeEntryDlg*>(tab.get());
         ASSERT_NE(stroke, nullptr);
         ASSERT_TRUE(stroke->Create(StrokeEntryDlg::IDD, &panel));

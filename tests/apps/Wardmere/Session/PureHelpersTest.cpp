@@ -227,6 +227,7 @@ struct ConnectButtonLinks {
         links.hasMainFrame = [] { return true; };
         links.isFrameClosing = [] { return false; };
         links.hasMainView = [] { return true; };
+        links.hasUserAuthentication = [] { return false; };  // no user: no wizard step
         links.runConnectionWizardStep = [this] { ++wizardSteps; };
         links.createContactListWindow = [this] {
             ++listsCreated;
@@ -241,21 +242,21 @@ struct ConnectButtonLinks {
 TEST(AppActionsTest, TheConnectButtonEndsASessionOrBringsUpTheList) {
     GallwentTestControl::Reset();
     ConnectButtonLinks seen;
-    AppActions::SetLinks(seen.Make());
+    const AppActionLinks links = seen.Make();
 
     GallwentTestControl::SetConnected(true);
-    AppActions::OnConnectToEndpoint(false, false);
+    AppActions::OnConnectToEndpoint(links, false, false);
     ASSERT_EQ(GallwentTestControl::Disconnections().size(), 1u);
     EXPECT_EQ(GallwentTestControl::Disconnections()[0].resultCode, 1);
     EXPECT_EQ(seen.flagsCleared, 1);
     EXPECT_EQ(seen.listsCreated + seen.wizardSteps, 0);
 
     GallwentTestControl::SetConnectionPending(true);
-    AppActions::OnConnectToEndpoint(false, false);
+    AppActions::OnConnectToEndpoint(links, false, false);
     EXPECT_EQ(seen.listsCreated, 0);
 
     GallwentTestControl::SetConnectionPending(false);
-    AppActions::OnConnectToEndpoint(true,
+    AppActions::OnConnectToEndpoint(links, true,
                                     false);  // the frame's pending connection skips the wizard
     EXPECT_EQ(seen.listsCreated, 1);
     EXPECT_EQ(seen.wizardSteps, 0);
@@ -264,11 +265,9 @@ TEST(AppActionsTest, TheConnectButtonEndsASessionOrBringsUpTheList) {
     LogCapture log;
     AppActionLinks noView = seen.Make();
     noView.hasMainView = [] { return false; };
-    AppActions::SetLinks(noView);
-    AppActions::OnConnectToEndpoint(true, false);
+    AppActions::OnConnectToEndpoint(noView, true, false);
     EXPECT_TRUE(log.Contains("g_pMainView"));
     EXPECT_EQ(seen.listsCreated, 1);
-    AppActions::SetLinks({});
     GallwentTestControl::Reset();
 }
 
@@ -280,13 +279,12 @@ TEST(AppActionsTest, EndingASessionFromASessionCommandRunsOnTheUiThread) {
     ConnectButtonLinks seen;
     AppActionLinks links = seen.Make();
     links.clearSessionFlags = [&] { actionThread = GetCurrentThreadId(); };
-    AppActions::SetLinks(links);
 
     // The queue exists before the task posts to it, and the task wakes it when it is done.
     win32::EnsureMessageQueue();
     std::atomic<bool> done{false};
     std::thread restTask([&, ui = GetCurrentThreadId()] {
-        MakeStationSessionLinks().endRunningSession();
+        MakeStationSessionLinks(links).endRunningSession();
         done = true;
         win32::WakeMessageQueue(ui);
     });
@@ -294,7 +292,6 @@ TEST(AppActionsTest, EndingASessionFromASessionCommandRunsOnTheUiThread) {
     restTask.join();
     EXPECT_EQ(actionThread.load(), GetCurrentThreadId());
     EXPECT_EQ(GallwentTestControl::Disconnections().size(), 1u);
-    AppActions::SetLinks({});
     UiDispatcher::SetUiThread(0);
     GallwentTestControl::Reset();
 }
@@ -352,7 +349,7 @@ TEST(RobotConnectTextsTest, LongTextsAreCutTo1023Characters) {
         std::vector<std::string> scripts;
     };
     auto page = std::make_shared<Page>();
-    RobotConnectBackgroundWnd window(page, nullptr);
+    RobotConnectBackgroundWnd window(page, nullptr, &theApp.GetUIManager());
     OutboundConnectionResult result;
     result.resultCode = 4;
     const std::string shortName = g_stationConfig.getRemoteName(true),

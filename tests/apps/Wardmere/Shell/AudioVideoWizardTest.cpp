@@ -318,8 +318,8 @@ TEST_F(AudioVideoWizardTest, PageBodiesActOnTheWizardAsTheyAreAllowedTo) {
 
 TEST(WizardBodies, EveryWizardFunctionAndTheNetworkTestsHaveABody) {
     ClearBrowserBodies();
-    AddWizardBrowserBodies();
-    AddNetworkBrowserBodies();
+    AddWizardBrowserBodies(theApp);
+    AddNetworkBrowserBodies(theApp);
     for (const char* name :
          {"QXH_avWizardCheckMicSoundLevel", "QXH_avWizardCheckSpkSoundLevel", "QXH_avWizardClickB2",
           "QXH_avWizardGetDeviceNames", "QXH_avWizardNextStep", "QXH_avWizardPreviousStep",

@@ -50,6 +50,7 @@
 #include "apps/Wardmere/Shell/CrashHandling.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/StationMediaEngine.h"
 #include "apps/Wardmere/Shell/UpdatePrompt.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
@@ -751,7 +752,7 @@ TEST_F(StationTest, HeartbeatDisconnectsOnlyAfterTenSecondsOfSilence) {
 }
 
 TEST(MainFrameState, VideoMessageCounterNeverGoesBelowZero) {
-    MainFrame frame(nullptr);  // no window: the counter alone
+    MainFrame frame(nullptr, station_composition::FrameParts());  // no window: the counter alone
     struct Counting : Observer {
         int updates = 0;
         void Update(Subject*) override { ++updates; }
@@ -950,15 +951,19 @@ TEST_F(StationTest, TheRunningProgramConnectsEveryLink) {
     // The sets made later in a session (the panel's tabs, the joystick page) or kept where the
     // log of their making is out of reach, made as the program makes them.
     const std::pair<const char*, std::vector<std::string>> sets[] = {
-        {"StationSessionEnvironment", StationSessionEnvironment::GetLinks().Unconnected()},
+        {"StationSessionEnvironment",
+         std::dynamic_pointer_cast<StationSessionEnvironment>(SessionEnvironment::Current())
+             ->GetLinks()
+             .Unconnected()},
         {"media engine", StationMediaEngineParts().Unconnected()},
         {"AudioVideoSetup", theApp.GetAudioVideoSetup()->GetLinks().Unconnected()},
-        {"AdvancedControls", AdvancedControls::Links::Station().Unconnected()},
-        {"AuxVideoDialog", AuxVideoDialog::Links::Station().Unconnected()},
-        {"HandsetDialog", HandsetDialog::Links::Station().Unconnected()},
-        {"NetworkWnd", NetworkWnd::Links::Station().Unconnected()},
-        {"CustomJoystickPage", CustomJoystickPage::Links::Station().Unconnected()},
-        {"ScreenShareBorderMgr", ScreenShareBorderMgr::Links::Station().Unconnected()},
+        {"AdvancedControls", station_composition::PanelLinks().Unconnected()},
+        {"AuxVideoDialog", station_composition::PanelLinks().auxVideo.Unconnected()},
+        {"HandsetDialog", station_composition::PanelLinks().handset.Unconnected()},
+        {"NetworkWnd", station_composition::PanelLinks().network.Unconnected()},
+        {"CustomJoystickPage", station_composition::JoystickPageLinks().Unconnected()},
+        {"ScreenShareBorderMgr", station_composition::ScreenShareBorderLinks().Unconnected()},
+        {"AppActionLinks", station_composition::ApplicationActionLinks().Unconnected()},
     };
     for (const auto& [set, empty] : sets)
         EXPECT_TRUE(empty.empty()) << set << ": " << ::testing::PrintToString(empty);

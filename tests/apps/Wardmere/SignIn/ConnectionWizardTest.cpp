@@ -31,7 +31,7 @@ using namespace signin_testing;
 class TestWizard : public ConnectionWizardBackgroundWnd {
 public:
     TestWizard(FMS2UserAuthentication* auth, std::shared_ptr<Mervalt> network)
-        : ConnectionWizardBackgroundWnd(auth, true, false), m_network(std::move(network)) {}
+        : ConnectionWizardBackgroundWnd(auth, true, false, theApp), m_network(std::move(network)) {}
     std::shared_ptr<Mervalt> GetNetworkManagement() override { return m_network; }
     bool Start(HWND parent) {
         return Create(nullptr, "Connection Wizard", WS_CHILD, RECT{}, CWnd::FromHandle(parent),

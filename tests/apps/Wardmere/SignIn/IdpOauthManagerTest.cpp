@@ -13,6 +13,7 @@
 #include "apps/Wardmere/Core/DpiManager.h"
 #include "apps/Wardmere/Core/UiDispatcher.h"
 #include "apps/Wardmere/Foundation/Globals.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/IdpBrowserClient.h"
 #include "apps/Wardmere/SignIn/IdpOauthHost.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
@@ -262,7 +263,7 @@ TEST_F(IdpFlowTest, FiveFailedProviderPagesShowTheRetriesPage) {
 
 TEST_F(IdpFlowTest, TheProviderBrowsersOwnLoadShrinksTheHeader) {
     // The identity-provider browser's handler reports its loads to the manager.
-    host.idpHandler = new IdpBrowserClient(manager);
+    host.idpHandler = new IdpBrowserClient(manager, theApp);
     ASSERT_TRUE(manager->ShowLoginPage(""));
     ASSERT_TRUE(TestSurface::WaitForLoad(host.header, std::chrono::seconds(5)));
     PageEventRecorder status(host.header->GetMainFrame());
@@ -289,7 +290,7 @@ TEST_F(IdpFlowTest, TheRedirectEndsThePageLoadTimerAndTheClosedPageReportsNothin
     ASSERT_FALSE(host.idp);
     // What the closed page says on its way out (to the provider's handler, which holds no
     // browser any more) is no failed load.
-    CefRefPtr<IdpBrowserClient> client = new IdpBrowserClient(manager);
+    CefRefPtr<IdpBrowserClient> client = new IdpBrowserClient(manager, theApp);
     client->OnLoadError(closed, closed->GetMainFrame(), ERR_CONNECTION_REFUSED, "refused",
                         "https://vixa/app/oauth?code=c");
     clock->Advance(IdpOauthManager::kPageLoadTimeoutMs * 2);
@@ -299,7 +300,7 @@ TEST_F(IdpFlowTest, TheRedirectEndsThePageLoadTimerAndTheClosedPageReportsNothin
 
 TEST_F(IdpFlowTest, AFailedProviderLoadIsLoggedWithoutItsQueryAndReportedNotGoneBack) {
     LogCapture log;
-    CefRefPtr<IdpBrowserClient> client = new IdpBrowserClient(manager);
+    CefRefPtr<IdpBrowserClient> client = new IdpBrowserClient(manager, theApp);
     host.idpHandler = client;
     OpenLogin();
     const std::string failed = IdpUrl();

@@ -19,6 +19,7 @@
 #include "apps/Wardmere/Foundation/UITexts.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/SignIn/LoginFlow.h"
 #include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
@@ -38,7 +39,9 @@ using namespace signin_testing;
 // The main frame and application as the login flow sees them.
 class FlowHost : public LoginFlow::Host {
 public:
-    explicit FlowHost(FMS2UserAuthentication* auth, HWND frame) : m_auth(auth), m_frame(frame) {
+    // services: what each sign-in window it makes is handed.
+    FlowHost(FMS2UserAuthentication* auth, HWND frame, SignInHandler::Services signInServices)
+        : services(std::move(signInServices)), m_auth(auth), m_frame(frame) {
         ResetSignIn();
     }
     ~FlowHost() override { SignInComponents::SetSignInHandler(nullptr); }
@@ -59,7 +62,7 @@ public:
     void DeleteContactList() override { calls.push_back("contacts"); }
     void ResetSignIn() override {
         SignInComponents::SetSignInHandler(nullptr);
-        handler = std::make_unique<SignInHandler>(m_auth, "", nullptr);
+        handler = std::make_unique<SignInHandler>(m_auth, "", nullptr, services);
         handler->CreateHidden(CWnd::FromHandle(m_frame));
         SignInComponents::SetSignInHandler(handler.get());
         calls.push_back("reset");
@@ -75,6 +78,7 @@ public:
     bool ClearHealthcareApplications(bool&) override { return false; }
     void PostCloseToFrame() override { calls.push_back("close"); }
 
+    SignInHandler::Services services;
     std::unique_ptr<SignInHandler> handler;
     int postLogins = 0;
     bool closing = false, signOutInProgress = false, closeAfterSignOut = false;
@@ -94,14 +98,14 @@ protected:
         std::filesystem::create_directories(IniUtils::IniFile::GetVIXAIniPath().parent_path());
         std::ofstream(IniUtils::IniFile::GetVIXAIniPath())
             << "[System]\nDisableConnectionWizard=1\n";
-        saved = SignInHandler::GetServices();
-        SignInHandler::GetServices().startGallwent = [this] {
+        SignInHandler::Services services = station_composition::SignInServices();
+        services.startGallwent = [this] {
             std::shared_ptr<SipUserSettings> settings;
             return LoginFlow::StartGallwent(
                 &auth, std::make_shared<testing_support::NullSessionCallbacks>(), nullptr,
                 settings);
         };
-        host = std::make_unique<FlowHost>(&auth, frame.hwnd);
+        host = std::make_unique<FlowHost>(&auth, frame.hwnd, std::move(services));
         FrameLoginFlowHost() = host.get();
         appAuth = std::exchange(theApp.m_pFMS2UserAuth, &auth);
     }
@@ -112,7 +116,6 @@ protected:
         theApp.m_pFMS2UserAuth = appAuth;  // the application's own object, which it frees
         FrameLoginFlowHost() = nullptr;
         host.reset();
-        SignInHandler::GetServices() = saved;
         Gallwent::Shutdown();
         std::filesystem::remove(IniUtils::IniFile::GetVIXAIniPath());
         PageFunctionEngine::TearDown();
@@ -135,7 +138,6 @@ protected:
 
     RecordingMainFrame frame;
     FMS2UserAuthentication auth{&testing_support::IgnoreCredentials};
-    SignInHandler::Services saved;
     std::unique_ptr<FlowHost> host;
 };
 

@@ -12,6 +12,7 @@
 #include "apps/Wardmere/Core/WaitCursor.h"
 #include "apps/Wardmere/Foundation/UITexts.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
@@ -31,8 +32,8 @@ protected:
         PageFunctionEngine::SetUp();
         LoadUITexts(theApp.GetUIManager());
         GallwentTestControl::Reset();
-        savedServices = SignInHandler::GetServices();
-        SignInHandler::GetServices().startGallwent = [this] {
+        services = station_composition::SignInServices();
+        services.startGallwent = [this] {
             ++gallwentStarts;
             return gallwentStartResult;
         };
@@ -40,7 +41,6 @@ protected:
     }
     void TearDown() override {
         handler.reset();
-        SignInHandler::GetServices() = savedServices;
         std::filesystem::remove(IniUtils::IniFile::GetVIXAIniPath());
         PageFunctionEngine::TearDown();
     }
@@ -50,7 +50,7 @@ protected:
             << "[System]\nDisableConnectionWizard=1\n";
     }
     void MakeHandler() {
-        handler = std::make_unique<SignInHandler>(&auth, "", nullptr);
+        handler = std::make_unique<SignInHandler>(&auth, "", nullptr, services);
         ASSERT_TRUE(handler->CreateHidden(CWnd::FromHandle(frame.hwnd)));
     }
     SipGallwent::Model& Model() {
@@ -76,7 +76,7 @@ protected:
     win32::ScopedClock scopedClock{clock};
     RecordingMainFrame frame;
     FMS2UserAuthentication auth{&testing_support::IgnoreCredentials};
-    SignInHandler::Services savedServices;
+    SignInHandler::Services services;  // the program's, with the test's start
     int gallwentStarts = 0;
     bool gallwentStartResult = true;
     std::unique_ptr<SignInHandler> handler;

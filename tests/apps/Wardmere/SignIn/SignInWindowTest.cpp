@@ -2,6 +2,7 @@
 
 #include "Brisolt/IniUtils.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/SignIn/SignInWindow.h"
@@ -20,16 +21,18 @@ protected:
     signin_testing::RecordingMainFrame frame;
     FMS2UserAuthentication auth{&testing_support::IgnoreCredentials};
     std::unique_ptr<SignInHandler> slot;
+    const SignInHandler::Services services = station_composition::SignInServices();
 };
 
 TEST_F(SignInWindowTest, ResetKeepsTheLogoutTimeAndMakesAFreshWindow) {
-    ASSERT_TRUE(SignInWindow::Create(slot, &auth, "bob", nullptr, CWnd::FromHandle(frame.hwnd)));
+    ASSERT_TRUE(
+        SignInWindow::Create(slot, &auth, "bob", nullptr, CWnd::FromHandle(frame.hwnd), services));
     SignInHandler* first = slot.get();
     EXPECT_EQ(SignInComponents::GetSignInHandler(), first);
     EXPECT_FALSE(IsWindowVisible(first->GetSafeHwnd()));
 
     auth.SetUserCredentials("bob", "token", "", false, "");
-    SignInWindow::Reset(slot, &auth, 60, nullptr, CWnd::FromHandle(frame.hwnd));
+    SignInWindow::Reset(slot, &auth, 60, nullptr, CWnd::FromHandle(frame.hwnd), services);
     ASSERT_TRUE(slot);
     EXPECT_EQ(SignInComponents::GetSignInHandler(), slot.get());
     int minutes = 0;

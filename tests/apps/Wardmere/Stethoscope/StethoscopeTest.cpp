@@ -72,7 +72,7 @@ TEST(StethoscopeCircularBufferTest, PiecesAroundTheEndOfTheArray) {
 TEST_F(StethoscopeTest, FactoryMakesByTypeReplacesAndKeepsTheLastName) {
     LogCapture log;
     SetVideoSetup("PCPStethoscopeVolume", 40);
-    auto first = StethoscopeFactory::CreateStethoscope(1);
+    auto first = StethoscopeFactory::CreateStethoscope(1, Context());
     ASSERT_TRUE(first);
     EXPECT_EQ(first->Kind(), 1);
     EXPECT_EQ(StethoscopeFactory::GetStethoscopeName(), "PCPStethoscope");
@@ -80,15 +80,16 @@ TEST_F(StethoscopeTest, FactoryMakesByTypeReplacesAndKeepsTheLastName) {
     first.reset();
 
     SetVideoSetup("PCPStethoscopeVolume", 41);
-    auto second = StethoscopeFactory::CreateStethoscope(1);
+    auto second = StethoscopeFactory::CreateStethoscope(1, Context());
     EXPECT_TRUE(firstWeak.expired()) << "the second creation replaced and destroyed the first";
     EXPECT_EQ(VideoSetup("PCPStethoscopeVolume"), "40") << "the first wrote its volume";
 
-    EXPECT_EQ(StethoscopeFactory::CreateStethoscope(7), second) << "unknown type: unchanged";
+    EXPECT_EQ(StethoscopeFactory::CreateStethoscope(7, Context()), second)
+        << "unknown type: unchanged";
     EXPECT_TRUE(log.Contains("WARNING: Unhandled stethoscope type: 7!"));
     EXPECT_EQ(StethoscopeFactory::GetStethoscopeName(), "Unknown");
 
-    EXPECT_EQ(StethoscopeFactory::CreateStethoscope(2)->Kind(), 2);
+    EXPECT_EQ(StethoscopeFactory::CreateStethoscope(2, Context())->Kind(), 2);
     second.reset();
     StethoscopeFactory::ReleaseStethoscope();
     EXPECT_FALSE(CurrentStethoscope());

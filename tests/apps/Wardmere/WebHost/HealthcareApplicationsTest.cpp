@@ -118,7 +118,7 @@ protected:
     // A second browser with the station's handler, on the front-end page, with one application
     // frame.
     CefRefPtr<CefFrame> StationBrowserWithFrame(const std::string& frameUrl) {
-        appHandler = new VixaCefSimpleHandler(VixaCefSimpleHandler::kMainBrowser, nullptr);
+        appHandler = new VixaCefSimpleHandler(VixaCefSimpleHandler::kMainBrowser, theApp, nullptr);
         appBrowser = TestSurface::CreateBrowser(appHandler, "https://vixa/index.html");
         return appBrowser ? TestSurface::AddSubFrame(appBrowser, "app", frameUrl) : nullptr;
     }

@@ -51,7 +51,7 @@ protected:
         EXPECT_TRUE(ChildProcessStandardInputWriter::WaitForAllChildren(20s));
     }
     void Register() {
-        factory = new MovieSchemeResourceHandlerFactory();
+        factory = new MovieSchemeResourceHandlerFactory(theApp.GetFarrowby());
         CefRegisterSchemeHandlerFactory("https", "movie", factory);
     }
 

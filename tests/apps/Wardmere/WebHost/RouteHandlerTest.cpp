@@ -151,9 +151,9 @@ TEST_F(RouteHandlerTest, SessionControllersAnswerInTheirForms) {
 
 TEST_F(RouteHandlerTest, DefaultRoleFromTheSystemPreferencesWhenTheRequestNamesNone) {
     SetUserSettings(0, false);
-    auto links = StationSessionEnvironment::GetLinks();
+    auto links = env->GetLinks();
     links.defaultSessionRole = nullptr;  // the station's own default
-    StationSessionEnvironment::SetLinks(links);
+    env->ReplaceLinks(links);
     SystemPreferences& prefs = *GetSystemPreferences();
     const SystemPreferences saved = prefs;
     const struct {
@@ -226,7 +226,7 @@ TEST_F(RouteHandlerTest, RoutesThatAskTheUserDoNotStarveThePool) {
         int waiting = 0;
     };
     auto state = std::make_shared<Unanswered>();
-    auto links = StationSessionEnvironment::GetLinks();
+    auto links = env->GetLinks();
     links.messageBox = [state](const std::string&, unsigned int) {
         std::unique_lock<std::mutex> lock(state->mutex);
         ++state->waiting;
@@ -236,7 +236,7 @@ TEST_F(RouteHandlerTest, RoutesThatAskTheUserDoNotStarveThePool) {
         state->changed.notify_all();
         return IDNO;
     };
-    StationSessionEnvironment::SetLinks(links);
+    env->ReplaceLinks(links);
 
     std::shared_ptr<RouteTable> table;
     ASSERT_TRUE(handler.GetRouteTable(table));
