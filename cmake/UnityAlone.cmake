@@ -1,0 +1,61 @@
+# Files the unity builds (WARDMERE_UNITY, cmake/Wardmere.cmake) compile alone, relative to the
+# source root: each defines a helper at namespace scope (in an unnamed namespace, or a global of
+# the same name) that another file of its target also defines, so the two cannot share a
+# translation unit. A new file that collides fails only the sanitizer and fuzz builds, with
+# "redefinition of ..." or "... is ambiguous": list it here (or give its helper its own name).
+set(WM_UNITY_ALONE
+  apps/Wardmere/Commands/SessionEnvironment.cpp
+  apps/Wardmere/Controllers/AuthorizationAndCertificatesController.cpp
+  apps/Wardmere/Controllers/DebugSettingsController.cpp
+  apps/Wardmere/Controllers/HelmsteadController.cpp
+  apps/Wardmere/Controllers/IdpOauthControllers.cpp
+  apps/Wardmere/Foundation/UserPreferences.cpp
+  apps/Wardmere/KzAppModules/CommandLineOptions.cpp
+  apps/Wardmere/PageFunctions/SessionFunctions.cpp
+  apps/Wardmere/PageFunctions/SupportFunctions.cpp
+  apps/Wardmere/Robot/AdvancedControlTabs.cpp
+  apps/Wardmere/Robot/AppActions.cpp
+  apps/Wardmere/Robot/AuxVideoDialog.cpp
+  apps/Wardmere/Robot/CustomJoystickPage.cpp
+  apps/Wardmere/Robot/HandsetDialog.cpp
+  apps/Wardmere/Robot/LastOutboundConnection.cpp
+  apps/Wardmere/Robot/PCPStethoscope.cpp
+  apps/Wardmere/Robot/StrokeEntryDlg.cpp
+  apps/Wardmere/Shell/HangCheck.cpp
+  apps/Wardmere/Shell/MainFrame.cpp
+  apps/Wardmere/Shell/ProxyServerDialog.cpp
+  apps/Wardmere/Shell/WardmereApp.cpp
+  apps/Wardmere/WebHost/BrowserLoadPolicy.cpp
+  apps/Wardmere/WebHost/PageCallPolicy.cpp
+  apps/Wardmere/WebHost/VIXARouteHandler.cpp
+  platform/Anvelle/EncryptorKeySettings.cpp
+  platform/Anvelle/IpAddressNameMapping.cpp
+  platform/Cindral/HttpUtils.cpp
+  platform/Cindral/HttpUtilsPending.cpp
+  platform/Cindral/HttpUtilsTransfer.cpp
+  platform/Cindral/ProductInfoCache.cpp
+  platform/chromium/CertificateErrors.cpp
+  platform/chromium/ChromiumEngine.cpp
+  platform/chromium/DevToolsPipe.cpp
+  platform/chromium/DocumentScript.cpp
+  platform/chromium/Downloads.cpp
+  platform/chromium/EngineChoice.cpp
+  platform/chromium/InterceptedRequest.cpp
+  platform/win32/Beep.cpp
+  platform/win32/Controls.cpp
+  platform/win32/DeviceNotification.cpp
+  platform/win32/Display.cpp
+  platform/win32/Gdi.cpp
+  platform/win32/MediaDevices.cpp
+  platform/win32/Messages.cpp
+  platform/win32/Sound.cpp
+  platform/win32/ThreadPriority.cpp
+  platform/xdesktop/WindowIcon.cpp
+  tests/apps/Wardmere/Foundation/GlobalsTest.cpp
+  tests/apps/Wardmere/Robot/StethoscopeTest.cpp
+  tests/apps/Wardmere/Shell/HangCheckTest.cpp
+  tests/apps/Wardmere/WebHost/RestSchemeFactoryTest.cpp
+  tests/platform/mfc/MessageMapTest.cpp
+  tests/platform/win32/WindowLayoutTest.cpp
+  tests/shared/portable/lib/RestAPI/RouteTableTest.cpp
+)
