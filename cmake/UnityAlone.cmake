@@ -9,8 +9,11 @@ set(WM_UNITY_ALONE
   apps/Wardmere/Controllers/DebugSettingsController.cpp
   apps/Wardmere/Controllers/HelmsteadController.cpp
   apps/Wardmere/Controllers/IdpOauthControllers.cpp
+  apps/Wardmere/Controllers/UserSettingsController.cpp
   apps/Wardmere/Foundation/UserPreferences.cpp
   apps/Wardmere/KzAppModules/CommandLineOptions.cpp
+  apps/Wardmere/PageFunctions/MediaFunctions.cpp
+  apps/Wardmere/PageFunctions/RobotFunctions.cpp
   apps/Wardmere/PageFunctions/SessionFunctions.cpp
   apps/Wardmere/PageFunctions/SupportFunctions.cpp
   apps/Wardmere/Robot/AdvancedControlTabs.cpp

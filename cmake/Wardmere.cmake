@@ -22,8 +22,10 @@ target_include_directories(wm_includes INTERFACE ${WM_ROOT} ${WM_ROOT}/platform)
 # Precompiled headers: the standard headers nearly every file includes (and GoogleTest for the
 # tests) are parsed once per target instead of once per file, which is most of the compile time
 # of a small file. Only for targets with enough files to pay for building the header. On in the
-# sanitizer and fuzz builds (CI); the plain build goes without, so it still finds a file that
-# does not include what it uses.
+# sanitizer and fuzz builds, and CI turns it on for its optimised build (-DWARDMERE_PCH=ON: the
+# precompiled headers are standard ones, so it still shows a missing template body); the plain
+# build that ./test.sh and ./run.sh make goes without, so it still finds a file that does not
+# include a standard header it uses.
 if(WARDMERE_SANITIZE OR WARDMERE_FUZZ)
   set(wm_pch_default ON)
 else()
@@ -38,8 +40,8 @@ set(WM_PCH_MIN_SOURCES 4)
 # Unity builds: the sanitizer and fuzz builds compile a target's files in batches, one
 # translation unit per batch, so the project's own headers are parsed once per batch instead of
 # once per file (with the precompiled standard headers, most of what a cold CI run spends).
-# Like the precompiled headers, only those builds: the plain and optimised builds still compile
-# each file alone, so they find a file that misses an include or a template body. A file that
+# Only those builds: the plain and optimised builds still compile each file alone, so they find
+# a file that misses an include of the project or a template body. A file that
 # cannot share a translation unit (a helper name another file of its target also defines at
 # namespace scope) is listed in WM_UNITY_ALONE.
 option(WARDMERE_UNITY "Compile each target's files in batches (unity build)" ${wm_pch_default})
