@@ -3,6 +3,8 @@
 # the same name) that another file of its target also defines, so the two cannot share a
 # translation unit. A new file that collides fails only the sanitizer and fuzz builds, with
 # "redefinition of ..." or "... is ambiguous": list it here (or give its helper its own name).
+# Files with a using-directive of one of our namespaces at file scope are listed too: in a batch
+# the directive would reach the files after it.
 set(WM_UNITY_ALONE
   apps/Wardmere/Commands/SessionEnvironment.cpp
   apps/Wardmere/Controllers/AuthorizationAndCertificatesController.cpp
@@ -12,12 +14,16 @@ set(WM_UNITY_ALONE
   apps/Wardmere/Controllers/UserSettingsController.cpp
   apps/Wardmere/Foundation/UserPreferences.cpp
   apps/Wardmere/KzAppModules/CommandLineOptions.cpp
+  apps/Wardmere/PageFunctions/AudioVideoFunctions.cpp
   apps/Wardmere/PageFunctions/MediaFunctions.cpp
   apps/Wardmere/PageFunctions/RobotFunctions.cpp
   apps/Wardmere/PageFunctions/SessionFunctions.cpp
   apps/Wardmere/PageFunctions/SupportFunctions.cpp
   apps/Wardmere/Robot/AdvancedControlTabs.cpp
+  apps/Wardmere/Robot/AdvancedControls.cpp
   apps/Wardmere/Robot/AppActions.cpp
+  apps/Wardmere/Robot/AudioCartDialogs.cpp
+  apps/Wardmere/Robot/AudioTranspDlg.cpp
   apps/Wardmere/Robot/AuxVideoDialog.cpp
   apps/Wardmere/Robot/CustomJoystickPage.cpp
   apps/Wardmere/Robot/HandsetDialog.cpp
@@ -50,15 +56,56 @@ set(WM_UNITY_ALONE
   platform/win32/Display.cpp
   platform/win32/Gdi.cpp
   platform/win32/MediaDevices.cpp
+  platform/win32/MessageLoop.cpp
   platform/win32/Messages.cpp
+  platform/win32/NamedPipe.cpp
+  platform/win32/Process.cpp
   platform/win32/Sound.cpp
   platform/win32/ThreadPriority.cpp
+  platform/win32/Timers.cpp
+  platform/win32/WindowLifetime.cpp
+  platform/win32/WindowRegistry.cpp
+  platform/win32/WindowState.cpp
   platform/xdesktop/WindowIcon.cpp
+  sharedportable/Model/KZCameraActions.cpp
+  sharedportable/Model/KZDeviceActions.cpp
+  tests/apps/Wardmere/Commands/PostAuthenticationStartTest.cpp
   tests/apps/Wardmere/Foundation/GlobalsTest.cpp
+  tests/apps/Wardmere/KzAppModules/FMS2UserAuthenticationTest.cpp
+  tests/apps/Wardmere/KzAppModules/LoginCacheTest.cpp
+  tests/apps/Wardmere/KzAppModules/SingleSignOnTest.cpp
+  tests/apps/Wardmere/PageFunctions/AdvancedControlTabFunctionsTest.cpp
+  tests/apps/Wardmere/PageFunctions/BrowserBodyTest.cpp
+  tests/apps/Wardmere/PageFunctions/HealthcareApplicationFunctionsTest.cpp
+  tests/apps/Wardmere/PageFunctions/LocalEndpointsTest.cpp
+  tests/apps/Wardmere/PageFunctions/RendererBodyTest.cpp
+  tests/apps/Wardmere/PageFunctions/ScreenShareOnXTest.cpp
+  tests/apps/Wardmere/PageFunctions/ShareStrokeJoystickFunctionsTest.cpp
+  tests/apps/Wardmere/PageFunctions/WizardPageCallsTest.cpp
+  tests/apps/Wardmere/Robot/AudioLineDialogsTest.cpp
+  tests/apps/Wardmere/Robot/ConnectionTest.cpp
+  tests/apps/Wardmere/Robot/ContactListWindowTest.cpp
+  tests/apps/Wardmere/Robot/RobotControlMessagesTest.cpp
   tests/apps/Wardmere/Robot/StethoscopeTest.cpp
+  tests/apps/Wardmere/SessionEndToEndTest.cpp
   tests/apps/Wardmere/Shell/HangCheckTest.cpp
+  tests/apps/Wardmere/SignIn/ConnectionWizardTest.cpp
+  tests/apps/Wardmere/SignIn/LoginFlowTest.cpp
+  tests/apps/Wardmere/SignIn/PostLoginTest.cpp
+  tests/apps/Wardmere/SignIn/SignInHandlerTest.cpp
+  tests/apps/Wardmere/SignInEndToEndTest.cpp
+  tests/apps/Wardmere/WebHost/PageCallRoutingTest.cpp
   tests/apps/Wardmere/WebHost/RestSchemeFactoryTest.cpp
+  tests/platform/chromium/BrowserCallbacksTest.cpp
+  tests/platform/chromium/ChromiumEngineTest.cpp
+  tests/platform/chromium/LoopbackAccessTest.cpp
+  tests/platform/chromium/ObservedHostsTest.cpp
+  tests/platform/chromium/OneWayCallTest.cpp
+  tests/platform/chromium/PageCallTest.cpp
+  tests/platform/chromium/StationWindowsTest.cpp
+  tests/platform/chromium/WaitingCallTest.cpp
   tests/platform/mfc/MessageMapTest.cpp
   tests/platform/win32/WindowLayoutTest.cpp
   tests/shared/portable/lib/RestAPI/RouteTableTest.cpp
+  tests/shared/portable/lib/SipGallwent/ServiceReachability/ServiceReachabilityTest.cpp
 )
