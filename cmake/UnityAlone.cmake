@@ -58,6 +58,7 @@ set(WM_UNITY_ALONE
   platform/win32/MediaDevices.cpp
   platform/win32/MessageLoop.cpp
   platform/win32/Messages.cpp
+  platform/win32/NamedMutex.cpp
   platform/win32/NamedPipe.cpp
   platform/win32/Process.cpp
   platform/win32/Sound.cpp

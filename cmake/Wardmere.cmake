@@ -84,6 +84,10 @@ function(wm_precompile target)
   if(WARDMERE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WM_UNITY_BATCH})
     wm_unity_alone(${target})
+    # In a batch a local name shadows what another file's headers declared, which no file
+    # alone does: such reports stay warnings there (the optimised build checks the programs'
+    # code with -Wshadow as an error, each file alone).
+    target_compile_options(${target} PRIVATE -Wno-error=shadow)
   endif()
 endfunction()
 
