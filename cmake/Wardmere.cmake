@@ -82,12 +82,15 @@ function(wm_precompile target)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
   if(WARDMERE_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WM_UNITY_BATCH})
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WM_UNITY_BATCH})
     wm_unity_alone(${target})
     # In a batch a local name shadows what another file's headers declared, which no file
     # alone does: such reports stay warnings there (the optimised build checks the programs'
     # code with -Wshadow as an error, each file alone).
-    target_compile_options(${target} PRIVATE -Wno-error=shadow)
+    # A test fixture in an unnamed namespace is reported as if a header held it, because in a
+    # batch its file is an included one: that report means nothing here.
+    target_compile_options(${target} PRIVATE -Wno-error=shadow -Wno-subobject-linkage)
   endif()
 endfunction()
 
