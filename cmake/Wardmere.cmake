@@ -22,8 +22,10 @@ target_include_directories(wm_includes INTERFACE ${WM_ROOT} ${WM_ROOT}/platform)
 # Precompiled headers: the standard headers nearly every file includes (and GoogleTest for the
 # tests) are parsed once per target instead of once per file, which is most of the compile time
 # of a small file. Only for targets with enough files to pay for building the header. On in the
-# sanitizer and fuzz builds (CI); the plain build goes without, so it still finds a file that
-# does not include what it uses.
+# sanitizer and fuzz builds, and CI turns it on for its optimised build (-DWARDMERE_PCH=ON: the
+# precompiled headers are standard ones, so it still shows a missing template body); the plain
+# build that ./test.sh and ./run.sh make goes without, so it still finds a file that does not
+# include a standard header it uses.
 if(WARDMERE_SANITIZE OR WARDMERE_FUZZ)
   set(wm_pch_default ON)
 else()
@@ -35,18 +37,61 @@ set(WM_PCH_HEADERS <algorithm> <atomic> <chrono> <cstdint> <filesystem> <fstream
   <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread> <vector>)
 set(WM_PCH_MIN_SOURCES 4)
 
+# Unity builds: the sanitizer and fuzz builds compile a target's files in batches, one
+# translation unit per batch, so the project's own headers are parsed once per batch instead of
+# once per file (with the precompiled standard headers, most of what a cold CI run spends).
+# Only those builds: the plain and optimised builds still compile each file alone, so they find
+# a file that misses an include of the project or a template body. A file that
+# cannot share a translation unit (a helper name another file of its target also defines at
+# namespace scope) is listed in WM_UNITY_ALONE.
+option(WARDMERE_UNITY "Compile each target's files in batches (unity build)" ${wm_pch_default})
+set(WM_UNITY_BATCH 16)
+include(${CMAKE_CURRENT_LIST_DIR}/UnityAlone.cmake)
+
+# Marks the files of WM_UNITY_ALONE that belong to the target's folder as compiled alone.
+function(wm_unity_alone target)
+  foreach(file ${WM_UNITY_ALONE})
+    set_source_files_properties(${WM_ROOT}/${file} TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# The sanitizer and fuzz builds link with lld (Debian's lld, scripts/deps.sh): their test
+# executables carry the instrumented station and its line tables, which the default linker takes
+# several times as long to write. The plain and optimised builds keep the default linker, so the
+# build that checks the programs link (CI's optimised stage) links as a user's build does.
+if(WARDMERE_SANITIZE OR WARDMERE_FUZZ)
+  find_program(WM_LLD ld.lld)
+  if(WM_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 function(wm_precompile target)
   get_target_property(sources ${target} SOURCES)
+  get_target_property(done ${target} WM_PRECOMPILED)
   list(LENGTH sources count)
-  if(NOT WARDMERE_PCH OR count LESS WM_PCH_MIN_SOURCES)
+  if(NOT WARDMERE_PCH OR done OR count LESS WM_PCH_MIN_SOURCES)
     return()
   endif()
+  set_target_properties(${target} PROPERTIES WM_PRECOMPILED ON)
   set(headers ${WM_PCH_HEADERS} ${ARGN})
   get_target_property(links ${target} LINK_LIBRARIES)
   if("JsonCpp::JsonCpp" IN_LIST links)
     list(APPEND headers <json/json.h>)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
+  if(WARDMERE_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${WM_UNITY_BATCH})
+    wm_unity_alone(${target})
+    # In a batch a local name shadows what another file's headers declared, which no file
+    # alone does: such reports stay warnings there (the optimised build checks the programs'
+    # code with -Wshadow as an error, each file alone).
+    # A test fixture in an unnamed namespace is reported as if a header held it, because in a
+    # batch its file is an included one: that report means nothing here.
+    target_compile_options(${target} PRIVATE -Wno-error=shadow -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 function(wm_folder_sources out)
@@ -96,6 +141,9 @@ endfunction()
 function(wm_sources target)
   wm_folder_sources(sources ${ARGN})
   target_sources(${target} PRIVATE ${sources})
+  # A library whose files all live in subfolders (the station) had too few to precompile for
+  # when it was made; it precompiles once its folders have added enough.
+  wm_precompile(${target})
 endfunction()
 
 # wm_test(<target> [SOURCES <files...>] [EXCLUDE <files...>] LIBS <libs...>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config ccache python3 clang clang-format libclang-rt-dev
+packages=(cmake ninja-build g++ pkg-config ccache python3 clang clang-format libclang-rt-dev lld
           libgtest-dev libgmock-dev libbenchmark-dev
           libjsoncpp-dev libboost-dev libboost-program-options-dev libtinyxml2-dev
           libssl-dev libcurl4-openssl-dev libcpp-httplib-dev
