@@ -19,17 +19,17 @@ set(WM_UNITY_ALONE
   apps/Wardmere/PageFunctions/RobotFunctions.cpp
   apps/Wardmere/PageFunctions/SessionFunctions.cpp
   apps/Wardmere/PageFunctions/SupportFunctions.cpp
-  apps/Wardmere/Robot/AdvancedControlTabs.cpp
-  apps/Wardmere/Robot/AdvancedControls.cpp
-  apps/Wardmere/Robot/AppActions.cpp
-  apps/Wardmere/Robot/AudioCartDialogs.cpp
-  apps/Wardmere/Robot/AudioTranspDlg.cpp
-  apps/Wardmere/Robot/AuxVideoDialog.cpp
-  apps/Wardmere/Robot/CustomJoystickPage.cpp
-  apps/Wardmere/Robot/HandsetDialog.cpp
-  apps/Wardmere/Robot/LastOutboundConnection.cpp
-  apps/Wardmere/Robot/PCPStethoscope.cpp
-  apps/Wardmere/Robot/StrokeEntryDlg.cpp
+  apps/Wardmere/Panels/AdvancedControlTabs.cpp
+  apps/Wardmere/Panels/AdvancedControls.cpp
+  apps/Wardmere/Session/AppActions.cpp
+  apps/Wardmere/Panels/AudioCartDialogs.cpp
+  apps/Wardmere/Panels/AudioTranspDlg.cpp
+  apps/Wardmere/Panels/AuxVideoDialog.cpp
+  apps/Wardmere/Panels/CustomJoystickPage.cpp
+  apps/Wardmere/Panels/HandsetDialog.cpp
+  apps/Wardmere/RobotControl/LastOutboundConnection.cpp
+  apps/Wardmere/Stethoscope/PCPStethoscope.cpp
+  apps/Wardmere/Panels/StrokeEntryDlg.cpp
   apps/Wardmere/Shell/HangCheck.cpp
   apps/Wardmere/Shell/MainFrame.cpp
   apps/Wardmere/Shell/ProxyServerDialog.cpp
@@ -83,11 +83,11 @@ set(WM_UNITY_ALONE
   tests/apps/Wardmere/PageFunctions/ScreenShareOnXTest.cpp
   tests/apps/Wardmere/PageFunctions/ShareStrokeJoystickFunctionsTest.cpp
   tests/apps/Wardmere/PageFunctions/WizardPageCallsTest.cpp
-  tests/apps/Wardmere/Robot/AudioLineDialogsTest.cpp
-  tests/apps/Wardmere/Robot/ConnectionTest.cpp
-  tests/apps/Wardmere/Robot/ContactListWindowTest.cpp
-  tests/apps/Wardmere/Robot/RobotControlMessagesTest.cpp
-  tests/apps/Wardmere/Robot/StethoscopeTest.cpp
+  tests/apps/Wardmere/Panels/AudioLineDialogsTest.cpp
+  tests/apps/Wardmere/Contacts/ConnectionTest.cpp
+  tests/apps/Wardmere/Contacts/ContactListWindowTest.cpp
+  tests/apps/Wardmere/RobotControl/RobotControlMessagesTest.cpp
+  tests/apps/Wardmere/Stethoscope/StethoscopeTest.cpp
   tests/apps/Wardmere/SessionEndToEndTest.cpp
   tests/apps/Wardmere/Shell/HangCheckTest.cpp
   tests/apps/Wardmere/SignIn/ConnectionWizardTest.cpp
