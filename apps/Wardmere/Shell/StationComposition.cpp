@@ -11,8 +11,10 @@
 #include "Jandrel/Jandrel.h"
 #include "Mervalt/Mervalt.h"
 #include "Norwend/Norwend.h"
+#include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/Contacts/ContactListWindowSlot.h"
 #include "apps/Wardmere/Controllers/StrokeImagesController.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UserPreferences.h"
 #include "apps/Wardmere/PageFunctions/RegisterQXHFunctions.h"
@@ -23,12 +25,28 @@
 #include "apps/Wardmere/Session/UnsavedMediaCheck.h"
 #include "apps/Wardmere/Shell/MainFrame.h"
 #include "apps/Wardmere/Shell/MainView.h"
+#include "apps/Wardmere/Shell/StationRouteTable.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
+#include "apps/Wardmere/WebHost/VIXARestfulMessageHandler.h"
+#include "apps/Wardmere/WebHost/VIXARouteHandler.h"
+#include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "sharedportable/Model/KZAction.h"
 
 namespace station_composition {
+
+WebHostParts MakeWebHostParts(const StationServices& services) {
+    WebHostParts parts;
+    parts.postAuthCommands = std::make_shared<VIXAPostAuthenticationCommandMgr>();
+    parts.healthcareApplications = std::make_shared<VixaVuradicareApplicationMgr>(
+        [&services] { return services.GetFMS2UserAuth(); });
+    parts.routeHandler = std::make_shared<VIXARouteHandler>(
+        BuildStationRouteTable(services.GetFMS2UserAuth(), parts.postAuthCommands));
+    parts.commandPipe = std::make_shared<VIXARestfulMessageHandler>(parts.routeHandler);
+    return parts;
+}
+
 namespace {
 constexpr int kFeatureStrokeImagesFeb2024 = 12;
 

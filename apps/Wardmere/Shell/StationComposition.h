@@ -19,9 +19,26 @@
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/Stethoscope/StethoscopeContext.h"
 
+class FMS2UserAuthentication;
 class StationServices;
+class VIXAPostAuthenticationCommandMgr;
+class VIXARestfulMessageHandler;
+class VIXARouteHandler;
+class VixaVuradicareApplicationMgr;
 
 namespace station_composition {
+
+// The web side's managers the application owns, made with it before WinMain: the
+// post-authentication commands, the healthcare applications (whose credentials come from the
+// sign-in records the application holds), the route handler with the station's routes and the
+// command pipe that runs route URLs through it.
+struct WebHostParts {
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommands;
+    std::shared_ptr<VixaVuradicareApplicationMgr> healthcareApplications;
+    std::shared_ptr<VIXARouteHandler> routeHandler;
+    std::shared_ptr<VIXARestfulMessageHandler> commandPipe;
+};
+WebHostParts MakeWebHostParts(const StationServices& services);
 
 // The advanced-controls panel with its tabs and the stethoscope it makes (the main view's).
 AdvancedControls::Links PanelLinks();

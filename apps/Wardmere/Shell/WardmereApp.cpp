@@ -29,7 +29,6 @@
 #include "apps/Wardmere/Shell/MainView.h"
 #include "apps/Wardmere/Shell/StartFailure.h"
 #include "apps/Wardmere/Shell/StationComposition.h"
-#include "apps/Wardmere/Shell/StationRouteTable.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/WebHost/MovieScheme.h"
 #include "apps/Wardmere/WebHost/ProcessApps.h"
@@ -76,12 +75,11 @@ WardmereApp::WardmereApp()
     InitIslecote();
     m_rtpInboundMessageHandler.SetByOwner(std::make_shared<QxRtpInboundMessageHandlerKz>());
     m_pFMS2UserAuth = new FMS2UserAuthentication(&WardmereApp::SetUserCredsCallback);
-    m_postAuthCommandMgr = std::make_shared<VIXAPostAuthenticationCommandMgr>();
-    m_healthcareAppMgr =
-        std::make_shared<VixaVuradicareApplicationMgr>([this] { return m_pFMS2UserAuth; });
-    m_routeHandler = std::make_shared<VIXARouteHandler>(
-        BuildStationRouteTable(m_pFMS2UserAuth, m_postAuthCommandMgr));
-    m_restfulMessageHandler = std::make_shared<VIXARestfulMessageHandler>(m_routeHandler);
+    station_composition::WebHostParts web = station_composition::MakeWebHostParts(*this);
+    m_postAuthCommandMgr = std::move(web.postAuthCommands);
+    m_healthcareAppMgr = std::move(web.healthcareApplications);
+    m_routeHandler = std::move(web.routeHandler);
+    m_restfulMessageHandler = std::move(web.commandPipe);
     m_allowedAutoLogoutMinutes = {15, 30, 60, 240};
     m_hangCheckStopEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
 }
