@@ -112,6 +112,8 @@ bool SessionController::HeartbeatEnabled() {
     return enabled;
 }
 
+// The steps run in this order: the robot configuration first (every later step reads it), the
+// heartbeat, the login data, the session's controls, the media engine, then the page's controls.
 LRESULT SessionController::FarrowbyStartup(const SessionStart& start, const RECT* first,
                                            const RECT* second) {
     WM_CHECK_SEQUENCE(m_uiThread);
@@ -120,13 +122,24 @@ LRESULT SessionController::FarrowbyStartup(const SessionStart& start, const RECT
         QX_LOG("%s", "Not a SIP MP or SIP Standard session type. aborting sessions");
         return 0;
     }
+    const int robotType = result.remoteHostType;
+    PrepareRobotConfig(start, result, robotType);
+    StartHeartbeatIfAllowed(result);
+    m_outputs.PostView(session_messages::kRobotTypeToView, 0, m_robotConfig.getRemoteType());
+    if (!ApplyLoginData(result)) return 0;
+    const SessionMasks masks = PrepareSessionControls(start, result, robotType);
+    StartMediaEngine(start, result, masks, first, second);
+    AfterMediaEngineStart(start, masks);
+    return 0;
+}
+
+void SessionController::PrepareRobotConfig(const SessionStart& start,
+                                           OutboundConnectionResult& result, int robotType) {
     m_robotConfig.reset();
     QX_LOG("Remote machine software version = %s", result.remoteSoftwareVersion.c_str());
-    const int robotType = result.remoteHostType;
     m_robotConfig.setRobotType(robotType);
     if (!m_app.robotState()) m_app.initializeRobotState(robotType);
-    const unsigned privileges = start.privilegesMask;
-    if ((privileges & 1) && m_robotConfig.getRestrictedSetting() != 0)
+    if ((start.privilegesMask & 1) && m_robotConfig.getRestrictedSetting() != 0)
         m_robotConfig.setRestrictedSetting(0);
     QX_LOG("setRobotType(%s); hasBattery=%d",
            RobotTypeUtils::RobotTypeToIniString(robotType).c_str(),
@@ -137,7 +150,9 @@ LRESULT SessionController::FarrowbyStartup(const SessionStart& start, const RECT
     const bool heartbeatEnabled = HeartbeatEnabled();
     SendInitialRobotCommands(m_robotConfig, heartbeatEnabled,
                              [] { Norwend::Inst().HomeHead(0, -1); });
+}
 
+void SessionController::StartHeartbeatIfAllowed(const OutboundConnectionResult& result) {
     // Heartbeats only with peers that answer them; a peer we cannot identify gets them.
     bool heartbeatAllowed = true;
     UserAgentInfo peer;
@@ -157,21 +172,26 @@ LRESULT SessionController::FarrowbyStartup(const SessionStart& start, const RECT
         g_robotMessageSeen = false;
         StartHeartbeatTimer(30000);
     }
-    m_outputs.PostView(session_messages::kRobotTypeToView, 0, m_robotConfig.getRemoteType());
+}
 
-    if (!result.loginData.empty()) {
-        std::unique_ptr<QxDOM> dom = m_view.TakeConnectionDom();
-        if (!dom) {
-            QX_LOG("%s", "m_pConnectionResultDOM is unexpectedly NULL!  Cannot continue. ");
-            return 0;
-        }
-        m_robotConfig.parse(dom.get());
-        QX_LOG("%s", m_robotConfig.printCapabilities().c_str());
-        if (m_robotConfig.hasSteerableHead()) QX_LOG("%s", m_robotConfig.printHeadGeom().c_str());
-        QX_LOG("%s", m_robotConfig.printAudioInfo().c_str());
-        m_sipRobotConfig.Publish(m_robotConfig);
+bool SessionController::ApplyLoginData(const OutboundConnectionResult& result) {
+    if (result.loginData.empty()) return true;
+    std::unique_ptr<QxDOM> dom = m_view.TakeConnectionDom();
+    if (!dom) {
+        QX_LOG("%s", "m_pConnectionResultDOM is unexpectedly NULL!  Cannot continue. ");
+        return false;
     }
+    m_robotConfig.parse(dom.get());
+    QX_LOG("%s", m_robotConfig.printCapabilities().c_str());
+    if (m_robotConfig.hasSteerableHead()) QX_LOG("%s", m_robotConfig.printHeadGeom().c_str());
+    QX_LOG("%s", m_robotConfig.printAudioInfo().c_str());
+    m_sipRobotConfig.Publish(m_robotConfig);
+    return true;
+}
 
+SessionMasks SessionController::PrepareSessionControls(const SessionStart& start,
+                                                       const OutboundConnectionResult& result,
+                                                       int robotType) {
     // Named after the configuration the login data just filled.
     std::string deviceName;
     GetConnectedDeviceDisplayName(m_robotConfig, deviceName);
@@ -179,7 +199,7 @@ LRESULT SessionController::FarrowbyStartup(const SessionStart& start, const RECT
     m_view.CreateAdvancedControls(start.sessionRole == 2);
     SetSessionDurationTimer();
     const SessionMasks masks =
-        ComputeSessionMasks(robotType, privileges, m_robotConfig.HasVideoBrightness(),
+        ComputeSessionMasks(robotType, start.privilegesMask, m_robotConfig.HasVideoBrightness(),
                             m_robotConfig.HasVolumeControl());
     // The meter starts empty until the network tab measures; a multi-party guest has no meter.
     if (!(result.spPluriSenceInfo && result.spPluriSenceInfo->role == 2)) {
@@ -189,7 +209,13 @@ LRESULT SessionController::FarrowbyStartup(const SessionStart& start, const RECT
     WriteKZNetworkType();
     m_app.logSaveMediaEncryptedSetting();
     QX_LOG("%s", "Starting video app");
+    return masks;
+}
 
+void SessionController::StartMediaEngine(const SessionStart& start,
+                                         OutboundConnectionResult& result,
+                                         const SessionMasks& masks, const RECT* first,
+                                         const RECT* second) {
     FarrowbyInit::CommonInitParams common;
     common.videoParent = start.mainViewWindow;
     common.elementWidth = start.uiElementWidth;
@@ -204,6 +230,7 @@ LRESULT SessionController::FarrowbyStartup(const SessionStart& start, const RECT
     common.mainFrame = start.mainFrameWindow;
 
     FarrowbyInit::HelmsteadInitParams station;
+    const unsigned privileges = start.privilegesMask;
     const bool sipFlag = start.sipFlag;
     station.lastSelectedRobot = start.lastSelectedRobot;
     station.flag1 = !(privileges & 1);
@@ -222,7 +249,10 @@ LRESULT SessionController::FarrowbyStartup(const SessionStart& start, const RECT
     }
     station.callbacks = std::make_shared<WardmereFarrowbyCallbacks>(m_outputs);
     media_engine::StartFarrowby(m_engine, common, station);
+}
 
+void SessionController::AfterMediaEngineStart(const SessionStart& start,
+                                              const SessionMasks& masks) {
     Jandrel::PostMessage(42, start.pushToTalkInSingleGuestSessions ? 1 : 0);
     if (auto network = m_app.networkManagement()) network->StartSession();
     m_view.SetInSession(true);
@@ -247,7 +277,6 @@ LRESULT SessionController::FarrowbyStartup(const SessionStart& start, const RECT
     m_outputs.Event("/controls/setRemoteVolumeControlAllowed",
                     Json::Value((masks.second & 0x40) == 0));
     m_view.SetMicLevelTimer(true);
-    return 0;
 }
 
 void SessionController::OnDisconnect(const SessionResult& result) {

@@ -101,6 +101,18 @@ public:
     static bool HeartbeatEnabled();  // [System] HeartbeatEnabled of the main INI, default true
 
 private:
+    // FarrowbyStartup's steps, in the order it runs them.
+    void PrepareRobotConfig(const SessionStart& start, OutboundConnectionResult& result,
+                            int robotType);
+    void StartHeartbeatIfAllowed(const OutboundConnectionResult& result);
+    // False when the login data came without its parsed document (the start stops there).
+    bool ApplyLoginData(const OutboundConnectionResult& result);
+    SessionMasks PrepareSessionControls(const SessionStart& start,
+                                        const OutboundConnectionResult& result, int robotType);
+    void StartMediaEngine(const SessionStart& start, OutboundConnectionResult& result,
+                          const SessionMasks& masks, const RECT* first, const RECT* second);
+    void AfterMediaEngineStart(const SessionStart& start, const SessionMasks& masks);
+
     SessionView& m_view;
     Application m_app;
     SessionOutputs m_outputs;

@@ -41,112 +41,87 @@ VideoProgramMessages::VideoProgramMessages(SessionView& view, Links links, Farro
       m_outputs(std::move(outputs)),
       m_stethoscope(std::move(stethoscope)) {}
 
+// The codes fall into disjoint groups; each group's handler answers whether the code was its.
 LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
     WM_CHECK_SEQUENCE(m_uiThread);
     const int code = static_cast<int>(wCode);
-    const std::shared_ptr<KZController> controller = m_links.controller();
+    if ((code >= 0 && code <= 10) || (code >= 63 && code <= 66) || code == 68) {
+        if (m_view.IsInSession()) OnVideoPointerMessage(code, value);
+        return 0;
+    }
+    if (OnLaserOrZoomMessage(code, value)) return 0;
+    if (OnLayoutMessage(code, value)) return 0;
+    if (OnAudioMessage(code, value)) return 0;
+    OnProgramStateMessage(code, value);  // codes no group takes have no action here
+    return 0;
+}
+
+bool VideoProgramMessages::OnLaserOrZoomMessage(int code, LPARAM value) {
     const auto videoBox = [this] {
         const RECT r = m_links.videoWindowRect();
         return Blackboard::Box{0, 0, static_cast<double>(r.right - r.left),
                                static_cast<double>(r.bottom - r.top)};
     };
-    const auto frameCode = [&] { m_view.OnVideoProgramFrameCode(code, static_cast<int>(value)); };
-    if ((code >= 0 && code <= 10) || (code >= 63 && code <= 66) || code == 68) {
-        if (m_view.IsInSession()) OnVideoPointerMessage(code, value);
-        return 0;
-    }
     switch (code) {
         case 11:
-            if (controller) controller->SetLaserMode(static_cast<int>(value));
+        case 12:
+        case 13:
+        case 15:
+        case 54:
+        case 55:
+            break;
+        default:
+            return false;
+    }
+    const std::shared_ptr<KZController> controller = m_links.controller();
+    if (!controller) return true;
+    switch (code) {
+        case 11:
+            controller->SetLaserMode(static_cast<int>(value));
             break;
         case 12:
         case 13:
-            if (controller)
-                controller->LaserMoveDiff({static_cast<double>(LowUnsigned(value)),
-                                           static_cast<double>(HighUnsigned(value))},
-                                          videoBox(), code == 12);
+            controller->LaserMoveDiff(
+                {static_cast<double>(LowUnsigned(value)), static_cast<double>(HighUnsigned(value))},
+                videoBox(), code == 12);
             break;
         case 15:
-            if (controller)
-                controller->LaserMovePoint(
-                    {static_cast<double>(LowSigned(value)), static_cast<double>(HighSigned(value))},
-                    videoBox());
+            controller->LaserMovePoint(
+                {static_cast<double>(LowSigned(value)), static_cast<double>(HighSigned(value))},
+                videoBox());
             break;
-        case 16: {
-            QX_LOG("%s", "Got error message from video program\n");
-            std::string text;
-            IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), "Setup",
-                                             "ErrorText", &text, std::string(), 1024);
-            if (m_links.wizardShowing()) {
-                m_links.wizardError(text);
-            } else {
-                Gallwent::Inst().Disconnect(8, text.c_str());
-            }
+        default:  // 54 and 55
+            controller->ZoomToValue(static_cast<double>(value) / 100.0, code == 55);
             break;
-        }
+    }
+    return true;
+}
+
+bool VideoProgramMessages::OnLayoutMessage(int code, LPARAM value) {
+    switch (code) {
         case 20:
         case 21:
             m_links.setAltInterfaceAllowed(code == 20);
-            break;
+            return true;
         case 22:
             m_outputs.Call("setFullScreenAllowed(true);");
-            break;
+            return true;
         case 23:
             m_outputs.Call("setFullScreenAllowed(false);");
-            break;
+            return true;
         case 24:
-            frameCode();
+            m_view.OnVideoProgramFrameCode(code, static_cast<int>(value));
             m_outputs.Call(value == 1 ? "forcedDualVideo(true);" : "forcedLeaveDualVideo();");
-            break;
-        case 37:
-            QX_LOG("VIDEO_MSG_AUDIO_VOLUME_CHANGED caught with volume level %d.",
-                   static_cast<int>(value));
-            if (m_stethoscope.current) {
-                if (auto stethoscope = m_stethoscope.current()) {
-                    stethoscope->ChangeVolume(static_cast<int>(value), true);
-                    QX_LOG("Set stethoscope volume to %d.", static_cast<int>(value));
-                }
-            }
-            m_outputs.Event("/audio/speaker_volume_update");
-            break;
-        case 47:
-        case 48:
-            Gallwent::Inst().OnVideoProgramMessage(code, static_cast<int>(value));
-            break;
-        case 49: {
-            std::shared_ptr<Mervalt> network = m_links.networkManagement();
-            if (!network) break;
-            if (value == 1) network->SendCommand(5, "yes", 2001);
-            if (value == 2) network->SendCommand(5, "no", 0);
-            break;
-        }
-        case 54:
-        case 55:
-            if (controller) controller->ZoomToValue(static_cast<double>(value) / 100.0, code == 55);
-            break;
-        case 56:
-            QX_LOG(
-                "VIDEO_MSG_RECORDING_ENABLE caught. (Movie Record button clicked.) record status is %d",
-                static_cast<int>(value));
-            if (value == 1) DisableStethoscope();
-            break;
-        case 60:
-            if (m_stethoscope.current)
-                if (auto stethoscope = m_stethoscope.current()) stethoscope->IsReady(true);
-            break;
+            return true;
         case 61:
             ResetViewAt(value);
-            break;
+            return true;
         case 62:
             if (value != 0)
                 ++m_step;
             else if (m_step > 0)
                 --m_step;
-            break;
-        case 72:
-            m_altCrashThreadId = static_cast<int>(value);
-            QX_LOG("Received VIDEO_MSG_ALT_CRASH_THREAD_ID: %d", m_altCrashThreadId);
-            break;
+            return true;
         case 25:
         case 26:
         case 28:
@@ -157,12 +132,73 @@ LRESULT VideoProgramMessages::OnFromVideoMessage(WPARAM wCode, LPARAM value) {
         case 59:
         case 67:
         case 70:
-            frameCode();
-            break;
+            m_view.OnVideoProgramFrameCode(code, static_cast<int>(value));
+            return true;
         default:
-            break;  // codes without an action here
+            return false;
     }
-    return 0;
+}
+
+bool VideoProgramMessages::OnAudioMessage(int code, LPARAM value) {
+    switch (code) {
+        case 37:
+            QX_LOG("VIDEO_MSG_AUDIO_VOLUME_CHANGED caught with volume level %d.",
+                   static_cast<int>(value));
+            if (m_stethoscope.current) {
+                if (auto stethoscope = m_stethoscope.current()) {
+                    stethoscope->ChangeVolume(static_cast<int>(value), true);
+                    QX_LOG("Set stethoscope volume to %d.", static_cast<int>(value));
+                }
+            }
+            m_outputs.Event("/audio/speaker_volume_update");
+            return true;
+        case 56:
+            QX_LOG(
+                "VIDEO_MSG_RECORDING_ENABLE caught. (Movie Record button clicked.) record status is %d",
+                static_cast<int>(value));
+            if (value == 1) DisableStethoscope();
+            return true;
+        case 60:
+            if (m_stethoscope.current)
+                if (auto stethoscope = m_stethoscope.current()) stethoscope->IsReady(true);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool VideoProgramMessages::OnProgramStateMessage(int code, LPARAM value) {
+    switch (code) {
+        case 16: {
+            QX_LOG("%s", "Got error message from video program\n");
+            std::string text;
+            IniUtils::ReadValue<std::string>(IniUtils::IniFile::GetVideoIniPath(), "Setup",
+                                             "ErrorText", &text, std::string(), 1024);
+            if (m_links.wizardShowing()) {
+                m_links.wizardError(text);
+            } else {
+                Gallwent::Inst().Disconnect(8, text.c_str());
+            }
+            return true;
+        }
+        case 47:
+        case 48:
+            Gallwent::Inst().OnVideoProgramMessage(code, static_cast<int>(value));
+            return true;
+        case 49: {
+            std::shared_ptr<Mervalt> network = m_links.networkManagement();
+            if (!network) return true;
+            if (value == 1) network->SendCommand(5, "yes", 2001);
+            if (value == 2) network->SendCommand(5, "no", 0);
+            return true;
+        }
+        case 72:
+            m_altCrashThreadId = static_cast<int>(value);
+            QX_LOG("Received VIDEO_MSG_ALT_CRASH_THREAD_ID: %d", m_altCrashThreadId);
+            return true;
+        default:
+            return false;
+    }
 }
 
 void VideoProgramMessages::OnVideoPointerMessage(int code, LPARAM value) {

@@ -78,6 +78,11 @@ public:
     int AltCrashThreadId() const { return m_altCrashThreadId; }
 
 private:
+    // OnFromVideoMessage's groups of codes; each returns false for a code outside its group.
+    bool OnLaserOrZoomMessage(int code, LPARAM value);   // the robot controller's laser and zoom
+    bool OnLayoutMessage(int code, LPARAM value);        // page layout and the frame's views
+    bool OnAudioMessage(int code, LPARAM value);         // volume, recording and the stethoscope
+    bool OnProgramStateMessage(int code, LPARAM value);  // errors, SIP, network, crash thread
     bool FromVideoProgram(HWND sender, DWORD senderProcessId) const;
     void CameraListChange(const std::string& buffer);
 

@@ -196,20 +196,52 @@ void WardmereApp::PrepareBrowserProcessFiles() {
 
 // ---- browser-process start-up -------------------------------------------------------------
 
+// The steps run in this order; each that can stop the start returns false, and the start then
+// ends with FALSE (the reason is logged or shown by the step).
 BOOL WardmereApp::RunBrowserProcessStartup() {
+    if (!CheckStartPreconditions()) return FALSE;
+    PrepareBrowserProcess();
+    if (!StartBrowserEngine()) return FALSE;
+    if (!InitializeStationServices()) return FALSE;
+    if (!ConfirmMachine()) return FALSE;
+    media_engine::StartStartupWorker();
+    if (!CheckSignInPrerequisites()) return FALSE;
+    StartBackgroundWork();
+    PrepareMainViewAndRobot();
+
+    QX_LOG("%s", "Calling DoLoginAndFinishInitialization()");
+    const bool result = DoLoginAndFinishInitialization();
+    // A start that cannot sign in leaves no SIP side behind.
+    if (!result) GallwentProxy::Inst().Shutdown();
+    QX_LOG("Return. result=%d", result ? 1 : 0);
+    return result ? TRUE : FALSE;
+}
+
+bool WardmereApp::CheckStartPreconditions() {
     // Without a writable root the instance mutex cannot be made either, which would read as
     // another station running.
-    if (const std::string problem = StartPreconditions::ProductRootProblem(); !problem.empty())
-        return StartFailure::Stop(problem);
+    if (const std::string problem = StartPreconditions::ProductRootProblem(); !problem.empty()) {
+        StartFailure::Stop(problem);
+        return false;
+    }
     if (ExistingWardmereRunning()) {
         QX_LOG("%s", "Return. End due to existing KZ.");
-        return FALSE;
+        return false;
     }
     QX_LOG("%s", "No existing KZ, proceeding with startup...");
     if (const std::string problem = StartPreconditions::NetworkEnvironmentProblem();
-        !problem.empty())
-        return StartFailure::Stop(problem);
-    if (!m_engineProblem.empty()) return StartFailure::Stop(m_engineProblem);
+        !problem.empty()) {
+        StartFailure::Stop(problem);
+        return false;
+    }
+    if (!m_engineProblem.empty()) {
+        StartFailure::Stop(m_engineProblem);
+        return false;
+    }
+    return true;
+}
+
+void WardmereApp::PrepareBrowserProcess() {
     // Before the engine starts (its browser inherits the limit): connections, pipes and media
     // files must not run out of descriptors at the soft default of 1,024.
     QX_LOG("Open-file limit: %llu.", static_cast<unsigned long long>(os::RaiseOpenFileLimit()));
@@ -219,22 +251,29 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     QxApps::RegisterRunningProgram(QxApps::APP_WARDMERE);  // found by the close-all tool
 
     LoadUITexts(*this);
+}
 
+bool WardmereApp::StartBrowserEngine() {
     // The renderer side runs in this process with either engine; it gets the renderer's
     // application object as a renderer sub-process would.
     CefSetRendererAppFactory(
         [this] { return CreateProcessApp(ProcessStartup::kRendererProcess, *this); });
-    if (!CefInitialize(*m_cefMainArgs, *m_cefSettings, m_processApp, nullptr))
-        return StartFailure::Stop("the browser engine did not start (its reason is in the log)");
+    if (!CefInitialize(*m_cefMainArgs, *m_cefSettings, m_processApp, nullptr)) {
+        StartFailure::Stop("the browser engine did not start (its reason is in the log)");
+        return false;
+    }
     m_cefInitialized = true;
     if (!GetMainFrame() || !g_mainFrameHwnd) {
         QX_LOG("%s", "Return. The main frame could not be made; the station cannot run.");
-        return FALSE;
+        return false;
     }
+    return true;
+}
 
+bool WardmereApp::InitializeStationServices() {
     if (!QXHWinApp::InitInstance()) {
         QX_LOG("%s", "Return. QXHWinApp::InitInstance() failed.");
-        return FALSE;
+        return false;
     }
     station_utilities::EnableTouchKeyboardSupport();
     if (Logger* logger = Logger::Instance()) logger->Configure(6, 1, 0);
@@ -270,7 +309,10 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
         };
         media_engine::StartHobrin(m_reachabilityMonitor, fleetEvents);
     }
+    return true;
+}
 
+bool WardmereApp::ConfirmMachine() {
     SYSTEM_INFO systemInfo;
     GetSystemInfo(&systemInfo);
     QX_LOG("Number of processors: %d", static_cast<int>(systemInfo.dwNumberOfProcessors));
@@ -282,14 +324,15 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     if (StartupChecks::IsOneProcessorParallels(systemInfo.dwNumberOfProcessors, systemManufacturer,
                                                biosManufacturer) &&
         AfxMessageBox(StartupChecks::kParallelsWarning, MB_OKCANCEL) != IDOK)
-        return FALSE;
+        return false;
+    return true;
+}
 
-    media_engine::StartStartupWorker();
-
+bool WardmereApp::CheckSignInPrerequisites() {
     if (!m_pFMS2UserAuth || !m_pFMS2UserAuth->QueryAuthType()) {
         StartupChecks::ReportNoAuthenticationMode(m_pFMS2UserAuth, m_uiManager,
                                                   HttpUtils::HasInternet(1500));
-        return FALSE;
+        return false;
     }
 
     {
@@ -302,8 +345,10 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
                          "SimulatedDirectDrawFailure", true);
 
     SystemPreferences* preferences = GetSystemPreferences();
-    if (!StartupChecks::CheckSystemName(preferences ? preferences->systemName : "")) return FALSE;
+    return StartupChecks::CheckSystemName(preferences ? preferences->systemName : "");
+}
 
+void WardmereApp::StartBackgroundWork() {
     if (std::shared_ptr<Mervalt> mervalt = m_mervalt.Get()) mervalt->StartThread();
     if (ReadSystemBool("PreAllocateStreamingResources", true)) {
         // Marked before the thread runs: the watchdog gives the UI thread more time meanwhile.
@@ -317,7 +362,9 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     }
     // The main window exists: the watchdog over the UI thread starts.
     StartHangCheckThread();
+}
 
+void WardmereApp::PrepareMainViewAndRobot() {
     QX_LOG("%s", "Start monitor evaluation...");
     monitor__startEvaluation();
     m_norwend.Start(g_moduleInstance, g_mainFrameHwnd, &KZHomeHeadAction::SendGotoHomePosition);
@@ -335,13 +382,6 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     if (ReadSystemInt("TestPrintlogRobustness", 0) == 1)
         QX_LOG("%s", "Sending bad string to test PRINTLOG robustness: Crash!");
     ClampLimitsFactory::Instance().SetKZMaxOutboundClampForP2P();
-
-    QX_LOG("%s", "Calling DoLoginAndFinishInitialization()");
-    const bool result = DoLoginAndFinishInitialization();
-    // A start that cannot sign in leaves no SIP side behind.
-    if (!result) GallwentProxy::Inst().Shutdown();
-    QX_LOG("Return. result=%d", result ? 1 : 0);
-    return result ? TRUE : FALSE;
 }
 
 bool WardmereApp::DoLoginAndFinishInitialization() {

@@ -285,6 +285,16 @@ private:
     void InstallCrashCallback();
     void CrashOtherProcessIfRequested();
     BOOL RunBrowserProcessStartup();
+    // RunBrowserProcessStartup's steps, in its order (BrowserProcessStartup.cpp); false stops
+    // the start.
+    bool CheckStartPreconditions();    // writable root, single instance, network, engine
+    void PrepareBrowserProcess();      // open-file limit, files, registry keys, texts
+    bool StartBrowserEngine();         // the engine and, through its context, the main frame
+    bool InitializeStationServices();  // shared data, SIP, fleet monitor, sign-in services
+    bool ConfirmMachine();             // processors and manufacturers; the one-processor warning
+    bool CheckSignInPrerequisites();   // authentication mode, shared settings, system name
+    void StartBackgroundWork();        // network thread, streaming pre-allocation, hang check
+    void PrepareMainViewAndRobot();    // monitors, head homing, main view, login page, robot
     void ReleaseBrowserHandlers();
     void FinishBrowserProcessExit();
     // The cache folder (deleted when not used) and the media queue file: only once this is
