@@ -25,6 +25,7 @@
 
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/QxApps.h"
+#include "benchmarks/support/StartProgram.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/FrontEndObserver.h"
 #include "tests/support/LoopbackIdentityProvider.h"
@@ -55,18 +56,6 @@ std::optional<Clock::time_point> WaitForLog(const fs::path& root, const std::str
         std::this_thread::sleep_for(1ms);
     }
     return std::nullopt;
-}
-
-pid_t Start(const std::string& exe, const std::vector<std::pair<std::string, std::string>>& env) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        std::string copy = exe;
-        char* argv[] = {copy.data(), nullptr};
-        execv(exe.c_str(), argv);
-        _exit(127);
-    }
-    return pid;
 }
 
 double Milliseconds(Clock::duration d) {
@@ -112,16 +101,16 @@ void OnChromium(benchmark::State& state) {
                                                  "';\nwindow.stationAutoSignIn = true;\n");
         sample_fleet::Registrar registrar(root / "sip.sock", sample_fleet::SampleRobots());
         const auto start = Clock::now();
-        const pid_t pid =
-            Start(WARDMERE_EXE, {{"WARDMERE_ROOT", root.string()},
-                                 {"WARDMERE_ENGINE", "chromium"},
-                                 {"DISPLAY", ""},
-                                 {"WAYLAND_DISPLAY", ""},
-                                 {"WARDMERE_SIP_REGISTRAR", registrar.Socket().string()},
-                                 {"WARDMERE_CHROMIUM_FLAGS",
-                                  "--disable-features=LocalNetworkAccessChecks "
-                                  "--ignore-certificate-errors-spki-list=" +
-                                      certificate.SpkiHash()}});
+        const pid_t pid = bench::StartProgram(
+            WARDMERE_EXE, {{"WARDMERE_ROOT", root.string()},
+                           {"WARDMERE_ENGINE", "chromium"},
+                           {"DISPLAY", ""},
+                           {"WAYLAND_DISPLAY", ""},
+                           {"WARDMERE_SIP_REGISTRAR", registrar.Socket().string()},
+                           {"WARDMERE_CHROMIUM_FLAGS",
+                            "--disable-features=LocalNetworkAccessChecks "
+                            "--ignore-certificate-errors-spki-list=" +
+                                certificate.SpkiHash()}});
         const auto loaded = WaitForLog(root, "Main browser's first page loaded");
         const auto shown = observer.WaitFor(
             [](const front_end::FrontEndReport& r) { return r.kind == "loaded"; }, 60s);
@@ -168,12 +157,12 @@ void OnBuiltInEngine(benchmark::State& state) {
         station_control::Client control;
         control.Listen(root / "control.sock");
         const auto start = Clock::now();
-        const pid_t pid =
-            Start(CONTROLLED_STATION_EXE,
-                  {{"WARDMERE_ROOT", root.string()},
-                   {"WARDMERE_ENGINE", "builtin"},
-                   {"WARDMERE_SIP_REGISTRAR", registrar.Socket().string()},
-                   {station_control::kSocketVariable, (root / "control.sock").string()}});
+        const pid_t pid = bench::StartProgram(
+            CONTROLLED_STATION_EXE,
+            {{"WARDMERE_ROOT", root.string()},
+             {"WARDMERE_ENGINE", "builtin"},
+             {"WARDMERE_SIP_REGISTRAR", registrar.Socket().string()},
+             {station_control::kSocketVariable, (root / "control.sock").string()}});
         bool ok = control.AcceptStation(30000);
         Json::Value serve;
         serve["host"] = "127.0.0.1";

@@ -35,6 +35,7 @@
 
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/QxApps.h"
+#include "benchmarks/support/StartProgram.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/FrontEndObserver.h"
 #include "tests/support/LoopbackIdentityProvider.h"
@@ -115,18 +116,6 @@ std::vector<std::optional<SystemClock::time_point>> FindEvents(const std::string
         found[i] = StampOf(log.substr(lineStart == std::string::npos ? 0 : lineStart + 1, 30));
     }
     return found;
-}
-
-pid_t Start(const std::string& exe, const std::vector<std::pair<std::string, std::string>>& env) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-        std::string copy = exe;
-        char* argv[] = {copy.data(), nullptr};
-        execv(exe.c_str(), argv);
-        _exit(127);
-    }
-    return pid;
 }
 
 // A fresh product root: the network environment, no connection wizard, the sample front end
@@ -248,16 +237,16 @@ bool RunOnce(const std::string& program, const loopback::Certificate& certificat
     sample_fleet::Registrar registrar(root / "sip.sock", sample_fleet::SampleRobots());
     const auto start = SystemClock::now();
     const auto steadyStart = std::chrono::steady_clock::now();
-    const pid_t pid =
-        Start(program, {{"WARDMERE_ROOT", root.string()},
-                        {"WARDMERE_ENGINE", "chromium"},
-                        {"DISPLAY", ""},
-                        {"WAYLAND_DISPLAY", ""},
-                        {"WARDMERE_SIP_REGISTRAR", registrar.Socket().string()},
-                        {"WARDMERE_CHROMIUM_FLAGS",
-                         "--disable-features=LocalNetworkAccessChecks "
-                         "--ignore-certificate-errors-spki-list=" +
-                             certificate.SpkiHash() + " " + Variable("WM_PHASES_CHROMIUM_FLAGS")}});
+    const pid_t pid = bench::StartProgram(
+        program, {{"WARDMERE_ROOT", root.string()},
+                  {"WARDMERE_ENGINE", "chromium"},
+                  {"DISPLAY", ""},
+                  {"WAYLAND_DISPLAY", ""},
+                  {"WARDMERE_SIP_REGISTRAR", registrar.Socket().string()},
+                  {"WARDMERE_CHROMIUM_FLAGS",
+                   "--disable-features=LocalNetworkAccessChecks "
+                   "--ignore-certificate-errors-spki-list=" +
+                       certificate.SpkiHash() + " " + Variable("WM_PHASES_CHROMIUM_FLAGS")}});
     const auto robots = observer.WaitFor(
         [](const front_end::FrontEndReport& r) { return r.kind == "robots"; }, 60s);
     const auto signingIn = observer.WaitFor(

@@ -6,6 +6,7 @@
 
 #include "tests/apps/Wardmere/StationOnChromium.h"
 #include "tests/support/DevToolsPort.h"
+#include "tests/support/FileDrag.h"
 
 namespace station_chromium {
 
@@ -20,15 +21,7 @@ protected:
         std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
             << "window.stationObserver = '" << observer.Origin() << "';\n";
         // The user guide goes to the desktop's opener, played here by a script.
-        const fs::path bin = root / "bin";
-        fs::create_directories(bin);
-        std::ofstream(bin / "xdg-open")
-            << "#!/bin/sh\necho \"$*\" >> \"" << (root / "opened.txt").string() << "\"\n";
-        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        environment.emplace_back("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
-        for (auto& [name, value] : environment)
-            if (name == "WARDMERE_CHROMIUM_FLAGS") value += " --remote-debugging-port=0";
+        RecordTheDesktopOpenerAndOpenADevToolsPort();
     }
 
 public:  // for the rows of the table below
@@ -128,16 +121,8 @@ TEST_F(PageEventsOnChromium, KeysMenusDragsAndTabsReachTheClientHandlerAndItsAns
     EXPECT_EQ(Seen(), "contextmenu:0");
 
     StartWatching();
-    for (const char* type : {"dragEnter", "dragOver", "drop"}) {
-        Json::Value drag;
-        drag["type"] = type;
-        drag["x"] = 30;
-        drag["y"] = 30;
-        drag["data"]["items"] = Json::Value(Json::arrayValue);
-        drag["data"]["files"].append(dropped.string());
-        drag["data"]["dragOperationsMask"] = 1;
+    for (const Json::Value& drag : testing_support::FileDragEvents(dropped))
         Input("Input.dispatchDragEvent", drag);
-    }
     EXPECT_TRUE(LogHas("A drag into browser")) << Log();
     EXPECT_EQ(Seen(), "");
 

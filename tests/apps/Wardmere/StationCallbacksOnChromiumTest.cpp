@@ -187,15 +187,7 @@ protected:
             << "window.stationObserver = '" << observer.Origin()
             << "';\nwindow.stationAutoSignIn = true;\nwindow.stationAutoApplication = '" << autoOpen
             << "';\n";
-        const fs::path bin = root / "bin";
-        fs::create_directories(bin);
-        std::ofstream(bin / "xdg-open")
-            << "#!/bin/sh\necho \"$*\" >> \"" << (root / "opened.txt").string() << "\"\n";
-        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        environment.emplace_back("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
-        for (auto& [name, value] : environment)
-            if (name == "WARDMERE_CHROMIUM_FLAGS") value += " --remote-debugging-port=0";
+        RecordTheDesktopOpenerAndOpenADevToolsPort();
     }
     void TearDown() override {
         registrar.reset();

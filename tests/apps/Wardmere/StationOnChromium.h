@@ -100,6 +100,20 @@ protected:
         EXPECT_EQ(station_process::ExitCode(station.Wait()), 0) << Log();
     }
     std::string Log() { return station_process::LogOf(root); }
+    // What the station hands the desktop's opener (the user guide, addresses for the desktop
+    // browser) goes to a script that writes each into opened.txt under the root; and the test
+    // drives the station's pages over a DevTools port of its own.
+    void RecordTheDesktopOpenerAndOpenADevToolsPort() {
+        const fs::path bin = root / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "xdg-open")
+            << "#!/bin/sh\necho \"$*\" >> \"" << (root / "opened.txt").string() << "\"\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        environment.emplace_back("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+        for (auto& [name, value] : environment)
+            if (name == "WARDMERE_CHROMIUM_FLAGS") value += " --remote-debugging-port=0";
+    }
     std::string AppOrigin() const { return std::string("https://") + kAppHost; }
 
     loopback::Certificate certificate;

@@ -27,6 +27,7 @@
 #include "chromium/BrowserCallbacks.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/Deadline.h"
+#include "tests/support/FileDrag.h"
 #include "tests/support/FileText.h"
 #include "tests/support/LoopbackCertificate.h"
 
@@ -464,16 +465,8 @@ TEST_F(BrowserCallbacksTest, EveryCallbackOfTheTableIsDeliveredOnChromium) {
         // Chromium names no file of a drag before its drop: the client hears that a file comes.
         {"OnDragEnter", "file",
          [&] {
-             for (const char* type : {"dragEnter", "dragOver", "drop"}) {
-                 Json::Value drag;
-                 drag["type"] = type;
-                 drag["x"] = 30;
-                 drag["y"] = 30;
-                 drag["data"]["items"] = Json::Value(Json::arrayValue);
-                 drag["data"]["files"].append(dropped.string());
-                 drag["data"]["dragOperationsMask"] = 1;
+             for (const Json::Value& drag : testing_support::FileDragEvents(dropped))
                  Input("Input.dispatchDragEvent", drag);
-             }
          },
          [&] {
              EXPECT_EQ(Seen(), "");  // refused: the page saw nothing of it
