@@ -3,7 +3,6 @@
 
 #include "tests/apps/Wardmere/Shell/StationShellFixture.h"
 
-namespace fs = std::filesystem;
 using cef_engine::TestSurface;
 using station_shell_test::StationTest;
 

@@ -200,9 +200,4 @@ protected:
     std::shared_ptr<Gallwent::CallbackObject> sipCallbacks;
 };
 
-// A robot with two video sources and a handset.
-inline constexpr const char* kTwoCamerasAndHandset =
-    "<device><name>AuxVideo</name><config>Front;Side</config></device>"
-    "<device><name>Handset</name><config></config></device>";
-
 }  // namespace station_session_test

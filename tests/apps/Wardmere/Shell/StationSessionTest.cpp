@@ -8,7 +8,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using station_session_test::kTwoCamerasAndHandset;
 using station_session_test::StationSessionTest;
 
 TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFrame) {

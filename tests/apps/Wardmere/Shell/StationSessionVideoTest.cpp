@@ -8,8 +8,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using station_session_test::kTwoCamerasAndHandset;
 using station_session_test::StationSessionTest;
+
+const char* const kTwoCamerasAndHandset =
+    "<device><name>AuxVideo</name><config>Front;Side</config></device>"
+    "<device><name>Handset</name><config></config></device>";
 
 LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, message, wParam, lParam);

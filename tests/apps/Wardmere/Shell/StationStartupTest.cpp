@@ -5,7 +5,6 @@
 #include "tests/apps/Wardmere/Shell/StationShellFixture.h"
 
 namespace fs = std::filesystem;
-using cef_engine::TestSurface;
 using station_shell_test::StationTest;
 
 namespace {
