@@ -305,13 +305,32 @@ BOOL GetIconInfo(HICON handle, ICONINFO* info) {
     return TRUE;
 }
 
+namespace {
+// Icons loaded by number are shared for the life of the process, as the platform's are: nobody
+// destroys them, so they are let go here at exit, while the object table still stands (it is
+// made first, so it is destroyed after them).
+struct SharedIcons {
+    std::mutex mutex;
+    std::map<ULONG_PTR, HICON> loaded;
+    ~SharedIcons() {
+        for (auto& [id, icon] : loaded)
+            if (icon) DestroyIcon(icon);
+    }
+};
+
+SharedIcons& Shared() {
+    Objects();
+    static SharedIcons icons;
+    return icons;
+}
+}  // namespace
+
 HICON LoadIconA(HINSTANCE, LPCSTR name) {
     const auto id = reinterpret_cast<ULONG_PTR>(name);
     if (id == 0 || id > 0xFFFF) return nullptr;
-    static std::mutex mutex;
-    static std::map<ULONG_PTR, HICON> loaded;
-    std::lock_guard lock(mutex);
-    HICON& icon = loaded[id];
+    SharedIcons& shared = Shared();
+    std::lock_guard lock(shared.mutex);
+    HICON& icon = shared.loaded[id];
     if (!icon) {
         ICONINFO info;
         info.hbmMask = CreateBitmap(32, 32, 1, 1, nullptr);
