@@ -254,9 +254,13 @@ bool MovieSchemeResourceHandlerPost::StartNewMovie() {
     if (!state.m_disableFFmpeg) {
         state.m_spChildProcessStdIn = std::make_unique<ChildProcessStandardInputWriter>();
         MOVIE_VERIFY(m_persistentState.m_spChildProcessStdIn.get());
-        const std::string commandLine =
-            "\"" + MovieSchemeResourceHandlerFactory::EncoderPath().string() +
-            "\" -y -i pipe:0 -c copy \"" + state.m_movieFilePath.string() + "\"";
+        // Appended piece by piece: GCC 12's optimiser misreads a chain of + on temporaries here
+        // as a copy of over 2^63 bytes and fails the optimised build.
+        std::string commandLine = "\"";
+        commandLine += MovieSchemeResourceHandlerFactory::EncoderPath().string();
+        commandLine += "\" -y -i pipe:0 -c copy \"";
+        commandLine += state.m_movieFilePath.string();
+        commandLine += "\"";
         if (state.m_spChildProcessStdIn->LaunchChildProcess(commandLine, false) &&
             state.m_spChildProcessStdIn->IsValid())
             return true;
