@@ -25,4 +25,20 @@ inline pid_t StartProgram(const std::string& exe,
     return pid;
 }
 
+// The environment of a headless station on Chromium beside the sample environment: its root, the
+// registrar's socket, and this run's loopback certificate trusted by its Chromium only.
+inline std::vector<std::pair<std::string, std::string>> HeadlessStationEnvironment(
+    const std::string& root, const std::string& registrarSocket, const std::string& spkiHash,
+    const std::string& extraChromiumFlags = "") {
+    return {{"WARDMERE_ROOT", root},
+            {"WARDMERE_ENGINE", "chromium"},
+            {"DISPLAY", ""},
+            {"WAYLAND_DISPLAY", ""},
+            {"WARDMERE_SIP_REGISTRAR", registrarSocket},
+            {"WARDMERE_CHROMIUM_FLAGS",
+             "--disable-features=LocalNetworkAccessChecks "
+             "--ignore-certificate-errors-spki-list=" +
+                 spkiHash + " " + extraChromiumFlags}};
+}
+
 }  // namespace bench

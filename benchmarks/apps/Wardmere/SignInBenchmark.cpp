@@ -102,15 +102,8 @@ void OnChromium(benchmark::State& state) {
         sample_fleet::Registrar registrar(root / "sip.sock", sample_fleet::SampleRobots());
         const auto start = Clock::now();
         const pid_t pid = bench::StartProgram(
-            WARDMERE_EXE, {{"WARDMERE_ROOT", root.string()},
-                           {"WARDMERE_ENGINE", "chromium"},
-                           {"DISPLAY", ""},
-                           {"WAYLAND_DISPLAY", ""},
-                           {"WARDMERE_SIP_REGISTRAR", registrar.Socket().string()},
-                           {"WARDMERE_CHROMIUM_FLAGS",
-                            "--disable-features=LocalNetworkAccessChecks "
-                            "--ignore-certificate-errors-spki-list=" +
-                                certificate.SpkiHash()}});
+            WARDMERE_EXE, bench::HeadlessStationEnvironment(
+                              root.string(), registrar.Socket().string(), certificate.SpkiHash()));
         const auto loaded = WaitForLog(root, "Main browser's first page loaded");
         const auto shown = observer.WaitFor(
             [](const front_end::FrontEndReport& r) { return r.kind == "loaded"; }, 60s);

@@ -238,15 +238,9 @@ bool RunOnce(const std::string& program, const loopback::Certificate& certificat
     const auto start = SystemClock::now();
     const auto steadyStart = std::chrono::steady_clock::now();
     const pid_t pid = bench::StartProgram(
-        program, {{"WARDMERE_ROOT", root.string()},
-                  {"WARDMERE_ENGINE", "chromium"},
-                  {"DISPLAY", ""},
-                  {"WAYLAND_DISPLAY", ""},
-                  {"WARDMERE_SIP_REGISTRAR", registrar.Socket().string()},
-                  {"WARDMERE_CHROMIUM_FLAGS",
-                   "--disable-features=LocalNetworkAccessChecks "
-                   "--ignore-certificate-errors-spki-list=" +
-                       certificate.SpkiHash() + " " + Variable("WM_PHASES_CHROMIUM_FLAGS")}});
+        program, bench::HeadlessStationEnvironment(root.string(), registrar.Socket().string(),
+                                                   certificate.SpkiHash(),
+                                                   Variable("WM_PHASES_CHROMIUM_FLAGS")));
     const auto robots = observer.WaitFor(
         [](const front_end::FrontEndReport& r) { return r.kind == "robots"; }, 60s);
     const auto signingIn = observer.WaitFor(
