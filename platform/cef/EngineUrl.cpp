@@ -30,4 +30,14 @@ bool SplitUrl(const std::string& url, std::string& scheme, std::string& host) {
     return true;
 }
 
+std::string OriginOf(const std::string& url) {
+    std::string scheme, host;
+    if (!SplitUrl(url, scheme, host)) return {};
+    const auto start = url.find("://") + 3;
+    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
+    const auto at = authority.rfind('@');
+    if (at != std::string::npos) authority = authority.substr(at + 1);
+    return scheme + "://" + LowerAscii(authority);
+}
+
 }  // namespace cef_engine

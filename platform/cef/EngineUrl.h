@@ -14,4 +14,8 @@ std::string LowerAscii(std::string text);
 // text is not such an address.
 bool SplitUrl(const std::string& url, std::string& scheme, std::string& host);
 
+// "scheme://host[:port]" of an address, lower-case and without user information, as origins
+// are compared; empty when the text is not such an address.
+std::string OriginOf(const std::string& url);
+
 }  // namespace cef_engine

@@ -8,7 +8,10 @@
 #include <json/json.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cef/CefRequest.h"
 #include "chromium/ChromiumEngine.h"
@@ -27,6 +30,21 @@ void DropDownloads();
 // Fetch.authRequired (reader thread): GetAuthCredentials on the IO thread; answered once.
 void AnswerAuthRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
                        const Json::Value& params, const std::string& sessionId);
+// A 401 response at Fetch's response stage whose challenge Chromium did not announce (it
+// passes over a frame's navigation of another site): the client is asked on the IO thread, as
+// for an announced one; true when the engine answers the request so (given credentials, the
+// address is asked for again with them; declined or dropped, `declined` runs on the IO thread
+// and the response goes its usual way). False for a response that is no such challenge.
+bool AnswerSkippedChallenge(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                            const Json::Value& params, const std::string& sessionId,
+                            std::function<void()> declined);
+// A paused request to an origin the client gave credentials for there: its headers with the
+// credentials added, to send in place of its own; empty when it goes as it is (no credentials,
+// or the page set its own).
+std::vector<std::pair<std::string, std::string>> WithRememberedCredentials(
+    const std::string& url, const Json::Value& requestHeaders);
+// Forgets every challenge and credentials; at shutdown.
+void ForgetChallenges();
 
 // ---- Certificate errors (CertificateErrors.cpp) ---------------------------------------------
 // Security.certificateError (reader thread): OnCertificateError on the UI thread; without the

@@ -74,6 +74,7 @@ void ChromiumEngine::Shutdown() {
     // Closing the pipe ends Chromium; requests still paused in it end with it.
     m_pipe.Stop();
     DropDownloads();
+    ForgetChallenges();
     m_appWindowList.reset();
     if (!m_userDataDir.empty()) ClearBrowsingHistory(m_userDataDir);
     m_threads.Post(TID_IO, [] { DropInterceptions(); });

@@ -377,10 +377,11 @@ private:
 };
 
 // Handles one Fetch.requestPaused event (IO thread; page-function calls on the reader thread).
-// browseAsked: the client's request handler has already allowed the navigation.
+// browseAsked: the client's request handler has already allowed the navigation;
+// challengeAsked: it has declined the server's challenge in the paused response.
 void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
                       const Json::Value& params, const std::string& sessionId,
-                      bool browseAsked = false);
+                      bool browseAsked = false, bool challengeAsked = false);
 
 // Drops every request still waiting for a handler (each is failed); at shutdown.
 void DropInterceptions();

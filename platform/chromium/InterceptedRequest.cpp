@@ -379,6 +379,19 @@ CefRefPtr<CefResourceRequestHandler> ClientRequestHandler(CefRefPtr<ChromiumBrow
 // A request of an observed outside host (ObservedRequests.h): the client sees it, may send it
 // elsewhere (request stage), sees its response and its end (response stage); the request
 // itself goes on to the network, the response on to the page.
+// A request on to the network, to `url` (the address the client's handler gave it in place of
+// `asked`, if any), with the credentials the client gave for its origin.
+void ContinueToNetwork(Responder& responder, const std::string& url, const Json::Value& headers,
+                       const std::string& asked = {}) {
+    const auto withCredentials = WithRememberedCredentials(url, headers);
+    if (!withCredentials.empty())
+        responder.ContinueWithUrl(url, withCredentials);
+    else if (!asked.empty() && url != asked)
+        responder.ContinueWithUrl(url);
+    else
+        responder.Continue();
+}
+
 void ObserveRequest(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
                     const Json::Value& params, bool responseStage,
                     std::unique_ptr<Responder> responder) {
@@ -392,17 +405,15 @@ void ObserveRequest(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame>
         if (responseStage)
             responder->ContinueResponse();
         else
-            responder->Continue();
+            ContinueToNetwork(*responder, params["request"]["url"].asString(),
+                              params["request"]["headers"]);
         return;
     }
     if (!responseStage) {
         const std::string before = request->GetURL().ToString();
         handler->OnBeforeResourceLoad(browser, frame, request, nullptr);
-        const std::string after = request->GetURL().ToString();
-        if (after != before)
-            responder->ContinueWithUrl(after);
-        else
-            responder->Continue();
+        ContinueToNetwork(*responder, request->GetURL().ToString(), params["request"]["headers"],
+                          before);
         return;
     }
     CefRefPtr<CefResponse> response = CefResponse::Create();
@@ -452,7 +463,8 @@ cef_errorcode_t ErrorCodeOf(const std::string& reason) {
 }
 
 void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
-                      const Json::Value& params, const std::string& sessionId, bool browseAsked) {
+                      const Json::Value& params, const std::string& sessionId, bool browseAsked,
+                      bool challengeAsked) {
     const Json::Value& request = params["request"];
     const std::string url = request["url"].asString();
     std::string scheme, host;
@@ -486,6 +498,11 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         if (!posted) Responder(engine, sessionId, params["requestId"].asString()).Fail("Aborted");
         return;
     }
+    if (responseStage && !challengeAsked &&
+        AnswerSkippedChallenge(engine, browser, params, sessionId, [=] {
+            InterceptRequest(engine, browser, params, sessionId, browseAsked, true);
+        }))
+        return;
     auto responder = std::make_unique<Responder>(engine, sessionId, params["requestId"].asString());
     if (!cef_engine::SplitUrl(url, scheme, host) || scheme == "file") {
         engine->Log("WARNING: " + os::LoggableUrl(url) +
@@ -536,7 +553,7 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         return;
     }
     if (!engine->FindFactory(scheme, host)) {
-        responder->Continue();  // not the station's: it goes on to the network
+        ContinueToNetwork(*responder, url, request["headers"]);  // not the station's
         return;
     }
     std::string failure;

@@ -52,14 +52,6 @@ std::string HeaderOf(const Json::Value& headers, const std::string& wanted) {
     return {};
 }
 
-// "https://host[:port]" of a URL.
-std::string OriginOf(const std::string& url) {
-    const auto colon = url.find("://");
-    if (colon == std::string::npos) return {};
-    const auto end = url.find_first_of("/?#", colon + 3);
-    return url.substr(0, end);
-}
-
 void Answer(Responder& responder, int status, const Json::Value& body) {
     responder.Fulfill(
         status,
@@ -365,7 +357,7 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
         return;
     }
     const std::string origin = HeaderOf(request["headers"], "Origin");
-    if (!origin.empty() && origin != OriginOf(frame->GetURL())) {
+    if (!origin.empty() && origin != cef_engine::OriginOf(frame->GetURL())) {
         refuse(403, "the call comes from another origin (" + origin + ", frame at " +
                         frame->GetURL().ToString() + ")");
         return;
@@ -450,7 +442,7 @@ void ServeBinding(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
     CefRefPtr<ChromiumFrame> frame = browser->FindFrame(caller.frameId);
     std::string scheme, host;
     if (!frame || !cef_engine::SplitUrl(caller.origin + "/", scheme, host) || scheme != "https" ||
-        !engine->IsAppHost(host) || caller.origin != OriginOf(frame->GetURL())) {
+        !engine->IsAppHost(host) || caller.origin != cef_engine::OriginOf(frame->GetURL())) {
         refuse("the call comes from another origin (" + caller.origin + ")");
         return;
     }
@@ -518,7 +510,8 @@ bool AdoptSlotWorker(ChromiumEngine* engine, const Json::Value& params,
     if (url.rfind("blob:", 0) != 0) return false;
     const std::string sessionId = params["sessionId"].asString();
     engine->Waiting().WorkerAttached(sessionId, title.substr(prefix.size()),
-                                     info["parentFrameId"].asString(), OriginOf(url.substr(5)));
+                                     info["parentFrameId"].asString(),
+                                     cef_engine::OriginOf(url.substr(5)));
     engine->Pipe().Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
     // Known now, the worker may mark the slot ready; whether its script has run yet or not.
     Json::Value greet;

@@ -24,17 +24,6 @@ struct PageEvent {
 };
 using PageEventHandler = void (*)(const PageEvent&);
 
-// Scheme, host and port; empty for an address without a host.
-std::string OriginOf(const std::string& url) {
-    std::string scheme, host;
-    if (!cef_engine::SplitUrl(url, scheme, host)) return {};
-    const auto start = url.find("://") + 3;
-    std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
-    authority =
-        authority.substr(authority.rfind('@') == std::string::npos ? 0 : authority.rfind('@') + 1);
-    return scheme + "://" + cef_engine::LowerAscii(authority);
-}
-
 void OnBindingCalled(const PageEvent& e) {
     if (DocumentScript::Serve(&e.engine, e.browser, e.sessionId, e.params)) return;
     PageCall::ServeBinding(&e.engine, e.browser, e.sessionId, e.params);
@@ -121,7 +110,8 @@ void OnFrameRequestedNavigation(const PageEvent& e) {
     CefRefPtr<ChromiumFrame> main = e.browser->MainFrame();
     if (e.sessionId != e.browser->SessionId() &&
         e.params["frameId"].asString() == e.browser->TargetId() &&
-        OriginOf(url) != OriginOf(main ? main->GetURL().ToString() : std::string()))
+        cef_engine::OriginOf(url) !=
+            cef_engine::OriginOf(main ? main->GetURL().ToString() : std::string()))
         e.browser->RefuseMainNavigation(url);
 }
 

@@ -324,6 +324,34 @@ TEST_F(StationCallbacksOnChromium,
     CloseWithAshcombe(*station);
 }
 
+TEST_F(StationCallbacksOnChromium, AFramedApplicationsChallengeIsAskedOnceThenShownAsAFailure) {
+    // Records answers 401 Basic in the page's frame: the station's prompt is asked with its
+    // host; once cancelled, the refusal the frame then shows is the application's load failure.
+    ProvisionApplications("Records");
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) {
+        return r.kind == "application" && r.value["index"] == 1;
+    })) << observer.Text()
+        << Log();
+    EXPECT_TRUE(
+        station_process::WaitForLog(root, "host=127.0.0.3, port=" + applications.RecordsPort()))
+        << Log();
+    HWND prompt = nullptr;
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return (prompt = FindWindowA("AfxDialog", "Sign In")) != nullptr; }, 20s,
+        testing_support::Sleep, 50ms))
+        << Log();
+    ASSERT_TRUE(PostMessageA(prompt, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0));
+    const auto failure = Event("/healthcareApplication/show-load-failure");
+    ASSERT_TRUE(failure) << observer.Text() << Log();
+    Json::Value expected;
+    expected["index"] = 1;
+    expected["url"] = applications.RecordsUrl();
+    EXPECT_EQ(failure->value["value"], expected);
+    EXPECT_EQ(applications.Challenges(), 1);
+    CloseWithAshcombe(*station);
+}
+
 TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressBelongs) {
     ProvisionApplications("Chart");
     auto station = StartStation();

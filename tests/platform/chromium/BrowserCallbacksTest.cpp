@@ -221,6 +221,13 @@ public:
                                 std::to_string(m_port) + "/opener'></iframe>",
                             "text/html");
         });
+        // A frame of another site that asks for credentials: Chromium leaves its challenge
+        // to the engine.
+        m_server.Get("/framing-auth", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!doctype html><iframe src='http://localhost:" +
+                                std::to_string(m_port) + "/auth'></iframe>",
+                            "text/html");
+        });
         m_server.Get("/opener", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<!doctype html><p>framed</p>", "text/html");
         });
@@ -236,6 +243,7 @@ public:
     std::string Url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
+    int Port() const { return m_port; }
     std::vector<std::string> AuthTries() {
         std::lock_guard lock(m_mutex);
         return m_authTries;
@@ -543,6 +551,22 @@ TEST_F(BrowserCallbacksTest, RefusedNavigationsCertificatesAndDownloadsLeaveNoth
     EXPECT_TRUE(m_harness.PumpUntil([&] {
         return fs::is_empty(chromium_engine::DownloadFolder({}));
     })) << chromium_engine::DownloadFolder({});
+}
+
+TEST_F(BrowserCallbacksTest, AFramesChallengeThatChromiumPassesOverIsTheClientsToo) {
+    // The client gives wrong credentials, then cancels: they reach the server once, with the
+    // frame's own request for the page again, and the server's second refusal is the frame.
+    Load(m_pages.Url("/framing-auth"));
+    ASSERT_TRUE(m_harness.PumpUntil([&] {
+        return m_client->heard.Of("GetAuthCredentials").size() == 2;
+    })) << Heard("GetAuthCredentials")
+        << m_pages.AuthTries().size();
+    ASSERT_TRUE(m_harness.PumpUntil([&] { return !Session("/auth").empty(); }));
+    const std::string port = std::to_string(m_pages.Port());
+    const std::string asked =
+        "http://localhost:" + port + "/auth localhost:" + port + " ward basic\n";
+    EXPECT_EQ(Heard("GetAuthCredentials"), asked + asked);
+    EXPECT_EQ(m_pages.AuthTries(), (std::vector<std::string>{"", "Basic bnVyc2U6d3Jvbmc="}));
 }
 
 }  // namespace
