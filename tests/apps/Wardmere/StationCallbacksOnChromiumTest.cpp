@@ -193,6 +193,21 @@ protected:
         registrar.reset();
         StationOnChromium::TearDown();
     }
+    // Once the station's credentials prompt has been asked about the host and port, presses its
+    // Cancel: the prompt is a window of the station, pressed through its window socket as any
+    // program of the user could press it. The prompt, or null when none came.
+    HWND CancelCredentialsPrompt(const std::string& host, const std::string& port) {
+        EXPECT_TRUE(station_process::WaitForLog(root, "host=" + host + ", port=" + port)) << Log();
+        HWND prompt = nullptr;
+        if (!testing_support::WaitUntil(
+                [&] { return (prompt = FindWindowA("AfxDialog", "Sign In")) != nullptr; }, 20s,
+                testing_support::Sleep, 50ms)) {
+            ADD_FAILURE() << "no credentials prompt\n" << Log();
+            return nullptr;
+        }
+        EXPECT_TRUE(PostMessageA(prompt, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0));
+        return prompt;
+    }
     std::optional<FrontEndReport> Event(const std::string& path) {
         return observer.WaitFor(
             [&](const FrontEndReport& r) { return r.kind == "event" && r.value["path"] == path; });
@@ -306,16 +321,8 @@ TEST_F(StationCallbacksOnChromium,
     // Chromium leaves the challenge to the station, whose prompt is asked with the host.
     Prepare(peers.AppUrl());
     auto station = StartStation();
-    EXPECT_TRUE(station_process::WaitForLog(root, "host=127.0.0.1, port=" + peers.AppPort()))
-        << Log();
-    // The prompt is a window of the station: Cancel is pressed through the station's window
-    // socket, as any program of the user could press it.
-    HWND prompt = nullptr;
-    ASSERT_TRUE(testing_support::WaitUntil(
-        [&] { return (prompt = FindWindowA("AfxDialog", "Sign In")) != nullptr; }, 20s,
-        testing_support::Sleep, 50ms))
-        << Log();
-    ASSERT_TRUE(PostMessageA(prompt, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0));
+    const HWND prompt = CancelCredentialsPrompt("127.0.0.1", peers.AppPort());
+    ASSERT_TRUE(prompt);
     EXPECT_TRUE(station_process::WaitForLog(root, "doModalResult=2")) << Log();
     // Cancelled: the server's refusal is the page, and no credentials ever went to it.
     EXPECT_TRUE(testing_support::WaitUntil([&] { return !IsWindow(prompt); }, 20s,
@@ -333,15 +340,7 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsChallengeIsAskedOnceThenSh
         return r.kind == "application" && r.value["index"] == 1;
     })) << observer.Text()
         << Log();
-    EXPECT_TRUE(
-        station_process::WaitForLog(root, "host=127.0.0.3, port=" + applications.RecordsPort()))
-        << Log();
-    HWND prompt = nullptr;
-    ASSERT_TRUE(testing_support::WaitUntil(
-        [&] { return (prompt = FindWindowA("AfxDialog", "Sign In")) != nullptr; }, 20s,
-        testing_support::Sleep, 50ms))
-        << Log();
-    ASSERT_TRUE(PostMessageA(prompt, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0));
+    ASSERT_TRUE(CancelCredentialsPrompt("127.0.0.3", applications.RecordsPort()));
     const auto failure = Event("/healthcareApplication/show-load-failure");
     ASSERT_TRUE(failure) << observer.Text() << Log();
     Json::Value expected;
