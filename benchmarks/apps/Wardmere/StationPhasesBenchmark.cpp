@@ -60,8 +60,8 @@ const std::vector<Event> kStartUp = {
     {"Chromium launched", "Engine starting (Chromium"},
     {"first target", "opened on a Chromium page."},
     {"page functions bound", "Page functions bound in browser"},
-    // The load ends once every frame has: the sample page's frame of another site (a process
-    // of its own) comes last.
+    // The load ends once every frame has (with the sample page's frame of another site, that
+    // frame's process comes last).
     {"first page loaded", "Main browser's first page loaded"},
 };
 
@@ -131,8 +131,14 @@ fs::path MakeRoot(const loopback::IdentityAndFleetPeer& peer, const std::string&
     fs::create_directories(app);
     for (const char* file : {"index.html", "frontend.js"})
         fs::copy_file(fs::path(WM_SAMPLE_FRONTEND) / file, app / file);
+    // The front end's frame of another origin is a probe of the page functions' isolation, not
+    // a part of a station's page: it costs a renderer process of its own, so it is left out
+    // unless WM_PHASES_OTHER_ORIGIN=1 asks for it (as the figures before it was left out had).
+    const char* otherOrigin = getenv("WM_PHASES_OTHER_ORIGIN");
     std::ofstream(app / "observer.js")
-        << "window.stationObserver = '" << observer << "';\nwindow.stationAutoSignIn = true;\n";
+        << "window.stationObserver = '" << observer << "';\nwindow.stationAutoSignIn = true;\n"
+        << "window.stationOtherOrigin = " << (otherOrigin && *otherOrigin == '1' ? "true" : "false")
+        << ";\n";
     return root;
 }
 

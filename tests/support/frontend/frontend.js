@@ -36,8 +36,10 @@
     });
   }
 
-  // A frame of another origin (the observer's): it must not see any page function.
-  if (observer) document.getElementById('other').src = observer + '/other.html';
+  // A frame of another origin (the observer's): it must not see any page function. A run that
+  // times the station leaves this probe out (window.stationOtherOrigin = false).
+  if (observer && window.stationOtherOrigin !== false)
+    document.getElementById('other').src = observer + '/other.html';
 
   // Sign-in: the identity provider's page comes up in its own browser below the header; its
   // answer arrives as a page event, the page fetches the tokens and signs the station in.
