@@ -212,13 +212,6 @@ protected:
         return observer.WaitFor(
             [&](const FrontEndReport& r) { return r.kind == "event" && r.value["path"] == path; });
     }
-    // The values of the page events of the path the page heard so far.
-    std::vector<Json::Value> EventValues(const std::string& path) {
-        std::vector<Json::Value> values;
-        for (const auto& r : observer.Reports("event"))
-            if (r.value["path"] == path) values.push_back(r.value["value"]);
-        return values;
-    }
     // The DevTools target of the given type whose address starts with the prefix (bounded
     // wait); empty when none came.
     std::string Target(const std::string& type, const std::string& prefix,
@@ -359,14 +352,11 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressB
     })) << observer.Text()
         << Log();
     // The registrar's applications reached the page after the sign-in, listed by name.
-    EXPECT_TRUE(observer.WaitFor([](const FrontEndReport& r) {
-        return r.kind == "event" &&
-               r.value["path"] == "/healthcareApplication/registerApplication" &&
-               r.value["value"]["name"] == "Records";
-    }));
+    const auto listed = observer.WaitFor(
+        [](const FrontEndReport& r) { return r.kind == "applications" && r.value.size() == 2; });
+    ASSERT_TRUE(listed) << observer.Text();
     std::vector<std::string> registered;
-    for (const auto& value : EventValues("/healthcareApplication/registerApplication"))
-        registered.push_back(value["name"].asString() + " " + value["url"].asString());
+    for (const auto& value : listed->value) registered.push_back(value.asString());
     EXPECT_EQ(registered, (std::vector<std::string>{"Chart " + applications.ChartUrl(),
                                                     "Records " + applications.RecordsUrl()}));
     const std::string chart = Target("iframe", applications.ChartUrl());

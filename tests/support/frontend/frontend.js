@@ -174,6 +174,8 @@
   on('/healthcareApplication/registerApplication', function(a) {
       applications.push(a);
       showApplications();
+      // The list as the page holds it (reports may reach the observer in any order).
+      report('applications', applications.map(function(r) { return r.name + ' ' + r.url; }));
       if (window.stationAutoApplication && window.stationAutoApplication === a.name)
           openApplication(applications.length - 1, a.url);
   });
