@@ -1,6 +1,7 @@
 // Browsers, frames and script contexts of the Chromium engine.
 
 #include <cmath>
+#include <utility>
 
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
@@ -45,9 +46,27 @@ bool ChromiumFrame::OwnTarget() {
     return m_ownTarget;
 }
 
-void ChromiumFrame::SetExecutionContext(int id) {
+std::vector<std::string> ChromiumFrame::SetExecutionContext(int id) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_executionContext = id;
+    return std::exchange(m_waitingScripts, {});
+}
+
+void ChromiumFrame::ForgetExecutionContext(int id) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (id == 0 || id == m_executionContext) m_executionContext = 0;
+}
+
+int ChromiumFrame::ExecutionContextOrKeep(const std::string& code) {
+    // A document's first scripts (its load start's) are few; a frame whose document never gets
+    // a context keeps no more than these.
+    constexpr size_t kMostWaiting = 16;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_executionContext == 0) {
+        if (m_waitingScripts.size() < kMostWaiting) m_waitingScripts.push_back(code);
+        return 0;
+    }
+    return m_executionContext;
 }
 
 int ChromiumFrame::ExecutionContext() {
@@ -244,12 +263,10 @@ void ChromiumBrowser::DoCloseOnUi(bool force) {
 
 void ChromiumBrowser::RunScript(CefRefPtr<ChromiumFrame> frame, const std::string& code) {
     const std::string sessionId = frame->SessionId();
-    const int contextId = frame->OwnTarget() ? 0 : frame->ExecutionContext();
-    if (!frame->OwnTarget() && contextId == 0) {
-        QX_LOG("WARNING: frame %s has no document to run script in yet; the script was dropped.",
-               frame->Id().c_str());
-        return;
-    }
+    // A frame of the page's own session: its document's context, once Chromium has reported it
+    // (the load start comes with the document, its context just after).
+    const int contextId = frame->OwnTarget() ? 0 : frame->ExecutionContextOrKeep(code);
+    if (!frame->OwnTarget() && contextId == 0) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_syncCalls > 0) {

@@ -91,14 +91,21 @@ public:
     std::string SessionId();
     void SetSession(const std::string& sessionId, bool ownTarget);
     bool OwnTarget();  // the frame is the main frame of its session's target
-    void SetExecutionContext(int id);
+    // The document's script context (frames that share their page's session): script for a
+    // document whose context Chromium has not reported yet waits for it. Setting the context
+    // hands back the scripts that waited; a context that ends is forgotten.
+    std::vector<std::string> SetExecutionContext(int id);
+    void ForgetExecutionContext(int id);  // 0: whatever context the frame had
     int ExecutionContext();
+    // The frame's context, or 0 when the script was kept until the document's context comes.
+    int ExecutionContextOrKeep(const std::string& code);
 
 private:
     // Guarded by the frame's mutex.
     std::string m_sessionId;
     bool m_ownTarget;
     int m_executionContext = 0;
+    std::vector<std::string> m_waitingScripts;
     IMPLEMENT_REFCOUNTING(ChromiumFrame);
 };
 

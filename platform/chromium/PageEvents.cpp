@@ -32,18 +32,30 @@ void OnBindingCalled(const PageEvent& e) {
 void OnContextCreated(const PageEvent& e) {
     e.engine.Contexts().OnEvent(e.sessionId, "Runtime.executionContextCreated", e.params);
     const Json::Value& aux = e.params["context"]["auxData"];
-    if (aux.get("isDefault", false).asBool())
-        if (auto frame = e.browser->FindFrame(aux["frameId"].asString()))
-            frame->SetExecutionContext(e.params["context"]["id"].asInt());
+    if (!aux.get("isDefault", false).asBool()) return;
+    auto frame = e.browser->FindFrame(aux["frameId"].asString());
+    if (!frame) return;
+    // Script asked for while the document had no context yet runs now, in order.
+    for (const std::string& code : frame->SetExecutionContext(e.params["context"]["id"].asInt()))
+        e.browser->RunScript(frame, code);
 }
 
-// The other execution-context events only keep the table of contexts up to date.
+// A frame of this session whose document's context ended: script waits for the next one.
+void ForgetContexts(const PageEvent& e, int contextId) {
+    for (auto& frame : e.browser->Frames())
+        if (frame->SessionId() == e.sessionId && !frame->OwnTarget())
+            frame->ForgetExecutionContext(contextId);
+}
+
 void OnContextDestroyed(const PageEvent& e) {
     e.engine.Contexts().OnEvent(e.sessionId, "Runtime.executionContextDestroyed", e.params);
+    const int id = e.params.get("executionContextId", 0).asInt();
+    if (id != 0) ForgetContexts(e, id);
 }
 
 void OnContextsCleared(const PageEvent& e) {
     e.engine.Contexts().OnEvent(e.sessionId, "Runtime.executionContextsCleared", e.params);
+    ForgetContexts(e, 0);
 }
 
 void OnFrameAttached(const PageEvent& e) {

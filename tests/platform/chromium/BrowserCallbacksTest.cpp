@@ -151,6 +151,10 @@ public:
                                        " " + std::to_string(disposition));
         return true;
     }
+    // As the station's: script of its own in every frame whose document starts.
+    void OnLoadStart(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, TransitionType) override {
+        frame->ExecuteJavaScript("window.wmLoadStarts = (window.wmLoadStarts || 0) + 1;", "", 0);
+    }
     void OnLoadEnd(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame, int status) override {
         if (frame->IsMain())
             heard.Add("OnLoadEnd", std::to_string(status) + " " + frame->GetURL().ToString());
@@ -220,6 +224,9 @@ public:
             res.set_content("<!doctype html><iframe src='http://localhost:" +
                                 std::to_string(m_port) + "/opener'></iframe>",
                             "text/html");
+        });
+        m_server.Get("/framing-same", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!doctype html><iframe src='/page?inner'></iframe>", "text/html");
         });
         // A frame of another site that asks for credentials: Chromium leaves its challenge
         // to the engine.
@@ -551,6 +558,18 @@ TEST_F(BrowserCallbacksTest, RefusedNavigationsCertificatesAndDownloadsLeaveNoth
     EXPECT_TRUE(m_harness.PumpUntil([&] {
         return fs::is_empty(chromium_engine::DownloadFolder({}));
     })) << chromium_engine::DownloadFolder({});
+}
+
+TEST_F(BrowserCallbacksTest, ScriptForAFramesNewDocumentRunsOnceItsContextIsThere) {
+    // The client's script at each load start reaches a frame of the page's own process too,
+    // whose document's context Chromium reports only after the document itself.
+    Load(m_pages.Url("/framing-same"));
+    ASSERT_TRUE(WaitFor("OnLoadEnd", "/framing-same"));
+    EXPECT_TRUE(m_harness.PumpUntil([&] {
+        return Eval("frames[0] && frames[0].wmLoadStarts").asInt() == 1;
+    })) << Eval("frames[0] && String(frames[0].wmLoadStarts)");
+    EXPECT_EQ(Eval("window.wmLoadStarts").asInt(), 1);
+    EXPECT_EQ(Eval("frames[0].location.search").asString(), "?inner");
 }
 
 TEST_F(BrowserCallbacksTest, AFramesChallengeThatChromiumPassesOverIsTheClientsToo) {
