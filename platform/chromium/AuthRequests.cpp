@@ -122,9 +122,9 @@ std::optional<Challenge> ChallengeOf(const Json::Value& responseHeaders) {
 }
 
 // The client's answer to a challenge Chromium passed over. Given credentials, the paused
-// response is replaced by a redirect to the same address, which Chromium then asks for again
-// and the engine sends with the credentials; declined (or dropped), the response goes on as
-// the server sent it.
+// response is replaced by a document that asks for its address again at once, a request the
+// engine then sends with the credentials; declined (or dropped), the response goes on as the
+// server sent it.
 class SkippedChallengeAnswer : public CefAuthCallback {
 public:
     SkippedChallengeAnswer(ChromiumEngine* engine, std::string sessionId, std::string requestId,
