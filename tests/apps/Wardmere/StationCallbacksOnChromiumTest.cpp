@@ -208,6 +208,14 @@ protected:
         EXPECT_TRUE(PostMessageA(prompt, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0));
         return prompt;
     }
+    // Whether the page came to show the application of that index in its frame (bounded wait).
+    bool ShowsApplication(int index) {
+        return observer
+            .WaitFor([index](const FrontEndReport& r) {
+                return r.kind == "application" && r.value["index"] == index;
+            })
+            .has_value();
+    }
     std::optional<FrontEndReport> Event(const std::string& path) {
         return observer.WaitFor(
             [&](const FrontEndReport& r) { return r.kind == "event" && r.value["path"] == path; });
@@ -329,10 +337,7 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsChallengeIsAskedOnceThenSh
     // host; once cancelled, the refusal the frame then shows is the application's load failure.
     ProvisionApplications("Records");
     auto station = StartStation();
-    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) {
-        return r.kind == "application" && r.value["index"] == 1;
-    })) << observer.Text()
-        << Log();
+    ASSERT_TRUE(ShowsApplication(1)) << observer.Text() << Log();
     ASSERT_TRUE(CancelCredentialsPrompt("127.0.0.3", applications.RecordsPort()));
     const auto failure = Event("/healthcareApplication/show-load-failure");
     ASSERT_TRUE(failure) << observer.Text() << Log();
@@ -347,10 +352,7 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsChallengeIsAskedOnceThenSh
 TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressBelongs) {
     ProvisionApplications("Chart");
     auto station = StartStation();
-    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) {
-        return r.kind == "application" && r.value["index"] == 0;
-    })) << observer.Text()
-        << Log();
+    ASSERT_TRUE(ShowsApplication(0)) << observer.Text() << Log();
     // The registrar's applications reached the page after the sign-in, listed by name.
     const auto listed = observer.WaitFor(
         [](const FrontEndReport& r) { return r.kind == "applications" && r.value.size() == 2; });
