@@ -124,6 +124,17 @@ void InjectOutboundConnectionResult(const OutboundConnectionResult& result) {
     GallwentRemoteSide::DeliverOutboundConnectionResult(result);
 }
 
+OutboundConnectionResult ConnectedResult(const std::string& robot, const std::string& loginData) {
+    OutboundConnectionResult connected;
+    connected.resultCode = 1;
+    connected.remoteName = robot;
+    connected.sipSessionId = "live-1";
+    connected.sessionType = 1;
+    connected.remoteHostType = 4;
+    connected.loginData = loginData;
+    return connected;
+}
+
 void InjectInboundConnectionResult(const InboundConnectionResult& result) {
     if (auto callbacks = Callbacks())
         Library().Post([callbacks, result] { callbacks->onInboundConnectionResult(result); });

@@ -43,6 +43,9 @@ bool InjectRobotMessage(const std::string& name, const std::string& arguments,
 // Connection outcomes update the session state, then call the callback object (when the
 // manager was started with one). A result code of 1 means connected.
 void InjectOutboundConnectionResult(const OutboundConnectionResult& result);
+// A connected result as a robot sends it: session "live-1" of type 1 with a robot host (4),
+// with the robot's login data.
+OutboundConnectionResult ConnectedResult(const std::string& robot, const std::string& loginData);
 void InjectInboundConnectionResult(const InboundConnectionResult& result);
 void InjectSessionDone(const SessionResult& result);
 void InjectRinging(const std::string& xml);

@@ -87,14 +87,8 @@ TEST(LiveSession, ConnectSteerBatteryAndDisconnect) {
     GallwentConnectRequest request;
     request.officialName = "ROBOT-77";
     ASSERT_TRUE(Gallwent::Inst().Connect(request));
-    OutboundConnectionResult connected;
-    connected.resultCode = 1;
-    connected.remoteName = "ROBOT-77";
-    connected.sipSessionId = "live-1";
-    connected.sessionType = 1;
-    connected.remoteHostType = 4;
-    connected.loginData = "<login><hasBattery>1</hasBattery></login>";
-    GallwentTestControl::InjectOutboundConnectionResult(connected);
+    GallwentTestControl::InjectOutboundConnectionResult(GallwentTestControl::ConnectedResult(
+        "ROBOT-77", "<login><hasBattery>1</hasBattery></login>"));
     RecordingSessionView view([](const std::string&) {});
     view.connection = callbacks->Wait(callbacks->outbound);
     ASSERT_TRUE(Gallwent::Inst().IsConnected());

@@ -10,6 +10,16 @@ namespace {
 
 using station_session_test::StationSessionTest;
 
+// The session ends as a dropped link does, with the robot's leave to reconnect.
+void EndSessionForAReconnection() {
+    GallwentTestControl::SetAutoReconnectAllowed(true);
+    SessionResult ended;
+    ended.resultCode = 4;
+    ended.remoteName = "ROBOT-77";
+    ended.autoReconnect = true;
+    GallwentTestControl::InjectSessionDone(ended);
+}
+
 // A session that ends with an automatic reconnection tells the page so and shows a robot-connect
 // window (a real one, through which the page can cancel the attempt).
 TEST_F(StationSessionTest, SessionEndWithAutoReconnectShowsARobotConnectWindow) {
@@ -18,12 +28,7 @@ TEST_F(StationSessionTest, SessionEndWithAutoReconnectShowsARobotConnectWindow) 
     ASSERT_TRUE(g_pMainView->CreateContactListWindow());
     ContactListWindow* contacts = GetContactListWindow();
     ASSERT_NE(contacts, nullptr);
-    GallwentTestControl::SetAutoReconnectAllowed(true);
-    SessionResult ended;
-    ended.resultCode = 4;
-    ended.remoteName = "ROBOT-77";
-    ended.autoReconnect = true;
-    GallwentTestControl::InjectSessionDone(ended);
+    EndSessionForAReconnection();
     ASSERT_TRUE(ScriptRuns("onDisconnected( true, false );"))
         << ::testing::PrintToString(GallwentTestControl::AutoReconnectRequests()) << " "
         << CountOf("onDisconnected( false, true );");
@@ -40,12 +45,7 @@ TEST_F(StationSessionTest, ACancelledReconnectionTakesTheConnectingPanelAway) {
     ASSERT_NO_FATAL_FAILURE(StartSession("", true));
     ContactListWindow* contacts = GetContactListWindow();
     ASSERT_NE(contacts, nullptr);
-    GallwentTestControl::SetAutoReconnectAllowed(true);
-    SessionResult ended;
-    ended.resultCode = 4;
-    ended.remoteName = "ROBOT-77";
-    ended.autoReconnect = true;
-    GallwentTestControl::InjectSessionDone(ended);
+    EndSessionForAReconnection();
     ASSERT_TRUE(ScriptRuns("onDisconnected( true, false );"));
     ASSERT_TRUE(
         TestSurface::PumpUntil([&] { return contacts->GetConnectDialog() != nullptr; }, 5s));

@@ -131,15 +131,9 @@ protected:
             request.officialName = "ROBOT-77";
             ASSERT_TRUE(Gallwent::Inst().Connect(request));
         }
-        OutboundConnectionResult connected;
-        connected.resultCode = 1;
-        connected.remoteName = "ROBOT-77";
-        connected.sipSessionId = "live-1";
-        connected.sessionType = 1;
-        connected.remoteHostType = 4;
-        connected.loginData =
-            "<login><hasBattery>1</hasBattery><permissions>1f</permissions>" + devices + "</login>";
-        GallwentTestControl::InjectOutboundConnectionResult(connected);
+        GallwentTestControl::InjectOutboundConnectionResult(GallwentTestControl::ConnectedResult(
+            "ROBOT-77", "<login><hasBattery>1</hasBattery><permissions>1f</permissions>" + devices +
+                            "</login>"));
         ASSERT_TRUE(ScriptRuns("setConnectedRobotFriendlyName("));
         auto startup = std::make_unique<FarrowbyStartupRequest>();
         startup->firstRight = 640;

@@ -20,17 +20,12 @@ TEST_F(StationSessionTest, ConnectSteerZoomBatteryAndDisconnectThroughTheMainFra
     GallwentConnectRequest request;
     request.officialName = "ROBOT-77";
     ASSERT_TRUE(Gallwent::Inst().Connect(request));
-    OutboundConnectionResult connected;
-    connected.resultCode = 1;
-    connected.remoteName = "ROBOT-77";
-    connected.locationName = "Ward \"7\"</script>";
-    connected.sipSessionId = "live-1";
-    connected.sessionType = 1;
-    connected.remoteHostType = 4;
-    connected.loginData =
+    OutboundConnectionResult connected = GallwentTestControl::ConnectedResult(
+        "ROBOT-77",
         "<login><hasBattery>1</hasBattery><permissions>1f</permissions>"
         "<device><name>AuxVideo</name><config>Front;Side</config></device>"
-        "<device><name>Handset</name><config></config></device></login>";
+        "<device><name>Handset</name><config></config></device></login>");
+    connected.locationName = "Ward \"7\"</script>";
     GallwentTestControl::InjectOutboundConnectionResult(connected);
     // WM_CONNECTION_DONE: the friendly name reaches the page as an escaped literal.
     ASSERT_TRUE(ScriptRuns("setConnectedRobotFriendlyName("));
