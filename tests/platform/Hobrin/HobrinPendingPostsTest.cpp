@@ -5,6 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "Hobrin/Hobrin.h"
 #include "support/TempProductRoot.h"
 #include "tests/platform/Hobrin/FleetTestServer.h"
@@ -13,16 +16,29 @@ namespace {
 
 class HobrinPendingPostsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root.WriteNetworkEnvironment("{\"services\": [" + server.HostEntry() + "]}");
+    // Each case starts the server itself: a case that forks must do so while the test is the
+    // process's only thread, since the child would inherit any lock (the allocator's too) that
+    // the server's threads hold at that moment and could wait on it for ever.
+    fleettest::FleetServer& StartServer() {
+        m_server.emplace();
+        root.WriteNetworkEnvironment("{\"services\": [" + m_server->HostEntry() + "]}");
+        return *m_server;
     }
     TempProductRoot root;
-    fleettest::FleetServer server;
+    std::optional<fleettest::FleetServer> m_server;
 };
+
+size_t ThreadCount() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
 
 }  // namespace
 
 TEST_F(HobrinPendingPostsTest, FailedCachedPostsWaitForTheNextFlushOthersAreDropped) {
+    fleettest::FleetServer& server = StartServer();
     server.Answer(503, "");
     EXPECT_FALSE(
         Hobrin::ReportQuellinEvent(11, 2, "cached", 0, 0, 4, ReportingType_ImmediateAndCached));
@@ -51,6 +67,7 @@ TEST_F(HobrinPendingPostsTest, FailedCachedPostsWaitForTheNextFlushOthersAreDrop
 
 TEST_F(HobrinPendingPostsTest, AForcedProcessStoresItsReportsAndAnotherProcessDeliversThem) {
     // The "renderer": forced into the store, its crash report never touches the network.
+    ASSERT_EQ(ThreadCount(), 1u);
     const pid_t child = fork();
     if (child == 0) {
         Hobrin::ForceCacheFailurePosts();
@@ -62,6 +79,7 @@ TEST_F(HobrinPendingPostsTest, AForcedProcessStoresItsReportsAndAnotherProcessDe
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    fleettest::FleetServer& server = StartServer();
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(Hobrin::PendingFailurePostCount(), 1u);
 
