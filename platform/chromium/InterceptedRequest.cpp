@@ -376,9 +376,6 @@ CefRefPtr<CefResourceRequestHandler> ClientRequestHandler(CefRefPtr<ChromiumBrow
                                               disableDefault);
 }
 
-// A request of an observed outside host (ObservedRequests.h): the client sees it, may send it
-// elsewhere (request stage), sees its response and its end (response stage); the request
-// itself goes on to the network, the response on to the page.
 // A request on to the network, to `url` (the address the client's handler gave it in place of
 // `asked`, if any), with the credentials the client gave for its origin.
 void ContinueToNetwork(Responder& responder, const std::string& url, const Json::Value& headers,
@@ -392,6 +389,9 @@ void ContinueToNetwork(Responder& responder, const std::string& url, const Json:
         responder.Continue();
 }
 
+// A request of an observed outside host (ObservedRequests.h): the client sees it, may send it
+// elsewhere (request stage), sees its response and its end (response stage); the request
+// itself goes on to the network, the response on to the page.
 void ObserveRequest(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame> frame,
                     const Json::Value& params, bool responseStage,
                     std::unique_ptr<Responder> responder) {

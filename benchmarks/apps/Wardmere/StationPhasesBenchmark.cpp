@@ -133,7 +133,8 @@ fs::path MakeRoot(const loopback::IdentityAndFleetPeer& peer, const std::string&
         fs::copy_file(fs::path(WM_SAMPLE_FRONTEND) / file, app / file);
     // The front end's frame of another origin is a probe of the page functions' isolation, not
     // a part of a station's page: it costs a renderer process of its own, so it is left out
-    // unless WM_PHASES_OTHER_ORIGIN=1 asks for it (as the figures before it was left out had).
+    // unless WM_PHASES_OTHER_ORIGIN=1 asks for it (as figures taken before it was left out had
+    // it).
     const char* otherOrigin = getenv("WM_PHASES_OTHER_ORIGIN");
     std::ofstream(app / "observer.js")
         << "window.stationObserver = '" << observer << "';\nwindow.stationAutoSignIn = true;\n"
