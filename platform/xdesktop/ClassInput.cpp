@@ -1,7 +1,6 @@
 #include "xdesktop/ClassInput.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -16,20 +15,11 @@ namespace xdesktop {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string ClassOf(Display* display, Window window) {
-    XClassHint hint{};
-    if (!XGetClassHint(display, window, &hint)) return {};
-    std::string name = hint.res_class ? hint.res_class : "";
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return name;
-}
+using InputClock = std::chrono::steady_clock;
 
 // A window with no class of its own is checked up to this many levels above it (a browser's
 // window inside a window manager's frame sits two levels below the root).
-constexpr int kLevels = 8;
+constexpr int kClassLevels = 8;
 
 }  // namespace
 
@@ -76,8 +66,9 @@ void ClassInput::Run() {
     // Raw motion comes a hundred times a second: where the pointer (or the focus) is, is asked
     // at most every tenth of `quiet` (100 ms at most), and nothing at all for `quiet` after
     // input in the class's windows.
-    const auto askEvery = std::min<Clock::duration>(m_quiet / 10, std::chrono::milliseconds(100));
-    Clock::time_point counted{}, askedPointer{}, askedFocus{};
+    const auto askEvery =
+        std::min<InputClock::duration>(m_quiet / 10, std::chrono::milliseconds(100));
+    InputClock::time_point counted{}, askedPointer{}, askedFocus{};
     pollfd waits[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
     while (!m_lost) {
         while (!m_lost && XPending(m_display)) {
@@ -86,10 +77,10 @@ void ClassInput::Run() {
             XGenericEventCookie* cookie = &event.xcookie;
             if (cookie->type != GenericEvent || cookie->extension != m_opcode) continue;
             const bool key = cookie->evtype == XI_RawKeyPress;
-            const auto now = Clock::now();
-            if (counted != Clock::time_point{} && now - counted < m_quiet) continue;
-            Clock::time_point& asked = key ? askedFocus : askedPointer;
-            if (asked != Clock::time_point{} && now - asked < askEvery) continue;
+            const auto now = InputClock::now();
+            if (counted != InputClock::time_point{} && now - counted < m_quiet) continue;
+            InputClock::time_point& asked = key ? askedFocus : askedPointer;
+            if (asked != InputClock::time_point{} && now - asked < askEvery) continue;
             asked = now;
             if (key ? FocusInClass() : PointerInClass()) {
                 counted = now;
@@ -105,8 +96,8 @@ void ClassInput::Run() {
 
 bool ClassInput::OfClass(unsigned long window) {
     const Window root = DefaultRootWindow(m_display);
-    for (int level = 0; level < kLevels && window != 0 && window != root; ++level) {
-        if (ClassOf(m_display, window) == m_class) return true;
+    for (int level = 0; level < kClassLevels && window != 0 && window != root; ++level) {
+        if (WindowClassOf(m_display, window) == m_class) return true;
         Window up = 0, parent = 0;
         Window* children = nullptr;
         unsigned int count = 0;
@@ -128,14 +119,14 @@ bool ClassInput::FocusInClass() {
 bool ClassInput::PointerInClass() {
     // From the root down to the innermost window under the pointer: any of them of the class.
     Window window = DefaultRootWindow(m_display);
-    for (int level = 0; level < kLevels; ++level) {
+    for (int level = 0; level < kClassLevels; ++level) {
         Window root = 0, child = 0;
         int rootX = 0, rootY = 0, x = 0, y = 0;
         unsigned int buttons = 0;
         if (!XQueryPointer(m_display, window, &root, &child, &rootX, &rootY, &x, &y, &buttons) ||
             child == None)
             return false;
-        if (ClassOf(m_display, child) == m_class) return true;
+        if (WindowClassOf(m_display, child) == m_class) return true;
         window = child;
     }
     return false;
