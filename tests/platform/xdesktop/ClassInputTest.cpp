@@ -50,7 +50,9 @@ protected:
 
 // Keys count while the focus is in the class's window, the pointer's input while it is over one;
 // the same input in another program's window does not. Input is handled in order, so once a
-// later input has counted, an earlier one that did not has been passed over for good.
+// later input has counted, an earlier one that did not has been passed over for good. (Where
+// the focus or the pointer is, is asked when the input is handled: each step leaves the one it
+// tests where it is until a later input has counted.)
 TEST_F(ClassInputOnServer, KeysInFocusAndPointerInputOverTheClassWindowsCount) {
     xdesktop::ClassInput watch(
         "Wardmere", [&] { ++inputs; }, 0ms);
@@ -67,15 +69,18 @@ TEST_F(ClassInputOnServer, KeysInFocusAndPointerInputOverTheClassWindowsCount) {
     EXPECT_TRUE(Counted(2)) << "a key in another window counts not, the pointer over ours does";
 
     client.MovePointer(350, 50);
+    client.Click(4);  // the wheel
+    client.Click(1);
     client.Focus(station);
     client.PressKey(kKeyA);
-    EXPECT_TRUE(Counted(3)) << "the pointer over another window counts not, a key in ours does";
+    EXPECT_TRUE(Counted(3)) << "the pointer, the wheel and a click over another window count not";
 
-    client.Click(4);  // the wheel, over the other window
     client.MovePointer(60, 60);
     EXPECT_TRUE(Counted(4));
+    client.Click(4);
+    EXPECT_TRUE(Counted(5)) << "the wheel over the station's window";
     client.Click(1);
-    EXPECT_TRUE(Counted(5)) << "a click over the station's window";
+    EXPECT_TRUE(Counted(6)) << "a click over the station's window";
 }
 
 }  // namespace
