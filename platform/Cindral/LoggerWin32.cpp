@@ -1,6 +1,8 @@
 #include "Cindral/LoggerWin32.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -9,16 +11,14 @@
 
 #include "Brisolt/QxPaths.h"
 
-LoggerWin32::LoggerWin32(const std::string& programName) {
+LoggerWin32::LoggerWin32(const std::string& programName, LogFileBound bound) : m_bound(bound) {
     const auto folder = QxPaths::PathStr(QXHPath::QXHPATH_LOGS, false);
     m_path = folder / (programName.empty() ? std::string("program.log") : programName + ".log");
-    const int fd =
-        ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) m_file = ::fdopen(fd, "a");
-    if (!m_file) {
-        if (fd >= 0) ::close(fd);
-        std::fprintf(stderr, "ERROR: Cannot open the log file %s\n", m_path.c_str());
+    {
+        std::lock_guard<std::mutex> lock(m_fileMutex);
+        OpenLocked();
     }
+    if (!m_file) std::fprintf(stderr, "ERROR: Cannot open the log file %s\n", m_path.c_str());
     m_sinkId = AddSink([this](const LogRecord& record) { WriteLine(record); });
 }
 
@@ -48,6 +48,43 @@ bool LoggerWin32::IsFileOpen() const {
     return m_file != nullptr;
 }
 
+void LoggerWin32::OpenLocked() {
+    const int fd =
+        ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0) m_file = ::fdopen(fd, "a");
+    if (!m_file) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
+    m_inode = info.st_ino;
+    m_device = info.st_dev;
+}
+
+void LoggerWin32::RotateLocked() {
+    // Another process of the program may have the same file open and full: the lock lets one of
+    // them turn it, and the other finds the name on a new file and only opens that.
+    const int fd = ::fileno(m_file);
+    ::flock(fd, LOCK_EX);
+    struct stat named {};
+    if (::stat(m_path.c_str(), &named) == 0 && named.st_ino == m_inode &&
+        named.st_dev == m_device) {
+        const auto old = [&](int n) { return m_path.string() + "." + std::to_string(n); };
+        std::error_code ignored;
+        std::filesystem::remove(old(m_bound.oldFiles), ignored);
+        for (int n = m_bound.oldFiles - 1; n >= 1; --n)
+            std::filesystem::rename(old(n), old(n + 1), ignored);
+        if (m_bound.oldFiles > 0)
+            std::filesystem::rename(m_path, old(1), ignored);
+        else
+            std::filesystem::remove(m_path, ignored);
+    }
+    ::flock(fd, LOCK_UN);
+    std::fclose(m_file);
+    m_file = nullptr;
+    OpenLocked();
+}
+
 void LoggerWin32::WriteLine(const LogRecord& record) {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -67,4 +104,10 @@ void LoggerWin32::WriteLine(const LogRecord& record) {
                  static_cast<long>(::syscall(SYS_gettid)), record.file.c_str(), record.line,
                  record.function.c_str(), text.c_str());
     std::fflush(m_file);
+    // The file's own size, which counts another process's lines too: a file another process
+    // has turned already is full, so this one follows it to the new file at its next line.
+    struct stat info {};
+    if (::fstat(::fileno(m_file), &info) == 0 &&
+        static_cast<std::uintmax_t>(info.st_size) >= m_bound.bytes)
+        RotateLocked();
 }

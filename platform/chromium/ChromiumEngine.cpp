@@ -81,6 +81,7 @@ void ChromiumEngine::Shutdown() {
     StopContext();
     m_loopback.reset();  // after the IO thread, which hands answers to it, has ended
     m_windowIcon.reset();
+    m_windowInput.reset();
     std::map<std::string, CefRefPtr<ChromiumContext>> contexts;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -32,6 +32,7 @@
 #include "chromium/LoopbackAnswers.h"
 #include "chromium/WaitingCalls.h"
 #include "win32/WindowChanges.h"
+#include "xdesktop/ClassInput.h"
 #include "xdesktop/ClassWindows.h"
 #include "xdesktop/WindowIcon.h"
 
@@ -365,6 +366,8 @@ private:
     WaitingCalls m_waiting;
     std::unique_ptr<LoopbackAnswers> m_loopback;  // made before Chromium starts, ended after it
     std::unique_ptr<xdesktop::ClassIcon> m_windowIcon;  // with windows: the product's icon on them
+    // With windows: a person's input in them is the station's activity (win32::NoteUserInput).
+    std::unique_ptr<xdesktop::ClassInput> m_windowInput;
     std::unique_ptr<xdesktop::ClassWindows> m_appWindowList;  // with windows
     int m_windowObserver = 0;                                 // with windows
 

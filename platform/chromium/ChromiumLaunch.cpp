@@ -14,6 +14,7 @@
 #include "chromium/NetworkPermissions.h"
 #include "chromium/ProfileHistory.h"
 #include "win32/ProductRoot.h"
+#include "win32/UserInput.h"
 #include "win32/Window.h"
 
 namespace chromium_engine {
@@ -123,6 +124,8 @@ std::vector<std::string> ChromiumEngine::LaunchArguments(const std::filesystem::
         // The desktop groups and names the windows as the product's, not as Chromium's.
         args.push_back(std::string("--class=") + kWindowClass);
         m_windowIcon = KeepProductIcon();
+        m_windowInput =
+            std::make_unique<xdesktop::ClassInput>(kWindowClass, [] { win32::NoteUserInput(); });
         // Chromium's windows stand over the station's: they follow what the station does with
         // its own.
         m_appWindowList = xdesktop::ClassWindows::Connect(kWindowClass);

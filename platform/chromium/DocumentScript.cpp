@@ -1,18 +1,22 @@
 #include "chromium/DocumentScript.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "Anvelle/Logger.h"
+#include "cef/EngineUrl.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/DevToolsPipe.h"
 #include "chromium/ExecutionContexts.h"
 #include "win32/KeyState.h"
+#include "win32/UserInput.h"
 
 namespace chromium_engine::DocumentScript {
 
 const char kBinding[] = "__wardmereDocument";
+const char kWorld[] = "wardmere-document";
 
 namespace {
 
@@ -75,22 +79,38 @@ Json::Value PolicyOf(CefRefPtr<CefClient> client) {
     return policy;
 }
 
-// The script. P: the learned answers. Events are taken in the capture phase of the window,
-// whose listeners this script registers before any of the page's.
-constexpr const char* kScript = R"JS(
+// The script of the station's own world (an isolated world: the page's scripts share the
+// document with it but not its variables, so they can neither call the binding nor change what
+// the script does). P: the learned answers. Events are taken in the capture phase of the window,
+// whose listeners this script registers before any of the page's. Only what a person did
+// counts: an event a page's script made (isTrusted false) is left to the page, never reported.
+constexpr const char* kEventScript = R"JS(
 (function () {
   'use strict';
   var P = __POLICY__, B = '__BINDING__';
-  var own = window[B];
   function report(o) {
     try {
-      var f = typeof window[B] === 'function' ? window[B] : own;
-      if (typeof f === 'function') f(JSON.stringify(o));
+      if (typeof window[B] === 'function') window[B](JSON.stringify(o));
     } catch (e) {}
   }
   function has(list, v) { return list && list.indexOf(v) >= 0; }
+  // The person's activity (the station's automatic sign-out waits while there is some): the
+  // first input at once, then one report in 5 s at most however fast the events come. Keys are
+  // reported on their own below and count as well.
+  var lastInput = 0;
+  function onInput(e) {
+    if (!e.isTrusted) return;
+    var now = Date.now();
+    if (lastInput && now - lastInput < 5000) return;
+    lastInput = now;
+    report({e: 'input'});
+  }
+  ['pointerdown', 'pointermove', 'wheel', 'touchstart'].forEach(function (t) {
+    window.addEventListener(t, onInput, {capture: true, passive: true});
+  });
   // Keys: reported down and up; a key the handler swallows never reaches the page.
   function onKey(e) {
+    if (!e.isTrusted) return;
     var code = e.keyCode | 0;
     var mods = (e.shiftKey ? 2 : 0) | (e.ctrlKey ? 4 : 0) | (e.altKey ? 8 : 0) | (e.metaKey ? 128 : 0);
     if (e.type !== 'keypress') report({e: 'key', up: e.type === 'keyup', code: code, mods: mods});
@@ -102,7 +122,9 @@ constexpr const char* kScript = R"JS(
     }
   }
   ['keydown', 'keyup', 'keypress'].forEach(function (t) { window.addEventListener(t, onKey, true); });
-  window.addEventListener('blur', function (e) { if (e.target === window) report({e: 'blur'}); }, true);
+  window.addEventListener('blur', function (e) {
+    if (e.isTrusted && e.target === window) report({e: 'blur'});
+  }, true);
   // The context menu: the page may still cancel it; otherwise the script's own shows what the
   // handler allows, never Chromium's.
   var host = null, labels = P.labels || {};
@@ -127,7 +149,8 @@ constexpr const char* kScript = R"JS(
       item.textContent = labels[id] || String(id);
       item.style.cssText = 'padding:3px 16px;cursor:default';
       item.onmousedown = function (e) { e.preventDefault(); };  // keeps the focus and selection
-      item.onclick = function () {
+      item.onclick = function (e) {
+        if (!e.isTrusted) return;
         hide();
         var c = commands[id];
         if (typeof c === 'function') c(); else document.execCommand(c);
@@ -137,16 +160,18 @@ constexpr const char* kScript = R"JS(
     root.appendChild(box);
     (document.body || document.documentElement).appendChild(host);
   }
+  var menuKind = '';
   window.addEventListener('contextmenu', function (e) {
+    menuKind = '';
+    if (!e.isTrusted) return;
     var link = e.target && e.target.closest ? e.target.closest('a[href]') : null;
-    var kind = kindOf(e.target);
-    report({e: 'menu', x: e.clientX | 0, y: e.clientY | 0, kind: kind, link: link ? link.href : ''});
-    e.__wmKind = kind;
+    menuKind = kindOf(e.target);
+    report({e: 'menu', x: e.clientX | 0, y: e.clientY | 0, kind: menuKind, link: link ? link.href : ''});
   }, true);
   window.addEventListener('contextmenu', function (e) {
-    if (e.defaultPrevented) return;  // the page shows its own
+    if (!e.isTrusted || e.defaultPrevented) return;  // the page shows its own
     e.preventDefault();
-    var items = ((P.menu || {})[e.__wmKind] || []).filter(function (id) { return id in commands; });
+    var items = ((P.menu || {})[menuKind] || []).filter(function (id) { return id in commands; });
     if (items.length) show(items, e.clientX | 0, e.clientY | 0);
   }, false);
   ['mousedown', 'keydown', 'blur', 'resize', 'scroll'].forEach(function (t) {
@@ -154,9 +179,19 @@ constexpr const char* kScript = R"JS(
       if (host && !(e.composedPath && e.composedPath().indexOf(host) >= 0)) hide();
     }, true);
   });
-  // Drags: reported as they come into the window; refused ones never reach the page, and a
-  // file dropped is not opened in place of the page.
+  // Drags: a drag that starts in this document (its text, a link, an element the page lets
+  // drag) is the page's own and goes on untouched. One from outside is reported as it comes
+  // into the window; a refused one never reaches the page, and a file dropped is not opened in
+  // place of the page. A drag the page cancels at its start never begins: nothing is inside.
+  var inside = false;
+  window.addEventListener('dragstart', function (e) {
+    if (!e.isTrusted) return;
+    inside = true;
+    setTimeout(function () { if (e.defaultPrevented) inside = false; }, 0);
+  }, true);
+  window.addEventListener('dragend', function (e) { if (e.isTrusted) inside = false; }, true);
   function onDrag(e) {
+    if (inside || !e.isTrusted) return;
     if (e.type === 'dragenter' && !e.relatedTarget) {
       var d = e.dataTransfer, files = [];
       var types = d ? Array.prototype.slice.call(d.types || []) : [];
@@ -177,7 +212,8 @@ constexpr const char* kScript = R"JS(
   // the middle button a background tab, with Shift a foreground one, Shift alone a window.
   // Such a tab would come with no opener the engine could name, so the click's default is
   // held back (unless the page took it) and the station's handler decides; the engine opens
-  // what it allows as a popup of this document.
+  // what it allows as a popup of this document. A click the page's script made goes the same
+  // way, without the gesture a person's click carries.
   function tabOf(e) {
     if (e.button === 1 || (e.button === 0 && (e.ctrlKey || e.metaKey))) return e.shiftKey ? 3 : 4;
     return e.button === 0 && e.shiftKey ? 6 : 0;
@@ -192,8 +228,15 @@ constexpr const char* kScript = R"JS(
   }
   window.addEventListener('click', onLink, false);
   window.addEventListener('auxclick', onLink, false);
-  // Movie uploads: a Blob body (a recorder's chunk) goes as the bytes it holds, and a
-  // document's uploads go one after the other, as the page made them.
+})();
+)JS";
+
+// The script of the page's own world: it reports nothing (no binding is there), it only changes
+// how the page's movie uploads go. A Blob body (a recorder's chunk) goes as the bytes it holds,
+// and a document's uploads go one after the other, as the page made them.
+constexpr const char* kUploadScript = R"JS(
+(function () {
+  'use strict';
   var movie = /^https:\/\/movie\//i, queue = Promise.resolve();
   function later(work) {
     var run = queue.then(work);
@@ -274,6 +317,44 @@ void OpenTab(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
         });
 }
 
+// The lines a person's input makes here (a swallowed key, a menu, a refused drag) can come many
+// times a second: the first of a kind is written, the next ones in the following 10 s are only
+// counted, and the count goes with the next line of that kind that is written.
+void LogQuietly(const char* kind, const std::string& text) {
+    using Clock = std::chrono::steady_clock;
+    struct Kind {
+        Clock::time_point written;
+        unsigned skipped = 0;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Kind> kinds;
+    std::string line = text;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto now = Clock::now();
+        auto [it, first] = kinds.try_emplace(kind);
+        if (!first && now - it->second.written < std::chrono::seconds(10)) {
+            ++it->second.skipped;
+            return;
+        }
+        if (it->second.skipped)
+            line += " (" + std::to_string(it->second.skipped) + " more like it before, not logged)";
+        it->second = {now, 0};
+    }
+    QX_LOG_TEXT(line);
+}
+
+// A document of the station's own: one the station serves (an https origin of its registered
+// hosts), as for page functions. Chromium's word on the context's origin, when it gives one,
+// must agree with the frame's address.
+bool IsStationDocument(ChromiumEngine* engine, const CallingContext& caller,
+                       CefRefPtr<ChromiumFrame> frame) {
+    const std::string origin = cef_engine::OriginOf(frame->GetURL());
+    std::string scheme, host;
+    return cef_engine::SplitUrl(origin + "/", scheme, host) && scheme == "https" &&
+           engine->IsAppHost(host) && (caller.origin.empty() || caller.origin == origin);
+}
+
 void Replace(std::string& text, const std::string& what, const std::string& with) {
     const size_t at = text.find(what);
     if (at != std::string::npos) text.replace(at, what.size(), with);
@@ -342,25 +423,113 @@ void ForgetAll() {
 std::string For(CefRefPtr<CefClient> client) {
     Json::StreamWriterBuilder compact;
     compact["indentation"] = "";
-    std::string script = kScript;
+    std::string script = kEventScript;
     Replace(script, "__POLICY__", Json::writeString(compact, PolicyOf(client)));
     Replace(script, "__BINDING__", kBinding);
     return script;
 }
 
 void Install(DevToolsPipe& pipe, const std::string& sessionId, CefRefPtr<CefClient> client) {
+    // The binding exists only in the station's world, never in the page's.
     Json::Value binding;
     binding["name"] = kBinding;
+    binding["executionContextName"] = kWorld;
     pipe.Send("Runtime.addBinding", binding, sessionId);
-    Json::Value script;
-    script["source"] = For(client);
-    script["runImmediately"] = true;
-    pipe.Send("Page.addScriptToEvaluateOnNewDocument", script, sessionId);
+    Json::Value events;
+    events["source"] = For(client);
+    events["worldName"] = kWorld;
+    events["runImmediately"] = true;
+    pipe.Send("Page.addScriptToEvaluateOnNewDocument", events, sessionId);
+    Json::Value uploads;
+    uploads["source"] = kUploadScript;
+    uploads["runImmediately"] = true;
+    pipe.Send("Page.addScriptToEvaluateOnNewDocument", uploads, sessionId);
 }
+
+namespace {
+
+// A person's key in a document of the station's (reader thread).
+void ServeKey(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+              const Json::Value& report) {
+    const int code = report.get("code", 0).asInt();
+    const bool up = report.get("up", false).asBool();
+    // The station reads the keyboard's state (its poll of F1, the function keys): on this
+    // platform the keys a person gives the station's pages are the keyboard.
+    win32::SetKeyDown(code, !up);
+    if (!up) win32::NoteUserInput();
+    const uint32_t mods = report.get("mods", 0).asUInt() & (kShift | kControl | kAlt | kCommand);
+    CefRefPtr<CefClient> client = browser->GetClient();
+    engine->Post(TID_UI, [browser, client, code, up, mods] {
+        auto keyboard = client ? client->GetKeyboardHandler() : nullptr;
+        if (!keyboard || browser->Closed()) return;
+        CefKeyEvent event;
+        event.type = up ? KEYEVENT_KEYUP : KEYEVENT_RAWKEYDOWN;
+        event.windows_key_code = code;
+        event.modifiers = mods;
+        // Only the keys the handler takes are noted: the others may be what a person types.
+        if (AskKey(keyboard, browser, event) && !up)
+            LogQuietly("key", "A key (" + std::to_string(code) +
+                                  ") was swallowed by the client of "
+                                  "browser " +
+                                  std::to_string(browser->GetIdentifier()) + ".");
+    });
+}
+
+void ServeMenu(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+               CefRefPtr<ChromiumFrame> frame, const Json::Value& report) {
+    const std::string menuKind = report.get("kind", "page").asString();
+    const int x = report.get("x", 0).asInt(), y = report.get("y", 0).asInt();
+    const std::string link = report.get("link", "").asString();
+    CefRefPtr<CefClient> client = browser->GetClient();
+    engine->Post(TID_UI, [browser, client, frame, menuKind, x, y, link] {
+        auto menus = client ? client->GetContextMenuHandler() : nullptr;
+        if (!menus || browser->Closed()) return;
+        for (const MenuKind& k : MenuKinds()) {
+            if (menuKind != k.name) continue;
+            CefRefPtr<CefMenuModel> model = MenuOf(k);
+            CefRefPtr<CefContextMenuParams> where =
+                new CefContextMenuParams(x, y, link, frame ? frame->GetURL().ToString() : "");
+            menus->OnBeforeContextMenu(browser, frame, where, model);
+            LogQuietly("menu", "The context menu of browser " +
+                                   std::to_string(browser->GetIdentifier()) +
+                                   ": its client leaves " + std::to_string(model->GetCount()) +
+                                   " of " + std::to_string(k.items.size()) + " commands.");
+        }
+    });
+}
+
+void ServeDrag(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+               const Json::Value& report) {
+    std::string file;
+    for (const auto& name : report["files"])
+        if (name.isString() && file.empty()) file = name.asString();
+    if (file.empty() && report.get("file", false).asBool()) file = "file";
+    const std::string link = report.get("link", "").asString();
+    CefRefPtr<CefClient> client = browser->GetClient();
+    engine->Post(TID_UI, [browser, client, file, link] {
+        auto drags = client ? client->GetDragHandler() : nullptr;
+        if (!drags || browser->Closed()) return;
+        CefRefPtr<CefDragData> data = CefDragData::Create();
+        if (!file.empty()) data->AddFile(file, file);
+        if (!link.empty()) data->SetLinkURL(link);
+        if (drags->OnDragEnter(browser, data, DRAG_OPERATION_EVERY))
+            LogQuietly("drag", "A drag into browser " + std::to_string(browser->GetIdentifier()) +
+                                   " was refused by its client.");
+    });
+}
+
+}  // namespace
 
 bool Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const std::string& sessionId,
            const Json::Value& params) {
     if (params["name"].asString() != kBinding) return false;
+    // Chromium's word on where the call comes from: a context of the station's world, in a
+    // frame of this browser. The binding is nowhere else; a call that claims it is no report.
+    const int contextId = params["executionContextId"].asInt();
+    CallingContext caller;
+    if (!engine->Contexts().FindIsolated(sessionId, contextId, kWorld, caller)) return true;
+    CefRefPtr<ChromiumFrame> frame = browser->FindFrame(caller.frameId);
+    if (!frame) return true;
     const std::string payload = params["payload"].asString();
     Json::Value report;
     Json::CharReaderBuilder builder;
@@ -370,68 +539,31 @@ bool Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const std
         !report.isObject() || !report["e"].isString())
         return true;  // not a report the script makes
     const std::string kind = report["e"].asString();
-    CefRefPtr<ChromiumFrame> frame = browser->MainFrame();
-    CallingContext caller;
-    if (engine->Contexts().Find(sessionId, params["executionContextId"].asInt(), caller))
-        if (auto found = browser->FindFrame(caller.frameId)) frame = found;
-    CefRefPtr<CefClient> client = browser->GetClient();
+    // A link for a new tab is the handler's to decide for any document, with the frame it
+    // comes from, as a popup of that document would be.
+    if (kind == "tab") {
+        OpenTab(engine, browser, frame, sessionId, contextId, report);
+        return true;
+    }
+    // Keys, menus, drags and activity count only from the station's own documents: a frame of
+    // another site in its pages holds no key of the station.
+    if (!IsStationDocument(engine, caller, frame)) {
+        if (kind != "input" && kind != "blur")  // a person working in a framed application
+            LogQuietly("foreign", "A report (" + kind + ") from a document of another origin (" +
+                                      cef_engine::OriginOf(frame->GetURL()) +
+                                      ") is not the station's: dropped.");
+        return true;
+    }
     if (kind == "key") {
-        const int code = report.get("code", 0).asInt();
-        const bool up = report.get("up", false).asBool();
-        // The station reads the keyboard's state (its poll of F1, the function keys): on this
-        // platform the page's keys are the keyboard.
-        win32::SetKeyDown(code, !up);
-        const uint32_t mods =
-            report.get("mods", 0).asUInt() & (kShift | kControl | kAlt | kCommand);
-        engine->Post(TID_UI, [browser, client, code, up, mods] {
-            auto keyboard = client ? client->GetKeyboardHandler() : nullptr;
-            if (!keyboard || browser->Closed()) return;
-            CefKeyEvent event;
-            event.type = up ? KEYEVENT_KEYUP : KEYEVENT_RAWKEYDOWN;
-            event.windows_key_code = code;
-            event.modifiers = mods;
-            // Only the keys the handler takes are noted: the others may be what a person types.
-            if (AskKey(keyboard, browser, event) && !up)
-                QX_LOG("A key (%d) was swallowed by the client of browser %d.", code,
-                       browser->GetIdentifier());
-        });
+        ServeKey(engine, browser, report);
+    } else if (kind == "input") {
+        win32::NoteUserInput();
     } else if (kind == "blur") {
         win32::ReleaseAllKeys();  // keys let go outside the page are never reported up
     } else if (kind == "menu") {
-        const std::string menuKind = report.get("kind", "page").asString();
-        const int x = report.get("x", 0).asInt(), y = report.get("y", 0).asInt();
-        const std::string link = report.get("link", "").asString();
-        engine->Post(TID_UI, [browser, client, frame, menuKind, x, y, link] {
-            auto menus = client ? client->GetContextMenuHandler() : nullptr;
-            if (!menus || browser->Closed()) return;
-            for (const MenuKind& k : MenuKinds()) {
-                if (menuKind != k.name) continue;
-                CefRefPtr<CefMenuModel> model = MenuOf(k);
-                CefRefPtr<CefContextMenuParams> where =
-                    new CefContextMenuParams(x, y, link, frame ? frame->GetURL().ToString() : "");
-                menus->OnBeforeContextMenu(browser, frame, where, model);
-                QX_LOG("The context menu of browser %d: its client leaves %zu of %zu commands.",
-                       browser->GetIdentifier(), model->GetCount(), k.items.size());
-            }
-        });
-    } else if (kind == "tab") {
-        OpenTab(engine, browser, frame, sessionId, params["executionContextId"].asInt(), report);
+        ServeMenu(engine, browser, frame, report);
     } else if (kind == "drag") {
-        std::string file;
-        for (const auto& name : report["files"])
-            if (name.isString() && file.empty()) file = name.asString();
-        if (file.empty() && report.get("file", false).asBool()) file = "file";
-        const std::string link = report.get("link", "").asString();
-        engine->Post(TID_UI, [browser, client, file, link] {
-            auto drags = client ? client->GetDragHandler() : nullptr;
-            if (!drags || browser->Closed()) return;
-            CefRefPtr<CefDragData> data = CefDragData::Create();
-            if (!file.empty()) data->AddFile(file, file);
-            if (!link.empty()) data->SetLinkURL(link);
-            if (drags->OnDragEnter(browser, data, DRAG_OPERATION_EVERY))
-                QX_LOG("A drag into browser %d was refused by its client.",
-                       browser->GetIdentifier());
-        });
+        ServeDrag(engine, browser, report);
     }
     return true;
 }

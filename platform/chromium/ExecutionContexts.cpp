@@ -8,9 +8,14 @@ void ExecutionContexts::OnEvent(const std::string& sessionId, const std::string&
     if (method == "Runtime.executionContextCreated") {
         const Json::Value& context = params["context"];
         const Json::Value& aux = context["auxData"];
-        if (!aux.get("isDefault", false).asBool() || !aux["frameId"].isString()) return;
-        m_contexts[{sessionId, context["id"].asInt()}] = {aux["frameId"].asString(),
-                                                          context.get("origin", "").asString()};
+        if (!aux["frameId"].isString()) return;
+        std::string world;
+        if (!aux.get("isDefault", false).asBool()) {
+            world = context.get("name", "").asString();
+            if (aux.get("type", "").asString() != "isolated" || world.empty()) return;
+        }
+        m_contexts[{sessionId, context["id"].asInt()}] = {
+            aux["frameId"].asString(), context.get("origin", "").asString(), world};
     } else if (method == "Runtime.executionContextDestroyed") {
         m_contexts.erase({sessionId, params["executionContextId"].asInt()});
     } else if (method == "Runtime.executionContextsCleared") {
@@ -21,9 +26,14 @@ void ExecutionContexts::OnEvent(const std::string& sessionId, const std::string&
 }
 
 bool ExecutionContexts::Find(const std::string& sessionId, int contextId, CallingContext& out) {
+    return FindIsolated(sessionId, contextId, std::string(), out);
+}
+
+bool ExecutionContexts::FindIsolated(const std::string& sessionId, int contextId,
+                                     const std::string& world, CallingContext& out) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_contexts.find({sessionId, contextId});
-    if (it == m_contexts.end()) return false;
+    if (it == m_contexts.end() || it->second.world != world) return false;
     out = it->second;
     return true;
 }

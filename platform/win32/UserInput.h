@@ -1,7 +1,9 @@
 #pragma once
-// The time of the user's last input, for idle checks. Nothing reads a keyboard or mouse here:
-// the station (or a test) reports input with win32::NoteUserInput; before any report the
-// last input is the tick at which the process first asked.
+// The time of the person's last input, for idle checks. Nothing reads a keyboard or mouse here:
+// the station's input layers (the X server's input in the station's windows, the trusted input
+// events of the station's own documents) or a test report it with win32::NoteUserInput. Before
+// any report there has been no input since the clock began: dwTime is 0, never the time of a
+// query (a query is no input).
 
 #include "win32/Types.h"
 
@@ -14,7 +16,8 @@ using PLASTINPUTINFO = LASTINPUTINFO*;
 BOOL GetLastInputInfo(PLASTINPUTINFO info);
 
 namespace win32 {
-// Records input now (GetTickCount()), or at `tick` when given.
+// Records input now (GetTickCount()), or at `tick` when given. Any thread. Input after a minute or
+// more without any is logged (once per idle stretch, never once per event).
 void NoteUserInput();
 void NoteUserInputAt(DWORD tick);
 }  // namespace win32

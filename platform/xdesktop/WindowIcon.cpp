@@ -16,19 +16,6 @@
 
 namespace xdesktop {
 
-namespace {
-
-std::string ClassOf(Display* display, Window window) {
-    XClassHint hint{};
-    if (!XGetClassHint(display, window, &hint)) return {};
-    std::string name = hint.res_class ? hint.res_class : "";
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return name;
-}
-
-}  // namespace
-
 Icon IconFromPng(const std::string& png) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -119,7 +106,7 @@ void ClassIcon::Watch(unsigned long window) {
 }
 
 void ClassIcon::Keep(unsigned long window) {
-    if (ClassOf(m_display, window) != m_class) return;
+    if (WindowClassOf(m_display, window) != m_class) return;
     Atom type = 0;
     int format = 0;
     unsigned long items = 0, after = 0;

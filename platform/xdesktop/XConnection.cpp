@@ -1,6 +1,7 @@
 #include "xdesktop/XConnection.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -32,6 +33,15 @@ _XDisplay* OpenDisplay(ServerLost onLost, void* data) {
     if (!display) return nullptr;
     XSetIOErrorExitHandler(display, onLost ? onLost : &NothingToDo, data);
     return display;
+}
+
+std::string WindowClassOf(Display* display, unsigned long window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return {};
+    std::string name = hint.res_class ? hint.res_class : "";
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return name;
 }
 
 }  // namespace xdesktop

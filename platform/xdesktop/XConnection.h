@@ -4,6 +4,8 @@
 // server goes away; a station must outlive both. The ignoring handlers are process-wide in
 // Xlib, so they are set once, here, before the first connection of any thread.
 
+#include <string>
+
 struct _XDisplay;
 
 namespace xdesktop {
@@ -14,5 +16,8 @@ using ServerLost = void (*)(_XDisplay* display, void* data);
 
 // A connection to $DISPLAY's server, or null when none is named or it does not answer.
 _XDisplay* OpenDisplay(ServerLost onLost = nullptr, void* data = nullptr);
+
+// The class half of a window's WM_CLASS; empty when it has none (or is gone).
+std::string WindowClassOf(_XDisplay* display, unsigned long window);
 
 }  // namespace xdesktop

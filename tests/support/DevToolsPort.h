@@ -58,41 +58,63 @@ inline Json::Value Targets(int port) {
     return ParseJson(answer->body).value_or(Json::Value(Json::arrayValue));
 }
 
+// One WebSocket to a target for several commands in a row, for what lasts only as long as the
+// session does (Input.setInterceptDrags); events that come meanwhile are passed over.
+class Session {
+public:
+    Session(int port, const std::string& targetId) : m_ws(m_io) {
+        namespace net = boost::asio;
+        try {
+            net::ip::tcp::resolver resolver(m_io);
+            net::connect(m_ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
+            // Bounded: a page that never answers fails the call instead of the test run.
+            const timeval bound{30, 0};
+            ::setsockopt(m_ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound,
+                         sizeof bound);
+            m_ws.read_message_max(64 << 20);
+            m_ws.handshake("127.0.0.1:" + std::to_string(port), "/devtools/page/" + targetId);
+            m_open = true;
+        } catch (const std::exception&) {}
+    }
+    ~Session() {
+        boost::system::error_code ignored;
+        if (m_open) m_ws.close(boost::beast::websocket::close_code::normal, ignored);
+    }
+    // The command's "result" (null on failure).
+    Json::Value Call(const std::string& method, const Json::Value& params = Json::objectValue) {
+        if (!m_open) return Json::nullValue;
+        try {
+            const int id = ++m_lastId;
+            Json::Value request;
+            request["id"] = id;
+            request["method"] = method;
+            request["params"] = params;
+            Json::StreamWriterBuilder writer;
+            writer["indentation"] = "";
+            m_ws.write(boost::asio::buffer(Json::writeString(writer, request)));
+            for (;;) {
+                boost::beast::flat_buffer buffer;
+                m_ws.read(buffer);
+                const auto reply = ParseJson(boost::beast::buffers_to_string(buffer.data()));
+                if (reply && (*reply)["id"].asInt() == id) return (*reply)["result"];
+            }
+        } catch (const std::exception&) {
+            m_open = false;
+            return Json::nullValue;
+        }
+    }
+
+private:
+    boost::asio::io_context m_io;
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> m_ws;
+    bool m_open = false;
+    int m_lastId = 0;
+};
+
 // Sends one command to the page target and returns its "result" (null on failure).
 inline Json::Value Call(int port, const std::string& targetId, const std::string& method,
                         const Json::Value& params = Json::objectValue) {
-    namespace net = boost::asio;
-    namespace websocket = boost::beast::websocket;
-    try {
-        net::io_context io;
-        net::ip::tcp::resolver resolver(io);
-        websocket::stream<net::ip::tcp::socket> ws(io);
-        net::connect(ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
-        // Bounded: a page that never answers fails the call instead of the test run.
-        const timeval bound{30, 0};
-        ::setsockopt(ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound,
-                     sizeof bound);
-        ws.read_message_max(64 << 20);
-        ws.handshake("127.0.0.1:" + std::to_string(port), "/devtools/page/" + targetId);
-        Json::Value request;
-        request["id"] = 1;
-        request["method"] = method;
-        request["params"] = params;
-        Json::StreamWriterBuilder writer;
-        writer["indentation"] = "";
-        ws.write(net::buffer(Json::writeString(writer, request)));
-        for (;;) {
-            boost::beast::flat_buffer buffer;
-            ws.read(buffer);
-            const auto reply = ParseJson(boost::beast::buffers_to_string(buffer.data()));
-            if (reply && (*reply)["id"].asInt() == 1) {
-                ws.close(websocket::close_code::normal);
-                return (*reply)["result"];
-            }
-        }
-    } catch (const std::exception&) {
-        return Json::nullValue;
-    }
+    return Session(port, targetId).Call(method, params);
 }
 
 inline std::string DecodeBase64(const std::string& text) {

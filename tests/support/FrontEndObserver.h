@@ -48,6 +48,7 @@ public:
             res.set_content(R"(<!DOCTYPE html><script>
 var names = Object.getOwnPropertyNames(window).filter(function (n) { return n.indexOf('QXH_') === 0; });
 fetch('/report/functions', {method: 'POST', body: JSON.stringify({instance: 'other', origin: location.origin, value: names})});
+fetch('/report/binding', {method: 'POST', body: JSON.stringify({instance: 'other', origin: location.origin, value: typeof window.__wardmereDocument})});
 </script>)",
                             "text/html");
         });

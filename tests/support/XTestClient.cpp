@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 namespace {
 Display* D(void* display) {
@@ -97,5 +98,34 @@ void XTestClient::Unmap(WindowId window) {
 void XTestClient::MoveResize(WindowId window, int x, int y, int width, int height) {
     XMoveResizeWindow(D(m_display), window, x, y, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
+    Sync();
+}
+
+void XTestClient::SetClass(WindowId window, const std::string& instance,
+                           const std::string& windowClass) {
+    XClassHint hint{const_cast<char*>(instance.c_str()), const_cast<char*>(windowClass.c_str())};
+    XSetClassHint(D(m_display), window, &hint);
+    Sync();
+}
+
+void XTestClient::Focus(WindowId window) {
+    XSetInputFocus(D(m_display), window, RevertToPointerRoot, CurrentTime);
+    Sync();
+}
+
+void XTestClient::PressKey(unsigned keycode) {
+    XTestFakeKeyEvent(D(m_display), keycode, True, CurrentTime);
+    XTestFakeKeyEvent(D(m_display), keycode, False, CurrentTime);
+    Sync();
+}
+
+void XTestClient::MovePointer(int x, int y) {
+    XTestFakeMotionEvent(D(m_display), -1, x, y, CurrentTime);
+    Sync();
+}
+
+void XTestClient::Click(unsigned button) {
+    XTestFakeButtonEvent(D(m_display), button, True, CurrentTime);
+    XTestFakeButtonEvent(D(m_display), button, False, CurrentTime);
     Sync();
 }

@@ -33,6 +33,13 @@ public:
     void Map(WindowId window);
     void Unmap(WindowId window);
     void MoveResize(WindowId window, int x, int y, int width, int height);
+    void SetClass(WindowId window, const std::string& instance, const std::string& windowClass);
+    void Focus(WindowId window);  // the keyboard's input focus
+    // A person's input, as the server's XTest extension plays it: a key pressed and released
+    // (an X key code), the pointer moved to root coordinates, a button clicked where it is.
+    void PressKey(unsigned keycode);
+    void MovePointer(int x, int y);
+    void Click(unsigned button);
 
 private:
     unsigned long Intern(const char* name);

@@ -1,5 +1,5 @@
-// What the page's keys, context menu, drags and links for a new tab, its renderer's memory and
-// its recorded movies do in the real program on headless Chromium. The test drives the main page over a DevTools
+// What the page's keys, context menu, drags and links for a new tab, the person's input, its
+// renderer's memory and its recorded movies do in the real program on headless Chromium. The test drives the main page over a DevTools
 // port of its own: trusted input as a person would give it, and script run in the page.
 
 #include <cstdlib>
@@ -175,6 +175,143 @@ TEST_F(PageEventsOnChromium, KeysMenusDragsAndTabsReachTheClientHandlerAndItsAns
     EXPECT_TRUE(opened) << Log();
     const std::string guide = testing_support::ReadFile(root / "opened.txt");
     EXPECT_EQ(station_process::CountOf(guide, "\n"), 1) << guide;
+    CloseWithAshcombe(*station);
+}
+
+// The document script and its binding are out of the pages' reach. Neither the station's page
+// nor a frame of another site sees the binding. 100,000 events their scripts make (F1, F5 and
+// F10, menus, drags, pointer input) change no key state, are no activity and grow the log by
+// little; a person's input still counts, and a person's F1 in the frame of another site is not
+// the station's while one in the station's page still opens the guide.
+TEST_F(PageEventsOnChromium, PagesCannotReachTheDocumentBindingAndTheirEventsCountForNothing) {
+    auto station = StartStation();
+    ASSERT_TRUE(FindMainPage()) << Log();
+    Input("Page.bringToFront", Json::objectValue);
+    EXPECT_EQ(Eval("typeof __wardmereDocument + ' ' + typeof window.__wardmereDocument").asString(),
+              "undefined undefined");
+    const auto frame = observer.WaitFor(
+        [](const FrontEndReport& r) { return r.kind == "binding" && r.instance == "other"; });
+    ASSERT_TRUE(frame) << observer.Text();
+    EXPECT_EQ(frame->value.asString(), "undefined");
+
+    const fs::path logFile = root / "logs" / "Wardmere.log";
+    const auto logBefore = fs::file_size(logFile);
+    // Then a page function's answer: a report any of the events could have made would have
+    // reached the station before the call (one session's binding calls come in order).
+    const Json::Value answered = Eval(R"((function () {
+      for (var i = 0; i < 20000; i++) {
+        var code = [112, 116, 121][i % 3];
+        window.dispatchEvent(new KeyboardEvent('keydown', {keyCode: code, bubbles: true}));
+        window.dispatchEvent(new KeyboardEvent('keyup', {keyCode: code, bubbles: true}));
+        document.body.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true}));
+        document.body.dispatchEvent(new PointerEvent('pointermove', {bubbles: true}));
+        document.body.dispatchEvent(new DragEvent('dragenter', {bubbles: true,
+                                                                 dataTransfer: new DataTransfer()}));
+      }
+      return QXH_getActiveMonitorWidth() != null;
+    })())");
+    ASSERT_TRUE(answered.asBool()) << Log();
+    const std::string quiet = Log();
+    for (const char* line : {"was swallowed", "context menu of browser", "A drag into browser",
+                             "The person's first input"})
+        EXPECT_EQ(station_process::CountOf(quiet, line), 0) << line;
+    EXPECT_LT(fs::file_size(logFile) - logBefore, 16u * 1024) << quiet;
+    EXPECT_FALSE(fs::exists(root / "opened.txt"));
+
+    // A person's input: the station's idle time starts again.
+    Json::Value move;
+    move["type"] = "mouseMoved";
+    move["x"] = 7;
+    move["y"] = 9;
+    Input("Input.dispatchMouseEvent", move);
+    EXPECT_TRUE(LogHas("The person's first input since the station started.")) << Log();
+
+    // A person's F1 in the frame of another site reaches the station and is refused there.
+    Eval("var f = document.getElementById('other'); f.style.display = 'block'; f.focus(); true");
+    Key("rawKeyDown", 112, "F1");
+    EXPECT_TRUE(LogHas("is not the station's")) << Log();
+    Key("keyUp", 112, "F1");
+    // Back in the station's page, as a person goes back: a click into it.
+    Eval("document.getElementById('other').style.display = 'none'; true");
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        Json::Value click;
+        click["type"] = type;
+        click["x"] = 7;
+        click["y"] = 9;
+        click["button"] = "left";
+        click["clickCount"] = 1;
+        Input("Input.dispatchMouseEvent", click);
+    }
+    Key("rawKeyDown", 112, "F1");  // held until the station's keyboard poll has seen it
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] {
+            return testing_support::ReadFile(root / "opened.txt").find('\n') != std::string::npos;
+        },
+        20s, testing_support::Sleep, 20ms))
+        << Log();
+    Key("keyUp", 112, "F1");
+    EXPECT_EQ(station_process::CountOf(testing_support::ReadFile(root / "opened.txt"), "\n"), 1);
+    CloseWithAshcombe(*station);
+}
+
+// A drag that starts in the page (here the page's own text, dragged as a person would, with
+// the drag held for the test by Chromium) reaches the page's own listeners and is dropped
+// there; a file dragged in from outside afterwards is still refused.
+TEST_F(PageEventsOnChromium, ADragFromThePageGoesThroughAndOneFromOutsideStaysRefused) {
+    auto station = StartStation();
+    ASSERT_TRUE(FindMainPage()) << Log();
+    Input("Page.bringToFront", Json::objectValue);
+    Eval(R"(document.body.insertAdjacentHTML('beforeend', "<div id=wmDrag draggable=true " +
+           "style='position:fixed;left:0;top:300px;width:120px;height:40px;" +
+           "z-index:2147483647;background:#ccc'>drag me</div>");
+         window.wmDropped = '';
+         window.addEventListener('dragover', function (e) { e.preventDefault(); });
+         window.addEventListener('drop', function (e) {
+           e.preventDefault();
+           wmDropped = e.dataTransfer.getData('text/plain') || 'nothing';
+         });
+         document.getElementById('wmDrag').addEventListener('dragstart', function (e) {
+           e.dataTransfer.setData('text/plain', 'from the page');
+         }); true)");
+    StartWatching();
+    devtools_port::Session session(port, page);
+    Json::Value intercept;
+    intercept["enabled"] = true;
+    ASSERT_FALSE(session.Call("Input.setInterceptDrags", intercept).isNull());
+    const auto mouse = [&](const char* type, int x, int y) {
+        Json::Value event;
+        event["type"] = type;
+        event["x"] = x;
+        event["y"] = y;
+        event["button"] = "left";
+        event["buttons"] = std::string(type) == "mouseReleased" ? 0 : 1;
+        event["clickCount"] = 1;
+        session.Call("Input.dispatchMouseEvent", event);
+    };
+    mouse("mousePressed", 20, 320);
+    for (int step = 1; step <= 5; ++step) mouse("mouseMoved", 20 + step * 10, 320 + step * 10);
+    for (const char* type : {"dragEnter", "dragOver", "drop"}) {
+        Json::Value drag;
+        drag["type"] = type;
+        drag["x"] = 80;
+        drag["y"] = 380;
+        drag["data"]["items"][0]["mimeType"] = "text/plain";
+        drag["data"]["items"][0]["data"] = "from the page";
+        drag["data"]["dragOperationsMask"] = 1;
+        session.Call("Input.dispatchDragEvent", drag);
+    }
+    mouse("mouseReleased", 80, 380);
+    EXPECT_EQ(Eval("wmDropped").asString(), "from the page") << Seen() << "\n" << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), "A drag into browser"), 0);
+
+    StartWatching();
+    const fs::path dropped = root / "dropped.txt";
+    std::ofstream(dropped) << "a file from the desktop";
+    for (const Json::Value& drag : testing_support::FileDragEvents(dropped))
+        Input("Input.dispatchDragEvent", drag);
+    EXPECT_TRUE(LogHas("A drag into browser")) << Log();
+    EXPECT_EQ(Seen(), "");
+    EXPECT_EQ(Eval("location.origin").asString(), AppOrigin());
     CloseWithAshcombe(*station);
 }
 

@@ -1,7 +1,7 @@
 // The real program on Chromium with windows, on a private X server: what a person's desktop
 // sees of the station (every window an app window of the product's class, titled by its page,
-// with the product's icon), what its close buttons do and that what the station hides leaves the
-// desktop.
+// with the product's icon), what its close buttons do, that a person's input in them counts, and
+// that what the station hides leaves the desktop.
 
 #include <sys/wait.h>
 
@@ -13,6 +13,7 @@
 #include "tests/apps/Wardmere/SessionOnChromium.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/support/XTestClient.h"
 #include "tests/support/XWindows.h"
 #include "xdesktop/WindowIcon.h"
 
@@ -145,6 +146,15 @@ TEST_F(WindowsOnChromium, AppWindowsOfTheProductAndWhatTheirCloseButtonsDo) {
     EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const x_windows::TopLevel& w) {
         return !w.shown && w.title == "Wardmere (sample front end)";
     })) << Describe(all);
+    // A person's input in the window is the station's activity (nothing before was a person's:
+    // the test clicked through the pages by script).
+    EXPECT_EQ(station_process::CountOf(Log(), "The person's first input"), 0);
+    XTestClient person(display.Name());
+    ASSERT_TRUE(person.Open());
+    person.MovePointer(300, 200);
+    person.PressKey(38);
+    EXPECT_TRUE(station_process::WaitForLog(root, "The person's first input since the station"))
+        << Log();
     const auto windows = Shown();
     desktop.RequestClose(std::find_if(windows.begin(), windows.end(), isMain)->id);
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();

@@ -4,7 +4,10 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "Anvelle/LogCapture.h"
 #include "Cindral/LoggerWin32.h"
@@ -77,5 +80,99 @@ TEST(LoggerWin32, OutsideTextWithLineBreaksStaysOneLine) {
     }
     EXPECT_EQ(lines, 1u);
     EXPECT_EQ(forged, 0u);
+}
+}  // namespace
+
+namespace {
+// Every kept line of a writer, by its number: the kept ones must be its last lines (all of them
+// when `all`), none missing in between (a line lost or split at a turn of the file shows as a
+// gap). A writer that finished early may have no line left when old files were dropped.
+void ExpectTheNewestLinesOfEachWriterWhole(const std::vector<std::filesystem::path>& files,
+                                           int writers, int linesEach, bool all) {
+    std::vector<std::set<int>> kept(writers);
+    const std::regex whole(R"(^\d{4}-\d\d-\d\d [\d:.]+ \[\d+\] \S+\(\d+\) \S+: w(\d+) n(\d+) x+$)");
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        std::string line;
+        std::smatch m;
+        while (std::getline(in, line)) {
+            ASSERT_TRUE(std::regex_match(line, m, whole)) << file << ": " << line;
+            ASSERT_TRUE(kept[std::stoi(m[1])].insert(std::stoi(m[2])).second) << line;
+        }
+    }
+    for (int w = 0; w < writers; ++w) {
+        if (kept[w].empty() && !all) continue;
+        ASSERT_FALSE(kept[w].empty()) << "writer " << w;
+        if (all) {
+            EXPECT_EQ(*kept[w].begin(), 0) << "writer " << w;
+        }
+        EXPECT_EQ(*kept[w].rbegin(), linesEach - 1) << "writer " << w;
+        EXPECT_EQ(static_cast<int>(kept[w].size()), linesEach - *kept[w].begin())
+            << "writer " << w << " lost lines between " << *kept[w].begin() << " and the end";
+    }
+}
+
+// Four threads log 2,000 lines each (about 1.4 MB) into a log turned every 256 KiB: each file
+// holds about the bound, and with room for every old file no line of any thread is lost at a
+// turn or split. The oldest file goes at the first turn.
+TEST(LoggerWin32, TheLogFileTurnsAtItsBoundWithoutLosingLines) {
+    TempProductRoot root;
+    const LogFileBound bound{256 * 1024, 16};
+    constexpr int kThreads = 4, kLines = 2000;
+    std::filesystem::path path;
+    {
+        LoggerWin32 logger("Wardmere", bound);
+        path = logger.GetLogFilePath();
+        std::ofstream(path.string() + ".16") << "the oldest file, which goes at the first turn\n";
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([t] {
+                for (int n = 0; n < kLines; ++n) QX_LOG("w%d n%d xxxxxxxxxxxxxxxx", t, n);
+            });
+        for (auto& thread : threads) thread.join();
+    }
+    std::vector<std::filesystem::path> files = {path};
+    for (int n = 1; std::filesystem::exists(path.string() + "." + std::to_string(n)); ++n)
+        files.push_back(path.string() + "." + std::to_string(n));
+    EXPECT_GE(files.size(), 5u);
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".16"));
+    for (const auto& file : files) {
+        EXPECT_LT(std::filesystem::file_size(file), bound.bytes + 200) << file;
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+    }
+    ExpectTheNewestLinesOfEachWriterWhole(files, kThreads, kLines, true);
+}
+
+// A second process of the program (a second start) has the same file open: both write past the
+// bound, each full file is turned once (not twice, which would drop an old file early), and
+// no line of either is lost.
+TEST(LoggerWin32, TwoWritersOfOneFileTurnItOnce) {
+    TempProductRoot root;
+    const LogFileBound bound{16 * 1024, 8};
+    constexpr int kLines = 1500;
+    std::filesystem::path path;
+    {
+        LoggerWin32 first("Wardmere", bound);
+        LoggerWin32 second("Wardmere", bound);  // not the process logger: written to directly
+        path = first.GetLogFilePath();
+        std::thread other([&] {
+            for (int n = 0; n < kLines; ++n)
+                second.LogFormat("Other.cpp", 1, "Other", "w1 n%d xxxxxxxxxxxxxxxx", n);
+        });
+        for (int n = 0; n < kLines; ++n) QX_LOG("w0 n%d xxxxxxxxxxxxxxxx", n);
+        other.join();
+    }
+    // 3,000 lines of about 100 bytes fill more files than are kept: all eight old ones are
+    // there, and each is a full file (a file turned twice would leave an empty one behind).
+    std::vector<std::filesystem::path> files = {path};
+    for (int n = 1; n <= bound.oldFiles; ++n) {
+        const std::filesystem::path old = path.string() + "." + std::to_string(n);
+        ASSERT_TRUE(std::filesystem::exists(old)) << old;
+        EXPECT_GE(std::filesystem::file_size(old), bound.bytes) << old;
+        files.push_back(old);
+    }
+    ExpectTheNewestLinesOfEachWriterWhole(files, 2, kLines, false);
 }
 }  // namespace

@@ -415,6 +415,7 @@ TEST_F(BrowserCallbacksTest, EveryCallbackOfTheTableIsDeliveredOnChromium) {
     const fs::path dropped = m_downloads / "dropped.txt";
     std::ofstream(dropped) << "a file from the desktop";
     const std::string refused = "http://127.0.0.1:" + std::to_string(m_closedPort) + "/idp";
+    const std::string inputPage = "https://app.test/simple.html?input";
     const std::vector<Row> kRows = {
         {"OnBeforeBrowse", "/page", [&] { Load(m_pages.Url("/page")); }},
         {"OnLoadEnd", "200 " + m_pages.Url("/page"), [] {}},
@@ -443,10 +444,11 @@ TEST_F(BrowserCallbacksTest, EveryCallbackOfTheTableIsDeliveredOnChromium) {
              Click(20, 20, 2);
          },
          [&] { EXPECT_EQ(Heard("OnBeforePopup").find("tab-refused"), std::string::npos); }},
+        // Keys, menus and drags count from a document the engine serves (a station's own).
         {"OnKeyEvent", "121 down",
          [&] {
-             Load(m_pages.Url("/page?input"));
-             ASSERT_TRUE(WaitFor("OnLoadEnd", "/page?input"));
+             Load(inputPage);
+             ASSERT_TRUE(WaitFor("OnLoadEnd", inputPage));
              Input("Page.bringToFront", Json::objectValue);
              Seen();
              Press(121, "F10");
@@ -485,7 +487,7 @@ TEST_F(BrowserCallbacksTest, EveryCallbackOfTheTableIsDeliveredOnChromium) {
          },
          [&] {
              EXPECT_EQ(Seen(), "");  // refused: the page saw nothing of it
-             EXPECT_EQ(m_browser->GetMainFrame()->GetURL().ToString(), m_pages.Url("/page?input"));
+             EXPECT_EQ(m_browser->GetMainFrame()->GetURL().ToString(), inputPage);
          }},
         {"OnRenderProcessTerminated", std::to_string(TS_PROCESS_CRASHED),
          [&] { m_harness.Engine()->Pipe().Send("Page.crash", Json::Value(), MainSession()); }},

@@ -1,7 +1,11 @@
 // How a session or a connection ends through the station: the automatic reconnection and its
-// cancel, and the update offered after a connection that failed.
+// cancel, the update offered after a connection that failed, and the automatic sign-out after
+// a session.
 
 #include "tests/apps/Wardmere/Shell/StationSessionFixture.h"
+
+#include "Anvelle/LogCapture.h"
+#include "win32/UserInput.h"
 
 using cef_engine::TestSurface;
 using namespace std::chrono_literals;
@@ -96,6 +100,46 @@ TEST_F(StationSessionTest, UpdatePromptAfterAFailedConnectionOnlyWhenAnUpdateWai
         EXPECT_EQ(shown(), updateWaits) << updateWaits;
     }
     if (shown()) prompt.Dialog()->DestroyWindow();  // the close need not wait for it
+}
+
+// A robot session holds the automatic sign-out off, however long it runs and whatever input the
+// station sees meanwhile (the person may be working through the robot); after it the user has
+// the full minutes again: 20 minutes of a session without input at the station do not shorten
+// the count that starts at its end.
+TEST_F(StationSessionTest, ARobotSessionDoesNotShortenTheAutomaticSignOut) {
+    LogCapture log;
+    // Far from the other cases' clocks in this process: their input is long past on this one.
+    auto clock = std::make_shared<win32::ManualClock>(2'000'000'000);
+    win32::ScopedClock scoped(clock);
+    const auto signOuts = [&] {
+        return log.Count("Logout timer elapsed and security enabled, signing the user out.");
+    };
+    theApp.SetAutoLogoutMinutes(15);  // the sign-in's
+    win32::NoteUserInput();
+    clock->Advance(5 * 60000);
+    win32::PumpPendingMessages();
+    ASSERT_NO_FATAL_FAILURE(StartSession(""));
+    // The robot's media keep the session up while the clock runs (the heartbeat's check).
+    for (int step = 0; step < 20 * 60 / 5; ++step) {
+        theApp.GetFarrowby().SimulatePacketReceived();
+        clock->Advance(5000);
+        win32::PumpPendingMessages();
+    }
+    ASSERT_TRUE(Gallwent::Inst().IsConnected()) << "the session ran all along";
+    EXPECT_EQ(log.Count("New session in progress, stopping logout timer."), 1u);
+    EXPECT_EQ(signOuts(), 0u);
+    EndSession();
+    ASSERT_TRUE(ScriptRuns("onDisconnected("));
+    ASSERT_TRUE(TestSurface::PumpUntil(
+        [&] { return log.Contains("Session finished, starting the logout timer."); }, 5s));
+    int minutes = 0;
+    while (signOuts() == 0 && minutes < 60) {
+        clock->Advance(60000);
+        win32::PumpPendingMessages();
+        ++minutes;
+    }
+    EXPECT_EQ(minutes, 15);
+    EXPECT_EQ(signOuts(), 1u);
 }
 
 }  // namespace

@@ -30,6 +30,41 @@ TEST_F(StationTest, LogoutTimerSignsOutOnceAfterTheIdleMinutes) {
     EXPECT_EQ(log.Count("Logout timer elapsed"), 1u);  // once
 }
 
+// The automatic sign-out follows the person's input, minute by minute: without any it signs out
+// once, 15 minutes after the sign-in (never later because nobody had asked for the input yet);
+// input every minute keeps a later sign-in signed in for 40 minutes, and the sign-out then
+// comes 15 minutes after the last input.
+TEST_F(StationTest, TheAutomaticSignOutWaitsWhileThePersonWorks) {
+    Start();
+    LogCapture log;
+    // Far from the other cases' clocks in this process: their input is long past on this one.
+    auto clock = std::make_shared<win32::ManualClock>(1'000'000'000);
+    win32::ScopedClock scoped(clock);
+    const auto signOuts = [&] {
+        return log.Count("Logout timer elapsed and security enabled, signing the user out.");
+    };
+    // Minutes go by, with or without input in each; the minutes until a sign-out (0: none).
+    const auto minutesUntilSignOut = [&](int minutes, bool input) {
+        const size_t before = signOuts();
+        for (int minute = 1; minute <= minutes; ++minute) {
+            clock->Advance(60000);
+            if (input) win32::NoteUserInput();
+            win32::PumpPendingMessages();
+            if (signOuts() != before) return minute;
+        }
+        return 0;
+    };
+
+    theApp.SetAutoLogoutMinutes(15);  // the sign-in's
+    EXPECT_EQ(minutesUntilSignOut(60, false), 15);
+    EXPECT_EQ(minutesUntilSignOut(60, false), 0) << "once";
+
+    theApp.SetAutoLogoutMinutes(15);  // a later sign-in
+    EXPECT_EQ(minutesUntilSignOut(40, true), 0);
+    EXPECT_EQ(minutesUntilSignOut(60, false), 15);
+    EXPECT_EQ(signOuts(), 2u);
+}
+
 // A web video call has no keyboard or mouse input: its heartbeat, every 30 s, keeps the
 // automatic sign-out away; once the call ends the idle minutes count again and sign out once.
 TEST_F(StationTest, AWebVideoCallsHeartbeatKeepsTheAutomaticSignOutAway) {
