@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -230,7 +231,23 @@ TEST_F(UriHandoverTest, RegisterHandOverReRegisterRemoveAndCloseAll) {
 TEST_F(UriHandoverTest, AshcombeReportsAProgramThatRefusesToClose) {
     const pid_t host = StartHost("refuse-close");
     ASSERT_GT(host, 0);
-    EXPECT_EQ(Wait(Spawn({ASHCOMBE_EXE})), 255);  // -1
+    // Started from a terminal: the box shows there too, as the station's boxes do.
+    int terminal = -1;
+    const pid_t ashcombe = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (ashcombe == 0) {
+        ::execl(ASHCOMBE_EXE, ASHCOMBE_EXE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(ashcombe, 0);
+    std::string shown;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(terminal, chunk, sizeof chunk)) > 0;) shown.append(chunk, n);
+    ::close(terminal);
+    EXPECT_EQ(Wait(ashcombe), 255);  // -1
+    EXPECT_NE(shown.find("[Close Failed] Failed to close: Wardmere (process " +
+                         std::to_string(host) + ")."),
+              std::string::npos)
+        << shown;
     const std::string log = testing_support::ReadFile(Log("Ashcombe"));
     EXPECT_NE(
         log.find("MessageBox caption=\"Close Failed\" text=\"Failed to close: Wardmere (process " +
@@ -494,4 +511,8 @@ TEST_F(UriHandoverTest, ProductRootsOfEveryKindReachTheirOwnStationFromTheDeskto
         Forget(host);
         EXPECT_FALSE(std::filesystem::exists(canary));
     }
+    // Nothing of ours is left beside the desktop entry and the user's list.
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home, ec))
+        EXPECT_NE(e.path().extension(), ".lock") << e.path();
 }
