@@ -69,7 +69,8 @@ wait_for_run() {
 
 for signal in "INT group" "TERM run.sh"; do
   read -r name target <<<"$signal"
-  start_run
+  # The station's options pass through, an abbreviation, an unknown option and a word among them.
+  start_run -user clinician -off ROBOT-WARD-3 --unknown=1 stray
   wait_for_output "The station is up" || fail "SIG$name: the station did not come up: $(cat "$work/err")"
   if [ "$name" = INT ]; then
     # A second start meanwhile hands over to it.
