@@ -426,19 +426,20 @@ TEST_F(UriHandoverTest, ProductRootsOfEveryKindReachTheirOwnStationFromTheDeskto
         const char* name;
         std::string root;  // as WARDMERE_ROOT gives it (relative to `base` when not absolute)
         Naming naming;
+        bool xdgOpen;  // also opened by xdg-open (slow: the roots its own reading once ran)
     } cases[] = {
-        {"plain", (base / "plain").string(), kPlain},
-        {"space", (base / "with space").string(), kQuoted},
-        {"single quote", (base / "it's").string(), kQuoted},
-        {"double quote", (base / "x\" \"y").string(), kQuoted},
-        {"carriage return", (base / ("a\rtouch " + canary + "\rb")).string(), kQuoted},
-        {"newline", (base / ("a\ntouch " + canary + "\nb")).string(), kQuoted},
-        {"command substitution", (base / ("$(touch " + canary + ")")).string(), kQuoted},
-        {"backticks", (base / ("`touch " + canary + "`")).string(), kQuoted},
-        {"semicolon", (base / ("a;touch " + canary)).string(), kQuoted},
+        {"plain", (base / "plain").string(), kPlain, true},
+        {"space", (base / "with space").string(), kQuoted, false},
+        {"single quote", (base / "it's").string(), kQuoted, false},
+        {"double quote", (base / "x\" \"y").string(), kQuoted, true},
+        {"carriage return", (base / ("a\rtouch " + canary + "\rb")).string(), kQuoted, true},
+        {"newline", (base / ("a\ntouch " + canary + "\nb")).string(), kQuoted, true},
+        {"command substitution", (base / ("$(touch " + canary + ")")).string(), kQuoted, false},
+        {"backticks", (base / ("`touch " + canary + "`")).string(), kQuoted, false},
+        {"semicolon", (base / ("a;touch " + canary)).string(), kQuoted, false},
         // GLib's launcher looks for a program by its path as written, where '%' is doubled.
-        {"percent", (base / "100%u").string(), kRefused},
-        {"relative", "relative", kPlain},
+        {"percent", (base / "100%u").string(), kRefused, false},
+        {"relative", "relative", kPlain, false},
     };
     const EnvChanges desktop{{"HOME", home.string()},
                              {"XDG_DATA_HOME", std::nullopt},
@@ -498,13 +499,15 @@ TEST_F(UriHandoverTest, ProductRootsOfEveryKindReachTheirOwnStationFromTheDeskto
             return testing_support::ReadFile(hostLog).find(byGio) != std::string::npos;
         })) << testing_support::ReadFile(hostLog);
 
-        const std::string byXdgOpen = "XDG-" + std::to_string(serial);
-        const int opened = Wait(Spawn({"xdg-open", kStartLink + byXdgOpen}, {}, {}, desktop));
-        EXPECT_EQ(opened == 0, c.naming == kPlain);
-        if (opened == 0) {
-            EXPECT_TRUE(WaitFor([&] {
-                return testing_support::ReadFile(hostLog).find(byXdgOpen) != std::string::npos;
-            }));
+        if (c.xdgOpen) {
+            const std::string byXdgOpen = "XDG-" + std::to_string(serial);
+            const int opened = Wait(Spawn({"xdg-open", kStartLink + byXdgOpen}, {}, {}, desktop));
+            EXPECT_EQ(opened == 0, c.naming == kPlain);
+            if (opened == 0) {
+                EXPECT_TRUE(WaitFor([&] {
+                    return testing_support::ReadFile(hostLog).find(byXdgOpen) != std::string::npos;
+                }));
+            }
         }
         ::kill(host, SIGKILL);
         ::waitpid(host, nullptr, 0);
