@@ -3,8 +3,10 @@
 # of the same product root already runs, hands over to it (it comes to the front) and exits 0.
 # Without a configured product root (no config/NetworkEnvironment.json under $WARDMERE_ROOT,
 # else ~/.local/share/wardmere) the station runs against the local sample environment.
-# Exit codes: the station's own; 0 after a hand-over; 2 when run.sh itself cannot go on (why on
-# standard error).
+# Ctrl+C (SIGINT), SIGTERM and a closed terminal (SIGHUP) close the station as Ashcombe does,
+# then the sample environment ends with it.
+# Exit codes: the station's own (2 when it cannot start, why on standard error); 0 after a
+# hand-over; 2 when run.sh itself cannot go on (why on standard error).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,8 +19,9 @@ trap 'fail "this step failed (line $LINENO): $BASH_COMMAND"' ERR
 
 case "${1:-}" in
   -h | --help)
-    echo "Usage: ./run.sh [station options: build/apps/Wardmere/Wardmere --help]"
-    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
+    echo "Usage: ./run.sh [-user NAME] [-officialname ROBOT | -endpointnumber N]"
+    echo "                [-plurisence host|guest] [-useragentinfo TEXT]   (the station's options)"
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
     exit 0
     ;;
 esac
@@ -101,12 +104,19 @@ logged() {
 # A second start hands over before anything else starts: the running station holds the
 # station's single-instance lock, and the program started again brings it to the front and
 # ends. The sample environment is never started twice (its registrar serves the first station).
+# The probe never takes the lock itself (a station starting at that instant would find it taken
+# and end as if another ran): it looks for the lock in the kernel's list of file locks, where a
+# holder's lock names the file's device (major:minor, hexadecimal) and inode.
 instance_lock="$root/run/mutex-Quellin_Wardmere_Mutex.lock"
 station_running() {
-  [ -f "$instance_lock" ] || return 1
-  local held=0
-  flock -n -E 75 "$instance_lock" true 2>/dev/null || held=$?
-  [ "$held" = 75 ]
+  [ -f "$instance_lock" ] && [ ! -L "$instance_lock" ] || return 1
+  local dev inode
+  read -r dev inode < <(stat -c '%d %i' -- "$instance_lock" 2>/dev/null) || return 1
+  local id
+  id=$(printf '%02x:%02x:%s' $(( ((dev >> 8) & 0xfff) | ((dev >> 32) & ~0xfff) )) \
+    $(( (dev & 0xff) | ((dev >> 12) & ~0xff) )) "$inode")
+  awk -v id="$id" '$2 == "FLOCK" && $6 == id { held = 1 } END { exit !held }' /proc/locks \
+    2>/dev/null
 }
 if station_running; then
   echo "A station already runs under $root: it comes to the front."
@@ -121,7 +131,10 @@ fi
 
 sample_pid=
 finish() {
-  if [ -n "$sample_pid" ]; then kill "$sample_pid" 2>/dev/null || true; fi
+  if [ -n "$sample_pid" ]; then
+    kill "$sample_pid" 2>/dev/null || true
+    wait "$sample_pid" 2>/dev/null || true
+  fi
 }
 trap finish EXIT
 if [ "$sample" = 1 ]; then
@@ -152,10 +165,41 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 trap - ERR
+# A process that has ended, even one not yet reaped, is not running.
+running() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+}
+# Started in the background, the station ignores the terminal's Ctrl+C (and Chromium runs in a
+# process group of its own): run.sh closes it as a person would, through Ashcombe. A station that
+# does not close within that (one still starting has no window to ask yet) is ended, with the
+# process groups of its children (Chromium's).
+interrupted=0
+close_station() {
+  interrupted=1
+  running "$station_pid" || return 0
+  echo "run.sh: $1: closing the station." >&2
+  WARDMERE_ROOT=$root "$root/programs/Ashcombe" >/dev/null 2>&1 || true
+  local waited=0
+  while running "$station_pid" && [ "$waited" -lt 50 ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  running "$station_pid" || return 0
+  echo "run.sh: the station did not close; ending it." >&2
+  local children
+  children=$(ps -o pid= --ppid "$station_pid" 2>/dev/null || true)
+  kill -TERM "$station_pid" 2>/dev/null || true
+  for child in $children; do kill -TERM -- "-$child" 2>/dev/null || true; done
+}
 "$station" "$@" &
 station_pid=$!
+trap 'close_station SIGINT' INT
+trap 'close_station SIGTERM' TERM
+trap 'close_station SIGHUP' HUP
 # Up once its main window has loaded its first page (or it ended).
-while kill -0 "$station_pid" 2>/dev/null; do
+while running "$station_pid" && [ "$interrupted" = 0 ]; do
   if logged "Main browser's first page loaded"; then
     echo "The station is up (process $station_pid). Log: $log"
     close="WARDMERE_ROOT=$root $root/programs/Ashcombe"
@@ -169,7 +213,12 @@ while kill -0 "$station_pid" 2>/dev/null; do
   sleep 0.2
 done
 set +e
-wait "$station_pid"
-code=$?
+# A signal ends a wait early: wait again until the station itself has ended.
+while :; do
+  interrupted=0
+  wait "$station_pid"
+  code=$?
+  [ "$interrupted" = 1 ] || break
+done
 echo "The station ended (exit code $code)."
 exit "$code"

@@ -37,19 +37,24 @@ bool IsLinkOfScheme(const std::string& link, const std::string& scheme) {
 
 std::string CommandLineFromArguments(const std::vector<std::string>& arguments) {
     std::string line;
-    for (const auto& argument : arguments) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string argument = arguments[i];
+        if (i == 0) std::erase(argument, '"');
         if (!line.empty()) line += ' ';
         line += '"' + argument + '"';
     }
     return line;
 }
 
+std::optional<std::filesystem::path> RootOfProgramsFolder(const std::filesystem::path& program) {
+    if (!program.is_absolute() || program.parent_path().filename() != "programs")
+        return std::nullopt;
+    return program.parent_path().parent_path();
+}
+
 int WinMain(const std::string& commandLine) {
     const auto link = LinkFromCommandLine(commandLine);
-    if (!link) {
-        QX_LOG("%s", "ERROR: Started without a link: nothing to hand over.");
-        return kFenlowUsageError;
-    }
+    if (!link) return 0;  // started without a link: nothing to hand over
     // Any web page can open a link of the scheme; only links of our own scheme go to the
     // station, never some other text the shell was made to pass.
     const std::string scheme = QxPaths::PathStr(QXHPath::QXHPATH_URI_SCHEME, false).string();

@@ -2,6 +2,7 @@
 // What the URI-protocol proxy does with its command line: the registered command is the
 // quoted program path, a space and the quoted link.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,13 +18,18 @@ std::optional<std::string> LinkFromCommandLine(const std::string& commandLine);
 bool IsLinkOfScheme(const std::string& link, const std::string& scheme);
 
 // The command line as the shell gives the registered command: every argument in double quotes,
-// separated by single spaces (a double quote inside an argument ends its piece).
+// separated by single spaces (a double quote inside an argument ends its piece). The program's
+// own path (the first argument) goes without its double quotes: a path of the shell never holds
+// one, and one there would shift the link to another piece.
 std::string CommandLineFromArguments(const std::vector<std::string>& arguments);
 
+// The product root of a proxy installed as <root>/programs/<file>; nothing elsewhere (a build
+// folder).
+std::optional<std::filesystem::path> RootOfProgramsFolder(const std::filesystem::path& program);
+
 constexpr int kFenlowNotHandedOver = 1;  // a refused link, or no station took it
-constexpr int kFenlowUsageError = 2;     // no link on the command line
 
 // The whole proxy (its entry function): takes the link from the command line and, when it is of
-// the product's scheme, hands it to the station. 0 when the station took it; a failure or a
-// refused link is logged and gives kFenlowNotHandedOver, a missing link kFenlowUsageError.
+// the product's scheme, hands it to the station. 0 when the station took it or there was no
+// link to hand over; a failure or a refused link is logged and gives kFenlowNotHandedOver.
 int WinMain(const std::string& commandLine);

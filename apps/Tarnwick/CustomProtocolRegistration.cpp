@@ -3,11 +3,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iomanip>
 
 #include "Brisolt/QxApps.h"
 #include "Brisolt/QxPaths.h"
 #include "win32/Registry.h"
+#include "win32/RegistryUrlHandlers.h"
 
 namespace {
 
@@ -92,6 +94,12 @@ bool RegisterCustomProtocolHandler(const std::string& scheme, const std::string&
             "Failed to register the application's custom protocol handler: the handler path is too long.";
         return false;
     }
+    // The desktop starts the handler through its desktop entry: a path that no entry can name
+    // safely (a line break in the product root, say) is refused before anything is written.
+    if (std::string why; !win32::DesktopExecForHandler({description, command, handlerPath}, &why)) {
+        errorText = "Failed to register the application's custom protocol handler: " + why + ".";
+        return false;
+    }
     bool ok = true;
 
     HKEY schemeKey = CreateKey(HKEY_CLASSES_ROOT, scheme);
@@ -151,8 +159,13 @@ int RunTarnwick(const std::vector<std::string>& arguments, std::ostream& out) {
     const std::string friendlyName = partner ? "Cavrel ZEPA" : "Morvessa Vuradi VIXA";
     const auto proxyFile = QxPaths::PathStr(
         partner ? QXHPath::QXHPATH_PARTNER_PROXY_FILE : QXHPath::QXHPATH_PROXY_FILE, false);
+    // Absolute, whatever the product root: the desktop starts the handler from a folder of its
+    // own.
+    std::error_code ec;
+    const auto programs = QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false);
+    const auto absolutePrograms = std::filesystem::absolute(programs, ec);
     const std::string handlerPath =
-        (QxPaths::PathStr(QXHPath::QXHPATH_PROGRAMS, false) / proxyFile).string();
+        ((ec ? programs : absolutePrograms).lexically_normal() / proxyFile).string();
     const std::string scheme = QxPaths::PathStr(QXHPath::QXHPATH_URI_SCHEME, false).string();
 
     out << "Application Path: " << std::quoted(handlerPath) << std::endl;

@@ -55,6 +55,10 @@ bool Mutex::Give(long /*count*/) {
     return true;
 }
 
+std::string Mutex::Problem() const {
+    return m_named ? m_named->Problem() : std::string();
+}
+
 bool Mutex::IsPlatformHandleValid() const {
     return !m_named || m_named->IsValid();
 }

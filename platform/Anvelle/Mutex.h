@@ -33,6 +33,8 @@ public:
     bool IsPlatformHandleValid() const override;
 
     const std::string& GetName() const { return m_name; }
+    // Why a named mutex cannot be used (its lock file), empty when it can.
+    std::string Problem() const;
 
 private:
     const std::string m_name;

@@ -134,7 +134,11 @@ bool QxApps::Terminate(int app, DWORD timeoutMs, bool, bool) {
 bool QxApps::Shutdown(std::string& errorText, bool wait) {
     errorText.clear();
     std::string notAsked;
-    const auto programs = brisolt::ListRunningPrograms();
+    // Another close-all is not a program to close: each would wait for the other to end.
+    auto programs = brisolt::ListRunningPrograms();
+    std::erase_if(programs, [](const brisolt::RunningProgram& program) {
+        return program.app == APP_ASHCOMBE;
+    });
     for (const auto& program : programs) {
         const Info info = GetInfo(program.app);
         HWND mainWindow = brisolt::MainWindowOfProcess(program.pid, info.windowClass);

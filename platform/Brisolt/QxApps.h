@@ -42,7 +42,8 @@ public:
     // waits up to timeoutMs, then kills what is left. True when none is left running.
     static bool Terminate(int app, DWORD timeoutMs, bool flag1, bool flag2);
 
-    // Closes every running program of the product except this process: each program that
+    // Closes every running program of the product except this process and other close-alls
+    // (APP_ASHCOMBE, which would wait for this one as it waits for them): each program that
     // registered itself (RegisterRunningProgram) gets a WM_CLOSE to its main window through the
     // cross-process message path. With wait set, waits up to 10 s in all for them to end and
     // names the ones still running in errorText ("Failed to close: Wardmere (process 123).").

@@ -76,16 +76,6 @@ std::string EntryValue(const std::string& text) {
     return out;
 }
 
-// One argument of Exec: always quoted, with the characters the format reserves escaped.
-std::string ExecArgument(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-        if (c == '%') out += '%';
-        out += (c == '\n' || c == '\r') ? ' ' : c;
-    }
-    return out + "\"";
-}
 }  // namespace
 
 bool QxUtil::createShortcut(const std::string& folder, const std::string& targetProgram,
@@ -100,9 +90,15 @@ bool QxUtil::createShortcut(const std::string& folder, const std::string& target
     }
     // Exec holds the program and the Windows command line's arguments, each quoted for the
     // desktop (DesktopArgumentsFromCommand splits by Windows rules).
-    std::string exec = ExecArgument(targetProgram);
-    const std::string rest = win32::DesktopArgumentsFromCommand(arguments);
-    if (!rest.empty()) exec += " " + rest;
+    const auto program = win32::DesktopStringValue(win32::DesktopExecWord(targetProgram));
+    const auto rest = win32::DesktopArgumentsFromCommand(arguments);
+    if (!program || !rest) {
+        QX_LOG("ERROR: cannot create the shortcut \"%s\": a control character in its command.",
+               name.c_str());
+        return false;
+    }
+    std::string exec = *program;
+    if (!rest->empty()) exec += " " + *rest;
     const std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryValue(name) +
                               "\nExec=" + exec + "\nPath=" + EntryValue(workingFolder) +
                               "\nTerminal=false\n";

@@ -17,7 +17,10 @@ FileLock::FileLock(const std::filesystem::path& path, bool create) {
         return;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    // The owner's own read and write bits count even for root, who may open any file: a lock
+    // file someone made unreadable is not one to use.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & (S_IRUSR | S_IWUSR)) != (S_IRUSR | S_IWUSR)) {
         ::close(fd);
         m_openError = errno = EACCES;
         return;
@@ -51,6 +54,24 @@ bool FileLock::TryLock() {
 
 void FileLock::Unlock() {
     if (m_fd >= 0) ::flock(m_fd, LOCK_UN);
+}
+
+ScopedFolderLock::ScopedFolderLock(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return;
+        }
+    }
+    m_fd = fd;
+}
+
+ScopedFolderLock::~ScopedFolderLock() {
+    if (m_fd >= 0) ::close(m_fd);
 }
 
 }  // namespace os

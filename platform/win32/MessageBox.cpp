@@ -1,5 +1,9 @@
 #include "win32/MessageBox.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "Anvelle/Logger.h"
 
 namespace win32 {
@@ -18,7 +22,40 @@ int DefaultPolicy(const MessageBoxCall& call) {
     return answer;
 }
 
+const char* AnswerName(int answer) {
+    switch (answer) {
+        case IDOK:
+            return "OK";
+        case IDCANCEL:
+            return "Cancel";
+        case IDYES:
+            return "Yes";
+        case IDNO:
+            return "No";
+        case IDABORT:
+            return "Abort";
+        case IDRETRY:
+            return "Retry";
+        case IDIGNORE:
+            return "Ignore";
+        default:
+            return "another button";
+    }
+}
+
+int AnswerAndEchoToTerminal(const MessageBoxCall& call) {
+    const int answer = DefaultPolicy(call);
+    std::fprintf(stderr, "[%s] %s\n(answered: %s)\n", call.caption.c_str(), call.text.c_str(),
+                 AnswerName(answer));
+    std::fflush(stderr);
+    return answer;
+}
+
 }  // namespace
+
+void EchoMessageBoxesToTerminal() {
+    if (::isatty(STDERR_FILENO)) SetMessageBoxPolicy(&AnswerAndEchoToTerminal);
+}
 
 int DefaultButtonAnswer(UINT type) {
     // Constant data, never destroyed: a box shown on a thread of its own may still be answered

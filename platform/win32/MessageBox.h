@@ -32,6 +32,11 @@ MessageBoxPolicy SetMessageBoxPolicy(MessageBoxPolicy policy);
 // The answer of the box's default button (MB_DEFBUTTONn within its button set).
 int DefaultButtonAnswer(UINT type);
 
+// For a program a person may start from a terminal: when standard error is a terminal, every
+// box is also printed there with the answer it got (nobody can press its buttons, but the
+// person must still see why the program stops); otherwise the default policy stays.
+void EchoMessageBoxesToTerminal();
+
 // Records every box while it lives and answers from a queue (the default button once the
 // queue is empty). Restores the previous policy on destruction.
 class MessageBoxScript {

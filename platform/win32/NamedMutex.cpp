@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 
 #include "Anvelle/Logger.h"
 #include "os/FileLock.h"
+#include "os/ProductRoot.h"
 #include "win32/LastError.h"
 #include "win32/RuntimeFolder.h"
 
@@ -34,12 +36,16 @@ namespace {
 std::mutex g_registryMutex;
 std::map<std::string, std::weak_ptr<NamedMutexState>> g_registry;  // guarded by g_registryMutex
 
-std::shared_ptr<NamedMutexState> OpenState(const std::string& name, bool create) {
+std::shared_ptr<NamedMutexState> OpenState(const std::string& name, bool create,
+                                           std::string& problem) {
     std::lock_guard<std::mutex> lock(g_registryMutex);
     if (auto existing = g_registry[name].lock()) return existing;
 
-    const auto folder = RuntimeFolder();
+    std::string why;
+    const auto folder = os::RuntimeFolder(&why);
     if (folder.empty()) {
+        QX_LOG("ERROR: The runtime folder cannot be used (%s); refused.", why.c_str());
+        problem = "the runtime folder cannot be used: " + why;
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
@@ -51,10 +57,13 @@ std::shared_ptr<NamedMutexState> OpenState(const std::string& name, bool create)
             QX_LOG(
                 "ERROR: The lock file of mutex %s is not a plain file of the current user; refused.",
                 name.c_str());
+            problem = path.string() +
+                      " is not a plain file of the current user that it may read and write";
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
         SetLastError(ErrorFromErrno(error));
+        problem = path.string() + " cannot be opened (" + std::strerror(error) + ")";
         if (create || error != ENOENT)
             QX_LOG("ERROR: Cannot open the lock file of mutex %s (errno %d).", name.c_str(), error);
         return nullptr;
@@ -69,7 +78,7 @@ std::shared_ptr<NamedMutexState> OpenState(const std::string& name, bool create)
 }  // namespace
 
 NamedMutexLock::NamedMutexLock(const std::string& name, bool create)
-    : m_state(OpenState(name, create)) {}
+    : m_state(OpenState(name, create, m_problem)) {}
 
 NamedMutexLock::~NamedMutexLock() = default;
 

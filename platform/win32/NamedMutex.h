@@ -27,6 +27,9 @@ public:
     NamedMutexLock& operator=(const NamedMutexLock&) = delete;
 
     bool IsValid() const { return m_state != nullptr; }
+    // Why the lock file cannot be used (empty when IsValid): a person must be able to tell a
+    // lock that cannot be used from one another process holds.
+    const std::string& Problem() const { return m_problem; }
     // Waits up to timeoutMs (0: one try, kInfinite: for ever). False with ERROR_TIMEOUT when
     // another thread or process holds it until then.
     bool Acquire(DWORD timeoutMs);
@@ -34,6 +37,7 @@ public:
     bool Release();
 
 private:
+    std::string m_problem;  // made before m_state, which fills it
     std::shared_ptr<NamedMutexState> m_state;
 };
 

@@ -207,6 +207,9 @@ std::map<std::string, win32::UrlHandler> UrlHandlers(const Json::Value& store) {
         win32::UrlHandler handler;
         handler.command = StringValue(keys[commandPath]["values"][""]);
         if (key["values"].isMember("")) handler.description = StringValue(key["values"][""]);
+        const std::string iconPath = lower + "\\defaulticon";
+        if (keys.isMember(iconPath) && keys[iconPath]["values"].isMember(""))
+            handler.handlerPath = StringValue(keys[iconPath]["values"][""]);
         handlers[key["name"].asString()] = handler;
     }
     return handlers;
@@ -218,7 +221,7 @@ LSTATUS Change(int hive, const std::function<LSTATUS(Json::Value&, bool& changed
     LSTATUS result = ERROR_SUCCESS;
     bool changed = false;
     bool ran = false;  // the edit ran: the store could be locked and read
-    std::map<std::string, win32::UrlHandler> handlers;
+    std::map<std::string, win32::UrlHandler> handlersBefore, handlers;
     const bool written = win32::EditFileLocked(
         StoreFile(hive),
         [&](std::string& text) {
@@ -228,6 +231,7 @@ LSTATUS Change(int hive, const std::function<LSTATUS(Json::Value&, bool& changed
                 result = ERROR_INVALID_DATA;
                 return false;
             }
+            if (hive == kClassesRoot) handlersBefore = UrlHandlers(store);
             result = change(store, changed);
             if (result != ERROR_SUCCESS || !changed) return false;
             text = Serialise(store);
@@ -241,8 +245,9 @@ LSTATUS Change(int hive, const std::function<LSTATUS(Json::Value&, bool& changed
     if (result != ERROR_SUCCESS || !changed) return result;
     if (!written) return ERROR_ACCESS_DENIED;
     // The desktop entries are what makes a URL protocol work on this desktop.
-    if (hive == kClassesRoot && !win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(),
-                                                              win32::MimeAppsListFile(), handlers))
+    if (hive == kClassesRoot &&
+        !win32::SyncUrlHandlerEntries(win32::UrlHandlerEntryFolder(), win32::MimeAppsListFile(),
+                                      handlersBefore, handlers))
         return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }

@@ -460,14 +460,23 @@ bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lPar
     return response.ok != 0;
 }
 
-void PublishLocalWindows() {
+bool PublishLocalWindows(std::string* why) {
     std::lock_guard lock(g_publishMutex);
+    const auto fail = [why](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     const auto windows = LocalTopLevelWindows();
-    if (Folder().empty()) return;  // RuntimeFolder() logged why
+    const fs::path folder = Folder();
+    if (folder.empty()) return fail("the runtime folder cannot be used");  // logged why
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return fail(folder.string() + " is not a folder of the current user");
     const fs::path path = WindowsFile(GetCurrentProcessId());
     std::error_code ec;
-    if (windows.empty() && !fs::exists(path, ec)) return;
-    if (!StartListenerLocked()) return;
+    if (windows.empty() && !fs::exists(path, ec)) return true;
+    if (!StartListenerLocked())
+        return fail("cannot listen on " + SocketFile(GetCurrentProcessId()).string());
     std::ostringstream out;
     for (auto& w : windows) {
         out << std::hex << reinterpret_cast<std::uint64_t>(w.hwnd) << std::dec << '\t' << w.threadId
@@ -477,8 +486,12 @@ void PublishLocalWindows() {
     }
     os::ReplaceOptions options;
     options.ownerOnly = true;
-    if (!os::ReplaceFile(path, out.str(), options))
-        QX_LOG("Cannot publish windows to %s: %s", path.c_str(), std::strerror(errno));
+    if (!os::ReplaceFile(path, out.str(), options)) {
+        const std::string error = std::strerror(errno);
+        QX_LOG("Cannot publish windows to %s: %s", path.c_str(), error.c_str());
+        return fail("cannot write " + path.string() + ": " + error);
+    }
+    return true;
 }
 
 void StopRemoteWindows() {

@@ -49,8 +49,9 @@ bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lPar
                 LRESULT* result, bool* timedOut);
 
 // Called by the window registry when this process's top-level windows change: rewrites the
-// published file and starts the listener on first use.
-void PublishLocalWindows();
+// published file and starts the listener on first use. False, with the reason in *why, when the
+// windows cannot be published (other processes could not find or reach them).
+bool PublishLocalWindows(std::string* why = nullptr);
 // Stops the listener and removes the published files (process exit or tests).
 void StopRemoteWindows();
 

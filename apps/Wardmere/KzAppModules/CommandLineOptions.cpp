@@ -2,7 +2,6 @@
 
 #include <boost/program_options.hpp>
 #include <exception>
-#include <iterator>
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/Verify.h"
@@ -13,14 +12,11 @@
 namespace po = boost::program_options;
 
 namespace {
-// Constant data: the program's usage check reads them before any static object exists.
-constexpr const char* kOptionNames[] = {"user", "officialname", "useragentinfo", "endpointnumber",
-                                        "plurisence"};
-const std::string kOptionUser = kOptionNames[0];
-const std::string kOptionOfficialName = kOptionNames[1];
-const std::string kOptionUserAgentInfo = kOptionNames[2];
-const std::string kOptionEndpointNumber = kOptionNames[3];
-const std::string kOptionPluriSence = kOptionNames[4];
+const std::string kOptionUser = "user";
+const std::string kOptionOfficialName = "officialname";
+const std::string kOptionUserAgentInfo = "useragentinfo";
+const std::string kOptionEndpointNumber = "endpointnumber";
+const std::string kOptionPluriSence = "plurisence";
 const std::string kRoleHost = "host";
 const std::string kRoleGuest = "guest";
 }  // namespace
@@ -111,10 +107,6 @@ bool CommandLineOptions::Parse(bool useEndpointPrefix, std::string& userName,
         }
     }
     return result;
-}
-
-std::vector<std::string> CommandLineOptions::OptionNames() {
-    return {std::begin(kOptionNames), std::end(kOptionNames)};
 }
 
 std::string CommandLineOptions::GetUser() const {

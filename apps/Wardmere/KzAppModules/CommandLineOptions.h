@@ -4,7 +4,6 @@
 // the program's argument text and builds such texts for restarts and desktop shortcuts.
 
 #include <string>
-#include <vector>
 
 class CommandLineOptions {
 public:
@@ -27,10 +26,6 @@ public:
                                         const std::string& officialName,
                                         const std::string& userAgentInfo, bool isPluriSence,
                                         bool isHost);
-
-    // The names of the options Parse reads (each takes a value), for the program's usage check;
-    // callable before the program's static objects are made.
-    static std::vector<std::string> OptionNames();
 
     // Appends ` -name "value"` (no leading blank on an empty line), value quoted by the
     // Windows rules.

@@ -3,8 +3,10 @@
 // context exists, the main loop, the first closing pass and the browser-process part of
 // ExitInstance.
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <thread>
 #include <unistd.h>
 
 #include <json/json.h>
@@ -71,6 +73,7 @@
 #include "sharedportable/Model/KZCameraActions.h"
 #include "win32/MessageBox.h"
 #include "win32/Process.h"
+#include "win32/RemoteWindows.h"
 #include "win32/SystemInfo.h"
 #include "win32/WindowLayout.h"
 
@@ -112,14 +115,34 @@ void CreateProductRegistryKeys() {
 // ---- single instance ----------------------------------------------------------------------
 
 bool WardmereApp::ExistingWardmereRunning() {
-    if (!m_instanceMutex) m_instanceMutex = new NamedMutex("Quellin_Wardmere_Mutex", false, false);
+    // The running station's own hang check waits several unanswered checks before it gives
+    // up; a station that is merely busy (start-up, a long page call) must not be killed by a
+    // second start sooner than that, and one still starting gets as long to show its window.
+    const DWORD waitMs = StartupChecks::SecondStartWaitMs(StartupChecks::ReadHangCheckTimeoutMs());
     for (;;) {
         if (m_instanceMutex->Take(0)) return false;
         QX_LOG("%s", "Mutex wait timeout");
         HWND hwnd = QxApps::FindWindowA(QxApps::APP_WARDMERE, true);
         if (!hwnd) {
-            QX_LOG("%s", "Existing KZ has mutex but no window, bailing.");
-            return true;
+            // A station between taking the lock and making its window (or between closing its
+            // window and ending): wait for the one or the other.
+            QX_LOG("Existing KZ has mutex but no window yet; waiting up to %u ms for it.",
+                   static_cast<unsigned>(waitMs));
+            // Another process's files tell: looked at again every 50 ms.
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+            while (!(hwnd = QxApps::FindWindowA(QxApps::APP_WARDMERE, true))) {
+                if (m_instanceMutex->Take(0)) return false;  // it ended: this start goes on
+                if (std::chrono::steady_clock::now() >= deadline) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!hwnd) {
+                StartFailure::Stop(
+                    "another station of this product root holds its single-instance "
+                    "lock but showed no window within " +
+                    std::to_string(waitMs / 1000) + " s");
+                return true;
+            }
         }
         QX_LOG("Found existing KZ window (hwnd: %x), sending message...",
                static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)));
@@ -132,11 +155,6 @@ bool WardmereApp::ExistingWardmereRunning() {
         }
         QX_LOG("Sending message to hwnd %x...",
                static_cast<unsigned>(reinterpret_cast<uintptr_t>(hwnd)));
-        // The running station's own hang check waits several unanswered checks before it
-        // gives up; a station that is merely busy (start-up, a long page call) must not be
-        // killed by a second start sooner than that.
-        const DWORD waitMs =
-            StartupChecks::SecondStartWaitMs(StartupChecks::ReadHangCheckTimeoutMs());
         QX_LOG("Waiting up to %u ms for the running station to answer.",
                static_cast<unsigned>(waitMs));
         DWORD_PTR answer = 0;
@@ -200,7 +218,7 @@ void WardmereApp::PrepareBrowserProcessFiles() {
 // ends with FALSE (the reason is logged or shown by the step).
 BOOL WardmereApp::RunBrowserProcessStartup() {
     if (!CheckStartPreconditions()) return FALSE;
-    PrepareBrowserProcess();
+    if (!PrepareBrowserProcess()) return FALSE;
     if (!StartBrowserEngine()) return FALSE;
     if (!InitializeStationServices()) return FALSE;
     if (!ConfirmMachine()) return FALSE;
@@ -224,6 +242,14 @@ bool WardmereApp::CheckStartPreconditions() {
         StartFailure::Stop(problem);
         return false;
     }
+    // A lock that cannot be used is not another station: nothing would ever bring this one
+    // to the front, so the start stops and says why.
+    if (!m_instanceMutex) m_instanceMutex = new NamedMutex("Quellin_Wardmere_Mutex", false, false);
+    if (!m_instanceMutex->IsPlatformHandleValid()) {
+        StartFailure::Stop("its single-instance lock cannot be used: " +
+                           m_instanceMutex->Problem());
+        return false;
+    }
     if (ExistingWardmereRunning()) {
         QX_LOG("%s", "Return. End due to existing KZ.");
         return false;
@@ -241,16 +267,22 @@ bool WardmereApp::CheckStartPreconditions() {
     return true;
 }
 
-void WardmereApp::PrepareBrowserProcess() {
+bool WardmereApp::PrepareBrowserProcess() {
     // Before the engine starts (its browser inherits the limit): connections, pipes and media
     // files must not run out of descriptors at the soft default of 1,024.
     QX_LOG("Open-file limit: %llu.", static_cast<unsigned long long>(os::RaiseOpenFileLimit()));
     PrepareBrowserProcessFiles();
     CreateProductRegistryKeys();
-    m_restfulMessageHandler->Initialize();
+    // Links and the second start reach the station through its pipe and its window: a station
+    // that cannot offer them would run unreachable, so the start stops instead.
+    if (!m_restfulMessageHandler->Initialize()) {
+        StartFailure::Stop(m_restfulMessageHandler->Problem());
+        return false;
+    }
     QxApps::RegisterRunningProgram(QxApps::APP_WARDMERE);  // found by the close-all tool
 
     LoadUITexts(*this);
+    return true;
 }
 
 bool WardmereApp::StartBrowserEngine() {
@@ -265,6 +297,11 @@ bool WardmereApp::StartBrowserEngine() {
     m_cefInitialized = true;
     if (!GetMainFrame() || !g_mainFrameHwnd) {
         QX_LOG("%s", "Return. The main frame could not be made; the station cannot run.");
+        return false;
+    }
+    if (std::string why; !win32::PublishLocalWindows(&why)) {
+        StartFailure::Stop("its main window cannot be published for the other programs (" + why +
+                           ")");
         return false;
     }
     return true;

@@ -288,7 +288,7 @@ private:
     // RunBrowserProcessStartup's steps, in its order (BrowserProcessStartup.cpp); false stops
     // the start.
     bool CheckStartPreconditions();    // writable root, single instance, network, engine
-    void PrepareBrowserProcess();      // open-file limit, files, registry keys, texts
+    bool PrepareBrowserProcess();      // open-file limit, files, registry keys, pipe, texts
     bool StartBrowserEngine();         // the engine and, through its context, the main frame
     bool InitializeStationServices();  // shared data, SIP, fleet monitor, sign-in services
     bool ConfirmMachine();             // processors and manufacturers; the one-processor warning

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,7 @@ public:
     static void ServerPipeLoopThread(std::shared_ptr<RestfulPipeState> state);
 
     std::shared_ptr<VIXARouteHandler> m_routeHandler;
+    std::string m_problem;  // why the last Start failed
 
 private:
     // Caller's thread (the application's main thread).
@@ -94,6 +96,27 @@ private:
 };
 
 namespace {
+
+HANDLE CreatePipeInstance() {
+    SECURITY_ATTRIBUTES security;  // the pipe is the current user's alone; not inherited
+    security.bInheritHandle = FALSE;
+    return CreateNamedPipeA(VIXARestfulMessageHandler::kPipeName,
+                            PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
+                            PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
+                            VIXARestfulMessageHandler::kMessageSize,
+                            VIXARestfulMessageHandler::kMessageSize, 0, &security);
+}
+
+// A sender learns that its link was taken when the pipe closes; one that has given up waiting
+// (its end closed) can no longer learn it, and its link is not run: it already told its own
+// caller that nobody took it.
+bool SenderStillWaits(HANDLE pipe) {
+    if (!win32::WaitPipeReadable(pipe, 0)) return GetLastError() == ERROR_TIMEOUT;
+    char surplus[64];
+    DWORD bytesRead = 0;
+    return ReadFile(pipe, surplus, sizeof surplus, &bytesRead, nullptr) ||
+           GetLastError() == ERROR_MORE_DATA;
+}
 
 void ClosePipe(RestfulPipeState& state) {
     FlushFileBuffers(state.m_hPipe);
@@ -133,6 +156,19 @@ bool VIXARestfulMessageHandlerIMPL::Start() {
     }
     // A fresh state per thread: one left running by an earlier Stop keeps its own.
     auto state = std::make_shared<RestfulPipeState>(m_routeHandler);
+    // The first instance is made here, so a pipe that cannot be served stops the start instead
+    // of leaving a station that no link and no second start can reach.
+    state->m_hPipe = CreatePipeInstance();
+    if (state->m_hPipe == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const auto socket = win32::PipeSocketPath(VIXARestfulMessageHandler::kPipeName);
+        m_problem = "the command pipe " +
+                    (socket.empty() ? std::string("(no usable runtime folder)") : socket.string()) +
+                    " cannot be served (error " + std::to_string(error) + ")";
+        QX_LOG("ERROR: %s.", m_problem.c_str());
+        return false;
+    }
+    m_problem.clear();
     state->m_hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!state->m_hEvent) state->m_eventError = GetLastError();
     {
@@ -177,21 +213,14 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(
     RestfulPipeState& state = *statePtr;
     ThreadCompletionGuard guard(state);
 
-    SECURITY_ATTRIBUTES security;  // the pipe is the current user's alone; not inherited
-    security.bInheritHandle = FALSE;
-
     for (;;) {
         if (state.m_stopRequested) {
             QX_LOG_RETURN();
             return;
         }
 
-        state.m_hPipe = INVALID_HANDLE_VALUE;
-        state.m_hPipe = CreateNamedPipeA(VIXARestfulMessageHandler::kPipeName,
-                                         PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED,
-                                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1,
-                                         VIXARestfulMessageHandler::kMessageSize,
-                                         VIXARestfulMessageHandler::kMessageSize, 0, &security);
+        // The first instance comes from Start; a fresh one follows a client that failed.
+        if (state.m_hPipe == INVALID_HANDLE_VALUE) state.m_hPipe = CreatePipeInstance();
         if (state.m_hPipe == INVALID_HANDLE_VALUE) {
             QX_LOG("VIXA RESTful Message Handler: CreateNamedPipe failed, GLE=%d\n",
                    static_cast<int>(GetLastError()));
@@ -245,6 +274,7 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(
         // gets a short time to write its message and is dropped after it, so the clients
         // waiting behind it are served.
         BOOL readOk = FALSE;
+        bool instanceKept = false;  // the client was served: the instance waits for the next
         if (!win32::WaitPipeReadable(state.m_hPipe, VIXARestfulMessageHandler::kMessageWaitMs)) {
             QX_LOG(
                 "WARNING: VIXA RESTful Message Handler: a client sent nothing within %u ms; dropped.",
@@ -265,8 +295,19 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(
                 QX_LOG(
                     "VIXA RESTful Message Handler: ServerPipeLoopThread ReadFile failed, GLE=%d.\n",
                     static_cast<int>(error));
+        } else if (!SenderStillWaits(state.m_hPipe)) {
+            QX_LOG("%s",
+                   "WARNING: VIXA RESTful Message Handler: the sender gave up before its link was "
+                   "read; not run.");
         } else if (state.m_routeHandler) {
             const std::string text(buffer, ::strnlen(buffer, bytesRead));
+            // The sender is told first (its connection dropped): a route that takes its time
+            // must not make a sender give up on a link that runs after all. The instance stays,
+            // so the senders that come meanwhile wait in its queue.
+            QX_LOG("%s", "VIXA RESTful Message Handler: Handled message shutting down pipe.\n");
+            FlushFileBuffers(state.m_hPipe);
+            DisconnectNamedPipe(state.m_hPipe);
+            instanceKept = true;
             try {
                 RunPipeRoute(*state.m_routeHandler, text);
             } catch (const std::exception& e) {
@@ -276,7 +317,7 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(
             }
         }
 
-        if (!state.m_stopRequested && state.m_hPipe != INVALID_HANDLE_VALUE) {
+        if (!instanceKept && !state.m_stopRequested && state.m_hPipe != INVALID_HANDLE_VALUE) {
             QX_LOG("%s", "VIXA RESTful Message Handler: Handled message shutting down pipe.\n");
             ClosePipe(state);
         }
@@ -300,6 +341,11 @@ bool VIXARestfulMessageHandler::Initialize() {
 bool VIXARestfulMessageHandler::Shutdown() {
     QX_LOG_ENTER();
     return m_impl && m_impl->Stop();
+}
+
+const std::string& VIXARestfulMessageHandler::Problem() const {
+    static const std::string kNone;
+    return m_impl ? m_impl->m_problem : kNone;
 }
 
 bool VIXARestfulMessageHandler::HandleMessage(const std::string& text) {

@@ -1,8 +1,9 @@
 #pragma once
 // The command pipe "\\.\pipe\RestAPICmdMessage": local programs of the current user (the
 // URI-protocol hand-over) open it, write one route URL as one message and close it. A server
-// thread ("ServerPipeLoop Thread") serves one client at a time and hands the text to the route
-// handler. Only the session routes the hand-over exists for are run from here; any other URL
+// thread ("ServerPipeLoop Thread") serves one client at a time: it reads the text, closes the
+// connection (the sender's sign that the link was taken) and then hands the text to the route
+// handler; a text whose sender has already given up waiting is not run. Only the session routes the hand-over exists for are run from here; any other URL
 // is refused and logged, and the main window is left alone.
 //
 // Threads: Initialize/Shutdown on the application's main thread; the server thread owns the
@@ -27,8 +28,10 @@ public:
     VIXARestfulMessageHandler(const VIXARestfulMessageHandler&) = delete;
     VIXARestfulMessageHandler& operator=(const VIXARestfulMessageHandler&) = delete;
 
-    // Starts the server thread (browser process, once per stop).
+    // Makes the pipe's first instance and starts the server thread (browser process, once per
+    // stop). False, with the reason in Problem(), when the pipe cannot be served.
     virtual bool Initialize();
+    const std::string& Problem() const;
     // Stops the server thread: waits up to 5 s for it, then leaves it to end on its own.
     virtual bool Shutdown();
     // Runs a text as if it had come from the pipe.

@@ -42,6 +42,17 @@ TEST(FenlowCommandLine, ArgumentsAreQuotedAsTheRegisteredCommandQuotesThem) {
               R"("/opt/Fenlow" "wardmere://x?a=1")");
     EXPECT_EQ(LinkFromCommandLine(CommandLineFromArguments({"/opt/Fenlow", "wardmere://x"})),
               "wardmere://x");
+    // A product root may hold a double quote; the program's own path never shifts the link.
+    EXPECT_EQ(LinkFromCommandLine(
+                  CommandLineFromArguments({"/home/x\" \"y/programs/Fenlow", "wardmere://x"})),
+              "wardmere://x");
+}
+
+TEST(FenlowRoot, AnInstalledProxyServesTheRootOfItsProgramsFolder) {
+    EXPECT_EQ(RootOfProgramsFolder("/srv/ward mere/programs/Fenlow"),
+              std::filesystem::path("/srv/ward mere"));
+    EXPECT_EQ(RootOfProgramsFolder("/work/build/apps/Fenlow/Fenlow"), std::nullopt);
+    EXPECT_EQ(RootOfProgramsFolder("programs/Fenlow"), std::nullopt);  // never a relative root
 }
 
 TEST(FenlowScheme, OnlyLinksOfTheRegisteredSchemeAreHandedOver) {
@@ -67,9 +78,8 @@ TEST(FenlowMain, ForeignLinkIsRefusedWithoutContactingTheStation) {
     EXPECT_EQ(WinMain(R"("Fenlow" "file:///etc/passwd")"), kFenlowNotHandedOver);
     EXPECT_TRUE(log.Contains("Refused to hand over a link that is not of the wardmere scheme."));
     EXPECT_FALSE(log.Contains("Failed to send custom protocol to app"));
-    EXPECT_EQ(WinMain(R"("Fenlow")"), kFenlowUsageError);  // no link: nothing to do
-    EXPECT_TRUE(log.Contains("Started without a link"));
-    EXPECT_EQ(log.Records().size(), 2u);
+    EXPECT_EQ(WinMain(R"("Fenlow")"), 0);  // no link: nothing to do
+    EXPECT_EQ(log.Records().size(), 1u);
 }
 
 namespace {

@@ -8,7 +8,9 @@
 
 #include "apps/Tarnwick/CustomProtocolRegistration.h"
 #include "support/TempProductRoot.h"
+#include "tests/support/FileText.h"
 #include "win32/Registry.h"
+#include "win32/RegistryUrlHandlers.h"
 
 namespace {
 
@@ -96,9 +98,9 @@ TEST_F(TarnwickTest, DamagedRegistrationIsRemovedWholeAndWrittenAfresh) {
 }
 
 TEST_F(TarnwickTest, PathIsPrintedQuotedAndTooLongAPathIsNeverCutShort) {
-    ::setenv("WARDMERE_PROGRAMS", "C:\\Program Files\\Quellin \"VIXA\"", 1);
+    ::setenv("WARDMERE_PROGRAMS", "/opt/Program Files\\Quellin \"VIXA\"", 1);
     EXPECT_EQ(RunTool({"Tarnwick"}).front(),
-              "Application Path: \"C:\\\\Program Files\\\\Quellin \\\"VIXA\\\"/Fenlow\"");
+              "Application Path: \"/opt/Program Files\\\\Quellin \\\"VIXA\\\"/Fenlow\"");
 
     ::setenv("WARDMERE_PROGRAMS", ("/opt/" + std::string(260, 'p')).c_str(), 1);
     const auto lines = RunTool({"Tarnwick"});
@@ -127,4 +129,51 @@ TEST_F(TarnwickTest, UnwritableRootPrintsTheFailureLine) {
     EXPECT_EQ(lines[0], pathLine);
     EXPECT_EQ(lines[2].rfind("Failed to register custom protocol application: ", 0), 0u)
         << lines[2];
+}
+
+// Several product roots of one user share the desktop's folders: the registration is the last
+// root's, and removing another root's registration leaves it in place.
+TEST_F(TarnwickTest, RemovalLeavesTheRegistrationOfAnotherRoot) {
+    ::unsetenv("WARDMERE_PROGRAMS");
+    const auto entry = root.Path() / "applications" / "wardmere-url-wardmere.desktop";
+    const auto list = root.Path() / "xdg-config" / "mimeapps.list";
+    const auto first = root.Path() / "first";
+    const auto second = root.Path() / "second";
+    ::setenv("WARDMERE_ROOT", first.c_str(), 1);
+    ASSERT_EQ(RunTool({"Tarnwick"}).back(), registered);
+    ::setenv("WARDMERE_ROOT", second.c_str(), 1);
+    ASSERT_EQ(RunTool({"Tarnwick"}).back(), registered);
+    ::setenv("WARDMERE_ROOT", first.c_str(), 1);
+    EXPECT_EQ(RunTool({"Tarnwick", "-u"}).back(), unregistered);
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    EXPECT_TRUE(win32::IsEntryOfRoot(testing_support::ReadFile(entry), second));
+    EXPECT_NE(testing_support::ReadFile(list).find("wardmere-url-wardmere.desktop"),
+              std::string::npos);
+
+    ::setenv("WARDMERE_ROOT", second.c_str(), 1);
+    EXPECT_EQ(RunTool({"Tarnwick", "-u"}).back(), unregistered);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(testing_support::ReadFile(list).find("wardmere-url-wardmere.desktop"),
+              std::string::npos);
+    ::setenv("WARDMERE_ROOT", root.Path().c_str(), 1);
+}
+
+// A relative product root is the folder Tarnwick was started in: the registered handler's path
+// is absolute, since the desktop starts it from a folder of its own.
+TEST_F(TarnwickTest, ARelativeRootRegistersAnAbsoluteHandler) {
+    ::unsetenv("WARDMERE_PROGRAMS");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(root.Path());
+    ::setenv("WARDMERE_ROOT", "relative/root", 1);
+    const auto lines = RunTool({"Tarnwick"});
+    ::setenv("WARDMERE_ROOT", root.Path().c_str(), 1);
+    std::filesystem::current_path(before);
+    const std::string handler =
+        (root.Path() / "relative" / "root" / "programs" / "Fenlow").string();
+    EXPECT_EQ(lines, (std::vector<std::string>{"Application Path: \"" + handler + "\"",
+                                               notUnregistered, registered}));
+    EXPECT_NE(
+        testing_support::ReadFile(root.Path() / "applications" / "wardmere-url-wardmere.desktop")
+            .find("Exec=" + handler + " %u\n"),
+        std::string::npos);
 }

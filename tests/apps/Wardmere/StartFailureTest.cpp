@@ -108,6 +108,97 @@ TEST_F(StartFailure, ProductRootThatCannotBeWrittenIsNotTakenForARunningStation)
     EXPECT_EQ(ended.terminal.find("existing"), std::string::npos) << ended.terminal;
 }
 
+// A single-instance lock that cannot be used is not another station: the start stops with the
+// reason, where it once ended with 0 and said nothing.
+TEST_F(StartFailure, InstanceLockThatCannotBeUsed) {
+    const fs::path run = root / "run";
+    const fs::path lock = run / "mutex-Quellin_Wardmere_Mutex.lock";
+    const std::string notPlain =
+        lock.string() + " is not a plain file of the current user that it may read and write";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string said;
+        bool needsRoot = false;
+    } cases[] = {
+        {"a folder", [&] { fs::create_directories(lock); },
+         lock.string() + " cannot be opened (Is a directory)"},
+        {"a dangling link", [&] { fs::create_symlink(base / "nowhere", lock); }, notPlain},
+        {"a link to another file",
+         [&] {
+             std::ofstream(base / "other") << "x";
+             fs::create_symlink(base / "other", lock);
+         },
+         notPlain},
+        {"unreadable",
+         [&] {
+             std::ofstream(lock) << "";
+             fs::permissions(lock, fs::perms::none);
+         },
+         notPlain},
+        {"another user's file",
+         [&] {
+             std::ofstream(lock) << "";
+             if (chown(lock.c_str(), 65534, 65534) != 0) ADD_FAILURE() << "chown";
+         },
+         notPlain, true},
+        {"run/ a plain file",
+         [&] {
+             fs::remove_all(run);
+             std::ofstream(run) << "x";
+         },
+         "the runtime folder cannot be used: " + run.string() +
+             " is not a directory of the current user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) continue;  // only root can give a file away
+        fs::remove_all(run);
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all);
+        c.make();
+        const Ended ended = Run({{"WARDMERE_ENGINE", "builtin"}});
+        EXPECT_EQ(ended.exitCode, 2);
+        EXPECT_NE(ended.terminal.find("Wardmere cannot start: its single-instance lock cannot be "
+                                      "used: " +
+                                      c.said),
+                  std::string::npos)
+            << ended.terminal;
+        EXPECT_EQ(station_process::LogOf(root).find("End due to existing KZ"), std::string::npos);
+    }
+    fs::remove_all(run);
+}
+
+// Links reach the station through its pipe, a second start and Ashcombe through its published
+// window: a station that cannot offer them stops instead of running unreachable.
+TEST_F(StartFailure, PipeOrWindowThatCannotBePublished) {
+    const fs::path run = root / "run";
+    const fs::path pipe = run / "pipe-restapicmdmessage.sock";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string said;
+    } cases[] = {
+        {"the pipe's socket a link", [&] { fs::create_symlink(base / "elsewhere", pipe); },
+         "the command pipe " + pipe.string() + " cannot be served (error 5)"},
+        {"the window folder a plain file", [&] { std::ofstream(run / "windows") << "x"; },
+         "its main window cannot be published for the other programs (" +
+             (run / "windows").string() + " is not a folder of the current user)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(run);
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all);
+        c.make();
+        const Ended ended = Run({{"WARDMERE_ENGINE", "builtin"}});
+        EXPECT_EQ(ended.exitCode, 2);
+        EXPECT_NE(ended.terminal.find("Wardmere cannot start: " + c.said), std::string::npos)
+            << ended.terminal;
+    }
+    fs::remove_all(run);
+}
+
 // Chromium is replaced by a program that ends at once: the station must not wait for it or go
 // on without an engine.
 TEST_F(StartFailure, DisplayThatIsNotThereOrChromiumThatDoesNotAnswer) {

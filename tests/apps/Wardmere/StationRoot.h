@@ -1,6 +1,7 @@
 #pragma once
-// The product root a test of the whole station starts under: fresh and named after the running
-// test, with the network environment's web-application host (App.Example.org), an app page that
+// The product root a test of the whole station starts under: fresh and short (the station
+// stops when it cannot listen on its sockets, and a socket path holds at most 107 bytes), with
+// the network environment's web-application host (App.Example.org), an app page that
 // holds `pageText`, one 1920 x 1080 primary display and a message queue for this thread.
 
 #include <gtest/gtest.h>
@@ -25,8 +26,8 @@ inline win32::DisplayConfig PrimaryMonitor(LONG width, LONG height) {
 
 inline std::filesystem::path FreshStationRoot(const std::string& pageText) {
     namespace fs = std::filesystem;
-    const fs::path root =
-        FreshProductRoot(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    static int started = 0;  // one root per start: a thread a test left behind keeps its own
+    const fs::path root = FreshProductRoot("station-" + std::to_string(++started));
     fs::create_directories(root / "config");
     std::ofstream(NetworkEnvironment::ConfigFilePath())
         << R"({"services": [{"service": 6, "platform": 0, "host": "App.Example.org"}]})";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -25,6 +26,7 @@
 #include "tests/support/FileText.h"
 #include "win32/Process.h"
 #include "win32/Registry.h"
+#include "win32/RegistryUrlHandlers.h"
 
 extern char** environ;
 
@@ -46,7 +48,8 @@ size_t Count(const std::string& text, const std::string& fragment) {
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& output = {},
-            const std::filesystem::path& errors = {}, const EnvChanges& changes = {}) {
+            const std::filesystem::path& errors = {}, const EnvChanges& changes = {},
+            const std::filesystem::path& folder = {}) {
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -68,6 +71,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& o
     if (!errors.empty())
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0600);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     // posix_spawnp: xdg-open is found on the PATH; the programs are given by their full path.
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data()) != 0) pid = -1;
@@ -227,7 +231,23 @@ TEST_F(UriHandoverTest, RegisterHandOverReRegisterRemoveAndCloseAll) {
 TEST_F(UriHandoverTest, AshcombeReportsAProgramThatRefusesToClose) {
     const pid_t host = StartHost("refuse-close");
     ASSERT_GT(host, 0);
-    EXPECT_EQ(Wait(Spawn({ASHCOMBE_EXE})), 255);  // -1
+    // Started from a terminal: the box shows there too, as the station's boxes do.
+    int terminal = -1;
+    const pid_t ashcombe = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (ashcombe == 0) {
+        ::execl(ASHCOMBE_EXE, ASHCOMBE_EXE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(ashcombe, 0);
+    std::string shown;
+    char chunk[256];
+    for (ssize_t n; (n = ::read(terminal, chunk, sizeof chunk)) > 0;) shown.append(chunk, n);
+    ::close(terminal);
+    EXPECT_EQ(Wait(ashcombe), 255);  // -1
+    EXPECT_NE(shown.find("[Close Failed] Failed to close: Wardmere (process " +
+                         std::to_string(host) + ")."),
+              std::string::npos)
+        << shown;
     const std::string log = testing_support::ReadFile(Log("Ashcombe"));
     EXPECT_NE(
         log.find("MessageBox caption=\"Close Failed\" text=\"Failed to close: Wardmere (process " +
@@ -245,58 +265,77 @@ TEST_F(UriHandoverTest, FenlowLogsAHandOverThatNobodyTakes) {
     EXPECT_NE(log.find("WinMain: Failed to send custom protocol to app"), std::string::npos) << log;
 }
 
-// Asking a program how to use it answers and does nothing else: no station started, nothing
-// closed, nothing registered, not a file or folder made under the product root, the home
-// folder or the desktop's folders.
-TEST_F(UriHandoverTest, EveryProgramAnswersHelpAndUnknownOptionsWithoutSideEffects) {
-    const auto fresh = root.Path() / "fresh";
-    const EnvChanges untouched{{"WARDMERE_ROOT", fresh.string()},
-                               {"HOME", (fresh / "home").string()},
-                               {"XDG_DATA_HOME", (fresh / "data").string()},
-                               {"XDG_CONFIG_HOME", (fresh / "config").string()},
-                               {"WARDMERE_PROGRAMS", std::nullopt}};
+// Each program reads its command line by its own rules and answers no question about it: the
+// station reads its five options (unambiguous abbreviations too) and ignores every other option
+// and word; Tarnwick counts only "-u"; Fenlow takes the second quoted piece as the link and does
+// nothing without one; Ashcombe ignores its command line.
+TEST_F(UriHandoverTest, EachProgramReadsItsCommandLineByItsOwnRules) {
+    root.WriteNetworkEnvironment(
+        R"({"services": [{"service": 6, "platform": 0, "host": "vixa"}]})");
+    const std::string handler = std::filesystem::path(FENLOW_EXE).string();
+    const std::vector<std::string> registered{
+        "Application Path: \"" + handler + "\"",
+        "Non-Fatal Error: Failed to unregister custom protocol application.",
+        "Registered custom protocol application."};
     const struct {
         const char* exe;
-        const char* name;
         std::vector<std::string> arguments;
         int code;
-        const char* output;  // in standard output for 0, else in standard error
+        std::vector<std::string> output;  // standard output, line by line (Tarnwick)
     } cases[] = {
-        {WARDMERE_EXE, "Wardmere", {"--help"}, 0, "Usage: Wardmere"},
-        {WARDMERE_EXE, "Wardmere", {"-user", "nurse", "-h"}, 0, "Usage: Wardmere"},
-        {WARDMERE_EXE, "Wardmere", {"-user", "nurse", "--bogus"}, 2, "unknown option --bogus"},
-        {TARNWICK_EXE, "Tarnwick", {"--help"}, 0, "Usage: Tarnwick"},
-        {TARNWICK_EXE, "Tarnwick", {"-u", "-x"}, 2, "unknown option -x"},
-        {FENLOW_EXE, "Fenlow", {"--help"}, 0, "Usage: Fenlow"},
-        {FENLOW_EXE, "Fenlow", {"--bogus", kStartLink}, 2, "unknown option --bogus"},
-        {FENLOW_EXE, "Fenlow", {}, 2, "no link given"},
-        {ASHCOMBE_EXE, "Ashcombe", {"--help"}, 0, "Usage: Ashcombe"},
-        {ASHCOMBE_EXE, "Ashcombe", {"--all"}, 2, "unknown option --all"},
+        {TARNWICK_EXE, {"--help"}, 0, registered},
+        {TARNWICK_EXE,
+         {"-x", "stray", "-u"},
+         0,
+         {"Application Path: \"" + handler + "\"", "Unregistered custom protocol application."}},
+        {FENLOW_EXE, {}, 0, {}},            // no link: nothing to do
+        {FENLOW_EXE, {"   "}, 0, {}},       // white space only is no link
+        {FENLOW_EXE, {kStartLink}, 1, {}},  // no station took it
+        {FENLOW_EXE, {"--help"}, 1, {}},    // the second piece is the link, of no scheme of ours
+        {ASHCOMBE_EXE, {"--all", "-x"}, 0, {}},  // nothing runs: nothing to close
     };
-    const auto out = root.Path() / "usage.out";
-    const auto err = root.Path() / "usage.err";
+    const auto out = root.Path() / "program.out";
+    const auto err = root.Path() / "program.err";
     for (const auto& c : cases) {
         std::vector<std::string> argv{c.exe};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        const std::string what = std::string(c.name) + " " + (argv.size() > 1 ? argv[1] : "");
-        EXPECT_EQ(Wait(Spawn(argv, out, err, untouched)), c.code) << what;
-        const std::string stdoutText = testing_support::ReadFile(out);
-        const std::string stderrText = testing_support::ReadFile(err);
-        const std::string& shown = c.code == 0 ? stdoutText : stderrText;
-        EXPECT_NE(shown.find(c.output), std::string::npos) << what << ": " << shown;
-        EXPECT_NE(shown.find(std::string("Usage: ") + c.name), std::string::npos) << shown;
-        EXPECT_EQ(c.code == 0 ? stderrText : stdoutText, "") << what;
+        const std::string what = std::filesystem::path(c.exe).filename().string() + " " +
+                                 (argv.size() > 1 ? argv[1] : "");
+        EXPECT_EQ(Wait(Spawn(argv, out, err)), c.code) << what;
+        std::vector<std::string> lines;
+        std::istringstream text(testing_support::ReadFile(out));
+        for (std::string line; std::getline(text, line);) lines.push_back(line);
+        EXPECT_EQ(lines, c.output) << what;
+        EXPECT_EQ(testing_support::ReadFile(err), "") << what;
     }
-    EXPECT_FALSE(std::filesystem::exists(fresh));
+    // Fenlow without a link neither logs nor registers itself; with one it logs why it failed.
+    EXPECT_EQ(Count(testing_support::ReadFile(Log("Fenlow")), "Failed to send custom protocol"),
+              1u);
 
-    // With a station running, neither is it closed nor brought to the front.
-    const pid_t host = StartHost();
-    ASSERT_GT(host, 0);
-    for (const char* exe : {ASHCOMBE_EXE, WARDMERE_EXE, FENLOW_EXE})
-        EXPECT_EQ(Wait(Spawn({exe, "--help"}, out)), 0) << exe;
-    EXPECT_EQ(::kill(host, 0), 0);
-    EXPECT_EQ(HostLog().find("Closing."), std::string::npos);
-    EXPECT_EQ(HostLog().find("Brought to the front."), std::string::npos);
+    // The station starts whatever else its command line holds, and Ashcombe closes it whatever
+    // its own holds.
+    const std::vector<std::string> stationLines[] = {
+        {"-off", "ROBOT-7"},
+        {"-user", "nurse", "--unknown=1", "stray", "words"},
+        {"--help"},
+    };
+    for (const auto& arguments : stationLines) {
+        SCOPED_TRACE(arguments.front());
+        const auto logBefore = testing_support::ReadFile(Log("Wardmere"));
+        std::vector<std::string> argv{WARDMERE_EXE};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const pid_t station = Spawn(argv, out, err);
+        ASSERT_GT(station, 0);
+        m_hosts.push_back(station);
+        ASSERT_TRUE(WaitFor([&] {
+            return Count(testing_support::ReadFile(Log("Wardmere")), "Return. result=1") >
+                   Count(logBefore, "Return. result=1");
+        }));
+        EXPECT_EQ(Wait(Spawn({ASHCOMBE_EXE, "--help"})), 0);
+        EXPECT_EQ(Wait(station), 0);
+        Forget(station);
+        EXPECT_EQ(testing_support::ReadFile(err), "");
+    }
 }
 
 // The desktop's own opener reaches the station with the protocol as Tarnwick registers it: the
@@ -337,10 +376,8 @@ TEST_F(UriHandoverTest, XdgOpenHandsALinkToTheStationOfTheRegisteredRoot) {
         ASSERT_EQ(Wait(Spawn({TARNWICK_EXE}, root.Path() / "tarnwick.out", {}, product)), 0);
         const std::string entry = testing_support::ReadFile(
             home / ".local" / "share" / "applications" / "wardmere-url-wardmere.desktop");
-        EXPECT_NE(entry.find((c.wardmereRoot ? "Exec=env WARDMERE_ROOT=" + *c.wardmereRoot + " "
-                                             : std::string("Exec=")) +
-                             (programs / "Fenlow").string() + " %u\n"),
-                  std::string::npos)
+        // The installed proxy finds its root from its own folder: the entry names it alone.
+        EXPECT_NE(entry.find("Exec=" + (programs / "Fenlow").string() + " %u\n"), std::string::npos)
             << entry;
 
         const pid_t host = Spawn({PIPE_STATION_HOST_EXE}, {}, {}, product);
@@ -366,4 +403,119 @@ TEST_F(UriHandoverTest, XdgOpenHandsALinkToTheStationOfTheRegisteredRoot) {
                 .find("Failed to send custom protocol to app"),
             std::string::npos);
     }
+}
+
+// A product root may hold any character a path may. The desktop entry names the root's own
+// proxy as one word whatever the root holds: GLib's launcher starts exactly that proxy with
+// exactly the link, which reaches the station of that root. xdg-open's own reading of an entry
+// (without a desktop environment) knows no quoting: it opens the link for a root that needs no
+// quotes and fails for one that does, and no part of a root ever becomes a program or an argument
+// of another (each hostile root would touch the canary file if it did).
+TEST_F(UriHandoverTest, ProductRootsOfEveryKindReachTheirOwnStationFromTheDesktop) {
+    if (::access("/usr/bin/gio", X_OK) != 0) GTEST_SKIP() << "GLib's gio is not installed";
+    const auto base = root.Path() / "r";
+    const auto home = root.Path() / "home";
+    const std::string canary = (root.Path() / "canary").string();
+    std::filesystem::create_directories(base);
+    // GLib once ran "<base>/x" for the root <base>/x" "y.
+    std::ofstream(base / "x") << "#!/bin/sh\ntouch '" << canary << "'\n";
+    std::filesystem::permissions(base / "x", std::filesystem::perms::owner_all);
+    // How the entry names the root's proxy.
+    enum Naming { kPlain, kQuoted, kRefused };
+    const struct {
+        const char* name;
+        std::string root;  // as WARDMERE_ROOT gives it (relative to `base` when not absolute)
+        Naming naming;
+        bool xdgOpen;  // also opened by xdg-open (slow: the roots its own reading once ran)
+    } cases[] = {
+        {"plain", (base / "plain").string(), kPlain, true},
+        {"space", (base / "with space").string(), kQuoted, false},
+        {"single quote", (base / "it's").string(), kQuoted, false},
+        {"double quote", (base / "x\" \"y").string(), kQuoted, true},
+        {"carriage return", (base / ("a\rtouch " + canary + "\rb")).string(), kQuoted, true},
+        {"newline", (base / ("a\ntouch " + canary + "\nb")).string(), kQuoted, true},
+        {"command substitution", (base / ("$(touch " + canary + ")")).string(), kQuoted, false},
+        {"backticks", (base / ("`touch " + canary + "`")).string(), kQuoted, false},
+        {"semicolon", (base / ("a;touch " + canary)).string(), kQuoted, false},
+        // GLib's launcher looks for a program by its path as written, where '%' is doubled.
+        {"percent", (base / "100%u").string(), kRefused, false},
+        {"relative", "relative", kPlain, false},
+    };
+    const EnvChanges desktop{{"HOME", home.string()},
+                             {"XDG_DATA_HOME", std::nullopt},
+                             {"XDG_CONFIG_HOME", std::nullopt},
+                             {"XDG_CURRENT_DESKTOP", std::nullopt},
+                             {"DESKTOP_SESSION", std::nullopt},
+                             {"WARDMERE_ROOT", std::nullopt},
+                             {"WARDMERE_PROGRAMS", std::nullopt},
+                             {"DISPLAY", ":0"},
+                             {"BROWSER", "false"}};
+    const auto entryFile =
+        home / ".local" / "share" / "applications" / "wardmere-url-wardmere.desktop";
+    int serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path productRoot = std::filesystem::path(c.root).is_absolute()
+                                                      ? std::filesystem::path(c.root)
+                                                      : base / c.root;
+        std::filesystem::create_directories(productRoot / "programs");
+        std::filesystem::copy_file(FENLOW_EXE, productRoot / "programs" / "Fenlow",
+                                   std::filesystem::copy_options::overwrite_existing);
+        EnvChanges product = desktop;
+        product["WARDMERE_ROOT"] = c.root;
+        const auto out = root.Path() / "tarnwick.out";
+        ASSERT_EQ(Wait(Spawn({TARNWICK_EXE}, out, {}, product, base)), 0);
+        const std::string said = testing_support::ReadFile(out);
+        const std::string entry = testing_support::ReadFile(entryFile);
+        if (c.naming == kRefused) {
+            EXPECT_NE(said.find("\nFailed to register custom protocol application: Failed to "
+                                "register the application's custom protocol handler: the "
+                                "program's path \""),
+                      std::string::npos)
+                << said;
+            EXPECT_FALSE(win32::IsEntryOfRoot(entry, productRoot));
+            continue;
+        }
+        ASSERT_NE(said.find("\nRegistered custom protocol application.\n"), std::string::npos)
+            << said;
+        EXPECT_TRUE(win32::IsEntryOfRoot(entry, productRoot));
+        EXPECT_EQ(entry.find("Exec=" + (productRoot / "programs" / "Fenlow").string() + " %u\n") !=
+                      std::string::npos,
+                  c.naming == kPlain)
+            << entry;
+
+        const pid_t host = Spawn({PIPE_STATION_HOST_EXE}, {}, {}, product, base);
+        ASSERT_GT(host, 0);
+        m_hosts.push_back(host);
+        const auto hostLog = productRoot / "logs" / "PipeStationHost.log";
+        ASSERT_TRUE(WaitFor([&] {
+            return Count(testing_support::ReadFile(hostLog), "CreateEvent succussful.") > 0;
+        }));
+        const std::string byGio = "GIO-" + std::to_string(++serial);
+        EXPECT_EQ(
+            Wait(Spawn({"gio", "launch", entryFile.string(), kStartLink + byGio}, {}, {}, desktop)),
+            0);
+        EXPECT_TRUE(WaitFor([&] {
+            return testing_support::ReadFile(hostLog).find(byGio) != std::string::npos;
+        })) << testing_support::ReadFile(hostLog);
+
+        if (c.xdgOpen) {
+            const std::string byXdgOpen = "XDG-" + std::to_string(serial);
+            const int opened = Wait(Spawn({"xdg-open", kStartLink + byXdgOpen}, {}, {}, desktop));
+            EXPECT_EQ(opened == 0, c.naming == kPlain);
+            if (opened == 0) {
+                EXPECT_TRUE(WaitFor([&] {
+                    return testing_support::ReadFile(hostLog).find(byXdgOpen) != std::string::npos;
+                }));
+            }
+        }
+        ::kill(host, SIGKILL);
+        ::waitpid(host, nullptr, 0);
+        Forget(host);
+        EXPECT_FALSE(std::filesystem::exists(canary));
+    }
+    // Nothing of ours is left beside the desktop entry and the user's list.
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home, ec))
+        EXPECT_NE(e.path().extension(), ".lock") << e.path();
 }

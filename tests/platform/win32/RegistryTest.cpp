@@ -6,8 +6,10 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "Brisolt/RegKey.h"
 #include "support/TempProductRoot.h"
@@ -141,12 +143,10 @@ TEST(Registry, UrlProtocolKeysKeepADesktopEntry) {
     EXPECT_EQ(SetString(scheme, "URL Protocol", ""), ERROR_SUCCESS);
     ASSERT_TRUE(std::filesystem::exists(entry));
     const std::string content = testing_support::ReadFile(entry);
-    // The desktop starts the handler without the product's environment: the entry names the
-    // root that registered it.
-    EXPECT_NE(content.find("Exec=env WARDMERE_ROOT=" + root.Path().string() +
-                           " \"/opt/ward mere/Fenlow\" %u\n"),
-              std::string::npos)
-        << content;
+    EXPECT_NE(content.find("Exec=\"/opt/ward mere/Fenlow\" %u\n"), std::string::npos) << content;
+    // Marked as this root's: another root's removal leaves it alone.
+    EXPECT_TRUE(win32::IsEntryOfRoot(content, root.Path())) << content;
+    EXPECT_FALSE(win32::IsEntryOfRoot(content, root.Path() / "other")) << content;
     EXPECT_NE(testing_support::ReadFile(root.Path() / "xdg-config" / "mimeapps.list")
                   .find("[Default Applications]\nx-scheme-handler/wardmere="
                         "wardmere-url-wardmere.desktop\n"),
@@ -166,24 +166,57 @@ TEST(Registry, UrlProtocolKeysKeepADesktopEntry) {
     RegCloseKey(scheme);
 }
 
-TEST(RegistryUrlHandlers, CommandLinesBecomeExecValues) {
-    ScopedEnv defaultRoot("WARDMERE_ROOT", nullptr);
+// What a desktop reads back from each Exec value is exactly the registered program and its
+// arguments; a command no entry can carry safely is refused with its reason.
+TEST(RegistryUrlHandlers, CommandsBecomeExecValuesThatReadBackExactly) {
     const struct {
-        const char* command;
-        const char* exec;
+        win32::UrlHandler handler;
+        std::optional<std::string> exec;  // as written in the entry
+        std::vector<std::string> words;   // as a desktop reads it
     } cases[] = {
-        {"\"/opt/x/Fenlow\" \"%1\"", "/opt/x/Fenlow %u"},
-        {"/opt/x/Fenlow %1", "/opt/x/Fenlow %u"},
-        {"/opt/x/Fenlow -a;b %1", "/opt/x/Fenlow \"-a;b\" %u"},
-        {"\"/a b/c$d\" \"100%\"", "\"/a b/c\\\\$d\" \"100%%\""},
-        {"\"C:\\Program Files\\Fenlow.exe\" \"%1\"",
-         "\"C:\\\\\\\\Program Files\\\\\\\\Fenlow.exe\" %u"},
+        {{"", "\"/opt/x/Fenlow\" \"%1\"", ""}, "/opt/x/Fenlow %u", {"/opt/x/Fenlow", "%u"}},
+        {{"", "/opt/x/Fenlow -a;b %1", ""},
+         "/opt/x/Fenlow \"-a;b\" %u",
+         {"/opt/x/Fenlow", "-a;b", "%u"}},
+        {{"", "\"/a b/c$d\" \"100%\"", ""}, "\"/a b/c\\\\$d\" 100%%", {"/a b/c$d", "100%"}},
+        {{"", "\"C:\\Program Files\\Fenlow.exe\" \"%1\"", ""},
+         "\"C:\\\\\\\\Program Files\\\\\\\\Fenlow.exe\" %u",
+         {"C:\\Program Files\\Fenlow.exe", "%u"}},
+        // Written from the handler's path itself: a double quote or a line break in a product
+        // root stays inside the one word.
+        {{"", "\"/h/x\" \"y/programs/Fenlow\" \"%1\"", "/h/x\" \"y/programs/Fenlow"},
+         "\"/h/x\\\\\" \\\\\"y/programs/Fenlow\" %u",
+         {"/h/x\" \"y/programs/Fenlow", "%u"}},
+        {{"", "\"/h/a\rb\nc\td/Fenlow\" \"%1\"", "/h/a\rb\nc\td/Fenlow"},
+         "\"/h/a\\rb\\nc\\td/Fenlow\" %u",
+         {"/h/a\rb\nc\td/Fenlow", "%u"}},
+        {{"", "\"/h/`id`$(id);'x'/Fenlow\" \"%1\"", "/h/`id`$(id);'x'/Fenlow"},
+         "\"/h/\\\\`id\\\\`\\\\$(id);'x'/Fenlow\" %u",
+         {"/h/`id`$(id);'x'/Fenlow", "%u"}},
+        // Refused: a relative program, '=' or '%' in the program, a control character with no
+        // escape.
+        {{"", "\"rel/programs/Fenlow\" \"%1\"", "rel/programs/Fenlow"}, std::nullopt, {}},
+        {{"", "\"/h/a=b/Fenlow\" \"%1\"", "/h/a=b/Fenlow"}, std::nullopt, {}},
+        {{"", "\"/h/100%u/Fenlow\" \"%1\"", "/h/100%u/Fenlow"}, std::nullopt, {}},
+        {{"",
+          "\"/h/a\x1b"
+          "b/Fenlow\" \"%1\"",
+          "/h/a\x1b"
+          "b/Fenlow"},
+         std::nullopt,
+         {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(win32::DesktopExecFromCommand(c.command), c.exec) << c.command;
-    ScopedEnv ownRoot("WARDMERE_ROOT", "/srv/ward mere");
-    EXPECT_EQ(win32::DesktopExecFromCommand("/opt/x/Fenlow %1"),
-              "env \"WARDMERE_ROOT=/srv/ward mere\" /opt/x/Fenlow %u");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handler.command);
+        std::string why;
+        const auto exec = win32::DesktopExecForHandler(c.handler, &why);
+        EXPECT_EQ(exec, c.exec);
+        if (!exec) {
+            EXPECT_FALSE(why.empty());
+            continue;
+        }
+        EXPECT_EQ(win32::DesktopExecWords(*exec), c.words);
+    }
     EXPECT_TRUE(win32::IsValidScheme("wardmere"));
     EXPECT_TRUE(win32::IsValidScheme("x-app.v2+ok"));
     EXPECT_FALSE(win32::IsValidScheme("../evil"));
@@ -252,26 +285,43 @@ TEST(RegistryUrlHandlers, DefaultApplicationListChangesOnlyOurLines) {
     const struct {
         const char* before;
         std::map<std::string, std::string> wanted;
+        std::set<std::string> unnamed;
         const char* after;
     } cases[] = {
-        {"", ours,
+        {"",
+         ours,
+         {},
          "[Default Applications]\nx-scheme-handler/wardmere=wardmere-url-wardmere.desktop\n"},
         {"[Added Associations]\ntext/plain=ed.desktop;\n[Default Applications]\n"
          "text/html=firefox.desktop\nx-scheme-handler/WARDMERE=old.desktop\n",
          ours,
+         {},
          "[Added Associations]\ntext/plain=ed.desktop;\n[Default Applications]\n"
          "x-scheme-handler/wardmere=wardmere-url-wardmere.desktop\ntext/html=firefox.desktop\n"},
         {"[Default Applications]\nx-scheme-handler/gone=wardmere-url-gone.desktop\n"
          "x-scheme-handler/https=firefox.desktop\n",
          {},
+         {"wardmere-url-gone.desktop"},
          "[Default Applications]\nx-scheme-handler/https=firefox.desktop\n"},
-        {"[Default Applications]\nx-scheme-handler/wardmere=wardmere-url-wardmere.desktop\n", ours,
+        // Another root's entry, and a list that names ours among others.
+        {"[Default Applications]\nx-scheme-handler/other=wardmere-url-other.desktop\n"
+         "x-scheme-handler/gone=a.desktop;wardmere-url-gone.desktop;b.desktop;\n",
+         {},
+         {"wardmere-url-gone.desktop"},
+         "[Default Applications]\nx-scheme-handler/other=wardmere-url-other.desktop\n"
+         "x-scheme-handler/gone=a.desktop;b.desktop;\n"},
+        {"[Default Applications]\nx-scheme-handler/wardmere=wardmere-url-wardmere.desktop\n",
+         ours,
+         {},
          "[Default Applications]\nx-scheme-handler/wardmere=wardmere-url-wardmere.desktop\n"},
-        {"text/x=y", ours,
+        {"text/x=y",
+         ours,
+         {},
          "text/x=y\n[Default Applications]\nx-scheme-handler/wardmere=wardmere-url-wardmere.desktop\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(win32::MimeAppsWithSchemeDefaults(c.before, c.wanted), c.after) << c.before;
+        EXPECT_EQ(win32::MimeAppsWithSchemeDefaults(c.before, c.wanted, c.unnamed), c.after)
+            << c.before;
 }
 
 }  // namespace
@@ -303,22 +353,71 @@ TEST(Registry, WritesIntoAnUnwritableRootReturnAnError) {
     std::filesystem::permissions(root.Path() / "registry", std::filesystem::perms::owner_all);
 }
 
-// The desktop entry is part of a URL protocol: when it cannot be written (its lock path is a
-// link planted by someone), the registration reports the failure.
+// The desktop entry is part of a URL protocol: when it cannot be written (a folder stands in its
+// place), the registration reports the failure and the list names no entry for the scheme.
 TEST(Registry, UrlProtocolWhoseDesktopEntryCannotBeWrittenFails) {
     TempProductRoot root;
     const auto folder = root.Path() / "applications";
-    std::filesystem::create_directories(folder);
-    std::filesystem::create_symlink(root.Path() / "elsewhere",
-                                    folder / ".wardmere-url-wardmere.desktop.lock");
+    std::filesystem::create_directories(folder / "wardmere-url-wardmere.desktop");
     HKEY scheme = Create(HKEY_CLASSES_ROOT, "wardmere");
     HKEY command = Create(scheme, "Shell\\Open\\command");
     EXPECT_EQ(SetString(command, nullptr, "\"/opt/Fenlow\" \"%1\""), ERROR_SUCCESS);
     EXPECT_NE(SetString(scheme, "URL Protocol", ""), ERROR_SUCCESS);
-    EXPECT_FALSE(std::filesystem::exists(folder / "wardmere-url-wardmere.desktop"));
-    EXPECT_FALSE(std::filesystem::exists(root.Path() / "elsewhere"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "wardmere-url-wardmere.desktop"));
+    EXPECT_EQ(testing_support::ReadFile(root.Path() / "xdg-config" / "mimeapps.list")
+                  .find("x-scheme-handler/wardmere"),
+              std::string::npos);
     RegCloseKey(command);
     RegCloseKey(scheme);
+}
+
+namespace {
+// Every file below a folder whose name ends in ".lock".
+std::vector<std::string> LockFilesBelow(const std::filesystem::path& folder) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
+        if (e.path().extension() == ".lock") found.push_back(e.path().string());
+    return found;
+}
+}  // namespace
+
+// The user's list may be a link into their own settings: it is written where it lies. Only the
+// entries this root wrote are named or un-named; another root's stay, and nothing of ours (a
+// lock file) is left beside the user's files.
+TEST(RegistryUrlHandlers, TheUserListIsWrittenThroughItsLinkForOurEntriesOnly) {
+    TempProductRoot root;
+    const auto home = root.Path() / "home";
+    const auto folder = home / "data" / "applications";
+    const auto settings = home / "dotfiles" / "mimeapps.list";
+    const auto list = home / "conf" / "mimeapps.list";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(settings.parent_path());
+    std::filesystem::create_directories(list.parent_path());
+    std::ofstream(settings) << "[Default Applications]\n"
+                               "x-scheme-handler/other=wardmere-url-other.desktop\n";
+    std::filesystem::create_symlink("../dotfiles/mimeapps.list", list);
+    // Another product root of the same user registered "other".
+    std::ofstream(folder / "wardmere-url-other.desktop")
+        << "[Desktop Entry]\nExec=/srv/other/programs/Fenlow %u\nX-Wardmere-Root=/srv/other\n";
+
+    win32::UrlHandler fenlow{"URL:wardmere Protocol", "\"/opt/Fenlow\" \"%1\"", "/opt/Fenlow"};
+    ASSERT_TRUE(win32::SyncUrlHandlerEntries(folder, list, {}, {{"wardmere", fenlow}}));
+    EXPECT_TRUE(std::filesystem::is_symlink(list));
+    EXPECT_EQ(testing_support::ReadFile(settings),
+              "[Default Applications]\n"
+              "x-scheme-handler/wardmere=wardmere-url-wardmere.desktop\n"
+              "x-scheme-handler/other=wardmere-url-other.desktop\n");
+    EXPECT_EQ(LockFilesBelow(home), std::vector<std::string>{});
+
+    // Nothing registered any more: our entry goes, the other root's stays with its line.
+    ASSERT_TRUE(win32::SyncUrlHandlerEntries(folder, list, {{"wardmere", fenlow}}, {}));
+    EXPECT_FALSE(std::filesystem::exists(folder / "wardmere-url-wardmere.desktop"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "wardmere-url-other.desktop"));
+    EXPECT_EQ(testing_support::ReadFile(settings),
+              "[Default Applications]\nx-scheme-handler/other=wardmere-url-other.desktop\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(list));
+    EXPECT_EQ(LockFilesBelow(home), std::vector<std::string>{});
 }
 
 // Damaged stores are reported as ERROR_INVALID_DATA by every call, never an abort.

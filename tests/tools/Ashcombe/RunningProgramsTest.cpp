@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,4 +99,26 @@ TEST(RunningPrograms, AFifoOrFolderInTheProgramsFolderNeitherBlocksNorCounts) {
     EXPECT_EQ(programs[0].pid, ::getppid());
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+}
+
+// Two close-alls at the same instant each see the other running: neither waits for the other
+// (each would wait its whole bound and report a failure).
+TEST(RunningPrograms, ACloseAllDoesNotWaitForAnotherCloseAll) {
+    TempProductRoot root;
+    char sleepPath[] = "/bin/sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleepPath, seconds, nullptr};
+    pid_t other = -1;
+    ASSERT_EQ(posix_spawn(&other, sleepPath, nullptr, nullptr, argv, environ), 0);
+    WriteRegistration(other, QxApps::APP_ASHCOMBE, StartTimeOf(other));
+    ASSERT_EQ(brisolt::ListRunningPrograms().size(), 1u);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::string error;
+    EXPECT_TRUE(QxApps::Shutdown(error, true));
+    EXPECT_EQ(error, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(::kill(other, 0), 0);  // left alone
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
 }

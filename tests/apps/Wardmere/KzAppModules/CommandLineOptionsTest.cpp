@@ -91,7 +91,8 @@ TEST(CommandLineOptionsTest, ParsesOptionForms) {
         {"-plurisence host", true, true, "", "", "", false, false},
         {"-officialname Ward3 -plurisence host", true, true, "", "Ward3", "", true, true},
         {"-userag ua -official ROBOT-9", false, true, "", "ROBOT-9", "ua", false,
-         false},                                               // abbreviations
+         false},  // abbreviations
+        {"-off ROBOT-7 --help stray", false, true, "", "ROBOT-7", "", false, false},
         {"-use amy", false, false, "", "", "", false, false},  // ambiguous: user or useragentinfo
         {"-useragentinfo \"Quellin YV Endpoint (Rev 2.1)\"", true, true, "", "",
          "Quellin YV Endpoint (Rev 2.1)", false, false},

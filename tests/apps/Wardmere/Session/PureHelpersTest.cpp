@@ -124,7 +124,7 @@ TEST(StandInsTest, AShortcutIsADesktopEntryOnTheDesktop) {
     const auto file = std::filesystem::path(desktop) / "Ward_4 as nurse.desktop";
     EXPECT_EQ(
         testing_support::ReadFile(file),
-        "[Desktop Entry]\nType=Application\nName=Ward/4 as nurse\nExec=\"/opt/wardmere/Wardmere\" -u \"nurse "
+        "[Desktop Entry]\nType=Application\nName=Ward/4 as nurse\nExec=/opt/wardmere/Wardmere -u \"nurse "
         "one\" -e sip:robot@x\nPath=/opt/wardmere\nTerminal=false\n");
     EXPECT_TRUE((std::filesystem::status(file).permissions() &
                  std::filesystem::perms::owner_exec) != std::filesystem::perms::none);

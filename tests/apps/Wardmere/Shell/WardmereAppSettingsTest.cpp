@@ -1,17 +1,18 @@
 // The engine settings that start-up prepares, read from the application object in-process
 // (this test program is a browser process: no engine switch on its command line). Another
-// "station" holds the instance mutex (without a window), so start-up stops at the
-// single-instance check, right after the settings were made.
+// station runs (it holds the instance mutex and answers at its window), so start-up hands over
+// to it at the single-instance check, right after the settings were made.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <thread>
+#include <string>
 
-#include "Anvelle/NamedMutex.h"
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/QxPaths.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
@@ -20,29 +21,41 @@
 
 namespace fs = std::filesystem;
 
-// Holds the station's instance mutex on a thread of its own, as a running station would.
+// A running station in a process of its own: the instance mutex and a main window that answers.
 class OtherStation {
 public:
     OtherStation() {
-        std::promise<bool> taken;
-        auto takenFuture = taken.get_future();
-        m_thread = std::thread([this, &taken] {
-            NamedMutex mutex("Quellin_Wardmere_Mutex", false, false);
-            taken.set_value(mutex.Take(0));
-            m_release.get_future().wait();
-            mutex.Give();
-        });
-        m_holding = takenFuture.get();
+        int toHelper[2], fromHelper[2];
+        if (pipe(toHelper) != 0 || pipe(fromHelper) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(toHelper[0], STDIN_FILENO);
+            dup2(fromHelper[1], STDOUT_FILENO);
+            execl(HUNG_STATION_EXE, HUNG_STATION_EXE, "starting", nullptr);
+            _exit(127);
+        }
+        close(toHelper[0]);
+        close(fromHelper[1]);
+        // "locked", then (once told to go on) "ready" with its window up.
+        m_holding = (write(toHelper[1], "go\n", 3) == 3);
+        close(toHelper[1]);
+        std::string said;
+        char chunk[32];
+        for (ssize_t n; said.find("ready") == std::string::npos &&
+                        (n = read(fromHelper[0], chunk, sizeof chunk)) > 0;)
+            said.append(chunk, static_cast<size_t>(n));
+        close(fromHelper[0]);
+        m_holding = m_holding && said == "locked\nready\n";
     }
     ~OtherStation() {
-        m_release.set_value();
-        m_thread.join();
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
     }
     bool Holding() const { return m_holding; }
 
 private:
-    std::promise<void> m_release;
-    std::thread m_thread;
+    pid_t m_pid = -1;
     bool m_holding = false;
 };
 

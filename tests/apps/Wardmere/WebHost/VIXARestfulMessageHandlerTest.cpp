@@ -164,7 +164,7 @@ TEST(PipeRoutePolicy, RefusedUrlIsLoggedWithoutItsQueryAndNeverReachesTheRouteHa
 TEST_F(CommandPipeTest, HandedOverLinkRunsOnceAndTheServerIsReadyAgain) {
     ASSERT_TRUE(
         CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(kStart, QxApps::APP_WARDMERE));
-    ASSERT_TRUE(WaitFor([&] { return log.Contains("Handled message shutting down pipe."); }));
+    ASSERT_TRUE(WaitFor([&] { return routes->Urls().size() == 1; }));
     EXPECT_EQ(routes->Urls(), std::vector<std::string>{kStart});
 
     const std::string end = "https://vixa/app/endSession";
@@ -226,7 +226,7 @@ TEST_F(CommandPipeTest, ShutdownEndsTheWaitPromptlyAndRemovesThePipe) {
 TEST_F(CommandPipeTest, ThreadLeftBehindByShutdownKeepsItsStateAlive) {
     // A route that does not return keeps the server thread past the stop's wait.
     routes->BlockOn("block");
-    SendRawNoWait("https://vixa/app/startSession?block=1");
+    SendRaw("https://vixa/app/startSession?block=1");  // told "taken" before the route runs
     ASSERT_TRUE(WaitFor([&] { return routes->Urls().size() == 1; }));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(pipe->Shutdown());
@@ -244,6 +244,20 @@ TEST_F(CommandPipeTest, ThreadLeftBehindByShutdownKeepsItsStateAlive) {
 
     held->Release();  // the route returns; the thread finishes on its own state
     EXPECT_TRUE(WaitFor([&] { return watch.expired(); }));
+}
+
+// The link of a sender that gave up waiting (a server busy with the clients before it) is not
+// run: its sender has already reported that nobody took it.
+TEST_F(CommandPipeTest, ALinkWhoseSenderGaveUpIsNotRun) {
+    routes->BlockOn("first");
+    SendRaw(kStart + "&first=1");  // taken at once, then the server is busy with its route
+    ASSERT_TRUE(WaitFor([&] { return routes->Urls().size() == 1; }));
+    SendRawNoWait(kStart + "&gave-up=1");  // written, and the sender gone before it is read
+    routes->Release();
+    SendRaw(kStart + "&later=1");
+    ASSERT_TRUE(WaitFor([&] { return routes->Urls().size() == 2; }));
+    EXPECT_EQ(routes->Urls()[1], kStart + "&later=1");
+    EXPECT_TRUE(log.Contains("the sender gave up before its link was read; not run."));
 }
 
 // A client that connects and never writes is dropped after the bound, and the clients that
@@ -268,7 +282,8 @@ TEST_F(CommandPipeTest, SilentClientIsDroppedAndTheClientsQueuedBehindItAreServe
             << GetLastError();  // read, not reset
         CloseHandle(client);
     }
-    EXPECT_EQ(routes->Urls().size(), static_cast<size_t>(kQueued));
+    // Each was told once its link was read; the link runs right after.
+    EXPECT_TRUE(WaitFor([&] { return routes->Urls().size() == static_cast<size_t>(kQueued); }));
     EXPECT_TRUE(log.Contains("sent nothing within"));
     CloseHandle(silent);
 }
@@ -315,9 +330,11 @@ TEST(CommandPipeSocket, PathThatIsNotOursIsRefusedNotReused) {
     { std::ofstream(target) << "keep"; }
     std::filesystem::create_symlink(target, socket);
 
+    // The pipe cannot be served: the start hears it (and stops), with the reason.
     VIXARestfulMessageHandler handler(std::make_shared<RecordingRouteHandler>());
-    ASSERT_TRUE(handler.Initialize());
-    ASSERT_TRUE(WaitFor([&] { return log.Contains("CreateNamedPipe failed, GLE=5"); }));
+    EXPECT_FALSE(handler.Initialize());
+    EXPECT_EQ(handler.Problem(),
+              "the command pipe " + socket.string() + " cannot be served (error 5)");
     EXPECT_TRUE(handler.Shutdown());
     EXPECT_TRUE(std::filesystem::is_symlink(socket));
     std::ifstream in(target);
