@@ -2,7 +2,8 @@
 // the page saves as a download, a server that asks for credentials (and a person who cancels the
 // prompt), an identity provider that cannot be reached or whose certificate no one trusts, and
 // the popups of a healthcare application (provisioned for the user by the sample registrar)
-// shown in the front end's frame.
+// shown in the front end's frame; the station's own page saving files under names already taken
+// or over the size bound.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 
 #include "Anvelle/QXHBase64.h"
+#include "chromium/BrowserCallbacks.h"
 #include "tests/apps/Wardmere/StationOnChromium.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/DevToolsPort.h"
@@ -251,6 +253,18 @@ protected:
             << script;
     }
 
+    // The station left on its sign-in page (nobody signs in), with the DevTools target of that
+    // page once it has loaded (empty when it did not).
+    std::unique_ptr<station_process::RunningStation> StartOnTheSignInPage(std::string& page) {
+        RecordTheDesktopOpenerAndOpenADevToolsPort();
+        std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
+            << "window.stationObserver = '" << observer.Origin() << "';\n";
+        auto station = StartStation();
+        if (observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }))
+            page = Target("page", AppOrigin() + "/index.html");
+        return station;
+    }
+
     LoopbackPeers peers;
     ApplicationServers applications;
     std::unique_ptr<sample_fleet::Registrar> registrar;
@@ -401,6 +415,48 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressB
     CloseWithAshcombe(*station);
     // Only the image viewer went to the desktop.
     EXPECT_EQ(testing_support::ReadFile(root / "opened.txt"), viewer + "\n");
+}
+
+TEST_F(StationCallbacksOnChromium, DownloadsNeverReplaceAFileAndOneOverTheBoundLeavesNothing) {
+    const fs::path documents = root / "Documents";
+    fs::create_directories(documents);
+    std::ofstream(documents / "report.txt") << "the ward's own report";
+    std::string page;
+    auto station = StartOnTheSignInPage(page);
+    ASSERT_FALSE(page.empty()) << observer.Text() << Log();
+    // A page saves two files named like the report already there.
+    const auto save = [&](const std::string& name, const std::string& bytes) {
+        ClickRun(page, "var a = document.createElement('a'); a.download = '" + name +
+                           "'; a.href = URL.createObjectURL(new Blob([" + bytes +
+                           "])); document.body.appendChild(a); a.click()");
+    };
+    save("report.txt", "'first'");
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(documents / "report (1).txt"); },
+                                           20s, testing_support::Sleep, 20ms))
+        << Log();
+    save("report.txt", "'second'");
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(documents / "report (2).txt"); },
+                                           20s, testing_support::Sleep, 20ms))
+        << Log();
+    EXPECT_EQ(testing_support::ReadFile(documents / "report.txt"), "the ward's own report");
+    EXPECT_EQ(testing_support::ReadFile(documents / "report (1).txt"), "first");
+    EXPECT_EQ(testing_support::ReadFile(documents / "report (2).txt"), "second");
+
+    // A page's blob one byte over the bound: refused, and nothing of it stays on disk.
+    save("large.bin",
+         "new Uint8Array(" + std::to_string(chromium_engine::kMaxDownloadBytes + 1) + ")");
+    EXPECT_TRUE(station_process::WaitForLog(root, "Download refused: larger than 100 MiB"))
+        << Log();
+    fs::path engineFolder;  // where Chromium writes downloads, beside its profile
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().filename() == "chromium-downloads") engineFolder = entry.path();
+    ASSERT_FALSE(engineFolder.empty());
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] { return !fs::exists(documents / "large.bin") && fs::is_empty(engineFolder); }, 20s,
+        testing_support::Sleep, 50ms))
+        << engineFolder;
+    CloseWithAshcombe(*station);
+    EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 3);
 }
 
 }  // namespace station_chromium
