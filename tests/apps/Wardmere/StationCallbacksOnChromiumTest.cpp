@@ -2,13 +2,14 @@
 // the page saves as a download, a server that asks for credentials (and a person who cancels the
 // prompt), an identity provider that cannot be reached or whose certificate no one trusts, and
 // the popups of a healthcare application (provisioned for the user by the sample registrar)
-// shown in the front end's frame; the station's own page saving files under names already taken
-// or over the size bound.
+// shown in the front end's frame; the station's own page opening popups that load nothing from
+// the network, and saving files under names already taken or over the size bound.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <sstream>
 
 #include "Anvelle/QXHBase64.h"
 #include "chromium/BrowserCallbacks.h"
@@ -415,6 +416,56 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressB
     CloseWithAshcombe(*station);
     // Only the image viewer went to the desktop.
     EXPECT_EQ(testing_support::ReadFile(root / "opened.txt"), viewer + "\n");
+}
+
+TEST_F(StationCallbacksOnChromium, EveryPopupIsDecidedWhenChromiumOpensItAndAtMostEightStayOpen) {
+    std::string page;
+    auto station = StartOnTheSignInPage(page);
+    ASSERT_FALSE(page.empty()) << observer.Text() << Log();
+    const auto keptWith = [&](const std::string& address) {
+        return testing_support::WaitUntil(
+            [&] {
+                std::istringstream lines(Log());
+                for (std::string line; std::getline(lines, line);)
+                    if (line.find("Popup kept as browser ") != std::string::npos &&
+                        line.find(": " + address) != std::string::npos)
+                        return true;
+                return false;
+            },
+            20s, testing_support::Sleep, 20ms);
+    };
+    // Popups that load nothing from the network, each put to the station's handler as Chromium
+    // opens it (the handler keeps them), the written one showing what its opener wrote.
+    const std::vector<std::pair<std::string, std::string>> kinds = {
+        {"var w = window.open(''); w.document.write('<title>written</title>'); w.document.close()",
+         "about:blank"},
+        {"window.open('javascript:document.title = \"scripted\"')", "javascript:"},
+        {"window.open('data:text/html,<title>data</title>')", "data:text/html"},
+        {"window.open(URL.createObjectURL(new Blob(['<title>blob</title>'], {type: 'text/html'})))",
+         "blob:" + AppOrigin()},
+    };
+    for (const auto& [script, address] : kinds) {
+        ClickRun(page, script);
+        EXPECT_TRUE(keptWith(address)) << address << "\n" << Log();
+    }
+    EXPECT_FALSE(Target("page", "about:blank").empty());
+    // 40 asked in all: 8 stay open, the others are refused by the station's limit and closed.
+    for (int i = static_cast<int>(kinds.size()); i < 40; ++i)
+        ClickRun(page, "var w = window.open(''); if (w) w.document.write('<title>extra</title>')");
+    EXPECT_EQ(station_process::CountOf(Log(), "Popup kept as browser "), 8) << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), "Popup refused: 8 popups are open already"), 32)
+        << Log();
+    const auto titled = [&](const std::string& title) {
+        int count = 0;
+        for (const auto& target : devtools_port::Targets(devtoolsPort))
+            count += target["type"].asString() == "page" && target["title"].asString() == title;
+        return count;
+    };
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return titled("extra") == 4; }, 20s,
+                                           testing_support::Sleep, 50ms))
+        << titled("extra");
+    EXPECT_EQ(titled("written"), 1);
+    CloseWithAshcombe(*station);
 }
 
 TEST_F(StationCallbacksOnChromium, DownloadsNeverReplaceAFileAndOneOverTheBoundLeavesNothing) {
