@@ -18,6 +18,7 @@
 #include "chromium/AppWindow.h"
 #include "chromium/BrowserCallbacks.h"
 #include "chromium/DocumentScript.h"
+#include "chromium/MailtoLinks.h"
 #include "chromium/NetworkPermissions.h"
 #include "chromium/PageCall.h"
 #include "chromium/PopupWindows.h"
@@ -167,6 +168,7 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page,
     }
     DocumentScript::Install(m_pipe, sessionId, client);
     PopupWindows::Install(m_pipe, sessionId);
+    MailtoLinks::Install(m_pipe, sessionId);
     Json::Value attach;
     attach["autoAttach"] = true;
     attach["waitForDebuggerOnStart"] = true;

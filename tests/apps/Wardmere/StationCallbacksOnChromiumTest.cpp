@@ -3,7 +3,8 @@
 // prompt), an identity provider that cannot be reached or whose certificate no one trusts, and
 // the popups of a healthcare application (provisioned for the user by the sample registrar)
 // shown in the front end's frame; the station's own page opening popups that load nothing from
-// the network, and saving files under names already taken or over the size bound.
+// the network, saving files under names already taken or over the size bound, and a person
+// clicking a mailto: link.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -508,6 +509,43 @@ TEST_F(StationCallbacksOnChromium, DownloadsNeverReplaceAFileAndOneOverTheBoundL
         << engineFolder;
     CloseWithAshcombe(*station);
     EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 3);
+}
+
+TEST_F(StationCallbacksOnChromium, AMailtoLinkAPersonClicksGoesToTheMailProgramOnce) {
+    std::string page;
+    auto station = StartOnTheSignInPage(page);
+    ASSERT_FALSE(page.empty()) << observer.Text() << Log();
+    // A link over the page's corner; clicked by the page's script alone, it goes nowhere.
+    Json::Value scripted;
+    scripted["expression"] =
+        "var a = document.createElement('a'); a.id = 'mail'; a.textContent = 'mail';"
+        "a.href = 'mailto:ward@example.org?subject=Round&attach=/etc/passwd';"
+        "a.style.cssText = 'position:fixed;left:0;top:0;width:80px;height:80px;"
+        "z-index:2147483647;background:#fff'; document.body.appendChild(a); a.click(); true";
+    devtools_port::Call(devtoolsPort, page, "Runtime.evaluate", scripted);
+    // A person's click: the station hands the address to the desktop's opener, without the
+    // field that would attach a file, and Chromium hands it to nobody else.
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        Json::Value mouse;
+        mouse["type"] = type;
+        mouse["x"] = 20;
+        mouse["y"] = 20;
+        mouse["button"] = "left";
+        mouse["clickCount"] = 1;
+        devtools_port::Call(devtoolsPort, page, "Input.dispatchMouseEvent", mouse);
+    }
+    EXPECT_TRUE(station_process::WaitForLog(root, "Handing mailto:ward@example.org to the mail"))
+        << Log();
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] {
+            return testing_support::ReadFile(root / "opened.txt").find('\n') != std::string::npos;
+        },
+        20s, testing_support::Sleep, 20ms))
+        << Log();
+    CloseWithAshcombe(*station);
+    EXPECT_EQ(testing_support::ReadFile(root / "opened.txt"),
+              "mailto:ward@example.org?subject=Round\n");
+    EXPECT_EQ(station_process::CountOf(Log(), "Handing mailto:"), 1) << Log();
 }
 
 }  // namespace station_chromium
