@@ -401,7 +401,12 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressB
     const std::string patient =
         applications.RecordsUrl().substr(0, applications.RecordsUrl().rfind('/')) +
         "/records/patient?id=7";
-    ClickRun(chart, "window.open('" + patient + "')");
+    // The chart's frame may be gone (the page shows the other application) before its script
+    // returns: the click is not checked.
+    Json::Value click;
+    click["expression"] = "window.open('" + patient + "')";
+    click["userGesture"] = true;
+    devtools_port::Call(devtoolsPort, chart, "Runtime.evaluate", click);
     const auto moved = Event("/healthcareApplication/openApplicationNewUrl");
     ASSERT_TRUE(moved) << observer.Text() << Log();
     Json::Value expected;
