@@ -36,10 +36,10 @@ void ChromiumEngine::RefusePopup(const std::string& targetId, const std::string&
     // answers Fetch.enable once that holds). Closing it lets go of a request still paused in it
     // (its session ends, and with it the interception), so a popup that asks for a document
     // from the network has that request failed first (TakeRefusedPopupRequest), and is closed
-    // then; any other is closed at once.
+    // then; any other is closed at once. A popup whose address is not known may be either.
     std::string scheme, host;
-    const bool fromNetwork =
-        cef_engine::SplitUrl(url, scheme, host) && (scheme == "http" || scheme == "https");
+    const bool fromNetwork = url.empty() || (cef_engine::SplitUrl(url, scheme, host) &&
+                                             (scheme == "http" || scheme == "https"));
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sessions.erase(sessionId);
