@@ -65,7 +65,7 @@ std::string ForMailProgram(const std::string& url) {
     std::string_view rest = std::string_view(url).substr(kScheme.size());
     rest = rest.substr(0, rest.find('#'));
     const size_t question = rest.find('?');
-    std::string out = std::string(kScheme) + Encoded(rest.substr(0, question));
+    std::string out = url.substr(0, kScheme.size()) + Encoded(rest.substr(0, question));
     if (question == std::string_view::npos) return out;
     std::string_view query = rest.substr(question + 1);
     char separator = '?';

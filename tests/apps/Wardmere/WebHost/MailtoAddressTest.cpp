@@ -10,7 +10,7 @@ TEST(MailtoAddress, OnlyTheRecipientsAndTheMessagesStartGoToTheMailProgram) {
     const Case kCases[] = {
         {"mailto:ward@example.org", "mailto:ward@example.org"},
         {"MAILTO:a@x.org,b@x.org?Subject=Round%20today&body=Bed%0A4",
-         "mailto:a@x.org,b@x.org?subject=Round%20today&body=Bed%0A4"},
+         "MAILTO:a@x.org,b@x.org?subject=Round%20today&body=Bed%0A4"},
         // Fields a mail program acts on beyond the message (a file of the user's) are left out,
         // however their names are written.
         {"mailto:a@x.org?attach=/etc/passwd&subject=s&%61ttachment=~/.ssh/id_rsa&cc=c@x.org",
