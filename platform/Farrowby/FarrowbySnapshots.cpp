@@ -5,6 +5,7 @@
 
 #include "Brisolt/QxPaths.h"
 #include "Farrowby/Farrowby.h"
+#include "os/FreeName.h"
 #include "win32/Clock.h"
 
 namespace {
@@ -26,14 +27,7 @@ std::string Farrowby::GetUniqueMediaSaveName(int mediaType, const std::string& s
     if (stem.empty() || stem == "." || stem == "..")
         stem = mediaType == 1 ? "Recording" : "Snapshot";
     const char* extension = mediaType == 1 ? ".mp4" : ".jpg";
-    for (int n = 0; n < 100000; ++n) {
-        const std::string name =
-            n == 0 ? stem + extension : stem + " (" + std::to_string(n) + ")" + extension;
-        const std::filesystem::path candidate = folder / name;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
-            return candidate.string();
-    }
-    return {};
+    return os::FreeName(folder / (stem + extension)).string();
 }
 
 bool Farrowby::FindSharedSnapshots(const std::string& name, bool remove) {

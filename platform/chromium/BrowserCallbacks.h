@@ -7,6 +7,7 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +20,11 @@
 namespace chromium_engine {
 
 // ---- Downloads (Downloads.cpp) --------------------------------------------------------------
+// The largest download the engine takes (100 MiB): the station's downloads are documents and
+// pictures, and a page must not fill the disk (a 1 GiB blob is written in seconds). A larger
+// one is refused once its announced size or its bytes so far pass the bound; nothing of it
+// stays on disk.
+inline constexpr int64_t kMaxDownloadBytes = 100 * 1024 * 1024;
 // Where Chromium puts the bytes of every download until the handler has named their place.
 std::filesystem::path DownloadFolder(const std::string& userDataDir);
 // Browser.downloadWillBegin and Browser.downloadProgress (reader thread).

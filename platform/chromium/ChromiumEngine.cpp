@@ -18,8 +18,10 @@
 #include "chromium/AppWindow.h"
 #include "chromium/BrowserCallbacks.h"
 #include "chromium/DocumentScript.h"
+#include "chromium/MailtoLinks.h"
 #include "chromium/NetworkPermissions.h"
 #include "chromium/PageCall.h"
+#include "chromium/PopupWindows.h"
 #include "chromium/ProfileHistory.h"
 #include "os/LoggableUrl.h"
 #include "win32/ProductRoot.h"
@@ -133,8 +135,16 @@ void ChromiumEngine::Unregister(ChromiumBrowser* browser) {
 
 void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page,
                                   CefRefPtr<CefClient> client) {
-    // One session's commands run in order: interception is on before the target runs.
-    m_pipe.Send("Fetch.enable", FetchEnable(), sessionId);
+    // One session's commands run in order, but Chromium answers Fetch.enable only once
+    // interception is on, which may be after the commands behind it: the target runs when both
+    // it and the last of its set-up have answered, so no request of its first document slips
+    // past the interception.
+    const auto waiting = std::make_shared<std::atomic<int>>(2);
+    const auto runWhenSetUp = [this, waiting, sessionId](const Json::Value&, const std::string&) {
+        if (--*waiting == 0)
+            m_pipe.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
+    };
+    m_pipe.Send("Fetch.enable", FetchEnable(), sessionId, runWhenSetUp);
     m_pipe.Send("Page.enable", Json::Value(), sessionId);
     if (page) {
         // Certificate errors of the page and its frames are the client's to decide
@@ -158,12 +168,13 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page,
         m_pipe.Send("Runtime.addBinding", binding, sessionId);
     }
     DocumentScript::Install(m_pipe, sessionId, client);
+    PopupWindows::Install(m_pipe, sessionId);
+    MailtoLinks::Install(m_pipe, sessionId);
     Json::Value attach;
     attach["autoAttach"] = true;
     attach["waitForDebuggerOnStart"] = true;
     attach["flatten"] = true;
-    m_pipe.Send("Target.setAutoAttach", attach, sessionId);
-    m_pipe.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
+    m_pipe.Send("Target.setAutoAttach", attach, sessionId, runWhenSetUp);
 }
 
 CefRefPtr<CefBrowser> ChromiumEngine::CreateBrowserOnUi(const CefWindowInfo& windowInfo,

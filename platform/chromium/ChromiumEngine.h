@@ -169,7 +169,7 @@ public:
     }
     bool Closed() const { return m_closed; }
     void DoCloseOnUi(bool force);
-    // A popup waits for the client handler's decision until its first document request.
+    // A popup is held, before it runs, until the client handler has decided on it.
     CefRefPtr<ChromiumBrowser> PendingOpener();
     CefRefPtr<ChromiumFrame> PendingOpenerFrame();  // the opener's frame that opened it
     void SetIdentifier(int id) { m_id = id; }
@@ -336,14 +336,26 @@ private:
                  const std::string& sessionId);
     void OnAttached(const Json::Value& params, const std::string& parentSession);
     void OnDetached(const Json::Value& params);
-    // Fetch.requestPaused: a popup's first document request waits for its decision; the
-    // others are served on the IO thread, page-function calls at once.
+    // Fetch.requestPaused: served on the IO thread, page-function calls at once.
     void OnRequestPaused(CefRefPtr<ChromiumBrowser> browser, const Json::Value& params,
                          const std::string& sessionId);
-    void OnPopup(const std::string& targetId, const std::string& sessionId,
-                 const std::string& openerId, const std::string& openerFrameId);
-    void DecidePopup(CefRefPtr<ChromiumBrowser> popup, const Json::Value& paused,
-                     const std::string& sessionId);
+    // Popups (Popups.cpp). A document's Page.windowOpen: what it asked to open, which the
+    // popup Chromium attaches next for the document's session stands for.
+    void NoteWindowOpen(const std::string& sessionId, const Json::Value& params);
+    // A page target with an opener, attached and held before it runs (reader thread).
+    void OnPopup(const Json::Value& targetInfo, const std::string& sessionId);
+    struct OpenedWindow {
+        std::string url;
+        bool inTab = false;  // Chromium opens it as a tab (in a tabbed window when with windows)
+        bool userGesture = false;
+    };
+    void DecidePopup(CefRefPtr<ChromiumBrowser> popup, const OpenedWindow& opened);  // UI thread
+    // Lets a held popup go and closes it, without anything of it reaching the network.
+    void RefusePopup(const std::string& targetId, const std::string& sessionId,
+                     const std::string& url);
+    void ClosePopup(const std::string& targetId, const std::string& sessionId);
+    // Fetch.requestPaused of a refused popup: failed, and the popup closed; false for others.
+    bool TakeRefusedPopupRequest(const Json::Value& paused, const std::string& sessionId);
     // The events of a browser's page, by method (PageEvents.cpp).
     void OnPageEvent(CefRefPtr<ChromiumBrowser> browser, const std::string& method,
                      const Json::Value& params, const std::string& sessionId);
@@ -384,6 +396,10 @@ private:
     std::map<CefWindowHandle, int> m_windowBrowsers;
     std::condition_variable m_attachedCv;
     std::map<std::string, CefRefPtr<ChromiumContext>> m_contexts;  // by token
+    // The last Page.windowOpen of each session, until a popup of that session attaches.
+    std::map<std::string, OpenedWindow> m_openedWindows;
+    // Refused popups whose first document request is awaited, by session: target.
+    std::map<std::string, std::string> m_refusedPopups;
 };
 
 // Handles one Fetch.requestPaused event (IO thread; page-function calls on the reader thread).

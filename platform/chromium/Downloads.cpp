@@ -2,7 +2,11 @@
 // name of its choosing (the download's id), and reports the start and the progress; the
 // client's download handler decides on the UI thread (CanDownload, OnBeforeDownload) and hears
 // the progress (OnDownloadUpdated). A download the handler names a place for is moved there once
-// complete, exactly once; one it refuses is cancelled and its bytes removed.
+// complete, exactly once; one it refuses is cancelled and its bytes removed. Where the handler
+// asks for the Save dialog, which the engine has not, the file never replaces one already there:
+// it takes the first free name beside the one asked for ("report (1).pdf"), as a person saving
+// it would. A download larger than kMaxDownloadBytes is refused as soon as its size or its
+// bytes so far pass the bound, and leaves nothing on disk.
 
 #include <atomic>
 #include <map>
@@ -10,6 +14,7 @@
 
 #include "Anvelle/Logger.h"
 #include "chromium/BrowserCallbacks.h"
+#include "os/FreeName.h"
 #include "os/LoggableUrl.h"
 
 namespace chromium_engine {
@@ -65,6 +70,7 @@ struct Download {
     CefRefPtr<Item> item;
     bool decided = false;    // the handler has answered OnBeforeDownload
     std::string path;        // where the handler wants the bytes; empty: cancelled
+    bool freeName = false;   // the handler asked for the dialog: never over a file there
     std::string chromeFile;  // where Chromium put them, once complete
     bool finished = false;   // moved into place and reported complete
 };
@@ -88,11 +94,47 @@ void RemoveQuietly(const std::string& file) {
     if (!file.empty()) std::filesystem::remove(file, ec);
 }
 
+// Where Chromium writes a download's bytes while it runs: the file named by its id.
+std::string ChromeFileOf(const std::string& guid) {
+    return (DownloadFolder({}) / guid).string();
+}
+
+// The bytes go to `to`: over what is there, or (freeName) under the first free name beside it.
+// The path they took, or empty (logged) when they could not be written there.
+std::string Place(ChromiumEngine* engine, const std::string& from, const std::string& to,
+                  bool freeName) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
+    if (freeName) {
+        const std::filesystem::path taken = os::MoveToFreeName(from, to);
+        if (taken.empty()) {
+            ec.assign(errno, std::generic_category());
+            RemoveQuietly(from);
+        } else {
+            return taken.string();
+        }
+    } else {
+        ec.clear();
+        std::filesystem::rename(from, to, ec);
+        if (ec) {
+            // Another file system: copied, then the engine's copy goes.
+            ec.clear();
+            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing,
+                                       ec);
+            RemoveQuietly(from);
+        }
+        if (!ec) return to;
+    }
+    engine->Log("ERROR: a download could not be written to " + to + ": " + ec.message());
+    return {};
+}
+
 // UI thread: the bytes go where the handler said, and it hears that the download is complete.
 void Finish(ChromiumEngine* engine, const std::string& guid) {
     CefRefPtr<ChromiumBrowser> browser;
     CefRefPtr<Item> item;
     std::string from, to;
+    bool freeName = false;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = g_downloads.find(guid);
@@ -104,27 +146,18 @@ void Finish(ChromiumEngine* engine, const std::string& guid) {
         item = it->second.item;
         from = it->second.chromeFile;
         to = it->second.path;
+        freeName = it->second.freeName;
         g_downloads.erase(it);
     }
     if (to.empty()) {
         RemoveQuietly(from);
         return;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
-    std::filesystem::rename(from, to, ec);
-    if (ec) {
-        // Another file system: copied, then the engine's copy goes.
-        ec.clear();
-        std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ec);
-        RemoveQuietly(from);
-    }
-    if (ec) {
-        engine->Log("ERROR: the download " + os::LoggableUrl(item->GetURL().ToString()) +
-                    " could not be written to " + to + ": " + ec.message());
+    const std::string placed = Place(engine, from, to, freeName);
+    if (placed.empty()) {
         item->SetState(Item::State::kCanceled);
     } else {
-        item->SetFullPath(to);
+        item->SetFullPath(placed);
         item->SetState(Item::State::kComplete);
     }
     if (auto handler = HandlerOf(browser)) handler->OnDownloadUpdated(browser, item, nullptr);
@@ -138,21 +171,21 @@ public:
         if (m_answered.exchange(true)) return;
         std::string path = downloadPath.ToString();
         // The engine chooses when the handler does not: the suggested file name in the
-        // engine's folder. No dialog is shown: the station has none, so the path is taken as
-        // given, as the built-in engine does.
-        (void)showDialog;
+        // engine's folder. No dialog is shown (the station has none): the path the handler
+        // named is the dialog's proposal, which a person would have had to confirm before
+        // replacing a file, so the download takes a free name beside it instead.
         if (path.empty())
             path = (DownloadFolder({}) / std::filesystem::path(m_name).filename()).string();
-        Decide(path);
+        Decide(path, showDialog);
     }
     // Not continued by the time the handler has returned false, or dropped unanswered.
     void Refuse() {
-        if (!m_answered.exchange(true)) Decide({});
+        if (!m_answered.exchange(true)) Decide({}, false);
     }
     ~BeforeDownload() override { Refuse(); }
 
 private:
-    void Decide(const std::string& path) {
+    void Decide(const std::string& path, bool freeName) {
         bool complete = false;
         {
             std::lock_guard<std::mutex> lock(g_mutex);
@@ -160,6 +193,7 @@ private:
             if (it == g_downloads.end()) return;
             it->second.decided = true;
             it->second.path = path;
+            it->second.freeName = freeName;
             complete = !it->second.chromeFile.empty();
         }
         if (path.empty()) Cancel(m_engine, m_guid);
@@ -211,20 +245,32 @@ void Begin(ChromiumEngine* engine, const Json::Value& params) {
 void Progress(ChromiumEngine* engine, const Json::Value& params) {
     const std::string guid = params["guid"].asString();
     const std::string state = params["state"].asString();
+    const int64_t received = params["receivedBytes"].asInt64();
+    const int64_t total = params["totalBytes"].asInt64();
     CefRefPtr<ChromiumBrowser> browser;
     CefRefPtr<Item> item;
-    bool report = false, finish = false;
+    bool report = false, finish = false, tooLarge = false;
+    std::string chromeFile = ChromeFileOf(guid);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = g_downloads.find(guid);
-        if (it == g_downloads.end()) return;
+        if (it == g_downloads.end()) {
+            // A download refused or dropped earlier: Chromium's partial bytes go with it.
+            if (state == "canceled") RemoveQuietly(chromeFile);
+            return;
+        }
         Download& download = it->second;
-        download.item->SetBytes(params["receivedBytes"].asInt64(), params["totalBytes"].asInt64());
+        download.item->SetBytes(received, total);
         browser = download.browser;
         item = download.item;
-        if (state == "completed") {
-            download.chromeFile =
-                params.get("filePath", (DownloadFolder({}) / guid).string()).asString();
+        if (state == "completed") chromeFile = params.get("filePath", chromeFile).asString();
+        if (state != "canceled" && (received > kMaxDownloadBytes || total > kMaxDownloadBytes)) {
+            tooLarge = true;
+            item->SetState(Item::State::kCanceled);
+            report = download.decided && !download.path.empty();
+            g_downloads.erase(it);
+        } else if (state == "completed") {
+            download.chromeFile = chromeFile;
             finish = download.decided;
         } else if (state == "canceled") {
             item->SetState(Item::State::kCanceled);
@@ -234,6 +280,14 @@ void Progress(ChromiumEngine* engine, const Json::Value& params) {
             report = download.decided && !download.path.empty();
         }
     }
+    if (tooLarge) {
+        engine->Log("Download refused: larger than " +
+                    std::to_string(kMaxDownloadBytes / (1024 * 1024)) + " MiB (" +
+                    os::LoggableUrl(item->GetURL().ToString()) + ").");
+        if (state != "completed") Cancel(engine, guid);
+        RemoveQuietly(chromeFile);
+    }
+    if (state == "canceled") RemoveQuietly(chromeFile);
     if (finish) engine->Post(TID_UI, [engine, guid] { Finish(engine, guid); });
     if (report)
         engine->Post(TID_UI, [browser, item] {

@@ -13,8 +13,7 @@ namespace chromium_engine {
 
 namespace {
 
-// A session's event that the browser's client answers, even while the browser is a popup not
-// yet decided (its first document request may need it).
+// A session's event that the browser's client answers.
 using AnsweredEvent = void (*)(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
                                const Json::Value& params, const std::string& sessionId);
 
@@ -33,6 +32,8 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
     if (method == "Target.attachedToTarget") return OnAttached(params, sessionId);
     if (method == "Target.detachedFromTarget") return OnDetached(params);
     if (method.rfind("Browser.download", 0) == 0) return OnDownloadEvent(this, method, params);
+    if (method == "Page.windowOpen") return NoteWindowOpen(sessionId, params);
+    if (method == "Fetch.requestPaused" && TakeRefusedPopupRequest(params, sessionId)) return;
     CefRefPtr<ChromiumBrowser> browser = BrowserBySession(sessionId);
     if (!browser) return;
     const auto answered = AnsweredEvents().find(method);
@@ -45,6 +46,11 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
 
 void ChromiumEngine::OnDetached(const Json::Value& params) {
     const std::string detached = params["sessionId"].asString();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_openedWindows.erase(detached);
+        m_refusedPopups.erase(detached);
+    }
     m_executionContexts.DropSession(detached);
     m_waiting.WorkerDetached(detached);
     CefRefPtr<ChromiumBrowser> browser = BrowserBySession(detached);
@@ -66,11 +72,6 @@ void ChromiumEngine::OnDetached(const Json::Value& params) {
 
 void ChromiumEngine::OnRequestPaused(CefRefPtr<ChromiumBrowser> browser, const Json::Value& params,
                                      const std::string& sessionId) {
-    if (browser->PendingOpener() && params["resourceType"].asString() == "Document") {
-        Json::Value copy = params;
-        Post(TID_UI, [this, browser, copy, sessionId] { DecidePopup(browser, copy, sessionId); });
-        return;
-    }
     if (PageCall::IsCall(params["request"]["url"].asString())) {
         // A page function call goes straight to the renderer thread: the page waits on it.
         InterceptRequest(this, browser, params, sessionId);
@@ -93,11 +94,7 @@ void ChromiumEngine::OnAttached(const Json::Value& params, const std::string& pa
     const std::string sessionId = params["sessionId"].asString();
     const std::string targetId = info["targetId"].asString();
     if (type == "page" && parentSession.empty()) {
-        const std::string opener = info.get("openerId", "").asString();
-        if (!opener.empty()) {
-            OnPopup(targetId, sessionId, opener, info.get("openerFrameId", "").asString());
-            return;
-        }
+        if (!info.get("openerId", "").asString().empty()) return OnPopup(info, sessionId);
         // A page we opened: its attachment may come before the reply to Target.createTarget,
         // so it waits here, paused, for CreateBrowserOnUi to claim it.
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -9,6 +9,7 @@
 #include "cef/EngineUrl.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/DocumentScript.h"
+#include "chromium/MailtoLinks.h"
 #include "chromium/PageCall.h"
 
 namespace chromium_engine {
@@ -26,6 +27,7 @@ using PageEventHandler = void (*)(const PageEvent&);
 
 void OnBindingCalled(const PageEvent& e) {
     if (DocumentScript::Serve(&e.engine, e.browser, e.sessionId, e.params)) return;
+    if (MailtoLinks::Serve(&e.engine, e.browser, e.sessionId, e.params)) return;
     PageCall::ServeBinding(&e.engine, e.browser, e.sessionId, e.params);
 }
 

@@ -16,10 +16,13 @@ constexpr std::chrono::milliseconds kAnswerBound{200};
 std::mutex g_mutex;
 std::map<std::string, SIZE_T> g_lastReading;  // by session (one renderer per target)
 
-SIZE_T Total(const Json::Value& usage) {
-    return static_cast<SIZE_T>(usage.get("usedSize", 0).asDouble() +
-                               usage.get("embedderHeapUsedSize", 0).asDouble() +
-                               usage.get("backingStorageSize", 0).asDouble());
+// An answer without the heap's size is no reading (never a reading of 0 bytes).
+bool Total(const Json::Value& usage, SIZE_T& bytes) {
+    if (!usage.isObject() || !usage["usedSize"].isNumeric()) return false;
+    bytes = static_cast<SIZE_T>(usage["usedSize"].asDouble() +
+                                usage.get("embedderHeapUsedSize", 0).asDouble() +
+                                usage.get("backingStorageSize", 0).asDouble());
+    return true;
 }
 
 void Keep(const std::string& session, SIZE_T bytes) {
@@ -38,14 +41,15 @@ bool Read(ChromiumEngine* engine, CefRefPtr<ChromiumFrame> frame, SIZE_T& bytes)
     if (session.empty()) return false;
     Json::Value usage;
     if (engine->Pipe().Call("Runtime.getHeapUsage", Json::Value(), session, &usage, nullptr,
-                            kAnswerBound)) {
-        bytes = Total(usage);
+                            kAnswerBound) &&
+        Total(usage, bytes)) {
         Keep(session, bytes);
         return true;
     }
     engine->Pipe().Send("Runtime.getHeapUsage", Json::Value(), session,
                         [session](const Json::Value& result, const std::string& error) {
-                            if (error.empty()) Keep(session, Total(result));
+                            SIZE_T reading = 0;
+                            if (error.empty() && Total(result, reading)) Keep(session, reading);
                         });
     std::lock_guard<std::mutex> lock(g_mutex);
     auto last = g_lastReading.find(session);

@@ -36,6 +36,7 @@ std::vector<TopLevel> Server::Windows() {
         if (!XGetClassHint(m_display, children[i], &hint)) continue;
         TopLevel window;
         window.id = children[i];
+        window.instance = hint.res_name ? hint.res_name : "";
         window.windowClass = hint.res_class ? hint.res_class : "";
         if (hint.res_name) XFree(hint.res_name);
         if (hint.res_class) XFree(hint.res_class);

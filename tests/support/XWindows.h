@@ -13,6 +13,7 @@ namespace x_windows {
 
 struct TopLevel {
     unsigned long id = 0;
+    std::string instance;             // WM_CLASS's first string
     std::string windowClass;          // WM_CLASS's second string
     std::string title;                // _NET_WM_NAME, else WM_NAME
     std::vector<std::uint32_t> icon;  // _NET_WM_ICON: width, height, pixels

@@ -59,14 +59,21 @@ CefRefPtr<CefV8Value> QXH_getNumberOfDisplays::ExecuteInRendererProcess(CefRefPt
 
 int RendererWorkingSetMB() {
     PROCESS_MEMORY_COUNTERS counters;
-    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) return 0;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters))) return -1;
     return static_cast<int>(counters.WorkingSetSize / 1000000);
 }
 
 CefRefPtr<CefV8Value> QXH_measureBaseRendererMemoryUsage::ExecuteInRendererProcess(
     CefRefPtr<CefFrame> frame) {
+    // A reading that failed is no base: the reference stays unmeasured (nothing is ever too
+    // high against it) rather than 0 (any renderer of 200 MB would then be "too high").
+    const int megabytes = RendererWorkingSetMB();
+    if (megabytes < 0) {
+        QX_LOG("%s", "Base renderer memory usage not measured: the reading failed.");
+        return nullptr;
+    }
     CefRefPtr<CefListValue> list = CefListValue::Create();
-    list->SetInt(0, RendererWorkingSetMB());
+    list->SetInt(0, megabytes);
     SendAsynchMessageToBrowserProcess(frame, list);
     return nullptr;
 }

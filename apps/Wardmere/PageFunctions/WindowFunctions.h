@@ -38,5 +38,5 @@ public:
     CefRefPtr<CefV8Value> ExecuteInRendererProcess(CefRefPtr<CefFrame>) override { return nullptr; }
 };
 
-// The renderer process's working set in MB (bytes / 1,000,000); 0 when it cannot be read.
+// The renderer process's working set in MB (bytes / 1,000,000); -1 when it cannot be read.
 int RendererWorkingSetMB();

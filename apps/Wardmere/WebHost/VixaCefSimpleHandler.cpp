@@ -13,6 +13,7 @@
 #include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/WebHost/CAuthCredentialsDialog.h"
+#include "apps/Wardmere/WebHost/MailtoAddress.h"
 #include "apps/Wardmere/WebHost/PageCallForwarding.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefTask.h"
@@ -111,11 +112,6 @@ void VixaCefSimpleHandler::CloseSecondaryBrowsers(bool forceClose) {
     QX_LOG("%s", "Closed secondary browsers.");
 }
 
-bool VixaCefSimpleHandler::IsMailtoUrl(const std::string& url) {
-    const std::string_view scheme = "mailto:";
-    return os::EqualsNoCase(std::string_view(url).substr(0, scheme.size()), scheme);
-}
-
 bool VixaCefSimpleHandler::IsPluginInstallerUrl(const std::string& url,
                                                 const std::string& pluginDomain) {
     // The domain goes in as written: its dot matches any character, as the pattern always did.
@@ -170,10 +166,13 @@ bool VixaCefSimpleHandler::OnBeforeBrowse(CefRefPtr<CefBrowser>, CefRefPtr<CefFr
                                           CefRefPtr<CefRequest> request, bool, bool) {
     const std::string url = request ? request->GetURL().ToString() : std::string();
     // Only a real mailto link goes to the mail program; a web address that merely carries
-    // "mailto:" in its query is an ordinary navigation.
-    if (!IsMailtoUrl(url)) return false;
-    QX_LOG("Handing %s to the mail program.", os::LoggableUrl(url).c_str());
-    ShellExecuteA(nullptr, "Open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    // "mailto:" in its query is an ordinary navigation. The program is the desktop's opener
+    // (xdg-open, the address its one argument), and the address carries nothing but what a
+    // message starts with.
+    if (!mailto_address::IsMailto(url)) return false;
+    const std::string address = mailto_address::ForMailProgram(url);
+    QX_LOG("Handing %s to the mail program.", os::LoggableUrl(address).c_str());
+    ShellExecuteA(nullptr, "Open", address.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return true;
 }
 

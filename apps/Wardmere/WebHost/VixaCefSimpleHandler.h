@@ -58,9 +58,6 @@ public:
     // True for the browser-plug-in installer download pattern (vendor domain: pluginDomain).
     static bool IsPluginInstallerUrl(const std::string& url,
                                      const std::string& pluginDomain = kPluginVendorDomain);
-    // True when the URL's scheme is "mailto" (case-insensitive), not when the text merely
-    // contains "mailto:" somewhere.
-    static bool IsMailtoUrl(const std::string& url);
     static constexpr const char* kPluginVendorDomain = "adobe.com";
 
     // CefClient

@@ -2,14 +2,18 @@
 // the page saves as a download, a server that asks for credentials (and a person who cancels the
 // prompt), an identity provider that cannot be reached or whose certificate no one trusts, and
 // the popups of a healthcare application (provisioned for the user by the sample registrar)
-// shown in the front end's frame.
+// shown in the front end's frame; the station's own page opening popups that load nothing from
+// the network, saving files under names already taken or over the size bound, and a person
+// clicking a mailto: link.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
+#include <sstream>
 
 #include "Anvelle/QXHBase64.h"
+#include "chromium/BrowserCallbacks.h"
 #include "tests/apps/Wardmere/StationOnChromium.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/DevToolsPort.h"
@@ -251,6 +255,18 @@ protected:
             << script;
     }
 
+    // The station left on its sign-in page (nobody signs in), with the DevTools target of that
+    // page once it has loaded (empty when it did not).
+    std::unique_ptr<station_process::RunningStation> StartOnTheSignInPage(std::string& page) {
+        RecordTheDesktopOpenerAndOpenADevToolsPort();
+        std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
+            << "window.stationObserver = '" << observer.Origin() << "';\n";
+        auto station = StartStation();
+        if (observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }))
+            page = Target("page", AppOrigin() + "/index.html");
+        return station;
+    }
+
     LoopbackPeers peers;
     ApplicationServers applications;
     std::unique_ptr<sample_fleet::Registrar> registrar;
@@ -385,7 +401,12 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressB
     const std::string patient =
         applications.RecordsUrl().substr(0, applications.RecordsUrl().rfind('/')) +
         "/records/patient?id=7";
-    ClickRun(chart, "window.open('" + patient + "')");
+    // The chart's frame may be gone (the page shows the other application) before its script
+    // returns: the click is not checked.
+    Json::Value click;
+    click["expression"] = "window.open('" + patient + "')";
+    click["userGesture"] = true;
+    devtools_port::Call(devtoolsPort, chart, "Runtime.evaluate", click);
     const auto moved = Event("/healthcareApplication/openApplicationNewUrl");
     ASSERT_TRUE(moved) << observer.Text() << Log();
     Json::Value expected;
@@ -401,6 +422,135 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressB
     CloseWithAshcombe(*station);
     // Only the image viewer went to the desktop.
     EXPECT_EQ(testing_support::ReadFile(root / "opened.txt"), viewer + "\n");
+}
+
+TEST_F(StationCallbacksOnChromium, EveryPopupIsDecidedWhenChromiumOpensItAndAtMostEightStayOpen) {
+    std::string page;
+    auto station = StartOnTheSignInPage(page);
+    ASSERT_FALSE(page.empty()) << observer.Text() << Log();
+    const auto keptWith = [&](const std::string& address) {
+        return testing_support::WaitUntil(
+            [&] {
+                std::istringstream lines(Log());
+                for (std::string line; std::getline(lines, line);)
+                    if (line.find("Popup kept as browser ") != std::string::npos &&
+                        line.find(": " + address) != std::string::npos)
+                        return true;
+                return false;
+            },
+            20s, testing_support::Sleep, 20ms);
+    };
+    // Popups that load nothing from the network, each put to the station's handler as Chromium
+    // opens it (the handler keeps them), the written one showing what its opener wrote.
+    const std::vector<std::pair<std::string, std::string>> kinds = {
+        {"var w = window.open(''); w.document.write('<title>written</title>'); w.document.close()",
+         "about:blank"},
+        {"window.open('javascript:document.title = \"scripted\"')", "javascript:"},
+        {"window.open('data:text/html,<title>data</title>')", "data:text/html"},
+        {"window.open(URL.createObjectURL(new Blob(['<title>blob</title>'], {type: 'text/html'})))",
+         "blob:" + AppOrigin()},
+    };
+    for (const auto& [script, address] : kinds) {
+        ClickRun(page, script);
+        EXPECT_TRUE(keptWith(address)) << address << "\n" << Log();
+    }
+    EXPECT_FALSE(Target("page", "about:blank").empty());
+    // 40 asked in all: 8 stay open, the others are refused by the station's limit and closed.
+    for (int i = static_cast<int>(kinds.size()); i < 40; ++i)
+        ClickRun(page, "var w = window.open(''); if (w) w.document.write('<title>extra</title>')");
+    EXPECT_EQ(station_process::CountOf(Log(), "Popup kept as browser "), 8) << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), "Popup refused: 8 popups are open already"), 32)
+        << Log();
+    const auto titled = [&](const std::string& title) {
+        int count = 0;
+        for (const auto& target : devtools_port::Targets(devtoolsPort))
+            count += target["type"].asString() == "page" && target["title"].asString() == title;
+        return count;
+    };
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return titled("extra") == 4; }, 20s,
+                                           testing_support::Sleep, 50ms))
+        << titled("extra");
+    EXPECT_EQ(titled("written"), 1);
+    CloseWithAshcombe(*station);
+}
+
+TEST_F(StationCallbacksOnChromium, DownloadsNeverReplaceAFileAndOneOverTheBoundLeavesNothing) {
+    const fs::path documents = root / "Documents";
+    fs::create_directories(documents);
+    std::ofstream(documents / "report.txt") << "the ward's own report";
+    std::string page;
+    auto station = StartOnTheSignInPage(page);
+    ASSERT_FALSE(page.empty()) << observer.Text() << Log();
+    // A page saves two files named like the report already there.
+    const auto save = [&](const std::string& name, const std::string& bytes) {
+        ClickRun(page, "var a = document.createElement('a'); a.download = '" + name +
+                           "'; a.href = URL.createObjectURL(new Blob([" + bytes +
+                           "])); document.body.appendChild(a); a.click()");
+    };
+    save("report.txt", "'first'");
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(documents / "report (1).txt"); },
+                                           20s, testing_support::Sleep, 20ms))
+        << Log();
+    save("report.txt", "'second'");
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(documents / "report (2).txt"); },
+                                           20s, testing_support::Sleep, 20ms))
+        << Log();
+    EXPECT_EQ(testing_support::ReadFile(documents / "report.txt"), "the ward's own report");
+    EXPECT_EQ(testing_support::ReadFile(documents / "report (1).txt"), "first");
+    EXPECT_EQ(testing_support::ReadFile(documents / "report (2).txt"), "second");
+
+    // A page's blob one byte over the bound: refused, and nothing of it stays on disk.
+    save("large.bin",
+         "new Uint8Array(" + std::to_string(chromium_engine::kMaxDownloadBytes + 1) + ")");
+    EXPECT_TRUE(station_process::WaitForLog(root, "Download refused: larger than 100 MiB"))
+        << Log();
+    fs::path engineFolder;  // where Chromium writes downloads, beside its profile
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().filename() == "chromium-downloads") engineFolder = entry.path();
+    ASSERT_FALSE(engineFolder.empty());
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] { return !fs::exists(documents / "large.bin") && fs::is_empty(engineFolder); }, 20s,
+        testing_support::Sleep, 50ms))
+        << engineFolder;
+    CloseWithAshcombe(*station);
+    EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 3);
+}
+
+TEST_F(StationCallbacksOnChromium, AMailtoLinkAPersonClicksGoesToTheMailProgramOnce) {
+    std::string page;
+    auto station = StartOnTheSignInPage(page);
+    ASSERT_FALSE(page.empty()) << observer.Text() << Log();
+    // A link over the page's corner; clicked by the page's script alone, it goes nowhere.
+    Json::Value scripted;
+    scripted["expression"] =
+        "var a = document.createElement('a'); a.id = 'mail'; a.textContent = 'mail';"
+        "a.href = 'mailto:ward@example.org?subject=Round&attach=/etc/passwd';"
+        "a.style.cssText = 'position:fixed;left:0;top:0;width:80px;height:80px;"
+        "z-index:2147483647;background:#fff'; document.body.appendChild(a); a.click(); true";
+    devtools_port::Call(devtoolsPort, page, "Runtime.evaluate", scripted);
+    // A person's click: the station hands the address to the desktop's opener, without the
+    // field that would attach a file, and Chromium hands it to nobody else.
+    for (const char* type : {"mousePressed", "mouseReleased"}) {
+        Json::Value mouse;
+        mouse["type"] = type;
+        mouse["x"] = 20;
+        mouse["y"] = 20;
+        mouse["button"] = "left";
+        mouse["clickCount"] = 1;
+        devtools_port::Call(devtoolsPort, page, "Input.dispatchMouseEvent", mouse);
+    }
+    EXPECT_TRUE(station_process::WaitForLog(root, "Handing mailto:ward@example.org to the mail"))
+        << Log();
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] {
+            return testing_support::ReadFile(root / "opened.txt").find('\n') != std::string::npos;
+        },
+        20s, testing_support::Sleep, 20ms))
+        << Log();
+    CloseWithAshcombe(*station);
+    EXPECT_EQ(testing_support::ReadFile(root / "opened.txt"),
+              "mailto:ward@example.org?subject=Round\n");
+    EXPECT_EQ(station_process::CountOf(Log(), "Handing mailto:"), 1) << Log();
 }
 
 }  // namespace station_chromium

@@ -24,8 +24,9 @@ namespace {
 std::string Describe(const std::vector<x_windows::TopLevel>& windows) {
     std::ostringstream text;
     for (const auto& w : windows)
-        text << std::hex << w.id << std::dec << " class=" << w.windowClass << " title=\"" << w.title
-             << "\" icon=" << w.icon.size() << (w.shown ? " shown" : " hidden") << "\n";
+        text << std::hex << w.id << std::dec << " class=" << w.instance << "/" << w.windowClass
+             << " title=\"" << w.title << "\" icon=" << w.icon.size()
+             << (w.shown ? " shown" : " hidden") << "\n";
     return text.str();
 }
 
@@ -159,6 +160,66 @@ TEST_F(WindowsOnChromium, AppWindowsOfTheProductAndWhatTheirCloseButtonsDo) {
     desktop.RequestClose(std::find_if(windows.begin(), windows.end(), isMain)->id);
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
     EXPECT_EQ(station_process::CountOf(Log(), "Closing the main window."), 1) << Log();
+}
+
+// What a page asks for as a new window (window.open with no features, a link aimed at a new
+// window, a blank window it writes into, a javascript: address) shows on the desktop as an app
+// window of the product, never as a window with tabs and an address bar; past the station's
+// limit of 8, the popups it refuses never stay.
+TEST_F(WindowsOnChromium, PopupsTheStationKeepsAreAppWindowsAndRefusedOnesNeverStay) {
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }))
+        << Log();
+    ASSERT_TRUE(WaitForWindows([](const auto& shown) { return shown.size() == 1; }))
+        << Describe(Shown());
+    const unsigned long signIn = Shown().front().id;
+    const auto popups = [&] {
+        std::vector<x_windows::TopLevel> others;
+        for (const auto& window : Shown())
+            if (window.id != signIn) others.push_back(window);
+        return others;
+    };
+    const auto appWindowsOnly = [](const std::vector<x_windows::TopLevel>& windows) {
+        return std::all_of(windows.begin(), windows.end(), [](const x_windows::TopLevel& w) {
+            return w.windowClass == "Wardmere" &&
+                   w.instance.find("station-window-") != std::string::npos;
+        });
+    };
+    const int port = devtools_port::FindPort(root);
+    std::string page;
+    for (const auto& target : devtools_port::Targets(port))
+        if (target["type"].asString() == "page" &&
+            target["url"].asString().rfind(AppOrigin() + "/index.html", 0) == 0)
+            page = target["id"].asString();
+    ASSERT_FALSE(page.empty());
+    const auto asPerson = [&](const std::string& script) {
+        Json::Value params;
+        params["expression"] = script + "; true";
+        params["userGesture"] = true;
+        devtools_port::Call(port, page, "Runtime.evaluate", params);
+    };
+    const std::string other = observer.Origin() + "/other.html";
+    for (const std::string& script :
+         {"window.open('" + other + "')",
+          "var a = document.createElement('a'); a.href = '" + other +
+              "?linked'; a.target = '_blank'; document.body.appendChild(a); a.click()",
+          std::string("var w = window.open(''); w.document.write('<title>written</title>');"
+                      "w.document.close()"),
+          std::string("window.open('javascript:document.title = \"scripted\"')")})
+        asPerson(script);
+    ASSERT_TRUE(WaitForWindows([&](const auto&) { return popups().size() == 4; }))
+        << Describe(desktop.Windows()) << Log();
+    EXPECT_TRUE(appWindowsOnly(Shown())) << Describe(Shown());
+    // Twice as many again: four more are kept, the others are refused and closed.
+    for (int i = 0; i < 8; ++i) asPerson("window.open('')");
+    EXPECT_EQ(station_process::CountOf(Log(), "Popup refused: 8 popups are open already"), 4)
+        << Log();
+    EXPECT_TRUE(WaitForWindows([&](const auto&) { return popups().size() == 8; }))
+        << Describe(desktop.Windows());
+    EXPECT_TRUE(appWindowsOnly(Shown())) << Describe(Shown());
+    EXPECT_EQ(station_process::CountOf(Log(), "in a tabbed window"), 0) << Log();
+    EXPECT_EQ(station_process::ExitCode(station_process::RunAshcombe(environment)), 0);
+    EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
 }
 
 std::string Describe(const std::vector<x_windows::Client>& clients) {

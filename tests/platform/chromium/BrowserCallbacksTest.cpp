@@ -435,7 +435,8 @@ TEST_F(BrowserCallbacksTest, EveryCallbackOfTheTableIsDeliveredOnChromium) {
              Json::Value params;
              params["expression"] = "window.open('" + m_pages.Url("/page") + "')";
              params["userGesture"] = true;
-             m_harness.Engine()->Pipe().Call("Runtime.evaluate", params, Session("/opener"));
+             // Not waited for: window.open returns once the client has decided, on this thread.
+             m_harness.Engine()->Pipe().Send("Runtime.evaluate", params, Session("/opener"));
          }},
         {"OnOpenURLFromTab", m_pages.Url("/page?tab-refused") + " 4 gesture",
          [&] {

@@ -137,9 +137,21 @@ TEST_F(ChromiumEngineTest, TestPageRunsEveryStepThroughInterceptionAndTurnsGreen
 TEST_F(ChromiumEngineTest, PopupsAreDecidedByTheClientHandlerBeforeTheirFirstRequest) {
     auto browser = m_harness.Open("https://app.test/simple.html?popups");
     ASSERT_TRUE(WaitForReport("ready"));
-    // Each on a click of its own: a popup uses up the gesture that opened it.
-    EXPECT_EQ(Evaluate(SessionOf(browser), "openPopup('allowed')", true), "");
-    EXPECT_EQ(Evaluate(SessionOf(browser), "openPopup('refused')", true), "");
+    // Each on a click of its own: a popup uses up the gesture that opened it. The page's
+    // window.open returns once the client handler has decided, which it does on this (the UI)
+    // thread: each click is waited for while the UI work runs.
+    for (const char* name : {"allowed", "refused"}) {
+        Json::Value click;
+        click["expression"] = std::string("openPopup('") + name + "')";
+        click["userGesture"] = true;
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        m_harness.Engine()->Pipe().Send("Runtime.evaluate", click, SessionOf(browser),
+                                        [done](const Json::Value&, const std::string&) {
+                                            *done = true;
+                                            Shared().Notify();
+                                        });
+        ASSERT_TRUE(m_harness.PumpUntil([done] { return done->load(); })) << name;
+    }
     ASSERT_TRUE(m_harness.PumpUntil([] {
         std::lock_guard<std::mutex> lock(Shared().mutex);
         return Shared().popupsAsked.size() >= 2 && Shared().browsers.size() >= 2;

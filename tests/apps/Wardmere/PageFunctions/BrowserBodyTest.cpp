@@ -449,6 +449,34 @@ TEST_F(BrowserBodies, RendererMemoryIsTooHighOnlyAboveTheBasePlus200MB) {
     theApp.m_pMainWnd = nullptr;
 }
 
+TEST_F(BrowserBodies, AFailedFirstRendererMemoryReadingLeavesTheBaseUnmeasured) {
+    MainFrame frame(nullptr, station_composition::FrameParts());
+    theApp.m_pMainWnd = &frame;
+    renderer_memory::ResetBase();
+    LogCapture log;
+    // The renderer's memory cannot be read (Chromium did not answer in time): no base of 0.
+    ASSERT_TRUE(
+        TestSurface::RunInContext(browser->GetMainFrame(), [](CefRefPtr<CefV8Context> context) {
+            win32::ScriptProcessMemory unreadable([](SIZE_T&) { return false; });
+            const std::string name = "QXH_measureBaseRendererMemoryUsage";
+            CefRefPtr<CefV8Value> retval;
+            CefString exception;
+            context->GetGlobal()->GetValue(name)->GetFunctionHandler()->Execute(
+                name, context->GetGlobal(), {}, retval, exception);
+        }));
+    TestSurface::Flush();
+    EXPECT_EQ(renderer_memory::Base(), -1);
+    EXPECT_TRUE(log.Contains("Base renderer memory usage not measured: the reading failed."));
+    EXPECT_FALSE(Call("QXH_isRendererMemoryUsageTooHigh").value->GetBoolValue());
+    // The next reading that succeeds is the base.
+    win32::SetWorkingSetForTesting(300'000'000);
+    Call("QXH_measureBaseRendererMemoryUsage");
+    EXPECT_EQ(renderer_memory::Base(), 300);
+    win32::SetWorkingSetForTesting(std::nullopt);
+    renderer_memory::ResetBase();
+    theApp.m_pMainWnd = nullptr;
+}
+
 TEST_F(BrowserBodies, OnlyWebAddressesOpenInTheDefaultBrowser) {
     std::vector<std::string> opened;
     std::mutex mutex;
