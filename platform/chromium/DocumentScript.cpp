@@ -306,9 +306,13 @@ void OpenTab(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
                 return;
             }
             browser->ExpectTab(url, disposition);
-            // The address goes as an argument, never as script text.
+            // The address goes as an argument, never as script text. This world's window.open
+            // is Chromium's own, which opens a tab (with windows: a tabbed window the engine
+            // refuses); the station's new windows are popups, as the page's own are
+            // (PopupWindows.h), and the client still sees the disposition it was asked for.
             Json::Value open;
-            open["functionDeclaration"] = "function (url) { window.open(url); }";
+            open["functionDeclaration"] =
+                "function (url) { window.open(url, '_blank', 'popup=1'); }";
             open["executionContextId"] = contextId;
             open["arguments"].append(Json::Value());
             open["arguments"][0]["value"] = url;
