@@ -71,6 +71,8 @@ class CallbackClient : public CefClient,
 public:
     explicit CallbackClient(fs::path downloads) : m_downloads(std::move(downloads)) {}
     Heard heard;
+    std::atomic<bool> holdChallenges{false};
+    CefRefPtr<CefAuthCallback> held;  // under heard.mutex
 
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
@@ -127,6 +129,12 @@ public:
         heard.Add("GetAuthCredentials", originUrl.ToString() + " " + host.ToString() + ":" +
                                             std::to_string(port) + " " + realm.ToString() + " " +
                                             scheme.ToString() + (isProxy ? " proxy" : ""));
+        if (holdChallenges) {
+            // Left open, as a prompt nobody has answered yet.
+            std::lock_guard<std::mutex> lock(heard.mutex);
+            held = callback;
+            return true;
+        }
         // Answered later, as the station's dialog does: wrong credentials the first time, then
         // cancelled (the server's refusal is the page).
         const bool first = m_challenges++ == 0;
@@ -586,6 +594,29 @@ TEST_F(BrowserCallbacksTest, AFramesChallengeThatChromiumPassesOverIsTheClientsT
         "http://localhost:" + port + "/auth localhost:" + port + " ward basic\n";
     EXPECT_EQ(Heard("GetAuthCredentials"), asked + asked);
     EXPECT_EQ(m_pages.AuthTries(), (std::vector<std::string>{"", "Basic bnVyc2U6d3Jvbmc="}));
+}
+
+TEST_F(BrowserCallbacksTest, CredentialsGivenAfterTheContextForgotThemAreNeitherKeptNorSent) {
+    // The prompt is still open when the request context forgets every credential (a sign-out):
+    // the answer that comes later is the next user's to give, so the frame shows the refusal.
+    m_client->holdChallenges = true;
+    Load(m_pages.Url("/framing-auth"));
+    CefRefPtr<CefAuthCallback> prompt;
+    ASSERT_TRUE(m_harness.PumpUntil([&] {
+        std::lock_guard<std::mutex> lock(m_client->heard.mutex);
+        return (prompt = m_client->held) != nullptr;
+    }));
+    m_browser->GetHost()->GetRequestContext()->ClearHttpAuthCredentials(nullptr);
+    prompt->Continue("nurse", "late");
+    const auto shown = [&] {
+        Json::Value params, result;
+        params["expression"] = "document.body ? document.body.textContent : ''";
+        params["returnByValue"] = true;
+        m_harness.Engine()->Pipe().Call("Runtime.evaluate", params, Session("/auth"), &result);
+        return result["result"]["value"].asString();
+    };
+    EXPECT_TRUE(m_harness.PumpUntil([&] { return shown() == "denied"; })) << shown();
+    EXPECT_EQ(m_pages.AuthTries(), std::vector<std::string>{""});
 }
 
 }  // namespace
