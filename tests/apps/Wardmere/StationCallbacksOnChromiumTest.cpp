@@ -1,12 +1,89 @@
 // The station's browser policies as the real program meets them on headless Chromium: a snapshot
 // the page saves as a download, a server that asks for credentials (and a person who cancels the
-// prompt), an identity provider that cannot be reached or whose certificate no one trusts, and
-// the popups of a healthcare application (provisioned for the user by the sample registrar)
-// shown in the front end's frame.
+// prompt), an identity provider that cannot be reached, whose certificate no one trusts or whose
+// server asks for a client certificate, and the popups of a healthcare application (provisioned
+// for the user by the sample registrar) shown in the front end's frame.
+
+#include <openssl/pkcs12.h>
+
+#include <array>
 
 #include "tests/apps/Wardmere/StationCallbacksOnChromium.h"
 
 namespace station_chromium {
+
+namespace {
+
+// A client certificate with its key in an NSS certificate store made at the folder, as a user's
+// own store (~/.pki/nssdb) holds one; false when that could not be done (without the NSS tools,
+// Debian's libnss3-tools).
+bool StoreClientCertificate(const fs::path& store) {
+    if (::access("/usr/bin/certutil", X_OK) != 0 || ::access("/usr/bin/pk12util", X_OK) != 0)
+        return false;
+    fs::create_directories(store);
+    const loopback::Certificate client("Nurse", "DNS:nurse.invalid");
+    PKCS12* bundle =
+        PKCS12_create("", "nurse", client.Key(), client.Cert(), nullptr, 0, 0, 0, 0, 0);
+    const fs::path file = store.parent_path() / "nurse.p12";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    const bool written = bundle && out && i2d_PKCS12_fp(out, bundle) == 1;
+    if (out) std::fclose(out);
+    PKCS12_free(bundle);
+    const std::string db = " -d sql:" + store.string();
+    return written &&
+           std::system(("certutil -N --empty-password" + db + " >/dev/null").c_str()) == 0 &&
+           std::system(("pk12util -W '' -i " + file.string() + db + " >/dev/null").c_str()) == 0;
+}
+
+// Pages on servers of their own (loopback HTTPS, this run's certificate) that ask for a client
+// certificate; each leads on to the next a second later. Each counts what reached it.
+class CertificateAskingPages {
+public:
+    CertificateAskingPages(const loopback::Certificate& certificate, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto server =
+                std::make_unique<httplib::SSLServer>(certificate.Cert(), certificate.Key());
+            SSL_CTX_set_verify(server->ssl_context(), SSL_VERIFY_PEER,
+                               [](int, X509_STORE_CTX*) { return 1; });
+            m_ports.push_back(server->bind_to_any_port("127.0.0.1"));
+            m_servers.push_back(std::move(server));
+        }
+        for (size_t i = 0; i < m_servers.size(); ++i) {
+            m_servers[i]->Get(
+                "/authorize", [this, i](const httplib::Request& req, httplib::Response& res) {
+                    if (X509* offered = SSL_get1_peer_certificate(req.ssl)) {
+                        ++m_withCertificate;
+                        X509_free(offered);
+                    }
+                    ++m_served[i];
+                    const std::string next =
+                        i + 1 < m_servers.size()
+                            ? "<meta http-equiv=\"refresh\" content=\"1;url=" + Url(i + 1) + "\">"
+                            : "";
+                    res.set_content("<!doctype html>" + next + "provider page", "text/html");
+                });
+            m_threads.emplace_back([server = m_servers[i].get()] { server->listen_after_bind(); });
+        }
+    }
+    ~CertificateAskingPages() {
+        for (auto& server : m_servers) server->stop();
+        for (auto& thread : m_threads) thread.join();
+    }
+    std::string Url(size_t i) const {
+        return "https://127.0.0.1:" + std::to_string(m_ports[i]) + "/authorize";
+    }
+    bool Served(size_t i) const { return m_served[i] > 0; }
+    int WithCertificate() const { return m_withCertificate; }
+
+private:
+    std::vector<std::unique_ptr<httplib::SSLServer>> m_servers;
+    std::vector<int> m_ports;
+    std::vector<std::thread> m_threads;
+    std::array<std::atomic<int>, 8> m_served{};
+    std::atomic<int> m_withCertificate{0};
+};
+
+}  // namespace
 
 TEST_F(StationCallbacksOnChromium,
        ASnapshotIsSavedOnceAndARefusingProviderEndsOnTheConnectingErrorPage) {
@@ -64,6 +141,26 @@ TEST_F(StationCallbacksOnChromium, AnUntrustedProviderIsRefusedBeforeAnythingOfI
     ASSERT_TRUE(errorPage) << observer.Text() << Log();
     EXPECT_LT(errorPage->at - signingIn->at, std::chrono::seconds(30));
     EXPECT_EQ(peers.SecureRequests(), 0);
+    CloseWithAshcombe(*station);
+}
+
+// A provider's pages whose servers ask for a client certificate, with one in the user's own
+// store: the station's answer is "no certificate", so each page is asked for without one, and
+// no picker of Chromium's holds any (headless, one nobody sees, which the request would wait on
+// for good). Chromium reads the store a moment after its start, and keeps its answer for each
+// server: the pages lead on to servers of their own, a second apart.
+TEST_F(StationCallbacksOnChromium, AClientCertificateInTheUsersStoreIsNeverOffered) {
+    const fs::path home = root / "user-home";
+    if (!StoreClientCertificate(home / ".pki" / "nssdb"))
+        GTEST_SKIP() << "no NSS certificate store could be made (libnss3-tools)";
+    environment.emplace_back("HOME", home.string());
+    CertificateAskingPages pages(certificate, 4);
+    Prepare(pages.Url(0));
+    auto station = StartStation();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return pages.Served(3); }, 30s,
+                                           testing_support::Sleep, 50ms))
+        << Log();
+    EXPECT_EQ(pages.WithCertificate(), 0);
     CloseWithAshcombe(*station);
 }
 

@@ -6,9 +6,10 @@
 // checks that the answer held where the page would show it.
 //
 // OnSelectClientCertificate has no row: Chromium never asks over DevTools. A server that asks
-// for a client certificate gets none from it (Chromium answers the request itself, with no
-// certificate), which is the station's own answer; the load then fails with
-// ERR_BAD_SSL_CLIENT_AUTH_CERT when the server insists, and nothing else is reported.
+// for a client certificate gets none from it (Chromium's certificate store, in a home folder of
+// its own beside its profile, holds none, so it answers the request itself with no certificate),
+// which is the station's own answer; the load then fails with ERR_BAD_SSL_CLIENT_AUTH_CERT when
+// the server insists, and nothing else is reported.
 
 #include "tests/platform/chromium/BrowserCallbacksFixture.h"
 
