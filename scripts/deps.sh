@@ -5,7 +5,8 @@ packages=(cmake ninja-build g++ pkg-config ccache python3 clang clang-format lib
           libgtest-dev libgmock-dev libbenchmark-dev
           libjsoncpp-dev libboost-dev libboost-program-options-dev libtinyxml2-dev
           libssl-dev libcurl4-openssl-dev libcpp-httplib-dev
-          ffmpeg chromium libpng-dev libx11-dev libxi-dev libxtst-dev xvfb openbox xdg-utils)
+          ffmpeg chromium libpng-dev libx11-dev libxi-dev libxtst-dev xvfb openbox xdg-utils
+          libnss3-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

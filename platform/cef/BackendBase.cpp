@@ -1,7 +1,6 @@
 #include "cef/BackendBase.h"
 
 #include "Anvelle/Logger.h"
-#include "cef/EngineCookies.h"
 
 namespace cef_engine {
 
@@ -44,7 +43,8 @@ CefRefPtr<CefBrowser> BackendBase::CreateBrowser(const CefWindowInfo& windowInfo
 }
 
 bool BackendBase::BeginContext(const CefSettings& settings, CefRefPtr<CefApp> application,
-                               CefRefPtr<CefCookieManager> cookies) {
+                               CefRefPtr<CefCookieManager> cookies,
+                               CefRefPtr<CefRequestContext> requestContext) {
     if (m_initialized) {
         QX_LOG("ERROR: the engine is already initialised.");
         return false;
@@ -54,7 +54,7 @@ bool BackendBase::BeginContext(const CefSettings& settings, CefRefPtr<CefApp> ap
     m_settings = settings;
     m_app = application;
     m_cookies = cookies;
-    m_requestContext = MakeRequestContext(cookies);
+    m_requestContext = requestContext;
     return true;
 }
 

@@ -73,10 +73,11 @@ protected:
                                                     CefRefPtr<CefDictionaryValue> extraInfo) = 0;
 
     // Initialize's first step: false (logged) when a context runs already; otherwise the
-    // calling thread becomes the UI thread and the context's settings, application and cookies
-    // are kept (the request context is made over those cookies).
+    // calling thread becomes the UI thread and the context's settings, application, cookies
+    // and request context (over those cookies) are kept.
     bool BeginContext(const CefSettings& settings, CefRefPtr<CefApp> application,
-                      CefRefPtr<CefCookieManager> cookies);
+                      CefRefPtr<CefCookieManager> cookies,
+                      CefRefPtr<CefRequestContext> requestContext);
     // Initialize's last step: the threads start, the engine counts as initialised and the
     // application's browser-process handler hears that the context is ready.
     void StartContext(CefRefPtr<CefApp> application);

@@ -77,7 +77,8 @@ bool HeadlessEngine::Initialize(const CefMainArgs& args, const CefSettings& sett
         QX_LOG("ERROR: CefInitialize called in an engine sub-process.");
         return false;
     }
-    if (!BeginContext(settings, application, MakeCookieManager())) return false;
+    CefRefPtr<CefCookieManager> cookies = MakeCookieManager();
+    if (!BeginContext(settings, application, cookies, MakeRequestContext(cookies))) return false;
     for (const CefString* folder : {&settings.cache_path, &settings.root_cache_path}) {
         if (folder->empty()) continue;
         std::error_code ec;

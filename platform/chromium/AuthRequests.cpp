@@ -1,14 +1,25 @@
-// HTTP authentication a server (or proxy) asks for. Chromium reports most challenges for the
-// requests it pauses (Fetch.authRequired); the client's request handler answers on the IO
-// thread, now or later through the callback; a challenge it does not take, or a callback
-// dropped unanswered, is cancelled, so the request never waits for good.
+// HTTP authentication a server (or proxy) asks for.
 //
-// Chromium passes over the server challenge of a navigation in a frame of another site: it
-// gives the 401 response straight to the response stage. The engine asks the client about
-// such a challenge itself. Credentials given for one (Basic only: the scheme whose answer
-// needs no further exchange with the server) are kept in memory for the origin, for the
-// browser session, and sent with the origin's requests the engine pauses, as Chromium's own
-// cache would; the challenged address is then asked for again with them.
+// A server's credentials never go to Chromium: what Chromium is given through
+// Fetch.continueWithAuth stays in its own authentication cache, which no DevTools command
+// clears, so a sign-out could not forget it. The engine keeps them itself instead. Chromium
+// announces a server's challenge (Fetch.authRequired) only for requests it paused at their
+// start, which is every request (Registrations.cpp), and passes over some (a frame of another
+// site); either way the engine lets the 401 response come to Fetch's response stage. There,
+// a challenge of a page's address (a document asked for with GET) is the client's to answer
+// (its request handler, on the IO thread); Basic credentials given are kept in memory for the
+// origin and the address is asked for again with them. Any other 401 (a page's background
+// request, a form sent with POST) reaches the page as the server sent it, with no prompt:
+// nothing is ever sent again with another method.
+//
+// Kept credentials go only where a browser's own cache would send them: with the origin's
+// navigations, and with requests that a document of that same origin makes. The initiator is
+// the request's Origin header, else its Referer's origin, else the document its frame shows.
+// (DevTools does not tell a request's credentials mode, so a same-origin request that asked
+// for none still gets them; one of any other origin never does.) A request the server refuses
+// with them makes the engine forget them. ForgetChallenges forgets them all.
+//
+// A proxy's challenge is the client's to answer as Chromium announces it.
 
 #include <algorithm>
 #include <atomic>
@@ -30,8 +41,30 @@ namespace chromium_engine {
 namespace {
 
 std::mutex g_mutex;
-std::set<std::string> g_announced;                 // requests Chromium sent authRequired for
 std::map<std::string, std::string> g_credentials;  // origin → the Authorization header's value
+std::set<std::string> g_sentWith;                  // paused requests the engine gave credentials to
+unsigned g_forgotten = 0;                          // how many times every credential was forgotten
+
+// The paused requests given credentials are few at a time; the set starts again should ids
+// of requests that never came back add up.
+constexpr size_t kTrackedAtMost = 4096;
+
+std::string HeaderOf(const Json::Value& headers, const std::string& lowerName) {
+    for (const auto& name : headers.getMemberNames())
+        if (os::ToLower(name) == lowerName) return headers[name].asString();
+    return {};
+}
+
+// The origin of the document a paused request comes from, as far as the request tells: its
+// Origin header ("null" for an opaque one: no origin), else its Referer's, else that of the
+// document its frame shows. A document can set neither header to another origin's.
+std::string InitiatorOrigin(const Json::Value& headers, const std::string& frameUrl) {
+    const std::string origin = HeaderOf(headers, "origin");
+    if (!origin.empty()) return cef_engine::OriginOf(origin);
+    const std::string referer = HeaderOf(headers, "referer");
+    if (!referer.empty()) return cef_engine::OriginOf(referer);
+    return cef_engine::OriginOf(frameUrl);
+}
 
 // The origin's port: the one it names, or its scheme's own.
 int PortOf(const std::string& origin) {
@@ -58,6 +91,7 @@ bool AskClient(CefRefPtr<ChromiumBrowser> browser, const std::string& url, bool 
                                        cef_engine::LowerAscii(scheme), callback);
 }
 
+// Chromium's own answer to a challenge it announced.
 class AuthAnswer : public CefAuthCallback {
 public:
     AuthAnswer(ChromiumEngine* engine, std::string sessionId, Json::Value requestId)
@@ -121,29 +155,35 @@ std::optional<Challenge> ChallengeOf(const Json::Value& responseHeaders) {
     return first;
 }
 
-// The client's answer to a challenge Chromium passed over. Given credentials, the paused
+// The client's answer to a challenge of a page's address. Given credentials, the paused
 // response is replaced by a document that asks for its address again at once, a request the
-// engine then sends with the credentials; declined (or dropped), the response goes on as the
-// server sent it.
-class SkippedChallengeAnswer : public CefAuthCallback {
+// engine then sends with the credentials; declined (or dropped, or answered after every
+// credential was forgotten), the response goes on as the server sent it.
+class PageChallengeAnswer : public CefAuthCallback {
 public:
-    SkippedChallengeAnswer(ChromiumEngine* engine, std::string sessionId, std::string requestId,
-                           std::string url, std::function<void()> declined)
+    PageChallengeAnswer(ChromiumEngine* engine, std::string sessionId, std::string requestId,
+                        std::string url, unsigned forgotten, std::function<void()> declined)
         : m_engine(engine),
           m_sessionId(std::move(sessionId)),
           m_requestId(std::move(requestId)),
           m_url(std::move(url)),
+          m_forgotten(forgotten),
           m_declined(std::move(declined)) {}
-    ~SkippedChallengeAnswer() override { Cancel(); }
+    ~PageChallengeAnswer() override { Cancel(); }
 
     void Continue(const CefString& username, const CefString& password) override {
-        if (m_answered.exchange(true)) return;
         std::string pair = username.ToString() + ":" + password.ToString();
+        bool kept = false;
         {
             std::lock_guard<std::mutex> lock(g_mutex);
-            g_credentials[cef_engine::OriginOf(m_url)] = "Basic " + QXHBase64::Base64Encode(pair);
+            // A sign-out while the prompt was up: the next user gets nothing of it.
+            kept = g_forgotten == m_forgotten && !m_answered.exchange(true);
+            if (kept)
+                g_credentials[cef_engine::OriginOf(m_url)] =
+                    "Basic " + QXHBase64::Base64Encode(pair);
         }
         std::fill(pair.begin(), pair.end(), '\0');
+        if (!kept) return Cancel();
         // Chromium does not follow a redirect to the address itself here; a document that asks
         // for itself again at once is followed.
         Responder(m_engine, m_sessionId, m_requestId)
@@ -163,28 +203,28 @@ private:
     const std::string m_sessionId;
     const std::string m_requestId;
     const std::string m_url;
+    const unsigned m_forgotten;
     const std::function<void()> m_declined;
     std::atomic<bool> m_answered{false};
-    IMPLEMENT_REFCOUNTING(SkippedChallengeAnswer);
+    IMPLEMENT_REFCOUNTING(PageChallengeAnswer);
 };
 
 }  // namespace
 
 void AnswerAuthRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
                        const Json::Value& params, const std::string& sessionId) {
-    {
-        // Only paused responses take their request off; the others' ids are few and short,
-        // and the set starts again should they ever add up.
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_announced.size() >= 4096) g_announced.clear();
-        g_announced.insert(params["requestId"].asString());
-    }
     CefRefPtr<AuthAnswer> answer = new AuthAnswer(engine, sessionId, params["requestId"]);
+    if (params["authChallenge"]["source"].asString() != "Proxy") {
+        // Never into Chromium's cache: the 401 goes on as the server sent it (to the response
+        // stage, for a request paused there).
+        answer->Cancel();
+        return;
+    }
     const bool posted = engine->Post(TID_IO, [engine, browser, params, answer] {
         const Json::Value& challenge = params["authChallenge"];
         const std::string url = params["request"]["url"].asString();
-        if (!AskClient(browser, url, challenge["source"].asString() == "Proxy",
-                       challenge["origin"].asString(), challenge.get("realm", "").asString(),
+        if (!AskClient(browser, url, true, challenge["origin"].asString(),
+                       challenge.get("realm", "").asString(),
                        challenge.get("scheme", "").asString(), answer)) {
             engine->Log("Authentication for " + os::LoggableUrl(url) + " cancelled by the client.");
             answer->Cancel();
@@ -193,27 +233,40 @@ void AnswerAuthRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browse
     if (!posted) answer->Cancel();
 }
 
-bool AnswerSkippedChallenge(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
-                            const Json::Value& params, const std::string& sessionId,
-                            std::function<void()> declined) {
-    if (params.get("responseStatusCode", 0).asInt() != 401) return false;
-    const std::string requestId = params["requestId"].asString();
-    {
-        // Announced: the client has been asked already; this is the server's last word.
-        std::lock_guard<std::mutex> lock(g_mutex);
-        if (g_announced.erase(requestId)) return false;
-    }
-    const std::optional<Challenge> challenge = ChallengeOf(params["responseHeaders"]);
+bool AnswerServerChallenge(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                           const Json::Value& params, const std::string& sessionId,
+                           std::function<void()> declined) {
+    const bool refused = params.get("responseStatusCode", 0).asInt() == 401;
     const std::string url = params["request"]["url"].asString();
     const std::string origin = cef_engine::OriginOf(url);
-    if (!challenge || origin.empty()) return false;
-    if (os::ToLower(challenge->scheme) != "basic") {
-        engine->Log("WARNING: " + os::LoggableUrl(url) + " asks for " + challenge->scheme +
-                    " authentication in a frame, which only Chromium itself can answer.");
+    unsigned forgotten = 0;
+    {
+        // Refused with the credentials the engine gave it: they are not the right ones.
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_sentWith.erase(params["requestId"].asString()) && refused)
+            g_credentials.erase(origin);
+        forgotten = g_forgotten;
+    }
+    if (!refused) return false;
+    const std::string requestId = params["requestId"].asString();
+    const bool page = params["resourceType"].asString() == "Document";
+    const std::string method = params["request"].get("method", "GET").asString();
+    const std::optional<Challenge> challenge = ChallengeOf(params["responseHeaders"]);
+    if (!page || !challenge || origin.empty()) return false;
+    if (method != "GET") {
+        engine->Log("WARNING: " + os::LoggableUrl(url) +
+                    " asks for credentials for a page sent with " + method +
+                    "; its refusal is the page (it is never sent again another way).");
         return false;
     }
-    CefRefPtr<SkippedChallengeAnswer> answer =
-        new SkippedChallengeAnswer(engine, sessionId, requestId, url, std::move(declined));
+    if (os::ToLower(challenge->scheme) != "basic") {
+        engine->Log("WARNING: " + os::LoggableUrl(url) + " asks for " + challenge->scheme +
+                    " authentication, which only Chromium itself could answer and keep; its "
+                    "refusal is the page.");
+        return false;
+    }
+    CefRefPtr<PageChallengeAnswer> answer =
+        new PageChallengeAnswer(engine, sessionId, requestId, url, forgotten, std::move(declined));
     if (!AskClient(browser, url, false, origin, challenge->realm, challenge->scheme, answer)) {
         engine->Log("Authentication for " + os::LoggableUrl(url) + " cancelled by the client.");
         answer->Cancel();
@@ -222,27 +275,34 @@ bool AnswerSkippedChallenge(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> b
 }
 
 std::vector<std::pair<std::string, std::string>> WithRememberedCredentials(
-    const std::string& url, const Json::Value& requestHeaders) {
-    std::string authorization;
+    const std::string& url, const Json::Value& paused, const std::string& frameUrl) {
+    const std::string origin = cef_engine::OriginOf(url);
+    const Json::Value& requestHeaders = paused["request"]["headers"];
+    if (!HeaderOf(requestHeaders, "authorization").empty()) return {};  // the page's own stays
+    if (paused["resourceType"].asString() != "Document" &&
+        InitiatorOrigin(requestHeaders, frameUrl) != origin)
+        return {};
+    std::vector<std::pair<std::string, std::string>> headers;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        auto it = g_credentials.find(cef_engine::OriginOf(url));
+        auto it = g_credentials.find(origin);
         if (it == g_credentials.end()) return {};
-        authorization = it->second;
+        headers.emplace_back("Authorization", it->second);
+        if (g_sentWith.size() >= kTrackedAtMost) g_sentWith.clear();
+        g_sentWith.insert(paused["requestId"].asString());
     }
-    std::vector<std::pair<std::string, std::string>> headers;
-    for (const auto& name : requestHeaders.getMemberNames()) {
-        if (os::ToLower(name) == "authorization") return {};  // the page's own stays
+    for (const auto& name : requestHeaders.getMemberNames())
         headers.emplace_back(name, requestHeaders[name].asString());
-    }
-    headers.emplace_back("Authorization", authorization);
     return headers;
 }
 
-void ForgetChallenges() {
+size_t ForgetChallenges() {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_announced.clear();
+    const size_t origins = g_credentials.size();
     g_credentials.clear();
+    g_sentWith.clear();
+    ++g_forgotten;
+    return origins;
 }
 
 }  // namespace chromium_engine

@@ -33,24 +33,28 @@ void OnDownloadEvent(ChromiumEngine* engine, const std::string& method, const Js
 void DropDownloads();
 
 // ---- Authentication (AuthRequests.cpp) ------------------------------------------------------
-// Fetch.authRequired (reader thread): GetAuthCredentials on the IO thread; answered once.
+// Fetch.authRequired (reader thread): a proxy's challenge goes to GetAuthCredentials on the IO
+// thread, answered once; a server's is handed back to Chromium unanswered (its 401 comes to the
+// response stage), so that Chromium's own cache never holds a server's credentials.
 void AnswerAuthRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
                        const Json::Value& params, const std::string& sessionId);
-// A 401 response at Fetch's response stage whose challenge Chromium did not announce (it
-// passes over a frame's navigation of another site): the client is asked on the IO thread, as
-// for an announced one; true when the engine answers the request so (given credentials, the
-// address is asked for again with them; declined or dropped, `declined` runs on the IO thread
-// and the response goes its usual way). False for a response that is no such challenge.
-bool AnswerSkippedChallenge(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
-                            const Json::Value& params, const std::string& sessionId,
-                            std::function<void()> declined);
-// A paused request to an origin the client gave credentials for there: its headers with the
-// credentials added, to send in place of its own; empty when it goes as it is (no credentials,
-// or the page set its own).
+// A 401 response at Fetch's response stage. A challenge of a page's address (a document asked
+// for with GET, Basic) is the client's, asked on the IO thread: true when the engine answers
+// the request so (given credentials, the address is asked for again with them; declined or
+// dropped, `declined` runs on the IO thread and the response goes its usual way). False for
+// any other response, which goes on as the server sent it.
+bool AnswerServerChallenge(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                           const Json::Value& params, const std::string& sessionId,
+                           std::function<void()> declined);
+// A request paused at its start (the Fetch.requestPaused parameters), going on to `url`, from a
+// frame showing frameUrl: its headers with the credentials the client gave for url's origin
+// added, to send in place of its own; empty when it goes as it is (no credentials, the page
+// set its own, or a document of another origin asks).
 std::vector<std::pair<std::string, std::string>> WithRememberedCredentials(
-    const std::string& url, const Json::Value& requestHeaders);
-// Forgets every challenge and credentials; at shutdown.
-void ForgetChallenges();
+    const std::string& url, const Json::Value& paused, const std::string& frameUrl);
+// Forgets every credential the client gave; a prompt still open then keeps nothing. Returns
+// the number of origins that had some.
+size_t ForgetChallenges();
 
 // ---- Certificate errors (CertificateErrors.cpp) ---------------------------------------------
 // Security.certificateError (reader thread): OnCertificateError on the UI thread; without the

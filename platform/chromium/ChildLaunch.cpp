@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -23,12 +24,23 @@ ChildLaunch::ChildLaunch(const std::string& binary, const std::vector<std::strin
         if (a.rfind(kProfile, 0) == 0)
             home = std::filesystem::path(a.substr(kProfile.size())).parent_path();
     for (char** e = environ; e && *e; ++e)
-        if (home.empty() || (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 &&
-                             std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0))
+        if (home.empty() ||
+            (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 &&
+             std::strncmp(*e, "XDG_CACHE_HOME=", 15) != 0 && std::strncmp(*e, "HOME=", 5) != 0))
             m_envText.emplace_back(*e);
     if (!home.empty()) {
         m_envText.push_back("XDG_CONFIG_HOME=" + (home / "chromium-config").string());
         m_envText.push_back("XDG_CACHE_HOME=" + (home / "chromium-cache").string());
+        const std::filesystem::path chromiumHome = home / "chromium-home";
+        std::error_code ec;
+        std::filesystem::create_directories(chromiumHome, ec);
+        std::filesystem::permissions(chromiumHome, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, ec);
+        m_envText.push_back("HOME=" + chromiumHome.string());
+        const char* userHome = std::getenv("HOME");
+        if (!std::getenv("XAUTHORITY") && userHome && *userHome)
+            m_envText.push_back("XAUTHORITY=" +
+                                (std::filesystem::path(userHome) / ".Xauthority").string());
     }
     for (std::string& e : m_envText) m_env.push_back(e.data());
     m_env.push_back(nullptr);

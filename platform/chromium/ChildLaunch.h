@@ -6,7 +6,12 @@
 // Chromium keeps some files outside its profile, under the user's XDG folders (crash reports in
 // ~/.config/chromium/Crash Reports, whatever --crash-dumps-dir says; a dconf cache): the child's
 // XDG_CONFIG_HOME and XDG_CACHE_HOME point beside its profile (the folder holding the
-// --user-data-dir), so everything the engine writes stays under the product root.
+// --user-data-dir), so everything the engine writes stays under the product root. So does its
+// HOME, an owner-only folder there: Chromium reads the user's certificate store from
+// ~/.pki/nssdb and, finding a client certificate there for a server that asks for one, shows
+// its own picker (headless, an unseen one the request waits on for good), where the station's
+// answer is "no certificate"; its store is empty instead. The X server's authorization file
+// stays the user's (XAUTHORITY, which Xlib otherwise looks for in HOME).
 
 #include <string>
 #include <vector>

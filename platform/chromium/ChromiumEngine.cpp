@@ -51,7 +51,9 @@ int ChromiumEngine::ExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp>) {
 
 bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
                                 CefRefPtr<CefApp> application) {
-    if (!BeginContext(settings, application, MakeCookieManager(this))) return false;
+    CefRefPtr<CefCookieManager> cookies = MakeCookieManager(this);
+    if (!BeginContext(settings, application, cookies, MakeRequestContext(this, cookies)))
+        return false;
     if (settings.remote_debugging_port > 0)
         Log("WARNING: remote debugging on port " + std::to_string(settings.remote_debugging_port) +
             " is refused: the DevTools pipe is the engine's only control channel.");

@@ -415,5 +415,8 @@ void DropInterceptions();
 std::string InjectScript(const std::string& html, const std::string& script);
 
 CefRefPtr<CefCookieManager> MakeCookieManager(ChromiumEngine* engine);
+// The engine's request context over those cookies (RequestContext.cpp).
+CefRefPtr<CefRequestContext> MakeRequestContext(ChromiumEngine* engine,
+                                                CefRefPtr<CefCookieManager> cookies);
 
 }  // namespace chromium_engine

@@ -376,11 +376,12 @@ CefRefPtr<CefResourceRequestHandler> ClientRequestHandler(CefRefPtr<ChromiumBrow
                                               disableDefault);
 }
 
-// A request on to the network, to `url` (the address the client's handler gave it in place of
-// `asked`, if any), with the credentials the client gave for its origin.
-void ContinueToNetwork(Responder& responder, const std::string& url, const Json::Value& headers,
-                       const std::string& asked = {}) {
-    const auto withCredentials = WithRememberedCredentials(url, headers);
+// A paused request on to the network, to `url` (the address the client's handler gave it in
+// place of `asked`, if any), with the credentials the client gave for its origin where they go.
+void ContinueToNetwork(Responder& responder, const std::string& url, const Json::Value& paused,
+                       CefRefPtr<ChromiumFrame> frame, const std::string& asked = {}) {
+    const auto withCredentials =
+        WithRememberedCredentials(url, paused, frame ? frame->GetURL().ToString() : "");
     if (!withCredentials.empty())
         responder.ContinueWithUrl(url, withCredentials);
     else if (!asked.empty() && url != asked)
@@ -405,15 +406,13 @@ void ObserveRequest(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame>
         if (responseStage)
             responder->ContinueResponse();
         else
-            ContinueToNetwork(*responder, params["request"]["url"].asString(),
-                              params["request"]["headers"]);
+            ContinueToNetwork(*responder, params["request"]["url"].asString(), params, frame);
         return;
     }
     if (!responseStage) {
         const std::string before = request->GetURL().ToString();
         handler->OnBeforeResourceLoad(browser, frame, request, nullptr);
-        ContinueToNetwork(*responder, request->GetURL().ToString(), params["request"]["headers"],
-                          before);
+        ContinueToNetwork(*responder, request->GetURL().ToString(), params, frame, before);
         return;
     }
     CefRefPtr<CefResponse> response = CefResponse::Create();
@@ -499,7 +498,7 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         return;
     }
     if (responseStage && !challengeAsked &&
-        AnswerSkippedChallenge(engine, browser, params, sessionId, [=] {
+        AnswerServerChallenge(engine, browser, params, sessionId, [=] {
             InterceptRequest(engine, browser, params, sessionId, browseAsked, true);
         }))
         return;
@@ -553,7 +552,7 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         return;
     }
     if (!engine->FindFactory(scheme, host)) {
-        ContinueToNetwork(*responder, url, request["headers"]);  // not the station's
+        ContinueToNetwork(*responder, url, params, frame);  // not the station's
         return;
     }
     std::string failure;

@@ -43,14 +43,19 @@ Json::Value ChromiumEngine::FetchPatterns() {
     Json::Value files;
     files["urlPattern"] = "file:*";
     patterns.append(files);
-    // Every document request, so that a main-frame navigation a frame of another site asked
-    // for can be refused; the others go on to the network.
+    // Every request at its start: a main-frame navigation a frame of another site asked for
+    // can be refused, credentials the client gave go where they belong, and a server's
+    // challenge comes to the engine (Chromium announces it only for a request paused here; any
+    // other gets Chromium's own prompt and cache, AuthRequests.cpp). The others go on.
+    Json::Value all;
+    all["urlPattern"] = "*";
+    all["requestStage"] = "Request";
+    patterns.append(all);
+    // The responses of documents, so that a document that fails is reported with its error
+    // and a challenge of a page's address is the client's to answer.
     Json::Value documents;
     documents["urlPattern"] = "*";
     documents["resourceType"] = "Document";
-    documents["requestStage"] = "Request";
-    patterns.append(documents);
-    // ... and their responses, so that a document that fails is reported with its error.
     documents["requestStage"] = "Response";
     patterns.append(documents);
     return patterns;

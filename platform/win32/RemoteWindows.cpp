@@ -292,6 +292,11 @@ void ServeRequest(int fd) {
                 response.ok = 1;
                 response.result = 1;
                 break;
+            case RemoteOp::DlgItem:
+                response.ok = 1;
+                response.result = reinterpret_cast<std::int64_t>(
+                    GetDlgItem(hwnd, static_cast<int>(request.wParam)));
+                break;
         }
     }
     if (WriteAll(fd, &response, sizeof(response)) && !text.empty())

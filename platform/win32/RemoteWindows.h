@@ -15,7 +15,8 @@
 // both sides, except the ones the platform marshals when sent (CrossProcessMessages.h):
 // WM_COPYDATA's bytes reach the receiver as a COPYDATASTRUCT of its own, WM_SETTEXT's text as
 // its own copy, and WM_GETTEXT's text comes back into the sender's buffer.
-// ShowWindow/SetForegroundWindow/EnableWindow on a remote handle are forwarded the same way.
+// ShowWindow/SetForegroundWindow/EnableWindow on a remote handle are forwarded the same way, and
+// GetDlgItem on one asks that process for the dialog's control (whose handle is then remote too).
 
 #include <string>
 #include <vector>
@@ -42,7 +43,15 @@ DWORD ProcessIdOfHandle(HWND hwnd);
 std::vector<RemoteWindowInfo> ListRemoteWindows();
 bool FindRemoteWindow(HWND hwnd, RemoteWindowInfo* info);
 
-enum class RemoteOp : int { Post = 1, Send = 2, Show = 3, Enable = 4, Foreground = 5, Alive = 6 };
+enum class RemoteOp : int {
+    Post = 1,
+    Send = 2,
+    Show = 3,
+    Enable = 4,
+    Foreground = 5,
+    Alive = 6,
+    DlgItem = 7,  // wParam: the control's id; the result: its handle, or 0
+};
 // Performs `op` on a window of another process; false when the process cannot be reached,
 // the peer refused, or the time-out (real time) passed (then *timedOut is true).
 bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs,

@@ -58,6 +58,17 @@ HWND GetWindow(HWND hwnd, UINT relation) {
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
+    if (IsRemoteHandle(dialog)) {
+        // Asked of the dialog's own process, as another program reaches a dialog's controls.
+        LRESULT item = 0;
+        bool timedOut = false;
+        if (RemoteCall(dialog, RemoteOp::DlgItem, 0, static_cast<WPARAM>(id), 0, 5000, &item,
+                       &timedOut) &&
+            item)
+            return reinterpret_cast<HWND>(item);
+        SetLastError(ERROR_NOT_FOUND);
+        return nullptr;
+    }
     std::lock_guard lock(R().mutex);
     for (auto& [h, other] : R().windows)
         if (other->parent == dialog && other->id == id && !other->destroying) return h;

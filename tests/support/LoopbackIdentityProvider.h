@@ -4,7 +4,8 @@
 // is also on HTTPS, for a real browser):
 //   GET  /connect/authorize  -> 302 to redirect_uri with code, scope, state, session_state
 //                               (or error=<value> when told to refuse; or, when told to, a
-//                               page whose link goes there)
+//                               page whose link goes there; or, when told to, 401 Basic until
+//                               the request carries the credentials named)
 //   POST /connect/token      -> tokens, only for the issued code with the matching PKCE verifier
 //   GET  /connect/userinfo   -> the user's claims, for the issued access token
 //   POST /<anything else>    -> the fleet service: recorded, answered with a set status/body
@@ -91,6 +92,13 @@ private:
             "/connect/authorize", [this](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard lock(m_mutex);
                 m_authorizations.push_back(req.target);
+                m_authorizationCredentials.push_back(req.get_header_value("Authorization"));
+                if (!m_basic.empty() && req.get_header_value("Authorization") != m_basic) {
+                    res.status = 401;
+                    res.set_header("WWW-Authenticate", "Basic realm=\"provider\"");
+                    res.set_content("<!DOCTYPE html>sign in first", "text/html");
+                    return;
+                }
                 const std::string redirect = req.get_param_value("redirect_uri");
                 std::string location = redirect + "?";
                 if (!m_refusal.empty()) {
@@ -177,6 +185,17 @@ public:
         m_fleetStatus = status;
         m_fleetAnswer = body;
     }
+    // The authorization request asks for these Basic credentials (the Authorization header's
+    // value, "Basic ..."), as a provider behind a server's sign-in prompt; empty: it does not.
+    void RequireBasic(const std::string& authorization) {
+        std::lock_guard lock(m_mutex);
+        m_basic = authorization;
+    }
+    // The Authorization header each authorization request carried ("" for none), oldest first.
+    std::vector<std::string> AuthorizationCredentials() const {
+        std::lock_guard lock(m_mutex);
+        return m_authorizationCredentials;
+    }
     // The authorization requests' targets (path and query), oldest first.
     std::vector<std::string> Authorizations() const {
         std::lock_guard lock(m_mutex);
@@ -218,6 +237,8 @@ private:
         std::to_string(std::random_device{}()) + "x" + std::to_string(std::random_device{}());
     std::vector<FleetRequest> m_fleet;
     std::vector<std::string> m_authorizations;
+    std::vector<std::string> m_authorizationCredentials;
+    std::string m_basic;
     int m_fleetStatus = 200;
     std::string m_fleetAnswer = "<Ok/>";
 };

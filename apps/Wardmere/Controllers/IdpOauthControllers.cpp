@@ -27,7 +27,9 @@ Response IdpOauthController::Index(const Request& request) const {
     QX_LOG("%s", "Identity provider's redirect received.");
     if (auto idp = SignInComponents::GetIdpOauthManager())
         idp->HandleIdpLoginResponse(std::move(query));
-    return Response({}, "text/plain");
+    // No content: the browser stays on the provider's page, so the address that carries the
+    // code never becomes a page Chromium records (history, sessions, closed tabs, usage).
+    return Response::NoContent();
 }
 
 Response IdpOauthController::Create(const Request&) const {

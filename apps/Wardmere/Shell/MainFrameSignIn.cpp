@@ -65,7 +65,10 @@ public:
 
 class ClearAuthCredCallback : public CefCompletionCallback {
 public:
-    void OnComplete() override { QX_LOG("%s", "HTTP Auth Credentials Cleared."); }
+    // The engine has logged what it forgot; it keeps none for the browsers now.
+    void OnComplete() override {
+        QX_LOG("%s", "HTTP Auth Credentials Cleared: the browsers hold none now.");
+    }
     IMPLEMENT_REFCOUNTING(ClearAuthCredCallback);
 };
 

@@ -1,277 +1,91 @@
 // The station's browser policies as the real program meets them on headless Chromium: a snapshot
 // the page saves as a download, a server that asks for credentials (and a person who cancels the
-// prompt), an identity provider that cannot be reached or whose certificate no one trusts, and
-// the popups of a healthcare application (provisioned for the user by the sample registrar)
-// shown in the front end's frame; the station's own page opening popups that load nothing from
-// the network, saving files under names already taken or over the size bound, and a person
-// clicking a mailto: link.
+// prompt), an identity provider that cannot be reached, whose certificate no one trusts or whose
+// server asks for a client certificate, and the popups of a healthcare application (provisioned
+// for the user by the sample registrar) shown in the front end's frame; the station's own page
+// opening popups that load nothing from the network, saving files under names already taken or
+// over the size bound, and a person clicking a mailto: link.
 
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include <openssl/pkcs12.h>
 
-#include <atomic>
-#include <sstream>
+#include <array>
 
-#include "Anvelle/QXHBase64.h"
-#include "chromium/BrowserCallbacks.h"
-#include "tests/apps/Wardmere/StationOnChromium.h"
-#include "tests/support/ClosedPort.h"
-#include "tests/support/DevToolsPort.h"
-#include "tests/support/FileText.h"
-#include "tests/support/SampleFleet.h"
-#include "win32/Constants.h"
-#include "win32/Window.h"
+#include "tests/apps/Wardmere/StationCallbacksOnChromium.h"
 
 namespace station_chromium {
 
 namespace {
 
-constexpr char kJpegBase64[] = "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAEBAQ==";
+// A client certificate with its key in an NSS certificate store made at the folder, as a user's
+// own store (~/.pki/nssdb) holds one; false when that could not be done (without the NSS tools,
+// Debian's libnss3-tools).
+bool StoreClientCertificate(const fs::path& store) {
+    if (::access("/usr/bin/certutil", X_OK) != 0 || ::access("/usr/bin/pk12util", X_OK) != 0)
+        return false;
+    fs::create_directories(store);
+    const loopback::Certificate client("Nurse", "DNS:nurse.invalid");
+    PKCS12* bundle =
+        PKCS12_create("", "nurse", client.Key(), client.Cert(), nullptr, 0, 0, 0, 0, 0);
+    const fs::path file = store.parent_path() / "nurse.p12";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    const bool written = bundle && out && i2d_PKCS12_fp(out, bundle) == 1;
+    if (out) std::fclose(out);
+    PKCS12_free(bundle);
+    const std::string db = " -d sql:" + store.string();
+    return written &&
+           std::system(("certutil -N --empty-password" + db + " >/dev/null").c_str()) == 0 &&
+           std::system(("pk12util -W '' -i " + file.string() + db + " >/dev/null").c_str()) == 0;
+}
 
-using testing_support::ClosedPort;
-
-// A loopback server: a healthcare application that answers 401 Basic, and over HTTPS with a
-// certificate no one trusts, a provider's login page; each counts what reached it.
-class LoopbackPeers {
+// Pages on servers of their own (loopback HTTPS, this run's certificate) that ask for a client
+// certificate; each leads on to the next a second later. Each counts what reached it.
+class CertificateAskingPages {
 public:
-    LoopbackPeers() : m_secure(m_untrusted.Cert(), m_untrusted.Key()) {
-        m_plain.Get("/app", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_challenges;
-            res.status = 401;
-            res.set_header("WWW-Authenticate", "Basic realm=\"ward\"");
-            res.set_content("<!doctype html>denied", "text/html");
-        });
-        m_secure.Get(R"(/.*)", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_secureRequests;
-            res.set_content("<!doctype html>provider login", "text/html");
-        });
-        m_plainPort = m_plain.bind_to_any_port("127.0.0.1");
-        m_securePort = m_secure.bind_to_any_port("127.0.0.1");
-        m_threads.emplace_back([this] { m_plain.listen_after_bind(); });
-        m_threads.emplace_back([this] { m_secure.listen_after_bind(); });
-        while (!m_plain.is_running() || !m_secure.is_running()) std::this_thread::yield();
+    CertificateAskingPages(const loopback::Certificate& certificate, int count) {
+        for (int i = 0; i < count; ++i) {
+            auto server =
+                std::make_unique<httplib::SSLServer>(certificate.Cert(), certificate.Key());
+            SSL_CTX_set_verify(server->ssl_context(), SSL_VERIFY_PEER,
+                               [](int, X509_STORE_CTX*) { return 1; });
+            m_ports.push_back(server->bind_to_any_port("127.0.0.1"));
+            m_servers.push_back(std::move(server));
+        }
+        for (size_t i = 0; i < m_servers.size(); ++i) {
+            m_servers[i]->Get(
+                "/authorize", [this, i](const httplib::Request& req, httplib::Response& res) {
+                    if (X509* offered = SSL_get1_peer_certificate(req.ssl)) {
+                        ++m_withCertificate;
+                        X509_free(offered);
+                    }
+                    ++m_served[i];
+                    const std::string next =
+                        i + 1 < m_servers.size()
+                            ? "<meta http-equiv=\"refresh\" content=\"1;url=" + Url(i + 1) + "\">"
+                            : "";
+                    res.set_content("<!doctype html>" + next + "provider page", "text/html");
+                });
+            m_threads.emplace_back([server = m_servers[i].get()] { server->listen_after_bind(); });
+        }
     }
-    ~LoopbackPeers() {
-        m_plain.stop();
-        m_secure.stop();
+    ~CertificateAskingPages() {
+        for (auto& server : m_servers) server->stop();
         for (auto& thread : m_threads) thread.join();
     }
-    std::string AppUrl() const {
-        return "http://127.0.0.1:" + std::to_string(m_plainPort) + "/app";
+    std::string Url(size_t i) const {
+        return "https://127.0.0.1:" + std::to_string(m_ports[i]) + "/authorize";
     }
-    std::string UntrustedUrl() const {
-        return "https://127.0.0.1:" + std::to_string(m_securePort) + "/authorize";
-    }
-    std::string AppPort() const { return std::to_string(m_plainPort); }
-    int Challenges() const { return m_challenges; }
-    int SecureRequests() const { return m_secureRequests; }
+    bool Served(size_t i) const { return m_served[i] > 0; }
+    int WithCertificate() const { return m_withCertificate; }
 
 private:
-    loopback::Certificate m_untrusted;
-    httplib::Server m_plain;
-    httplib::SSLServer m_secure;
-    int m_plainPort = 0, m_securePort = 0;
+    std::vector<std::unique_ptr<httplib::SSLServer>> m_servers;
+    std::vector<int> m_ports;
     std::vector<std::thread> m_threads;
-    std::atomic<int> m_challenges{0}, m_secureRequests{0};
-};
-
-// Two healthcare applications, each on a loopback address of its own (the station tells
-// applications apart by host): "Chart", a plain page, and "Records", whose start page answers
-// 401 Basic and whose patient page is a plain page.
-class ApplicationServers {
-public:
-    ApplicationServers() {
-        m_chart.Get("/chart", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<!doctype html><title>Chart</title>ward chart", "text/html");
-        });
-        m_records.Get("/records", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_challenges;
-            res.status = 401;
-            res.set_header("WWW-Authenticate", "Basic realm=\"records\"");
-            res.set_content("<!doctype html>denied", "text/html");
-        });
-        m_records.Get("/records/patient", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_patientPages;
-            res.set_content("<!doctype html><title>Patient</title>patient", "text/html");
-        });
-        m_chartPort = m_chart.bind_to_any_port("127.0.0.2");
-        m_recordsPort = m_records.bind_to_any_port("127.0.0.3");
-        m_threads.emplace_back([this] { m_chart.listen_after_bind(); });
-        m_threads.emplace_back([this] { m_records.listen_after_bind(); });
-        while (!m_chart.is_running() || !m_records.is_running()) std::this_thread::yield();
-    }
-    ~ApplicationServers() {
-        m_chart.stop();
-        m_records.stop();
-        for (auto& thread : m_threads) thread.join();
-    }
-    std::string ChartUrl() const {
-        return "http://127.0.0.2:" + std::to_string(m_chartPort) + "/chart";
-    }
-    std::string RecordsUrl() const {
-        return "http://127.0.0.3:" + std::to_string(m_recordsPort) + "/records";
-    }
-    std::string RecordsPort() const { return std::to_string(m_recordsPort); }
-    int Challenges() const { return m_challenges; }
-    int PatientPages() const { return m_patientPages; }
-
-private:
-    httplib::Server m_chart, m_records;
-    int m_chartPort = 0, m_recordsPort = 0;
-    std::vector<std::thread> m_threads;
-    std::atomic<int> m_challenges{0}, m_patientPages{0};
+    std::array<std::atomic<int>, 8> m_served{};
+    std::atomic<int> m_withCertificate{0};
 };
 
 }  // namespace
-
-class StationCallbacksOnChromium : public StationOnChromium {
-protected:
-    // The identity provider's page is this address; the first station page to ask also saves a
-    // snapshot as a download; both pages report when their address changes within the
-    // document.
-    void Prepare(const std::string& providerUrl) {
-        ASSERT_TRUE(IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "EngineeringOnly",
-                                         "IdpAuthorizationRequestUrl", providerUrl));
-        std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
-            << "window.stationObserver = '" << observer.Origin() << "';\n"
-            << "window.stationAutoSignIn = true;\n"
-            << R"((function () {
-  var o = window.stationObserver;
-  function report(kind, value) {
-    fetch(o + '/report/' + kind, {method: 'POST', mode: 'no-cors',
-      body: JSON.stringify({instance: 'test', origin: location.origin, value: value})});
-  }
-  window.addEventListener('hashchange', function () { report('address', location.href); });
-  function whenReady(action) {
-    if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', action);
-    else action();
-  }
-  fetch(o + '/step/callbacks').then(function (r) { return r.text(); }).then(function (t) {
-    if (t !== 'go') return;
-    whenReady(function () {
-      var a = document.createElement('a');
-      a.download = 'Snapshot-ward.jpg';
-      a.href = 'data:image/jpeg;base64,)"
-            << kJpegBase64 << R"(';
-      document.body.appendChild(a);
-      a.click();
-    });
-  });
-})();
-)";
-    }
-    // The main page's address once the station has sent it to its connecting-error page.
-    std::optional<FrontEndReport> ConnectingErrorPage() {
-        return observer.WaitFor([](const FrontEndReport& r) {
-            return r.kind == "address" &&
-                   r.value.asString().find("connectingerror") != std::string::npos;
-        });
-    }
-
-    // The sample registrar provisions the user's applications (Records before Chart: the
-    // station lists them by name); the front end signs in and opens the named one in its frame.
-    // The test can reach the pages over a DevTools port of its own, and the desktop's opener is
-    // a script that records what it is given.
-    void ProvisionApplications(const std::string& autoOpen) {
-        registrar = std::make_unique<sample_fleet::Registrar>(root / "sip.sock",
-                                                              sample_fleet::SampleRobots());
-        ASSERT_TRUE(registrar->Listening());
-        Json::Value settings;
-        settings["displayName"] = "Dr Bob";
-        for (const auto& [name, url] : {std::pair{"Records", applications.RecordsUrl()},
-                                        std::pair{"Chart", applications.ChartUrl()}}) {
-            Json::Value application;
-            application["name"] = name;
-            application["url"] = url;
-            settings["vuradicareApplications"].append(application);
-        }
-        registrar->SetUserSettings(settings);
-        environment.emplace_back("WARDMERE_SIP_REGISTRAR", registrar->Socket().string());
-        std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
-            << "window.stationObserver = '" << observer.Origin()
-            << "';\nwindow.stationAutoSignIn = true;\nwindow.stationAutoApplication = '" << autoOpen
-            << "';\n";
-        RecordTheDesktopOpenerAndOpenADevToolsPort();
-    }
-    void TearDown() override {
-        registrar.reset();
-        StationOnChromium::TearDown();
-    }
-    // Once the station's credentials prompt has been asked about the host and port, presses its
-    // Cancel: the prompt is a window of the station, pressed through its window socket as any
-    // program of the user could press it. The prompt, or null when none came.
-    HWND CancelCredentialsPrompt(const std::string& host, const std::string& port) {
-        EXPECT_TRUE(station_process::WaitForLog(root, "host=" + host + ", port=" + port)) << Log();
-        HWND prompt = nullptr;
-        if (!testing_support::WaitUntil(
-                [&] { return (prompt = FindWindowA("AfxDialog", "Sign In")) != nullptr; }, 20s,
-                testing_support::Sleep, 50ms)) {
-            ADD_FAILURE() << "no credentials prompt\n" << Log();
-            return nullptr;
-        }
-        EXPECT_TRUE(PostMessageA(prompt, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0));
-        return prompt;
-    }
-    // Whether the page came to show the application of that index in its frame (bounded wait).
-    bool ShowsApplication(int index) {
-        return observer
-            .WaitFor([index](const FrontEndReport& r) {
-                return r.kind == "application" && r.value["index"] == index;
-            })
-            .has_value();
-    }
-    std::optional<FrontEndReport> Event(const std::string& path) {
-        return observer.WaitFor(
-            [&](const FrontEndReport& r) { return r.kind == "event" && r.value["path"] == path; });
-    }
-    // The DevTools target of the given type whose address starts with the prefix (bounded
-    // wait); empty when none came.
-    std::string Target(const std::string& type, const std::string& prefix,
-                       std::chrono::seconds bound = 30s) {
-        std::string id;
-        testing_support::WaitUntil(
-            [&] {
-                const int port = devtools_port::FindPort(root);
-                if (port) devtoolsPort = port;
-                for (const auto& target : devtools_port::Targets(devtoolsPort))
-                    if (target["type"].asString() == type &&
-                        target["url"].asString().rfind(prefix, 0) == 0)
-                        id = target["id"].asString();
-                return !id.empty();
-            },
-            bound, testing_support::Sleep, 100ms);
-        return id;
-    }
-    // Runs the script in the target as a person's click would (a page may open a window only
-    // then).
-    void ClickRun(const std::string& target, const std::string& script) {
-        Json::Value params;
-        params["expression"] = script + "; true";
-        params["returnByValue"] = true;
-        params["userGesture"] = true;
-        EXPECT_TRUE(
-            devtools_port::Call(devtoolsPort, target, "Runtime.evaluate", params)["result"]["value"]
-                .asBool())
-            << script;
-    }
-
-    // The station left on its sign-in page (nobody signs in), with the DevTools target of that
-    // page once it has loaded (empty when it did not).
-    std::unique_ptr<station_process::RunningStation> StartOnTheSignInPage(std::string& page) {
-        RecordTheDesktopOpenerAndOpenADevToolsPort();
-        std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
-            << "window.stationObserver = '" << observer.Origin() << "';\n";
-        auto station = StartStation();
-        if (observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }))
-            page = Target("page", AppOrigin() + "/index.html");
-        return station;
-    }
-
-    LoopbackPeers peers;
-    ApplicationServers applications;
-    std::unique_ptr<sample_fleet::Registrar> registrar;
-    int devtoolsPort = 0;
-};
 
 TEST_F(StationCallbacksOnChromium,
        ASnapshotIsSavedOnceAndARefusingProviderEndsOnTheConnectingErrorPage) {
@@ -329,6 +143,26 @@ TEST_F(StationCallbacksOnChromium, AnUntrustedProviderIsRefusedBeforeAnythingOfI
     ASSERT_TRUE(errorPage) << observer.Text() << Log();
     EXPECT_LT(errorPage->at - signingIn->at, std::chrono::seconds(30));
     EXPECT_EQ(peers.SecureRequests(), 0);
+    CloseWithAshcombe(*station);
+}
+
+// A provider's pages whose servers ask for a client certificate, with one in the user's own
+// store: the station's answer is "no certificate", so each page is asked for without one, and
+// no picker of Chromium's holds any (headless, one nobody sees, which the request would wait on
+// for good). Chromium reads the store a moment after its start, and keeps its answer for each
+// server: the pages lead on to servers of their own, a second apart.
+TEST_F(StationCallbacksOnChromium, AClientCertificateInTheUsersStoreIsNeverOffered) {
+    const fs::path home = root / "user-home";
+    if (!StoreClientCertificate(home / ".pki" / "nssdb"))
+        GTEST_SKIP() << "no NSS certificate store could be made (libnss3-tools)";
+    environment.emplace_back("HOME", home.string());
+    CertificateAskingPages pages(certificate, 4);
+    Prepare(pages.Url(0));
+    auto station = StartStation();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return pages.Served(3); }, 30s,
+                                           testing_support::Sleep, 50ms))
+        << Log();
+    EXPECT_EQ(pages.WithCertificate(), 0);
     CloseWithAshcombe(*station);
 }
 
@@ -423,6 +257,7 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressB
     // Only the image viewer went to the desktop.
     EXPECT_EQ(testing_support::ReadFile(root / "opened.txt"), viewer + "\n");
 }
+
 
 TEST_F(StationCallbacksOnChromium, EveryPopupIsDecidedWhenChromiumOpensItAndAtMostEightStayOpen) {
     std::string page;

@@ -72,6 +72,19 @@ std::vector<fs::path> FilesHolding(const fs::path& folder, const std::vector<std
     return found;
 }
 
+// The processes whose command line names the text (Chromium's name the profile folder).
+std::vector<pid_t> ProcessesNaming(const std::string& text) {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        const std::string line((std::istreambuf_iterator<char>(cmdline)), {});
+        if (line.find(text) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
 // Kills every renderer below the station, again and again until the crash road has started,
 // then waits for the station's end (bounded); the station's wait status. Only the end of a
 // renderer of a browser other than the main one takes the crash road, and on a loaded machine
@@ -130,9 +143,8 @@ TEST_F(StationOnChromium, AppPagesHaveEveryPageFunctionAndGetEventsOtherOriginsH
         << Log();
     EXPECT_EQ(station_process::CountOf(Log(), "renderer did not handle the message"), 0) << Log();
     // The authorization code, spent, leaves Chromium's disk cache with the provider's browser,
-    // which closed at the redirect. Chromium's history and session files hold the redirect's
-    // address while it runs (written when it likes); they go at the close, after which the code
-    // is nowhere under the product root.
+    // which closed at the redirect; the redirect's address never became a page, so no history
+    // or session file holds it, and after the close the code is nowhere under the product root.
     const auto codes = peer.IssuedCodes();
     ASSERT_FALSE(codes.empty());
     const auto cached = [&] {
@@ -146,6 +158,43 @@ TEST_F(StationOnChromium, AppPagesHaveEveryPageFunctionAndGetEventsOtherOriginsH
                                            std::chrono::milliseconds(100)))
         << testing::PrintToString(cached());
     CloseWithAshcombe(*station);
+    for (const auto& file : FilesHolding(root, codes)) ADD_FAILURE() << "the code is in " << file;
+}
+
+// A station killed while signed in closes nothing: whatever Chromium wrote by then stays, and
+// Chromium itself ends once its pipe is gone. The spent authorization code is in none of it,
+// though Chromium has recorded the signed-in station's page in its history and its session.
+TEST_F(StationOnChromium, AfterAKillWhileSignedInNoFileUnderTheRootHoldsTheAuthorizationCode) {
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "tokens"; }))
+        << observer.Text() << Log();
+    ASSERT_TRUE(station_process::WaitForLog(root, "Loading preferences for FMS2 user = bob"))
+        << Log();
+    const auto signedIn = fs::file_time_type::clock::now();
+    const fs::path profile = root / "programdata" / "cache" / "chromium-profile" / "Default";
+    const auto writtenSince = [&](const fs::path& folder, const std::string& prefix) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0 &&
+                entry.last_write_time(ec) > signedIn)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] {
+            return writtenSince(profile, "History") &&
+                   writtenSince(profile / "Sessions", "Session_");
+        },
+        std::chrono::seconds(60), testing_support::Sleep, std::chrono::milliseconds(200)))
+        << "Chromium wrote no history or session since the sign-in";
+    const auto codes = peer.IssuedCodes();
+    ASSERT_FALSE(codes.empty());
+    ::kill(station->pid, SIGKILL);
+    station->Wait();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return ProcessesNaming(root.string()).empty(); },
+                                           std::chrono::seconds(30), testing_support::Sleep,
+                                           std::chrono::milliseconds(100)))
+        << "Chromium did not end";
     for (const auto& file : FilesHolding(root, codes)) ADD_FAILURE() << "the code is in " << file;
 }
 
