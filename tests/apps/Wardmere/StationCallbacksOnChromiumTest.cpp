@@ -258,7 +258,6 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressB
     EXPECT_EQ(testing_support::ReadFile(root / "opened.txt"), viewer + "\n");
 }
 
-
 TEST_F(StationCallbacksOnChromium, EveryPopupIsDecidedWhenChromiumOpensItAndAtMostEightStayOpen) {
     std::string page;
     auto station = StartOnTheSignInPage(page);
