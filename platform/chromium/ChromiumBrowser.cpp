@@ -22,6 +22,16 @@ ChromiumContext::ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<C
       m_token(std::move(token)),
       m_slot(std::move(slot)) {}
 
+namespace {
+std::string WithoutFragment(const std::string& url) {
+    return url.substr(0, url.find('#'));
+}
+// A navigation that only changes the fragment keeps the document (and asks nothing before).
+bool SameDocument(const std::string& from, const std::string& to) {
+    return to.find('#') != std::string::npos && WithoutFragment(from) == WithoutFragment(to);
+}
+}  // namespace
+
 // ---- ChromiumFrame --------------------------------------------------------------------------
 ChromiumFrame::ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId,
                              bool isMain, CefRefPtr<ChromiumFrame> parent)
@@ -83,7 +93,10 @@ void ChromiumFrame::LoadURL(const CefString& url) {
     }
     Json::Value params;
     params["url"] = url.ToString();
-    if (!m_isMain) params["frameId"] = m_id;
+    if (!m_isMain)
+        params["frameId"] = m_id;
+    else if (!SameDocument(GetURL().ToString(), url.ToString()))
+        browser->NoteOwnNavigation();
     browser->Engine()->Pipe().Send(
         "Page.navigate", params, SessionId(),
         [url = url.ToString()](const Json::Value& r, const std::string& e) {
@@ -96,7 +109,8 @@ void ChromiumFrame::LoadURL(const CefString& url) {
 void ChromiumFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int) {
     CefRefPtr<ChromiumBrowser> browser = AttachedBrowser();
     if (!browser) {
-        QX_LOG("WARNING: script for a frame whose browser has closed was dropped.");
+        if (!m_dropLogged.exchange(true))  // said once: a session's scripts come many a second
+            QX_LOG("WARNING: scripts for a frame whose browser has closed are dropped.");
         return;
     }
     std::string text = code.ToString();
@@ -170,14 +184,17 @@ void ChromiumBrowser::Evaluate(const std::string& expression) {
 }
 
 void ChromiumBrowser::GoBack() {
+    NoteOwnNavigation();
     Evaluate("history.back()");
 }
 
 void ChromiumBrowser::GoForward() {
+    NoteOwnNavigation();
     Evaluate("history.forward()");
 }
 
 void ChromiumBrowser::Reload() {
+    NoteOwnNavigation();
     m_engine->Pipe().Send("Page.reload", Json::Value(), m_sessionId);
 }
 void ChromiumBrowser::StopLoad() {
@@ -446,12 +463,6 @@ void ChromiumBrowser::TakeDocumentStatus(const std::string& frameId, int& status
     failedUrl = it->second.failedUrl;
     m_documentStatus.erase(it);
 }
-
-namespace {
-std::string WithoutFragment(const std::string& url) {
-    return url.substr(0, url.find('#'));
-}
-}  // namespace
 
 void ChromiumBrowser::RefuseMainNavigation(const std::string& url) {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -100,8 +100,15 @@ void ChromiumEngine::Shutdown() {
 
 void ChromiumEngine::OnPipeClosed() {
     if (m_stopping) return;
+    const auto browsers = Browsers();
+    if (std::all_of(browsers.begin(), browsers.end(),
+                    [](const auto& b) { return b->Closed() || b->Closing(); })) {
+        // Chromium ends with its last window: the station closed them all.
+        Log("Chromium ended with the last of the station's browsers.");
+        return;
+    }
     Log("ERROR: Chromium ended unexpectedly (its DevTools pipe closed); every browser's page is gone.");
-    for (auto& browser : Browsers()) {
+    for (auto& browser : browsers) {
         Post(TID_UI, [browser] {
             auto client = browser->GetClient();
             if (auto handler = client ? client->GetRequestHandler() : nullptr)
@@ -157,6 +164,11 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page,
         m_pipe.Send("Runtime.addBinding", binding, sessionId);
     }
     DocumentScript::Install(m_pipe, sessionId, client);
+    if (page) {
+        Json::Value guard;
+        guard["source"] = CloseGuardScript();
+        m_pipe.Send("Page.addScriptToEvaluateOnNewDocument", guard, sessionId);
+    }
     Json::Value attach;
     attach["autoAttach"] = true;
     attach["waitForDebuggerOnStart"] = true;

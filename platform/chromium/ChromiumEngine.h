@@ -168,6 +168,16 @@ public:
     }
     bool Closed() const { return m_closed; }
     void DoCloseOnUi(bool force);
+    // The station navigated the page (load, reload, history): its page asks before it unloads
+    // then too, which is no close of its window.
+    void NoteOwnNavigation() {
+        m_ownNavigation = cef_engine::Clock::now().time_since_epoch().count();
+    }
+    bool NavigatedWithin(cef_engine::Clock::duration span) const {
+        return cef_engine::Clock::now() - cef_engine::Clock::time_point(
+                                              cef_engine::Clock::duration(m_ownNavigation.load())) <
+               span;
+    }
     // A popup waits for the client handler's decision until its first document request.
     CefRefPtr<ChromiumBrowser> PendingOpener();
     CefRefPtr<ChromiumFrame> PendingOpenerFrame();  // the opener's frame that opened it
@@ -235,6 +245,7 @@ private:
     std::atomic<bool> m_canGoBack{false};
     std::atomic<bool> m_canGoForward{false};
     std::atomic<cef_engine::Clock::rep> m_lastProgress{0};
+    std::atomic<cef_engine::Clock::rep> m_ownNavigation{0};
     std::atomic<CefWindowHandle> m_window{nullptr};
     std::atomic<CefWindowHandle> m_parent{nullptr};  // when the page last answered a script
     std::atomic<unsigned long> m_appWindow{0};
@@ -298,6 +309,9 @@ public:
     WaitingCalls& Waiting() { return m_waiting; }
     // The loopback server large answers go through; null when there is none.
     LoopbackAnswers* Loopback() { return m_loopback.get(); }
+    // A page asks before it unloads (reader thread): a window close, when its browser stands
+    // for a station window, is that window's to decide (WindowClose.cpp).
+    void OnBeforeUnload(CefRefPtr<ChromiumBrowser> browser, const std::string& sessionId);
     // The product's app windows on the display (with windows only; else null).
     xdesktop::ClassWindows* AppWindows() { return m_appWindowList.get(); }
 
@@ -322,8 +336,15 @@ private:
     CefRefPtr<ChromiumBrowser> OpenAppWindow(CefRefPtr<CefClient> client,
                                              CefRefPtr<CefDictionaryValue> extraInfo,
                                              const std::string& url);
-    // The station top-level window the browser stands for, or null (UI thread).
+    // The station top-level window the browser stands for on the desktop, or null (UI thread):
+    // of the browsers placed in a station window, the first one still shown stands for it, so
+    // closing that one's Chromium window is a close request of the station window.
     CefWindowHandle StationWindowOf(CefRefPtr<ChromiumBrowser> browser);
+    // Window closes on the desktop (WindowClose.cpp): the script that makes the station's
+    // documents ask before they unload; a page that went with its window without asking
+    // (reader thread).
+    std::string CloseGuardScript();
+    void OnPageGone(CefRefPtr<ChromiumBrowser> browser);
     void AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser,
                          CefRefPtr<CefDictionaryValue> extraInfo);
     void SetUpSession(const std::string& sessionId, bool page, CefRefPtr<CefClient> client);
@@ -376,9 +397,8 @@ private:
     // The app window Chromium opened at start, until a browser takes it.
     std::string m_initialTarget;
     int m_appWindows = 0;  // app windows asked for; UI thread
-    // Each station top-level window and the browser that stands for it (the first placed in
-    // it): closing that browser's Chromium window is a close request of the station window.
-    std::map<CefWindowHandle, int> m_windowBrowsers;
+    // Each station top-level window and the browsers placed in it, in order (StationWindowOf).
+    std::map<CefWindowHandle, std::vector<int>> m_windowBrowsers;
     std::condition_variable m_attachedCv;
     std::map<std::string, CefRefPtr<ChromiumContext>> m_contexts;  // by token
 };

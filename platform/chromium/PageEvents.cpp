@@ -223,9 +223,12 @@ void OnExceptionThrown(const PageEvent& e) {
 }
 
 void OnDialogOpening(const PageEvent& e) {
-    // A page dialog would block the page for good in a station without a user at it.
+    // The page asks before it unloads: a window close the station decides (WindowClose.cpp).
+    if (e.params["type"].asString() == "beforeunload")
+        return e.engine.OnBeforeUnload(e.browser, e.sessionId);
+    // Any other page dialog would block the page for good in a station without a user at it.
     Json::Value answer;
-    answer["accept"] = e.params["type"].asString() == "beforeunload";
+    answer["accept"] = false;
     e.engine.Pipe().Send("Page.handleJavaScriptDialog", answer, e.sessionId);
 }
 

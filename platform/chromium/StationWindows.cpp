@@ -60,9 +60,9 @@ void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser,
     if (CefWindowHandle top = windowInfo.parent_window) {
         while (CefWindowHandle up = GetParent(top)) top = up;
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto owner = m_windowBrowsers.find(top);
-        if (owner == m_windowBrowsers.end() || !m_browsers.Find(owner->second))
-            m_windowBrowsers[top] = browser->GetIdentifier();
+        std::vector<int>& placed = m_windowBrowsers[top];
+        std::erase_if(placed, [this](int id) { return !m_browsers.Find(id); });
+        placed.push_back(browser->GetIdentifier());
     }
     // One the station keeps hidden for now is not shown on the desktop either.
     const CefWindowHandle view = browser->GetWindowHandle();
@@ -96,10 +96,22 @@ CefWindowHandle ChromiumEngine::StationWindowOf(CefRefPtr<ChromiumBrowser> brows
     CefWindowHandle top = browser->ParentWindow();
     if (!top || !IsWindow(top)) return nullptr;
     while (CefWindowHandle up = GetParent(top)) top = up;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto owner = m_windowBrowsers.find(top);
-    return owner != m_windowBrowsers.end() && owner->second == browser->GetIdentifier() ? top
-                                                                                        : nullptr;
+    std::vector<int> placed;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto owner = m_windowBrowsers.find(top);
+        if (owner == m_windowBrowsers.end()) return nullptr;
+        placed = owner->second;
+    }
+    // The main browser stands for the main window; while the station keeps it hidden (before
+    // the sign-in), the window a person sees of it is the next one, the sign-in page.
+    for (const int id : placed) {
+        if (id == browser->GetIdentifier()) return top;
+        const CefRefPtr<ChromiumBrowser> before = m_browsers.Find(id);
+        if (before && !before->Closed() && !before->Closing() && !before->AppWindowHidden())
+            return nullptr;
+    }
+    return nullptr;
 }
 
 }  // namespace chromium_engine
