@@ -374,6 +374,8 @@ private:
     // The profile folder, made owner-only with its browsing history cleared.
     std::filesystem::path PrepareProfile();
     std::vector<std::string> LaunchArguments(const std::filesystem::path& profile);
+    // Keeps Chromium's warning bar about the switches the station passes on purpose away.
+    void HideWarningBar(std::vector<std::string>& args);
     // The browser target's set-up over the pipe; product: Chromium's version.
     bool PrepareBrowserTarget(std::string* product);
 

@@ -3,7 +3,10 @@
 // with the product's icon), what its close buttons do and that what the station hides leaves the
 // desktop.
 
+#include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -79,6 +82,25 @@ protected:
         return RunInPage(AppOrigin() + "/index.html#!/signinIdp",
                          "(function () { var b = document.querySelector('button');"
                          " if (b) b.click(); return !!b; })()");
+    }
+
+    // With a window manager: the station's windows a person sees, and the one shown.
+    std::vector<unsigned long> ShownWindows() {
+        std::vector<unsigned long> shown;
+        for (const auto& c : desktop.Clients())
+            if (c.shown && c.windowClass == "Wardmere") shown.push_back(c.id);
+        return shown;
+    }
+    unsigned long TheOneShownWindow() {
+        unsigned long found = 0;
+        testing_support::WaitUntil(
+            [&] {
+                const auto shown = ShownWindows();
+                found = shown.size() == 1 ? shown.front() : 0;
+                return found != 0;
+            },
+            30s, testing_support::Sleep, 100ms);
+        return found;
     }
 
     VirtualDisplay display;
@@ -241,6 +263,103 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
 }
 
+// As an ordinary user (with Chromium's sandbox on), with the sample environment of run.sh: every
+// window of the station shows its page alone, none carries Chromium's warning bar about the
+// switches the station starts it with (a page's viewport then fills its window, which the bar
+// would shorten). Run as root, the test starts the environment and the station as the user
+// "nobody".
+TEST_F(WindowsOnChromium, AsAnOrdinaryUserNoWindowCarriesChromiumsWarningBar) {
+    if (!display.StartWindowManager()) GTEST_SKIP() << display.Problem();
+    std::vector<std::string> asUser;  // the command that runs a program as the ordinary user
+    const fs::path home = root / "home";
+    fs::create_directories(home);
+    if (::geteuid() == 0) {
+        const passwd* user = ::getpwnam("nobody");
+        if (!user) GTEST_SKIP() << "no user \"nobody\" to run the station as";
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            ASSERT_EQ(::lchown(entry.path().c_str(), user->pw_uid, user->pw_gid), 0);
+        ASSERT_EQ(::chown(root.c_str(), user->pw_uid, user->pw_gid), 0);
+        asUser = {"--reuid=" + std::to_string(user->pw_uid),
+                  "--regid=" + std::to_string(user->pw_gid), "--clear-groups", "--"};
+    }
+    const auto start = [&](const std::string& exe, std::vector<std::string> args,
+                           const station_process::Environment& env, const std::string& output) {
+        if (asUser.empty())
+            return std::make_unique<station_process::RunningStation>(exe, args, env, output);
+        args.insert(args.begin(), exe);
+        args.insert(args.begin(), asUser.begin(), asUser.end());
+        return std::make_unique<station_process::RunningStation>("/usr/bin/setpriv", args, env,
+                                                                 output);
+    };
+    const station_process::Environment common = {{"HOME", home.string()},
+                                                 {"XDG_RUNTIME_DIR", home.string()},
+                                                 {"WARDMERE_ROOT", root.string()}};
+    const fs::path ready = fs::temp_directory_path() / (root.filename().string() + "-sample.txt");
+    auto sample = start(SAMPLE_ENVIRONMENT_EXE, {root.string()}, common, ready.string());
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return testing_support::ReadFile(ready).find("ready") != std::string::npos; }, 30s,
+        testing_support::Sleep, 100ms))
+        << testing_support::ReadFile(ready);
+    fs::remove(ready);
+    const auto configured = [&](const char* name) {
+        std::string text = testing_support::ReadFile(root / "config" / name);
+        return text.substr(0, text.find('\n'));
+    };
+    station_process::Environment env = common;
+    env.insert(env.end(), {{"WARDMERE_ENGINE", "chromium"},
+                           {"DISPLAY", display.Name()},
+                           {"WARDMERE_SIP_REGISTRAR", configured("sample-sip-registrar")},
+                           {"WARDMERE_CHROMIUM_FLAGS",
+                            configured("sample-chromium-flags") + " --remote-debugging-port=0"}});
+    auto station = start(WARDMERE_EXE, {}, env, {});
+
+    // The window shown at each step: the sign-in page, then the main window with the robot list
+    // after the person signed in.
+    const std::string origin = "https://station.sample";
+    // What of the page's window is not the page: Chromium's warning bar would be (56 pixels).
+    const auto barHeight = [&](const std::string& page) {
+        int height = -1;
+        testing_support::WaitUntil(
+            [&] {
+                const int port = devtools_port::FindPort(root);
+                for (const auto& target : devtools_port::Targets(port)) {
+                    if (target["type"].asString() != "page" ||
+                        target["url"].asString().rfind(origin + page, 0) != 0)
+                        continue;
+                    Json::Value params;
+                    params["expression"] = "outerHeight - innerHeight";
+                    params["returnByValue"] = true;
+                    const Json::Value value =
+                        devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
+                                            params)["result"]["value"];
+                    if (value.isInt()) height = value.asInt();
+                }
+                return height >= 0;
+            },
+            30s, testing_support::Sleep, 200ms);
+        return height;
+    };
+    ASSERT_TRUE(RunInPage(origin + "/index.html#!/signinIdp",
+                          "document.getElementById('state').textContent === 'Ready to sign in'"))
+        << Log();
+    ASSERT_NE(TheOneShownWindow(), 0ul) << Describe(desktop.Clients());
+    EXPECT_EQ(barHeight("/index.html#!/signinIdp"), 0) << Log();
+    ASSERT_TRUE(RunInPage(origin + "/index.html#!/signinIdp",
+                          "(function () { var b = document.querySelector('button');"
+                          " if (b) b.click(); return !!b; })()"))
+        << Log();
+    ASSERT_TRUE(RunInPage(origin + "/index.html#!/robots",
+                          "document.getElementById('state').textContent === 'Robots'"))
+        << Log();
+    ASSERT_NE(TheOneShownWindow(), 0ul) << Describe(desktop.Clients());
+    EXPECT_EQ(barHeight("/index.html#!/robots"), 0) << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), "Chromium runs without it"), 0) << Log();
+    desktop.RequestClose(TheOneShownWindow());
+    EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
+    ::kill(sample->pid, SIGTERM);
+    EXPECT_EQ(station_process::ExitCode(sample->Wait()), 0);
+}
+
 // Closing the station on a desktop with a window manager, as a person or the close-all tool does
 // it: whatever the page does, the station exits with 0 and nothing of it is left running, all
 // within 10 s of the close.
@@ -262,24 +381,6 @@ protected:
             << ::testing::PrintToString(ProcessesUnder(root));
         const std::string log = Log();
         EXPECT_EQ(station_process::CountOf(log, "ERROR: Chromium ended"), 0) << log;
-    }
-    // The station's windows a person sees.
-    std::vector<unsigned long> ShownWindows() {
-        std::vector<unsigned long> shown;
-        for (const auto& c : desktop.Clients())
-            if (c.shown && c.windowClass == "Wardmere") shown.push_back(c.id);
-        return shown;
-    }
-    unsigned long TheOneShownWindow() {
-        unsigned long found = 0;
-        testing_support::WaitUntil(
-            [&] {
-                const auto shown = ShownWindows();
-                found = shown.size() == 1 ? shown.front() : 0;
-                return found != 0;
-            },
-            30s, testing_support::Sleep, 100ms);
-        return found;
     }
 };
 
