@@ -5,6 +5,7 @@
 
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
+#include "chromium/AppWindow.h"
 #include "chromium/ChromiumEngine.h"
 #include "os/LoggableUrl.h"
 #include "win32/Constants.h"
@@ -223,15 +224,32 @@ void ChromiumBrowser::WasHidden(bool hidden) {
 
 void ChromiumBrowser::ShowAppWindow(bool shown) {
     m_appHidden = !shown;
-    xdesktop::ClassWindows* windows = m_engine->AppWindows();
-    const unsigned long window = m_appWindow;
-    if (windows && window) {
-        windows->SetShown(window, shown);
-    } else if (!shown) {
-        // Its X window is not known: DevTools has no hidden state, the nearest is minimised.
-        SetWindowBounds(CefRect(), WindowState::kMinimized);
+    if (shown && m_showOnLoad) return;  // PageReady shows it
+    if (m_engine->AppWindows() && m_appWindow) {
+        if (shown)
+            m_engine->ShowingAppWindow(this);
+        else
+            m_engine->HideAppWindow(this);
+        return;
     }
-    if (shown) FollowParent();
+    if (!shown)  // its X window is not known: DevTools has no hidden state, the nearest is
+        SetWindowBounds(CefRect(), WindowState::kMinimized);  // minimised
+    else
+        FollowParent();
+}
+
+void ChromiumBrowser::ShowOnceLoaded(std::chrono::milliseconds bound) {
+    m_showOnLoad = true;
+    CefRefPtr<ChromiumBrowser> self = this;
+    m_engine->Post(
+        TID_UI, [self] { self->PageReady(); }, bound);
+}
+
+void ChromiumBrowser::PageReady() {
+    // The blank page the window was opened on does not count.
+    CefRefPtr<ChromiumFrame> main = MainFrame();
+    if (main && main->GetURL().ToString().find(kAppWindowMark) != std::string::npos) return;
+    if (m_showOnLoad.exchange(false) && !m_appHidden && !m_closed) ShowAppWindow(true);
 }
 
 CefRefPtr<CefClient> ChromiumBrowser::GetClient() {
@@ -348,11 +366,13 @@ void ChromiumBrowser::WatchScript(std::shared_ptr<std::atomic<bool>> answered,
             sent + limit - cef_engine::Clock::now(), std::chrono::milliseconds(10))));
 }
 
-void ChromiumBrowser::FollowParent() {
+void ChromiumBrowser::FollowParent(std::function<void()> done) {
     const CefWindowHandle parent = m_parent;
-    if (!parent || !IsWindow(parent)) return;
     RECT rect{};
-    if (!GetWindowRect(parent, &rect)) return;
+    if (!parent || !IsWindow(parent) || !GetWindowRect(parent, &rect)) {
+        if (done) done();
+        return;
+    }
     // The desktop state is the station's top-level window's (a browser sits in a child of it,
     // which is never maximised itself): the window manager then places a maximised window on
     // the work area with its title bar, which a position alone would not.
@@ -362,7 +382,7 @@ void ChromiumBrowser::FollowParent() {
                               : IsZoomed(top) ? WindowState::kMaximized
                                               : WindowState::kNormal;
     SetWindowBounds(CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
-                    state);
+                    state, std::move(done));
 }
 
 bool ChromiumBrowser::ServingSyncCall() {
@@ -370,40 +390,47 @@ bool ChromiumBrowser::ServingSyncCall() {
     return m_syncCalls > 0;
 }
 
-void ChromiumBrowser::SetWindowBounds(const CefRect& bounds, WindowState state) {
+void ChromiumBrowser::SetWindowBounds(const CefRect& bounds, WindowState state,
+                                      std::function<void()> done) {
     static const char* kStates[] = {"normal", "minimized", "maximized", "fullscreen"};
     Json::Value target;
     target["targetId"] = m_targetId;
     ChromiumEngine* engine = m_engine;
-    engine->Pipe().Send("Browser.getWindowForTarget", target, {},
-                        [engine, bounds, state](const Json::Value& r, const std::string& e) {
-                            if (!e.empty()) {
-                                QX_LOG("WARNING: the browser's window cannot be placed: %s",
-                                       e.c_str());
-                                return;
-                            }
-                            Json::Value params;
-                            params["windowId"] = r["windowId"];
-                            // Chromium takes a position only in the normal state.
-                            if (state != WindowState::kNormal &&
-                                r["bounds"]["windowState"].asString() != "normal") {
-                                Json::Value normal;
-                                normal["windowState"] = "normal";
-                                params["bounds"] = normal;
-                                engine->Pipe().Send("Browser.setWindowBounds", params);
-                            }
-                            Json::Value b;
-                            b["windowState"] = kStates[static_cast<int>(state)];
-                            if (state == WindowState::kNormal) {
-                                // CW_USEDEFAULT leaves the position to the window manager.
-                                if (bounds.x != CW_USEDEFAULT) b["left"] = bounds.x;
-                                if (bounds.y != CW_USEDEFAULT) b["top"] = bounds.y;
-                                if (bounds.width > 0) b["width"] = bounds.width;
-                                if (bounds.height > 0) b["height"] = bounds.height;
-                            }
-                            params["bounds"] = b;
-                            engine->Pipe().Send("Browser.setWindowBounds", params);
-                        });
+    const auto placed = [done](const Json::Value&, const std::string&) {
+        if (done) done();
+    };
+    const bool sent = engine->Pipe().Send(
+        "Browser.getWindowForTarget", target, {},
+        [engine, bounds, state, placed](const Json::Value& r, const std::string& e) {
+            if (!e.empty()) {
+                QX_LOG("WARNING: the browser's window cannot be placed: %s", e.c_str());
+                placed(r, e);
+                return;
+            }
+            Json::Value params;
+            params["windowId"] = r["windowId"];
+            // Chromium takes a position only in the normal state.
+            if (state != WindowState::kNormal &&
+                r["bounds"]["windowState"].asString() != "normal") {
+                Json::Value normal;
+                normal["windowState"] = "normal";
+                params["bounds"] = normal;
+                engine->Pipe().Send("Browser.setWindowBounds", params);
+            }
+            Json::Value b;
+            b["windowState"] = kStates[static_cast<int>(state)];
+            if (state == WindowState::kNormal) {
+                // CW_USEDEFAULT leaves the position to the window manager.
+                if (bounds.x != CW_USEDEFAULT) b["left"] = bounds.x;
+                if (bounds.y != CW_USEDEFAULT) b["top"] = bounds.y;
+                if (bounds.width > 0) b["width"] = bounds.width;
+                if (bounds.height > 0) b["height"] = bounds.height;
+            }
+            params["bounds"] = b;
+            if (!engine->Pipe().Send("Browser.setWindowBounds", params, {}, placed))
+                placed(Json::Value(), "not sent");
+        });
+    if (!sent) placed(Json::Value(), "not sent");
 }
 
 void ChromiumBrowser::BeginSyncCall() {

@@ -253,6 +253,9 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& target
     SetUpSession(sessionId, true, client);
     AnnounceBrowser(browser, extraInfo);
     Log("Browser " + std::to_string(browser->GetIdentifier()) + " opened on a Chromium page.");
+    // With windows, the browser's window appears with the first page the station loads in it
+    // (a bound for one that never loads).
+    if (!m_options.headless) browser->ShowOnceLoaded(std::chrono::seconds(5));
     if (!url.empty()) browser->MainFrame()->LoadURL(url);
     return browser;
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -169,10 +170,12 @@ public:
     bool Closed() const { return m_closed; }
     void DoCloseOnUi(bool force);
     // The station navigated the page (load, reload, history): its page asks before it unloads
-    // then too, which is no close of its window.
+    // then too, which is no close of its window. Until the next document comes in, at most the
+    // span given to NavigatedWithin.
     void NoteOwnNavigation() {
         m_ownNavigation = cef_engine::Clock::now().time_since_epoch().count();
     }
+    void NavigationCommitted() { m_ownNavigation = 0; }
     bool NavigatedWithin(cef_engine::Clock::duration span) const {
         return cef_engine::Clock::now() - cef_engine::Clock::time_point(
                                               cef_engine::Clock::duration(m_ownNavigation.load())) <
@@ -193,7 +196,8 @@ public:
     // Places the browser's own window (with windows only): the main frame's position, size,
     // maximised and full-screen states drive the main browser's window through this.
     enum class WindowState { kNormal, kMinimized, kMaximized, kFullScreen };
-    void SetWindowBounds(const CefRect& bounds, WindowState state);
+    // done: run once Chromium has placed it (reader thread), or at once when nothing is placed.
+    void SetWindowBounds(const CefRect& bounds, WindowState state, std::function<void()> done = {});
     // The station's window the browser belongs to (CefWindowInfo::parent_window), or null.
     void SetParentWindow(CefWindowHandle parent) { m_parent = parent; }
     // The browser's view on the station's side (see cef/BrowserWindow.h); destroyed with the
@@ -201,7 +205,7 @@ public:
     void SetWindow(CefWindowHandle window) { m_window = window; }
     CefWindowHandle ParentWindow() const { return m_parent; }
     bool Closing() const { return m_closing; }
-    void FollowParent();
+    void FollowParent(std::function<void()> done = {});
     // The X window of the browser's app window, when it is known (with windows only).
     void SetAppWindow(unsigned long window) { m_appWindow = window; }
     unsigned long AppWindow() const { return m_appWindow; }
@@ -209,6 +213,12 @@ public:
     // hidden; shown again, it takes its place over the station window once more.
     void ShowAppWindow(bool shown);
     bool AppWindowHidden() const { return m_appHidden; }
+    // The browser's app window comes withdrawn and is shown once the page the station opened in
+    // it has its document (or after the bound): never blank, never titled by its opening
+    // address. A hidden window's page loads slowly (Chromium holds back what nobody sees), so
+    // its document is waited for, not its whole load.
+    void ShowOnceLoaded(std::chrono::milliseconds bound);
+    void PageReady();  // UI thread: the main frame's document is there
 
     // The HTTP status the frame's document came with (reported at the end of its load), or
     // its error and the address that failed (empty: the frame's).
@@ -250,6 +260,7 @@ private:
     std::atomic<CefWindowHandle> m_parent{nullptr};  // when the page last answered a script
     std::atomic<unsigned long> m_appWindow{0};
     std::atomic<bool> m_appHidden{false};
+    std::atomic<bool> m_showOnLoad{false};
     double m_zoom = 0;
 
     std::mutex m_mutex;  // guards the frames, the queued scripts, the statuses and the opener
@@ -314,6 +325,12 @@ public:
     void OnBeforeUnload(CefRefPtr<ChromiumBrowser> browser, const std::string& sessionId);
     // The product's app windows on the display (with windows only; else null).
     xdesktop::ClassWindows* AppWindows() { return m_appWindowList.get(); }
+    // One station window's browser gives way to another (the sign-in page to the main page):
+    // a window hidden while another is being shown leaves the desktop once that one shows its
+    // page (its first frame drawn, or a bound), so the desktop is never left empty between the
+    // two (StationWindows.cpp). Shows and hides of app windows go through these (UI thread).
+    void ShowingAppWindow(CefRefPtr<ChromiumBrowser> browser);
+    void HideAppWindow(CefRefPtr<ChromiumBrowser> browser);
 
 protected:
     CefRefPtr<CefBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
@@ -390,6 +407,9 @@ private:
     std::unique_ptr<xdesktop::ClassIcon> m_windowIcon;  // with windows: the product's icon on them
     std::unique_ptr<xdesktop::ClassWindows> m_appWindowList;  // with windows
     int m_windowObserver = 0;                                 // with windows
+    std::mutex m_showMutex;                                   // guards the two below
+    int m_showing = 0;  // app windows shown that have not drawn their page yet
+    std::vector<CefRefPtr<ChromiumBrowser>> m_hidesAfterShow;
 
     std::mutex m_mutex;  // guards everything below
     std::map<std::string, CefRefPtr<ChromiumBrowser>>

@@ -123,6 +123,9 @@ std::vector<std::string> ChromiumEngine::LaunchArguments(const std::filesystem::
         // Chromium's windows stand over the station's: they follow what the station does with
         // its own.
         m_appWindowList = xdesktop::ClassWindows::Connect(kWindowClass);
+        // Chromium shows its first window at once, which the first browser takes: it stays
+        // off the desktop until that browser is shown.
+        if (m_appWindowList) m_appWindowList->HideOnArrival(AppWindowMarker(0));
         m_windowObserver =
             win32::AddWindowObserver([this](HWND window, win32::WindowChange change) {
                 OnStationWindowChanged(window, change);

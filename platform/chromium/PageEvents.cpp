@@ -103,7 +103,10 @@ void OnFrameNavigated(const PageEvent& e) {
         engine->Post(TID_RENDERER,
                      [engine, browser, frame] { engine->ReleaseContext(browser, frame); });
     }
-    if (frame->IsMain()) browser->SetHasDocument();
+    if (frame->IsMain()) {
+        browser->SetHasDocument();
+        browser->NavigationCommitted();
+    }
     engine->Post(TID_UI, [browser, frame, client = e.client, url] {
         if (!client || browser->Closed()) return;
         if (auto load = client->GetLoadHandler()) load->OnLoadStart(browser, frame, TT_EXPLICIT);
@@ -246,6 +249,7 @@ void OnDomContentLoaded(const PageEvent& e) {
                             engine->Post(TID_UI, [browser, client, text] {
                                 if (auto display = client ? client->GetDisplayHandler() : nullptr)
                                     if (!browser->Closed()) display->OnTitleChange(browser, text);
+                                browser->PageReady();
                             });
                         });
 }

@@ -53,13 +53,19 @@ std::string ChromiumEngine::CloseGuardScript() {
 void ChromiumEngine::OnBeforeUnload(CefRefPtr<ChromiumBrowser> browser,
                                     const std::string& sessionId) {
     Post(TID_UI, [this, browser, sessionId] {
-        CefWindowHandle window = nullptr;
-        if (!browser->Closing() && !browser->NavigatedWithin(kOwnNavigation))
-            window = StationWindowOf(browser);
+        const char* why = browser->Closing()                         ? "the station closes it"
+                          : browser->NavigatedWithin(kOwnNavigation) ? "the station navigates it"
+                                                                     : nullptr;
+        const CefWindowHandle window = why ? nullptr : StationWindowOf(browser);
         Json::Value answer;
         answer["accept"] = window == nullptr;
         m_pipe.Send("Page.handleJavaScriptDialog", answer, sessionId);
-        if (!window) return;
+        if (!window) {
+            Log("The page of browser " + std::to_string(browser->GetIdentifier()) +
+                " asked before it unloads; it goes (" +
+                (why ? why : "it stands for no station window") + ").");
+            return;
+        }
         Log("The desktop asked to close the window of browser " +
             std::to_string(browser->GetIdentifier()) +
             ": its page stays, and the station window's close sequence decides.");

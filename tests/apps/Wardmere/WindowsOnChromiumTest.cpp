@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/apps/Wardmere/SessionOnChromium.h"
 #include "tests/support/Deadline.h"
@@ -210,14 +212,30 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
     peer.ShowSignInPage(false);
     auto station = StartStation();
 
-    // Start: one sign-in window, on the screen.
+    // Start: one sign-in window, on the screen, titled by its page (not by the address Chromium
+    // opened it with).
     ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }));
     EXPECT_TRUE(waitFor([&](const auto& shown) {
-        return shown.size() == 1 && onScreen(shown.front());
+        return shown.size() == 1 && onScreen(shown.front()) &&
+               shown.front().title == "Wardmere (sample front end)";
     })) << Describe(desktop.Clients());
 
     // Signed in: the main window alone, maximised by the window manager, frame and title bar
-    // on the screen.
+    // on the screen. The sign-in window gives way to it without leaving the desktop empty in
+    // between, which a look at the desktop every few milliseconds would see.
+    std::atomic<bool> signedIn{false};
+    std::atomic<int> emptyLooks{0};
+    std::thread looker([&, name = display.Name()] {
+        x_windows::Server look(name);
+        while (!signedIn) {
+            bool any = false;
+            for (const auto& c : look.Clients())
+                any = any ||
+                      (c.shown && !c.Has("_NET_WM_STATE_HIDDEN") && c.windowClass == "Wardmere");
+            if (!any) ++emptyLooks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
     ASSERT_TRUE(ClickSignIn()) << observer.Text() << Log();
     ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
         << observer.Text() << Log();
@@ -226,7 +244,11 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
                shown.front().Has("_NET_WM_STATE_MAXIMIZED_VERT") &&
                shown.front().Has("_NET_WM_STATE_MAXIMIZED_HORZ");
     };
-    ASSERT_TRUE(waitFor(isMain)) << Describe(desktop.Clients()) << Log();
+    const bool mainShown = waitFor(isMain);
+    signedIn = true;
+    looker.join();
+    ASSERT_TRUE(mainShown) << Describe(desktop.Clients()) << Log();
+    EXPECT_EQ(emptyLooks, 0) << Log();
     const unsigned long main = visible().front().id;
 
     // Minimised, then a second start: the main window comes back.
@@ -405,6 +427,10 @@ struct SessionClose {
     bool pageAnswers;  // the page ends the session and closes when asked
     const char* how;   // what the station's log says of the close
 };
+
+void PrintTo(const SessionClose& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ClosingInASession : public ClosingTheStation,
                           public ::testing::WithParamInterface<SessionClose> {
