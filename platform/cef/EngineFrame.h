@@ -7,6 +7,7 @@
 // Browser is the engine's browser class (Engine()->Threads() reaches its thread set);
 // ContextType the engine's DocumentContext.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -53,8 +54,16 @@ public:
     void SendProcessMessage(CefProcessId targetProcess,
                             CefRefPtr<CefProcessMessage> message) override {
         CefRefPtr<Browser> browser = AttachedBrowser();
-        if (!browser || !message) {
-            QX_LOG("WARNING: process message dropped: no browser or no message.");
+        if (!message) {
+            QX_LOG("WARNING: process message dropped: no message.");
+            return;
+        }
+        if (!browser) {
+            // A frame kept past its browser's close may be sent to many times a second: said
+            // once.
+            if (!m_dropLogged.exchange(true))
+                QX_LOG(
+                    "WARNING: process messages to a frame whose browser has closed are dropped.");
             return;
         }
         DeliverProcessMessage(browser->Engine()->Threads(), browser, this, targetProcess, message);
@@ -99,6 +108,7 @@ protected:
     const CefRefPtr<CefFrame> m_parent;
     std::string m_url;
     CefRefPtr<ContextType> m_context;
+    std::atomic<bool> m_dropLogged{false};
 };
 
 }  // namespace cef_engine

@@ -24,12 +24,12 @@ std::unique_ptr<xdesktop::ClassIcon> KeepProductIcon() {
 
 std::string AppWindowAddress(int number) {
     // Titled as the product until the station's page replaces it.
-    return std::string("data:text/html,%3Ctitle%3E") + kWindowClass +
-           "%3C/title%3E%3C!--station-window-" + std::to_string(number) + "--%3E";
+    return std::string("data:text/html,%3Ctitle%3E") + kWindowClass + "%3C/title%3E%3C!--" +
+           kAppWindowMark + std::to_string(number) + "--%3E";
 }
 
 std::string AppWindowMarker(int number) {
-    return "station-window-" + std::to_string(number) + "-";
+    return kAppWindowMark + std::to_string(number) + "-";
 }
 
 bool RunHandOver(const std::string& binary, const std::vector<std::string>& args,

@@ -30,7 +30,9 @@ std::unique_ptr<xdesktop::ClassIcon> KeepProductIcon();
 std::vector<std::string> AppWindowArguments(const std::string& profile, const std::string& url);
 
 // The blank page a new app window opens on, titled as the product (not as Chromium) and
-// carrying the window's number.
+// carrying the window's number after this mark. Chromium titles the window with that address
+// until a page gives it a title.
+inline constexpr char kAppWindowMark[] = "station-window-";
 std::string AppWindowAddress(int number);
 // The part of that address Chromium carries into the instance name (WM_CLASS's first string) of
 // the window's X window, which tells the window apart from the others of the class.

@@ -5,6 +5,7 @@
 
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
+#include "chromium/AppWindow.h"
 #include "chromium/ChromiumEngine.h"
 #include "os/LoggableUrl.h"
 #include "win32/Constants.h"
@@ -21,6 +22,16 @@ ChromiumContext::ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<C
                       "Eval is not supported by this engine"),
       m_token(std::move(token)),
       m_slot(std::move(slot)) {}
+
+namespace {
+std::string WithoutFragment(const std::string& url) {
+    return url.substr(0, url.find('#'));
+}
+// A navigation that only changes the fragment keeps the document (and asks nothing before).
+bool SameDocument(const std::string& from, const std::string& to) {
+    return to.find('#') != std::string::npos && WithoutFragment(from) == WithoutFragment(to);
+}
+}  // namespace
 
 // ---- ChromiumFrame --------------------------------------------------------------------------
 ChromiumFrame::ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId,
@@ -83,7 +94,10 @@ void ChromiumFrame::LoadURL(const CefString& url) {
     }
     Json::Value params;
     params["url"] = url.ToString();
-    if (!m_isMain) params["frameId"] = m_id;
+    if (!m_isMain)
+        params["frameId"] = m_id;
+    else if (!SameDocument(GetURL().ToString(), url.ToString()))
+        browser->NoteOwnNavigation();
     browser->Engine()->Pipe().Send(
         "Page.navigate", params, SessionId(),
         [url = url.ToString()](const Json::Value& r, const std::string& e) {
@@ -96,7 +110,8 @@ void ChromiumFrame::LoadURL(const CefString& url) {
 void ChromiumFrame::ExecuteJavaScript(const CefString& code, const CefString& scriptUrl, int) {
     CefRefPtr<ChromiumBrowser> browser = AttachedBrowser();
     if (!browser) {
-        QX_LOG("WARNING: script for a frame whose browser has closed was dropped.");
+        if (!m_dropLogged.exchange(true))  // said once: a session's scripts come many a second
+            QX_LOG("WARNING: scripts for a frame whose browser has closed are dropped.");
         return;
     }
     std::string text = code.ToString();
@@ -170,14 +185,17 @@ void ChromiumBrowser::Evaluate(const std::string& expression) {
 }
 
 void ChromiumBrowser::GoBack() {
+    NoteOwnNavigation();
     Evaluate("history.back()");
 }
 
 void ChromiumBrowser::GoForward() {
+    NoteOwnNavigation();
     Evaluate("history.forward()");
 }
 
 void ChromiumBrowser::Reload() {
+    NoteOwnNavigation();
     m_engine->Pipe().Send("Page.reload", Json::Value(), m_sessionId);
 }
 void ChromiumBrowser::StopLoad() {
@@ -206,15 +224,32 @@ void ChromiumBrowser::WasHidden(bool hidden) {
 
 void ChromiumBrowser::ShowAppWindow(bool shown) {
     m_appHidden = !shown;
-    xdesktop::ClassWindows* windows = m_engine->AppWindows();
-    const unsigned long window = m_appWindow;
-    if (windows && window) {
-        windows->SetShown(window, shown);
-    } else if (!shown) {
-        // Its X window is not known: DevTools has no hidden state, the nearest is minimised.
-        SetWindowBounds(CefRect(), WindowState::kMinimized);
+    if (shown && m_showOnLoad) return;  // PageReady shows it
+    if (m_engine->AppWindows() && m_appWindow) {
+        if (shown)
+            m_engine->ShowingAppWindow(this);
+        else
+            m_engine->HideAppWindow(this);
+        return;
     }
-    if (shown) FollowParent();
+    if (!shown)  // its X window is not known: DevTools has no hidden state, the nearest is
+        SetWindowBounds(CefRect(), WindowState::kMinimized);  // minimised
+    else
+        FollowParent();
+}
+
+void ChromiumBrowser::ShowOnceLoaded(std::chrono::milliseconds bound) {
+    m_showOnLoad = true;
+    CefRefPtr<ChromiumBrowser> self = this;
+    m_engine->Post(
+        TID_UI, [self] { self->PageReady(); }, bound);
+}
+
+void ChromiumBrowser::PageReady() {
+    // The blank page the window was opened on does not count.
+    CefRefPtr<ChromiumFrame> main = MainFrame();
+    if (main && main->GetURL().ToString().find(kAppWindowMark) != std::string::npos) return;
+    if (m_showOnLoad.exchange(false) && !m_appHidden && !m_closed) ShowAppWindow(true);
 }
 
 CefRefPtr<CefClient> ChromiumBrowser::GetClient() {
@@ -331,11 +366,13 @@ void ChromiumBrowser::WatchScript(std::shared_ptr<std::atomic<bool>> answered,
             sent + limit - cef_engine::Clock::now(), std::chrono::milliseconds(10))));
 }
 
-void ChromiumBrowser::FollowParent() {
+void ChromiumBrowser::FollowParent(std::function<void()> done) {
     const CefWindowHandle parent = m_parent;
-    if (!parent || !IsWindow(parent)) return;
     RECT rect{};
-    if (!GetWindowRect(parent, &rect)) return;
+    if (!parent || !IsWindow(parent) || !GetWindowRect(parent, &rect)) {
+        if (done) done();
+        return;
+    }
     // The desktop state is the station's top-level window's (a browser sits in a child of it,
     // which is never maximised itself): the window manager then places a maximised window on
     // the work area with its title bar, which a position alone would not.
@@ -345,7 +382,7 @@ void ChromiumBrowser::FollowParent() {
                               : IsZoomed(top) ? WindowState::kMaximized
                                               : WindowState::kNormal;
     SetWindowBounds(CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
-                    state);
+                    state, std::move(done));
 }
 
 bool ChromiumBrowser::ServingSyncCall() {
@@ -353,40 +390,47 @@ bool ChromiumBrowser::ServingSyncCall() {
     return m_syncCalls > 0;
 }
 
-void ChromiumBrowser::SetWindowBounds(const CefRect& bounds, WindowState state) {
+void ChromiumBrowser::SetWindowBounds(const CefRect& bounds, WindowState state,
+                                      std::function<void()> done) {
     static const char* kStates[] = {"normal", "minimized", "maximized", "fullscreen"};
     Json::Value target;
     target["targetId"] = m_targetId;
     ChromiumEngine* engine = m_engine;
-    engine->Pipe().Send("Browser.getWindowForTarget", target, {},
-                        [engine, bounds, state](const Json::Value& r, const std::string& e) {
-                            if (!e.empty()) {
-                                QX_LOG("WARNING: the browser's window cannot be placed: %s",
-                                       e.c_str());
-                                return;
-                            }
-                            Json::Value params;
-                            params["windowId"] = r["windowId"];
-                            // Chromium takes a position only in the normal state.
-                            if (state != WindowState::kNormal &&
-                                r["bounds"]["windowState"].asString() != "normal") {
-                                Json::Value normal;
-                                normal["windowState"] = "normal";
-                                params["bounds"] = normal;
-                                engine->Pipe().Send("Browser.setWindowBounds", params);
-                            }
-                            Json::Value b;
-                            b["windowState"] = kStates[static_cast<int>(state)];
-                            if (state == WindowState::kNormal) {
-                                // CW_USEDEFAULT leaves the position to the window manager.
-                                if (bounds.x != CW_USEDEFAULT) b["left"] = bounds.x;
-                                if (bounds.y != CW_USEDEFAULT) b["top"] = bounds.y;
-                                if (bounds.width > 0) b["width"] = bounds.width;
-                                if (bounds.height > 0) b["height"] = bounds.height;
-                            }
-                            params["bounds"] = b;
-                            engine->Pipe().Send("Browser.setWindowBounds", params);
-                        });
+    const auto placed = [done](const Json::Value&, const std::string&) {
+        if (done) done();
+    };
+    const bool sent = engine->Pipe().Send(
+        "Browser.getWindowForTarget", target, {},
+        [engine, bounds, state, placed](const Json::Value& r, const std::string& e) {
+            if (!e.empty()) {
+                QX_LOG("WARNING: the browser's window cannot be placed: %s", e.c_str());
+                placed(r, e);
+                return;
+            }
+            Json::Value params;
+            params["windowId"] = r["windowId"];
+            // Chromium takes a position only in the normal state.
+            if (state != WindowState::kNormal &&
+                r["bounds"]["windowState"].asString() != "normal") {
+                Json::Value normal;
+                normal["windowState"] = "normal";
+                params["bounds"] = normal;
+                engine->Pipe().Send("Browser.setWindowBounds", params);
+            }
+            Json::Value b;
+            b["windowState"] = kStates[static_cast<int>(state)];
+            if (state == WindowState::kNormal) {
+                // CW_USEDEFAULT leaves the position to the window manager.
+                if (bounds.x != CW_USEDEFAULT) b["left"] = bounds.x;
+                if (bounds.y != CW_USEDEFAULT) b["top"] = bounds.y;
+                if (bounds.width > 0) b["width"] = bounds.width;
+                if (bounds.height > 0) b["height"] = bounds.height;
+            }
+            params["bounds"] = b;
+            if (!engine->Pipe().Send("Browser.setWindowBounds", params, {}, placed))
+                placed(Json::Value(), "not sent");
+        });
+    if (!sent) placed(Json::Value(), "not sent");
 }
 
 void ChromiumBrowser::BeginSyncCall() {
@@ -446,12 +490,6 @@ void ChromiumBrowser::TakeDocumentStatus(const std::string& frameId, int& status
     failedUrl = it->second.failedUrl;
     m_documentStatus.erase(it);
 }
-
-namespace {
-std::string WithoutFragment(const std::string& url) {
-    return url.substr(0, url.find('#'));
-}
-}  // namespace
 
 void ChromiumBrowser::RefuseMainNavigation(const std::string& url) {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -105,8 +105,15 @@ void ChromiumEngine::Shutdown() {
 
 void ChromiumEngine::OnPipeClosed() {
     if (m_stopping) return;
+    const auto browsers = Browsers();
+    if (std::all_of(browsers.begin(), browsers.end(),
+                    [](const auto& b) { return b->Closed() || b->Closing(); })) {
+        // Chromium ends with its last window: the station closed them all.
+        Log("Chromium ended with the last of the station's browsers.");
+        return;
+    }
     Log("ERROR: Chromium ended unexpectedly (its DevTools pipe closed); every browser's page is gone.");
-    for (auto& browser : Browsers()) {
+    for (auto& browser : browsers) {
         Post(TID_UI, [browser] {
             auto client = browser->GetClient();
             if (auto handler = client ? client->GetRequestHandler() : nullptr)
@@ -172,6 +179,11 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page,
     DocumentScript::Install(m_pipe, sessionId, client);
     PopupWindows::Install(m_pipe, sessionId);
     MailtoLinks::Install(m_pipe, sessionId);
+    if (page) {
+        Json::Value guard;
+        guard["source"] = CloseGuardScript();
+        m_pipe.Send("Page.addScriptToEvaluateOnNewDocument", guard, sessionId);
+    }
     Json::Value attach;
     attach["autoAttach"] = true;
     attach["waitForDebuggerOnStart"] = true;
@@ -255,6 +267,9 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::AdoptTarget(const std::string& target
     SetUpSession(sessionId, true, client);
     AnnounceBrowser(browser, extraInfo);
     Log("Browser " + std::to_string(browser->GetIdentifier()) + " opened on a Chromium page.");
+    // With windows, the browser's window appears with the first page the station loads in it
+    // (a bound for one that never loads).
+    if (!m_options.headless) browser->ShowOnceLoaded(std::chrono::seconds(5));
     if (!url.empty()) browser->MainFrame()->LoadURL(url);
     return browser;
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -169,6 +170,18 @@ public:
     }
     bool Closed() const { return m_closed; }
     void DoCloseOnUi(bool force);
+    // The station navigated the page (load, reload, history): its page asks before it unloads
+    // then too, which is no close of its window. Until the next document comes in, at most the
+    // span given to NavigatedWithin.
+    void NoteOwnNavigation() {
+        m_ownNavigation = cef_engine::Clock::now().time_since_epoch().count();
+    }
+    void NavigationCommitted() { m_ownNavigation = 0; }
+    bool NavigatedWithin(cef_engine::Clock::duration span) const {
+        return cef_engine::Clock::now() - cef_engine::Clock::time_point(
+                                              cef_engine::Clock::duration(m_ownNavigation.load())) <
+               span;
+    }
     // A popup is held, before it runs, until the client handler has decided on it.
     CefRefPtr<ChromiumBrowser> PendingOpener();
     CefRefPtr<ChromiumFrame> PendingOpenerFrame();  // the opener's frame that opened it
@@ -184,7 +197,8 @@ public:
     // Places the browser's own window (with windows only): the main frame's position, size,
     // maximised and full-screen states drive the main browser's window through this.
     enum class WindowState { kNormal, kMinimized, kMaximized, kFullScreen };
-    void SetWindowBounds(const CefRect& bounds, WindowState state);
+    // done: run once Chromium has placed it (reader thread), or at once when nothing is placed.
+    void SetWindowBounds(const CefRect& bounds, WindowState state, std::function<void()> done = {});
     // The station's window the browser belongs to (CefWindowInfo::parent_window), or null.
     void SetParentWindow(CefWindowHandle parent) { m_parent = parent; }
     // The browser's view on the station's side (see cef/BrowserWindow.h); destroyed with the
@@ -192,7 +206,7 @@ public:
     void SetWindow(CefWindowHandle window) { m_window = window; }
     CefWindowHandle ParentWindow() const { return m_parent; }
     bool Closing() const { return m_closing; }
-    void FollowParent();
+    void FollowParent(std::function<void()> done = {});
     // The X window of the browser's app window, when it is known (with windows only).
     void SetAppWindow(unsigned long window) { m_appWindow = window; }
     unsigned long AppWindow() const { return m_appWindow; }
@@ -200,6 +214,12 @@ public:
     // hidden; shown again, it takes its place over the station window once more.
     void ShowAppWindow(bool shown);
     bool AppWindowHidden() const { return m_appHidden; }
+    // The browser's app window comes withdrawn and is shown once the page the station opened in
+    // it has its document (or after the bound): never blank, never titled by its opening
+    // address. A hidden window's page loads slowly (Chromium holds back what nobody sees), so
+    // its document is waited for, not its whole load.
+    void ShowOnceLoaded(std::chrono::milliseconds bound);
+    void PageReady();  // UI thread: the main frame's document is there
 
     // The HTTP status the frame's document came with (reported at the end of its load), or
     // its error and the address that failed (empty: the frame's).
@@ -236,10 +256,12 @@ private:
     std::atomic<bool> m_canGoBack{false};
     std::atomic<bool> m_canGoForward{false};
     std::atomic<cef_engine::Clock::rep> m_lastProgress{0};
+    std::atomic<cef_engine::Clock::rep> m_ownNavigation{0};
     std::atomic<CefWindowHandle> m_window{nullptr};
     std::atomic<CefWindowHandle> m_parent{nullptr};  // when the page last answered a script
     std::atomic<unsigned long> m_appWindow{0};
     std::atomic<bool> m_appHidden{false};
+    std::atomic<bool> m_showOnLoad{false};
     double m_zoom = 0;
 
     std::mutex m_mutex;  // guards the frames, the queued scripts, the statuses and the opener
@@ -299,8 +321,17 @@ public:
     WaitingCalls& Waiting() { return m_waiting; }
     // The loopback server large answers go through; null when there is none.
     LoopbackAnswers* Loopback() { return m_loopback.get(); }
+    // A page asks before it unloads (reader thread): a window close, when its browser stands
+    // for a station window, is that window's to decide (WindowClose.cpp).
+    void OnBeforeUnload(CefRefPtr<ChromiumBrowser> browser, const std::string& sessionId);
     // The product's app windows on the display (with windows only; else null).
     xdesktop::ClassWindows* AppWindows() { return m_appWindowList.get(); }
+    // One station window's browser gives way to another (the sign-in page to the main page):
+    // a window hidden while another is being shown leaves the desktop once that one shows its
+    // page (its first frame drawn, or a bound), so the desktop is never left empty between the
+    // two (StationWindows.cpp). Shows and hides of app windows go through these (UI thread).
+    void ShowingAppWindow(CefRefPtr<ChromiumBrowser> browser);
+    void HideAppWindow(CefRefPtr<ChromiumBrowser> browser);
 
 protected:
     CefRefPtr<CefBrowser> CreateBrowserOnUi(const CefWindowInfo& windowInfo,
@@ -323,8 +354,15 @@ private:
     CefRefPtr<ChromiumBrowser> OpenAppWindow(CefRefPtr<CefClient> client,
                                              CefRefPtr<CefDictionaryValue> extraInfo,
                                              const std::string& url);
-    // The station top-level window the browser stands for, or null (UI thread).
+    // The station top-level window the browser stands for on the desktop, or null (UI thread):
+    // of the browsers placed in a station window, the first one still shown stands for it, so
+    // closing that one's Chromium window is a close request of the station window.
     CefWindowHandle StationWindowOf(CefRefPtr<ChromiumBrowser> browser);
+    // Window closes on the desktop (WindowClose.cpp): the script that makes the station's
+    // documents ask before they unload; a page that went with its window without asking
+    // (reader thread).
+    std::string CloseGuardScript();
+    void OnPageGone(CefRefPtr<ChromiumBrowser> browser);
     void AnnounceBrowser(CefRefPtr<ChromiumBrowser> browser,
                          CefRefPtr<CefDictionaryValue> extraInfo);
     void SetUpSession(const std::string& sessionId, bool page, CefRefPtr<CefClient> client);
@@ -366,6 +404,8 @@ private:
     // The profile folder, made owner-only with its browsing history cleared.
     std::filesystem::path PrepareProfile();
     std::vector<std::string> LaunchArguments(const std::filesystem::path& profile);
+    // Keeps Chromium's warning bar about the switches the station passes on purpose away.
+    void HideWarningBar(std::vector<std::string>& args);
     // The browser target's set-up over the pipe; product: Chromium's version.
     bool PrepareBrowserTarget(std::string* product);
 
@@ -382,6 +422,9 @@ private:
     std::unique_ptr<xdesktop::ClassInput> m_windowInput;
     std::unique_ptr<xdesktop::ClassWindows> m_appWindowList;  // with windows
     int m_windowObserver = 0;                                 // with windows
+    std::mutex m_showMutex;                                   // guards the two below
+    int m_showing = 0;  // app windows shown that have not drawn their page yet
+    std::vector<CefRefPtr<ChromiumBrowser>> m_hidesAfterShow;
 
     std::mutex m_mutex;  // guards everything below
     std::map<std::string, CefRefPtr<ChromiumBrowser>>
@@ -391,9 +434,8 @@ private:
     // The app window Chromium opened at start, until a browser takes it.
     std::string m_initialTarget;
     int m_appWindows = 0;  // app windows asked for; UI thread
-    // Each station top-level window and the browser that stands for it (the first placed in
-    // it): closing that browser's Chromium window is a close request of the station window.
-    std::map<CefWindowHandle, int> m_windowBrowsers;
+    // Each station top-level window and the browsers placed in it, in order (StationWindowOf).
+    std::map<CefWindowHandle, std::vector<int>> m_windowBrowsers;
     std::condition_variable m_attachedCv;
     std::map<std::string, CefRefPtr<ChromiumContext>> m_contexts;  // by token
     // The last Page.windowOpen of each session, until a popup of that session attaches.

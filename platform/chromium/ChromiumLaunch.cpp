@@ -101,12 +101,9 @@ std::vector<std::string> ChromiumEngine::LaunchArguments(const std::filesystem::
                 "DevTools pipe.");
     }
     if (::geteuid() == 0) {
-        // "--test-type" keeps Chromium from showing its warning bar about the switch in every
-        // window: the person at the station can do nothing about it, the log says it.
-        args.insert(args.end(), {"--no-sandbox", "--test-type"});
+        args.push_back("--no-sandbox");
         Log("WARNING: the station runs as root, where Chromium refuses its sandbox: Chromium runs "
-            "without it, and its warning bar about that is hidden (start the station as an "
-            "ordinary user to keep the sandbox).");
+            "without it (start the station as an ordinary user to keep the sandbox).");
     }
     if (m_options.headless) {
         // A blank first page rather than the new-tab page: nothing to load before the
@@ -129,13 +126,33 @@ std::vector<std::string> ChromiumEngine::LaunchArguments(const std::filesystem::
         // Chromium's windows stand over the station's: they follow what the station does with
         // its own.
         m_appWindowList = xdesktop::ClassWindows::Connect(kWindowClass);
+        // Chromium shows its first window at once, which the first browser takes: it stays
+        // off the desktop until that browser is shown.
+        if (m_appWindowList) m_appWindowList->HideOnArrival(AppWindowMarker(0));
         m_windowObserver =
             win32::AddWindowObserver([this](HWND window, win32::WindowChange change) {
                 OnStationWindowChanged(window, change);
             });
     }
     JoinExtraArguments(args, m_options.extraArgs);
+    HideWarningBar(args);
     return args;
+}
+
+void ChromiumEngine::HideWarningBar(std::vector<std::string>& args) {
+    // Chromium shows a bar over the page of every window ("You are using an unsupported
+    // command-line flag") for these, which the station passes on purpose (the keys it trusts
+    // are only those of its own loopback servers, made for this run) and a person at the
+    // station can do nothing about. "--test-type" keeps the bar away; the log says why.
+    std::string warned;
+    for (const std::string& arg : args)
+        for (const char* flag : {"--no-sandbox", "--ignore-certificate-errors-spki-list"})
+            if (arg == flag || arg.rfind(std::string(flag) + "=", 0) == 0)
+                warned += (warned.empty() ? "" : ", ") + std::string(flag);
+    if (warned.empty()) return;
+    args.push_back("--test-type");
+    Log("Chromium's warning bar about its switches (" + warned +
+        ") is hidden: the station passes them on purpose, and the log says so instead.");
 }
 
 bool ChromiumEngine::PrepareBrowserTarget(std::string* product) {

@@ -55,15 +55,7 @@ void ChromiumEngine::OnDetached(const Json::Value& params) {
     m_waiting.WorkerDetached(detached);
     CefRefPtr<ChromiumBrowser> browser = BrowserBySession(detached);
     if (browser && detached == browser->SessionId() && !browser->Closed()) {
-        // The page went away on Chromium's side: its window was closed there. When the
-        // browser stands for a station window, that window gets the close request (its
-        // close sequence runs); any other browser (a popup, one laid over the window)
-        // closes alone.
-        Post(TID_UI, [this, browser] {
-            const CefWindowHandle window = StationWindowOf(browser);
-            if (!browser->Closing() && window) PostMessageA(window, WM_CLOSE, 0, 0);
-            browser->DoCloseOnUi(true);
-        });
+        OnPageGone(browser);  // its window was closed on Chromium's side
     } else if (browser && detached != browser->SessionId()) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sessions.erase(detached);  // a frame of another site went with its document

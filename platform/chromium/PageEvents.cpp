@@ -105,7 +105,10 @@ void OnFrameNavigated(const PageEvent& e) {
         engine->Post(TID_RENDERER,
                      [engine, browser, frame] { engine->ReleaseContext(browser, frame); });
     }
-    if (frame->IsMain()) browser->SetHasDocument();
+    if (frame->IsMain()) {
+        browser->SetHasDocument();
+        browser->NavigationCommitted();
+    }
     engine->Post(TID_UI, [browser, frame, client = e.client, url] {
         if (!client || browser->Closed()) return;
         if (auto load = client->GetLoadHandler()) load->OnLoadStart(browser, frame, TT_EXPLICIT);
@@ -225,9 +228,12 @@ void OnExceptionThrown(const PageEvent& e) {
 }
 
 void OnDialogOpening(const PageEvent& e) {
-    // A page dialog would block the page for good in a station without a user at it.
+    // The page asks before it unloads: a window close the station decides (WindowClose.cpp).
+    if (e.params["type"].asString() == "beforeunload")
+        return e.engine.OnBeforeUnload(e.browser, e.sessionId);
+    // Any other page dialog would block the page for good in a station without a user at it.
     Json::Value answer;
-    answer["accept"] = e.params["type"].asString() == "beforeunload";
+    answer["accept"] = false;
     e.engine.Pipe().Send("Page.handleJavaScriptDialog", answer, e.sessionId);
 }
 
@@ -245,6 +251,7 @@ void OnDomContentLoaded(const PageEvent& e) {
                             engine->Post(TID_UI, [browser, client, text] {
                                 if (auto display = client ? client->GetDisplayHandler() : nullptr)
                                     if (!browser->Closed()) display->OnTitleChange(browser, text);
+                                browser->PageReady();
                             });
                         });
 }

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 #include "cef/BrowserWindow.h"
@@ -24,6 +26,9 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::OpenAppWindow(CefRefPtr<CefClient> cl
     const std::string logPath =
         (std::filesystem::path(m_userDataDir).parent_path() / "chromium.log").string();
     auto args = AppWindowArguments(m_userDataDir, AppWindowAddress(++m_appWindows));
+    // Chromium shows the window at once, before the station has placed it (or while it keeps it
+    // hidden): it stays off the desktop until PlaceWindow shows it.
+    if (m_appWindowList) m_appWindowList->HideOnArrival(AppWindowMarker(m_appWindows));
     if (::geteuid() == 0)  // as Chromium itself was started
         args.insert(args.end(), {"--no-sandbox", "--test-type"});
     std::string targetId;
@@ -60,17 +65,20 @@ void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser,
     if (CefWindowHandle top = windowInfo.parent_window) {
         while (CefWindowHandle up = GetParent(top)) top = up;
         std::lock_guard<std::mutex> lock(m_mutex);
-        const auto owner = m_windowBrowsers.find(top);
-        if (owner == m_windowBrowsers.end() || !m_browsers.Find(owner->second))
-            m_windowBrowsers[top] = browser->GetIdentifier();
+        std::vector<int>& placed = m_windowBrowsers[top];
+        std::erase_if(placed, [this](int id) { return !m_browsers.Find(id); });
+        placed.push_back(browser->GetIdentifier());
     }
-    // One the station keeps hidden for now is not shown on the desktop either.
+    // One the station keeps hidden for now is not shown on the desktop either; an app window
+    // came withdrawn and is shown now, placed.
     const CefWindowHandle view = browser->GetWindowHandle();
     if (m_appWindowList && view && !IsWindowVisible(view))
         browser->ShowAppWindow(false);
+    else if (m_appWindowList && browser->AppWindow())
+        browser->ShowAppWindow(true);  // once its page has loaded
     else if (windowInfo.parent_window)
         browser->FollowParent();
-    else if (windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0)
+    if (!windowInfo.parent_window && windowInfo.bounds.width > 0 && windowInfo.bounds.height > 0)
         browser->SetWindowBounds(windowInfo.bounds, ChromiumBrowser::WindowState::kNormal);
 }
 
@@ -92,14 +100,94 @@ void ChromiumEngine::OnStationWindowChanged(CefWindowHandle window, win32::Windo
     }
 }
 
+namespace {
+// A page that is shown draws its next frame at once; one that does not is not waited for long.
+constexpr auto kFirstFrameBound = std::chrono::milliseconds(1000);
+constexpr auto kHideDelay = std::chrono::milliseconds(100);
+}  // namespace
+
+void ChromiumEngine::ShowingAppWindow(CefRefPtr<ChromiumBrowser> browser) {
+    {
+        std::lock_guard<std::mutex> lock(m_showMutex);
+        ++m_showing;
+    }
+    const auto shown = std::make_shared<std::atomic<bool>>(false);
+    ChromiumEngine* engine = this;
+    const auto drawn = [engine, shown] {
+        if (shown->exchange(true)) return;
+        std::vector<CefRefPtr<ChromiumBrowser>> hides;
+        {
+            std::lock_guard<std::mutex> lock(engine->m_showMutex);
+            if (--engine->m_showing == 0) hides.swap(engine->m_hidesAfterShow);
+        }
+        for (auto& hidden : hides) engine->HideAppWindow(hidden);
+    };
+    // Given the station window's place and size first, then shown, then its state (maximised,
+    // which a window manager applies to a shown window only): the desktop never sees it at
+    // Chromium's own size. Shown before its page named it, it is named as the product rather
+    // than by the address it was opened with.
+    RECT rect{};
+    const CefWindowHandle parent = browser->ParentWindow();
+    const bool placed = parent && IsWindow(parent) && GetWindowRect(parent, &rect);
+    const auto show = [engine, browser, drawn] {
+        xdesktop::ClassWindows* windows = engine->AppWindows();
+        if (!windows || browser->AppWindowHidden() || browser->Closed()) return drawn();
+        windows->NameIfTitled(browser->AppWindow(), kAppWindowMark, kWindowClass);
+        windows->SetShown(browser->AppWindow(), true);
+        browser->FollowParent();
+        Json::Value frame;
+        frame["expression"] =
+            "new Promise(function (r) { requestAnimationFrame(function () {"
+            " requestAnimationFrame(function () { r(true); }); }); })";
+        frame["awaitPromise"] = true;
+        if (!engine->Pipe().Send("Runtime.evaluate", frame, browser->SessionId(),
+                                 [drawn](const Json::Value&, const std::string&) { drawn(); }))
+            drawn();
+        engine->Post(TID_UI, drawn, kFirstFrameBound);
+    };
+    if (!placed) return show();
+    browser->SetWindowBounds(
+        CefRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+        ChromiumBrowser::WindowState::kNormal, show);
+}
+
+void ChromiumEngine::HideAppWindow(CefRefPtr<ChromiumBrowser> browser) {
+    // A moment later: the station may show the window that takes its place in the same turn,
+    // or show this one again (its frame window is hidden and shown around a resize).
+    Post(
+        TID_UI,
+        [this, browser] {
+            {
+                std::lock_guard<std::mutex> lock(m_showMutex);
+                if (m_showing > 0) return m_hidesAfterShow.push_back(browser);
+            }
+            xdesktop::ClassWindows* windows = AppWindows();
+            if (windows && browser->AppWindowHidden() && !m_stopping)
+                windows->SetShown(browser->AppWindow(), false);
+        },
+        kHideDelay);
+}
+
 CefWindowHandle ChromiumEngine::StationWindowOf(CefRefPtr<ChromiumBrowser> browser) {
     CefWindowHandle top = browser->ParentWindow();
     if (!top || !IsWindow(top)) return nullptr;
     while (CefWindowHandle up = GetParent(top)) top = up;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto owner = m_windowBrowsers.find(top);
-    return owner != m_windowBrowsers.end() && owner->second == browser->GetIdentifier() ? top
-                                                                                        : nullptr;
+    std::vector<int> placed;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto owner = m_windowBrowsers.find(top);
+        if (owner == m_windowBrowsers.end()) return nullptr;
+        placed = owner->second;
+    }
+    // The main browser stands for the main window; while the station keeps it hidden (before
+    // the sign-in), the window a person sees of it is the next one, the sign-in page.
+    for (const int id : placed) {
+        if (id == browser->GetIdentifier()) return top;
+        const CefRefPtr<ChromiumBrowser> before = m_browsers.Find(id);
+        if (before && !before->Closed() && !before->Closing() && !before->AppWindowHidden())
+            return nullptr;
+    }
+    return nullptr;
 }
 
 }  // namespace chromium_engine

@@ -1,10 +1,14 @@
 #include "xdesktop/ClassWindows.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <utility>
 
@@ -48,10 +52,118 @@ std::unique_ptr<ClassWindows> ClassWindows::Connect(std::string windowClass) {
 }
 
 ClassWindows::ClassWindows(_XDisplay* display, std::string windowClass)
-    : m_display(display), m_class(std::move(windowClass)) {}
+    : m_display(display), m_class(std::move(windowClass)) {
+    m_watchDisplay = OpenDisplay(
+        [](Display*, void* self) { static_cast<ClassWindows*>(self)->m_lost = true; }, this);
+    if (!m_watchDisplay) return;
+    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
+        XCloseDisplay(m_watchDisplay);
+        m_watchDisplay = nullptr;
+        return;
+    }
+    // Selected before the constructor returns: a window made from then on is seen.
+    XSelectInput(m_watchDisplay, DefaultRootWindow(m_watchDisplay), SubstructureNotifyMask);
+    XSync(m_watchDisplay, False);
+    m_watch = std::thread([this] { Watch(); });
+}
 
 ClassWindows::~ClassWindows() {
+    if (m_watch.joinable()) {
+        const char stop = 1;
+        while (::write(m_wake[1], &stop, 1) < 0 && errno == EINTR) {}
+        m_watch.join();
+    }
+    for (int fd : m_wake)
+        if (fd >= 0) ::close(fd);
+    if (m_watchDisplay) XCloseDisplay(m_watchDisplay);
     XCloseDisplay(m_display);
+}
+
+void ClassWindows::HideOnArrival(const std::string& instancePart) {
+    std::lock_guard lock(m_mutex);
+    m_awaited.push_back(instancePart);
+}
+
+void ClassWindows::Watch() {
+    pollfd waits[2] = {{ConnectionNumber(m_watchDisplay), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    while (!m_lost) {
+        while (!m_lost && XPending(m_watchDisplay)) {
+            XEvent event;
+            XNextEvent(m_watchDisplay, &event);
+            if (event.type == CreateNotify) {
+                // Its own map (and its class, which may come later) is reported from now on;
+                // one mapped in between is looked at at once.
+                const Window window = event.xcreatewindow.window;
+                XSelectInput(m_watchDisplay, window, StructureNotifyMask | PropertyChangeMask);
+                WithdrawIfAwaited(window);
+            } else if (event.type == MapNotify) {
+                WithdrawIfAwaited(event.xmap.window);
+            } else if (event.type == PropertyNotify) {
+                // Its class came, or (mapped before the watch was selected on it) whatever the
+                // program or the window manager sets on a mapped window.
+                WithdrawIfAwaited(event.xproperty.window);
+            } else if (event.type == ConfigureNotify) {
+                WithdrawIfAwaited(event.xconfigure.window);
+            }
+        }
+        if (m_lost) break;
+        XFlush(m_watchDisplay);
+        waits[0].revents = waits[1].revents = 0;
+        if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
+        if (waits[1].revents) break;
+    }
+}
+
+void ClassWindows::WithdrawIfAwaited(unsigned long window) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_awaited.empty()) return;
+    }
+    const auto [instance, windowClass] = ClassOf(m_watchDisplay, window);
+    XWindowAttributes attributes{};
+
+    if (windowClass != m_class || !XGetWindowAttributes(m_watchDisplay, window, &attributes) ||
+        attributes.map_state == IsUnmapped)
+        return;
+    // Under the lock to its end: a window the station shows or hides meanwhile (SetShown) is
+    // the station's from then on, not withdrawn after it.
+    std::lock_guard lock(m_mutex);
+    if (AwaitedLocked(instance) == m_awaited.end()) return;
+    XWithdrawWindow(m_watchDisplay, window, DefaultScreen(m_watchDisplay));
+    XSync(m_watchDisplay, False);
+}
+
+std::vector<std::string>::iterator ClassWindows::AwaitedLocked(const std::string& instance) {
+    return std::find_if(m_awaited.begin(), m_awaited.end(), [&](const std::string& part) {
+        return instance.find(part) != std::string::npos;
+    });
+}
+
+void ClassWindows::NameIfTitled(unsigned long window, const std::string& part,
+                                const std::string& name) {
+    std::lock_guard lock(m_mutex);
+    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
+    bool titled = false;
+    for (const Atom property : {XInternAtom(m_display, "_NET_WM_NAME", False), XA_WM_NAME}) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_display, window, property, 0, 4096, False, AnyPropertyType, &type,
+                               &format, &items, &after, &data) == Success &&
+            data) {
+            titled = titled || std::string(reinterpret_cast<char*>(data), items).find(part) !=
+                                   std::string::npos;
+            XFree(data);
+        }
+    }
+    if (!titled) return;
+    const auto* text = reinterpret_cast<const unsigned char*>(name.data());
+    XChangeProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), utf8, 8,
+                    PropModeReplace, text, static_cast<int>(name.size()));
+    XChangeProperty(m_display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, text,
+                    static_cast<int>(name.size()));
+    XFlush(m_display);
 }
 
 std::vector<unsigned long> ClassWindows::FindLocked(const std::string& instancePart) {
@@ -85,10 +197,10 @@ std::vector<unsigned long> ClassWindows::Find(const std::string& instancePart) {
 
 unsigned long ClassWindows::WaitForOne(const std::string& instancePart,
                                        std::chrono::milliseconds bound) {
-    std::lock_guard lock(m_mutex);
     const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
-        const auto found = FindLocked(instancePart);
+        // Not held while waiting: the arrival watch takes the lock too.
+        const auto found = Find(instancePart);
         if (found.size() == 1) return found.front();
         if (found.size() > 1) return 0;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -105,6 +217,10 @@ bool ClassWindows::SetShown(unsigned long window, bool shown) {
     std::lock_guard lock(m_mutex);
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(m_display, window, &attributes)) return false;
+    // The station decides about the window from now on.
+    if (const auto awaited = AwaitedLocked(ClassOf(m_display, window).first);
+        awaited != m_awaited.end())
+        m_awaited.erase(awaited);
     if (shown)
         XMapWindow(m_display, window);
     else

@@ -3,12 +3,16 @@
 // $DISPLAY names, shown or not, and showing or hiding one of them. A program that owns such a
 // window but has no way to hide it on request (a browser's window) is hidden from outside:
 // withdrawn (unmapped, which a window manager takes as the window leaving the desktop) and
-// mapped again. Any thread: calls are serialised on the connection.
+// mapped again. Such a program shows each window it makes at once; one that is to stay hidden
+// is withdrawn as it comes (HideOnArrival), by a thread of the object's own. Any thread: calls
+// are serialised on the connection.
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct _XDisplay;
@@ -32,14 +36,30 @@ public:
     unsigned long WaitForOne(const std::string& instancePart, std::chrono::milliseconds bound);
     // False when the window is gone.
     bool SetShown(unsigned long window, bool shown);
+    // A window of the class whose instance name holds the part is withdrawn whenever it is
+    // mapped (the moment it is, before it shows) until SetShown decides about it.
+    void HideOnArrival(const std::string& instancePart);
+    // The window's title becomes the name while it still holds the part (the address it was
+    // opened with, before its page names it).
+    void NameIfTitled(unsigned long window, const std::string& part, const std::string& name);
 
 private:
     ClassWindows(_XDisplay* display, std::string windowClass);
     std::vector<unsigned long> FindLocked(const std::string& instancePart);
+    // The arrival watch (its own connection and thread).
+    void Watch();
+    void WithdrawIfAwaited(unsigned long window);
+    // The awaited part the instance name holds, or the end (m_mutex held).
+    std::vector<std::string>::iterator AwaitedLocked(const std::string& instance);
 
     _XDisplay* m_display;
     const std::string m_class;
-    std::mutex m_mutex;
+    std::mutex m_mutex;  // guards m_display's use and m_awaited
+    std::vector<std::string> m_awaited;
+    _XDisplay* m_watchDisplay = nullptr;
+    int m_wake[2] = {-1, -1};
+    std::atomic<bool> m_lost{false};
+    std::thread m_watch;
 };
 
 }  // namespace xdesktop

@@ -450,12 +450,26 @@ LRESULT MainFrame::OnBringToFront(WPARAM, LPARAM) {
         SetForegroundWindow();
     // Where each browser is a desktop window of its own, the person may have minimised it
     // without the frame knowing: the shown browsers are brought to the front themselves.
+    bool anyShown = false;
     for (CefRefPtr<VixaCefSimpleHandler> handler :
          {theApp.GetMainBrowserHandler(), theApp.GetIdpHeaderBrowserHandler()}) {
         const HWND window = handler ? handler->GetBrowserWindowHandle() : nullptr;
         CefRefPtr<CefBrowser> browser = handler ? handler->GetBrowser() : nullptr;
-        if (window && ::IsWindowVisible(window) && browser && browser->GetHost())
+        if (window && ::IsWindowVisible(window) && browser && browser->GetHost()) {
             browser->GetHost()->SetFocus(true);
+            anyShown = true;
+        }
+    }
+    // None shown (a sign-in browser closed on its own, a page that never asked to be shown):
+    // the person asked for the station, so its main window comes back with the main browser.
+    CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
+    const HWND mainView = main ? main->GetBrowserWindowHandle() : nullptr;
+    CefRefPtr<CefBrowser> mainBrowser = main ? main->GetBrowser() : nullptr;
+    if (!anyShown && mainView && mainBrowser && mainBrowser->GetHost()) {
+        QX_LOG("%s", "WM_BRING_TO_FRONT: no browser was shown; the main browser is shown.");
+        for (HWND window = mainView; window; window = ::GetParent(window))
+            ::ShowWindow(window, SW_SHOW);
+        mainBrowser->GetHost()->SetFocus(true);
     }
     return 1;
 }

@@ -145,6 +145,12 @@ public:
     void closeApplication() override;
     // Dismisses the top popup of the frame; true while one is worth waiting for (logged).
     bool ShouldWaitForPopupsToClose();
+    // A close during a session asks the page to end the session and close again; the frame
+    // waits for that (timer 7) while the page is there, at most kPageCloseWaitMs. A page that is
+    // gone or does not close in time leaves it to the station: EndSessionAndClose.
+    void AskPageToEndSession();
+    void OnPageCloseTimer();
+    void EndSessionAndClose(const char* why);
     // True while the station's browsers are still closing, for at most 100 waits (logged).
     bool ShouldWaitForBrowserToClose();
     // The crash handling's step before it closes the station: the frame's observers go.
@@ -159,6 +165,8 @@ public:
     bool TakeCloseAfterSignOut() { return std::exchange(m_closeAfterSignOut, false); }
     static constexpr UINT_PTR kPopupWaitTimer = 1;
     static constexpr UINT_PTR kBrowserWaitTimer = 2;
+    static constexpr UINT_PTR kPageCloseTimer = 7;
+    static constexpr UINT kPageCloseWaitMs = 3000;
     static constexpr int kMaxCloseReposts = 3;
     static constexpr int kMaxPopupCloseAttempts = 20;
     static constexpr int kMaxBrowserCloseWaits = 100;
@@ -325,6 +333,7 @@ private:
     bool m_closeAfterSignOut = false;
     int m_closeRepostCount = 0;
     bool m_closedDuringSession = false;
+    int m_pageCloseWaits = -1;  // 100 ms waits since the page was asked to close; -1: not asked
     HWND m_lastDismissedPopup = nullptr;
     int m_popupCloseAttempts = 0;
     int m_browserCloseWaits = 0;

@@ -47,11 +47,48 @@ void MainFrame::OnClose() {
         return;
     }
     if (!m_closeConfirmed && Gallwent::Inst().IsConnected()) {
-        // The page ends the session first and closes again.
-        EventHandler::InvokeEvent("/app/closed");
+        AskPageToEndSession();
         return;
     }
     closeApplication();
+}
+
+namespace {
+constexpr UINT kPageCloseCheckMs = 100;
+// The station ends a session the page did not end as the person's own hang-up would.
+constexpr unsigned kHangUpResult = 1;
+
+bool MainPageOpen() {
+    CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
+    CefRefPtr<CefBrowser> browser = main ? main->GetBrowser() : nullptr;
+    return browser && browser->IsValid();
+}
+}  // namespace
+
+void MainFrame::AskPageToEndSession() {
+    if (m_pageCloseWaits >= 0) return;  // asked already; its wait runs
+    if (!MainPageOpen()) return EndSessionAndClose("is gone");
+    // The page ends the session first and closes again.
+    EventHandler::InvokeEvent("/app/closed");
+    m_pageCloseWaits = 0;
+    SetTimer(kPageCloseTimer, kPageCloseCheckMs, nullptr);
+}
+
+void MainFrame::OnPageCloseTimer() {
+    if (!MainPageOpen()) return EndSessionAndClose("is gone");
+    if (++m_pageCloseWaits * kPageCloseCheckMs < kPageCloseWaitMs) return;
+    EndSessionAndClose(Gallwent::Inst().IsConnected() ? "did not end the session in time"
+                                                      : "did not close in time");
+}
+
+void MainFrame::EndSessionAndClose(const char* why) {
+    KillTimer(kPageCloseTimer);
+    const bool inSession = Gallwent::Inst().IsConnected();
+    QX_LOG("Closing during a session: the page %s; the station %s.", why,
+           inSession ? "ends the session and closes" : "closes");
+    if (inSession) theApp.SendDisconnectWithResultCode(kHangUpResult, "");
+    m_closeConfirmed = true;
+    PostMessage(WM_CLOSE, 0, 0);
 }
 
 void MainFrame::closeApplication() {
@@ -67,6 +104,7 @@ void MainFrame::closeApplication() {
     }
     WM_CHECK_SEQUENCE(m_uiThread);
     m_closing = true;
+    KillTimer(kPageCloseTimer);  // the page closed, or the close goes on without it
     if (ShouldWaitForPopupsToClose()) {
         SetTimer(kPopupWaitTimer, kPopupWaitMs, nullptr);
         return;
@@ -160,6 +198,9 @@ void MainFrame::OnTimer(UINT_PTR id) {
                 KillTimer(kBrowserWaitTimer);
                 PostMessage(WM_CLOSE, 0, 0);
             }
+            break;
+        case kPageCloseTimer:
+            OnPageCloseTimer();
             break;
         case ScreenShareBorderMgr::kFollowTimer:
             OnScreenShareTimer();

@@ -3,12 +3,17 @@
 // with the product's icon), what its close buttons do, that a person's input in them counts, and
 // that what the station hides leaves the desktop.
 
+#include <pwd.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/apps/Wardmere/SessionOnChromium.h"
 #include "tests/support/Deadline.h"
@@ -81,6 +86,25 @@ protected:
         return RunInPage(AppOrigin() + "/index.html#!/signinIdp",
                          "(function () { var b = document.querySelector('button');"
                          " if (b) b.click(); return !!b; })()");
+    }
+
+    // With a window manager: the station's windows a person sees, and the one shown.
+    std::vector<unsigned long> ShownWindows() {
+        std::vector<unsigned long> shown;
+        for (const auto& c : desktop.Clients())
+            if (c.shown && c.windowClass == "Wardmere") shown.push_back(c.id);
+        return shown;
+    }
+    unsigned long TheOneShownWindow() {
+        unsigned long found = 0;
+        testing_support::WaitUntil(
+            [&] {
+                const auto shown = ShownWindows();
+                found = shown.size() == 1 ? shown.front() : 0;
+                return found != 0;
+            },
+            30s, testing_support::Sleep, 100ms);
+        return found;
     }
 
     VirtualDisplay display;
@@ -259,14 +283,30 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
     peer.ShowSignInPage(false);
     auto station = StartStation();
 
-    // Start: one sign-in window, on the screen.
+    // Start: one sign-in window, on the screen, titled by its page (not by the address Chromium
+    // opened it with).
     ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }));
     EXPECT_TRUE(waitFor([&](const auto& shown) {
-        return shown.size() == 1 && onScreen(shown.front());
+        return shown.size() == 1 && onScreen(shown.front()) &&
+               shown.front().title == "Wardmere (sample front end)";
     })) << Describe(desktop.Clients());
 
     // Signed in: the main window alone, maximised by the window manager, frame and title bar
-    // on the screen.
+    // on the screen. The sign-in window gives way to it without leaving the desktop empty in
+    // between, which a look at the desktop every few milliseconds would see.
+    std::atomic<bool> signedIn{false};
+    std::atomic<int> emptyLooks{0};
+    std::thread looker([&, name = display.Name()] {
+        x_windows::Server look(name);
+        while (!signedIn) {
+            bool any = false;
+            for (const auto& c : look.Clients())
+                any = any ||
+                      (c.shown && !c.Has("_NET_WM_STATE_HIDDEN") && c.windowClass == "Wardmere");
+            if (!any) ++emptyLooks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
     ASSERT_TRUE(ClickSignIn()) << observer.Text() << Log();
     ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
         << observer.Text() << Log();
@@ -275,7 +315,11 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
                shown.front().Has("_NET_WM_STATE_MAXIMIZED_VERT") &&
                shown.front().Has("_NET_WM_STATE_MAXIMIZED_HORZ");
     };
-    ASSERT_TRUE(waitFor(isMain)) << Describe(desktop.Clients()) << Log();
+    const bool mainShown = waitFor(isMain);
+    signedIn = true;
+    looker.join();
+    ASSERT_TRUE(mainShown) << Describe(desktop.Clients()) << Log();
+    EXPECT_EQ(emptyLooks, 0) << Log();
     const unsigned long main = visible().front().id;
 
     // Minimised, then a second start: the main window comes back.
@@ -311,6 +355,237 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
     desktop.RequestClose(main);
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
 }
+
+// As an ordinary user (with Chromium's sandbox on), with the sample environment of run.sh: every
+// window of the station shows its page alone, none carries Chromium's warning bar about the
+// switches the station starts it with (a page's viewport then fills its window, which the bar
+// would shorten). Run as root, the test starts the environment and the station as the user
+// "nobody".
+TEST_F(WindowsOnChromium, AsAnOrdinaryUserNoWindowCarriesChromiumsWarningBar) {
+    if (!display.StartWindowManager()) GTEST_SKIP() << display.Problem();
+    std::vector<std::string> asUser;  // the command that runs a program as the ordinary user
+    const fs::path home = root / "home";
+    fs::create_directories(home);
+    if (::geteuid() == 0) {
+        const passwd* user = ::getpwnam("nobody");
+        if (!user) GTEST_SKIP() << "no user \"nobody\" to run the station as";
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            ASSERT_EQ(::lchown(entry.path().c_str(), user->pw_uid, user->pw_gid), 0);
+        ASSERT_EQ(::chown(root.c_str(), user->pw_uid, user->pw_gid), 0);
+        asUser = {"--reuid=" + std::to_string(user->pw_uid),
+                  "--regid=" + std::to_string(user->pw_gid), "--clear-groups", "--"};
+    }
+    const auto start = [&](const std::string& exe, std::vector<std::string> args,
+                           const station_process::Environment& env, const std::string& output) {
+        if (asUser.empty())
+            return std::make_unique<station_process::RunningStation>(exe, args, env, output);
+        args.insert(args.begin(), exe);
+        args.insert(args.begin(), asUser.begin(), asUser.end());
+        return std::make_unique<station_process::RunningStation>("/usr/bin/setpriv", args, env,
+                                                                 output);
+    };
+    const station_process::Environment common = {{"HOME", home.string()},
+                                                 {"XDG_RUNTIME_DIR", home.string()},
+                                                 {"WARDMERE_ROOT", root.string()}};
+    const fs::path ready = fs::temp_directory_path() / (root.filename().string() + "-sample.txt");
+    auto sample = start(SAMPLE_ENVIRONMENT_EXE, {root.string()}, common, ready.string());
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return testing_support::ReadFile(ready).find("ready") != std::string::npos; }, 30s,
+        testing_support::Sleep, 100ms))
+        << testing_support::ReadFile(ready);
+    fs::remove(ready);
+    const auto configured = [&](const char* name) {
+        std::string text = testing_support::ReadFile(root / "config" / name);
+        return text.substr(0, text.find('\n'));
+    };
+    station_process::Environment env = common;
+    env.insert(env.end(), {{"WARDMERE_ENGINE", "chromium"},
+                           {"DISPLAY", display.Name()},
+                           {"WARDMERE_SIP_REGISTRAR", configured("sample-sip-registrar")},
+                           {"WARDMERE_CHROMIUM_FLAGS",
+                            configured("sample-chromium-flags") + " --remote-debugging-port=0"}});
+    auto station = start(WARDMERE_EXE, {}, env, {});
+
+    // The window shown at each step: the sign-in page, then the main window with the robot list
+    // after the person signed in.
+    const std::string origin = "https://station.sample";
+    // What of the page's window is not the page: Chromium's warning bar would be (56 pixels).
+    const auto barHeight = [&](const std::string& page) {
+        int height = -1;
+        testing_support::WaitUntil(
+            [&] {
+                const int port = devtools_port::FindPort(root);
+                for (const auto& target : devtools_port::Targets(port)) {
+                    if (target["type"].asString() != "page" ||
+                        target["url"].asString().rfind(origin + page, 0) != 0)
+                        continue;
+                    Json::Value params;
+                    params["expression"] = "outerHeight - innerHeight";
+                    params["returnByValue"] = true;
+                    const Json::Value value =
+                        devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
+                                            params)["result"]["value"];
+                    if (value.isInt()) height = value.asInt();
+                }
+                return height >= 0;
+            },
+            30s, testing_support::Sleep, 200ms);
+        return height;
+    };
+    ASSERT_TRUE(RunInPage(origin + "/index.html#!/signinIdp",
+                          "document.getElementById('state').textContent === 'Ready to sign in'"))
+        << Log();
+    ASSERT_NE(TheOneShownWindow(), 0ul) << Describe(desktop.Clients());
+    EXPECT_EQ(barHeight("/index.html#!/signinIdp"), 0) << Log();
+    ASSERT_TRUE(RunInPage(origin + "/index.html#!/signinIdp",
+                          "(function () { var b = document.querySelector('button');"
+                          " if (b) b.click(); return !!b; })()"))
+        << Log();
+    ASSERT_TRUE(RunInPage(origin + "/index.html#!/robots",
+                          "document.getElementById('state').textContent === 'Robots'"))
+        << Log();
+    ASSERT_NE(TheOneShownWindow(), 0ul) << Describe(desktop.Clients());
+    EXPECT_EQ(barHeight("/index.html#!/robots"), 0) << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), "Chromium runs without it"), 0) << Log();
+    desktop.RequestClose(TheOneShownWindow());
+    EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
+    ::kill(sample->pid, SIGTERM);
+    EXPECT_EQ(station_process::ExitCode(sample->Wait()), 0);
+}
+
+// Closing the station on a desktop with a window manager, as a person or the close-all tool does
+// it: whatever the page does, the station exits with 0 and nothing of it is left running, all
+// within 10 s of the close.
+class ClosingTheStation : public WindowsOnChromium {
+protected:
+    void SetUp() override {
+        WindowsOnChromium::SetUp();
+        if (IsSkipped()) return;
+        if (!display.StartWindowManager()) GTEST_SKIP() << display.Problem();
+    }
+    void ExpectEverythingEnds(station_process::RunningStation& station,
+                              std::chrono::steady_clock::time_point closed) {
+        EXPECT_EQ(station_process::ExitCode(station.Wait(10s)), 0) << Log();
+        EXPECT_TRUE(testing_support::WaitUntil(
+            [&] { return ProcessesUnder(root).empty(); },
+            std::chrono::duration_cast<std::chrono::milliseconds>(closed + 10s -
+                                                                  std::chrono::steady_clock::now()),
+            testing_support::Sleep, 100ms))
+            << ::testing::PrintToString(ProcessesUnder(root));
+        const std::string log = Log();
+        EXPECT_EQ(station_process::CountOf(log, "ERROR: Chromium ended"), 0) << log;
+    }
+};
+
+TEST_F(ClosingTheStation, TheSignInWindowsCloseButtonBeforeTheSignInEndsTheStation) {
+    peer.ShowSignInPage(false);
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }));
+    const unsigned long signIn = TheOneShownWindow();
+    ASSERT_NE(signIn, 0ul) << Describe(desktop.Clients()) << Log();
+    const auto closed = std::chrono::steady_clock::now();
+    desktop.RequestClose(signIn);
+    ExpectEverythingEnds(*station, closed);
+    EXPECT_EQ(station_process::CountOf(Log(), "Closing the main window."), 1) << Log();
+}
+
+// During a session: the robot hears the session end too.
+enum class Close { kWindowAfterAClick, kWindowUntouched, kAshcombe };
+struct SessionClose {
+    const char* name;  // the test's name
+    const char* what;
+    Close close;
+    bool pageAnswers;  // the page ends the session and closes when asked
+    const char* how;   // what the station's log says of the close
+};
+
+void PrintTo(const SessionClose& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ClosingInASession : public ClosingTheStation,
+                          public ::testing::WithParamInterface<SessionClose> {
+protected:
+    // A person's click in the main page (a real input event, as Chromium gets it from the
+    // desktop): the page has been used, so Chromium lets it hold a close.
+    bool ClickInPage() {
+        const int port = devtools_port::FindPort(root);
+        for (const auto& target : devtools_port::Targets(port)) {
+            if (target["type"].asString() != "page" ||
+                target["url"].asString().rfind(AppOrigin() + "/index.html#!/robots", 0) != 0)
+                continue;
+            for (const char* type : {"mousePressed", "mouseReleased"}) {
+                Json::Value event;
+                event["type"] = type;
+                event["x"] = 300;
+                event["y"] = 10;
+                event["button"] = "left";
+                event["clickCount"] = 1;
+                if (devtools_port::Call(port, target["id"].asString(), "Input.dispatchMouseEvent",
+                                        event)
+                        .isNull())
+                    return false;
+            }
+            return true;
+        }
+        return false;
+    }
+};
+
+TEST_P(ClosingInASession, EndsTheSessionAndTheStation) {
+    const SessionClose& c = GetParam();
+    SCOPED_TRACE(c.what);
+    std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
+        << "window.stationObserver = '" << observer.Origin()
+        << "';\nwindow.stationAutoSignIn = true;\nwindow.stationAutoSession = '" << kRobot
+        << "';\nwindow.stationIgnoresClose = " << (c.pageAnswers ? "false" : "true") << ";\n";
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
+        << observer.Text() << Log();
+    ASSERT_TRUE(observer.Release("connect"));
+    ASSERT_TRUE(registrar->WaitForEvent(std::string("connect ") + kRobot, 60s)) << Log();
+    ASSERT_TRUE(Call("setConnectedRobotFriendlyName")) << observer.Text() << Log();
+    const unsigned long main = TheOneShownWindow();
+    ASSERT_NE(main, 0ul) << Describe(desktop.Clients()) << Log();
+    if (c.close == Close::kWindowAfterAClick) {
+        ASSERT_TRUE(ClickInPage()) << Log();
+    }
+
+    const auto closed = std::chrono::steady_clock::now();
+    if (c.close == Close::kAshcombe) {
+        EXPECT_EQ(station_process::ExitCode(station_process::RunAshcombe(environment)), 0) << Log();
+    } else {
+        desktop.RequestClose(main);
+    }
+    EXPECT_TRUE(registrar->WaitForEvent(std::string("disconnect ") + kRobot + " 1", 10s))
+        << ::testing::PrintToString(registrar->Events()) << Log();
+    ExpectEverythingEnds(*station, closed);
+    const std::string log = Log();
+    EXPECT_EQ(station_process::CountOf(log, c.how), 1) << log;
+    // What is still sent to the page after its window went is dropped with one line, not a
+    // line at each of the session's ticks.
+    EXPECT_LE(station_process::CountOf(log, "process message"), 1) << log;
+    if (c.pageAnswers && c.close == Close::kWindowAfterAClick) {
+        EXPECT_TRUE(Event("/app/closed")) << observer.Text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, ClosingInASession,
+    ::testing::Values(
+        // Chromium lets a page that was used hold its close: the page is asked and answers.
+        SessionClose{"WindowInUse", "the window's close button, a page in use",
+                     Close::kWindowAfterAClick, true,
+                     "its page stays, and the station window's close sequence decides"},
+        // A page nobody touched goes with its window: the station ends the session itself.
+        SessionClose{"WindowUntouched", "the window's close button, a page never touched",
+                     Close::kWindowUntouched, true,
+                     "the page is gone; the station ends the session and closes"},
+        // The page does not answer: the station ends the session after its wait.
+        SessionClose{"AshcombeSilentPage", "the close-all tool, a page that does not answer",
+                     Close::kAshcombe, false,
+                     "the page did not end the session in time; the station ends the session"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 

@@ -262,6 +262,14 @@
                            : 'The session ended');
     if (auto) when('signout', signOut);
   });
+  // A close during a session: the station asks the page first, which ends the session and
+  // closes again (window.stationIgnoresClose plays a page that does not answer).
+  on('/app/closed', function () {
+    if (window.stationIgnoresClose) return;
+    show('Closing');
+    QXH_disconnectWithResultCode(1, '');
+    QXH_closeApp();
+  });
   function signOut() {
     try { sessionStorage.setItem('signedOut', '1'); } catch (e) {}
     show('Signing out');

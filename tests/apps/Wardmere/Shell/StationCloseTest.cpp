@@ -43,6 +43,33 @@ TEST_F(StationTest, CloseWaitsForASignOutAndForTheSessionsEndThenRunsToTheEnd) {
     EXPECT_FALSE(log.Contains("Max shutdown count reached"));
     EXPECT_FALSE(IsWindow(g_mainFrameHwnd));
     EXPECT_EQ(theApp.ExitInstance(), 0);
+    // The page ended the session itself: the station ended nothing.
+    EXPECT_TRUE(GallwentTestControl::Disconnections().empty());
+}
+
+TEST_F(StationTest, ACloseDuringASessionThatThePageDoesNotAnswerEndsTheSessionAfterAWhile) {
+    Start();
+    LogCapture log;
+    PageEventRecorder page(browser->GetMainFrame());
+    ASSERT_TRUE(page.Listening());
+    GallwentTestControl::SetConnected(true);
+    // A second close while the page is asked (the close-all tool after the window's button)
+    // asks nothing more.
+    PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    started = false;
+    theApp.PumpMessage();
+    const auto events = page.Events();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                            [](const PageEvent& e) { return e.path == "/app/closed"; }),
+              1);
+    EXPECT_EQ(log.Count("the page did not end the session in time; the station ends the session"),
+              1u);
+    const auto ended = GallwentTestControl::Disconnections();
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].resultCode, 1);  // as the person's own hang-up
+    EXPECT_FALSE(IsWindow(g_mainFrameHwnd));
+    EXPECT_EQ(theApp.ExitInstance(), 0);
 }
 
 TEST_F(StationTest, CloseDismissesTheOpenPopupFirstAndLogsIt) {

@@ -20,6 +20,21 @@ TEST_F(StationTest, TheFrameHandsOnTheReloadOfTheApplicationsAndTheUpdatersFailu
                                               "/idp/oauth/token-refresh-failure"}));
 }
 
+TEST_F(StationTest, BroughtToTheFrontWithNoBrowserShownTheMainBrowserComesBack) {
+    Start();
+    LogCapture log;
+    const HWND view = theApp.GetMainBrowserHandler()->GetBrowserWindowHandle();
+    ASSERT_NE(view, nullptr);
+    ShowWindow(g_mainFrameHwnd, SW_HIDE);
+    ShowWindow(view, SW_HIDE);
+    SendMessageA(g_mainFrameHwnd, WM_BRING_TO_FRONT, 0, 0);
+    EXPECT_TRUE(IsWindowVisible(view));
+    EXPECT_TRUE(log.Contains("no browser was shown; the main browser is shown."));
+    // Shown, it is only brought to the front.
+    SendMessageA(g_mainFrameHwnd, WM_BRING_TO_FRONT, 0, 0);
+    EXPECT_EQ(log.Count("no browser was shown"), 1u);
+}
+
 TEST_F(StationTest, EveryOwnMessageHasAnEntryAndANullOrMinimalPayloadIsHandledAndFreed) {
     Start();
     win32::MessageBoxScript boxes;
