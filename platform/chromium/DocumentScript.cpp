@@ -98,8 +98,11 @@ constexpr const char* kEventScript = R"JS(
   // first input at once, then one report in 5 s at most however fast the events come. Keys are
   // reported on their own below and count as well.
   var lastInput = 0;
+  // A pointer that did not move is no one at work: Chromium sends such moves itself when a
+  // window appears under the pointer or the page's layout changes under it.
   function onInput(e) {
     if (!e.isTrusted) return;
+    if (e.type === 'pointermove' && !e.movementX && !e.movementY) return;
     var now = Date.now();
     if (lastInput && now - lastInput < 5000) return;
     lastInput = now;

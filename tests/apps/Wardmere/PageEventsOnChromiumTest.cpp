@@ -218,12 +218,14 @@ TEST_F(PageEventsOnChromium, PagesCannotReachTheDocumentBindingAndTheirEventsCou
     EXPECT_LT(fs::file_size(logFile) - logBefore, 16u * 1024) << quiet;
     EXPECT_FALSE(fs::exists(root / "opened.txt"));
 
-    // A person's input: the station's idle time starts again.
-    Json::Value move;
-    move["type"] = "mouseMoved";
-    move["x"] = 7;
-    move["y"] = 9;
-    Input("Input.dispatchMouseEvent", move);
+    // A person's input (a pointer that moves): the station's idle time starts again.
+    for (int step = 0; step < 2; ++step) {
+        Json::Value move;
+        move["type"] = "mouseMoved";
+        move["x"] = 7 + step * 20;
+        move["y"] = 9 + step * 20;
+        Input("Input.dispatchMouseEvent", move);
+    }
     EXPECT_TRUE(LogHas("The person's first input since the station started.")) << Log();
 
     // A person's F1 in the frame of another site reaches the station and is refused there.

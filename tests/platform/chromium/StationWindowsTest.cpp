@@ -88,10 +88,13 @@ TEST_F(ChromiumStationWindowsTest, AppWindowsFollowTheStationWindowShownHiddenAn
         auto browser = CefBrowserHost::CreateBrowserSync(info, m_harness.ClientOf(),
                                                          "https://app.test/simple.html",
                                                          CefBrowserSettings(), nullptr, nullptr);
+        // Its page, not the blank document a new target starts with.
         EXPECT_TRUE(browser && m_harness.PumpUntil([&] {
             return m_harness
-                .Evaluate(browser, "document.readyState == 'complete' && !!(document.title = '" +
-                                       title + "')")
+                .Evaluate(browser,
+                          "location.pathname == '/simple.html' && document.readyState == "
+                          "'complete' && !!(document.title = '" +
+                              title + "')")
                 .asBool();
         }));
         return browser;
