@@ -33,9 +33,13 @@ public:
     void Map(WindowId window);
     void Unmap(WindowId window);
     void MoveResize(WindowId window, int x, int y, int width, int height);
+    // Makes `count` titled, mapped windows and destroys the ones the previous call made, as a
+    // busy program does: each lives until the next call. Waits for the server once, at the end.
+    void Churn(int count);
 
 private:
     unsigned long Intern(const char* name);
     void Sync();
     void* m_display = nullptr;
+    std::vector<WindowId> m_churned;
 };

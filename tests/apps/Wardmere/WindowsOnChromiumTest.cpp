@@ -6,13 +6,18 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/apps/Wardmere/SessionOnChromium.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/VirtualDisplay.h"
+#include "tests/support/XTestClient.h"
 #include "tests/support/XWindows.h"
 #include "xdesktop/WindowIcon.h"
 
@@ -239,6 +244,99 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
 
     desktop.RequestClose(main);
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
+}
+
+// Another X client makes and destroys windows as fast as the server takes them while the page
+// lists the windows it could share: every list call is answered (an empty list is an answer),
+// and the page still answers afterwards. WARDMERE_WINDOW_CHURN_CALLS and
+// WARDMERE_WINDOW_CHURN_SECONDS make the run longer (20 calls, no minimum by default).
+TEST_F(WindowsOnChromium, ListingWindowsWhileAnotherClientChurnsThemAnswersEveryCall) {
+    const char* callsText = std::getenv("WARDMERE_WINDOW_CHURN_CALLS");
+    const char* secondsText = std::getenv("WARDMERE_WINDOW_CHURN_SECONDS");
+    const int calls = callsText ? std::atoi(callsText) : 20;
+    const auto least = std::chrono::seconds(secondsText ? std::atoi(secondsText) : 0);
+    if (std::getenv("WARDMERE_WINDOW_CHURN_WM") && !display.StartWindowManager())
+        GTEST_SKIP() << display.Problem();
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }));
+    std::string page = AppOrigin() + "/index.html";
+    if (std::getenv("WARDMERE_WINDOW_CHURN_SIGNED_IN")) {
+        peer.ShowSignInPage(false);
+        ASSERT_TRUE(ClickSignIn()) << observer.Text() << Log();
+        ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
+            << observer.Text() << Log();
+        page = AppOrigin() + "/index.html#!/robots";
+    }
+    ASSERT_TRUE(RunInPage(page, "typeof QXH_getWindowsOSWindowList === 'function'")) << Log();
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> churned{0};
+    std::thread churn([&] {
+        XTestClient other(display.Name());
+        if (!other.Open()) return;
+        while (!stop) {
+            other.Churn(50);
+            churned += 50;
+        }
+    });
+    // Ten calls one after the other in each run, as a page's script makes them, each timed by
+    // the page; an exception is no answer.
+    const int kPerRun = 10;
+    const std::string listing =
+        "(function () { var r = []; for (var i = 0; i < " + std::to_string(kPerRun) +
+        "; ++i) { var t = performance.now(); try { var l = QXH_getWindowsOSWindowList();"
+        " r.push({n: Array.isArray(l) ? l.length : -1, ms: performance.now() - t});"
+        " } catch (e) { r.push({error: String(e.message)}); } } return JSON.stringify(r); })()";
+    const int port = devtools_port::FindPort(root);
+    std::string target;
+    for (const auto& t : devtools_port::Targets(port))
+        if (t["type"].asString() == "page" && t["url"].asString().rfind(page, 0) == 0)
+            target = t["id"].asString();
+    ASSERT_FALSE(target.empty());
+    Json::Value params;
+    params["expression"] = listing;
+    params["returnByValue"] = true;
+    const auto started = std::chrono::steady_clock::now();
+    int answered = 0, lists = 0;
+    double slowest = 0;
+    std::vector<std::string> failures;
+    for (int i = 0; i < calls || std::chrono::steady_clock::now() - started < least; i += kPerRun) {
+        const Json::Value result = devtools_port::Call(port, target, "Runtime.evaluate", params);
+        Json::Value answers;
+        if (!Json::Reader().parse(result["result"]["value"].asString(), answers) ||
+            !answers.isArray()) {
+            failures.push_back("calls from " + std::to_string(i) + ": no answer");
+            break;  // a page that no longer answers answers no later call either
+        }
+        for (const Json::Value& answer : answers) {
+            if (answer.isMember("error")) {
+                failures.push_back(answer["error"].asString());
+                continue;
+            }
+            ++answered;
+            if (answer["n"].asInt() > 0) ++lists;
+            slowest = std::max(slowest, answer["ms"].asDouble());
+        }
+    }
+    stop = true;
+    churn.join();
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures) << Log();
+    // Answered by their bodies, not by the station's bound on a lost answer.
+    EXPECT_EQ(station_process::CountOf(Log(), "gave no answer within"), 0) << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), "ERROR: page function"), 0) << Log();
+    EXPECT_GT(churned.load(), 0);
+    std::printf(
+        "%d list calls answered (%d not empty, the slowest in %.0f ms) in %lld s while "
+        "another client made and destroyed %ld windows\n",
+        answered, lists, slowest,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::steady_clock::now() - started)
+                                   .count()),
+        churned.load());
+    // The page answers afterwards, its own script and a page function alike.
+    EXPECT_TRUE(RunInPage(page, "1 + 1 === 2"));
+    EXPECT_TRUE(RunInPage(page, "Array.isArray(QXH_getWindowsOSWindowList())")) << Log();
+    CloseWithAshcombe(*station);
 }
 
 }  // namespace
