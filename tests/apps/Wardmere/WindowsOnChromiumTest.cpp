@@ -248,8 +248,10 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
 
 // Another X client makes and destroys windows as fast as the server takes them while the page
 // lists the windows it could share: every list call is answered (an empty list is an answer),
-// and the page still answers afterwards. WARDMERE_WINDOW_CHURN_CALLS and
-// WARDMERE_WINDOW_CHURN_SECONDS make the run longer (20 calls, no minimum by default).
+// and the page still answers afterwards, and the station ends when closed. For a longer run:
+// WARDMERE_WINDOW_CHURN_CALLS (20 by default) and WARDMERE_WINDOW_CHURN_SECONDS (the least time,
+// none by default); WARDMERE_WINDOW_CHURN_WM=1 runs it under a window manager and
+// WARDMERE_WINDOW_CHURN_SIGNED_IN=1 from the signed-in page.
 TEST_F(WindowsOnChromium, ListingWindowsWhileAnotherClientChurnsThemAnswersEveryCall) {
     const char* callsText = std::getenv("WARDMERE_WINDOW_CHURN_CALLS");
     const char* secondsText = std::getenv("WARDMERE_WINDOW_CHURN_SECONDS");
