@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,12 +64,12 @@ ClassIcon::ClassIcon(std::string windowClass, Icon icon)
 
 ClassIcon::~ClassIcon() {
     if (m_thread.joinable()) {
+        // A reply the thread may be waiting for ends with the connection: nothing it does is
+        // worth holding the station's end for. The thread closes the connection after this.
+        ShutDownDisplay(m_display);
         m_stopping = true;
         const char stop = 1;
         while (::write(m_wake[1], &stop, 1) < 0 && errno == EINTR) {}
-        // A reply the thread may be waiting for ends with the connection: nothing it does is
-        // worth holding the station's end for.
-        ::shutdown(ConnectionNumber(m_display), SHUT_RDWR);
         m_thread.join();
     }
     for (int fd : m_wake)
@@ -127,6 +126,15 @@ void ClassIcon::Run() {
         if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
         if (waits[1].revents) break;
     }
+    // Closed by the thread that used it (a call that ended in an I/O error leaves the
+    // connection's lock with this thread), and only once the destructor, which shuts the
+    // connection down, has asked.
+    while (!m_stopping) {
+        pollfd wake{m_wake[0], POLLIN, 0};
+        if (::poll(&wake, 1, -1) < 0 && errno != EINTR) break;
+    }
+    XCloseDisplay(m_display);
+    m_display = nullptr;
 }
 
 void ClassIcon::Watch(unsigned long window) {

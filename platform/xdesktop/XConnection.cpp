@@ -1,6 +1,7 @@
 #include "xdesktop/XConnection.h"
 
 #include <X11/Xlib.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -32,6 +33,10 @@ _XDisplay* OpenDisplay(ServerLost onLost, void* data) {
     if (!display) return nullptr;
     XSetIOErrorExitHandler(display, onLost ? onLost : &NothingToDo, data);
     return display;
+}
+
+void ShutDownDisplay(_XDisplay* display) {
+    if (display) ::shutdown(ConnectionNumber(display), SHUT_RDWR);
 }
 
 }  // namespace xdesktop

@@ -100,6 +100,16 @@ void XTestClient::MoveResize(WindowId window, int x, int y, int width, int heigh
     Sync();
 }
 
+void XTestClient::GrabServer() {
+    XGrabServer(D(m_display));
+    Sync();
+}
+
+void XTestClient::UngrabServer() {
+    XUngrabServer(D(m_display));
+    Sync();
+}
+
 void XTestClient::Churn(int count) {
     Display* display = D(m_display);
     const Atom name = Intern("_NET_WM_NAME");

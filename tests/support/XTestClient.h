@@ -33,6 +33,9 @@ public:
     void Map(WindowId window);
     void Unmap(WindowId window);
     void MoveResize(WindowId window, int x, int y, int width, int height);
+    // While the server is grabbed it serves this client alone, as a window manager's grab does.
+    void GrabServer();
+    void UngrabServer();
     // Makes `count` titled, mapped windows and destroys the ones the previous call made, as a
     // busy program does: each lives until the next call. Waits for the server once, at the end.
     void Churn(int count);
