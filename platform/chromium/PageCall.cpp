@@ -336,11 +336,15 @@ private:
         if (m_ended.exchange(true)) return;
         m_answer(body);
         m_browser->EndSyncCall();
+        // The bound's task holds the run until it is due: it need not hold the browser and the
+        // request too.
+        m_answer = nullptr;
+        m_browser = nullptr;
     }
 
     CefRefPtr<ChromiumBrowser> m_browser;
-    const Answer m_answer;
-    std::atomic<bool> m_ended{false};
+    Answer m_answer;
+    std::atomic<bool> m_ended{false};  // the one End that wins touches the two above
 };
 }  // namespace
 
