@@ -219,9 +219,9 @@ std::optional<win32::remote_wire::Response> SendRaw(HWND hwnd, UINT message, DWO
 
 // A top-level window on a thread of its own, published under the test's product root (its
 // listener started anew there), closed and joined when the object goes.
-class WindowThread {
+class PublishedWindowThread {
 public:
-    WindowThread(const char* className, WNDPROC proc) {
+    PublishedWindowThread(const char* className, WNDPROC proc) {
         win32::StopRemoteWindows();  // a listener of an earlier test serves an earlier root
         std::promise<HWND> made;
         m_thread = std::thread([&] {
@@ -236,7 +236,7 @@ public:
         });
         m_hwnd = made.get_future().get();
     }
-    ~WindowThread() {
+    ~PublishedWindowThread() {
         if (m_hwnd) PostMessageA(m_hwnd, WM_CLOSE, 0, 0);
         m_thread.join();
         win32::StopRemoteWindows();
@@ -258,7 +258,7 @@ LRESULT QuitOnDestroy(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // the system when freed, so a handler left with a freed one faults at once).
 TEST(RemoteWindowPayload, OutlivesTheSendersTimeOutWhileTheHandlerRuns) {
     TempProductRoot root;
-    WindowThread window("WmLateHandlerWindow", &LateHandler::Proc);
+    PublishedWindowThread window("WmLateHandlerWindow", &LateHandler::Proc);
     const HWND hwnd = window.Handle();
     ASSERT_NE(hwnd, nullptr);
     const size_t kMiB = win32::kMostCrossingText;
@@ -307,7 +307,7 @@ TEST(RemoteWindowPayload, OutlivesTheSendersTimeOutWhileTheHandlerRuns) {
 // does before anything is sent.
 TEST(RemoteWindowPayload, TextAboveTheCrossingLimitIsRefused) {
     TempProductRoot root;
-    WindowThread window("WmTitledWindow", &QuitOnDestroy);
+    PublishedWindowThread window("WmTitledWindow", &QuitOnDestroy);
     const HWND hwnd = window.Handle();
     ASSERT_NE(hwnd, nullptr);
     const size_t limit = win32::kMostCrossingText;
