@@ -52,7 +52,6 @@ ClassWindows::ClassWindows(_XDisplay* display, std::string windowClass)
     : m_display(display), m_class(std::move(windowClass)) {}
 
 ClassWindows::~ClassWindows() {
-    ShutDownDisplay(m_display);
     XCloseDisplay(m_display);
 }
 

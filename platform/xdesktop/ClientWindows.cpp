@@ -128,13 +128,15 @@ ClientWindows::ClientWindows(std::unique_ptr<Connection> connection)
 
 ClientWindows::~ClientWindows() {
     {
-        std::lock_guard lock(m_mutex);
-        // A query still waiting for the server ends with the connection (its thread closes the
-        // connection only once it has seen the stop, under the lock).
-        ShutDownDisplay(m_connection->display);
+        std::unique_lock lock(m_mutex);
         m_stopping = true;
+        m_changed.notify_all();
+        // A query still out has its bound to come back; one the server has not answered by
+        // then ends with the connection (its thread closes the connection only once no query
+        // is out).
+        if (!m_changed.wait_for(lock, kAnswerBound, [&] { return !m_busy; }))
+            ShutDownDisplay(m_connection->display);
     }
-    m_changed.notify_all();
     m_thread.join();
 }
 
@@ -144,7 +146,7 @@ void ClientWindows::Serve() {
         {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [&] { return m_stopping || m_task; });
-            if (m_stopping) {
+            if (!m_task) {
                 // Closed by the thread that used it: a call that ended in an I/O error leaves
                 // the connection's lock with this thread.
                 m_connection.reset();
@@ -153,8 +155,11 @@ void ClientWindows::Serve() {
             task.swap(m_task);
         }
         task();
-        std::lock_guard lock(m_mutex);
-        m_busy = false;
+        {
+            std::lock_guard lock(m_mutex);
+            m_busy = false;
+        }
+        m_changed.notify_all();
     }
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -64,17 +65,22 @@ ClassIcon::ClassIcon(std::string windowClass, Icon icon)
 
 ClassIcon::~ClassIcon() {
     if (m_thread.joinable()) {
-        // A reply the thread may be waiting for ends with the connection: nothing it does is
-        // worth holding the station's end for. The thread closes the connection after this.
-        ShutDownDisplay(m_display);
         m_stopping = true;
         const char stop = 1;
         while (::write(m_wake[1], &stop, 1) < 0 && errno == EINTR) {}
+        // A reply the thread still waits for after a while ends with the connection: nothing it
+        // does is worth holding the station's end for. It closes the connection itself, once
+        // it has come out of its calls.
+        std::unique_lock lock(m_endMutex);
+        if (!m_ended.wait_for(lock, std::chrono::seconds(2), [&] { return m_finished; }))
+            ShutDownDisplay(m_display);
+        lock.unlock();
         m_thread.join();
+    } else if (m_display) {
+        XCloseDisplay(m_display);
     }
     for (int fd : m_wake)
         if (fd >= 0) ::close(fd);
-    if (m_display) XCloseDisplay(m_display);
 }
 
 void ClassIcon::Run() {
@@ -126,15 +132,14 @@ void ClassIcon::Run() {
         if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
         if (waits[1].revents) break;
     }
-    // Closed by the thread that used it (a call that ended in an I/O error leaves the
-    // connection's lock with this thread), and only once the destructor, which shuts the
-    // connection down, has asked.
-    while (!m_stopping) {
-        pollfd wake{m_wake[0], POLLIN, 0};
-        if (::poll(&wake, 1, -1) < 0 && errno != EINTR) break;
+    {
+        std::lock_guard lock(m_endMutex);
+        m_finished = true;  // from here on the destructor leaves the connection to this thread
     }
+    m_ended.notify_all();
+    // Closed by the thread that used it: a call that ended in an I/O error leaves the
+    // connection's lock with this thread.
     XCloseDisplay(m_display);
-    m_display = nullptr;
 }
 
 void ClassIcon::Watch(unsigned long window) {

@@ -7,7 +7,9 @@
 // and destroy windows by the thousand each second, and its end never waits for the server.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +51,9 @@ private:
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_lost{false};      // the server went away
     std::atomic<bool> m_stopping{false};  // the destructor waits for the thread
+    std::mutex m_endMutex;                // guards m_finished
+    std::condition_variable m_ended;
+    bool m_finished = false;  // the thread is out of its calls and closes the connection
     std::thread m_thread;
 };
 

@@ -14,9 +14,10 @@ using ServerLost = void (*)(_XDisplay* display, void* data);
 
 // A connection to $DISPLAY's server, or null when none is named or it does not answer.
 _XDisplay* OpenDisplay(ServerLost onLost = nullptr, void* data = nullptr);
-// Ends the connection without waiting for the server (a server that is grabbed by another
-// client, or swamped, would hold the station's end): what it was still owed is dropped. A thread
-// still waiting in a call on it comes back (the call answers nothing) before it is freed.
+// Ends the connection under a call that waits for a server that does not answer (grabbed by
+// another client, or swamped): the call comes back with nothing, as from a server that went
+// away. Only for that: Xlib leaves such a connection's lock with the thread whose call failed,
+// so only that thread may close it afterwards.
 void ShutDownDisplay(_XDisplay* display);
 
 }  // namespace xdesktop
