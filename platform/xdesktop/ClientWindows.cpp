@@ -155,11 +155,6 @@ void ClientWindows::Serve() {
             task.swap(m_task);
         }
         task();
-        {
-            std::lock_guard lock(m_mutex);
-            m_busy = false;
-        }
-        m_changed.notify_all();
     }
 }
 
@@ -172,7 +167,14 @@ std::optional<T> ClientWindows::Ask(std::function<T(Connection&)> query) {
         if (m_busy || m_stopping) return std::nullopt;
         m_busy = true;
         m_task = [this, answer, query = std::move(query)] {
-            answer->set_value(query(*m_connection));
+            T value = query(*m_connection);
+            {
+                // Free before the caller hears: its next call finds the connection free.
+                std::lock_guard free(m_mutex);
+                m_busy = false;
+            }
+            m_changed.notify_all();
+            answer->set_value(std::move(value));
         };
     }
     m_changed.notify_all();
