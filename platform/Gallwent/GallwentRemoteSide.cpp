@@ -86,6 +86,53 @@ void SetRegistered(bool registered) {
     if (auto model = SipModel()) model->m_model.registrationStatus.Set(registered);
 }
 
+void SetRegistrationReply(unsigned int responseCode) {
+    auto model = SipModel();
+    if (!model) return;
+    model->m_model.registrationResponseCode.Set(responseCode);
+    model->m_model.registrationReply.Set(true);
+}
+
+void DeliverNetworkLost(int resultCode, const std::string& why) {
+    bool connected = false, pending = false;
+    std::string endpoint;
+    HWND requester = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(ManagerState().mutex);
+        connected = ManagerState().connected;
+        pending = ManagerState().pending;
+        endpoint = ManagerState().endpointName;
+        requester = ManagerState().requesterWindow;
+    }
+    if (connected) {
+        SessionResult result;
+        result.resultCode = resultCode;
+        result.remoteName = endpoint;
+        result.resultText = why;
+        DeliverSessionDone(result);
+    } else if (pending) {
+        OutboundConnectionResult result;
+        result.resultCode = resultCode;
+        result.remoteName = endpoint;
+        result.resultText = why;
+        result.requesterWindow = requester;
+        DeliverOutboundConnectionResult(result);
+    }
+    SetRegistered(false);
+}
+
+void SetSipDomain(const std::string& domain) {
+    if (domain.empty()) return;
+    GallwentProxy& proxy = GallwentProxy::Inst();
+    const bool visible = proxy.GetConnMgrSip() != nullptr;
+    proxy.SetSipSideAvailable(true);
+    if (GallwentSip* sip = proxy.GetConnMgrSip()) {
+        std::lock_guard<std::mutex> lock(sip->GetState().mutex);
+        sip->GetState().sipDomain = domain;
+    }
+    if (!visible) proxy.SetSipSideAvailable(false);
+}
+
 void SetContactList(const SipContactList& contacts) {
     if (auto model = SipModel()) model->m_model.sipContactList.Set(contacts);
 }

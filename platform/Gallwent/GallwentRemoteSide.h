@@ -25,6 +25,15 @@ void DeliverSessionDone(const SessionResult& result);
 // Registration status and contacts of the SIP side's model (observers are notified); they
 // reach the model even while a test hides the SIP side from the station.
 void SetRegistered(bool registered);
+// The registrar's answer to a registration that carried a response code (a refusal: 401, 480,
+// ...): the code, then that a reply arrived, as the real manager reports them.
+void SetRegistrationReply(unsigned int responseCode);
+// The SIP side's network has gone (the registrar's connection ended or broke): a session in
+// progress ends, an attempt in progress fails, each with `resultCode` and `why`, and the
+// registration ends, so the station learns it as it would from the real manager.
+void DeliverNetworkLost(int resultCode, const std::string& why);
+// The SIP domain that completes an address without one (the registrar's own).
+void SetSipDomain(const std::string& domain);
 void SetContactList(const SipContactList& contacts);
 // The signed-in user's provisioned settings (empty: none), as the registrar hands them over
 // with the registration; observers are notified.

@@ -25,6 +25,7 @@ SipContactList ContactListFromJson(const Json::Value& entries) {
         contact.friendlyName = entry["friendlyName"].asString();
         contact.officialName = entry["officialName"].asString();
         contact.presence = entry.get("presence", 1).asInt();
+        if (entry["locationId"].isInt64()) contact.locationId = entry["locationId"].asInt64();
         contact.contactType = 2;  // provisioned by the fleet service
         contacts.push_back(contact);
     }
@@ -108,11 +109,17 @@ std::string ToLine(const Json::Value& value) {
 void Deliver(const Json::Value& message) {
     const std::string op = message["op"].asString();
     if (op == "registered") {
+        if (message["domain"].isString())
+            GallwentRemoteSide::SetSipDomain(message["domain"].asString());
         if (message["settings"].isObject())
             GallwentRemoteSide::SetSipUserSettings(
                 std::make_shared<SipUserSettings>(UserSettingsFromJson(message["settings"])));
         GallwentRemoteSide::SetContactList(ContactListFromJson(message["contacts"]));
-        GallwentRemoteSide::SetRegistered(message["registered"].asBool());
+        const bool registered = message["registered"].asBool();
+        GallwentRemoteSide::SetRegistered(registered);
+        // A refusal with its response code ends the sign-in at once instead of by its time-out.
+        if (!registered && message["code"].isUInt())
+            GallwentRemoteSide::SetRegistrationReply(message["code"].asUInt());
     } else if (op == "connected") {
         OutboundConnectionResult result;
         result.resultCode = message["code"].asInt();
@@ -136,30 +143,42 @@ void Deliver(const Json::Value& message) {
     }
 }
 
+// The result code of a session or an attempt that the registrar's end cut off: the far end can
+// no longer be reached.
+constexpr int kFarEndUnreachable = 2;
+
 class Link {
 public:
     ~Link() { Close(); }
 
     bool Send(Json::Value message) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_fd < 0 && !OpenLocked()) return false;
-        const std::string line = ToLine(message);
-        for (size_t sent = 0; sent < line.size();) {
-            const ssize_t n = ::send(m_fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                QX_LOG("ERROR: the SIP registrar's connection broke (%s).", std::strerror(errno));
-                return false;
+        bool broke = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_fd < 0 && !OpenLocked()) return false;
+            const std::string line = ToLine(message);
+            for (size_t sent = 0; sent < line.size() && !broke;) {
+                const ssize_t n =
+                    ::send(m_fd, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    QX_LOG("ERROR: the SIP registrar's connection broke (%s).",
+                           std::strerror(errno));
+                    broke = true;
+                } else {
+                    sent += static_cast<size_t>(n);
+                }
             }
-            sent += static_cast<size_t>(n);
         }
-        return true;
+        if (broke) Lost("a line to it could not be sent");
+        return !broke;
     }
 
     void Close() {
         std::thread reader;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            m_closing = true;  // our own end: nothing to report
             if (m_fd >= 0) ::shutdown(m_fd, SHUT_RDWR);
             reader.swap(m_reader);
         }
@@ -180,8 +199,26 @@ private:
             return false;
         }
         QX_LOG("Connected to the SIP registrar at %s.", path.c_str());
-        m_reader = std::thread([this, fd = m_fd] { Read(fd); });
+        m_closing = false;
+        m_lost = false;
+        m_reader = std::thread([this, fd = m_fd] {
+            Read(fd);
+            Lost("its connection ended");
+        });
         return true;
+    }
+
+    // The registrar has gone, as a real manager's network can: what depended on it ends, once
+    // per connection, unless the station closed the link itself.
+    void Lost(const char* why) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_closing || m_lost) return;
+            m_lost = true;
+        }
+        QX_LOG("ERROR: the SIP registrar is lost (%s): the registration and any session end.", why);
+        GallwentRemoteSide::DeliverNetworkLost(kFarEndUnreachable,
+                                               std::string("the SIP registrar is lost: ") + why);
     }
 
     static void Read(int fd) {
@@ -212,6 +249,8 @@ private:
     std::mutex m_mutex;  // guards the members below; any thread
     int m_fd = -1;
     std::thread m_reader;
+    bool m_closing = false;  // the station closes the link
+    bool m_lost = false;     // the loss of this connection was reported
 };
 
 Link& TheLink() {

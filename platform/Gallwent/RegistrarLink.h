@@ -8,8 +8,10 @@
 //
 // One compact JSON object per line; "op" names it.
 //   manager -> registrar                  registrar -> manager
-//   register {station}                    registered {registered, contacts: [{friendlyName,
-//   unregister                              officialName, presence}], settings (optional):
+//   register {station}                    registered {registered, code (a refusal's response
+//   unregister                              code, optional), domain (the SIP domain, optional),
+//                                           contacts: [{friendlyName, officialName, presence,
+//                                           locationId (optional)}], settings (optional):
 //                                           the user's SipUserSettings, each field by its name,
 //                                           vuradicareApplications: [{number, name, url,
 //                                           clientId, domainName, loadInDefaultBrowser,
@@ -22,7 +24,10 @@
 // library thread, exactly as the test control injects it. The settings of a "registered" line
 // are published before its registration status, as the real manager has the user's record by
 // the time it reports the registration (the sign-in reads it then). A line without settings
-// leaves the ones the manager has.
+// leaves the ones the manager has. When the registrar's connection ends, or a line cannot be
+// sent to it, the manager reports it as the real one reports a lost network: a session (or an
+// attempt) in progress ends with result code 2 and the registration ends; a link the station
+// closes itself reports nothing.
 
 #include <string>
 

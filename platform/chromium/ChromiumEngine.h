@@ -60,6 +60,10 @@ struct LaunchOptions {
     // before it asks by request.
     bool waitingSlot = true;
     std::chrono::milliseconds waitBudget{50};
+    // Every run of a waiting page function is answered within this bound: one whose body has
+    // not answered by then fails with an exception, so a lost answer cannot hold its page (a
+    // body's own longest wait, for its browser side, is 60 s).
+    std::chrono::milliseconds answerBound{65000};
     // Large answers are fetched by Chromium from the station's loopback server (LoopbackAnswers.h)
     // rather than sent over the pipe; off with the request path above.
     bool loopbackAnswers = true;

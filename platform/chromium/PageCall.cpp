@@ -3,7 +3,9 @@
 #include "chromium/PageCall.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <strings.h>
 
 #include "Anvelle/Logger.h"
@@ -270,21 +272,80 @@ Json::Value Run(CefRefPtr<ChromiumContext> context, CefRefPtr<ChromiumFrame> fra
     } else if (oneWay && !(kinds && kinds->IsOneWay(name, immediate))) {
         body["exception"] = name + " is not a one-way page function";
     } else {
-        CefV8ValueList list;
-        for (const auto& argument : arguments) list.push_back(FromJson(argument, frame));
-        const auto memory = RendererMemory::ForBody(frame);  // the body runs "in" the renderer
-        CefRefPtr<CefV8Value> result = function->ExecuteFunction(context->GetGlobal(), list);
-        if (!result) {
-            auto exception = function->GetException();
-            body["exception"] = exception ? exception->GetMessage().ToString() : name + " failed";
-            function->ClearException();
-        } else if (!result->IsUndefined()) {
-            body["value"] = ToJson(result);
+        // A body that throws is answered all the same, and the context is left as it was
+        // entered: an exception past here would leave the page waiting for an answer.
+        try {
+            CefV8ValueList list;
+            for (const auto& argument : arguments) list.push_back(FromJson(argument, frame));
+            const auto memory = RendererMemory::ForBody(frame);  // the body runs "in" the renderer
+            CefRefPtr<CefV8Value> result = function->ExecuteFunction(context->GetGlobal(), list);
+            if (!result) {
+                auto exception = function->GetException();
+                body["exception"] =
+                    exception ? exception->GetMessage().ToString() : name + " failed";
+                function->ClearException();
+            } else if (!result->IsUndefined()) {
+                body["value"] = ToJson(result);
+            }
+        } catch (const std::exception& e) {
+            QX_LOG("ERROR: page function %s failed: %s", name.c_str(), e.what());
+            body = Json::Value(Json::objectValue);
+            body["exception"] = name + " failed: " + e.what();
+        } catch (...) {
+            QX_LOG("ERROR: page function %s failed with an unknown exception.", name.c_str());
+            body = Json::Value(Json::objectValue);
+            body["exception"] = name + " failed";
         }
     }
     context->Exit();
     return body;
 }
+
+// One run of a waiting call, ended once: by its body's answer, or by the engine's answer bound
+// when the body has not answered in time (its later answer is then dropped). The end answers
+// the run's callers and ends the browser's sync call, so script for the page flows again.
+class WaitingRun {
+public:
+    using Answer = std::function<void(const Json::Value& body)>;
+
+    static std::function<void(const Json::Value&)> Start(ChromiumEngine* engine,
+                                                         CefRefPtr<ChromiumBrowser> browser,
+                                                         const std::string& name, Answer answer) {
+        auto run = std::make_shared<WaitingRun>(browser, std::move(answer));
+        browser->BeginSyncCall();
+        const auto bound = engine->Options().answerBound;
+        engine->Post(
+            TID_IO,
+            [engine, run, name, bound] {
+                if (run->m_ended) return;
+                engine->Log("ERROR: page function " + name + " gave no answer within " +
+                            std::to_string(bound.count()) + " ms: its call fails.");
+                Json::Value body;
+                body["exception"] = name + ": the station gave no answer in time";
+                run->End(body);
+            },
+            bound);
+        return [run](const Json::Value& body) { run->End(body); };
+    }
+
+    WaitingRun(CefRefPtr<ChromiumBrowser> browser, Answer answer)
+        : m_browser(browser), m_answer(std::move(answer)) {}
+
+private:
+    void End(const Json::Value& body) {
+        if (m_ended.exchange(true)) return;
+        m_answer(body);
+        m_browser->EndSyncCall();
+        // The bound's task holds the run until it is due: it need not hold the browser and the
+        // request too.
+        m_answer = nullptr;
+        m_browser = nullptr;
+    }
+
+    CefRefPtr<ChromiumBrowser> m_browser;
+    Answer m_answer;
+    std::atomic<bool> m_ended{false};  // the one End that wins touches the two above
+};
 }  // namespace
 
 namespace {
@@ -305,14 +366,13 @@ void RunWaiting(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
                 CefRefPtr<ChromiumFrame> frame, CefRefPtr<ChromiumContext> context,
                 const std::string& name, const Json::Value& arguments, int64_t id,
                 const std::string& worker) {
-    browser->BeginSyncCall();
     const std::string token = context->Token();
-    auto finish = [engine, browser, token, id, worker](const Json::Value& body) {
-        bool toSlot = false;
-        for (auto& reply : engine->Waiting().Finish(token, id, body, toSlot)) reply(body);
-        if (toSlot && !worker.empty()) WriteSlot(engine, worker, id, body);
-        browser->EndSyncCall();
-    };
+    auto finish = WaitingRun::Start(
+        engine, browser, name, [engine, token, id, worker](const Json::Value& body) {
+            bool toSlot = false;
+            for (auto& reply : engine->Waiting().Finish(token, id, body, toSlot)) reply(body);
+            if (toSlot && !worker.empty()) WriteSlot(engine, worker, id, body);
+        });
     if (!engine->Post(TID_RENDERER, [finish, context, frame, name, arguments] {
             finish(Run(context, frame, name, arguments, false));
         })) {
@@ -413,17 +473,15 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
         return;
     }
     std::shared_ptr<Responder> answer(std::move(responder));
-    browser->BeginSyncCall();
-    const bool posted =
-        engine->Post(TID_RENDERER, [browser, frame, context, name, arguments, answer] {
-            Answer(*answer, 200, Run(context, frame, name, arguments, false));
-            browser->EndSyncCall();
-        });
+    auto finish = WaitingRun::Start(
+        engine, browser, name, [answer](const Json::Value& body) { Answer(*answer, 200, body); });
+    const bool posted = engine->Post(TID_RENDERER, [frame, context, name, arguments, finish] {
+        finish(Run(context, frame, name, arguments, false));
+    });
     if (!posted) {
-        browser->EndSyncCall();
         Json::Value body;
         body["exception"] = name + ": the engine is stopping";
-        Answer(*answer, 503, body);
+        finish(body);
     }
 }
 

@@ -9,17 +9,20 @@ namespace win32 {
 namespace {
 
 // The system messages whose wParam and lParam are plain values, as ranges of message numbers
-// (inclusive), in order.
+// (inclusive), in order. The window's own life-cycle notices are left out although their
+// parameters are plain: WM_CREATE, WM_DESTROY, WM_NCCREATE, WM_NCDESTROY and WM_QUIT tell a
+// window's code that the window (or its thread's loop) begins or ends, which only the platform
+// knows; from another process they would tear down a window that lives on.
 struct Range {
     UINT first, last;
 };
 constexpr Range kPlainValues[] = {
     {0x0000, 0x0000},  // WM_NULL (the hang check)
-    {0x0002, 0x0003},  // WM_DESTROY, WM_MOVE
+    {0x0003, 0x0003},  // WM_MOVE
     {0x0005, 0x0008},  // WM_SIZE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS
     {0x000A, 0x000B},  // WM_ENABLE, WM_SETREDRAW
-    {0x000E, 0x0016},  // WM_GETTEXTLENGTH, WM_PAINT, WM_CLOSE, WM_QUERYENDSESSION, WM_QUIT,
-                       // WM_QUERYOPEN, WM_ERASEBKGND, WM_SYSCOLORCHANGE, WM_ENDSESSION
+    {0x000E, 0x0011},  // WM_GETTEXTLENGTH, WM_PAINT, WM_CLOSE, WM_QUERYENDSESSION
+    {0x0013, 0x0016},  // WM_QUERYOPEN, WM_ERASEBKGND, WM_SYSCOLORCHANGE, WM_ENDSESSION
     {0x0018, 0x0018},  // WM_SHOWWINDOW
     {0x001C, 0x001C},  // WM_ACTIVATEAPP
     {0x001F, 0x0022},  // WM_CANCELMODE, WM_SETCURSOR, WM_MOUSEACTIVATE, WM_CHILDACTIVATE

@@ -3,7 +3,8 @@
 // as plain integers, and below WM_USER the platform defines what each one carries: most carry
 // pointers into the sender's memory (a CREATESTRUCT, a RECT, a device broadcast, a timer
 // callback), which are meaningless here and would be read, or written, at the sender's
-// addresses. Those are refused. The ones listed as plain values (numbers, flags, handles)
+// addresses. Those are refused, and so are the window's own life-cycle notices (its creation and
+// destruction, the end of its loop), which only the platform sends. The ones listed as plain values (numbers, flags, handles)
 // pass; the platform's marshalled ones (WM_COPYDATA's bytes, WM_SETTEXT's and WM_GETTEXT's
 // text) are copied over the socket, and only when sent: a post has no answer to carry a copy
 // back nor a sender waiting to keep it alive. From WM_USER up the messages are the product's
@@ -22,7 +23,9 @@ enum class Crossing {
 
 Crossing CrossingOf(UINT message, bool sent);
 
-// The most text WM_GETTEXT brings back from another process's window.
+// The most text WM_SETTEXT carries to another process's window (more is refused on both sides:
+// a title is no place for megabytes, and every window list carries it), and the most
+// WM_GETTEXT brings back from one.
 constexpr DWORD kMostCrossingText = 1024 * 1024;
 
 }  // namespace win32

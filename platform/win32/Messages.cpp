@@ -167,7 +167,7 @@ std::shared_ptr<Queue> PostLocalLocked(const std::shared_ptr<WindowData>& w, UIN
 
 // Cross-thread or same-thread send to a local window. *ok false on failure or time-out.
 LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
-                  DWORD timeoutMs, bool* ok) {
+                  DWORD timeoutMs, bool* ok, std::shared_ptr<const void> payload = nullptr) {
     std::unique_lock lock(R().mutex);
     auto w = FindLocked(hwnd);
     if (!w) {
@@ -195,6 +195,7 @@ LRESULT SendLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT fl
     sent->lParam = lParam;
     sent->sender = self;
     sent->senderProcessId = t_postingAs;
+    sent->payload = std::move(payload);
     target->sends.push_back(sent);
     lock.unlock();
     Notify(target);
@@ -240,6 +241,16 @@ ScopedMessageSender::ScopedMessageSender(DWORD processId) : m_saved(t_postingAs)
 
 ScopedMessageSender::~ScopedMessageSender() {
     t_postingAs = m_saved;
+}
+
+LRESULT SendMessageWithPayload(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT timeoutMs, std::shared_ptr<const void> payload,
+                               PDWORD_PTR result) {
+    bool ok = false;
+    const LRESULT value =
+        SendLocal(hwnd, message, wParam, lParam, SMTO_NORMAL, timeoutMs, &ok, std::move(payload));
+    if (result) *result = ok ? static_cast<DWORD_PTR>(value) : 0;
+    return ok ? 1 : 0;
 }
 
 }  // namespace win32

@@ -2,6 +2,8 @@
 // Posting and sending window and thread messages, and fetching and dispatching them on the
 // owning thread (the delivery order is described in Window.h).
 
+#include <memory>
+
 #include "win32/Constants.h"
 #include "win32/Sync.h"
 #include "win32/Types.h"
@@ -69,4 +71,12 @@ public:
 private:
     DWORD m_saved;
 };
+
+// Internal to the stand-in: SendMessageTimeoutA to a window of this process, for a payload that
+// `payload` owns (what lParam points into). The message keeps the payload until its handler has
+// returned: a time-out that ends while the handler runs leaves it nothing freed to read or write.
+// The caller reads the payload only after a success.
+LRESULT SendMessageWithPayload(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                               UINT timeoutMs, std::shared_ptr<const void> payload,
+                               PDWORD_PTR result);
 }  // namespace win32

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -195,10 +196,26 @@ void Serve(int fd) {
     if (idle) Flight().idle.notify_all();
 }
 
+// What a sent message's lParam points into (WM_COPYDATA's bytes, WM_SETTEXT's text,
+// WM_GETTEXT's buffer). The sent message shares it: the window's thread may still be handling
+// the message when the peer's time-out has ended this request.
+struct Carried {
+    std::vector<char> data;
+    std::string text;  // WM_GETTEXT's buffer
+    COPYDATASTRUCT copy;
+};
+
+// Refuses the request: a zero answer (not ok), then the end of the connection.
+void Refuse(int fd) {
+    const Response refused;
+    WriteAll(fd, &refused, sizeof(refused));
+    ::close(fd);
+}
+
 void ServeRequest(int fd) {
     Request request;
     Response response;
-    std::vector<char> data;
+    auto carried = std::make_shared<Carried>();
     os::PeerCredentials peer;
     if (!os::PeerIsOurUser(fd, &peer)) {
         QX_LOG("Refused a window message from uid %u.", static_cast<unsigned>(peer.uid));
@@ -210,6 +227,7 @@ void ServeRequest(int fd) {
         ::close(fd);
         return;
     }
+    std::vector<char>& data = carried->data;
     data.resize(request.dataLength);
     if (request.dataLength && !ReadAll(fd, data.data(), data.size())) {
         ::close(fd);
@@ -224,13 +242,20 @@ void ServeRequest(int fd) {
         CrossingOf(request.message, op == RemoteOp::Send) == Crossing::kRefused) {
         QX_LOG(
             "Window message 0x%X from process %d refused: its parameters would be pointers "
-            "of the sender.",
+            "of the sender, or it is the window's own notice.",
             static_cast<unsigned>(request.message), static_cast<int>(peer.pid));
-        WriteAll(fd, &response, sizeof(response));
-        ::close(fd);
+        Refuse(fd);
         return;
     }
-    std::string text;  // WM_GETTEXT's answer
+    if (local && op == RemoteOp::Send && request.message == WM_SETTEXT &&
+        request.dataLength > kMostCrossingText) {
+        QX_LOG("WM_SETTEXT from process %d refused: %u bytes of text, above the %u that cross.",
+               static_cast<int>(peer.pid), static_cast<unsigned>(request.dataLength),
+               static_cast<unsigned>(kMostCrossingText));
+        Refuse(fd);
+        return;
+    }
+    size_t textLength = 0;  // WM_GETTEXT's answer, in carried->text
     if (local) {
         switch (op) {
             case RemoteOp::Post:
@@ -239,17 +264,16 @@ void ServeRequest(int fd) {
                     PostMessageA(hwnd, request.message, request.wParam, request.lParam);
                 break;
             case RemoteOp::Send: {
-                COPYDATASTRUCT copy;
                 LPARAM lParam = request.lParam;
                 if (request.message == WM_COPYDATA) {
                     // The sender's window, passed on only when it is a window of the peer
                     // process itself (a handle is tagged with its process id).
                     const HWND from = reinterpret_cast<HWND>(request.wParam);
                     if (ProcessIdOfHandle(from) != static_cast<DWORD>(peer.pid)) request.wParam = 0;
-                    copy.dwData = request.copyDataTag;
-                    copy.cbData = request.dataLength;
-                    copy.lpData = data.empty() ? nullptr : data.data();
-                    lParam = reinterpret_cast<LPARAM>(&copy);
+                    carried->copy.dwData = request.copyDataTag;
+                    carried->copy.cbData = request.dataLength;
+                    carried->copy.lpData = data.empty() ? nullptr : data.data();
+                    lParam = reinterpret_cast<LPARAM>(&carried->copy);
                 } else if (request.message == WM_SETTEXT) {
                     data.push_back('\0');  // the text came without its end
                     lParam = reinterpret_cast<LPARAM>(data.data());
@@ -258,20 +282,19 @@ void ServeRequest(int fd) {
                     // A copy first: std::min binds references, and the record is packed.
                     const std::uint64_t asked = request.wParam;
                     request.wParam = std::min<std::uint64_t>(asked, kMostCrossingText);
-                    text.assign(request.wParam, '\0');
-                    lParam = request.wParam ? reinterpret_cast<LPARAM>(text.data()) : 0;
+                    carried->text.assign(request.wParam, '\0');
+                    lParam = request.wParam ? reinterpret_cast<LPARAM>(carried->text.data()) : 0;
                 }
                 DWORD_PTR result = 0;
-                response.ok = SendMessageTimeoutA(hwnd, request.message, request.wParam, lParam,
-                                                  SMTO_NORMAL, request.timeoutMs, &result) != 0;
+                response.ok = SendMessageWithPayload(hwnd, request.message, request.wParam, lParam,
+                                                     request.timeoutMs, carried, &result) != 0;
                 response.timedOut = !response.ok && GetLastError() == ERROR_TIMEOUT;
                 response.result = static_cast<std::int64_t>(result);
                 if (request.message == WM_GETTEXT) {
-                    const size_t length = response.ok && !text.empty()
-                                              ? std::min<size_t>(result, text.size() - 1)
-                                              : 0;
-                    text.resize(length);
-                    response.result = static_cast<std::int64_t>(length);
+                    // Read only after a success: after a time-out the handler may still write.
+                    if (response.ok && !carried->text.empty())
+                        textLength = std::min<size_t>(result, carried->text.size() - 1);
+                    response.result = static_cast<std::int64_t>(textLength);
                 }
                 break;
             }
@@ -299,8 +322,8 @@ void ServeRequest(int fd) {
                 break;
         }
     }
-    if (WriteAll(fd, &response, sizeof(response)) && !text.empty())
-        WriteAll(fd, text.data(), text.size());
+    if (WriteAll(fd, &response, sizeof(response)) && textLength)
+        WriteAll(fd, carried->text.data(), textLength);
     ::close(fd);
 }
 
@@ -424,7 +447,7 @@ bool RemoteCall(HWND hwnd, RemoteOp op, UINT message, WPARAM wParam, LPARAM lPar
     } else if (op == RemoteOp::Send && message == WM_SETTEXT) {
         carried = reinterpret_cast<const char*>(lParam);
         const size_t length = carried ? std::strlen(carried) : 0;
-        if (length > kMaxCopyData) return false;
+        if (length > kMostCrossingText) return false;  // the receiver refuses it too
         request.dataLength = static_cast<std::uint32_t>(length);
         request.lParam = 0;
     } else if (op == RemoteOp::Send && message == WM_GETTEXT) {

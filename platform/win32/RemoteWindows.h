@@ -11,10 +11,13 @@
 // GetWindowThreadProcessId) from the files of processes that are still alive, and a
 // PostMessage / SendMessage(Timeout) to such a handle travels over the socket: the listener
 // posts or sends it to the window in its own process and answers with the result. Only
-// integers cross (RemoteWire.h): a system message whose parameters are pointers is refused on
-// both sides, except the ones the platform marshals when sent (CrossProcessMessages.h):
+// integers cross (RemoteWire.h): a system message whose parameters are pointers, or that is the
+// window's own life-cycle notice, is refused on both sides, except the ones the platform
+// marshals when sent (CrossProcessMessages.h):
 // WM_COPYDATA's bytes reach the receiver as a COPYDATASTRUCT of its own, WM_SETTEXT's text as
-// its own copy, and WM_GETTEXT's text comes back into the sender's buffer.
+// its own copy (at most kMostCrossingText), and WM_GETTEXT's text comes back into the sender's
+// buffer. What a sent message points into is the message's own until its handler returns, also
+// when the sender's time-out ends first (the peer is then told it timed out).
 // ShowWindow/SetForegroundWindow/EnableWindow on a remote handle are forwarded the same way, and
 // GetDlgItem on one asks that process for the dialog's control (whose handle is then remote too).
 

@@ -35,6 +35,9 @@ struct SentMessage {
     State state = State::Pending;
     std::shared_ptr<Queue> sender;
     DWORD senderProcessId = 0;  // 0: this process
+    // What lParam points into, when the message owns it: kept until the handler has returned,
+    // however long after the sender's time-out that is.
+    std::shared_ptr<const void> payload;
 };
 
 struct Timer {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "xdesktop/XConnection.h"
@@ -44,10 +45,11 @@ std::vector<Window> Children(Display* display, Window window) {
 
 std::unique_ptr<ClassWindows> ClassWindows::Connect(std::string windowClass) {
     // A server that goes away leaves the windows as they are, not the process ended.
+    // It asks for no events: a connection that takes the root's announcements but reads them only
+    // now and then would hold every window another program makes meanwhile, in the server and
+    // then here, however many thousands that are.
     Display* display = OpenDisplay();
     if (!display) return nullptr;
-    // New windows are announced on the root: a wait for one is woken by them.
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     return std::unique_ptr<ClassWindows>(new ClassWindows(display, std::move(windowClass)));
 }
 
@@ -167,11 +169,6 @@ void ClassWindows::NameIfTitled(unsigned long window, const std::string& part,
 }
 
 std::vector<unsigned long> ClassWindows::FindLocked(const std::string& instancePart) {
-    // What the server announced only wakes a wait: the tree is read again instead.
-    while (XPending(m_display)) {
-        XEvent event;
-        XNextEvent(m_display, &event);
-    }
     std::vector<unsigned long> found;
     const auto consider = [&](Window window) {
         const auto [instance, windowClass] = ClassOf(m_display, window);
@@ -206,10 +203,9 @@ unsigned long ClassWindows::WaitForOne(const std::string& instancePart,
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return 0;
-        // The class is set just after the window is made: a window that came without it yet is
-        // looked at again shortly.
-        pollfd wait{ConnectionNumber(m_display), POLLIN, 0};
-        ::poll(&wait, 1, static_cast<int>(std::min<long>(left.count(), 20)));
+        // The window, or its class (set just after the window is made), is looked for again
+        // shortly.
+        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
     }
 }
 

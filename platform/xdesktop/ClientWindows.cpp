@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <mutex>
 
 #include "xdesktop/XConnection.h"
@@ -57,8 +58,8 @@ std::string Latin1ToUtf8(const unsigned char* text, unsigned long length) {
 
 }  // namespace
 
+// Used by the connection's own thread only (and by the destructor once it has ended).
 struct ClientWindows::Connection {
-    std::mutex mutex;
     Display* display = nullptr;
     bool broken = false;
     Window root = None;
@@ -123,13 +124,79 @@ std::unique_ptr<ClientWindows> ClientWindows::Connect() {
 }
 
 ClientWindows::ClientWindows(std::unique_ptr<Connection> connection)
-    : m_connection(std::move(connection)) {}
+    : m_connection(std::move(connection)), m_thread([this] { Serve(); }) {}
 
-ClientWindows::~ClientWindows() = default;
+ClientWindows::~ClientWindows() {
+    {
+        std::unique_lock lock(m_mutex);
+        m_stopping = true;
+        m_changed.notify_all();
+        // A query still out has its bound to come back; one the server has not answered by
+        // then ends with the connection (its thread closes the connection only once no query
+        // is out).
+        if (!m_changed.wait_for(lock, kAnswerBound, [&] { return !m_busy; }))
+            ShutDownDisplay(m_connection->display);
+    }
+    m_thread.join();
+}
+
+void ClientWindows::Serve() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_stopping || m_task; });
+            if (!m_task) {
+                // Closed by the thread that used it: a call that ended in an I/O error leaves
+                // the connection's lock with this thread.
+                m_connection.reset();
+                return;
+            }
+            task.swap(m_task);
+        }
+        task();
+    }
+}
+
+template <class T>
+std::optional<T> ClientWindows::Ask(std::function<T(Connection&)> query) {
+    auto answer = std::make_shared<std::promise<T>>();
+    std::future<T> answered = answer->get_future();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_busy || m_stopping) return std::nullopt;
+        m_busy = true;
+        m_task = [this, answer, query = std::move(query)] {
+            T value = query(*m_connection);
+            {
+                // Free before the caller hears: its next call finds the connection free.
+                std::lock_guard free(m_mutex);
+                m_busy = false;
+            }
+            m_changed.notify_all();
+            answer->set_value(std::move(value));
+        };
+    }
+    m_changed.notify_all();
+    if (answered.wait_for(kAnswerBound) != std::future_status::ready) return std::nullopt;
+    return answered.get();
+}
 
 std::vector<WindowId> ClientWindows::List() {
-    Connection& c = *m_connection;
-    std::lock_guard lock(c.mutex);
+    return Ask<std::vector<WindowId>>(&ListOn).value_or(std::vector<WindowId>{});
+}
+
+std::optional<ClientWindow> ClientWindows::Describe(WindowId id, unsigned facts) {
+    return Ask<std::optional<ClientWindow>>(
+               [id, facts](Connection& c) { return DescribeOn(c, id, facts); })
+        .value_or(std::nullopt);
+}
+
+bool ClientWindows::Activate(WindowId id) {
+    return Ask<bool>([id](Connection& c) { return ActivateOn(c, id); }).value_or(false);
+}
+
+std::vector<WindowId> ClientWindows::ListOn(Connection& c) {
     std::vector<WindowId> ids;
     if (!c.Usable()) return ids;
     Property managed;
@@ -154,9 +221,7 @@ std::vector<WindowId> ClientWindows::List() {
     return ids;
 }
 
-std::optional<ClientWindow> ClientWindows::Describe(WindowId id, unsigned facts) {
-    Connection& c = *m_connection;
-    std::lock_guard lock(c.mutex);
+std::optional<ClientWindow> ClientWindows::DescribeOn(Connection& c, WindowId id, unsigned facts) {
     if (!c.Usable() || id == None) return std::nullopt;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(c.display, id, &attributes)) return std::nullopt;
@@ -216,9 +281,7 @@ std::optional<ClientWindow> ClientWindows::Describe(WindowId id, unsigned facts)
     return window;
 }
 
-bool ClientWindows::Activate(WindowId id) {
-    Connection& c = *m_connection;
-    std::lock_guard lock(c.mutex);
+bool ClientWindows::ActivateOn(Connection& c, WindowId id) {
     if (!c.Usable() || id == None) return false;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(c.display, id, &attributes)) return false;

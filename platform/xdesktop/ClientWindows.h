@@ -1,13 +1,24 @@
 #pragma once
 // The top-level windows of the X server's clients (other programs' windows), read through one
 // Xlib connection of their own: the list a window manager publishes (_NET_CLIENT_LIST), else
-// the root's mapped and viewable children. Any thread: calls are serialised on the
-// connection. A window that goes away between calls simply answers nothing; a server that goes
-// away leaves the connection broken (every call answers nothing) instead of ending the process.
+// the root's mapped and viewable children. A window that goes away between calls simply
+// answers nothing; a server that goes away leaves the connection broken (every call answers
+// nothing) instead of ending the process.
+//
+// Any thread: each call runs on the connection's own thread, one at a time, and its caller
+// waits at most kAnswerBound for it. A server that has not answered by then (grabbed by another
+// client, or swamped by one) answers nothing: no windows, a window gone, until the call it still
+// owes has come back. A caller (a page's call for the list of windows) never waits on another
+// program's server without bound.
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace xdesktop {
@@ -44,6 +55,8 @@ struct ClientWindow {
 
 class ClientWindows {
 public:
+    static constexpr std::chrono::milliseconds kAnswerBound{2000};
+
     // A connection to the server $DISPLAY names; null when none answers.
     static std::unique_ptr<ClientWindows> Connect();
     ~ClientWindows();
@@ -61,7 +74,22 @@ public:
 
 private:
     explicit ClientWindows(std::unique_ptr<Connection> connection);
+    // Runs the query on the connection's thread; nothing when it is still busy with a query
+    // whose caller gave up, or when this one has not come back within the bound.
+    template <class T>
+    std::optional<T> Ask(std::function<T(Connection&)> query);
+    void Serve();
+    static std::vector<WindowId> ListOn(Connection& c);
+    static std::optional<ClientWindow> DescribeOn(Connection& c, WindowId id, unsigned facts);
+    static bool ActivateOn(Connection& c, WindowId id);
+
     std::unique_ptr<Connection> m_connection;
+    std::mutex m_mutex;  // guards the three below; any thread
+    std::condition_variable m_changed;
+    std::function<void()> m_task;  // the query to run; empty when none waits
+    bool m_busy = false;           // a query waits or runs
+    bool m_stopping = false;
+    std::thread m_thread;  // last: serves once the members above exist
 };
 
 }  // namespace xdesktop

@@ -3,10 +3,13 @@
 // owns a window sets. The station's windows belong to its browser, which sets an icon of its
 // own and sets it again whenever a page brings another, so the station keeps its icon on them
 // from outside: every top-level window of its window class gets the icon when it appears and
-// again whenever something replaces it.
+// again whenever something replaces it. It keeps up with a desktop whose other programs make
+// and destroy windows by the thousand each second, and its end never waits for the server.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,8 +45,15 @@ private:
     _XDisplay* m_display = nullptr;
     unsigned long m_iconAtom = 0;
     unsigned long m_classAtom = 0;
+    // Events taken from the queue before the windows they name are looked at.
+    static constexpr int kBatch = 4096;
+
     int m_wake[2] = {-1, -1};
-    std::atomic<bool> m_lost{false};  // the server went away
+    std::atomic<bool> m_lost{false};      // the server went away
+    std::atomic<bool> m_stopping{false};  // the destructor waits for the thread
+    std::mutex m_endMutex;                // guards m_finished
+    std::condition_variable m_ended;
+    bool m_finished = false;  // the thread is out of its calls and closes the connection
     std::thread m_thread;
 };
 

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -42,6 +43,10 @@ std::string WindowClassOf(Display* display, unsigned long window) {
     if (hint.res_name) XFree(hint.res_name);
     if (hint.res_class) XFree(hint.res_class);
     return name;
+}
+
+void ShutDownDisplay(_XDisplay* display) {
+    if (display) ::shutdown(ConnectionNumber(display), SHUT_RDWR);
 }
 
 }  // namespace xdesktop

@@ -16,6 +16,11 @@ using ServerLost = void (*)(_XDisplay* display, void* data);
 
 // A connection to $DISPLAY's server, or null when none is named or it does not answer.
 _XDisplay* OpenDisplay(ServerLost onLost = nullptr, void* data = nullptr);
+// Ends the connection under a call that waits for a server that does not answer (grabbed by
+// another client, or swamped): the call comes back with nothing, as from a server that went
+// away. Only for that: Xlib leaves such a connection's lock with the thread whose call failed,
+// so only that thread may close it afterwards.
+void ShutDownDisplay(_XDisplay* display);
 
 // The class half of a window's WM_CLASS; empty when it has none (or is gone).
 std::string WindowClassOf(_XDisplay* display, unsigned long window);

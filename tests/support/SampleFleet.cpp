@@ -53,8 +53,9 @@ bool IsMove(const std::string& line) {
 }  // namespace
 
 std::vector<Robot> SampleRobots() {
-    return {{"ROBOT-WARD-3", "sip:robot-ward3@sample.invalid", 80, 1},
-            {"ROBOT-ICU-1", "sip:robot-icu1@sample.invalid", 17, 1}};
+    const std::string domain = std::string("@") + kSipDomain;
+    return {{"ROBOT-WARD-3", "sip:ROBOT-WARD-3" + domain, 80, 1, 3003},
+            {"ROBOT-ICU-1", "sip:ROBOT-ICU-1" + domain, 17, 1, 1001}};
 }
 
 Registrar::Registrar(std::filesystem::path socket, std::vector<Robot> robots)
@@ -136,6 +137,7 @@ void Registrar::Accept() {
     Json::Value answer;
     answer["op"] = "registered";
     answer["registered"] = false;
+    answer["code"] = 480;  // temporarily unavailable: another station has the user's line
     answer["contacts"] = Json::arrayValue;
     const std::string line = ToLine(answer);
     (void)!::send(accepted, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -171,12 +173,15 @@ std::vector<std::string> Registrar::Handle(const std::string& line) {
         Json::Value answer;
         answer["op"] = "registered";
         answer["registered"] = true;
+        answer["domain"] = kSipDomain;
         answer["contacts"] = Json::arrayValue;
         for (const Robot& robot : m_robots) {
             Json::Value contact;
             contact["friendlyName"] = robot.friendlyName;
             contact["officialName"] = robot.officialName;
             contact["presence"] = 1;
+            if (robot.locationId)
+                contact["locationId"] = static_cast<Json::Int64>(robot.locationId);
             answer["contacts"].append(contact);
         }
         if (m_userSettings.isObject()) answer["settings"] = m_userSettings;

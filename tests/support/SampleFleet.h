@@ -10,7 +10,8 @@
 // heartbeat ("keepalive") every kHeartbeatInterval once the station enables the feature
 // ("enableFeature heartbeat true") until the session ends, and confirms a disconnection with
 // the end of the session. It serves one station: while one is connected, another is refused
-// (told it is not registered, then closed), so a second start never cuts the first one off.
+// (told it is not registered, with the response code 480, then closed), so a second start
+// never cuts the first one off and its sign-in ends at once.
 // A registering station also gets the user's SIP settings when the registrar has any
 // (SetUserSettings: the healthcare applications and the other fields of the record, as
 // platform/Gallwent/RegistrarLink.h names them); without them it gets none, as before.
@@ -37,9 +38,16 @@ struct Robot {
     std::string officialName;  // its SIP URI
     int battery = 80;          // percent
     int drainPerMove = 1;      // percent a head or drive command costs
+    std::int64_t locationId = 0;  // its care location's id (0: none)
 };
 
-// The robots of the sample environment.
+// The SIP domain of the sample registrar, handed to each station that registers: a care
+// location's serial number completes to sip:<serial>@<domain>, which is how the sample robots
+// are named, so a link by serial number finds its robot.
+inline constexpr char kSipDomain[] = "sample.invalid";
+
+// The robots of the sample environment, each a care location of the sample user: its friendly
+// name is its serial number.
 std::vector<Robot> SampleRobots();
 
 // Below this level a robot warns the station ("nearToCriticalBattery").

@@ -131,13 +131,21 @@ bool VirtualDisplay::StartWindowManager() {
     return false;
 }
 
-VirtualDisplay::~VirtualDisplay() {
-    if (m_windowManager > 0) {
-        ::kill(m_windowManager, SIGTERM);
-        ::waitpid(m_windowManager, nullptr, 0);
+namespace {
+// Asks the program to end; one still busy after a while (a window manager working through a
+// backlog of windows another client made) is killed.
+void End(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 500; ++i) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (m_pid <= 0) return;
-    ::kill(m_pid, SIGTERM);
-    int status = 0;
-    ::waitpid(m_pid, &status, 0);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+}
+}  // namespace
+
+VirtualDisplay::~VirtualDisplay() {
+    if (m_windowManager > 0) End(m_windowManager);
+    if (m_pid > 0) End(m_pid);
 }

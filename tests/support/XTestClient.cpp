@@ -129,3 +129,32 @@ void XTestClient::Click(unsigned button) {
     XTestFakeButtonEvent(D(m_display), button, False, CurrentTime);
     Sync();
 }
+
+void XTestClient::GrabServer() {
+    XGrabServer(D(m_display));
+    Sync();
+}
+
+void XTestClient::UngrabServer() {
+    XUngrabServer(D(m_display));
+    Sync();
+}
+
+void XTestClient::Churn(int count) {
+    Display* display = D(m_display);
+    const Atom name = Intern("_NET_WM_NAME");
+    const Atom utf8 = Intern("UTF8_STRING");
+    static const char kTitle[] = "A window that comes and goes";
+    std::vector<WindowId> made;
+    for (int i = 0; i < count; ++i) {
+        const Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10 + i % 50,
+                                                  10, 40, 30, 0, 0, 0);
+        XChangeProperty(display, window, name, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(kTitle), sizeof kTitle - 1);
+        XMapWindow(display, window);
+        made.push_back(window);
+    }
+    for (WindowId window : m_churned) XDestroyWindow(display, window);
+    m_churned.swap(made);
+    Sync();
+}

@@ -40,9 +40,16 @@ public:
     void PressKey(unsigned keycode);
     void MovePointer(int x, int y);
     void Click(unsigned button);
+    // While the server is grabbed it serves this client alone, as a window manager's grab does.
+    void GrabServer();
+    void UngrabServer();
+    // Makes `count` titled, mapped windows and destroys the ones the previous call made, as a
+    // busy program does: each lives until the next call. Waits for the server once, at the end.
+    void Churn(int count);
 
 private:
     unsigned long Intern(const char* name);
     void Sync();
     void* m_display = nullptr;
+    std::vector<WindowId> m_churned;
 };

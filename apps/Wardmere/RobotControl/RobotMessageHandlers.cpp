@@ -80,17 +80,28 @@ void RobotMessageHandlers::Install() {
 
 std::vector<std::pair<std::string, Gallwent::MessageHandler>>
 RobotMessageHandlers::GallwentHandlers() {
+    // Each message first applies a battery reading held back for the session's robot
+    // configuration, once the configuration says the robot has a battery.
     const auto text =
         [this](void (RobotMessageHandlers::*handler)(const char*)) -> Gallwent::MessageHandler {
         return [this, handler](const char* arguments, const char*, unsigned) {
+            ApplyHeldBattery();
             (this->*handler)(arguments);
         };
     };
     return {
         {"ss", text(&RobotMessageHandlers::SensorState)},
         {"sensorGroup", text(&RobotMessageHandlers::SensorGroup)},
-        {"deviceData", [this](const char* a, const char* p, unsigned n) { DeviceData(a, p, n); }},
-        {"deviceEvent", [this](const char* a, const char* p, unsigned n) { DeviceEvent(a, p, n); }},
+        {"deviceData",
+         [this](const char* a, const char* p, unsigned n) {
+             ApplyHeldBattery();
+             DeviceData(a, p, n);
+         }},
+        {"deviceEvent",
+         [this](const char* a, const char* p, unsigned n) {
+             ApplyHeldBattery();
+             DeviceEvent(a, p, n);
+         }},
         {"keepalive", text(&RobotMessageHandlers::Keepalive)},
         {"laser", text(&RobotMessageHandlers::LaserPointer)},
         {"inputPanel", text(&RobotMessageHandlers::InputPanel)},
@@ -129,6 +140,13 @@ void RobotMessageHandlers::SensorGroup(const char* text) {
     else
         client->m_stateCallback = nullptr;
     m_deps.sensorSystem->AddSensorClient(client);
+    // A reading of the group that came before its description (a robot's lines can cross)
+    // counts now.
+    const auto held = m_heldStates.find(client->GetName());
+    if (held == m_heldStates.end()) return;
+    const std::string state = held->second;
+    m_heldStates.erase(held);
+    ApplyState(client, state);
 }
 
 void RobotMessageHandlers::SensorState(const char* text) {
@@ -144,11 +162,34 @@ void RobotMessageHandlers::SensorState(const char* text) {
         QX_LOG("Sensor state (ss) message: group=%s message=[%s]", group.c_str(), message.c_str());
     if (!m_deps.sensorSystem) return;
     std::shared_ptr<SensorClient> client = m_deps.sensorSystem->FindSensorClient(group);
-    if (!client) return;
-    std::vector<char> buffer(message.begin(), message.end());
+    if (!client) {
+        // Not described yet: the latest reading waits for the description (a few groups).
+        if (!group.empty() && (m_heldStates.count(group) || m_heldStates.size() < kHeldGroups))
+            m_heldStates[group] = message;
+        return;
+    }
+    ApplyState(client, message);
+}
+
+void RobotMessageHandlers::ApplyState(const std::shared_ptr<SensorClient>& client,
+                                      const std::string& state) {
+    std::vector<char> buffer(state.begin(), state.end());
     buffer.push_back('\0');
     client->ParseState(buffer.data());
-    client->m_stateCallback(client.get());
+    if (client->m_stateCallback) client->m_stateCallback(client.get());
+}
+
+void RobotMessageHandlers::ApplyHeldBattery() {
+    if (m_heldBattery.empty() || !m_deps.sensorSystem) return;
+    if (!Gallwent::Inst().IsConnected()) {
+        m_heldBattery.clear();  // the session it belonged to has ended
+        return;
+    }
+    if (!m_deps.robotConfig().hasBattery()) return;
+    const std::shared_ptr<SensorClient> client =
+        m_deps.sensorSystem->FindSensorClient(m_heldBattery);
+    m_heldBattery.clear();
+    if (client && client->m_stateCallback) client->m_stateCallback(client.get());
 }
 
 void RobotMessageHandlers::PostBatteryLevel(double percent) {
@@ -206,6 +247,9 @@ void RobotMessageHandlers::BatteryUps(SensorClient* base) {
     } else {
         if (debug) QX_LOG("%s", "batteryUPSSensorStateCallback() robotConfig says NO battery...");
         pluggedIn = true;
+        // The session's configuration may not have come yet (the robot reports its battery as
+        // soon as it is connected): the reading is shown once it says there is a battery.
+        m_heldBattery = client->GetName();
     }
     g_upsPluggedIn = pluggedIn;
 }

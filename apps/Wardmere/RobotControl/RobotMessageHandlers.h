@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +113,16 @@ private:
                    const std::shared_ptr<SessionStethoscope>& stethoscope);
     void HandlePcp(const char* rest, const std::shared_ptr<SessionStethoscope>& stethoscope);
     void PostBatteryLevel(double percent);
+    // A group's state text: parsed into the client, then its callback.
+    void ApplyState(const std::shared_ptr<SensorClient>& client, const std::string& state);
+    // The UPS reading kept while the session's robot configuration did not yet say that the
+    // robot has a battery: shown once it does.
+    void ApplyHeldBattery();
+
+    // Readings of groups not described yet, by group (the latest of each, a few groups).
+    static constexpr size_t kHeldGroups = 8;
+    std::map<std::string, std::string> m_heldStates;
+    std::string m_heldBattery;  // the UPS group whose reading waits for the configuration
 
     Dependencies m_deps;
     // Change detection; SIP manager's thread only.

@@ -3,17 +3,24 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "apps/Wardmere/Core/MainFrameMessages.h"
 #include "os/LocalSocket.h"
 #include "tests/apps/Wardmere/StationEndToEnd.h"
 #include "win32/Constants.h"
+#include "win32/CrossProcessMessages.h"
 #include "win32/RemoteWindows.h"
 #include "win32/RemoteWire.h"
 #include "win32/RuntimeFolder.h"
@@ -32,7 +39,8 @@ constexpr std::uint64_t kUnmapped = 0x1000;
 
 // One request on the station's window socket, as any process of the user can write it: the
 // answer, or nothing when the socket gave none.
-std::optional<wire::Response> Raw(DWORD pid, win32::RemoteOp op, HWND hwnd, UINT message) {
+std::optional<wire::Response> Raw(DWORD pid, win32::RemoteOp op, HWND hwnd, UINT message,
+                                  const std::string& carried = {}) {
     const int fd = os::ConnectOwnerOnly(
         win32::RuntimeFolder() / "windows" / (std::to_string(pid) + ".sock"), SOCK_STREAM, 5000);
     if (fd < 0) return std::nullopt;
@@ -45,8 +53,11 @@ std::optional<wire::Response> Raw(DWORD pid, win32::RemoteOp op, HWND hwnd, UINT
     request.wParam = 256;  // WM_GETTEXT's buffer size; an edge or an event code to the others
     request.lParam = static_cast<std::int64_t>(kUnmapped);
     request.timeoutMs = 5000;
+    request.dataLength = static_cast<std::uint32_t>(carried.size());
     wire::Response response;
     const bool answered = send(fd, &request, sizeof request, MSG_NOSIGNAL) == sizeof request &&
+                          send(fd, carried.data(), carried.size(), MSG_NOSIGNAL) ==
+                              static_cast<ssize_t>(carried.size()) &&
                           recv(fd, &response, sizeof response, MSG_WAITALL) == sizeof response;
     close(fd);
     return answered ? std::optional(response) : std::nullopt;
@@ -93,6 +104,11 @@ TEST_F(OtherProcessesTest, PointerMessagesOfAnotherProcessAreRefusedOrTheirTextC
         {"WM_CREATE", WM_CREATE, false},
         {"WM_NCCREATE", WM_NCCREATE, false},
         {"WM_WINDOWPOSCHANGING", WM_WINDOWPOSCHANGING, false},
+        // The window's own life-cycle notices: plain values, but only the platform sends them
+        // (a foreign WM_DESTROY would leave a station that cannot be closed).
+        {"WM_DESTROY", WM_DESTROY, false},
+        {"WM_NCDESTROY", WM_NCDESTROY, false},
+        {"WM_QUIT", WM_QUIT, false},
     };
     int refused = 0;
     for (const Case& c : cases) {
@@ -109,6 +125,14 @@ TEST_F(OtherProcessesTest, PointerMessagesOfAnotherProcessAreRefusedOrTheirTextC
     }
     EXPECT_EQ(station_process::CountOf(Log(), "its parameters would be pointers of the sender"),
               refused);
+    // A title crosses up to the limit; above it the station refuses it (the window list that
+    // every process reads carries the title).
+    const std::string before = TitleOf(frame);
+    const auto tooLong = Raw(pid, win32::RemoteOp::Send, frame, WM_SETTEXT,
+                             std::string(win32::kMostCrossingText + 1, 'a'));
+    ASSERT_TRUE(tooLong) << Log();
+    EXPECT_EQ(tooLong->ok, 0);
+    EXPECT_EQ(TitleOf(frame), before);
     // Sent through the platform's own calls, the text crosses both ways; a post of it is
     // refused by the sender already, as the platform does.
     EXPECT_FALSE(PostMessageA(frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("posted")));
@@ -119,6 +143,66 @@ TEST_F(OtherProcessesTest, PointerMessagesOfAnotherProcessAreRefusedOrTheirTextC
     EXPECT_STREQ(small, "Set");
     ASSERT_TRUE(SendMessageA(frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str())));
     EXPECT_TRUE(AnswersItsHangCheck(frame));
+    CloseWithAshcombe(*station);
+}
+
+// Eight threads of another process send the station's main window a megabyte of text or data
+// each time, with time-outs of 0 to 2 ms, so that many a time-out ends while the window's thread
+// still handles the message. WARDMERE_WINDOW_STORM_SECONDS sets how long (3 s by default).
+TEST_F(OtherProcessesTest, MarshalledMessagesWhoseTimeOutEndsDuringTheirHandlingLeaveItWhole) {
+    auto station = StartStation();
+    HWND frame = nullptr;
+    ASSERT_TRUE(Eventually([&] {
+        frame = FindWindowA("WardmereMainFrame", nullptr);
+        return frame != nullptr;
+    })) << Log();
+    const std::string title = TitleOf(frame);
+    const char* seconds = std::getenv("WARDMERE_WINDOW_STORM_SECONDS");
+    const auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? std::atoi(seconds) : 3);
+    const std::string megabyte(win32::kMostCrossingText, 'm');
+    std::atomic<int> sent{0}, answered{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 8; ++t)
+        senders.emplace_back([&, t] {
+            std::vector<char> buffer(win32::kMostCrossingText);
+            COPYDATASTRUCT copy;
+            copy.dwData = 7;
+            copy.cbData = static_cast<DWORD>(megabyte.size());
+            copy.lpData = const_cast<char*>(megabyte.data());
+            for (int i = t; std::chrono::steady_clock::now() < end; ++i) {
+                const UINT timeoutMs = static_cast<UINT>(i % 3);
+                DWORD_PTR result = 0;
+                LRESULT ok = 0;
+                switch (i % 3) {
+                    case 0:
+                        ok = SendMessageTimeoutA(frame, WM_GETTEXT, buffer.size(),
+                                                 reinterpret_cast<LPARAM>(buffer.data()),
+                                                 SMTO_NORMAL, timeoutMs, &result);
+                        break;
+                    case 1:
+                        ok = SendMessageTimeoutA(frame, WM_SETTEXT, 0,
+                                                 reinterpret_cast<LPARAM>(megabyte.c_str()),
+                                                 SMTO_NORMAL, timeoutMs, &result);
+                        break;
+                    default:
+                        ok = SendMessageTimeoutA(frame, WM_COPYDATA, 0,
+                                                 reinterpret_cast<LPARAM>(&copy), SMTO_NORMAL,
+                                                 timeoutMs, &result);
+                }
+                ++sent;
+                if (ok) ++answered;
+            }
+        });
+    for (auto& sender : senders) sender.join();
+    EXPECT_GT(sent.load(), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(station->pid, &status, WNOHANG), 0) << "the station ended: " << Log();
+    EXPECT_TRUE(AnswersItsHangCheck(frame)) << Log();
+    ASSERT_TRUE(SendMessageA(frame, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str())));
+    EXPECT_EQ(TitleOf(frame), title);
+    std::printf("%d messages sent, %d answered within their time-out\n", sent.load(),
+                answered.load());
     CloseWithAshcombe(*station);
 }
 

@@ -99,7 +99,7 @@ TEST(SampleEnvironment, ASecondStartFindsTheRunningOneAndLeavesItsStationConnect
     EXPECT_EQ(testing_support::ReadFile(root / "config" / "sample-chromium-flags"), flags);
 
     // The first station still reaches its robots.
-    ASSERT_TRUE(station.Send(R"({"op":"connect","to":"sip:robot-ward3@sample.invalid"})"));
+    ASSERT_TRUE(station.Send(R"({"op":"connect","to":"sip:ROBOT-WARD-3@sample.invalid"})"));
     EXPECT_EQ(station.Next("connected")["code"].asInt(), 1);
 
     kill(first.pid, SIGTERM);

@@ -40,6 +40,10 @@ TEST_F(SessionOnChromium, SignInRobotListSessionBatteryAlarmDisconnectAndSignOut
     const auto connected = Call("setConnectedRobotFriendlyName");
     ASSERT_TRUE(connected) << observer.Text() << Log();
     EXPECT_EQ(connected->value["args"][0].asString(), kRobot);
+    // The robot's battery as it reported it at the start, before any move.
+    const auto first = Call("setBatteryLevel");
+    ASSERT_TRUE(first) << observer.Text() << Log();
+    EXPECT_EQ(first->value["args"][0].asDouble(), 80.0);
 
     // Steering from the page reaches the robot, in order; the robot's battery reaches the page.
     ASSERT_TRUE(observer.Release("steer"));
@@ -90,6 +94,53 @@ TEST_F(SessionOnChromium, SignInRobotListSessionBatteryAlarmDisconnectAndSignOut
     EXPECT_EQ(station_process::CountOf(Log(), "renderer did not handle the message"), 0);
     EXPECT_FALSE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "error"; }, 0s))
         << observer.Text();
+    // The page has every function the station called on it.
+    EXPECT_EQ(station_process::CountOf(Log(), "is not defined"), 0) << Log();
+    CloseWithAshcombe(*station);
+}
+
+// The registrar goes away during a session (the sample environment is killed): the station
+// learns it as from a real network's failure, and the page is told the session ended.
+TEST_F(SessionOnChromium, ARegistrarThatGoesEndsTheSessionAndThePageIsTold) {
+    using namespace std::chrono_literals;
+    auto station = StartStation();
+    ASSERT_TRUE(observer.Release("connect"));
+    ASSERT_TRUE(Call("setConnectedRobotFriendlyName")) << observer.Text() << Log();
+    const auto step = std::chrono::steady_clock::now();
+    registrar.reset();
+    const auto ended = Call("onDisconnected");
+    ASSERT_TRUE(ended) << observer.Text() << Log();
+    Json::Value failed(Json::arrayValue);
+    failed.append(false);
+    failed.append(true);
+    EXPECT_EQ(ended->value["args"], failed) << ended->value;
+    EXPECT_TRUE(Shows(step, [](const std::string& text, const std::string&) {
+        return text == "Robots";
+    })) << observer.Text();
+    EXPECT_EQ(station_process::CountOf(Log(), "the SIP registrar is lost"), 1) << Log();
+    CloseWithAshcombe(*station);
+}
+
+// Another station has the user's line: the registrar refuses this one's registration, and the
+// sign-in ends at once with the reason on the page, well before the sign-in's own time-out
+// (42 s).
+TEST_F(SessionOnChromium, ARefusedRegistrationEndsTheSignInAtOnce) {
+    using namespace std::chrono_literals;
+    const int first = os::ConnectOwnerOnly(registrar->Socket(), SOCK_STREAM, 2000);
+    ASSERT_GE(first, 0);
+    const std::string hello = "{\"op\":\"register\",\"station\":\"first\"}\n";
+    ASSERT_EQ(::send(first, hello.data(), hello.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(hello.size()));
+    ASSERT_TRUE(registrar->WaitForEvent("register first", 10s));
+    const auto started = std::chrono::steady_clock::now();
+    auto station = StartStation();
+    const auto refused = Shows(
+        started,
+        [](const std::string& text, const std::string&) { return text == "Sign-in failed"; }, 30s);
+    EXPECT_TRUE(refused) << observer.Text() << Log();
+    EXPECT_TRUE(registrar->WaitForEvent("refuse station", 0s));
+    EXPECT_EQ(station_process::CountOf(Log(), "timed out"), 0) << Log();
+    ::close(first);
     CloseWithAshcombe(*station);
 }
 

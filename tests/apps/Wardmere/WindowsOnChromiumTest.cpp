@@ -10,12 +10,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "tests/apps/Wardmere/SessionOnChromium.h"
+#include "tests/apps/Wardmere/WindowsOnChromium.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/XTestClient.h"
@@ -26,91 +29,7 @@ namespace station_chromium {
 
 namespace {
 
-std::string Describe(const std::vector<x_windows::TopLevel>& windows) {
-    std::ostringstream text;
-    for (const auto& w : windows)
-        text << std::hex << w.id << std::dec << " class=" << w.instance << "/" << w.windowClass
-             << " title=\"" << w.title << "\" icon=" << w.icon.size()
-             << (w.shown ? " shown" : " hidden") << "\n";
-    return text.str();
-}
-
-class WindowsOnChromium : public SessionOnChromium {
-protected:
-    void SetUp() override {
-        if (!display.Available()) GTEST_SKIP() << display.Problem();
-        SessionOnChromium::SetUp();
-        if (IsSkipped()) return;
-        for (auto& [name, value] : environment)
-            if (name == "DISPLAY") value = display.Name();
-        ASSERT_TRUE(desktop.Open());
-        std::ifstream png(WM_PRODUCT_ICON, std::ios::binary);
-        productIcon = xdesktop::IconFromPng(
-            std::string(std::istreambuf_iterator<char>(png), std::istreambuf_iterator<char>()));
-        ASSERT_FALSE(productIcon.empty());
-        // The person signs in, not the page by itself.
-        std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
-            << "window.stationObserver = '" << observer.Origin() << "';\n";
-    }
-    std::string ArtifactFolder() const override { return "WindowsOnChromium"; }
-
-    std::vector<x_windows::TopLevel> Shown() {
-        std::vector<x_windows::TopLevel> shown;
-        for (const auto& window : desktop.Windows())
-            if (window.shown) shown.push_back(window);
-        return shown;
-    }
-    // Waits (bounded) until the shown windows satisfy the condition.
-    bool WaitForWindows(const std::function<bool(const std::vector<x_windows::TopLevel>&)>& done,
-                        std::chrono::seconds bound = std::chrono::seconds(30)) {
-        return testing_support::WaitUntil([&] { return done(Shown()); }, bound,
-                                          testing_support::Sleep, std::chrono::milliseconds(50));
-    }
-
-    // Whether every shown window is an app window of the product, with its icon.
-    bool AllOfTheProduct(const std::vector<x_windows::TopLevel>& shown) const {
-        return !shown.empty() &&
-               std::all_of(shown.begin(), shown.end(), [&](const x_windows::TopLevel& w) {
-                   return w.windowClass == "Wardmere" && w.icon == productIcon;
-               });
-    }
-    // The titles of Chromium's pages.
-    std::set<std::string> PageTitles() {
-        std::set<std::string> titles;
-        for (const auto& target : devtools_port::Targets(devtools_port::FindPort(root)))
-            if (target["type"].asString() == "page") titles.insert(target["title"].asString());
-        return titles;
-    }
-    // What a person does on the sign-in page: click its button.
-    bool ClickSignIn() {
-        return RunInPage(AppOrigin() + "/index.html#!/signinIdp",
-                         "(function () { var b = document.querySelector('button');"
-                         " if (b) b.click(); return !!b; })()");
-    }
-
-    // With a window manager: the station's windows a person sees, and the one shown.
-    std::vector<unsigned long> ShownWindows() {
-        std::vector<unsigned long> shown;
-        for (const auto& c : desktop.Clients())
-            if (c.shown && c.windowClass == "Wardmere") shown.push_back(c.id);
-        return shown;
-    }
-    unsigned long TheOneShownWindow() {
-        unsigned long found = 0;
-        testing_support::WaitUntil(
-            [&] {
-                const auto shown = ShownWindows();
-                found = shown.size() == 1 ? shown.front() : 0;
-                return found != 0;
-            },
-            30s, testing_support::Sleep, 100ms);
-        return found;
-    }
-
-    VirtualDisplay display;
-    x_windows::Server desktop{display.Name()};
-    xdesktop::Icon productIcon;
-};
+using namespace windows_on_chromium;
 
 TEST_F(WindowsOnChromium, AppWindowsOfTheProductAndWhatTheirCloseButtonsDo) {
     using loopback::IdentityAndFleetPeer;
@@ -244,19 +163,6 @@ TEST_F(WindowsOnChromium, PopupsTheStationKeepsAreAppWindowsAndRefusedOnesNeverS
     EXPECT_EQ(station_process::CountOf(Log(), "in a tabbed window"), 0) << Log();
     EXPECT_EQ(station_process::ExitCode(station_process::RunAshcombe(environment)), 0);
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
-}
-
-std::string Describe(const std::vector<x_windows::Client>& clients) {
-    std::ostringstream text;
-    for (const auto& c : clients) {
-        text << std::hex << c.id << std::dec << " class=" << c.windowClass << " title=\"" << c.title
-             << "\" " << c.width << "x" << c.height << "+" << c.x << "+" << c.y
-             << " frame=" << c.left << "," << c.right << "," << c.top << "," << c.bottom
-             << (c.shown ? " shown" : " unmapped");
-        for (const auto& state : c.states) text << " " << state;
-        text << "\n";
-    }
-    return text.str();
 }
 
 // On a desktop with a window manager (Debian's openbox), as a person has it: one window to
@@ -453,139 +359,100 @@ TEST_F(WindowsOnChromium, AsAnOrdinaryUserNoWindowCarriesChromiumsWarningBar) {
     EXPECT_EQ(station_process::ExitCode(sample->Wait()), 0);
 }
 
-// Closing the station on a desktop with a window manager, as a person or the close-all tool does
-// it: whatever the page does, the station exits with 0 and nothing of it is left running, all
-// within 10 s of the close.
-class ClosingTheStation : public WindowsOnChromium {
-protected:
-    void SetUp() override {
-        WindowsOnChromium::SetUp();
-        if (IsSkipped()) return;
-        if (!display.StartWindowManager()) GTEST_SKIP() << display.Problem();
-    }
-    void ExpectEverythingEnds(station_process::RunningStation& station,
-                              std::chrono::steady_clock::time_point closed) {
-        EXPECT_EQ(station_process::ExitCode(station.Wait(10s)), 0) << Log();
-        EXPECT_TRUE(testing_support::WaitUntil(
-            [&] { return ProcessesUnder(root).empty(); },
-            std::chrono::duration_cast<std::chrono::milliseconds>(closed + 10s -
-                                                                  std::chrono::steady_clock::now()),
-            testing_support::Sleep, 100ms))
-            << ::testing::PrintToString(ProcessesUnder(root));
-        const std::string log = Log();
-        EXPECT_EQ(station_process::CountOf(log, "ERROR: Chromium ended"), 0) << log;
-    }
-};
-
-TEST_F(ClosingTheStation, TheSignInWindowsCloseButtonBeforeTheSignInEndsTheStation) {
-    peer.ShowSignInPage(false);
+// Another X client makes and destroys windows as fast as the server takes them while the page
+// lists the windows it could share: every list call is answered (an empty list is an answer),
+// and the page still answers afterwards, and the station ends when closed. For a longer run:
+// WARDMERE_WINDOW_CHURN_CALLS (20 by default) and WARDMERE_WINDOW_CHURN_SECONDS (the least time,
+// none by default); WARDMERE_WINDOW_CHURN_WM=1 runs it under a window manager and
+// WARDMERE_WINDOW_CHURN_SIGNED_IN=1 from the signed-in page.
+TEST_F(WindowsOnChromium, ListingWindowsWhileAnotherClientChurnsThemAnswersEveryCall) {
+    const char* callsText = std::getenv("WARDMERE_WINDOW_CHURN_CALLS");
+    const char* secondsText = std::getenv("WARDMERE_WINDOW_CHURN_SECONDS");
+    const int calls = callsText ? std::atoi(callsText) : 20;
+    const auto least = std::chrono::seconds(secondsText ? std::atoi(secondsText) : 0);
+    if (std::getenv("WARDMERE_WINDOW_CHURN_WM") && !display.StartWindowManager())
+        GTEST_SKIP() << display.Problem();
     auto station = StartStation();
     ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }));
-    const unsigned long signIn = TheOneShownWindow();
-    ASSERT_NE(signIn, 0ul) << Describe(desktop.Clients()) << Log();
-    const auto closed = std::chrono::steady_clock::now();
-    desktop.RequestClose(signIn);
-    ExpectEverythingEnds(*station, closed);
-    EXPECT_EQ(station_process::CountOf(Log(), "Closing the main window."), 1) << Log();
-}
+    std::string page = AppOrigin() + "/index.html";
+    if (std::getenv("WARDMERE_WINDOW_CHURN_SIGNED_IN")) {
+        peer.ShowSignInPage(false);
+        ASSERT_TRUE(ClickSignIn()) << observer.Text() << Log();
+        ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
+            << observer.Text() << Log();
+        page = AppOrigin() + "/index.html#!/robots";
+    }
+    ASSERT_TRUE(RunInPage(page, "typeof QXH_getWindowsOSWindowList === 'function'")) << Log();
 
-// During a session: the robot hears the session end too.
-enum class Close { kWindowAfterAClick, kWindowUntouched, kAshcombe };
-struct SessionClose {
-    const char* name;  // the test's name
-    const char* what;
-    Close close;
-    bool pageAnswers;  // the page ends the session and closes when asked
-    const char* how;   // what the station's log says of the close
-};
-
-void PrintTo(const SessionClose& c, std::ostream* out) {
-    *out << c.what;
-}
-
-class ClosingInASession : public ClosingTheStation,
-                          public ::testing::WithParamInterface<SessionClose> {
-protected:
-    // A person's click in the main page (a real input event, as Chromium gets it from the
-    // desktop): the page has been used, so Chromium lets it hold a close.
-    bool ClickInPage() {
-        const int port = devtools_port::FindPort(root);
-        for (const auto& target : devtools_port::Targets(port)) {
-            if (target["type"].asString() != "page" ||
-                target["url"].asString().rfind(AppOrigin() + "/index.html#!/robots", 0) != 0)
-                continue;
-            for (const char* type : {"mousePressed", "mouseReleased"}) {
-                Json::Value event;
-                event["type"] = type;
-                event["x"] = 300;
-                event["y"] = 10;
-                event["button"] = "left";
-                event["clickCount"] = 1;
-                if (devtools_port::Call(port, target["id"].asString(), "Input.dispatchMouseEvent",
-                                        event)
-                        .isNull())
-                    return false;
-            }
-            return true;
+    std::atomic<bool> stop{false};
+    std::atomic<long> churned{0};
+    std::thread churn([&] {
+        XTestClient other(display.Name());
+        if (!other.Open()) return;
+        while (!stop) {
+            other.Churn(50);
+            churned += 50;
         }
-        return false;
+    });
+    // Ten calls one after the other in each run, as a page's script makes them, each timed by
+    // the page; an exception is no answer.
+    const int kPerRun = 10;
+    const std::string listing =
+        "(function () { var r = []; for (var i = 0; i < " + std::to_string(kPerRun) +
+        "; ++i) { var t = performance.now(); try { var l = QXH_getWindowsOSWindowList();"
+        " r.push({n: Array.isArray(l) ? l.length : -1, ms: performance.now() - t});"
+        " } catch (e) { r.push({error: String(e.message)}); } } return JSON.stringify(r); })()";
+    const int port = devtools_port::FindPort(root);
+    std::string target;
+    for (const auto& t : devtools_port::Targets(port))
+        if (t["type"].asString() == "page" && t["url"].asString().rfind(page, 0) == 0)
+            target = t["id"].asString();
+    ASSERT_FALSE(target.empty());
+    Json::Value params;
+    params["expression"] = listing;
+    params["returnByValue"] = true;
+    const auto started = std::chrono::steady_clock::now();
+    int answered = 0, lists = 0;
+    double slowest = 0;
+    std::vector<std::string> failures;
+    for (int i = 0; i < calls || std::chrono::steady_clock::now() - started < least; i += kPerRun) {
+        const Json::Value result = devtools_port::Call(port, target, "Runtime.evaluate", params);
+        Json::Value answers;
+        if (!Json::Reader().parse(result["result"]["value"].asString(), answers) ||
+            !answers.isArray()) {
+            failures.push_back("calls from " + std::to_string(i) + ": no answer");
+            break;  // a page that no longer answers answers no later call either
+        }
+        for (const Json::Value& answer : answers) {
+            if (answer.isMember("error")) {
+                failures.push_back(answer["error"].asString());
+                continue;
+            }
+            ++answered;
+            if (answer["n"].asInt() > 0) ++lists;
+            slowest = std::max(slowest, answer["ms"].asDouble());
+        }
     }
-};
-
-TEST_P(ClosingInASession, EndsTheSessionAndTheStation) {
-    const SessionClose& c = GetParam();
-    SCOPED_TRACE(c.what);
-    std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
-        << "window.stationObserver = '" << observer.Origin()
-        << "';\nwindow.stationAutoSignIn = true;\nwindow.stationAutoSession = '" << kRobot
-        << "';\nwindow.stationIgnoresClose = " << (c.pageAnswers ? "false" : "true") << ";\n";
-    auto station = StartStation();
-    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
-        << observer.Text() << Log();
-    ASSERT_TRUE(observer.Release("connect"));
-    ASSERT_TRUE(registrar->WaitForEvent(std::string("connect ") + kRobot, 60s)) << Log();
-    ASSERT_TRUE(Call("setConnectedRobotFriendlyName")) << observer.Text() << Log();
-    const unsigned long main = TheOneShownWindow();
-    ASSERT_NE(main, 0ul) << Describe(desktop.Clients()) << Log();
-    if (c.close == Close::kWindowAfterAClick) {
-        ASSERT_TRUE(ClickInPage()) << Log();
-    }
-
-    const auto closed = std::chrono::steady_clock::now();
-    if (c.close == Close::kAshcombe) {
-        EXPECT_EQ(station_process::ExitCode(station_process::RunAshcombe(environment)), 0) << Log();
-    } else {
-        desktop.RequestClose(main);
-    }
-    EXPECT_TRUE(registrar->WaitForEvent(std::string("disconnect ") + kRobot + " 1", 10s))
-        << ::testing::PrintToString(registrar->Events()) << Log();
-    ExpectEverythingEnds(*station, closed);
-    const std::string log = Log();
-    EXPECT_EQ(station_process::CountOf(log, c.how), 1) << log;
-    // What is still sent to the page after its window went is dropped with one line, not a
-    // line at each of the session's ticks.
-    EXPECT_LE(station_process::CountOf(log, "process message"), 1) << log;
-    if (c.pageAnswers && c.close == Close::kWindowAfterAClick) {
-        EXPECT_TRUE(Event("/app/closed")) << observer.Text();
-    }
+    stop = true;
+    churn.join();
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures) << Log();
+    // Answered by their bodies, not by the station's bound on a lost answer.
+    EXPECT_EQ(station_process::CountOf(Log(), "gave no answer within"), 0) << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), "ERROR: page function"), 0) << Log();
+    EXPECT_GT(churned.load(), 0);
+    std::printf(
+        "%d list calls answered (%d not empty, the slowest in %.0f ms) in %lld s while "
+        "another client made and destroyed %ld windows\n",
+        answered, lists, slowest,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::steady_clock::now() - started)
+                                   .count()),
+        churned.load());
+    // The page answers afterwards, its own script and a page function alike.
+    EXPECT_TRUE(RunInPage(page, "1 + 1 === 2"));
+    EXPECT_TRUE(RunInPage(page, "Array.isArray(QXH_getWindowsOSWindowList())")) << Log();
+    CloseWithAshcombe(*station);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Closes, ClosingInASession,
-    ::testing::Values(
-        // Chromium lets a page that was used hold its close: the page is asked and answers.
-        SessionClose{"WindowInUse", "the window's close button, a page in use",
-                     Close::kWindowAfterAClick, true,
-                     "its page stays, and the station window's close sequence decides"},
-        // A page nobody touched goes with its window: the station ends the session itself.
-        SessionClose{"WindowUntouched", "the window's close button, a page never touched",
-                     Close::kWindowUntouched, true,
-                     "the page is gone; the station ends the session and closes"},
-        // The page does not answer: the station ends the session after its wait.
-        SessionClose{"AshcombeSilentPage", "the close-all tool, a page that does not answer",
-                     Close::kAshcombe, false,
-                     "the page did not end the session in time; the station ends the session"}),
-    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 

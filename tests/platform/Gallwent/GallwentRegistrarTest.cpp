@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentProxy.h"
@@ -124,6 +125,11 @@ TEST_F(GallwentRegistrarTest, RegisterListSessionBatteryAndHangUp) {
     EXPECT_EQ(registrar->Events(), std::vector<std::string>{"register station-1"});
     // A registrar without settings for the user hands over none.
     EXPECT_EQ(sip->m_model.sipUserSettings.Get(), nullptr);
+    // The registrar's domain completes an address without one: a robot's serial number names it.
+    std::string bySerial = robots[0].friendlyName;
+    ASSERT_TRUE(GallwentProxy::Inst().GetConnMgrSip()->ValidateSipUri(bySerial, true, true));
+    EXPECT_EQ(bySerial, robots[0].officialName);
+    EXPECT_EQ(contacts.front().locationId, robots[0].locationId);
 
     // A robot nobody knows refuses; a known one accepts and reports its battery.
     GallwentConnectRequest unknown;
@@ -185,6 +191,7 @@ TEST_F(GallwentRegistrarTest, ASecondStationIsRefusedAndTheFirstKeepsItsRobots) 
         const ssize_t n = ::recv(second, answer.data(), answer.size(), 0);
         ASSERT_GT(n, 0);
         EXPECT_NE(answer.find("\"registered\":false"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("\"code\":480"), std::string::npos) << answer;
         ::close(second);
     }
 
@@ -195,6 +202,53 @@ TEST_F(GallwentRegistrarTest, ASecondStationIsRefusedAndTheFirstKeepsItsRobots) 
     EXPECT_TRUE(delivered->WaitFor("connected " + robots[0].friendlyName + " 1 4"));
     ASSERT_TRUE(Gallwent::Inst().Disconnect(1, nullptr));
     EXPECT_TRUE(delivered->WaitFor("done " + robots[0].friendlyName + " 1"));
+}
+
+// The registrar goes away (killed, or its socket closed) during a session: the manager says so
+// as a real one says its network has gone, the session ending with a failure and the
+// registration with it; later lines go nowhere and end nothing twice.
+TEST_F(GallwentRegistrarTest, TheRegistrarsEndEndsTheSessionAndTheRegistration) {
+    ASSERT_TRUE(Gallwent::Inst().Start(delivered, 0, nullptr));
+    auto sip = GallwentProxy::Inst().GetConnMgrSip()->GetSipGallwent();
+    RegistrationWatch watch(sip, delivered);
+    ASSERT_TRUE(Gallwent::Inst().SetUserCredentials("station-1", "", "", "token"));
+    ASSERT_TRUE(delivered->WaitFor("registered"));
+    GallwentConnectRequest request;
+    request.officialName = robots[0].officialName;
+    ASSERT_TRUE(Gallwent::Inst().Connect(request));
+    ASSERT_TRUE(delivered->WaitFor("connected " + robots[0].friendlyName + " 1 4"));
+
+    registrar.reset();
+    EXPECT_TRUE(delivered->WaitFor("done " + robots[0].friendlyName + " 2"));
+    EXPECT_TRUE(delivered->WaitFor("unregistered"));
+    EXPECT_FALSE(Gallwent::Inst().IsConnected());
+    EXPECT_FALSE(sip->m_model.registrationStatus.Get());
+    EXPECT_TRUE(Gallwent::Inst().SendCommand("headMoveDelta 1 1", 0));
+}
+
+// A registrar that refuses the registration with a response code: the code, then that a reply
+// came, as the station's sign-in reads them to end at once.
+TEST_F(GallwentRegistrarTest, ARefusalCarriesItsResponseCode) {
+    const auto socket = folder / "refusing.sock";
+    const int listening = os::ListenOwnerOnly(socket, SOCK_STREAM, 1);
+    ASSERT_GE(listening, 0);
+    setenv(GallwentRegistrarLink::kSocketVariable, socket.c_str(), 1);
+    ASSERT_TRUE(Gallwent::Inst().Start(delivered, 0, nullptr));
+    auto sip = GallwentProxy::Inst().GetConnMgrSip()->GetSipGallwent();
+    ASSERT_TRUE(Gallwent::Inst().SetUserCredentials("station-2", "", "", "token"));
+    const int station = os::AcceptOwnerOnly(listening, 5000);
+    ASSERT_GE(station, 0);
+    const std::string refusal = R"({"op":"registered","registered":false,"code":480,"contacts":[]})"
+                                "\n";
+    ASSERT_EQ(::send(station, refusal.data(), refusal.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(refusal.size()));
+    for (int i = 0; i < 500 && !sip->m_model.registrationReply.Get(); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(sip->m_model.registrationReply.Get());
+    EXPECT_EQ(sip->m_model.registrationResponseCode.Get(), 480u);
+    EXPECT_FALSE(sip->m_model.registrationStatus.Get());
+    ::close(station);
+    ::close(listening);
 }
 
 // The user's settings come with the registration and are there when its status is reported

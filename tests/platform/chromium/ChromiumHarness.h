@@ -449,6 +449,7 @@ class Harness {
 public:
     // An X server (":N") for Chromium's windows; empty: headless.
     std::string display;
+    chromium_engine::LaunchOptions options;  // Start fills it in; a test may set answerBound first
 
     static bool ChromiumInstalled() {
         return ::access(chromium_engine::kChromiumBinary, X_OK) == 0;
@@ -480,7 +481,6 @@ public:
         char pattern[] = "/tmp/wm-chromium-XXXXXX";
         if (!mkdtemp(pattern)) return false;
         m_profile = pattern;
-        chromium_engine::LaunchOptions options;
         options.binary = chromium_engine::kChromiumBinary;
         options.headless = display.empty();
         if (!display.empty()) {

@@ -255,6 +255,55 @@ TEST_F(WaitingCallChromiumTest, WithItsSlotWorkerGoneWaitingCallsGoStraightToThe
     EXPECT_EQ(m_harness.Evaluate(m_browser, counted).asString(), "1/0");
 }
 
+// A waiting call is answered once whatever its body does: one whose code throws answers with the
+// failure, one that has not answered within the engine's bound fails there (its late answer is
+// dropped), and the page's calls go on either way, by slot and by request alike.
+TEST_F(WaitingCallChromiumTest, EveryWaitingCallIsAnsweredWhateverItsBodyDoes) {
+    m_browser = nullptr;
+    m_harness.Stop();
+    m_harness.options.answerBound = std::chrono::milliseconds(1500);
+    ASSERT_TRUE(m_harness.Start());
+    m_browser = m_harness.Open("https://app.test/simple.html");
+    ASSERT_TRUE(m_browser);
+    auto plain = m_harness.Open("https://app.test/not-isolated.html");
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(m_harness.PumpUntil([] { return Shared().Count("ready") >= 2; }));
+    ASSERT_TRUE(m_harness.WaitForAnswerSlot(m_browser));
+    const std::string outcome =
+        "(function(){try{return 'answered '+String(%s);}"
+        "catch(e){return 'failed: '+e.message;}})()";
+    const auto call = [&](CefRefPtr<CefBrowser> browser, const std::string& expression) {
+        std::string script = outcome;
+        script.replace(script.find("%s"), 2, expression);
+        return m_harness.Evaluate(browser, script).asString();
+    };
+    for (auto browser : {m_browser, plain}) {
+        SCOPED_TRACE(browser == plain ? "by request" : "through the slot");
+        // Without its arguments QXH_Report's own code throws (std::vector::at).
+        EXPECT_EQ(call(browser, "QXH_Report()").rfind("failed: QXH_Report failed: ", 0), 0u);
+        EXPECT_EQ(call(browser, "QXH_Add(2,3)"), "answered 5");
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(call(browser, "QXH_Hold('hold',2)"),
+                  "failed: QXH_Hold: the station gave no answer in time");
+        EXPECT_GE(std::chrono::steady_clock::now() - started, m_harness.options.answerBound);
+        {
+            std::lock_guard<std::mutex> lock(Shared().mutex);
+            Shared().releaseHeld = true;
+        }
+        Shared().Notify();
+        // The held body ends late; its answer goes nowhere.
+        ASSERT_TRUE(m_harness.PumpUntil([&] {
+            auto notes = Notes();
+            return std::find(notes.begin(), notes.end(), "hold:2") != notes.end();
+        }));
+        EXPECT_EQ(call(browser, "QXH_Add(4,5)"), "answered 9");
+        std::lock_guard<std::mutex> lock(Shared().mutex);
+        Shared().releaseHeld = false;
+        Shared().notes.clear();
+    }
+    plain = nullptr;
+}
+
 // A document that is not cross-origin isolated (its own policy says so) has no slot: its waiting
 // calls are requests, and they still work.
 TEST_F(WaitingCallChromiumTest, ADocumentWithoutIsolationCallsByRequest) {

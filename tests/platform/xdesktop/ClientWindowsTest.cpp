@@ -1,5 +1,6 @@
 // The X server's client windows as the window layer gets them: geometry with the window
-// manager's frame, and a server that goes away while the connection is held.
+// manager's frame, a server that goes away while the connection is held, and one that does not
+// answer for a while.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/Deadline.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/XTestClient.h"
 #include "xdesktop/ClientWindows.h"
@@ -59,3 +61,28 @@ TEST(ClientWindowsTest, AServerThatGoesAwayLeavesNoWindowsAndTheProcessRunsOn) {
 }
 
 }  // namespace
+
+// Another client holds the server (as a window manager's grab does, or a client the server is
+// swamped by): the caller is answered within the bound, with no windows, and with the windows
+// again once the server answers.
+TEST(ClientWindowsTest, AServerThatDoesNotAnswerGivesNoWindowsWithinTheBound) {
+    VirtualDisplay display(640, 480);
+    if (!display.Available()) GTEST_SKIP() << display.Problem();
+    XTestClient client(display.Name());
+    ASSERT_TRUE(client.Open());
+    const auto window = client.Make(10, 10, 100, 100);
+    client.Map(window);
+    auto windows = ConnectTo(display);
+    ASSERT_NE(windows, nullptr);
+    ASSERT_EQ(windows->List().size(), 1u);
+
+    client.GrabServer();
+    EXPECT_TRUE(windows->List().empty());
+    // Still owed the last answer, the connection answers nothing at once.
+    EXPECT_FALSE(windows->Describe(window).has_value());
+    EXPECT_FALSE(windows->Activate(window));
+    client.UngrabServer();
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return windows->List().size() == 1; },
+                                           std::chrono::seconds(10)));
+    EXPECT_TRUE(windows->Describe(window).has_value());
+}

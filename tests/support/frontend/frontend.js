@@ -88,7 +88,16 @@
    'setAltInterfaceAllowed', 'setBatteryStatus', 'setContactListStatusMessage',
    'setDefaultAdvancedControlsTab', 'setFullScreenAllowed', 'setLiveChatEnabled',
    'setLocalMicSliderPosition', 'setRemoteBrightnessVisibility', 'setRemoteSpeakerSliderPosition',
-   'showConnectionRetryButton', 'showMainUI', 'showReleaseNotes', 'updateDialog'
+   'showConnectionRetryButton', 'showMainUI', 'showReleaseNotes', 'updateDialog',
+   // The session's panels, the stethoscope and the framed pages: the sample shows none.
+   'disconnectAllGuests', 'enableAdvancedControlTab', 'forcedDualVideo', 'forcedLeaveDualVideo',
+   'onVerifyFrameLoaded', 'setActiveAdvancedControlTab', 'setAudioSourceNames',
+   'setBandwidthPreference', 'setDualVideoAllowed', 'setEkoStethoscopeBatteryLevel',
+   'setEkoStethoscopeDisconnected', 'setEkoStethoscopeSignalStrength',
+   'setEkoStethoscopeSignalStrengthSupported', 'setNetworkVideoMode', 'setPluriSenceDefaultRole',
+   'setStethoscopeAudioRendering', 'setStethoscopeDefaultVolume', 'setStethoscopeError',
+   'setStethoscopeStatusText', 'setStrokeDialogImagePosition', 'setYVPellorAudio',
+   'setYVTessalyV2Audio'
   ].forEach(function (name) { stationCall(name); });
   // Why a connection or a sign-in failed, as the station tells it.
   stationCall('connectingToRobotError', function (title, text) {
@@ -106,7 +115,8 @@
   });
   // The session's statistics, sent several times a second: the sample shows none (and does not
   // report them).
-  ['updateBandwidthClampInfo', 'updateFPSCPU', 'updateIDsandTime'].forEach(function (name) {
+  ['setAdvancedControlsNetMeter', 'setAdvancedControlsWifiMeter', 'updateBandwidthClampInfo',
+   'updateFPSCPU', 'updateIDsandTime'].forEach(function (name) {
     window[name] = function () {};
   });
   var rootScope = {setChatParameters: function () {}};
@@ -207,6 +217,7 @@
     robots = list || {};
     showRobots();
     report('robots', Object.keys(robots).sort());
+    launchSession();
     if (auto && !shown.robots) {
       shown.robots = true;
       var name = typeof auto === 'string' ? auto : Object.keys(robots).sort()[0];
@@ -217,6 +228,24 @@
     show('Connecting to ' + name);
     QXH_connectToEndPoint(name, false, false, '');
   }
+  // A link asked for a session (the station found the care location): the robot whose SIP
+  // address it names is connected, once the robot list is there.
+  var launch = null;
+  function launchSession() {
+    if (!launch || !Object.keys(robots).length) return;
+    var uri = String(launch.endpointSipUri || '').toLowerCase();
+    launch = null;
+    var name = Object.keys(robots).filter(function (n) {
+      return String(robots[n].sipUri || '').toLowerCase() === uri;
+    })[0];
+    if (name) connect(name);
+    else showRobots('The link names no robot of the list (' + uri + ')');
+  }
+  on('/smartlink/launchSession', function (request) {
+    launch = request || {};
+    report('launch', launch);
+    launchSession();
+  });
 
   // The session: head and drive commands go to the robot through page functions.
   var steering = [
@@ -232,7 +261,7 @@
     QXH_farrowbyStartup(false, 0, 0, 640, 360, 0, 0, 0, 0, 1.0);
     var nodes = steering.map(function (s) { return button(s[0], s[1]); });
     nodes.push(button('Disconnect', disconnect));
-    nodes.push(line('Battery: unknown', 'battery'));
+    nodes.push(line(batteryText(), 'battery'));
     nodes.push(line('', 'notice'));
     view(nodes);
     if (auto) {
@@ -242,9 +271,15 @@
       });
     }
   });
+  // The latest level, also one that came before the session's view.
+  var batteryLevel = null;
+  function batteryText() {
+    return 'Battery: ' + (batteryLevel === null ? 'unknown' : Math.round(batteryLevel) + ' %');
+  }
   stationCall('setBatteryLevel', function (level) {
+    batteryLevel = level;
     var b = document.getElementById('battery');
-    if (b) b.textContent = 'Battery: ' + Math.round(level) + ' %';
+    if (b) b.textContent = batteryText();
   });
   on('/notifications/priorityNotification', function (notice) {
     var n = document.getElementById('notice');
@@ -257,6 +292,7 @@
   }
   // reconnecting: the station tries again by itself; failed: the session did not end as asked.
   stationCall('onDisconnected', function (reconnecting, failed) {
+    batteryLevel = null;
     if (reconnecting) show('Reconnecting', 'The connection was lost; the station tries again');
     else showRobots(failed ? 'The session ended: the connection to the robot was lost'
                            : 'The session ended');

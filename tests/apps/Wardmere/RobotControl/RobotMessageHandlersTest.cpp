@@ -76,6 +76,39 @@ TEST_F(RobotMessageHandlersTest, BatteryStateReachesTheMainViewAsARegisteredDoub
     EXPECT_EQ(recorded.posts.size(), 1u) << "no battery post outside a session";
 }
 
+// A robot's lines can cross the station's own steps: a reading that comes before its group's
+// description, or before the session's configuration says the robot has a battery, is shown
+// once they are there (with the next message from the robot).
+TEST_F(RobotMessageHandlersTest, AnEarlyBatteryReadingIsShownOnceItCanBe) {
+    const auto levels = [&] {
+        std::vector<double> shown;
+        for (const auto& post : recorded.posts)
+            if (post.message == session_messages::kBatteryLevel)
+                shown.push_back(*MessagePayloads::Process().Take<double>(
+                    session_messages::kBatteryLevel, post.wParam));
+        recorded.posts.clear();
+        return shown;
+    };
+    handlers->SensorState("battUPS 1 64 0 0");
+    handlers->SensorState("sig 1 0.5");  // a group never described: kept, never shown
+    EXPECT_EQ(levels(), std::vector<double>{});
+    handlers->SensorGroup("batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0");
+    EXPECT_EQ(levels(), std::vector<double>{64});
+
+    config.setHasBattery(false);  // the configuration of the session is not there yet
+    handlers->SensorState("battUPS 1 63 0 0");
+    EXPECT_EQ(levels(), std::vector<double>{});
+    config.setHasBattery(true);
+    Gallwent::MessageHandler keepalive;
+    for (auto& [name, handler] : handlers->GallwentHandlers())
+        if (name == "keepalive") keepalive = handler;
+    ASSERT_TRUE(keepalive);
+    keepalive("1", nullptr, 0);
+    EXPECT_EQ(levels(), std::vector<double>{63});
+    keepalive("2", nullptr, 0);
+    EXPECT_EQ(levels(), std::vector<double>{});  // shown once
+}
+
 TEST_F(RobotMessageHandlersTest, SignalAndPanTiltStates) {
     handlers->SensorGroup("signal sig 1");
     handlers->SensorState("sig 0 42.9");
