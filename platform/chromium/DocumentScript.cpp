@@ -10,6 +10,7 @@
 #include "chromium/ChromiumEngine.h"
 #include "chromium/DevToolsPipe.h"
 #include "chromium/ExecutionContexts.h"
+#include "chromium/JsonText.h"
 #include "win32/KeyState.h"
 #include "win32/UserInput.h"
 
@@ -539,11 +540,8 @@ bool Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const std
     if (!frame) return true;
     const std::string payload = params["payload"].asString();
     Json::Value report;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (payload.size() > kMaxReport ||
-        !reader->parse(payload.data(), payload.data() + payload.size(), &report, nullptr) ||
-        !report.isObject() || !report["e"].isString())
+    if (payload.size() > kMaxReport || !ParseJson(payload, report) || !report.isObject() ||
+        !report["e"].isString())
         return true;  // not a report the script makes
     const std::string kind = report["e"].asString();
     // A link for a new tab is the handler's to decide for any document, with the frame it

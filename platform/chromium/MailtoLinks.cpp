@@ -5,6 +5,7 @@
 #include "Anvelle/Logger.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/DevToolsPipe.h"
+#include "chromium/JsonText.h"
 #include "os/LoggableUrl.h"
 #include "os/Text.h"
 
@@ -72,11 +73,8 @@ bool Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const std
     if (params["name"].asString() != kBinding) return false;
     const std::string payload = params["payload"].asString();
     Json::Value report;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (payload.size() > kMaxReport ||
-        !reader->parse(payload.data(), payload.data() + payload.size(), &report, nullptr) ||
-        !report.isObject() || !IsMailto(report.get("url", "").asString()))
+    if (payload.size() > kMaxReport || !ParseJson(payload, report) || !report.isObject() ||
+        !IsMailto(report.get("url", "").asString()))
         return true;
     const std::string url = report["url"].asString();
     // The frame of the document that reported: a frame of another site has a session of its

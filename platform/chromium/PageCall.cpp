@@ -14,6 +14,7 @@
 #include "cef/OneWayFunctions.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/ExecutionContexts.h"
+#include "chromium/JsonText.h"
 #include "chromium/RendererMemory.h"
 #include "chromium/Responder.h"
 #include "chromium/WaitingCalls.h"
@@ -77,12 +78,9 @@ std::string Script(const std::vector<std::string>& names, const std::string& tok
     if (list.empty()) return {};
     // name -> [value] (an empty list: undefined) for each one-way function.
     Json::Value sent(Json::objectValue);
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     for (auto& [name, text] : oneWay) {
         Json::Value value, holder(Json::arrayValue);
-        if (!text.empty() && reader->parse(text.data(), text.data() + text.size(), &value, nullptr))
-            holder.append(value);
+        if (!text.empty() && ParseJson(text, value)) holder.append(value);
         sent[name] = holder;
     }
     const std::string slotBytes = std::to_string(WaitingCalls::kSlotBytes);
@@ -436,12 +434,7 @@ void Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
         bytes += part;
     }
     Json::Value arguments;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
-    if (!bytes.empty() &&
-        (!reader->parse(bytes.data(), bytes.data() + bytes.size(), &arguments, &errors) ||
-         !arguments.isArray())) {
+    if (!bytes.empty() && (!ParseJson(bytes, arguments) || !arguments.isArray())) {
         refuse(400, "unreadable arguments");
         return;
     }
@@ -506,11 +499,8 @@ void ServeBinding(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
     }
     const std::string payload = params["payload"].asString();
     Json::Value call;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(payload.data(), payload.data() + payload.size(), &call, nullptr) ||
-        !call.isObject() || !call["t"].isString() || !call["f"].isString() ||
-        !call["a"].isArray()) {
+    if (!ParseJson(payload, call) || !call.isObject() || !call["t"].isString() ||
+        !call["f"].isString() || !call["a"].isArray()) {
         refuse("unreadable call");
         return;
     }

@@ -2,12 +2,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "xdesktop/XConnection.h"
 
@@ -25,21 +21,16 @@ constexpr int kClassLevels = 8;
 
 ClassInput::ClassInput(std::string windowClass, std::function<void()> onInput,
                        std::chrono::milliseconds quiet)
-    : m_class(std::move(windowClass)), m_onInput(std::move(onInput)), m_quiet(quiet) {
-    if (!m_onInput) return;
-    // A server that goes away ends the watching, not the process.
-    m_display = OpenDisplay(
-        [](Display*, void* self) { static_cast<ClassInput*>(self)->m_lost = true; }, this);
-    if (!m_display) return;
-    int event = 0, error = 0;
+    : m_class(std::move(windowClass)),
+      m_onInput(std::move(onInput)),
+      m_quiet(quiet),
+      m_display(m_events.Display()) {
+    if (!m_onInput || !m_display) return;
+    int firstEvent = 0, error = 0;
     int major = 2, minor = 2;  // touch is XInput 2.2's; raw events reach the root from 2.1 on
-    if (!XQueryExtension(m_display, "XInputExtension", &m_opcode, &event, &error) ||
-        XIQueryVersion(m_display, &major, &minor) != Success || major < 2 ||
-        ::pipe2(m_wake, O_CLOEXEC) != 0) {
-        XCloseDisplay(m_display);
-        m_display = nullptr;
+    if (!XQueryExtension(m_display, "XInputExtension", &m_opcode, &firstEvent, &error) ||
+        XIQueryVersion(m_display, &major, &minor) != Success || major < 2)
         return;
-    }
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawButtonPress);
@@ -47,52 +38,32 @@ ClassInput::ClassInput(std::string windowClass, std::function<void()> onInput,
     if (major > 2 || minor >= 2) XISetMask(bits, XI_RawTouchBegin);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
     XISelectEvents(m_display, DefaultRootWindow(m_display), &mask, 1);
-    XFlush(m_display);
-    m_thread = std::thread([this] { Run(); });
-}
-
-ClassInput::~ClassInput() {
-    if (m_thread.joinable()) {
-        const char stop = 1;
-        while (::write(m_wake[1], &stop, 1) < 0 && errno == EINTR) {}
-        m_thread.join();
-    }
-    for (int fd : m_wake)
-        if (fd >= 0) ::close(fd);
-    if (m_display) XCloseDisplay(m_display);
-}
-
-void ClassInput::Run() {
     // Raw motion comes a hundred times a second: where the pointer (or the focus) is, is asked
     // at most every tenth of `quiet` (100 ms at most), and nothing at all for `quiet` after
     // input in the class's windows.
     const auto askEvery =
         std::min<InputClock::duration>(m_quiet / 10, std::chrono::milliseconds(100));
-    InputClock::time_point counted{}, askedPointer{}, askedFocus{};
-    pollfd waits[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    while (!m_lost) {
-        while (!m_lost && XPending(m_display)) {
-            XEvent event;
-            XNextEvent(m_display, &event);
-            XGenericEventCookie* cookie = &event.xcookie;
-            if (cookie->type != GenericEvent || cookie->extension != m_opcode) continue;
-            const bool key = cookie->evtype == XI_RawKeyPress;
-            const auto now = InputClock::now();
-            if (counted != InputClock::time_point{} && now - counted < m_quiet) continue;
-            InputClock::time_point& asked = key ? askedFocus : askedPointer;
-            if (asked != InputClock::time_point{} && now - asked < askEvery) continue;
-            asked = now;
-            if (key ? FocusInClass() : PointerInClass()) {
-                counted = now;
-                m_onInput();
-            }
+    XEventThread::Handlers handlers;
+    handlers.event = [this, askEvery, counted = InputClock::time_point{},
+                      askedPointer = InputClock::time_point{},
+                      askedFocus = InputClock::time_point{}](XEvent& event) mutable {
+        XGenericEventCookie* cookie = &event.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != m_opcode) return;
+        const bool key = cookie->evtype == XI_RawKeyPress;
+        const auto now = InputClock::now();
+        if (counted != InputClock::time_point{} && now - counted < m_quiet) return;
+        InputClock::time_point& asked = key ? askedFocus : askedPointer;
+        if (asked != InputClock::time_point{} && now - asked < askEvery) return;
+        asked = now;
+        if (key ? FocusInClass() : PointerInClass()) {
+            counted = now;
+            m_onInput();
         }
-        if (m_lost) break;
-        waits[0].revents = waits[1].revents = 0;
-        if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
-        if (waits[1].revents) break;
-    }
+    };
+    m_events.Start(std::move(handlers));
 }
+
+ClassInput::~ClassInput() = default;
 
 bool ClassInput::OfClass(unsigned long window) {
     const Window root = DefaultRootWindow(m_display);

@@ -7,11 +7,11 @@
 // pointer is says whether it happened in the class's windows. Input elsewhere on the desktop is
 // never counted.
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
+
+#include "xdesktop/XEventThread.h"
 
 struct _XDisplay;
 
@@ -28,10 +28,9 @@ public:
     ClassInput(const ClassInput&) = delete;
     ClassInput& operator=(const ClassInput&) = delete;
 
-    bool Running() const { return m_thread.joinable(); }
+    bool Running() const { return m_events.Running(); }
 
 private:
-    void Run();
     // Whether the focus (keys) or the pointer (the rest) is in a window of the class.
     bool FocusInClass();
     bool PointerInClass();
@@ -40,11 +39,9 @@ private:
     const std::string m_class;
     const std::function<void()> m_onInput;
     const std::chrono::milliseconds m_quiet;
-    _XDisplay* m_display = nullptr;
+    XEventThread m_events;  // its connection; what happens there is read on its thread
+    _XDisplay* const m_display;
     int m_opcode = 0;  // XInput's major opcode
-    int m_wake[2] = {-1, -1};
-    std::atomic<bool> m_lost{false};  // the server went away
-    std::thread m_thread;
 };
 
 }  // namespace xdesktop

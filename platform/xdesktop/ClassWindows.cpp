@@ -3,12 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <thread>
 #include <utility>
@@ -55,29 +51,18 @@ std::unique_ptr<ClassWindows> ClassWindows::Connect(std::string windowClass) {
 
 ClassWindows::ClassWindows(_XDisplay* display, std::string windowClass)
     : m_display(display), m_class(std::move(windowClass)) {
-    m_watchDisplay = OpenDisplay(
-        [](Display*, void* self) { static_cast<ClassWindows*>(self)->m_lost = true; }, this);
-    if (!m_watchDisplay) return;
-    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
-        XCloseDisplay(m_watchDisplay);
-        m_watchDisplay = nullptr;
-        return;
-    }
+    _XDisplay* watch = m_watch.Display();
+    if (!watch) return;
     // Selected before the constructor returns: a window made from then on is seen.
-    XSelectInput(m_watchDisplay, DefaultRootWindow(m_watchDisplay), SubstructureNotifyMask);
-    XSync(m_watchDisplay, False);
-    m_watch = std::thread([this] { Watch(); });
+    XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
+    XEventThread::Handlers handlers;
+    handlers.event = [this](XEvent& event) { Watched(event); };
+    m_watch.Start(std::move(handlers));
 }
 
+// The watch, the last member, ends first: its thread never meets a member that has gone, and it
+// does not use m_display.
 ClassWindows::~ClassWindows() {
-    if (m_watch.joinable()) {
-        const char stop = 1;
-        while (::write(m_wake[1], &stop, 1) < 0 && errno == EINTR) {}
-        m_watch.join();
-    }
-    for (int fd : m_wake)
-        if (fd >= 0) ::close(fd);
-    if (m_watchDisplay) XCloseDisplay(m_watchDisplay);
     XCloseDisplay(m_display);
 }
 
@@ -86,33 +71,22 @@ void ClassWindows::HideOnArrival(const std::string& instancePart) {
     m_awaited.push_back(instancePart);
 }
 
-void ClassWindows::Watch() {
-    pollfd waits[2] = {{ConnectionNumber(m_watchDisplay), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    while (!m_lost) {
-        while (!m_lost && XPending(m_watchDisplay)) {
-            XEvent event;
-            XNextEvent(m_watchDisplay, &event);
-            if (event.type == CreateNotify) {
-                // Its own map (and its class, which may come later) is reported from now on;
-                // one mapped in between is looked at at once.
-                const Window window = event.xcreatewindow.window;
-                XSelectInput(m_watchDisplay, window, StructureNotifyMask | PropertyChangeMask);
-                WithdrawIfAwaited(window);
-            } else if (event.type == MapNotify) {
-                WithdrawIfAwaited(event.xmap.window);
-            } else if (event.type == PropertyNotify) {
-                // Its class came, or (mapped before the watch was selected on it) whatever the
-                // program or the window manager sets on a mapped window.
-                WithdrawIfAwaited(event.xproperty.window);
-            } else if (event.type == ConfigureNotify) {
-                WithdrawIfAwaited(event.xconfigure.window);
-            }
-        }
-        if (m_lost) break;
-        XFlush(m_watchDisplay);
-        waits[0].revents = waits[1].revents = 0;
-        if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
-        if (waits[1].revents) break;
+void ClassWindows::Watched(XEvent& event) {
+    _XDisplay* watch = m_watch.Display();
+    if (event.type == CreateNotify) {
+        // Its own map (and its class, which may come later) is reported from now on; one
+        // mapped in between is looked at at once.
+        const Window window = event.xcreatewindow.window;
+        XSelectInput(watch, window, StructureNotifyMask | PropertyChangeMask);
+        WithdrawIfAwaited(window);
+    } else if (event.type == MapNotify) {
+        WithdrawIfAwaited(event.xmap.window);
+    } else if (event.type == PropertyNotify) {
+        // Its class came, or (mapped before the watch was selected on it) whatever the program
+        // or the window manager sets on a mapped window.
+        WithdrawIfAwaited(event.xproperty.window);
+    } else if (event.type == ConfigureNotify) {
+        WithdrawIfAwaited(event.xconfigure.window);
     }
 }
 
@@ -121,18 +95,18 @@ void ClassWindows::WithdrawIfAwaited(unsigned long window) {
         std::lock_guard lock(m_mutex);
         if (m_awaited.empty()) return;
     }
-    const auto [instance, windowClass] = ClassOf(m_watchDisplay, window);
+    const auto [instance, windowClass] = ClassOf(m_watch.Display(), window);
     XWindowAttributes attributes{};
 
-    if (windowClass != m_class || !XGetWindowAttributes(m_watchDisplay, window, &attributes) ||
+    if (windowClass != m_class || !XGetWindowAttributes(m_watch.Display(), window, &attributes) ||
         attributes.map_state == IsUnmapped)
         return;
     // Under the lock to its end: a window the station shows or hides meanwhile (SetShown) is
     // the station's from then on, not withdrawn after it.
     std::lock_guard lock(m_mutex);
     if (AwaitedLocked(instance) == m_awaited.end()) return;
-    XWithdrawWindow(m_watchDisplay, window, DefaultScreen(m_watchDisplay));
-    XSync(m_watchDisplay, False);
+    XWithdrawWindow(m_watch.Display(), window, DefaultScreen(m_watch.Display()));
+    XSync(m_watch.Display(), False);
 }
 
 std::vector<std::string>::iterator ClassWindows::AwaitedLocked(const std::string& instance) {

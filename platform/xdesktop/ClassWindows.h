@@ -7,13 +7,13 @@
 // is withdrawn as it comes (HideOnArrival), by a thread of the object's own. Any thread: calls
 // are serialised on the connection.
 
-#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "xdesktop/XEventThread.h"
 
 struct _XDisplay;
 
@@ -46,8 +46,8 @@ public:
 private:
     ClassWindows(_XDisplay* display, std::string windowClass);
     std::vector<unsigned long> FindLocked(const std::string& instancePart);
-    // The arrival watch (its own connection and thread).
-    void Watch();
+    // The arrival watch's events (on its thread and connection).
+    void Watched(_XEvent& event);
     void WithdrawIfAwaited(unsigned long window);
     // The awaited part the instance name holds, or the end (m_mutex held).
     std::vector<std::string>::iterator AwaitedLocked(const std::string& instance);
@@ -56,10 +56,7 @@ private:
     const std::string m_class;
     std::mutex m_mutex;  // guards m_display's use and m_awaited
     std::vector<std::string> m_awaited;
-    _XDisplay* m_watchDisplay = nullptr;
-    int m_wake[2] = {-1, -1};
-    std::atomic<bool> m_lost{false};
-    std::thread m_watch;
+    XEventThread m_watch;  // the arrival watch: last, so it ends first
 };
 
 }  // namespace xdesktop

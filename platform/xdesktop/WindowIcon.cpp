@@ -3,16 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <png.h>
-#include <poll.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <mutex>
-#include <set>
 
 #include "xdesktop/XConnection.h"
 
@@ -34,43 +27,42 @@ Icon IconFromPng(const std::string& png) {
 }
 
 ClassIcon::ClassIcon(std::string windowClass, Icon icon)
-    : m_class(std::move(windowClass)), m_icon(icon.begin(), icon.end()) {
-    if (m_icon.size() < 3) return;
-    // A server that goes away ends the keeping, not the process.
-    m_display = OpenDisplay(
-        [](Display*, void* self) { static_cast<ClassIcon*>(self)->m_lost = true; }, this);
-    if (!m_display) return;
+    : m_class(std::move(windowClass)),
+      m_icon(icon.begin(), icon.end()),
+      m_display(m_events.Display()) {
+    if (m_icon.size() < 3 || !m_display) return;
     m_iconAtom = XInternAtom(m_display, "_NET_WM_ICON", False);
     m_classAtom = XA_WM_CLASS;
-    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
-        XCloseDisplay(m_display);
-        m_display = nullptr;
-        return;
-    }
-    m_thread = std::thread([this] { Run(); });
+    XEventThread::Handlers handlers;
+    handlers.begin = [this] { WatchThoseThere(); };
+    // What the server announced, a batch at a time and coalesced before anything is asked of
+    // the server: a window made and gone again in between costs nothing. Another program may
+    // make and destroy thousands of windows a second; asking about each would leave the thread
+    // ever further behind, its queue ever longer.
+    handlers.event = [this](XEvent& event) {
+        if (event.type == CreateNotify) {
+            m_made.insert(event.xcreatewindow.window);
+        } else if (event.type == DestroyNotify) {
+            m_made.erase(event.xdestroywindow.window);
+            m_changed.erase(event.xdestroywindow.window);
+        } else if (event.type == PropertyNotify &&
+                   (event.xproperty.atom == m_iconAtom || event.xproperty.atom == m_classAtom)) {
+            m_changed.insert(event.xproperty.window);  // replaced, taken away, or the class came
+        }
+    };
+    handlers.drained = [this] {
+        for (Window window : m_made) Watch(window);
+        for (Window window : m_changed)
+            if (!m_made.count(window)) Keep(window);
+        m_made.clear();
+        m_changed.clear();
+    };
+    m_events.Start(std::move(handlers));
 }
 
-ClassIcon::~ClassIcon() {
-    if (m_thread.joinable()) {
-        m_stopping = true;
-        const char stop = 1;
-        while (::write(m_wake[1], &stop, 1) < 0 && errno == EINTR) {}
-        // A reply the thread still waits for after a while ends with the connection: nothing it
-        // does is worth holding the station's end for. It closes the connection itself, once
-        // it has come out of its calls.
-        std::unique_lock lock(m_endMutex);
-        if (!m_ended.wait_for(lock, std::chrono::seconds(2), [&] { return m_finished; }))
-            ShutDownDisplay(m_display);
-        lock.unlock();
-        m_thread.join();
-    } else if (m_display) {
-        XCloseDisplay(m_display);
-    }
-    for (int fd : m_wake)
-        if (fd >= 0) ::close(fd);
-}
+ClassIcon::~ClassIcon() = default;
 
-void ClassIcon::Run() {
+void ClassIcon::WatchThoseThere() {
     const Window root = DefaultRootWindow(m_display);
     // New top-level windows are announced on the root; a window manager's frames hold the
     // windows there already one level down.
@@ -90,43 +82,6 @@ void ClassIcon::Run() {
         }
         if (children) XFree(children);
     }
-    pollfd waits[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    while (!m_lost && !m_stopping) {
-        // What the server announced, a batch at a time and coalesced before anything is asked
-        // of the server: a window made and gone again in between costs nothing. Another program
-        // may make and destroy thousands of windows a second; asking about each would leave
-        // this thread ever further behind, its queue ever longer.
-        std::set<Window> made, changed;
-        for (int n = 0; n < kBatch && !m_lost && XPending(m_display); ++n) {
-            XEvent event;
-            XNextEvent(m_display, &event);
-            if (event.type == CreateNotify) {
-                made.insert(event.xcreatewindow.window);
-            } else if (event.type == DestroyNotify) {
-                made.erase(event.xdestroywindow.window);
-                changed.erase(event.xdestroywindow.window);
-            } else if (event.type == PropertyNotify && (event.xproperty.atom == m_iconAtom ||
-                                                        event.xproperty.atom == m_classAtom)) {
-                changed.insert(event.xproperty.window);  // replaced, taken away, or the class came
-            }
-        }
-        for (Window window : made) Watch(window);
-        for (Window window : changed)
-            if (!made.count(window)) Keep(window);
-        if (m_lost || XPending(m_display)) continue;
-        XFlush(m_display);
-        waits[0].revents = waits[1].revents = 0;
-        if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
-        if (waits[1].revents) break;
-    }
-    {
-        std::lock_guard lock(m_endMutex);
-        m_finished = true;  // from here on the destructor leaves the connection to this thread
-    }
-    m_ended.notify_all();
-    // Closed by the thread that used it: a call that ended in an I/O error leaves the
-    // connection's lock with this thread.
-    XCloseDisplay(m_display);
 }
 
 void ClassIcon::Watch(unsigned long window) {

@@ -6,15 +6,12 @@
 // again whenever something replaces it. It keeps up with a desktop whose other programs make
 // and destroy windows by the thousand each second, and its end never waits for the server.
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
+#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-struct _XDisplay;
+#include "xdesktop/XEventThread.h"
 
 namespace xdesktop {
 
@@ -33,28 +30,22 @@ public:
     ClassIcon(const ClassIcon&) = delete;
     ClassIcon& operator=(const ClassIcon&) = delete;
 
-    bool Running() const { return m_thread.joinable(); }
+    bool Running() const { return m_events.Running(); }
 
 private:
-    void Run();
+    // Each window already there (top-level, or one level down in a window manager's frame).
+    void WatchThoseThere();
     void Watch(unsigned long window);
     void Keep(unsigned long window);
 
     const std::string m_class;
     std::vector<long> m_icon;  // as Xlib passes 32-bit property items
-    _XDisplay* m_display = nullptr;
+    XEventThread m_events;     // its connection; what happens there is read on its thread
+    _XDisplay* const m_display;
     unsigned long m_iconAtom = 0;
     unsigned long m_classAtom = 0;
-    // Events taken from the queue before the windows they name are looked at.
-    static constexpr int kBatch = 4096;
-
-    int m_wake[2] = {-1, -1};
-    std::atomic<bool> m_lost{false};      // the server went away
-    std::atomic<bool> m_stopping{false};  // the destructor waits for the thread
-    std::mutex m_endMutex;                // guards m_finished
-    std::condition_variable m_ended;
-    bool m_finished = false;  // the thread is out of its calls and closes the connection
-    std::thread m_thread;
+    // The thread's: the windows a batch of events made, and those whose icon or class changed.
+    std::set<unsigned long> m_made, m_changed;
 };
 
 }  // namespace xdesktop

@@ -3,6 +3,7 @@
 // button (a page in use or never touched) or the close-all tool (a page that does not answer).
 
 #include "tests/apps/Wardmere/WindowsOnChromium.h"
+#include "tests/support/MouseClick.h"
 
 namespace station_chromium {
 
@@ -71,13 +72,7 @@ protected:
             if (target["type"].asString() != "page" ||
                 target["url"].asString().rfind(AppOrigin() + "/index.html#!/robots", 0) != 0)
                 continue;
-            for (const char* type : {"mousePressed", "mouseReleased"}) {
-                Json::Value event;
-                event["type"] = type;
-                event["x"] = 300;
-                event["y"] = 10;
-                event["button"] = "left";
-                event["clickCount"] = 1;
+            for (const Json::Value& event : testing_support::MouseClick(300, 10)) {
                 if (devtools_port::Call(port, target["id"].asString(), "Input.dispatchMouseEvent",
                                         event)
                         .isNull())

@@ -76,15 +76,20 @@ std::string TitleOf(HWND frame) {
     return title;
 }
 
-class OtherProcessesTest : public StationEndToEnd {};
+class OtherProcessesTest : public StationEndToEnd {
+protected:
+    // The station's main window, as another process finds it (null when it did not come).
+    HWND MainFrame() {
+        HWND frame = nullptr;
+        Eventually([&] { return (frame = FindWindowA("WardmereMainFrame", nullptr)) != nullptr; });
+        return frame;
+    }
+};
 
 TEST_F(OtherProcessesTest, PointerMessagesOfAnotherProcessAreRefusedOrTheirTextCopied) {
     auto station = StartStation();
-    HWND frame = nullptr;
-    ASSERT_TRUE(Eventually([&] {
-        frame = FindWindowA("WardmereMainFrame", nullptr);
-        return frame != nullptr;
-    })) << Log();
+    const HWND frame = MainFrame();
+    ASSERT_TRUE(frame) << Log();
     ASSERT_TRUE(win32::IsRemoteHandle(frame));
     const DWORD pid = win32::ProcessIdOfHandle(frame);
     ASSERT_TRUE(AnswersItsHangCheck(frame));
@@ -151,11 +156,8 @@ TEST_F(OtherProcessesTest, PointerMessagesOfAnotherProcessAreRefusedOrTheirTextC
 // still handles the message. WARDMERE_WINDOW_STORM_SECONDS sets how long (3 s by default).
 TEST_F(OtherProcessesTest, MarshalledMessagesWhoseTimeOutEndsDuringTheirHandlingLeaveItWhole) {
     auto station = StartStation();
-    HWND frame = nullptr;
-    ASSERT_TRUE(Eventually([&] {
-        frame = FindWindowA("WardmereMainFrame", nullptr);
-        return frame != nullptr;
-    })) << Log();
+    const HWND frame = MainFrame();
+    ASSERT_TRUE(frame) << Log();
     const std::string title = TitleOf(frame);
     const char* seconds = std::getenv("WARDMERE_WINDOW_STORM_SECONDS");
     const auto end =

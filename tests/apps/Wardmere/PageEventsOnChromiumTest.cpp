@@ -7,6 +7,7 @@
 #include "tests/apps/Wardmere/StationOnChromium.h"
 #include "tests/support/DevToolsPort.h"
 #include "tests/support/FileDrag.h"
+#include "tests/support/MouseClick.h"
 
 namespace station_chromium {
 
@@ -108,13 +109,7 @@ TEST_F(PageEventsOnChromium, KeysMenusDragsAndTabsReachTheClientHandlerAndItsAns
     EXPECT_EQ(Seen(), "keydown:120");
 
     StartWatching();
-    for (const char* type : {"mousePressed", "mouseReleased"}) {
-        Json::Value mouse;
-        mouse["type"] = type;
-        mouse["x"] = 3;
-        mouse["y"] = 3;
-        mouse["button"] = "right";
-        mouse["clickCount"] = 1;
+    for (const Json::Value& mouse : testing_support::MouseClick(3, 3, "right")) {
         Input("Input.dispatchMouseEvent", mouse);
     }
     EXPECT_TRUE(LogHas("context menu of browser")) << Log();
@@ -148,14 +143,7 @@ TEST_F(PageEventsOnChromium, KeysMenusDragsAndTabsReachTheClientHandlerAndItsAns
     Eval(R"(document.body.insertAdjacentHTML('beforeend', "<a id=wmTab href='" +
            location.origin + "/elsewhere.html' style='position:fixed;left:0;top:200px;" +
            "width:100px;height:50px;display:block;z-index:2147483647'>tab</a>"); true)");
-    for (const char* type : {"mousePressed", "mouseReleased"}) {
-        Json::Value mouse;
-        mouse["type"] = type;
-        mouse["x"] = 20;
-        mouse["y"] = 220;
-        mouse["button"] = "left";
-        mouse["clickCount"] = 1;
-        mouse["modifiers"] = 2;  // Ctrl
+    for (const Json::Value& mouse : testing_support::MouseClick(20, 220, "left", 2 /* Ctrl */)) {
         Input("Input.dispatchMouseEvent", mouse);
     }
     EXPECT_TRUE(LogHas("A link to open in a new tab or window was cancelled by the client"))
@@ -235,13 +223,7 @@ TEST_F(PageEventsOnChromium, PagesCannotReachTheDocumentBindingAndTheirEventsCou
     Key("keyUp", 112, "F1");
     // Back in the station's page, as a person goes back: a click into it.
     Eval("document.getElementById('other').style.display = 'none'; true");
-    for (const char* type : {"mousePressed", "mouseReleased"}) {
-        Json::Value click;
-        click["type"] = type;
-        click["x"] = 7;
-        click["y"] = 9;
-        click["button"] = "left";
-        click["clickCount"] = 1;
+    for (const Json::Value& click : testing_support::MouseClick(7, 9)) {
         Input("Input.dispatchMouseEvent", click);
     }
     Key("rawKeyDown", 112, "F1");  // held until the station's keyboard poll has seen it

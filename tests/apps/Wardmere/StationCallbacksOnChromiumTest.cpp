@@ -11,6 +11,7 @@
 #include <array>
 
 #include "tests/apps/Wardmere/StationCallbacksOnChromium.h"
+#include "tests/support/MouseClick.h"
 
 namespace station_chromium {
 
@@ -364,13 +365,7 @@ TEST_F(StationCallbacksOnChromium, AMailtoLinkAPersonClicksGoesToTheMailProgramO
     devtools_port::Call(devtoolsPort, page, "Runtime.evaluate", scripted);
     // A person's click: the station hands the address to the desktop's opener, without the
     // field that would attach a file, and Chromium hands it to nobody else.
-    for (const char* type : {"mousePressed", "mouseReleased"}) {
-        Json::Value mouse;
-        mouse["type"] = type;
-        mouse["x"] = 20;
-        mouse["y"] = 20;
-        mouse["button"] = "left";
-        mouse["clickCount"] = 1;
+    for (const Json::Value& mouse : testing_support::MouseClick(20, 20)) {
         devtools_port::Call(devtoolsPort, page, "Input.dispatchMouseEvent", mouse);
     }
     EXPECT_TRUE(station_process::WaitForLog(root, "Handing mailto:ward@example.org to the mail"))

@@ -47,6 +47,21 @@ size_t Count(const std::string& text, const std::string& fragment) {
 // Environment changes for a child: a value sets the variable, nullopt removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// A user's desktop with its home folder, its XDG folders the default ones under it and no
+// product root named. xdg-open uses scheme handlers only with a display; its fallback to a
+// browser must not open the link elsewhere.
+EnvChanges DesktopOfAUser(const std::filesystem::path& home) {
+    return {{"HOME", home.string()},
+            {"XDG_DATA_HOME", std::nullopt},
+            {"XDG_CONFIG_HOME", std::nullopt},
+            {"XDG_CURRENT_DESKTOP", std::nullopt},
+            {"DESKTOP_SESSION", std::nullopt},
+            {"WARDMERE_ROOT", std::nullopt},
+            {"WARDMERE_PROGRAMS", std::nullopt},
+            {"DISPLAY", ":0"},
+            {"BROWSER", "false"}};
+}
+
 pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& output = {},
             const std::filesystem::path& errors = {}, const EnvChanges& changes = {},
             const std::filesystem::path& folder = {}) {
@@ -354,17 +369,7 @@ TEST_F(UriHandoverTest, XdgOpenHandsALinkToTheStationOfTheRegisteredRoot) {
         std::string productRoot;
     } cases[] = {{"sample root", sampleRoot, sampleRoot},
                  {"default root", std::nullopt, defaultRoot}};
-    const EnvChanges desktop{{"HOME", home.string()},
-                             {"XDG_DATA_HOME", std::nullopt},
-                             {"XDG_CONFIG_HOME", std::nullopt},
-                             {"XDG_CURRENT_DESKTOP", std::nullopt},
-                             {"DESKTOP_SESSION", std::nullopt},
-                             {"WARDMERE_ROOT", std::nullopt},
-                             {"WARDMERE_PROGRAMS", std::nullopt},
-                             // xdg-open uses scheme handlers only with a display; its fallback to
-                             // a browser must not open the link elsewhere
-                             {"DISPLAY", ":0"},
-                             {"BROWSER", "false"}};
+    const EnvChanges desktop = DesktopOfAUser(home);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EnvChanges product = desktop;
@@ -441,15 +446,7 @@ TEST_F(UriHandoverTest, ProductRootsOfEveryKindReachTheirOwnStationFromTheDeskto
         {"percent", (base / "100%u").string(), kRefused, false},
         {"relative", "relative", kPlain, false},
     };
-    const EnvChanges desktop{{"HOME", home.string()},
-                             {"XDG_DATA_HOME", std::nullopt},
-                             {"XDG_CONFIG_HOME", std::nullopt},
-                             {"XDG_CURRENT_DESKTOP", std::nullopt},
-                             {"DESKTOP_SESSION", std::nullopt},
-                             {"WARDMERE_ROOT", std::nullopt},
-                             {"WARDMERE_PROGRAMS", std::nullopt},
-                             {"DISPLAY", ":0"},
-                             {"BROWSER", "false"}};
+    const EnvChanges desktop = DesktopOfAUser(home);
     const auto entryFile =
         home / ".local" / "share" / "applications" / "wardmere-url-wardmere.desktop";
     int serial = 0;

@@ -24,6 +24,7 @@
 #include "tests/support/FileDrag.h"
 #include "tests/support/FileText.h"
 #include "tests/support/LoopbackCertificate.h"
+#include "tests/support/MouseClick.h"
 
 namespace browser_callbacks {
 
@@ -378,14 +379,7 @@ protected:
     }
     // A click as a person makes it (modifiers: 2 Ctrl, 8 Shift).
     void Click(int x, int y, int modifiers, const char* button = "left") {
-        for (const char* type : {"mousePressed", "mouseReleased"}) {
-            Json::Value mouse;
-            mouse["type"] = type;
-            mouse["x"] = x;
-            mouse["y"] = y;
-            mouse["button"] = button;
-            mouse["clickCount"] = 1;
-            mouse["modifiers"] = modifiers;
+        for (const Json::Value& mouse : testing_support::MouseClick(x, y, button, modifiers)) {
             Input("Input.dispatchMouseEvent", mouse);
         }
     }

@@ -72,13 +72,7 @@ TEST_F(BrowserCallbacksTest, EveryCallbackOfTheTableIsDeliveredOnChromium) {
          }},
         {"OnBeforeContextMenu", "3,3 3 left",
          [&] {
-             for (const char* type : {"mousePressed", "mouseReleased"}) {
-                 Json::Value mouse;
-                 mouse["type"] = type;
-                 mouse["x"] = 3;
-                 mouse["y"] = 3;
-                 mouse["button"] = "right";
-                 mouse["clickCount"] = 1;
+             for (const Json::Value& mouse : testing_support::MouseClick(3, 3, "right")) {
                  Input("Input.dispatchMouseEvent", mouse);
              }
          },
