@@ -29,6 +29,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "Anvelle/QXHBase64.h"
 #include "cef/EngineUrl.h"
@@ -184,6 +185,7 @@ public:
         }
         std::fill(pair.begin(), pair.end(), '\0');
         if (!kept) return Cancel();
+        m_declined = nullptr;
         // Chromium does not follow a redirect to the address itself here; a document that asks
         // for itself again at once is followed.
         Responder(m_engine, m_sessionId, m_requestId)
@@ -193,8 +195,9 @@ public:
     void Cancel() override {
         if (m_answered.exchange(true)) return;
         // The rest of the response's way runs on the IO thread, as it would have; with no IO
-        // thread left the request is failed.
-        if (!m_engine->Post(TID_IO, m_declined))
+        // thread left the request is failed. The way holds the browser: an answered prompt that
+        // its client keeps must not keep the browser too.
+        if (!m_engine->Post(TID_IO, std::exchange(m_declined, nullptr)))
             Responder(m_engine, m_sessionId, m_requestId).Fail("Aborted");
     }
 
@@ -204,7 +207,7 @@ private:
     const std::string m_requestId;
     const std::string m_url;
     const unsigned m_forgotten;
-    const std::function<void()> m_declined;
+    std::function<void()> m_declined;  // until answered
     std::atomic<bool> m_answered{false};
     IMPLEMENT_REFCOUNTING(PageChallengeAnswer);
 };
