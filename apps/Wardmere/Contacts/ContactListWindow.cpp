@@ -44,8 +44,7 @@ std::shared_ptr<SipGallwent> ContactListWindow::SipObject() const {
 }
 
 // ---- observers ----
-// To be rebased on the shared SIP observer bases (SipContactListObserver,
-// SipRegistrationObserver): they attach for their whole life and keep the SIP object alive.
+// Made as Attached<...>: watching for their whole life, they keep the SIP object alive.
 
 class ContactListWindow::ContactListObserver : public SipContactListObserver {
 public:
@@ -141,11 +140,12 @@ int ContactListWindow::OnCreate(LPCREATESTRUCT cs) {
 LRESULT ContactListWindow::OnMakeObservers(WPARAM, LPARAM) {
     const auto sipObject = SipObject();
     if (QXH_VERIFY(m_pContactListObserver == nullptr)) {
-        m_pContactListObserver = std::make_unique<ContactListObserver>(sipObject, m_hWnd);
+        m_pContactListObserver = std::make_unique<Attached<ContactListObserver>>(sipObject, m_hWnd);
         if (QXH_VERIFY(m_pContactListObserver)) m_sip->SubscribeToSipContactList();
     }
     if (QXH_VERIFY(m_pRegistrationObserver == nullptr)) {
-        m_pRegistrationObserver = std::make_unique<RegistrationObserver>(sipObject, m_hWnd);
+        m_pRegistrationObserver =
+            std::make_unique<Attached<RegistrationObserver>>(sipObject, m_hWnd);
         QXH_VERIFY(m_pRegistrationObserver);
     }
     SetTimer(kStatusTimer, 500, nullptr);

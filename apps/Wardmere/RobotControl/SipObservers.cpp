@@ -21,32 +21,53 @@ SoftwareVersion RobotVersion(const std::string& userAgent) {
 
 }  // namespace
 
+// A base's destructor detaches again: harmless after Attached<...> did, and it keeps a base
+// that was attached by hand from being called once it is gone.
+
 SipContactListObserver::SipContactListObserver(std::shared_ptr<SipGallwent> sipGallwent)
-    : m_spSipGallwent(std::move(sipGallwent)) {
+    : m_spSipGallwent(std::move(sipGallwent)) {}
+
+SipContactListObserver::~SipContactListObserver() {
+    StopObserving();
+}
+
+void SipContactListObserver::Observe() {
     if (m_spSipGallwent) m_spSipGallwent->m_model.sipContactList.Attach(this);
 }
 
-SipContactListObserver::~SipContactListObserver() {
+void SipContactListObserver::StopObserving() {
     if (m_spSipGallwent) m_spSipGallwent->m_model.sipContactList.Detach(this);
 }
 
 SipRegistrationObserver::SipRegistrationObserver(std::shared_ptr<SipGallwent> sipGallwent)
-    : m_spSipGallwent(std::move(sipGallwent)) {
+    : m_spSipGallwent(std::move(sipGallwent)) {}
+
+SipRegistrationObserver::~SipRegistrationObserver() {
+    StopObserving();
+}
+
+void SipRegistrationObserver::Observe() {
     if (m_spSipGallwent)
         for (Subject* subject : RegistrationSubjects(*m_spSipGallwent)) subject->Attach(this);
 }
 
-SipRegistrationObserver::~SipRegistrationObserver() {
+void SipRegistrationObserver::StopObserving() {
     if (m_spSipGallwent)
         for (Subject* subject : RegistrationSubjects(*m_spSipGallwent)) subject->Detach(this);
 }
 
 SipStateObserver::SipStateObserver(std::shared_ptr<SipGallwent> sipGallwent)
-    : m_spSipGallwent(std::move(sipGallwent)) {
+    : m_spSipGallwent(std::move(sipGallwent)) {}
+
+SipStateObserver::~SipStateObserver() {
+    StopObserving();
+}
+
+void SipStateObserver::Observe() {
     if (m_spSipGallwent) m_spSipGallwent->m_model.sipState.Attach(this);
 }
 
-SipStateObserver::~SipStateObserver() {
+void SipStateObserver::StopObserving() {
     if (m_spSipGallwent) m_spSipGallwent->m_model.sipState.Detach(this);
 }
 

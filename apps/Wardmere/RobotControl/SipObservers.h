@@ -1,11 +1,13 @@
 #pragma once
-// Observers of the SIP connection manager's model (SipGallwent). Each base attaches itself to
-// one group of the model's values for its whole life and keeps the manager's object alive
-// until it has detached. Updates arrive on the thread that changed the value (as a rule the
-// connection manager's own), so derived Update bodies only copy values and post messages.
+// Observers of the SIP connection manager's model (SipGallwent). Each base watches one group of
+// the model's values and keeps the manager's object alive until it has detached. Updates arrive
+// on the thread that changed the value (as a rule the connection manager's own), so derived
+// Update bodies only copy values and post messages, and an observer is made as Attached<...>:
+// watching starts once the whole object exists and stops before any of it is destroyed.
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Anvelle/Observer.h"
 
@@ -16,6 +18,10 @@ public:
     explicit SipContactListObserver(std::shared_ptr<SipGallwent> sipGallwent);
     ~SipContactListObserver() override;
     void Update(Subject* subject) override = 0;
+
+    // Attached<...> calls these; a base attaches nothing by itself.
+    void Observe();
+    void StopObserving();
 
 protected:
     std::shared_ptr<SipGallwent> m_spSipGallwent;
@@ -28,6 +34,10 @@ public:
     ~SipRegistrationObserver() override;
     void Update(Subject*) override {}
 
+    // Attached<...> calls these; a base attaches nothing by itself.
+    void Observe();
+    void StopObserving();
+
 protected:
     std::shared_ptr<SipGallwent> m_spSipGallwent;
 };
@@ -38,8 +48,25 @@ public:
     ~SipStateObserver() override;
     void Update(Subject* subject) override = 0;
 
+    // Attached<...> calls these; a base attaches nothing by itself.
+    void Observe();
+    void StopObserving();
+
 protected:
     std::shared_ptr<SipGallwent> m_spSipGallwent;
+};
+
+// An observer of one of the bases above, attached for its whole life. Another thread may notify
+// at any moment, so attaching in a base's constructor would let it call an object whose derived
+// part does not exist yet (and detaching in the base's destructor, one whose part is gone).
+template <class SipObserver>
+class Attached final : public SipObserver {
+public:
+    template <class... Args>
+    explicit Attached(Args&&... args) : SipObserver(std::forward<Args>(args)...) {
+        this->Observe();
+    }
+    ~Attached() override { this->StopObserving(); }
 };
 
 // A contact's media path: robots that speak WebRTC (feature bit 0x40, a robot endpoint with a

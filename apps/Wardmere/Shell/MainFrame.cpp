@@ -156,7 +156,7 @@ void MainFrame::AttachSipObservers() {
     m_pNetworkStatusInfoObserver.reset();
     GallwentSip* sip = GallwentProxy::Inst().GetConnMgrSip();
     m_pSipStateObserver =
-        std::make_unique<SipStateObserverKZ>(sip ? sip->GetSipGallwent() : nullptr);
+        std::make_unique<Attached<SipStateObserverKZ>>(sip ? sip->GetSipGallwent() : nullptr);
     m_pNetworkStatusInfoObserver = std::make_unique<NetworkStatusInfoObserver>();
 }
 

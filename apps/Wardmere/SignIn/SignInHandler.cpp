@@ -117,7 +117,7 @@ void SignInHandler::DoLogin(const std::string& userName, bool rememberMe,
                 : " SIP reachability info not available yet (initializing)");
         if (!m_registrationObserver) {
             m_registrationObserver =
-                std::make_unique<SipRegistrationObserverWin>(sip->GetSipGallwent(), this);
+                std::make_unique<Attached<SipRegistrationObserverWin>>(sip->GetSipGallwent(), this);
             sip->SetServiceReachabilityManager(this);
         }
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Gallwent/SipGallwent.h"
 #include "apps/Wardmere/RobotControl/SipObservers.h"
 
@@ -23,7 +26,7 @@ TEST(SipObservers, RegistrationObserverWatchesTheFiveValuesWhileAttached) {
     auto sip = std::make_shared<SipGallwent>();
     auto& model = sip->m_model;
     {
-        CountingRegistration observer(sip);
+        Attached<CountingRegistration> observer(sip);
         model.registrationStatus.Set(true);
         model.registrationResponseCode.Set(480u);
         model.registrationReply.Set(true);
@@ -41,13 +44,28 @@ TEST(SipObservers, RegistrationObserverWatchesTheFiveValuesWhileAttached) {
     // Detached: changes after destruction reach nobody (a dangling observer would crash here).
     model.registrationStatus.Set(false);
 
-    CountingState state(sip);
+    Attached<CountingState> state(sip);
     model.sipState.Set(1);
     model.registrationStatus.Set(true);
     EXPECT_EQ(state.updates, 1);
 
-    CountingRegistration empty(nullptr);  // attaches nothing, detaches nothing
+    Attached<CountingRegistration> empty(nullptr);  // attaches nothing, detaches nothing
     EXPECT_TRUE(empty.updates.empty());
+}
+
+TEST(SipObservers, AnObserverMadeWhileAnotherThreadNotifiesIsCalledOnlyWhileWhole) {
+    // The connection manager's thread changes the state without pause while observers come and
+    // go. An observer attached before its own part exists would be called through its base
+    // (a pure virtual call) or, as it goes, after its counter is gone.
+    auto sip = std::make_shared<SipGallwent>();
+    std::atomic<bool> done{false};
+    std::thread notifier([&] {
+        for (int i = 0; !done; ++i) sip->m_model.sipState.Set(i);
+    });
+    for (int i = 0; i < 2000; ++i) Attached<CountingState> observer(sip);
+    done = true;
+    notifier.join();
+    EXPECT_EQ(sip->m_model.sipState.ObserverCount(), 0u);
 }
 
 TEST(SipObservers, RobotPredicates) {
