@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "tests/platform/xdesktop/OnPrivateServer.h"
 #include "tests/support/Deadline.h"
-#include "tests/support/VirtualDisplay.h"
 #include "tests/support/XTestClient.h"
 #include "xdesktop/ClassInput.h"
 
@@ -18,13 +18,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ClassInputOnServer : public ::testing::Test {
+class ClassInputOnServer : public OnPrivateServer<XTestClient> {
 protected:
+    ClassInputOnServer() : OnPrivateServer(640, 480) {}
     void SetUp() override {
-        if (!server.Available()) GTEST_SKIP() << server.Problem();
-        if (const char* old = std::getenv("DISPLAY")) saved = old;
-        setenv("DISPLAY", server.Name().c_str(), 1);
-        ASSERT_TRUE(client.Open());
+        OnPrivateServer::SetUp();
+        if (!Ready()) return;
         station = client.Make(0, 0, 200, 200);
         client.SetClass(station, "wardmere", "Wardmere");
         other = client.Make(300, 0, 200, 200);
@@ -32,8 +31,6 @@ protected:
         client.Map(station);
         client.Map(other);
     }
-    void TearDown() override { setenv("DISPLAY", saved.c_str(), 1); }
-
     // Waits for the count to reach `expected`; a count beyond it fails too.
     bool Counted(int expected) {
         testing_support::WaitUntil([&] { return inputs >= expected; }, 10s, testing_support::Sleep,
@@ -41,9 +38,6 @@ protected:
         return inputs == expected;
     }
 
-    VirtualDisplay server{640, 480};
-    std::string saved;
-    XTestClient client{server.Name()};
     XTestClient::WindowId station = 0, other = 0;
     std::atomic<int> inputs{0};
 };

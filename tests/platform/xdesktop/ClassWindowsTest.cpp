@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "tests/platform/xdesktop/OnPrivateServer.h"
 #include "tests/support/Deadline.h"
-#include "tests/support/VirtualDisplay.h"
 #include "tests/support/XWindows.h"
 #include "xdesktop/ClassWindows.h"
 
@@ -18,17 +18,15 @@
 namespace {
 
 // Another program's windows of the class, as a browser makes them: shown as soon as made.
-class ClassWindowsOnServer : public ::testing::Test {
+class ClassWindowsOnServer : public OnPrivateServer<x_windows::Server> {
 protected:
+    ClassWindowsOnServer() : OnPrivateServer(320, 200) {}
     void SetUp() override {
-        if (!server.Available()) GTEST_SKIP() << server.Problem();
-        if (const char* old = std::getenv("DISPLAY")) saved = old;
-        setenv("DISPLAY", server.Name().c_str(), 1);
-        ASSERT_TRUE(client.Open());
+        OnPrivateServer::SetUp();
+        if (!Ready()) return;
         windows = xdesktop::ClassWindows::Connect("Wardmere");
         ASSERT_TRUE(windows);
     }
-    void TearDown() override { setenv("DISPLAY", saved.c_str(), 1); }
 
     unsigned long MakeShown(const char* instance, const std::string& title = "") {
         Display* d = client.display();
@@ -49,9 +47,6 @@ protected:
         return testing_support::WaitUntil(done, std::chrono::seconds(10));
     }
 
-    VirtualDisplay server{320, 200};
-    x_windows::Server client{server.Name()};
-    std::string saved;
     std::unique_ptr<xdesktop::ClassWindows> windows;
 };
 

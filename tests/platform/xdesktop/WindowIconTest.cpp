@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "tests/platform/xdesktop/OnPrivateServer.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/FileText.h"
-#include "tests/support/VirtualDisplay.h"
 #include "tests/support/XWindows.h"
 #include "xdesktop/WindowIcon.h"
 
@@ -38,15 +38,9 @@ TEST(WindowIconTest, APngBecomesAnIconOfArgbRowsAndAnythingElseNone) {
         EXPECT_TRUE(xdesktop::IconFromPng(bytes).empty()) << bytes.size();
 }
 
-class ClassIconOnServer : public ::testing::Test {
+class ClassIconOnServer : public OnPrivateServer<x_windows::Server> {
 protected:
-    void SetUp() override {
-        if (!server.Available()) GTEST_SKIP() << server.Problem();
-        if (const char* old = std::getenv("DISPLAY")) saved = old;
-        setenv("DISPLAY", server.Name().c_str(), 1);
-        ASSERT_TRUE(client.Open());
-    }
-    void TearDown() override { setenv("DISPLAY", saved.c_str(), 1); }
+    ClassIconOnServer() : OnPrivateServer(320, 200) {}
 
     unsigned long MakeWindow(const char* windowClass) {
         Display* d = client.display();
@@ -67,9 +61,6 @@ protected:
         return {};
     }
 
-    VirtualDisplay server{320, 200};
-    x_windows::Server client{server.Name()};
-    std::string saved;
     const xdesktop::Icon icon{2, 1, 0xff112233, 0x80ffffff};
 };
 
