@@ -3,7 +3,7 @@
 // button (a page in use or never touched) or the close-all tool (a page that does not answer).
 
 #include "tests/apps/Wardmere/WindowsOnChromium.h"
-#include "tests/support/MouseClick.h"
+#include "tests/support/InputEvents.h"
 
 namespace station_chromium {
 

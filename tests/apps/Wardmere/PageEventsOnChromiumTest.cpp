@@ -7,7 +7,7 @@
 #include "tests/apps/Wardmere/StationOnChromium.h"
 #include "tests/support/DevToolsPort.h"
 #include "tests/support/FileDrag.h"
-#include "tests/support/MouseClick.h"
+#include "tests/support/InputEvents.h"
 
 namespace station_chromium {
 
@@ -55,13 +55,8 @@ public:  // for the rows of the table below
         return devtools_port::Call(port, page, "Runtime.evaluate", params)["result"]["value"];
     }
     void Key(const char* type, int code, const char* key, int modifiers = 0) {
-        Json::Value params;
-        params["type"] = type;
-        params["windowsVirtualKeyCode"] = code;
-        params["key"] = key;
-        params["code"] = key;
-        params["modifiers"] = modifiers;
-        devtools_port::Call(port, page, "Input.dispatchKeyEvent", params);
+        devtools_port::Call(port, page, "Input.dispatchKeyEvent",
+                            testing_support::KeyEvent(type, code, key, modifiers));
     }
     void Press(int code, const char* key, int modifiers = 0) {
         Key("rawKeyDown", code, key, modifiers);

@@ -11,7 +11,7 @@
 #include <array>
 
 #include "tests/apps/Wardmere/StationCallbacksOnChromium.h"
-#include "tests/support/MouseClick.h"
+#include "tests/support/InputEvents.h"
 
 namespace station_chromium {
 

@@ -23,8 +23,8 @@
 #include "tests/support/Deadline.h"
 #include "tests/support/FileDrag.h"
 #include "tests/support/FileText.h"
+#include "tests/support/InputEvents.h"
 #include "tests/support/LoopbackCertificate.h"
-#include "tests/support/MouseClick.h"
 
 namespace browser_callbacks {
 
@@ -351,15 +351,8 @@ protected:
         return result["result"]["value"];
     }
     void Press(int code, const char* key, int modifiers = 0) {
-        for (const char* type : {"rawKeyDown", "keyUp"}) {
-            Json::Value params;
-            params["type"] = type;
-            params["windowsVirtualKeyCode"] = code;
-            params["key"] = key;
-            params["code"] = key;
-            params["modifiers"] = modifiers;
-            Input("Input.dispatchKeyEvent", params);
-        }
+        for (const char* type : {"rawKeyDown", "keyUp"})
+            Input("Input.dispatchKeyEvent", testing_support::KeyEvent(type, code, key, modifiers));
     }
     // What kinds of event the page's own listeners saw since the last call (they are
     // registered after the station's script).
