@@ -40,12 +40,13 @@ private:
 
     const std::string m_class;
     std::vector<long> m_icon;  // as Xlib passes 32-bit property items
-    XEventThread m_events;     // its connection; what happens there is read on its thread
+    // The thread's: the windows a batch of events made, and those whose icon or class changed.
+    // Before the thread, so they outlive it.
+    std::set<unsigned long> m_made, m_changed;
+    XEventThread m_events;  // its connection; what happens there is read on its thread
     _XDisplay* const m_display;
     unsigned long m_iconAtom = 0;
     unsigned long m_classAtom = 0;
-    // The thread's: the windows a batch of events made, and those whose icon or class changed.
-    std::set<unsigned long> m_made, m_changed;
 };
 
 }  // namespace xdesktop
