@@ -5,11 +5,14 @@
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
 
 struct SessionEndCommandIMPL {
+    std::shared_ptr<SessionEnvironment> env;
     std::shared_ptr<SessionEndCommandParams> params;
 };
 
-SessionEndCommand::SessionEndCommand(std::shared_ptr<SessionEndCommandParams> params)
+SessionEndCommand::SessionEndCommand(std::shared_ptr<SessionEnvironment> env,
+                                     std::shared_ptr<SessionEndCommandParams> params)
     : m_impl(std::make_shared<SessionEndCommandIMPL>()) {
+    m_impl->env = std::move(env);
     m_impl->params = std::move(params);
 }
 
@@ -20,7 +23,7 @@ bool SessionEndCommand::Execute() {
         QX_LOG("%s", "Failed End Session Command: Invalid Parameters.");
         return false;
     }
-    const auto env = SessionEnvironment::Current();
+    const std::shared_ptr<SessionEnvironment> env = m_impl->env;
     if (!env->IsConnected()) return false;
 
     const CareLocation location =

@@ -6,6 +6,8 @@
 
 #include "apps/Wardmere/Commands/VIXACommand.h"
 
+class SessionEnvironment;
+
 struct SessionEndCommandParams {
     std::string serial_number;
     std::string location_id;
@@ -15,7 +17,9 @@ struct SessionEndCommandIMPL;
 
 class SessionEndCommand : public VIXACommand {
 public:
-    explicit SessionEndCommand(std::shared_ptr<SessionEndCommandParams> params);
+    // env: what the command looks up and acts on (not null).
+    SessionEndCommand(std::shared_ptr<SessionEnvironment> env,
+                      std::shared_ptr<SessionEndCommandParams> params);
     // True when the care location was found while a session is connected.
     bool Execute() override;
     ~SessionEndCommand() override;

@@ -2,11 +2,12 @@
 // What the session commands use of the rest of the station: the contact list ("My Care
 // Locations"), the last outbound connection, the SIP connection manager, message boxes,
 // page events and the session end. The station's implementation reaches the real objects
-// (UI-thread objects through the UI dispatcher); tests put in their own.
+// (UI-thread objects through the UI dispatcher); the composition root makes the program's and
+// hands it to the session controllers, which hand it to the commands they make; tests hand
+// their own.
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -66,10 +67,4 @@ public:
 
     // The launch thread's wait between two looks at the connection.
     virtual void Pause(std::chrono::milliseconds duration);
-
-    // The environment the commands use: the one the composition root made current, or before
-    // it did a station environment with no link connected (every lookup fails loudly).
-    static std::shared_ptr<SessionEnvironment> Current();
-    // Replaces it (null restores an unconnected station environment); returns the previous one.
-    static std::shared_ptr<SessionEnvironment> SetCurrent(std::shared_ptr<SessionEnvironment> env);
 };

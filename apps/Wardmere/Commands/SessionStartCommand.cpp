@@ -15,6 +15,7 @@
 #include "win32/Constants.h"
 
 struct SessionStartCommandPIMPL {
+    std::shared_ptr<SessionEnvironment> env;
     std::shared_ptr<SessionStartCommandParams> params;
     bool m_userSettingsLoaded = false;
     SessionUserSettings userSettings;
@@ -49,8 +50,10 @@ bool ReadTrue(const std::string& text) {
 
 }  // namespace
 
-SessionStartCommand::SessionStartCommand(std::shared_ptr<SessionStartCommandParams> params)
+SessionStartCommand::SessionStartCommand(std::shared_ptr<SessionEnvironment> env,
+                                         std::shared_ptr<SessionStartCommandParams> params)
     : m_impl(std::make_shared<SessionStartCommandPIMPL>()) {
+    m_impl->env = std::move(env);
     m_impl->params = std::move(params);
 }
 
@@ -70,7 +73,7 @@ bool SessionStartCommand::Execute() {
         return false;
     }
     const SessionStartCommandParams& p = *m_impl->params;
-    const auto env = SessionEnvironment::Current();
+    const std::shared_ptr<SessionEnvironment> env = m_impl->env;
 
     m_impl->m_userSettingsLoaded = false;
     if (const auto settings = env->LoadUserSettings()) {

@@ -25,7 +25,9 @@ struct SessionStartCommandPIMPL;
 
 class SessionStartCommand : public VIXACommand {
 public:
-    explicit SessionStartCommand(std::shared_ptr<SessionStartCommandParams> params);
+    // env: what the command looks up and acts on (not null).
+    SessionStartCommand(std::shared_ptr<SessionEnvironment> env,
+                        std::shared_ptr<SessionStartCommandParams> params);
     // True when the care location was found (a launch followed, or already in session with it).
     bool Execute() override;
     ~SessionStartCommand() override;

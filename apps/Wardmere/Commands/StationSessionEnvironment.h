@@ -2,7 +2,7 @@
 // The station's SessionEnvironment. The SIP connection manager and the system preferences
 // are asked directly; the parts that belong to the application shell (contact-list window,
 // last outbound connection, ending a session) come through the Links it is made with (the
-// composition root makes the program's and makes it the current environment). A link that is
+// composition root makes the program's and hands it to the session routes). A link that is
 // not set fails loudly: logged, and the operation reports failure (so a start shows "Failed to
 // retrieve the "My Care Locations" list.").
 

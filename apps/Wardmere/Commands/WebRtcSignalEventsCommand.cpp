@@ -5,16 +5,19 @@
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
 
 struct WebRtcSignalEventsCommandIMPL {
+    std::shared_ptr<SessionEnvironment> env;
     std::shared_ptr<WebRtcSignalEventsCommandParams> params;
 };
 
 WebRtcSignalEventsCommand::WebRtcSignalEventsCommand(
+    std::shared_ptr<SessionEnvironment> env,
     std::shared_ptr<WebRtcSignalEventsCommandParams> params)
     : m_impl(std::make_shared<WebRtcSignalEventsCommandIMPL>()),
       m_eventCodes{{"SessionConnected", 0},
                    {"ArchiveStarted", 1},
                    {"ArchiveStopped", 2},
                    {"StopArchive", 3}} {
+    m_impl->env = std::move(env);
     m_impl->params = std::move(params);
 }
 
@@ -31,7 +34,7 @@ bool WebRtcSignalEventsCommand::Execute() {
         QX_LOG("Failed Signal Event Command: '%s' Signal Event not found.", name.c_str());
         return false;
     }
-    const auto env = SessionEnvironment::Current();
+    const std::shared_ptr<SessionEnvironment> env = m_impl->env;
     if (!env->HasSipSide()) {
         QxhVerifyFail("sipSide", __FILE__, __LINE__, nullptr);
         QX_LOG("%s", "Error: Failed to send signal command");

@@ -8,6 +8,8 @@
 
 #include "apps/Wardmere/Commands/VIXACommand.h"
 
+class SessionEnvironment;
+
 struct WebRtcSignalEventsCommandParams {
     std::string signal_event;
     std::string archive_id;
@@ -17,7 +19,9 @@ struct WebRtcSignalEventsCommandIMPL;
 
 class WebRtcSignalEventsCommand : public VIXACommand {
 public:
-    explicit WebRtcSignalEventsCommand(std::shared_ptr<WebRtcSignalEventsCommandParams> params);
+    // env: the SIP side the event is handed to (not null).
+    WebRtcSignalEventsCommand(std::shared_ptr<SessionEnvironment> env,
+                              std::shared_ptr<WebRtcSignalEventsCommandParams> params);
     // True when the event was handed to the SIP connection manager.
     bool Execute() override;
     ~WebRtcSignalEventsCommand() override;

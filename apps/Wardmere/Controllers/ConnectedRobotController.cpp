@@ -7,8 +7,7 @@
 #include "apps/Wardmere/Core/StationServices.h"
 
 Response ConnectedRobotController::GetRobotInfo(const Request&) const {
-    const OutboundConnectionResult last =
-        SessionEnvironment::Current()->GetLastOutboundConnection();
+    const OutboundConnectionResult last = m_environment->GetLastOutboundConnection();
     Json::Value reply(Json::objectValue);
     reply["sipUri"] = last.sipUri;
     reply["displayName"] = last.displayName;

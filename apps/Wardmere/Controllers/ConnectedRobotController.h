@@ -1,13 +1,18 @@
 #pragma once
 // "app/connected-robot": identity and capabilities of the connected robot.
 
+#include <memory>
+
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
+class SessionEnvironment;
 class StationServices;
 
 class ConnectedRobotController {
 public:
-    explicit ConnectedRobotController(StationServices& services) : m_services(services) {}
+    ConnectedRobotController(StationServices& services,
+                             std::shared_ptr<SessionEnvironment> environment)
+        : m_services(services), m_environment(std::move(environment)) {}
     static constexpr const char* kBasePath = "app/connected-robot";
     static void DeclareRoutes(ControllerRoute<ConnectedRobotController>& routes) {
         routes.CustomMethod("robot-info", "GET", &ConnectedRobotController::GetRobotInfo);
@@ -21,4 +26,5 @@ public:
 
 private:
     StationServices& m_services;
+    std::shared_ptr<SessionEnvironment> m_environment;  // the session commands'
 };

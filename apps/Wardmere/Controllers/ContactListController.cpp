@@ -7,14 +7,13 @@
 
 Response ContactListController::SubscribeToContactsStatus(const Request& request) const {
     const Json::Value endpoints = JsonReads::Member(request.GetJsonBody(), "endpoints");
-    const std::shared_ptr<SessionEnvironment> environment = SessionEnvironment::Current();
-    if (!environment->HasContactList()) return Response::FromJson(Json::Value(false));
+    if (!m_environment->HasContactList()) return Response::FromJson(Json::Value(false));
 
     Json::Value reply;  // stays null when nothing is subscribed
     if (endpoints.isArray() || endpoints.isObject()) {
         for (const auto& endpoint : endpoints) {
             const std::string sipUri = JsonReads::Member(endpoint, "sipUri").asString();
-            reply["endpoints"][sipUri] = environment->SubscribeToContactStatus(sipUri);
+            reply["endpoints"][sipUri] = m_environment->SubscribeToContactStatus(sipUri);
         }
     }
     return Response::FromJson(reply);

@@ -35,41 +35,42 @@
 // the route table, and a URL no controller takes falls back to the web assets.
 std::shared_ptr<RouteTable> BuildControllerTable(
     StationServices& services, FMS2UserAuthentication* userAuth,
-    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr, SignInRouteHooks signIn) {
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr,
+    std::shared_ptr<SessionEnvironment> sessionEnvironment, SignInRouteHooks signIn) {
     RouteTableBuilder table;
-    table.Add<SessionStartController>(userAuth, std::move(postAuthCommandMgr));
-    table.Add<SessionEndController>();
+    table.Add<SessionStartController>(sessionEnvironment, userAuth, std::move(postAuthCommandMgr));
+    table.Add<SessionEndController>(sessionEnvironment);
     table.Add<MediaImageController>(services);
     table.Add<StrokeImagesController>();
-    table.Add<IdpOauthInfoController>();
-    table.Add<IdpOauthCloseLoginController>();
-    table.Add<WebRtcSignalEventsController>();
+    table.Add<IdpOauthInfoController>(services);
+    table.Add<IdpOauthCloseLoginController>(services);
+    table.Add<WebRtcSignalEventsController>(sessionEnvironment);
     table.Add<VideoGetAutoRecordSettingController>(services);
-    table.Add<IdpOauthLoginNavigateBackController>(std::move(signIn.idpMainFrame));
+    table.Add<IdpOauthLoginNavigateBackController>(services, std::move(signIn.idpMainFrame));
     table.Add<ShowHelpController>(services);
     table.Add<WebRTC2QxRTPController>();
     table.Add<SipUserSettingsController>();
     table.Add<AudioController>(services);
     table.Add<AudioVideoSettingsController>(services);
     table.Add<AuxCameraController>(services);
-    table.Add<ConnectedRobotController>(services);
-    table.Add<ContactListController>();
+    table.Add<ConnectedRobotController>(services, sessionEnvironment);
+    table.Add<ContactListController>(sessionEnvironment);
     table.Add<DebugSettingsController>();
     table.Add<HeadCommandController>(services);
     table.Add<UserInfoController>(userAuth);
     table.Add<UserSettingsController>(services);
     table.Add<OsFileController>(services);
-    table.Add<NavigationController>(std::move(signIn.setEnterpriseDomainAndSignIn));
+    table.Add<NavigationController>(services, std::move(signIn.setEnterpriseDomainAndSignIn));
     table.Add<IdpOauthGetClaimController>(userAuth);
     table.Add<TelestrationController>(services);
     table.Add<ScreenShareController>();
     table.Add<StethoscopeController>();
     table.Add<NetworkEnvironmentController>(services);
-    table.Add<SessionInfoController>();
+    table.Add<SessionInfoController>(sessionEnvironment);
     table.Add<SystemInfoController>();
     table.Add<AppController>(services);
     table.Add<HelmsteadController>();
     table.Add<AuthorizationAndCertificatesController>();
-    table.Add<IdpOauthController>(userAuth);
+    table.Add<IdpOauthController>(services, userAuth);
     return table.Build();
 }

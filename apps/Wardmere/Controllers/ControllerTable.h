@@ -9,6 +9,7 @@
 
 class FMS2UserAuthentication;
 class RouteTable;
+class SessionEnvironment;
 class StationServices;
 class VIXAPostAuthenticationCommandMgr;
 
@@ -20,8 +21,10 @@ struct SignInRouteHooks {
     std::function<CefRefPtr<CefFrame>()> idpMainFrame;  // the identity-provider browser's frame
 };
 
-// The controllers reach the application through services.
+// The controllers reach the application through services; the session routes (start, end,
+// signal events, session information, the connected robot, contact subscriptions) run the
+// session commands in sessionEnvironment.
 std::shared_ptr<RouteTable> BuildControllerTable(
     StationServices& services, FMS2UserAuthentication* userAuth,
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr,
-    SignInRouteHooks signIn = {});
+    std::shared_ptr<SessionEnvironment> sessionEnvironment, SignInRouteHooks signIn = {});

@@ -8,9 +8,9 @@
 #include "Anvelle/Logger.h"
 #include "Brisolt/QxInfoUtil.h"
 #include "Hobrin/Hobrin.h"
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
-#include "apps/Wardmere/SignIn/SignInComponents.h"
 
 namespace {
 constexpr int kConnectionFailureEvent = 11;
@@ -25,15 +25,14 @@ Response IdpOauthController::Index(const Request& request) const {
     std::map<std::string, std::string> query(request.params.begin(), request.params.end());
     // Only that it came: the query carries the authorization code.
     QX_LOG("%s", "Identity provider's redirect received.");
-    if (auto idp = SignInComponents::GetIdpOauthManager())
-        idp->HandleIdpLoginResponse(std::move(query));
+    if (auto idp = m_services.GetIdpOauthManager()) idp->HandleIdpLoginResponse(std::move(query));
     // No content: the browser stays on the provider's page, so the address that carries the
     // code never becomes a page Chromium records (history, sessions, closed tabs, usage).
     return Response::NoContent();
 }
 
 Response IdpOauthController::Create(const Request&) const {
-    auto idp = SignInComponents::GetIdpOauthManager();
+    auto idp = m_services.GetIdpOauthManager();
     const std::string domain = m_userAuth ? m_userAuth->GetEnterpriseDomain() : std::string();
     return Response::FromJson(Json::Value(idp && idp->ShowLoginPage(domain)));
 }
@@ -45,12 +44,12 @@ Response IdpOauthController::AuthTokenRequestFail(const Request& request) const 
 }
 
 Response IdpOauthCloseLoginController::Create(const Request&) const {
-    if (auto idp = SignInComponents::GetIdpOauthManager()) idp->CloseLogin();
+    if (auto idp = m_services.GetIdpOauthManager()) idp->CloseLogin();
     return Response::FromJson(Json::Value(true));
 }
 
 Response IdpOauthInfoController::Index(const Request&) const {
-    auto idp = SignInComponents::GetIdpOauthManager();
+    auto idp = m_services.GetIdpOauthManager();
     if (!idp) return Response::FromJson(Json::Value());
     Json::Value value(Json::objectValue);
     value["showIdpPageLoadStatus"] = idp->ShouldShowPageLoadStatus();
@@ -85,7 +84,7 @@ Response IdpOauthGetClaimController::GetUsername(const Request& request) const {
 }
 
 Response IdpOauthLoginNavigateBackController::Create(const Request&) const {
-    auto idp = SignInComponents::GetIdpOauthManager();
+    auto idp = m_services.GetIdpOauthManager();
     if (QxInfoUtil::IsCavrelDLKZ()) {
         if (idp) idp->ShowLoginPage(QxInfoUtil::GetCavrelEnterpriseDomain());
         return Response::FromJson(Json::Value(true));

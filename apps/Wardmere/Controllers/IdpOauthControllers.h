@@ -1,7 +1,8 @@
 #pragma once
-// The page's identity-provider routes: they forward to the application's IdpOauthManager
-// (SignInComponents) and its fleet login object. Made once by the route table; they run on
-// the REST tasks' threads, and the manager moves its work to the UI thread itself.
+// The page's identity-provider routes: they forward to the application's IdpOauthManager (from
+// the station services, empty while identity-provider login is not set up) and its fleet login
+// object. Made once by the route table; they run on the REST tasks' threads, and the manager
+// moves its work to the UI thread itself.
 //
 // Route table lines (prefix, then the routes):
 //   IdpOauthController            "app/oauth":  "" GET Index, "" POST Create,
@@ -20,6 +21,7 @@
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
 class FMS2UserAuthentication;
+class StationServices;
 
 class IdpOauthController {
 public:
@@ -28,7 +30,8 @@ public:
         routes.CustomMethod("auth-token-request-fail", "POST",
                             &IdpOauthController::AuthTokenRequestFail);
     }
-    explicit IdpOauthController(FMS2UserAuthentication* userAuth) : m_userAuth(userAuth) {}
+    IdpOauthController(StationServices& services, FMS2UserAuthentication* userAuth)
+        : m_services(services), m_userAuth(userAuth) {}
     // The provider's redirect: its query goes to the manager; an empty text page answers.
     Response Index(const Request& request) const;
     // Shows the login page for the stored enterprise domain.
@@ -37,19 +40,28 @@ public:
     Response AuthTokenRequestFail(const Request& request) const;
 
 private:
+    StationServices& m_services;
     FMS2UserAuthentication* m_userAuth;  // the application's; outlives the routes
 };
 
 class IdpOauthCloseLoginController {
 public:
     static constexpr const char* kBasePath = "app/oauth/close-login";
+    explicit IdpOauthCloseLoginController(StationServices& services) : m_services(services) {}
     Response Create(const Request& request) const;
+
+private:
+    StationServices& m_services;
 };
 
 class IdpOauthInfoController {
 public:
     static constexpr const char* kBasePath = "app/oauth/info";
+    explicit IdpOauthInfoController(StationServices& services) : m_services(services) {}
     Response Index(const Request& request) const;
+
+private:
+    StationServices& m_services;
 };
 
 class IdpOauthGetClaimController {
@@ -71,10 +83,12 @@ class IdpOauthLoginNavigateBackController {
 public:
     static constexpr const char* kBasePath = "app/idp/navback";
     // idpMainFrame: the identity-provider browser's main frame (null without one).
-    explicit IdpOauthLoginNavigateBackController(std::function<CefRefPtr<CefFrame>()> idpMainFrame)
-        : m_idpMainFrame(std::move(idpMainFrame)) {}
+    IdpOauthLoginNavigateBackController(StationServices& services,
+                                        std::function<CefRefPtr<CefFrame>()> idpMainFrame)
+        : m_services(services), m_idpMainFrame(std::move(idpMainFrame)) {}
     Response Create(const Request& request) const;
 
 private:
+    StationServices& m_services;
     std::function<CefRefPtr<CefFrame>()> m_idpMainFrame;
 };

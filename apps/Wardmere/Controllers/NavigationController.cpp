@@ -2,9 +2,9 @@
 
 #include <json/json.h>
 
+#include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
-#include "apps/Wardmere/SignIn/SignInComponents.h"
 
 Response NavigationController::NavigateToLogin(const Request&) const {
     if (m_setEnterpriseDomainAndSignIn) m_setEnterpriseDomainAndSignIn(false);
@@ -17,7 +17,7 @@ Response NavigationController::NavigateToEnterpriseLogin(const Request&) const {
 }
 
 Response NavigationController::NavigateToIdpLogin(const Request&) const {
-    if (auto idp = SignInComponents::GetIdpOauthManager()) idp->LoadIdpPageUrl();
+    if (auto idp = m_services.GetIdpOauthManager()) idp->LoadIdpPageUrl();
     return Response::FromJson(Json::Value(true));
 }
 

@@ -12,6 +12,7 @@
 #include "shared/portable/lib/RestAPI/ControllerRoute.h"
 
 class FMS2UserAuthentication;
+class StationServices;
 
 class NavigationController {
 public:
@@ -22,14 +23,18 @@ public:
                             &NavigationController::NavigateToEnterpriseLogin);
         routes.CustomMethod("to-idp-login", "POST", &NavigationController::NavigateToIdpLogin);
     }
-    // setEnterpriseDomainAndSignIn: WardmereApp::SetEnterpriseDomainAndSignIn (keep-domain flag).
-    explicit NavigationController(std::function<void(bool keepDomain)> setEnterpriseDomainAndSignIn)
-        : m_setEnterpriseDomainAndSignIn(std::move(setEnterpriseDomainAndSignIn)) {}
+    // setEnterpriseDomainAndSignIn: WardmereApp::SetEnterpriseDomainAndSignIn (keep-domain flag);
+    // the identity-provider page comes from the services' manager.
+    NavigationController(StationServices& services,
+                         std::function<void(bool keepDomain)> setEnterpriseDomainAndSignIn)
+        : m_services(services),
+          m_setEnterpriseDomainAndSignIn(std::move(setEnterpriseDomainAndSignIn)) {}
     Response NavigateToLogin(const Request& request) const;
     Response NavigateToEnterpriseLogin(const Request& request) const;
     Response NavigateToIdpLogin(const Request& request) const;
 
 private:
+    StationServices& m_services;
     std::function<void(bool)> m_setEnterpriseDomainAndSignIn;
 };
 

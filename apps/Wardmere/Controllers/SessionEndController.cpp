@@ -7,16 +7,20 @@
 #include "apps/Wardmere/Foundation/SessionEndApiKeys.h"
 
 struct SessionEndControllerIMPL {
+    std::shared_ptr<SessionEnvironment> environment;
+
     bool EndSession(const Request& request) {
         auto params = std::make_shared<SessionEndCommandParams>();
         params->serial_number = request.Param(SessionEndApiKeys::kSerialNumber);
         params->location_id = request.Param(SessionEndApiKeys::kLocationId);
-        return SessionEndCommand(params).Execute();
+        return SessionEndCommand(environment, params).Execute();
     }
 };
 
-SessionEndController::SessionEndController()
-    : m_impl(std::make_shared<SessionEndControllerIMPL>()) {}
+SessionEndController::SessionEndController(std::shared_ptr<SessionEnvironment> environment)
+    : m_impl(std::make_shared<SessionEndControllerIMPL>()) {
+    m_impl->environment = std::move(environment);
+}
 
 Response SessionEndController::Index(const Request& request) {
     const bool ok = m_impl && m_impl->EndSession(request);

@@ -6,13 +6,15 @@
 #include "shared/portable/lib/RestAPI/Request.h"
 #include "shared/portable/lib/RestAPI/Response.h"
 
+class SessionEnvironment;
 struct SessionEndControllerIMPL;
 
 class SessionEndController {
 public:
     static constexpr const char* kBasePath = "app/endSession";
 
-    SessionEndController();
+    // environment: the session commands' (handed to each end it makes).
+    explicit SessionEndController(std::shared_ptr<SessionEnvironment> environment);
     Response Index(const Request& request);
     Response Create(const Request& request);
 

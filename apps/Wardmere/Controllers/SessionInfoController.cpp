@@ -5,7 +5,7 @@
 #include "apps/Wardmere/Commands/SessionEnvironment.h"
 
 Response SessionInfoController::GetConference(const Request&) const {
-    const auto info = SessionEnvironment::Current()->GetLastOutboundConnection().spPluriSenceInfo;
+    const auto info = m_environment->GetLastOutboundConnection().spPluriSenceInfo;
     if (!info) return Response::FromJson(Json::Value());
     Json::Value value(Json::objectValue);
     value["conferenceId"] = info->conferenceId;
@@ -14,7 +14,7 @@ Response SessionInfoController::GetConference(const Request&) const {
 }
 
 Response SessionInfoController::GetSipPlurisenceSessionInfo(const Request&) const {
-    const auto info = SessionEnvironment::Current()->GetLastOutboundConnection().spPluriSenceInfo;
+    const auto info = m_environment->GetLastOutboundConnection().spPluriSenceInfo;
     if (!info) return Response::FromJson(Json::Value());
     Json::Value value(Json::objectValue);
     value["sipPlurisenceSessionId"] = info->sessionId;
@@ -23,6 +23,6 @@ Response SessionInfoController::GetSipPlurisenceSessionInfo(const Request&) cons
 
 Response SessionInfoController::GetSipSessionInfo(const Request&) const {
     Json::Value value(Json::objectValue);
-    value["sipSessionId"] = SessionEnvironment::Current()->GetLastOutboundConnection().sipSessionId;
+    value["sipSessionId"] = m_environment->GetLastOutboundConnection().sipSessionId;
     return Response::FromJson(value);
 }

@@ -9,6 +9,7 @@
 #include "apps/Wardmere/Foundation/SessionStartApiKeys.h"
 
 struct SessionStartControllerIMPL {
+    std::shared_ptr<SessionEnvironment> m_environment;
     FMS2UserAuthentication* m_pFMS2UserAuth = nullptr;  // not owned; lives as long as the app
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> m_postAuthCommandMgr;
 
@@ -29,12 +30,12 @@ bool SessionStartControllerIMPL::StartSession(const Request& request) {
     params->reservation_id = request.Param(K::kReservationId);
     params->patient_id = request.Param(K::kPatientId);
     if (params->session_role.empty())
-        params->session_role = std::to_string(SessionEnvironment::Current()->DefaultSessionRole());
+        params->session_role = std::to_string(m_environment->DefaultSessionRole());
 
-    auto command = std::make_shared<SessionStartCommand>(params);
+    auto command = std::make_shared<SessionStartCommand>(m_environment, params);
     QX_LOG("%s", "Session Start Controller called...");
 
-    if (!m_pFMS2UserAuth || SessionEnvironment::Current()->IsUserSignedIn(*m_pFMS2UserAuth))
+    if (!m_pFMS2UserAuth || m_environment->IsUserSignedIn(*m_pFMS2UserAuth))
         return command->Execute();
     if (m_postAuthCommandMgr) {
         QX_LOG("%s",
@@ -46,9 +47,10 @@ bool SessionStartControllerIMPL::StartSession(const Request& request) {
 }
 
 SessionStartController::SessionStartController(
-    FMS2UserAuthentication* userAuth,
+    std::shared_ptr<SessionEnvironment> environment, FMS2UserAuthentication* userAuth,
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr)
     : m_impl(std::make_shared<SessionStartControllerIMPL>()) {
+    m_impl->m_environment = std::move(environment);
     m_impl->m_pFMS2UserAuth = userAuth;
     m_impl->m_postAuthCommandMgr = std::move(postAuthCommandMgr);
 }

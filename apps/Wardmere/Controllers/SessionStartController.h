@@ -8,6 +8,7 @@
 #include "shared/portable/lib/RestAPI/Response.h"
 
 class FMS2UserAuthentication;
+class SessionEnvironment;
 class VIXAPostAuthenticationCommandMgr;
 struct SessionStartControllerIMPL;
 
@@ -15,7 +16,9 @@ class SessionStartController {
 public:
     static constexpr const char* kBasePath = "app/startSession";
 
-    SessionStartController(FMS2UserAuthentication* userAuth,
+    // environment: the session commands' (handed to each start it makes).
+    SessionStartController(std::shared_ptr<SessionEnvironment> environment,
+                           FMS2UserAuthentication* userAuth,
                            std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr);
     Response Index(const Request& request);
     Response Create(const Request& request);

@@ -7,6 +7,8 @@
 #include "apps/Wardmere/Foundation/SignalEventApiKeys.h"
 
 struct WebRtcSignalEventsControllerIMPL {
+    std::shared_ptr<SessionEnvironment> environment;
+
     bool Index(const Request& request) const {
         const auto params = request.params;
         auto commandParams = std::make_shared<WebRtcSignalEventsCommandParams>();
@@ -14,13 +16,16 @@ struct WebRtcSignalEventsControllerIMPL {
             commandParams->signal_event = it->second;
         if (auto it = params.find(SignalEventApiKeys::kArchiveId); it != params.end())
             commandParams->archive_id = it->second;
-        WebRtcSignalEventsCommand command(commandParams);
+        WebRtcSignalEventsCommand command(environment, commandParams);
         return command.Execute();
     }
 };
 
-WebRtcSignalEventsController::WebRtcSignalEventsController()
-    : m_impl(new WebRtcSignalEventsControllerIMPL()) {}
+WebRtcSignalEventsController::WebRtcSignalEventsController(
+    std::shared_ptr<SessionEnvironment> environment)
+    : m_impl(new WebRtcSignalEventsControllerIMPL()) {
+    m_impl->environment = std::move(environment);
+}
 
 Response WebRtcSignalEventsController::Index(const Request& request) const {
     const bool result = m_impl ? m_impl->Index(request) : false;

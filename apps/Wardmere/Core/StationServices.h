@@ -22,6 +22,7 @@ class Farrowby;
 class IdpOauthManager;
 class Mervalt;
 class NetworkTest;
+class SignInHandler;
 class StationFrame;
 class UIManager;
 class VixaCefSimpleHandler;
@@ -42,7 +43,11 @@ public:
     virtual void ToggleMainWindowMaximized() = 0;
     virtual CefRefPtr<VixaCefSimpleHandler> GetMainBrowserHandler() const = 0;
     virtual CefRefPtr<VixaCefSimpleHandler> GetIdpHeaderBrowserHandler() const = 0;
+    // Any thread (the identity-provider routes run on the REST tasks' threads); held by the
+    // caller for its call, since the application releases its own at exit.
     virtual std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const = 0;
+    // The hidden sign-in window; null before it is made (and while a new one replaces it).
+    virtual SignInHandler* GetSignInHandler() const = 0;
     // The main window and the main view as plain windows; null before they exist.
     virtual CWnd* GetMainWindow() const = 0;
     virtual CWnd* GetMainViewWindow() const = 0;
@@ -50,6 +55,8 @@ public:
     // Settings of the running station.
     virtual int GetAutoLogoutMinutes() const = 0;
     virtual void SetAutoLogoutMinutes(unsigned minutes) = 0;
+    // Stops the main view's automatic sign-out; nothing while there is no view. UI thread.
+    virtual void StopAutoLogoutTimer() = 0;
     virtual bool IsThemeOverrideSet() const = 0;
     virtual void ChangeGlobalTheme(int variant) = 0;
     virtual void LogSaveMediaEncryptedSetting() const = 0;

@@ -44,7 +44,6 @@
 #include "apps/Wardmere/Session/VideoCallHeartbeat.h"
 #include "apps/Wardmere/SignIn/ConnectionWizardBackgroundWnd.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
-#include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "shared/portable/lib/Anvelle/CharArray.h"
 #include "shared/portable/lib/Anvelle/QxhVerify.h"
@@ -251,28 +250,27 @@ void DoFMSLogin(PageFunction& call) {
         MessagePayloads::Process().Take<FMS2LoginRequest>(WM_LOGIN_FLOW, token);
 }
 
-void OnSignout(PageFunction&) {
+void OnSignout(PageFunction&, StationServices& services) {
     QX_LOG("%s", "User clicked to sign out");
-    if (g_mainFrameHwnd) SignInComponents::StopAutoLogoutTimer();
+    if (g_mainFrameHwnd) services.StopAutoLogoutTimer();
     QXHMsg::Post(g_mainFrameHwnd, WM_LOGIN_FLOW, LOGIN_FLOW_PERFORM_FMS2_SIGNOUT, 0);
 }
 
-void ConnectionWizardB1(PageFunction&) {
-    if (SignInHandler* handler = SignInComponents::GetSignInHandler())
+void ConnectionWizardB1(PageFunction&, StationServices& services) {
+    if (SignInHandler* handler = services.GetSignInHandler())
         if (ConnectionWizardBackgroundWnd* wizard = handler->GetConnectionWizard())
             wizard->OnButton1();
 }
 
-void ConnectionWizardB3(PageFunction&) {
-    if (SignInHandler* handler = SignInComponents::GetSignInHandler())
+void ConnectionWizardB3(PageFunction&, StationServices& services) {
+    if (SignInHandler* handler = services.GetSignInHandler())
         if (ConnectionWizardBackgroundWnd* wizard = handler->GetConnectionWizard())
             wizard->OnButton3();
 }
 
-void ResetErrorCode(PageFunction&) {
+void ResetErrorCode(PageFunction&, StationServices& services) {
     // Held for the call: a sign-out may replace the application's manager meanwhile.
-    if (std::shared_ptr<IdpOauthManager> idp = SignInComponents::GetIdpOauthManager())
-        idp->ResetErrorCode();
+    if (std::shared_ptr<IdpOauthManager> idp = services.GetIdpOauthManager()) idp->ResetErrorCode();
 }
 
 void GetDisplayName(PageFunction& call, StationServices& services) {
@@ -399,10 +397,10 @@ void AddSessionBrowserBodies(StationServices& services) {
     AddBrowserBody("QXH_removeEndPointFromList", &RemoveEndPointFromList);
     AddBrowserBody("QXH_repopulateContactList", &RepopulateContactList);
     AddBrowserBody("QXH_doFMSLogin", &DoFMSLogin);
-    AddBrowserBody("QXH_onSignout", &OnSignout);
-    AddBrowserBody("QXH_connectionWizardB1", &ConnectionWizardB1);
-    AddBrowserBody("QXH_connectionWizardB3", &ConnectionWizardB3);
-    AddBrowserBody("QXH_ResetErrorCode", &ResetErrorCode);
+    AddBrowserBody("QXH_onSignout", &OnSignout, services);
+    AddBrowserBody("QXH_connectionWizardB1", &ConnectionWizardB1, services);
+    AddBrowserBody("QXH_connectionWizardB3", &ConnectionWizardB3, services);
+    AddBrowserBody("QXH_ResetErrorCode", &ResetErrorCode, services);
     AddBrowserBody("QXH_getDisplayName", &GetDisplayName, services);
     AddBrowserBody("QXH_getContactHdrUriDomain", &GetContactHdrUriDomain);
     AddBrowserBody("QXH_getTurnInfo", &GetTurnInfo);

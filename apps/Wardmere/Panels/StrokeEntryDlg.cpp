@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "Brisolt/IniUtils.h"
-#include "Farrowby/Farrowby.h"
 #include "mfc/FileFind.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
@@ -131,7 +130,7 @@ void StrokeEntryDlg::OnShowImages() {
     if (g_strokeImagesShown) {
         m_links.postToVideoProgram(kHideImagesMessage);
         g_strokeImagesShown = false;
-        if (m_links.engine) m_links.engine->RemoveStrokeImages();
+        m_links.removeStrokeImages();
         return;
     }
     g_strokeImagesShown = true;

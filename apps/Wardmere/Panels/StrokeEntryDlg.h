@@ -7,14 +7,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 
+#include "apps/Wardmere/Core/Link.h"
 #include "apps/Wardmere/Core/SessionOutputs.h"
 #include "apps/Wardmere/Panels/AdvancedDlg.h"
 #include "mfc/CString.h"
-
-class Farrowby;
 
 // The stroke pictures are shown on the robot (toggled by "Show images"; cleared with the tab).
 extern bool g_strokeImagesShown;
@@ -52,13 +50,16 @@ public:
     static constexpr int kImageFolderMessage = 17;
     static constexpr int kHideImagesMessage = 18;
 
-    struct Links {
+    struct Links : LinkSet {
+        Links() : LinkSet("StrokeEntryDlg::Links") {}
+
         SessionOutputs page;
-        Farrowby* engine = nullptr;
-        std::function<void(int message)> postToVideoProgram;  // value 0
+        // The media engine takes the pictures it shows away.
+        WM_LINK(void(), removeStrokeImages);
+        WM_LINK(void(int message), postToVideoProgram);  // value 0
         // "system/StrokeImages" for a multi-party session whose engine lacks feature 12, else
         // "system/StrokeImagesFeb2024", under the installation folder.
-        std::function<std::filesystem::path()> imageFolder;
+        WM_LINK(std::filesystem::path(), imageFolder);
     };
 
     StrokeEntryDlg(CWnd* parent, Links links);

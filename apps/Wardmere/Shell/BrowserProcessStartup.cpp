@@ -55,7 +55,6 @@
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/SignIn/IdpOauthHost.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
-#include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/SignIn/SignInWindow.h"
 #include "apps/Wardmere/WebHost/ProcessApps.h"
@@ -517,6 +516,12 @@ void WardmereApp::SetAutoLogoutMinutes(unsigned minutes) {
         });
 }
 
+void WardmereApp::StopAutoLogoutTimer() {
+    // The page's sign-out stops the automatic sign-out first (page functions run on the UI
+    // thread), so it cannot sign the station out a second time later.
+    if (g_pMainView && g_pMainView->GetSafeHwnd()) g_pMainView->StopLogoutTimer();
+}
+
 // ---- main loop, closing, exit -------------------------------------------------------------
 
 namespace {
@@ -536,8 +541,12 @@ BOOL WardmereApp::PumpMessage() {
 
 void WardmereApp::ReleaseBrowserHandlers() {
     // The manager goes before its host and the handlers it reaches through it.
-    SignInComponents::SetIdpOauthManager(nullptr);
-    m_idpOauthManager.reset();
+    std::shared_ptr<IdpOauthManager> idp;
+    {
+        std::lock_guard lock(m_idpOauthManagerMutex);
+        idp = std::move(m_idpOauthManager);
+    }
+    idp.reset();  // outside the lock, which its destructor does not need
     m_idpOauthHost.reset();
     // Browsers still open (a start-up that stopped after the engine came up, or a frame
     // destroyed without its close) hold their handlers: close them so neither outlives the
@@ -562,7 +571,6 @@ void WardmereApp::FinishBrowserProcessExit() {
     Hobrin::Shutdown();
     LogMonMessagingClient::Destroy();
     MessagingClient<VixaToQxhUpdaterPipe>::Destroy();
-    SignInComponents::SetSignInHandler(nullptr);
     m_signInHandler.reset();
     // The engine's threads end before the process does (the built-in engine runs the
     // renderer in this process).

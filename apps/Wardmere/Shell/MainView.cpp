@@ -13,7 +13,6 @@
 #include "apps/Wardmere/RobotControl/RobotMessageHandlers.h"
 #include "apps/Wardmere/Session/KeepAliveTick.h"
 #include "apps/Wardmere/Session/VideoCallHeartbeat.h"
-#include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/WebHost/VixaReferenceHelpManager.h"
 
 #include <algorithm>
@@ -125,9 +124,6 @@ int MainView::OnCreate(LPCREATESTRUCT cs) {
     SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED);
     SystemParametersInfoA(SPI_GETSCREENSAVETIMEOUT, 0, &m_savedScreenSaverTimeout, 0);
     SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, 0, nullptr, 0);
-    // The page's sign-out stops the automatic sign-out first (page functions run on this
-    // thread), so it cannot sign the station out a second time later.
-    SignInComponents::SetStopAutoLogoutTimer([this] { KillTimer(kLogoutTimer); });
     return 0;
 }
 
@@ -135,7 +131,6 @@ void MainView::OnDestroy() {
     SetThreadExecutionState(ES_CONTINUOUS);
     SystemParametersInfoA(SPI_SETSCREENSAVETIMEOUT, static_cast<UINT>(m_savedScreenSaverTimeout),
                           nullptr, 0);
-    SignInComponents::SetStopAutoLogoutTimer(nullptr);
     KillTimer(kKeepAliveTimer);
     DestroyAdvancedControls();
     DestroyContactListWindow();
@@ -278,6 +273,10 @@ void MainView::startLogoutTimer() {
 void MainView::RestartLogoutTimer() {
     KillTimer(kLogoutTimer);
     startLogoutTimer();
+}
+
+void MainView::StopLogoutTimer() {
+    KillTimer(kLogoutTimer);
 }
 
 void MainView::OnTimer(UINT_PTR id) {

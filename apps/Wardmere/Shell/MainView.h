@@ -47,6 +47,7 @@ public:
     // Timer 12: the automatic sign-out after the user's idle minutes.
     void startLogoutTimer();
     void RestartLogoutTimer();
+    void StopLogoutTimer();
 
     // View timers.
     static constexpr UINT_PTR kKeepAliveTimer = VIEW_TIMER_KEEP_ALIVE;

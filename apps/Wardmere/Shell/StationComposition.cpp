@@ -39,10 +39,13 @@ namespace station_composition {
 WebHostParts MakeWebHostParts(const StationServices& services) {
     WebHostParts parts;
     parts.postAuthCommands = std::make_shared<VIXAPostAuthenticationCommandMgr>();
+    // Its links read the contact list, the last connection and the frame when they are called, so
+    // it is whole before the main frame exists (a start then finds no contact list).
+    parts.sessionEnvironment = SessionCommandEnvironment(ApplicationActionLinks());
     parts.healthcareApplications = std::make_shared<VixaVuradicareApplicationMgr>(
         [&services] { return services.GetFMS2UserAuth(); });
-    parts.routeHandler = std::make_shared<VIXARouteHandler>(
-        BuildStationRouteTable(services.GetFMS2UserAuth(), parts.postAuthCommands));
+    parts.routeHandler = std::make_shared<VIXARouteHandler>(BuildStationRouteTable(
+        services.GetFMS2UserAuth(), parts.postAuthCommands, parts.sessionEnvironment));
     parts.commandPipe = std::make_shared<VIXARestfulMessageHandler>(parts.routeHandler);
     return parts;
 }
@@ -100,7 +103,7 @@ NetworkWnd::Links NetworkTabLinks() {
 StrokeEntryDlg::Links StrokeImagesLinks() {
     StrokeEntryDlg::Links links;
     links.page = MainPage();
-    links.engine = &theApp.GetFarrowby();
+    links.removeStrokeImages = [] { theApp.GetFarrowby().RemoveStrokeImages(); };
     links.postToVideoProgram = [](int message) { Jandrel::PostMessage(message, 0); };
     links.imageFolder = [] {
         const bool older = AppActions::HasSessionInfoRecord() &&
@@ -108,6 +111,7 @@ StrokeEntryDlg::Links StrokeImagesLinks() {
         return older ? StrokeImagesController::GetStrokeImagesFolder()
                      : StrokeImagesController::GetStrokeImagesFeb2024Folder();
     };
+    links.ReportUnconnected();
     return links;
 }
 }  // namespace

@@ -29,11 +29,13 @@ class VixaVuradicareApplicationMgr;
 namespace station_composition {
 
 // The web side's managers the application owns, made with it before WinMain: the
-// post-authentication commands, the healthcare applications (whose credentials come from the
-// sign-in records the application holds), the route handler with the station's routes and the
+// post-authentication commands, the session commands' environment, the healthcare applications
+// (whose credentials come from the sign-in records the application holds), the route handler
+// with the station's routes (the session routes run their commands in that environment) and the
 // command pipe that runs route URLs through it.
 struct WebHostParts {
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommands;
+    std::shared_ptr<StationSessionEnvironment> sessionEnvironment;
     std::shared_ptr<VixaVuradicareApplicationMgr> healthcareApplications;
     std::shared_ptr<VIXARouteHandler> routeHandler;
     std::shared_ptr<VIXARestfulMessageHandler> commandPipe;
@@ -50,8 +52,8 @@ ScreenShareBorderMgr::Links ScreenShareBorderLinks();
 // The main frame's: the two above.
 MainFrame::Parts FrameParts();
 
-// The application's actions (the connect button, a disconnect with a result code), made once the
-// main frame exists, and the session commands' environment that ends a session through them.
+// The application's actions (the connect button, a disconnect with a result code), and the
+// session commands' environment that ends a session through them.
 AppActionLinks ApplicationActionLinks();
 std::shared_ptr<StationSessionEnvironment> SessionCommandEnvironment(const AppActionLinks& actions);
 

@@ -8,7 +8,8 @@
 
 std::shared_ptr<RouteTable> BuildStationRouteTable(
     FMS2UserAuthentication* userAuth,
-    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr) {
+    std::shared_ptr<VIXAPostAuthenticationCommandMgr> postAuthCommandMgr,
+    std::shared_ptr<SessionEnvironment> sessionEnvironment) {
     SignInRouteHooks signIn;
     signIn.setEnterpriseDomainAndSignIn = [](bool keepDomain) {
         theApp.SetEnterpriseDomainAndSignIn(keepDomain);
@@ -17,5 +18,6 @@ std::shared_ptr<RouteTable> BuildStationRouteTable(
         CefRefPtr<VixaCefSimpleHandler> idp = theApp.GetIdpBrowserHandler();
         return idp ? idp->GetMainFrame() : nullptr;
     };
-    return BuildControllerTable(theApp, userAuth, std::move(postAuthCommandMgr), std::move(signIn));
+    return BuildControllerTable(theApp, userAuth, std::move(postAuthCommandMgr),
+                                std::move(sessionEnvironment), std::move(signIn));
 }

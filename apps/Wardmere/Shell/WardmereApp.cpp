@@ -77,6 +77,7 @@ WardmereApp::WardmereApp()
     m_pFMS2UserAuth = new FMS2UserAuthentication(&WardmereApp::SetUserCredsCallback);
     station_composition::WebHostParts web = station_composition::MakeWebHostParts(*this);
     m_postAuthCommandMgr = std::move(web.postAuthCommands);
+    m_sessionEnvironment = std::move(web.sessionEnvironment);
     m_healthcareAppMgr = std::move(web.healthcareApplications);
     m_routeHandler = std::move(web.routeHandler);
     m_restfulMessageHandler = std::move(web.commandPipe);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "Farrowby/Farrowby.h"
 #include "Gallwent/Gallwent.h"
 #include "Gallwent/GallwentRecords.h"
+#include "apps/Wardmere/Commands/StationSessionEnvironment.h"
 #include "apps/Wardmere/Core/MainFrameHandle.h"
 #include "apps/Wardmere/Core/StationServices.h"
 #include "apps/Wardmere/Core/TestCrashFlag.h"
@@ -109,6 +111,8 @@ public:
     int GetAutoLogoutMinutes() const override { return m_autoLogoutMinutes; }
     // One of 15, 30, 60, 240 (anything else counts as 15); restarts the view's logout timer.
     void SetAutoLogoutMinutes(unsigned minutes) override;
+    // The page's sign-out stops the view's logout timer first (UI thread).
+    void StopAutoLogoutTimer() override;
     const std::set<int>& GetAllowedAutoLogoutMinutes() const { return m_allowedAutoLogoutMinutes; }
     // The application object handed to the engine in this process (null in a zygote).
     CefRefPtr<CefApp> GetProcessApp() const;
@@ -129,7 +133,7 @@ public:
     // Null when identity-provider login is not available in this run.
     CefRefPtr<VixaCefSimpleHandler> GetIdpBrowserHandler() const;
     CefRefPtr<VixaCefSimpleHandler> GetIdpHeaderBrowserHandler() const override;
-    SignInHandler* GetSignInHandler() const { return m_signInHandler.get(); }
+    SignInHandler* GetSignInHandler() const override { return m_signInHandler.get(); }
 
     // Credentials callback of the sign-in object: hands the SIP credentials to the SIP side.
     static bool SetUserCredsCallback(const std::string& stationName, const std::string& sipPassword,
@@ -175,18 +179,26 @@ public:
     void SetEnterpriseDomainAndSignIn(bool keepDomain);
     // The robot-message handlers the session callback object registers, in
     // HelmsteadCallbackObject::RobotMessageNames() order; filled by the session's wiring.
-    // Null while identity-provider login is not set up.
+    // Null while identity-provider login is not set up. Any thread: the REST routes read it
+    // while the UI thread makes and releases it.
     std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const override {
+        std::lock_guard lock(m_idpOauthManagerMutex);
         return m_idpOauthManager;
     }
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> GetPostAuthCommandMgr() const {
         return m_postAuthCommandMgr;
+    }
+    // The session commands' environment the route table was made with.
+    std::shared_ptr<StationSessionEnvironment> GetSessionEnvironment() const {
+        return m_sessionEnvironment;
     }
     // Engine ready, main browser made: the identity-provider manager and, when its login is
     // available, the handlers of its two browsers (kinds 1 and 2).
     void CreateIdpOauthManager();
     HelmsteadFms2PostDataCallbacks m_fms2PostDataCallbacks;
     std::unique_ptr<IdpOauthHost> m_idpOauthHost;
+    // Written on the UI thread under the mutex, which other threads read it under.
+    mutable std::mutex m_idpOauthManagerMutex;
     std::shared_ptr<IdpOauthManager> m_idpOauthManager;
     // ---- end of sign-in wiring ----
 
@@ -263,8 +275,7 @@ public:
     // The SIP manager's callback object for a sign-in: the frame's robot-message handlers
     // registered through it (the one registration path). Null before the main frame exists.
     std::shared_ptr<Gallwent::CallbackObject> MakeGallwentCallbackObject();
-    // Start-up, once the main frame exists: the links of the session commands and the
-    // application actions, and the configuration's session switches.
+    // Start-up, once the main frame exists: the links of the application actions.
     void LinkSessionServices();
     // ---- end of connections and session ----
 
@@ -325,6 +336,7 @@ private:
     bool m_cefInitialized = false;  // CefInitialize succeeded; CefShutdown is due
     std::shared_ptr<ReachabilityMonitor> m_reachabilityMonitor;
     std::shared_ptr<VIXAPostAuthenticationCommandMgr> m_postAuthCommandMgr;
+    std::shared_ptr<StationSessionEnvironment> m_sessionEnvironment;
     std::shared_ptr<VIXARestfulMessageHandler> m_restfulMessageHandler;  // the command pipe
     std::shared_ptr<VIXARouteHandler> m_routeHandler;
     std::shared_ptr<VixaVuradicareApplicationMgr> m_healthcareAppMgr;

@@ -94,6 +94,4 @@ std::shared_ptr<Gallwent::CallbackObject> WardmereApp::MakeGallwentCallbackObjec
 
 void WardmereApp::LinkSessionServices() {
     m_appActionLinks = station_composition::ApplicationActionLinks();
-    SessionEnvironment::SetCurrent(
-        station_composition::SessionCommandEnvironment(m_appActionLinks));
 }

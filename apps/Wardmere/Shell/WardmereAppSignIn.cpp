@@ -15,7 +15,6 @@
 #include "apps/Wardmere/SignIn/IdpOauthHost.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
 #include "apps/Wardmere/SignIn/LoginFlow.h"
-#include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/SignIn/SignInWindow.h"
 #include "apps/Wardmere/WebHost/AppPageUrls.h"
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
@@ -61,8 +60,10 @@ private:
 
 void WardmereApp::CreateIdpOauthManager() {
     m_idpOauthHost = std::make_unique<StationIdpOauthHost>();
-    m_idpOauthManager = std::make_shared<IdpOauthManager>(m_idpOauthHost.get());
-    SignInComponents::SetIdpOauthManager(m_idpOauthManager);
+    {
+        std::lock_guard lock(m_idpOauthManagerMutex);
+        m_idpOauthManager = std::make_shared<IdpOauthManager>(m_idpOauthHost.get());
+    }
     if (!m_idpOauthManager->Initialize()) {
         QX_LOG("%s", "Identity-provider login is not available in this run.");
         return;

@@ -6,7 +6,6 @@
 #include "Brisolt/IniUtils.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/SignIn/IdpOauthManager.h"
-#include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 
@@ -15,7 +14,6 @@ namespace SignInWindow {
 bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
             std::string userName, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame,
             const SignInHandler::Services& services) {
-    SignInComponents::SetSignInHandler(nullptr);
     slot.reset();
     auto handler =
         std::make_unique<SignInHandler>(auth, std::move(userName), std::move(idp), services);
@@ -27,7 +25,6 @@ bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
         return false;
     }
     slot = std::move(handler);
-    SignInComponents::SetSignInHandler(slot.get());
     return true;
 }
 

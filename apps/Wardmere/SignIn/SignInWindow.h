@@ -17,8 +17,7 @@ class IdpOauthManager;
 namespace SignInWindow {
 
 // Replaces the window in slot (the earlier one is destroyed first) by a new hidden one under
-// mainFrame and registers it with SignInComponents. False (reported) when it cannot be
-// created; slot is then empty.
+// mainFrame. False (reported) when it cannot be created; slot is then empty.
 bool Create(std::unique_ptr<SignInHandler>& slot, FMS2UserAuthentication* auth,
             std::string userName, std::shared_ptr<IdpOauthManager> idp, CWnd* mainFrame,
             const SignInHandler::Services& services);

@@ -11,7 +11,8 @@ namespace {
 
 void Match(benchmark::State& state, const std::string& url, const std::string& method, bool hit) {
     const auto table =
-        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>(),
+                             theApp.GetSessionEnvironment());
     for (auto _ : state) {
         auto m = table->match(url, method, "https://vixa");
         if (m.has_value() != hit) state.SkipWithError("unexpected match result");

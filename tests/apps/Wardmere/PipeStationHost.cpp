@@ -44,7 +44,9 @@ LRESULT HostFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void InstallSignedInStation() {
+// The session commands' environment of a signed-in station whose contact list knows every
+// serial number.
+std::shared_ptr<SessionEnvironment> SignedInStation() {
     StationSessionEnvironment::Links links;
     links.hasContactList = [] { return true; };
     links.createSipUriFromSerialNumber = [](const std::string& serial, std::string& uri) {
@@ -72,7 +74,7 @@ void InstallSignedInStation() {
         QX_LOG("Message box %s", text.c_str());
         return IDOK;
     };
-    SessionEnvironment::SetCurrent(std::make_shared<StationSessionEnvironment>(links));
+    return std::make_shared<StationSessionEnvironment>(links);
 }
 
 }  // namespace
@@ -81,7 +83,6 @@ int main(int argc, char** argv) {
     LoggerWin32 logger("PipeStationHost");
     g_refuseClose = argc > 1 && std::string(argv[1]) == "refuse-close";
     QxApps::RegisterRunningProgram(QxApps::APP_WARDMERE);
-    InstallSignedInStation();
 
     WNDCLASSA frameClass;
     frameClass.lpfnWndProc = HostFrameProc;
@@ -91,8 +92,8 @@ int main(int argc, char** argv) {
                                0, 800, 600, nullptr, nullptr, nullptr, nullptr);
     UiDispatcher::SetMainWindow(frame);
 
-    auto routeHandler = std::make_shared<VIXARouteHandler>(
-        BuildStationRouteTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>()));
+    auto routeHandler = std::make_shared<VIXARouteHandler>(BuildStationRouteTable(
+        nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>(), SignedInStation()));
     VIXARestfulMessageHandler commandPipe(routeHandler);
     commandPipe.Initialize();
     QX_LOG("%s", "Host ready.");

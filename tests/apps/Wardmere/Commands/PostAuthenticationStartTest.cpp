@@ -27,19 +27,14 @@ protected:
             win32::WakeMessageQueue(ui);
         };
         links.isUserSignedIn = [](const FMS2UserAuthentication&) { return true; };
-        m_previousEnvironment =
-            SessionEnvironment::SetCurrent(std::make_shared<StationSessionEnvironment>(links));
-    }
-    void TearDown() override {
-        SessionEnvironment::SetCurrent(m_previousEnvironment);
-        ContactListFixture::TearDown();
+        m_environment = std::make_shared<StationSessionEnvironment>(links);
     }
     void RegisterStart(const std::string& locationId, const std::string& serial) {
         auto params = std::make_shared<SessionStartCommandParams>();
         params->location_id = locationId;
         params->serial_number = serial;
         ASSERT_TRUE(m_postAuth->RegisterPostAuthenticationStartCommand(
-            std::make_shared<SessionStartCommand>(params)));
+            std::make_shared<SessionStartCommand>(m_environment, params)));
     }
     size_t Launches() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -51,7 +46,7 @@ protected:
         return robot;
     }
 
-    std::shared_ptr<SessionEnvironment> m_previousEnvironment;
+    std::shared_ptr<SessionEnvironment> m_environment;  // the commands'
     std::mutex m_mutex;  // the launch is raised on the command's own thread
     std::vector<RecordedEvent> m_launches;
 };

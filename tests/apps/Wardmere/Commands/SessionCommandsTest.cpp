@@ -10,17 +10,24 @@
 using namespace std::chrono_literals;
 
 namespace {
-bool Start(SessionStartCommandParams p) {
-    return SessionStartCommand(std::make_shared<SessionStartCommandParams>(std::move(p))).Execute();
-}
-bool End(SessionEndCommandParams p) {
-    return SessionEndCommand(std::make_shared<SessionEndCommandParams>(std::move(p))).Execute();
-}
 constexpr unsigned kErrorBox = 0x50010;
 constexpr unsigned kQuestionBox = 0x50004;
+
+// The commands as their controllers make them: with the fixture's environment.
+class SessionCommandTest : public SessionCommandFixture {
+protected:
+    bool Start(SessionStartCommandParams p) {
+        return SessionStartCommand(env, std::make_shared<SessionStartCommandParams>(std::move(p)))
+            .Execute();
+    }
+    bool End(SessionEndCommandParams p) {
+        return SessionEndCommand(env, std::make_shared<SessionEndCommandParams>(std::move(p)))
+            .Execute();
+    }
+};
 }  // namespace
 
-using SessionStartCommandTest = SessionCommandFixture;
+using SessionStartCommandTest = SessionCommandTest;
 
 TEST_F(SessionStartCommandTest, LaunchesByLocationIdOrSerialNumber) {
     SessionStartCommandParams byId;
@@ -152,13 +159,13 @@ TEST_F(SessionStartCommandTest, RoleFromUserSettingsAndRequest) {
 }
 
 TEST_F(SessionStartCommandTest, WithoutParametersOnlyLogs) {
-    EXPECT_FALSE(SessionStartCommand(nullptr).Execute());
+    EXPECT_FALSE(SessionStartCommand(env, nullptr).Execute());
     EXPECT_TRUE(log.Contains("Failed Start Session Command: Invalid Parameters."));
     EXPECT_TRUE(boxes.Calls().empty());
-    EXPECT_EQ(SessionStartCommand(nullptr).GetSerialNumber(), "");
+    EXPECT_EQ(SessionStartCommand(env, nullptr).GetSerialNumber(), "");
 }
 
-using SessionEndCommandTest = SessionCommandFixture;
+using SessionEndCommandTest = SessionCommandTest;
 
 TEST_F(SessionEndCommandTest, EndsOnlyTheMatchingSession) {
     SessionEndCommandParams p;
@@ -185,12 +192,12 @@ TEST_F(SessionEndCommandTest, EndsOnlyTheMatchingSession) {
         "SessionEndCommand Failed: Failed to end session because Location ID and Serial # were empty.."));
 }
 
-using WebRtcSignalEventsCommandTest = SessionCommandFixture;
+using WebRtcSignalEventsCommandTest = SessionCommandTest;
 
 TEST_F(WebRtcSignalEventsCommandTest, NamesMapToCodesAndReachTheSipObject) {
-    auto send = [](std::string name, std::string archive) {
-        return WebRtcSignalEventsCommand(std::make_shared<WebRtcSignalEventsCommandParams>(
-                                             WebRtcSignalEventsCommandParams{name, archive}))
+    auto send = [this](std::string name, std::string archive) {
+        return WebRtcSignalEventsCommand(env, std::make_shared<WebRtcSignalEventsCommandParams>(
+                                                  WebRtcSignalEventsCommandParams{name, archive}))
             .Execute();
     };
     EXPECT_FALSE(send("StopArchive", ""));  // no session

@@ -1,7 +1,7 @@
 #pragma once
 // The station's session environment over the Gallwent simulation, with a scripted contact
 // list, a recorded page, and message boxes answered by win32::MessageBoxScript. The test
-// thread is the UI thread. Installed for the fixture's lifetime.
+// thread is the UI thread. The fixture hands env to the commands and routes it makes.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -52,14 +52,11 @@ protected:
     void SetUp() override {
         GallwentTestControl::Reset();
         UiDispatcher::SetUiThread(GetCurrentThreadId());
-        env = std::make_shared<StationTestEnvironment>();
-        previous = SessionEnvironment::SetCurrent(env);
         contacts = {{1001, "SN-1", "sip:robot1@example.org", "Ward 1"},
                     {1002, "SN-2", "sip:robot2@example.org", "Ward 2"}};
         InstallLinks(true);
     }
     void TearDown() override {
-        SessionEnvironment::SetCurrent(previous);
         UiDispatcher::SetUiThread(0);
         GallwentTestControl::Reset();
     }
@@ -132,8 +129,8 @@ protected:
         return testing_support::WaitUntil([&] { return boxes.Calls().size() >= n; }, bound);
     }
 
-    std::shared_ptr<StationTestEnvironment> env;
-    std::shared_ptr<SessionEnvironment> previous;
+    // Made with the fixture, so a member of a derived fixture can hand it on.
+    std::shared_ptr<StationTestEnvironment> env = std::make_shared<StationTestEnvironment>();
     std::vector<CareLocationEntry> contacts;
     OutboundConnectionResult lastOutbound;
     bool signedIn = true;

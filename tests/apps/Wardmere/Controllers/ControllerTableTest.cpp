@@ -150,7 +150,8 @@ std::string JoinPath(const std::vector<std::string>& segments) {
 TEST(ControllerTableTest, RoutesComeInThePagesOrderWithOnlyTheControllersToComeMissing) {
     RestTestRoot root;
     const auto table =
-        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>(),
+                             theApp.GetSessionEnvironment());
     std::vector<PageRoute> actual;
     for (const auto& route : table->routes)
         actual.push_back({route.method, JoinPath(route.segments), ""});
@@ -167,7 +168,8 @@ TEST(ControllerTableTest, RoutesComeInThePagesOrderWithOnlyTheControllersToComeM
 TEST(ControllerTableTest, EveryRouteMatchesItsOwnUrlFirst) {
     RestTestRoot root;
     const auto table =
-        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>(),
+                             theApp.GetSessionEnvironment());
     for (size_t i = 0; i < table->routes.size(); ++i) {
         const auto& route = table->routes[i];
         const std::string url = "https://vixa/" + JoinPath(route.segments) + "?x=1";

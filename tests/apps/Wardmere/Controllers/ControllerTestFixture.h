@@ -45,5 +45,6 @@ protected:
 
     RestTestRoot root;
     std::shared_ptr<RouteTable> table =
-        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>());
+        BuildControllerTable(theApp, nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>(),
+                             theApp.GetSessionEnvironment());
 };

@@ -1,6 +1,7 @@
 #pragma once
 // A station-services stand-in for tests of the controllers and page functions: no window, no
-// browser, no subsystem; settings and actions are recorded for the test to read.
+// browser, no subsystem but the identity-provider manager and sign-in window a test hands it;
+// settings and actions are recorded for the test to read.
 
 #include <string>
 #include <vector>
@@ -19,13 +20,15 @@ public:
     void ToggleMainWindowMaximized() override { actions.push_back("toggleMaximized"); }
     CefRefPtr<VixaCefSimpleHandler> GetMainBrowserHandler() const override { return nullptr; }
     CefRefPtr<VixaCefSimpleHandler> GetIdpHeaderBrowserHandler() const override { return nullptr; }
-    std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const override { return nullptr; }
+    std::shared_ptr<IdpOauthManager> GetIdpOauthManager() const override { return idp; }
+    SignInHandler* GetSignInHandler() const override { return signInHandler; }
     CWnd* GetMainWindow() const override { return nullptr; }
     CWnd* GetMainViewWindow() const override { return nullptr; }
     int GetAutoLogoutMinutes() const override { return autoLogoutMinutes; }
     void SetAutoLogoutMinutes(unsigned minutes) override {
         autoLogoutMinutes = static_cast<int>(minutes);
     }
+    void StopAutoLogoutTimer() override { actions.push_back("stopAutoLogoutTimer"); }
     bool IsThemeOverrideSet() const override { return themeVariant == 1; }
     void ChangeGlobalTheme(int variant) override { themeVariant = variant; }
     void LogSaveMediaEncryptedSetting() const override {}
@@ -63,6 +66,8 @@ public:
 
     Farrowby engine;
     UIManager texts;
+    std::shared_ptr<IdpOauthManager> idp;
+    SignInHandler* signInHandler = nullptr;
     NetworkTest networkTest;
     std::string networkTestsFromPage;
     int autoLogoutMinutes = 15;

@@ -6,6 +6,8 @@
 #include "apps/Wardmere/Controllers/IdpOauthControllers.h"
 #include "apps/Wardmere/Controllers/NavigationController.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
+#include "apps/Wardmere/SignIn/IdpOauthManager.h"
+#include "tests/apps/Wardmere/Controllers/FakeStationServices.h"
 #include "tests/support/NullCallbacks.h"
 
 namespace {
@@ -48,7 +50,8 @@ TEST(IdpControllers, ClaimsOfTokens) {
 
 TEST(IdpControllers, AFailedTokenRequestIsReportedToTheFleetService) {
     HobrinEventRecorder::Inst().Clear();
-    IdpOauthController controller(nullptr);
+    FakeStationServices services;
+    IdpOauthController controller(services, nullptr);
     EXPECT_EQ(Text(controller.AuthTokenRequestFail(WithBody(""))).find("true"), 0u);
     ASSERT_EQ(HobrinEventRecorder::Inst().Events().size(), 1u);
     const auto event = HobrinEventRecorder::Inst().Events()[0];
@@ -59,8 +62,9 @@ TEST(IdpControllers, AFailedTokenRequestIsReportedToTheFleetService) {
 }
 
 TEST(IdpControllers, NavigationAndUserInfo) {
+    FakeStationServices services;
     std::vector<bool> keeps;
-    NavigationController navigation([&](bool keep) { keeps.push_back(keep); });
+    NavigationController navigation(services, [&](bool keep) { keeps.push_back(keep); });
     navigation.NavigateToLogin({});
     navigation.NavigateToEnterpriseLogin({});
     EXPECT_EQ(keeps, (std::vector<bool>{false, true}));
@@ -70,8 +74,47 @@ TEST(IdpControllers, NavigationAndUserInfo) {
     FMS2UserAuthentication auth(&testing_support::IgnoreCredentials);
     auth.SetDisplayName("Dr. Zoë");
     EXPECT_NE(Text(UserInfoController(&auth).GetDisplayName({})).find("Dr. Zo"), std::string::npos);
-    // No manager registered: the info route answers null.
-    EXPECT_EQ(Text(IdpOauthInfoController().Index({})).substr(0, 4), "null");
+    // No manager: the info route answers null.
+    EXPECT_EQ(Text(IdpOauthInfoController(services).Index({})).substr(0, 4), "null");
+}
+
+// The identity-provider manager the routes act on is the one the station services hand out.
+class RecordingIdpManager : public IdpOauthManager {
+public:
+    RecordingIdpManager() : IdpOauthManager(nullptr) {}
+    bool HandleIdpLoginResponse(std::map<std::string, std::string> query) override {
+        calls.push_back("response code=" + query["code"]);
+        return true;
+    }
+    bool ShowLoginPage(const std::string& domain) override {
+        calls.push_back("show '" + domain + "'");
+        return true;
+    }
+    void CloseLogin() override { calls.push_back("close"); }
+    bool LoadIdpPageUrl() override {
+        calls.push_back("reload");
+        return true;
+    }
+    bool ShouldShowPageLoadStatus() override { return true; }
+    std::vector<std::string> calls;
+};
+
+TEST(IdpControllers, TheRoutesActOnTheServicesManager) {
+    FakeStationServices services;
+    auto idp = std::make_shared<RecordingIdpManager>();
+    services.idp = idp;
+
+    Request redirect;
+    redirect.params = {{"code", "c-1"}};
+    EXPECT_EQ(IdpOauthController(services, nullptr).Index(redirect).status, 204);
+    EXPECT_EQ(Text(IdpOauthController(services, nullptr).Create({})).substr(0, 4), "true");
+    IdpOauthCloseLoginController(services).Create({});
+    NavigationController(services, nullptr).NavigateToIdpLogin({});
+    EXPECT_EQ(idp->calls,
+              (std::vector<std::string>{"response code=c-1", "show ''", "close", "reload"}));
+    EXPECT_NE(
+        Text(IdpOauthInfoController(services).Index({})).find("\"showIdpPageLoadStatus\" : true"),
+        std::string::npos);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ protected:
     void SetUp() override {
         ControllerTest::SetUp();
         table = BuildControllerTable(services, nullptr,
-                                     std::make_shared<VIXAPostAuthenticationCommandMgr>());
+                                     std::make_shared<VIXAPostAuthenticationCommandMgr>(),
+                                     theApp.GetSessionEnvironment());
     }
     FakeStationServices services;
 };

@@ -75,7 +75,7 @@ TEST_F(ShareStrokeJoystickFunctions, StrokeImagesRunOnTheStrokeTab) {
     for (const char* name : {"one.png", "two.png"}) std::ofstream(folder / name) << "png";
     std::vector<int> posted;
     StrokeEntryDlg::Links links;
-    links.engine = &theApp.GetFarrowby();
+    links.removeStrokeImages = [] { theApp.GetFarrowby().RemoveStrokeImages(); };
     links.postToVideoProgram = [&](int message) { posted.push_back(message); };
     links.imageFolder = [&] { return folder; };
     StrokeEntryDlg tab(nullptr, links);

@@ -32,7 +32,7 @@ protected:
             page.push_back(script);
             return true;
         };
-        links.engine = &engine;
+        links.removeStrokeImages = [this] { engine.RemoveStrokeImages(); };
         links.postToVideoProgram = [this](int message) { posted.push_back(message); };
         links.imageFolder = [this] { return folder; };
         return links;

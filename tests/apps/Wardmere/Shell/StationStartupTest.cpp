@@ -119,16 +119,14 @@ TEST_F(StationTest, TheRunningProgramConnectsEveryLink) {
     // The sets made later in a session (the panel's tabs, the joystick page) or kept where the
     // log of their making is out of reach, made as the program makes them.
     const std::pair<const char*, std::vector<std::string>> sets[] = {
-        {"StationSessionEnvironment",
-         std::dynamic_pointer_cast<StationSessionEnvironment>(SessionEnvironment::Current())
-             ->GetLinks()
-             .Unconnected()},
+        {"StationSessionEnvironment", theApp.GetSessionEnvironment()->GetLinks().Unconnected()},
         {"media engine", StationMediaEngineParts().Unconnected()},
         {"AudioVideoSetup", theApp.GetAudioVideoSetup()->GetLinks().Unconnected()},
         {"AdvancedControls", station_composition::PanelLinks().Unconnected()},
         {"AuxVideoDialog", station_composition::PanelLinks().auxVideo.Unconnected()},
         {"HandsetDialog", station_composition::PanelLinks().handset.Unconnected()},
         {"NetworkWnd", station_composition::PanelLinks().network.Unconnected()},
+        {"StrokeEntryDlg", station_composition::PanelLinks().strokeImages.Unconnected()},
         {"CustomJoystickPage", station_composition::JoystickPageLinks().Unconnected()},
         {"ScreenShareBorderMgr", station_composition::ScreenShareBorderLinks().Unconnected()},
         {"AppActionLinks", station_composition::ApplicationActionLinks().Unconnected()},

@@ -21,7 +21,6 @@
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/SignIn/LoginFlow.h"
-#include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "shared/lib/Brisolt/PipeMessaging/HelperPipes.h"
 #include "tests/apps/Wardmere/PageFunctions/PageFunctionEngine.h"
@@ -44,7 +43,6 @@ public:
         : services(std::move(signInServices)), m_auth(auth), m_frame(frame) {
         ResetSignIn();
     }
-    ~FlowHost() override { SignInComponents::SetSignInHandler(nullptr); }
     SignInHandler* GetSignInHandler() override { return handler.get(); }
     FMS2UserAuthentication* GetUserAuthentication() override { return m_auth; }
     bool HandlePostLogin() override {
@@ -61,10 +59,8 @@ public:
     void AttachFleetCallbacks() override { calls.push_back("attach"); }
     void DeleteContactList() override { calls.push_back("contacts"); }
     void ResetSignIn() override {
-        SignInComponents::SetSignInHandler(nullptr);
         handler = std::make_unique<SignInHandler>(m_auth, "", nullptr, services);
         handler->CreateHidden(CWnd::FromHandle(m_frame));
-        SignInComponents::SetSignInHandler(handler.get());
         calls.push_back("reset");
     }
     void ClearPendingSessionStart() override { calls.push_back("pendingSession"); }
@@ -204,7 +200,6 @@ TEST_F(LoginFlowTest, SignOutWhileClosingDoesNothingAndACloseWaitsForTheSignOut)
 
 TEST_F(LoginFlowTest, APageLoginWithoutASignInWindowFreesTheRequest) {
     host->handler.reset();
-    SignInComponents::SetSignInHandler(nullptr);
     auto request = std::make_unique<FMS2LoginRequest>();
     request->userName = "bob";
     const size_t before = MessagePayloads::Process().Count();

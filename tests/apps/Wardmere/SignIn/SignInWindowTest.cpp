@@ -3,7 +3,6 @@
 #include "Brisolt/IniUtils.h"
 #include "apps/Wardmere/KzAppModules/FMS2UserAuthentication.h"
 #include "apps/Wardmere/Shell/StationComposition.h"
-#include "apps/Wardmere/SignIn/SignInComponents.h"
 #include "apps/Wardmere/SignIn/SignInHandler.h"
 #include "apps/Wardmere/SignIn/SignInWindow.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -28,19 +27,16 @@ TEST_F(SignInWindowTest, ResetKeepsTheLogoutTimeAndMakesAFreshWindow) {
     ASSERT_TRUE(
         SignInWindow::Create(slot, &auth, "bob", nullptr, CWnd::FromHandle(frame.hwnd), services));
     SignInHandler* first = slot.get();
-    EXPECT_EQ(SignInComponents::GetSignInHandler(), first);
     EXPECT_FALSE(IsWindowVisible(first->GetSafeHwnd()));
 
     auth.SetUserCredentials("bob", "token", "", false, "");
     SignInWindow::Reset(slot, &auth, 60, nullptr, CWnd::FromHandle(frame.hwnd), services);
     ASSERT_TRUE(slot);
-    EXPECT_EQ(SignInComponents::GetSignInHandler(), slot.get());
     int minutes = 0;
     IniUtils::ReadValue<int>(IniUtils::IniFile::GetVIXAIniPath(), "bob", "AutoLogoutTimeInMinutes",
                              &minutes, 0, 1024);
     EXPECT_EQ(minutes, 60);
     slot.reset();
-    SignInComponents::SetSignInHandler(nullptr);
     std::filesystem::remove(IniUtils::IniFile::GetVIXAIniPath());
 }
 

@@ -2,13 +2,16 @@
 
 #include "Anvelle/LogCapture.h"
 #include "apps/Wardmere/Commands/SessionStartCommand.h"
+#include "apps/Wardmere/Commands/StationSessionEnvironment.h"
 #include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 
 namespace {
 std::shared_ptr<SessionStartCommand> Command(const std::string& serial) {
     auto params = std::make_shared<SessionStartCommandParams>();
     params->serial_number = serial;
-    return std::make_shared<SessionStartCommand>(params);
+    // Kept, never run: an environment with nothing connected.
+    return std::make_shared<SessionStartCommand>(
+        std::make_shared<StationSessionEnvironment>(StationSessionEnvironment::Links()), params);
 }
 }  // namespace
 

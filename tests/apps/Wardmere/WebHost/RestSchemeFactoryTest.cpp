@@ -5,6 +5,7 @@
 
 #include "apps/Wardmere/Commands/VIXAPostAuthenticationCommandMgr.h"
 #include "apps/Wardmere/Shell/StationRouteTable.h"
+#include "apps/Wardmere/Shell/WardmereApp.h"
 #include "apps/Wardmere/WebHost/VIXARouteHandler.h"
 #include "apps/Wardmere/WebHost/VIXASchemeRestResourceHandlerFactory.h"
 #include "cef/Cef.h"
@@ -48,7 +49,8 @@ protected:
 
     RestTestRoot root;
     std::shared_ptr<VIXARouteHandler> routeHandler = std::make_shared<VIXARouteHandler>(
-        BuildStationRouteTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>()));
+        BuildStationRouteTable(nullptr, std::make_shared<VIXAPostAuthenticationCommandMgr>(),
+                               theApp.GetSessionEnvironment()));
 };
 
 }  // namespace

@@ -73,7 +73,7 @@ protected:
         nullptr,
         LoginCacheSettings::Make(root.Path() / "ServerCache.dat", root.Path() / "MediaControl.dat",
                                  "SN-TEST-1", "A0B1C2D3E4F5")};
-    VIXARouteHandler handler{BuildStationRouteTable(&userAuth, mgr)};
+    VIXARouteHandler handler{BuildStationRouteTable(&userAuth, mgr, env)};
     HWND frame = nullptr;
 };
 
