@@ -69,6 +69,11 @@ Registrar::~Registrar() {
     if (m_thread.joinable()) {
         const char stop = 's';
         (void)!::write(m_wake[1], &stop, 1);
+        {
+            // A send to a station that no longer reads would hold the thread for good.
+            std::lock_guard lock(m_mutex);
+            if (m_clientFd >= 0) ::shutdown(m_clientFd, SHUT_RDWR);
+        }
         m_thread.join();
     }
     for (int fd : {m_listenFd, m_wake[0], m_wake[1], m_clientFd})

@@ -48,6 +48,22 @@ inline pid_t Start(const std::string& exe, const std::vector<std::string>& args 
     return pid;
 }
 
+// Waits for a child to end and reaps it; the wait status. One still running after the bound is
+// killed and reported, so a process that never ends fails the test instead of hanging the suite.
+inline int WaitForEnd(pid_t pid, const std::string& what, std::chrono::seconds bound) {
+    // The process descriptor becomes readable when the process ends: no polling.
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    pollfd ended{fd, POLLIN, 0};
+    if (fd < 0 || poll(&ended, 1, static_cast<int>(bound.count() * 1000)) != 1) {
+        ADD_FAILURE() << what << " (process " << pid << ") did not end";
+        kill(pid, SIGKILL);
+    }
+    if (fd >= 0) close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
 // A station started by a test: runs until it is closed; killed if the test leaves it running.
 class RunningStation {
 public:
@@ -66,18 +82,8 @@ public:
     // The wait status. A station still running after the bound is killed and reported, so a
     // close that never happens fails the test instead of hanging the suite.
     int Wait(std::chrono::seconds bound = std::chrono::seconds(60)) {
-        // The process descriptor becomes readable when the process ends: no polling.
-        const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-        pollfd ended{fd, POLLIN, 0};
-        if (fd < 0 || poll(&ended, 1, static_cast<int>(bound.count() * 1000)) != 1) {
-            ADD_FAILURE() << "the station (process " << pid << ") did not end";
-            kill(pid, SIGKILL);
-        }
-        if (fd >= 0) close(fd);
-        int status = 0;
-        waitpid(pid, &status, 0);
         reaped = true;
-        return status;
+        return WaitForEnd(pid, "the station", bound);
     }
     pid_t pid = -1;
     bool reaped = false;
@@ -102,12 +108,10 @@ inline bool WaitForLog(const std::filesystem::path& root, const std::string& tex
                                       testing_support::Sleep, std::chrono::milliseconds(20));
 }
 
-// Runs the close-all tool to its end; the wait status.
+// Runs the close-all tool to its end (its own wait is bounded: well within this one); the wait
+// status.
 inline int RunAshcombe(const Environment& environment = {}) {
-    const pid_t pid = Start(ASHCOMBE_EXE, {}, environment);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    return WaitForEnd(Start(ASHCOMBE_EXE, {}, environment), "Ashcombe", std::chrono::seconds(60));
 }
 
 inline int ExitCode(int status) {
