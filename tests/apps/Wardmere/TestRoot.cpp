@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include "Anvelle/ThreadPool.h"
 #include "support/TempProductRoot.h"
 
 namespace testing_support {
@@ -14,6 +15,11 @@ struct EarlyRoot {
         // The station's tests run on the built-in engine however they are started (and so do
         // the stations they start); the Chromium suite drives Chromium itself.
         setenv("WARDMERE_ENGINE", "builtin", 1);
+    }
+    ~EarlyRoot() {
+        // Work a test left to the process's pool (a session event for the log monitor, say) reads
+        // the environment: it ends before the root's variables are put back and its folder goes.
+        ThreadPool::Process().WaitForIdle(10000);
     }
 };
 // Runs before the default-priority initialisers of every file (the program's globals).
