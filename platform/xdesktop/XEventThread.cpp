@@ -39,6 +39,7 @@ XEventThread::~XEventThread() {
 }
 
 bool XEventThread::Start(Handlers handlers) {
+    if (!handlers.begin || !handlers.event || !handlers.drained) return false;
     if (!m_display || m_thread.joinable() || ::pipe2(m_wake, O_CLOEXEC) != 0) return false;
     m_handlers = std::move(handlers);
     // What the owner selected reaches the server before the thread's first wait.
@@ -48,7 +49,7 @@ bool XEventThread::Start(Handlers handlers) {
 }
 
 void XEventThread::Run() {
-    if (m_handlers.begin) m_handlers.begin();
+    m_handlers.begin();
     pollfd waits[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
     while (!m_lost && !m_stopping) {
         for (int n = 0; n < kBatch && !m_lost && !m_stopping && XPending(m_display); ++n) {
@@ -56,7 +57,7 @@ void XEventThread::Run() {
             XNextEvent(m_display, &event);
             m_handlers.event(event);
         }
-        if (m_handlers.drained && !m_lost) m_handlers.drained();
+        if (!m_lost) m_handlers.drained();
         if (m_lost || m_stopping || XPending(m_display)) continue;
         // Requests a handler made without waiting for an answer go out before the wait.
         XFlush(m_display);

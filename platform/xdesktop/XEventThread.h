@@ -17,12 +17,14 @@ namespace xdesktop {
 
 class XEventThread {
 public:
+    // What an owner that has nothing to do at a step gives for it.
+    static void Nothing() {}
     struct Handlers {
-        std::function<void()> begin;          // first, on the thread (may be empty)
-        std::function<void(_XEvent&)> event;  // each event, in order
-        // After each batch of events (at most kBatch), before the thread waits for more (may be
-        // empty): what the events asked for can be done once for the batch.
-        std::function<void()> drained;
+        std::function<void()> begin = Nothing;  // first, on the thread
+        std::function<void(_XEvent&)> event;    // each event, in order
+        // After each batch of events (at most kBatch), before the thread waits for more: what
+        // the events asked for can be done once for the batch.
+        std::function<void()> drained = Nothing;
     };
     static constexpr int kBatch = 4096;
 
@@ -34,7 +36,8 @@ public:
 
     // The connection: the owner's before Start (to select its events), the thread's after it.
     _XDisplay* Display() const { return m_display; }
-    // Reads the connection's events on a thread of its own. False without a connection.
+    // Reads the connection's events on a thread of its own. False without a connection, or with
+    // a handler left empty (an owner that means nothing gives Nothing).
     bool Start(Handlers handlers);
     bool Running() const { return m_thread.joinable(); }
 

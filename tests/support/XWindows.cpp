@@ -3,6 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
+
+#include <cerrno>
 
 namespace x_windows {
 
@@ -115,6 +118,35 @@ std::vector<Client> Server::Clients() {
         clients.push_back(client);
     }
     return clients;
+}
+
+void Server::WatchClients() {
+    if (!m_display) return;
+    const Window root = DefaultRootWindow(m_display);
+    XSelectInput(m_display, root, PropertyChangeMask | SubstructureNotifyMask);
+    int format = 0;
+    const auto list = Property(root, "_NET_CLIENT_LIST", &format);
+    for (std::size_t i = 0; format == 32 && i + 4 <= list.size(); i += 4)
+        XSelectInput(m_display, *reinterpret_cast<const std::uint32_t*>(list.data() + i),
+                     StructureNotifyMask | PropertyChangeMask);
+    XFlush(m_display);
+}
+
+bool Server::WaitForClientChange(int stop) {
+    if (!m_display) return false;
+    WatchClients();
+    pollfd waits[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {stop, POLLIN, 0}};
+    while (!XPending(m_display)) {
+        waits[0].revents = waits[1].revents = 0;
+        if (::poll(waits, 2, -1) < 0 && errno != EINTR) return false;
+        if (waits[1].revents) return false;
+        if (waits[0].revents & (POLLHUP | POLLERR)) return false;
+    }
+    while (XPending(m_display)) {
+        XEvent event;
+        XNextEvent(m_display, &event);
+    }
+    return true;
 }
 
 std::pair<int, int> Server::ScreenSize() {

@@ -47,6 +47,13 @@ public:
 
     // With a window manager: the clients it manages (_NET_CLIENT_LIST).
     std::vector<Client> Clients();
+    // Watches the client list and each client's map state and properties, so that
+    // WaitForClientChange wakes on their changes. Call it before the first look at Clients().
+    void WatchClients();
+    // Waits until the clients may have changed since the last look (any event of the watch),
+    // watching clients that came meanwhile too; false once stop (a file descriptor) is
+    // readable or the server is gone.
+    bool WaitForClientChange(int stop);
     // The screen's size.
     std::pair<int, int> ScreenSize();
     // What a person's click on the minimise button asks of the window manager.

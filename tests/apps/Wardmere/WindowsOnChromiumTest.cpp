@@ -5,6 +5,7 @@
 
 #include <pwd.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,19 +200,20 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
 
     // Signed in: the main window alone, maximised by the window manager, frame and title bar
     // on the screen. The sign-in window gives way to it without leaving the desktop empty in
-    // between, which a look at the desktop every few milliseconds would see.
-    std::atomic<bool> signedIn{false};
+    // between: a look at the desktop after each change of its clients would see it.
     std::atomic<int> emptyLooks{0};
+    const int stopLooking = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(stopLooking, 0);
     std::thread looker([&, name = display.Name()] {
         x_windows::Server look(name);
-        while (!signedIn) {
+        look.WatchClients();
+        do {
             bool any = false;
             for (const auto& c : look.Clients())
                 any = any ||
                       (c.shown && !c.Has("_NET_WM_STATE_HIDDEN") && c.windowClass == "Wardmere");
             if (!any) ++emptyLooks;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        } while (look.WaitForClientChange(stopLooking));
     });
     ASSERT_TRUE(ClickSignIn()) << observer.Text() << Log();
     ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
@@ -222,8 +224,10 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
                shown.front().Has("_NET_WM_STATE_MAXIMIZED_HORZ");
     };
     const bool mainShown = waitFor(isMain);
-    signedIn = true;
+    const std::uint64_t stop = 1;
+    EXPECT_EQ(::write(stopLooking, &stop, sizeof stop), static_cast<ssize_t>(sizeof stop));
     looker.join();
+    ::close(stopLooking);
     ASSERT_TRUE(mainShown) << Describe(desktop.Clients()) << Log();
     EXPECT_EQ(emptyLooks, 0) << Log();
     const unsigned long main = visible().front().id;
