@@ -106,17 +106,21 @@ logged() {
 # ends. The sample environment is never started twice (its registrar serves the first station).
 # The probe never takes the lock itself (a station starting at that instant would find it taken
 # and end as if another ran): it looks for the lock in the kernel's list of file locks, where a
-# holder's lock names the file's device (major:minor, hexadecimal) and inode.
+# holder's lock names the file's inode (after the device, which some file systems, btrfs among
+# them, number differently from stat) and the holder, whose open files then show the lock file.
 instance_lock="$root/run/mutex-Quellin_Wardmere_Mutex.lock"
 station_running() {
   [ -f "$instance_lock" ] && [ ! -L "$instance_lock" ] || return 1
-  local dev inode
-  read -r dev inode < <(stat -c '%d %i' -- "$instance_lock" 2>/dev/null) || return 1
-  local id
-  id=$(printf '%02x:%02x:%s' $(( ((dev >> 8) & 0xfff) | ((dev >> 32) & ~0xfff) )) \
-    $(( (dev & 0xff) | ((dev >> 12) & ~0xff) )) "$inode")
-  awk -v id="$id" '$2 == "FLOCK" && $6 == id { held = 1 } END { exit !held }' /proc/locks \
-    2>/dev/null
+  local inode target pid fd
+  inode=$(stat -c '%i' -- "$instance_lock" 2>/dev/null) || return 1
+  target=$(realpath -- "$instance_lock" 2>/dev/null) || return 1
+  for pid in $(awk -v inode="$inode" '$2 == "FLOCK" && $6 ~ (":" inode "$") { print $5 }' \
+    /proc/locks 2>/dev/null); do
+    for fd in /proc/"$pid"/fd/*; do
+      [ "$(readlink -- "$fd" 2>/dev/null)" = "$target" ] && return 0
+    done
+  done
+  return 1
 }
 if station_running; then
   echo "A station already runs under $root: it comes to the front."
@@ -179,7 +183,8 @@ interrupted=0
 close_station() {
   interrupted=1
   running "$station_pid" || return 0
-  echo "run.sh: $1: closing the station." >&2
+  # A terminal that has gone (SIGHUP) refuses what is written to it: nothing stops the close.
+  echo "run.sh: $1: closing the station." >&2 || true
   WARDMERE_ROOT=$root "$root/programs/Ashcombe" >/dev/null 2>&1 || true
   local waited=0
   while running "$station_pid" && [ "$waited" -lt 50 ]; do
@@ -187,7 +192,7 @@ close_station() {
     waited=$((waited + 1))
   done
   running "$station_pid" || return 0
-  echo "run.sh: the station did not close; ending it." >&2
+  echo "run.sh: the station did not close; ending it." >&2 || true
   local children
   children=$(ps -o pid= --ppid "$station_pid" 2>/dev/null || true)
   kill -TERM "$station_pid" 2>/dev/null || true

@@ -2,7 +2,8 @@
 // (InitInstance, the main loop when it succeeds, ExitInstance's result as the exit code).
 // Every process of the browser engine starts here too. The command line is the application's
 // to read (CommandLineOptions): options it does not know and stray words are ignored, so a
-// stored shortcut with an option of another version still starts the station.
+// stored shortcut with an option of another version still starts the station; an ambiguous
+// abbreviation or a repeated option voids the whole line.
 
 #include <cstdlib>
 #include <vector>

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 #include "Brisolt/QxPaths.h"
 
@@ -18,7 +19,10 @@ LoggerWin32::LoggerWin32(const std::string& programName, LogFileBound bound) : m
         std::lock_guard<std::mutex> lock(m_fileMutex);
         OpenLocked();
     }
-    if (!m_file) std::fprintf(stderr, "ERROR: Cannot open the log file %s\n", m_path.c_str());
+    if (!m_file) {
+        std::fprintf(stderr, "ERROR: Cannot open the log file %s\n", m_path.c_str());
+        m_toldUnopened = true;
+    }
     m_sinkId = AddSink([this](const LogRecord& record) { WriteLine(record); });
 }
 
@@ -99,7 +103,15 @@ void LoggerWin32::WriteLine(const LogRecord& record) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
 
     std::lock_guard<std::mutex> lock(m_fileMutex);
-    if (!m_file) return;
+    // A file that could not be opened (at the start or after a turn: no descriptor or inode
+    // free for a moment) is tried again at each line; standard error hears of it once.
+    if (!m_file) OpenLocked();
+    if (!m_file) {
+        if (!std::exchange(m_toldUnopened, true))
+            std::fprintf(stderr, "ERROR: Cannot open the log file %s\n", m_path.c_str());
+        return;
+    }
+    m_toldUnopened = false;
     std::fprintf(m_file, "%s.%03d [%ld] %s(%d) %s: %s\n", stamp, static_cast<int>(millis),
                  static_cast<long>(::syscall(SYS_gettid)), record.file.c_str(), record.line,
                  record.function.c_str(), text.c_str());

@@ -54,4 +54,5 @@ private:
     std::FILE* m_file = nullptr;
     std::uintmax_t m_inode = 0, m_device = 0;  // which file m_file is
     std::string m_authToken;
+    bool m_toldUnopened = false;  // standard error was told the file cannot be opened
 };

@@ -66,6 +66,7 @@ public:
     virtual bool IsGlobal() = 0;
     virtual CefRefPtr<CefCookieManager> GetCookieManager(
         CefRefPtr<CefCompletionCallback> callback) = 0;
-    // Forgets the credentials given to GetAuthCredentials callbacks.
+    // Forgets the servers' credentials given to GetAuthCredentials callbacks (on Chromium a
+    // proxy's stay with Chromium until it ends).
     virtual void ClearHttpAuthCredentials(CefRefPtr<CefCompletionCallback> callback) = 0;
 };

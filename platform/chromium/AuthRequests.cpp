@@ -16,7 +16,7 @@
 // navigations, and with requests that a document of that same origin makes. The initiator is
 // the request's Origin header, else its Referer's origin, else the document its frame shows.
 // (DevTools does not tell a request's credentials mode, so a same-origin request that asked
-// for none still gets them; one of any other origin never does.) A request the server refuses
+// for none still gets them; one of any other origin never does.) A page the server refuses
 // with them makes the engine forget them. ForgetChallenges forgets them all.
 //
 // A proxy's challenge is the client's to answer as Chromium announces it.
@@ -291,8 +291,11 @@ std::vector<std::pair<std::string, std::string>> WithRememberedCredentials(
         auto it = g_credentials.find(origin);
         if (it == g_credentials.end()) return {};
         headers.emplace_back("Authorization", it->second);
-        if (g_sentWith.size() >= kTrackedAtMost) g_sentWith.clear();
-        g_sentWith.insert(paused["requestId"].asString());
+        // Only a page reaches the response stage, where a refusal is seen and the entry goes.
+        if (paused["resourceType"].asString() == "Document") {
+            if (g_sentWith.size() >= kTrackedAtMost) g_sentWith.clear();
+            g_sentWith.insert(paused["requestId"].asString());
+        }
     }
     for (const auto& name : requestHeaders.getMemberNames())
         headers.emplace_back(name, requestHeaders[name].asString());

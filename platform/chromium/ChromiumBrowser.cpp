@@ -241,14 +241,19 @@ void ChromiumBrowser::ShowAppWindow(bool shown) {
 void ChromiumBrowser::ShowOnceLoaded(std::chrono::milliseconds bound) {
     m_showOnLoad = true;
     CefRefPtr<ChromiumBrowser> self = this;
+    // A load that never ends (a server that does not answer) still shows the window.
     m_engine->Post(
-        TID_UI, [self] { self->PageReady(); }, bound);
+        TID_UI, [self] { self->ShowIfStillAwaited(); }, bound);
 }
 
 void ChromiumBrowser::PageReady() {
     // The blank page the window was opened on does not count.
     CefRefPtr<ChromiumFrame> main = MainFrame();
     if (main && main->GetURL().ToString().find(kAppWindowMark) != std::string::npos) return;
+    ShowIfStillAwaited();
+}
+
+void ChromiumBrowser::ShowIfStillAwaited() {
     if (m_showOnLoad.exchange(false) && !m_appHidden && !m_closed) ShowAppWindow(true);
 }
 

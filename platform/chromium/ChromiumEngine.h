@@ -224,6 +224,7 @@ public:
     // its document is waited for, not its whole load.
     void ShowOnceLoaded(std::chrono::milliseconds bound);
     void PageReady();  // UI thread: the main frame's document is there
+    void ShowIfStillAwaited();  // UI thread: shows it once, unless hidden or closed meanwhile
 
     // The HTTP status the frame's document came with (reported at the end of its load), or
     // its error and the address that failed (empty: the frame's).

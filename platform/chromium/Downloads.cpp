@@ -255,8 +255,9 @@ void Progress(ChromiumEngine* engine, const Json::Value& params) {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = g_downloads.find(guid);
         if (it == g_downloads.end()) {
-            // A download refused or dropped earlier: Chromium's partial bytes go with it.
-            if (state == "canceled") RemoveQuietly(chromeFile);
+            // A download refused or dropped earlier: Chromium's bytes go with it, also when
+            // Chromium finished it before the cancel reached it.
+            if (state == "canceled" || state == "completed") RemoveQuietly(chromeFile);
             return;
         }
         Download& download = it->second;

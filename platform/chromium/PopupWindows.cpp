@@ -38,7 +38,7 @@ constexpr const char* kScript = R"JS(
       return;
     var a = e.target && e.target.closest ? e.target.closest('a[href],area[href]') : null;
     if (!a || typeof a.href !== 'string' || a.hasAttribute('download') ||
-        /^javascript:/i.test(a.href))
+        /^(javascript|mailto):/i.test(a.href))
       return;
     var target = newWindowTarget(a.getAttribute('target'));
     if (!target) return;

@@ -22,9 +22,9 @@ public:
         return m_cookies;
     }
     void ClearHttpAuthCredentials(CefRefPtr<CefCompletionCallback> callback) override {
-        const std::string forgotten = "HTTP credentials forgotten: the client's for " +
-                                      std::to_string(ForgetChallenges()) +
-                                      " origin(s) (Chromium holds none of its own)";
+        const std::string forgotten =
+            "HTTP credentials forgotten: the client's for " + std::to_string(ForgetChallenges()) +
+            " origin(s) (Chromium holds none of a server's; a proxy's stay until it ends)";
         ChromiumEngine* engine = m_engine;
         const auto done = [engine, callback, forgotten](const std::string& cache) {
             engine->Log(forgotten + "; " + cache + ".");

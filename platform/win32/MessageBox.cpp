@@ -45,8 +45,11 @@ const char* AnswerName(int answer) {
 
 int AnswerAndEchoToTerminal(const MessageBoxCall& call) {
     const int answer = DefaultPolicy(call);
-    std::fprintf(stderr, "[%s] %s\n(answered: %s)\n", call.caption.c_str(), call.text.c_str(),
-                 AnswerName(answer));
+    // A box's text may carry outside input (a link's query, say): its control characters are
+    // shown escaped, so nothing reaches the terminal as one of its escape sequences.
+    std::fprintf(stderr, "[%s] %s\n(answered: %s)\n",
+                 Anvelle::EscapeControlCharacters(call.caption).c_str(),
+                 Anvelle::EscapeControlCharacters(call.text).c_str(), AnswerName(answer));
     std::fflush(stderr);
     return answer;
 }

@@ -74,7 +74,7 @@ for signal in "INT group" "TERM run.sh"; do
   wait_for_output "The station is up" || fail "SIG$name: the station did not come up: $(cat "$work/err")"
   if [ "$name" = INT ]; then
     # A second start meanwhile hands over to it.
-    second=$(setsid "$repo/run.sh" 2>&1) || fail "a second run.sh ended with $?: $second"
+    second=$(timeout 120 setsid "$repo/run.sh" 2>&1) || fail "a second run.sh ended with $?: $second"
     case "$second" in *"A station already runs under $root"*) ;;
       *) fail "a second run.sh did not hand over: $second" ;; esac
   fi

@@ -8,14 +8,13 @@
 #include <httplib.h>
 #include <json/json.h>
 #include <openssl/evp.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -67,10 +66,6 @@ public:
         try {
             net::ip::tcp::resolver resolver(m_io);
             net::connect(m_ws.next_layer(), resolver.resolve("127.0.0.1", std::to_string(port)));
-            // Bounded: a page that never answers fails the call instead of the test run.
-            const timeval bound{30, 0};
-            ::setsockopt(m_ws.next_layer().native_handle(), SOL_SOCKET, SO_RCVTIMEO, &bound,
-                         sizeof bound);
             m_ws.read_message_max(64 << 20);
             m_ws.handshake("127.0.0.1:" + std::to_string(port), "/devtools/page/" + targetId);
             m_open = true;
@@ -94,7 +89,10 @@ public:
             m_ws.write(boost::asio::buffer(Json::writeString(writer, request)));
             for (;;) {
                 boost::beast::flat_buffer buffer;
-                m_ws.read(buffer);
+                if (!ReadWithin(buffer, std::chrono::seconds(30))) {
+                    m_open = false;
+                    return Json::nullValue;
+                }
                 const auto reply = ParseJson(boost::beast::buffers_to_string(buffer.data()));
                 if (reply && (*reply)["id"].asInt() == id) return (*reply)["result"];
             }
@@ -105,6 +103,24 @@ public:
     }
 
 private:
+    // One message within the bound: a page that never answers fails the call instead of holding
+    // the test run (a blocking read has no bound). Without a message the connection is closed.
+    bool ReadWithin(boost::beast::flat_buffer& buffer, std::chrono::seconds bound) {
+        boost::system::error_code result = boost::asio::error::would_block;
+        m_ws.async_read(buffer, [&](boost::system::error_code ec, std::size_t) { result = ec; });
+        m_io.restart();
+        m_io.run_for(bound);
+        if (result == boost::asio::error::would_block) {
+            boost::system::error_code ignored;
+            m_ws.next_layer().close(ignored);  // the read ends, aborted
+            m_io.restart();
+            m_io.run();
+            return false;
+        }
+        if (result) throw boost::system::system_error(result);
+        return true;
+    }
+
     boost::asio::io_context m_io;
     boost::beast::websocket::stream<boost::asio::ip::tcp::socket> m_ws;
     bool m_open = false;

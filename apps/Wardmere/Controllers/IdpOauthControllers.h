@@ -32,7 +32,8 @@ public:
     }
     IdpOauthController(StationServices& services, FMS2UserAuthentication* userAuth)
         : m_services(services), m_userAuth(userAuth) {}
-    // The provider's redirect: its query goes to the manager; an empty text page answers.
+    // The provider's redirect: its query goes to the manager; the answer has no content, so the
+    // address with the authorization code never becomes a page.
     Response Index(const Request& request) const;
     // Shows the login page for the stored enterprise domain.
     Response Create(const Request& request) const;

@@ -460,12 +460,14 @@ LRESULT MainFrame::OnBringToFront(WPARAM, LPARAM) {
             anyShown = true;
         }
     }
-    // None shown (a sign-in browser closed on its own, a page that never asked to be shown):
-    // the person asked for the station, so its main window comes back with the main browser.
+    // None shown once the main page is there (a sign-in browser closed on its own, a page that
+    // never asked to be shown): the person asked for the station, so its main window comes back
+    // with the main browser. A station still loading it shows its windows itself, with the page.
     CefRefPtr<VixaCefSimpleHandler> main = theApp.GetMainBrowserHandler();
     const HWND mainView = main ? main->GetBrowserWindowHandle() : nullptr;
     CefRefPtr<CefBrowser> mainBrowser = main ? main->GetBrowser() : nullptr;
-    if (!anyShown && mainView && mainBrowser && mainBrowser->GetHost()) {
+    if (!anyShown && mainView && mainBrowser && !mainBrowser->IsLoading() &&
+        mainBrowser->GetHost()) {
         QX_LOG("%s", "WM_BRING_TO_FRONT: no browser was shown; the main browser is shown.");
         for (HWND window = mainView; window; window = ::GetParent(window))
             ::ShowWindow(window, SW_SHOW);

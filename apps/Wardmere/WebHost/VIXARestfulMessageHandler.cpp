@@ -62,7 +62,6 @@ struct RestfulPipeState {
     // Written before the thread starts, then read-only.
     std::shared_ptr<VIXARouteHandler> m_routeHandler;
     HANDLE m_hEvent = nullptr;  // manual-reset wake event: a client connected, or Stop
-    DWORD m_eventError = 0;     // why m_hEvent could not be made
 
     // Server thread only (Stop reads m_hPipe after joining it).
     HANDLE m_hPipe = INVALID_HANDLE_VALUE;
@@ -168,9 +167,15 @@ bool VIXARestfulMessageHandlerIMPL::Start() {
         QX_LOG("ERROR: %s.", m_problem.c_str());
         return false;
     }
-    m_problem.clear();
     state->m_hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    if (!state->m_hEvent) state->m_eventError = GetLastError();
+    if (!state->m_hEvent) {
+        m_problem = "the command pipe's wake-up event cannot be made (error " +
+                    std::to_string(GetLastError()) + ")";
+        QX_LOG("ERROR: %s.", m_problem.c_str());
+        ClosePipe(*state);
+        return false;
+    }
+    m_problem.clear();
     {
         std::lock_guard<std::mutex> lock(state->m_mutex);
         state->m_threadDone = false;
@@ -228,11 +233,6 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(
         }
         QX_LOG("%s", "VIXA RESTful Message Handler: CreateNamedPipe succussful.\n");
 
-        if (!state.m_hEvent) {
-            QX_LOG("VIXA RESTful Message Handler: CreateEvent failed, GLE=%d.\n",
-                   static_cast<int>(state.m_eventError));
-            return;
-        }
         QX_LOG("%s", "VIXA RESTful Message Handler: CreateEvent succussful.\n");
 
         state.m_overlapped = OVERLAPPED{};

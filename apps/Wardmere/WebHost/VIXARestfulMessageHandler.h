@@ -3,8 +3,9 @@
 // URI-protocol hand-over) open it, write one route URL as one message and close it. A server
 // thread ("ServerPipeLoop Thread") serves one client at a time: it reads the text, closes the
 // connection (the sender's sign that the link was taken) and then hands the text to the route
-// handler; a text whose sender has already given up waiting is not run. Only the session routes the hand-over exists for are run from here; any other URL
-// is refused and logged, and the main window is left alone.
+// handler; a text whose sender has already given up waiting is not run. Only the session routes
+// the hand-over exists for are run from here; any other URL is refused and logged, and the main
+// window is left alone.
 //
 // Threads: Initialize/Shutdown on the application's main thread; the server thread owns the
 // pipe instance. Lifetime: made by the application object, started in the browser process,

@@ -60,6 +60,16 @@ protected:
         environment.insert(environment.begin(), {"WARDMERE_ROOT", root.string()});
         return RunStation(environment, base / "stderr.txt");
     }
+    // Starts the station on the built-in engine over a run folder made afresh, owner-only, and
+    // then spoiled by `spoil`.
+    Ended RunOverSpoiledRunFolder(const std::function<void()>& spoil) {
+        const fs::path run = root / "run";
+        fs::remove_all(run);
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all);
+        spoil();
+        return Run({{"WARDMERE_ENGINE", "builtin"}});
+    }
 
     fs::path base, root;
 };
@@ -153,11 +163,7 @@ TEST_F(StartFailure, InstanceLockThatCannotBeUsed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && geteuid() != 0) continue;  // only root can give a file away
-        fs::remove_all(run);
-        fs::create_directories(run);
-        fs::permissions(run, fs::perms::owner_all);
-        c.make();
-        const Ended ended = Run({{"WARDMERE_ENGINE", "builtin"}});
+        const Ended ended = RunOverSpoiledRunFolder(c.make);
         EXPECT_EQ(ended.exitCode, 2);
         EXPECT_NE(ended.terminal.find("Wardmere cannot start: its single-instance lock cannot be "
                                       "used: " +
@@ -187,11 +193,7 @@ TEST_F(StartFailure, PipeOrWindowThatCannotBePublished) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(run);
-        fs::create_directories(run);
-        fs::permissions(run, fs::perms::owner_all);
-        c.make();
-        const Ended ended = Run({{"WARDMERE_ENGINE", "builtin"}});
+        const Ended ended = RunOverSpoiledRunFolder(c.make);
         EXPECT_EQ(ended.exitCode, 2);
         EXPECT_NE(ended.terminal.find("Wardmere cannot start: " + c.said), std::string::npos)
             << ended.terminal;

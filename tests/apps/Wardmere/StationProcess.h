@@ -51,6 +51,10 @@ inline pid_t Start(const std::string& exe, const std::vector<std::string>& args 
 // Waits for a child to end and reaps it; the wait status. One still running after the bound is
 // killed and reported, so a process that never ends fails the test instead of hanging the suite.
 inline int WaitForEnd(pid_t pid, const std::string& what, std::chrono::seconds bound) {
+    if (pid <= 0) {  // never started: nothing to wait for (and kill(-1) would reach every process)
+        ADD_FAILURE() << what << " was not started";
+        return -1;
+    }
     // The process descriptor becomes readable when the process ends: no polling.
     const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
     pollfd ended{fd, POLLIN, 0};

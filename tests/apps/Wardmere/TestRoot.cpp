@@ -2,11 +2,21 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 #include "Anvelle/ThreadPool.h"
 #include "support/TempProductRoot.h"
 
 namespace testing_support {
 namespace {
+// Work a test left to the process's pool (a session event for the log monitor, say) reads the
+// environment and the program's globals: it ends once the tests have run, before the globals
+// go, the root's variables are put back and its folder is removed.
+class PoolDrainedAtTheEnd : public ::testing::Environment {
+public:
+    void TearDown() override { ThreadPool::Process().WaitForIdle(10000); }
+};
+
 struct EarlyRoot {
     TempProductRoot root;
     EarlyRoot() {
@@ -15,13 +25,10 @@ struct EarlyRoot {
         // The station's tests run on the built-in engine however they are started (and so do
         // the stations they start); the Chromium suite drives Chromium itself.
         setenv("WARDMERE_ENGINE", "builtin", 1);
-    }
-    ~EarlyRoot() {
-        // Work a test left to the process's pool (a session event for the log monitor, say) reads
-        // the environment: it ends before the root's variables are put back and its folder goes.
-        ThreadPool::Process().WaitForIdle(10000);
+        ::testing::AddGlobalTestEnvironment(new PoolDrainedAtTheEnd);
     }
 };
+
 // Runs before the default-priority initialisers of every file (the program's globals).
 __attribute__((init_priority(101))) EarlyRoot g_earlyRoot;
 }  // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/TempProductRoot.h"
+#include "tests/apps/Wardmere/StationProcess.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/FileText.h"
 #include "win32/Process.h"
@@ -96,21 +97,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::filesystem::path& o
 
 // Exit code of a finished child (-1 when it did not end normally). A child that has not ended
 // within the bound is killed and counts as a failure, so a stuck program never hangs the suite.
-int Wait(pid_t pid, std::chrono::milliseconds bound = 30s) {
-    int status = 0;
-    const auto end = std::chrono::steady_clock::now() + bound;
-    pid_t done;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0) {
-        if (std::chrono::steady_clock::now() > end) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            ADD_FAILURE() << "process " << pid << " did not end within " << bound.count() << " ms";
-            return -1;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    if (done != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+// The exit code of a child, which ends within the bound or is killed, failing the test.
+int Wait(pid_t pid, std::chrono::seconds bound = 30s) {
+    return station_process::ExitCode(station_process::WaitForEnd(pid, "a program", bound));
 }
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 15s) {
@@ -254,11 +243,11 @@ TEST_F(UriHandoverTest, AshcombeReportsAProgramThatRefusesToClose) {
         ::_exit(127);
     }
     ASSERT_GT(ashcombe, 0);
+    EXPECT_EQ(Wait(ashcombe), 255);  // -1; what it wrote (a few lines) waits in the terminal
     std::string shown;
     char chunk[256];
     for (ssize_t n; (n = ::read(terminal, chunk, sizeof chunk)) > 0;) shown.append(chunk, n);
     ::close(terminal);
-    EXPECT_EQ(Wait(ashcombe), 255);  // -1
     EXPECT_NE(shown.find("[Close Failed] Failed to close: Wardmere (process " +
                          std::to_string(host) + ")."),
               std::string::npos)

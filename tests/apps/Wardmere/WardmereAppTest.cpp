@@ -18,6 +18,7 @@
 #include "Brisolt/IniUtils.h"
 #include "Brisolt/RegKey.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/apps/Wardmere/StartingStation.h"
 #include "tests/apps/Wardmere/StationProcess.h"
 #include "tests/support/FileText.h"
 
@@ -241,31 +242,14 @@ TEST_F(WardmereStartTest, SecondLaunchReplacesAHungStationAfterItsAllowance) {
 // A second start while the first is still starting (its lock taken, its window not made yet)
 // waits for that window and hands over to it, instead of giving up at once.
 TEST_F(WardmereStartTest, SecondStartWaitsForTheWindowOfAStationStillStarting) {
-    int toHelper[2], fromHelper[2];
-    ASSERT_EQ(pipe(toHelper), 0);
-    ASSERT_EQ(pipe(fromHelper), 0);
-    const pid_t first = fork();
-    if (first == 0) {
-        dup2(toHelper[0], STDIN_FILENO);
-        dup2(fromHelper[1], STDOUT_FILENO);
-        execl(HUNG_STATION_EXE, HUNG_STATION_EXE, "starting", nullptr);
-        _exit(127);
-    }
-    close(toHelper[0]);
-    close(fromHelper[1]);
-    char line[16] = {};
-    ASSERT_GT(read(fromHelper[0], line, sizeof(line) - 1), 0);
-    ASSERT_STREQ(line, "locked\n");
+    StartingStation first;
+    ASSERT_TRUE(first.Locked());
 
     RunningStation second;
     const bool waiting = WaitForLog(root, "Existing KZ has mutex but no window yet");
-    EXPECT_EQ(write(toHelper[1], "go\n", 3), 3);  // the first station's window comes up
-    close(toHelper[1]);
+    EXPECT_TRUE(first.Go());  // the first station's window comes up
     EXPECT_TRUE(waiting);
     EXPECT_EQ(ExitCode(second.Wait()), 0);
     ExpectInOrder(Log(), {"Existing KZ has mutex but no window yet", "Found existing KZ window",
                           "SendMessageTimeout success, done.", "Return. End due to existing KZ."});
-    kill(first, SIGKILL);
-    waitpid(first, nullptr, 0);
-    close(fromHelper[0]);
 }

@@ -215,19 +215,22 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
             if (!any) ++emptyLooks;
         } while (look.WaitForClientChange(stopLooking));
     });
-    ASSERT_TRUE(ClickSignIn()) << observer.Text() << Log();
-    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
-        << observer.Text() << Log();
+    // The looker is stopped and joined before any of the steps may end the test.
+    const bool clicked = ClickSignIn();
+    const bool signedIn =
+        clicked && observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; });
     const auto isMain = [&](const std::vector<x_windows::Client>& shown) {
         return shown.size() == 1 && onScreen(shown.front()) &&
                shown.front().Has("_NET_WM_STATE_MAXIMIZED_VERT") &&
                shown.front().Has("_NET_WM_STATE_MAXIMIZED_HORZ");
     };
-    const bool mainShown = waitFor(isMain);
+    const bool mainShown = signedIn && waitFor(isMain);
     const std::uint64_t stop = 1;
     EXPECT_EQ(::write(stopLooking, &stop, sizeof stop), static_cast<ssize_t>(sizeof stop));
     looker.join();
     ::close(stopLooking);
+    ASSERT_TRUE(clicked) << observer.Text() << Log();
+    ASSERT_TRUE(signedIn) << observer.Text() << Log();
     ASSERT_TRUE(mainShown) << Describe(desktop.Clients()) << Log();
     EXPECT_EQ(emptyLooks, 0) << Log();
     const unsigned long main = visible().front().id;

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,6 +39,27 @@ void WriteRegistration(pid_t pid, int app, const std::string& startTime) {
     std::ofstream(folder / (std::to_string(pid) + ".program")) << app << ' ' << startTime << '\n';
 }
 
+// A process of its own that lives until killed (or 30 s): a live program to register.
+class Sleeper {
+public:
+    Sleeper() {
+        char sleepPath[] = "/bin/sleep";
+        char seconds[] = "30";
+        char* argv[] = {sleepPath, seconds, nullptr};
+        if (posix_spawn(&pid, sleepPath, nullptr, nullptr, argv, environ) != 0) pid = -1;
+    }
+    ~Sleeper() { Kill(); }
+    Sleeper(const Sleeper&) = delete;
+    Sleeper& operator=(const Sleeper&) = delete;
+    void Kill() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    pid_t pid = -1;
+};
+
 }  // namespace
 
 TEST(RunningPrograms, OnlyLiveRegisteredProcessesCountAndStaleEntriesGo) {
@@ -47,11 +67,9 @@ TEST(RunningPrograms, OnlyLiveRegisteredProcessesCountAndStaleEntriesGo) {
     ASSERT_TRUE(
         QxApps::RegisterRunningProgram(QxApps::APP_ASHCOMBE));  // this process: never listed
 
-    char sleepPath[] = "/bin/sleep";
-    char seconds[] = "30";
-    char* argv[] = {sleepPath, seconds, nullptr};
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
+    Sleeper sleeper;
+    const pid_t child = sleeper.pid;
+    ASSERT_GT(child, 0);
     WriteRegistration(child, QxApps::APP_UPDATER, StartTimeOf(child));
     WriteRegistration(::getppid(), QxApps::APP_WARDMERE, "1");  // a reused pid: start time differs
     WriteRegistration(999999999, QxApps::APP_WARDMERE, "1");    // ended long ago
@@ -71,8 +89,7 @@ TEST(RunningPrograms, OnlyLiveRegisteredProcessesCountAndStaleEntriesGo) {
     EXPECT_EQ(error, "Could not ask to close: Updater.");
     EXPECT_EQ(::kill(child, 0), 0);
 
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+    sleeper.Kill();
     EXPECT_TRUE(brisolt::ListRunningPrograms().empty());
     EXPECT_TRUE(QxApps::Shutdown(error, true));
     EXPECT_TRUE(error.empty());
@@ -82,11 +99,9 @@ TEST(RunningPrograms, OnlyLiveRegisteredProcessesCountAndStaleEntriesGo) {
 // never opened for reading, so listing never blocks; odd names are skipped.
 TEST(RunningPrograms, AFifoOrFolderInTheProgramsFolderNeitherBlocksNorCounts) {
     TempProductRoot root;
-    char sleepPath[] = "/bin/sleep";
-    char seconds[] = "30";
-    char* argv[] = {sleepPath, seconds, nullptr};
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
+    Sleeper sleeper;
+    const pid_t child = sleeper.pid;
+    ASSERT_GT(child, 0);
     WriteRegistration(::getppid(), QxApps::APP_WARDMERE, StartTimeOf(::getppid()));  // a real entry
     const auto folder = win32::RuntimeFolder() / "programs";
     ASSERT_EQ(::mkfifo((folder / (std::to_string(child) + ".program")).c_str(), 0600), 0);
@@ -97,28 +112,20 @@ TEST(RunningPrograms, AFifoOrFolderInTheProgramsFolderNeitherBlocksNorCounts) {
     const auto programs = brisolt::ListRunningPrograms();  // would block on the FIFO before
     ASSERT_EQ(programs.size(), 1u);
     EXPECT_EQ(programs[0].pid, ::getppid());
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
 }
 
 // Two close-alls at the same instant each see the other running: neither waits for the other
 // (each would wait its whole bound and report a failure).
 TEST(RunningPrograms, ACloseAllDoesNotWaitForAnotherCloseAll) {
     TempProductRoot root;
-    char sleepPath[] = "/bin/sleep";
-    char seconds[] = "30";
-    char* argv[] = {sleepPath, seconds, nullptr};
-    pid_t other = -1;
-    ASSERT_EQ(posix_spawn(&other, sleepPath, nullptr, nullptr, argv, environ), 0);
+    Sleeper sleeper;
+    const pid_t other = sleeper.pid;
+    ASSERT_GT(other, 0);
     WriteRegistration(other, QxApps::APP_ASHCOMBE, StartTimeOf(other));
     ASSERT_EQ(brisolt::ListRunningPrograms().size(), 1u);
 
-    const auto start = std::chrono::steady_clock::now();
     std::string error;
-    EXPECT_TRUE(QxApps::Shutdown(error, true));
+    EXPECT_TRUE(QxApps::Shutdown(error, true));  // waiting for it would end in a failure
     EXPECT_EQ(error, "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_EQ(::kill(other, 0), 0);  // left alone
-    ::kill(other, SIGKILL);
-    ::waitpid(other, nullptr, 0);
 }

@@ -4,8 +4,6 @@
 // to it at the single-instance check, right after the settings were made.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,46 +16,9 @@
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "cef/CefApp.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/apps/Wardmere/StartingStation.h"
 
 namespace fs = std::filesystem;
-
-// A running station in a process of its own: the instance mutex and a main window that answers.
-class OtherStation {
-public:
-    OtherStation() {
-        int toHelper[2], fromHelper[2];
-        if (pipe(toHelper) != 0 || pipe(fromHelper) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(toHelper[0], STDIN_FILENO);
-            dup2(fromHelper[1], STDOUT_FILENO);
-            execl(HUNG_STATION_EXE, HUNG_STATION_EXE, "starting", nullptr);
-            _exit(127);
-        }
-        close(toHelper[0]);
-        close(fromHelper[1]);
-        // "locked", then (once told to go on) "ready" with its window up.
-        m_holding = (write(toHelper[1], "go\n", 3) == 3);
-        close(toHelper[1]);
-        std::string said;
-        char chunk[32];
-        for (ssize_t n; said.find("ready") == std::string::npos &&
-                        (n = read(fromHelper[0], chunk, sizeof chunk)) > 0;)
-            said.append(chunk, static_cast<size_t>(n));
-        close(fromHelper[0]);
-        m_holding = m_holding && said == "locked\nready\n";
-    }
-    ~OtherStation() {
-        if (m_pid <= 0) return;
-        kill(m_pid, SIGKILL);
-        waitpid(m_pid, nullptr, 0);
-    }
-    bool Holding() const { return m_holding; }
-
-private:
-    pid_t m_pid = -1;
-    bool m_holding = false;
-};
 
 class WardmereAppSettings : public ::testing::Test {
 protected:
@@ -75,8 +36,8 @@ protected:
 };
 
 TEST_F(WardmereAppSettings, DefaultsGiveCacheCookiesUserAgentAndNoRemoteDebugging) {
-    OtherStation other;
-    ASSERT_TRUE(other.Holding());
+    StartingStation other;  // running once its window is up
+    ASSERT_TRUE(other.Locked() && other.Go());
     EXPECT_FALSE(theApp.InitInstance());
     EXPECT_EQ(g_processType, 0);
     EXPECT_FALSE(g_isSubProcess);
@@ -96,8 +57,8 @@ TEST_F(WardmereAppSettings, DefaultsGiveCacheCookiesUserAgentAndNoRemoteDebuggin
 
 // The second start leaves the running station's cache folder and media queue alone.
 TEST_F(WardmereAppSettings, IniTurnsOnRemoteDebuggingAndOffTheDiskCache) {
-    OtherStation other;
-    ASSERT_TRUE(other.Holding());
+    StartingStation other;  // running once its window is up
+    ASSERT_TRUE(other.Locked() && other.Go());
     const fs::path ini = IniUtils::IniFile::GetVIXAIniPath();
     ASSERT_TRUE(IniUtils::WriteValue(ini, "EngineeringOnly", "CefRemoteDbg", true));
     ASSERT_TRUE(IniUtils::WriteValue(ini, "System", "UseCefCache", false));
