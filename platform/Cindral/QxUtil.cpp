@@ -62,20 +62,6 @@ std::string SafeFileName(const std::string& name) {
     return out;
 }
 
-// A desktop-entry value on one line; backslashes escaped as the entry format asks.
-std::string EntryValue(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n' || c == '\r')
-            out += ' ';
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            out += c;
-    }
-    return out;
-}
-
 }  // namespace
 
 bool QxUtil::createShortcut(const std::string& folder, const std::string& targetProgram,
@@ -92,16 +78,18 @@ bool QxUtil::createShortcut(const std::string& folder, const std::string& target
     // desktop (DesktopArgumentsFromCommand splits by Windows rules).
     const auto program = win32::DesktopStringValue(win32::DesktopExecWord(targetProgram));
     const auto rest = win32::DesktopArgumentsFromCommand(arguments);
-    if (!program || !rest) {
-        QX_LOG("ERROR: cannot create the shortcut \"%s\": a control character in its command.",
-               name.c_str());
+    const auto entryName = win32::DesktopStringValue(name);
+    const auto path = win32::DesktopStringValue(workingFolder);
+    if (!program || !rest || !entryName || !path) {
+        QX_LOG(
+            "ERROR: cannot create the shortcut \"%s\": a control character in its name, folder or command.",
+            name.c_str());
         return false;
     }
     std::string exec = *program;
     if (!rest->empty()) exec += " " + *rest;
-    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryValue(name) +
-                              "\nExec=" + exec + "\nPath=" + EntryValue(workingFolder) +
-                              "\nTerminal=false\n";
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + *entryName +
+                              "\nExec=" + exec + "\nPath=" + *path + "\nTerminal=false\n";
     const std::filesystem::path file = std::filesystem::path(folder) / (fileName + ".desktop");
     if (!win32::EditFileLocked(
             file,

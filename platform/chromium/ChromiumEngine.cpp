@@ -106,9 +106,8 @@ void ChromiumEngine::Shutdown() {
 void ChromiumEngine::OnPipeClosed() {
     if (m_stopping) return;
     const auto browsers = Browsers();
-    if (std::all_of(browsers.begin(), browsers.end(), [](const auto& b) {
-            return b->Closed() || b->Closing();
-        })) {
+    if (std::all_of(browsers.begin(), browsers.end(),
+                    [](const auto& b) { return b->Closed() || b->Closing(); })) {
         // Chromium ends with its last window: the station closed them all.
         Log("Chromium ended with the last of the station's browsers.");
         return;

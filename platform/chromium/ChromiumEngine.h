@@ -334,7 +334,9 @@ public:
     // One station window's browser gives way to another (the sign-in page to the main page):
     // a window hidden while another is being shown leaves the desktop once that one shows its
     // page (its first frame drawn, or a bound), so the desktop is never left empty between the
-    // two (StationWindows.cpp). Shows and hides of app windows go through these (UI thread).
+    // two (StationWindows.cpp). Shows and hides of app windows go through these: called on the
+    // UI thread, their X work may end on the DevTools pipe's reader thread (the window list and
+    // the X calls take their own locks).
     void ShowingAppWindow(CefRefPtr<ChromiumBrowser> browser);
     void HideAppWindow(CefRefPtr<ChromiumBrowser> browser);
 

@@ -46,11 +46,6 @@ constexpr const char* kScript = R"JS(
 })();
 )JS";
 
-bool IsMailto(const std::string& url) {
-    constexpr std::string_view scheme = "mailto:";
-    return os::EqualsNoCase(std::string_view(url).substr(0, scheme.size()), scheme);
-}
-
 }  // namespace
 
 void Install(DevToolsPipe& pipe, const std::string& sessionId) {
@@ -74,7 +69,7 @@ bool Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const std
     const std::string payload = params["payload"].asString();
     Json::Value report;
     if (payload.size() > kMaxReport || !ParseJson(payload, report) || !report.isObject() ||
-        !IsMailto(report.get("url", "").asString()))
+        !os::StartsWithNoCase(report.get("url", "").asString(), "mailto:"))
         return true;
     const std::string url = report["url"].asString();
     // The frame of the document that reported: a frame of another site has a session of its

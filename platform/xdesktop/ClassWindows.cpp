@@ -16,17 +16,6 @@ namespace xdesktop {
 namespace {
 // A window can go between the listing that names it and the request about it; Xlib's default
 // answer to that error ends the process.
-// WM_CLASS: the instance name and the class.
-std::pair<std::string, std::string> ClassOf(Display* display, Window window) {
-    XClassHint hint{};
-    if (!XGetClassHint(display, window, &hint)) return {};
-    std::pair<std::string, std::string> names(hint.res_name ? hint.res_name : "",
-                                              hint.res_class ? hint.res_class : "");
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return names;
-}
-
 std::vector<Window> Children(Display* display, Window window) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
@@ -95,7 +84,7 @@ void ClassWindows::WithdrawIfAwaited(unsigned long window) {
         std::lock_guard lock(m_mutex);
         if (m_awaited.empty()) return;
     }
-    const auto [instance, windowClass] = ClassOf(m_watch.Display(), window);
+    const auto [instance, windowClass] = WindowClassHint(m_watch.Display(), window);
     XWindowAttributes attributes{};
 
     if (windowClass != m_class || !XGetWindowAttributes(m_watch.Display(), window, &attributes) ||
@@ -145,7 +134,7 @@ void ClassWindows::NameIfTitled(unsigned long window, const std::string& part,
 std::vector<unsigned long> ClassWindows::FindLocked(const std::string& instancePart) {
     std::vector<unsigned long> found;
     const auto consider = [&](Window window) {
-        const auto [instance, windowClass] = ClassOf(m_display, window);
+        const auto [instance, windowClass] = WindowClassHint(m_display, window);
         if (windowClass != m_class) return false;
         XWindowAttributes attributes{};
         if (instance.find(instancePart) != std::string::npos &&
@@ -188,7 +177,7 @@ bool ClassWindows::SetShown(unsigned long window, bool shown) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(m_display, window, &attributes)) return false;
     // The station decides about the window from now on.
-    if (const auto awaited = AwaitedLocked(ClassOf(m_display, window).first);
+    if (const auto awaited = AwaitedLocked(WindowClassHint(m_display, window).first);
         awaited != m_awaited.end())
         m_awaited.erase(awaited);
     if (shown)

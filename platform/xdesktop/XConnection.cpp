@@ -36,13 +36,18 @@ _XDisplay* OpenDisplay(ServerLost onLost, void* data) {
     return display;
 }
 
-std::string WindowClassOf(Display* display, unsigned long window) {
+std::pair<std::string, std::string> WindowClassHint(Display* display, unsigned long window) {
     XClassHint hint{};
     if (!XGetClassHint(display, window, &hint)) return {};
-    std::string name = hint.res_class ? hint.res_class : "";
+    std::pair<std::string, std::string> names(hint.res_name ? hint.res_name : "",
+                                              hint.res_class ? hint.res_class : "");
     if (hint.res_name) XFree(hint.res_name);
     if (hint.res_class) XFree(hint.res_class);
-    return name;
+    return names;
+}
+
+std::string WindowClassOf(Display* display, unsigned long window) {
+    return WindowClassHint(display, window).second;
 }
 
 void ShutDownDisplay(_XDisplay* display) {

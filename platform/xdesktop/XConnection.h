@@ -5,6 +5,7 @@
 // Xlib, so they are set once, here, before the first connection of any thread.
 
 #include <string>
+#include <utility>
 
 struct _XDisplay;
 
@@ -22,7 +23,9 @@ _XDisplay* OpenDisplay(ServerLost onLost = nullptr, void* data = nullptr);
 // so only that thread may close it afterwards.
 void ShutDownDisplay(_XDisplay* display);
 
-// The class half of a window's WM_CLASS; empty when it has none (or is gone).
+// A window's WM_CLASS: its instance name and its class; empty when it has none (or is gone).
+std::pair<std::string, std::string> WindowClassHint(_XDisplay* display, unsigned long window);
+// The class half of it.
 std::string WindowClassOf(_XDisplay* display, unsigned long window);
 
 }  // namespace xdesktop

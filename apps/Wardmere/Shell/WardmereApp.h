@@ -197,9 +197,6 @@ public:
     void CreateIdpOauthManager();
     HelmsteadFms2PostDataCallbacks m_fms2PostDataCallbacks;
     std::unique_ptr<IdpOauthHost> m_idpOauthHost;
-    // Written on the UI thread under the mutex, which other threads read it under.
-    mutable std::mutex m_idpOauthManagerMutex;
-    std::shared_ptr<IdpOauthManager> m_idpOauthManager;
     // ---- end of sign-in wiring ----
 
     // ---- Hang check, crash handling and restart (HangCheck.cpp, CrashHandling.cpp,
@@ -340,8 +337,11 @@ private:
     std::shared_ptr<VIXARestfulMessageHandler> m_restfulMessageHandler;  // the command pipe
     std::shared_ptr<VIXARouteHandler> m_routeHandler;
     std::shared_ptr<VixaVuradicareApplicationMgr> m_healthcareAppMgr;
-    // m_idpOauthManager (IdpOauthManager), m_referenceHelpMgr (VixaReferenceHelpManager): slots
-    // of the web-side managers.
+    // The identity-provider manager: written on the UI thread under the mutex, which other
+    // threads read it under (GetIdpOauthManager).
+    mutable std::mutex m_idpOauthManagerMutex;
+    std::shared_ptr<IdpOauthManager> m_idpOauthManager;
+    // m_referenceHelpMgr (VixaReferenceHelpManager): a slot of the web-side managers.
     std::shared_ptr<AudioVideoSetup> MakeAudioVideoSetup();
     std::shared_ptr<AudioVideoSetup> m_audioVideoSetup = MakeAudioVideoSetup();
     std::shared_ptr<ElsmereCEF> m_elsmere;

@@ -58,7 +58,7 @@ bool Kept(const std::string& name) {
 }  // namespace
 
 bool IsMailto(const std::string& url) {
-    return os::EqualsNoCase(std::string_view(url).substr(0, kScheme.size()), kScheme);
+    return os::StartsWithNoCase(url, kScheme);
 }
 
 std::string ForMailProgram(const std::string& url) {

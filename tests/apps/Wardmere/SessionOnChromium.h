@@ -12,22 +12,6 @@
 
 namespace station_chromium {
 
-// The processes whose command line names the folder (the station, its Chromium and Chromium's
-// helpers all name the product root or the profile under it).
-inline std::vector<std::string> ProcessesUnder(const fs::path& root) {
-    std::vector<std::string> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::replace(line.begin(), line.end(), '\0', ' ');
-        if (line.find(root.string()) != std::string::npos) found.push_back(pid + " " + line);
-    }
-    return found;
-}
-
 class SessionOnChromium : public StationOnChromium {
 protected:
     void SetUp() override {

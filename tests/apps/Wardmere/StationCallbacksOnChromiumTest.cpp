@@ -8,7 +8,7 @@
 
 #include <openssl/pkcs12.h>
 
-#include <array>
+#include <vector>
 
 #include "tests/apps/Wardmere/StationCallbacksOnChromium.h"
 #include "tests/support/InputEvents.h"
@@ -17,12 +17,14 @@ namespace station_chromium {
 
 namespace {
 
+// The NSS tools that make a user's certificate store (Debian's libnss3-tools).
+bool HaveNssTools() {
+    return ::access("/usr/bin/certutil", X_OK) == 0 && ::access("/usr/bin/pk12util", X_OK) == 0;
+}
+
 // A client certificate with its key in an NSS certificate store made at the folder, as a user's
-// own store (~/.pki/nssdb) holds one; false when that could not be done (without the NSS tools,
-// Debian's libnss3-tools).
+// own store (~/.pki/nssdb) holds one; false when that could not be done.
 bool StoreClientCertificate(const fs::path& store) {
-    if (::access("/usr/bin/certutil", X_OK) != 0 || ::access("/usr/bin/pk12util", X_OK) != 0)
-        return false;
     fs::create_directories(store);
     const loopback::Certificate client("Nurse", "DNS:nurse.invalid");
     PKCS12* bundle =
@@ -32,17 +34,20 @@ bool StoreClientCertificate(const fs::path& store) {
     const bool written = bundle && out && i2d_PKCS12_fp(out, bundle) == 1;
     if (out) std::fclose(out);
     PKCS12_free(bundle);
-    const std::string db = " -d sql:" + store.string();
+    // The test's own temporary paths, quoted: no outside text reaches the shell.
+    const std::string db = " -d 'sql:" + store.string() + "'";
     return written &&
            std::system(("certutil -N --empty-password" + db + " >/dev/null").c_str()) == 0 &&
-           std::system(("pk12util -W '' -i " + file.string() + db + " >/dev/null").c_str()) == 0;
+           std::system(
+               ("pk12util -W '' -i '" + file.string() + "'" + db + " >/dev/null").c_str()) == 0;
 }
 
 // Pages on servers of their own (loopback HTTPS, this run's certificate) that ask for a client
 // certificate; each leads on to the next a second later. Each counts what reached it.
 class CertificateAskingPages {
 public:
-    CertificateAskingPages(const loopback::Certificate& certificate, int count) {
+    CertificateAskingPages(const loopback::Certificate& certificate, int count)
+        : m_served(static_cast<size_t>(count)) {
         for (int i = 0; i < count; ++i) {
             auto server =
                 std::make_unique<httplib::SSLServer>(certificate.Cert(), certificate.Key());
@@ -67,6 +72,9 @@ public:
                 });
             m_threads.emplace_back([server = m_servers[i].get()] { server->listen_after_bind(); });
         }
+        // Running before anything may end the test: a server stopped before it runs ends never.
+        for (auto& server : m_servers)
+            while (!server->is_running()) std::this_thread::yield();
     }
     ~CertificateAskingPages() {
         for (auto& server : m_servers) server->stop();
@@ -82,7 +90,7 @@ private:
     std::vector<std::unique_ptr<httplib::SSLServer>> m_servers;
     std::vector<int> m_ports;
     std::vector<std::thread> m_threads;
-    std::array<std::atomic<int>, 8> m_served{};
+    std::vector<std::atomic<int>> m_served;  // one count per page
     std::atomic<int> m_withCertificate{0};
 };
 
@@ -154,8 +162,8 @@ TEST_F(StationCallbacksOnChromium, AnUntrustedProviderIsRefusedBeforeAnythingOfI
 // server: the pages lead on to servers of their own, a second apart.
 TEST_F(StationCallbacksOnChromium, AClientCertificateInTheUsersStoreIsNeverOffered) {
     const fs::path home = root / "user-home";
-    if (!StoreClientCertificate(home / ".pki" / "nssdb"))
-        GTEST_SKIP() << "no NSS certificate store could be made (libnss3-tools)";
+    if (!HaveNssTools()) GTEST_SKIP() << "no NSS tools to make a certificate store (libnss3-tools)";
+    ASSERT_TRUE(StoreClientCertificate(home / ".pki" / "nssdb"));
     environment.emplace_back("HOME", home.string());
     CertificateAskingPages pages(certificate, 4);
     Prepare(pages.Url(0));

@@ -72,19 +72,6 @@ std::vector<fs::path> FilesHolding(const fs::path& folder, const std::vector<std
     return found;
 }
 
-// The processes whose command line names the text (Chromium's name the profile folder).
-std::vector<pid_t> ProcessesNaming(const std::string& text) {
-    std::vector<pid_t> found;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream cmdline(entry.path() / "cmdline");
-        const std::string line((std::istreambuf_iterator<char>(cmdline)), {});
-        if (line.find(text) != std::string::npos) found.push_back(std::stoi(name));
-    }
-    return found;
-}
-
 // Kills every renderer below the station, again and again until the crash road has started,
 // then waits for the station's end (bounded); the station's wait status. Only the end of a
 // renderer of a browser other than the main one takes the crash road, and on a loaded machine
@@ -191,7 +178,7 @@ TEST_F(StationOnChromium, AfterAKillWhileSignedInNoFileUnderTheRootHoldsTheAutho
     ASSERT_FALSE(codes.empty());
     ::kill(station->pid, SIGKILL);
     station->Wait();
-    EXPECT_TRUE(testing_support::WaitUntil([&] { return ProcessesNaming(root.string()).empty(); },
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return ProcessesUnder(root).empty(); },
                                            std::chrono::seconds(30), testing_support::Sleep,
                                            std::chrono::milliseconds(100)))
         << "Chromium did not end";
