@@ -198,16 +198,18 @@ void WatchRoom(ChromiumEngine* engine, unsigned round) {
         const std::string folder = FolderWithoutRoom(place, received, total);
         if (!folder.empty()) RefuseForRoom(engine, guid, folder);
     }
-    engine->Post(
-        TID_FILE_BACKGROUND, [engine, round] { WatchRoom(engine, round); }, kRoomWatchPeriod);
+    if (!engine->Post(
+            TID_FILE_BACKGROUND, [engine, round] { WatchRoom(engine, round); }, kRoomWatchPeriod)) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (round == g_watchRound) g_watching = false;  // the engine has ended
+    }
 }
 
 // Under g_mutex.
 void StartWatchingRoom(ChromiumEngine* engine) {
     if (g_watching) return;
-    g_watching = true;
     const unsigned round = g_watchRound;
-    engine->Post(
+    g_watching = engine->Post(
         TID_FILE_BACKGROUND, [engine, round] { WatchRoom(engine, round); }, kRoomWatchPeriod);
 }
 

@@ -246,15 +246,21 @@ TEST_F(DownloadsOnChromium, ALargeStudyArrivesWholeWhereTheDiskHasRoom) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - started);
     const int64_t peak = PeakMiB(station->pid);
+    int64_t chromiumPeak = 0;  // the largest of Chromium's processes
+    for (const std::string& process : ProcessesUnder(root))
+        chromiumPeak = std::max(chromiumPeak, PeakMiB(std::stoi(process)));
     EXPECT_TRUE(HoldsTheStudy(Documents() / "study.bin", bytes));
     EXPECT_EQ(Entries(EngineFolder()), 0u);
     EXPECT_EQ(station_process::CountOf(Log(), "Download refused"), 0) << Log();
-    std::printf("A study of %lld MiB arrived in %lld ms; the station held at most %lld MiB\n",
-                static_cast<long long>(bytes / kMiB), static_cast<long long>(took.count()),
-                static_cast<long long>(peak));
-    // Well below the study's size: it passed the station by.
+    std::printf(
+        "A study of %lld MiB arrived in %lld ms; the station held at most %lld MiB, the largest "
+        "of Chromium's processes %lld MiB\n",
+        static_cast<long long>(bytes / kMiB), static_cast<long long>(took.count()),
+        static_cast<long long>(peak), static_cast<long long>(chromiumPeak));
+    // Well below the study's size: it passed the processes by.
     if (bytes >= 1024 * kMiB) {
         EXPECT_LT(peak, bytes / kMiB / 2);
+        EXPECT_LT(chromiumPeak, bytes / kMiB / 2);
     }
     CloseWithAshcombe(*station);
 }
@@ -262,12 +268,13 @@ TEST_F(DownloadsOnChromium, ALargeStudyArrivesWholeWhereTheDiskHasRoom) {
 // On small disks (a tmpfs over the engine's folder, and one over the Documents folder), the
 // downloads that would leave either under the floor are refused, from their announced size
 // before they arrive or while they arrive from the disks, and leave nothing behind; one that
-// fits goes on. Mounting needs root: skipped otherwise.
+// fits goes on. Mounting needs root (and the right to mount): skipped otherwise.
 TEST_F(DownloadsOnChromium, DownloadsThatWouldCrossTheDiskFloorAreRefusedAndLeaveNothing) {
     constexpr int64_t kFloor = chromium_engine::kDownloadDiskFloorBytes;
     fs::create_directories(Documents());
     SmallDisk documents(Documents(), kFloor + 128 * kMiB);
-    if (!documents.Mounted()) GTEST_SKIP() << "no tmpfs to mount (the test needs root)";
+    if (!documents.Mounted())
+        GTEST_SKIP() << "no tmpfs could be mounted (the test needs root, and the right to mount)";
     StudyServer server;
     std::string page;
     auto station = StartOnTheSignInPage(page);
