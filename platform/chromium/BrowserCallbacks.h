@@ -20,11 +20,15 @@
 namespace chromium_engine {
 
 // ---- Downloads (Downloads.cpp) --------------------------------------------------------------
-// The largest download the engine takes (100 MiB): the station's downloads are documents and
-// pictures, and a page must not fill the disk (a 1 GiB blob is written in seconds). A larger
-// one is refused once its announced size or its bytes so far pass the bound; nothing of it
-// stays on disk.
-inline constexpr int64_t kMaxDownloadBytes = 100 * 1024 * 1024;
+// The room a download leaves on every disk it is written to (512 MiB): a page must not fill the
+// disk that the station's own files need to go on working. On the product root's disk those
+// are the logs (up to 40 MiB for each of the four programs), Chromium's profile (its disk cache,
+// which Chromium sizes to some 80 MiB at such room, its code and GPU caches, crash reports),
+// the preferences, INI files and login cache with the copies their atomic saves make, and the
+// session's snapshots: some 300 MiB at most, and the rest covers what a fast download writes
+// between two looks at the disk. A download is refused once its announced size or, while it
+// arrives, the disk itself says it would go below; nothing of it stays on disk.
+inline constexpr int64_t kDownloadDiskFloorBytes = 512LL * 1024 * 1024;
 // Where Chromium puts the bytes of every download until the handler has named their place.
 std::filesystem::path DownloadFolder(const std::string& userDataDir);
 // Browser.downloadWillBegin and Browser.downloadProgress (reader thread).

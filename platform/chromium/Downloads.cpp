@@ -2,18 +2,26 @@
 // name of its choosing (the download's id), and reports the start and the progress; the
 // client's download handler decides on the UI thread (CanDownload, OnBeforeDownload) and hears
 // the progress (OnDownloadUpdated). A download the handler names a place for is moved there once
-// complete, exactly once; one it refuses is cancelled and its bytes removed. Where the handler
-// asks for the Save dialog, which the engine has not, the file never replaces one already there:
-// it takes the first free name beside the one asked for ("report (1).pdf"), as a person saving
-// it would. A download larger than kMaxDownloadBytes is refused as soon as its size or its
-// bytes so far pass the bound, and leaves nothing on disk.
+// complete, exactly once; one it refuses is cancelled and its bytes removed. A download never
+// replaces a file: it takes the name the handler gave if that is still free when it is moved
+// there, else the first free one beside it ("report (1).pdf"), claimed atomically, so two
+// downloads given the same name (two snapshots at one instant) keep two files. Where the handler
+// asks for the Save dialog, which the engine has not, that is what a person saving it would get.
+// No size is too large as such: a download is refused when it would leave a disk it is written
+// to (the engine's folder's, and its place's) with less than kDownloadDiskFloorBytes free,
+// judged before from its announced size and while it arrives from the disks themselves; a
+// refused download leaves nothing on disk.
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <tuple>
+#include <vector>
 
 #include "Anvelle/Logger.h"
 #include "chromium/BrowserCallbacks.h"
+#include "os/DiskSpace.h"
 #include "os/FreeName.h"
 #include "os/LoggableUrl.h"
 
@@ -70,13 +78,16 @@ struct Download {
     CefRefPtr<Item> item;
     bool decided = false;    // the handler has answered OnBeforeDownload
     std::string path;        // where the handler wants the bytes; empty: cancelled
-    bool freeName = false;   // the handler asked for the dialog: never over a file there
     std::string chromeFile;  // where Chromium put them, once complete
     bool finished = false;   // moved into place and reported complete
 };
 
 std::mutex g_mutex;
 std::map<std::string, Download> g_downloads;  // by Chromium's id of the download
+// The room watch of the running downloads (under g_mutex): whether one is due, and which round
+// of the engine it belongs to (a watch of an engine that has ended stops).
+bool g_watching = false;
+unsigned g_watchRound = 0;
 
 CefRefPtr<CefDownloadHandler> HandlerOf(CefRefPtr<ChromiumBrowser> browser) {
     CefRefPtr<CefClient> client = browser ? browser->GetClient() : nullptr;
@@ -99,34 +110,107 @@ std::string ChromeFileOf(const std::string& guid) {
     return (DownloadFolder({}) / guid).string();
 }
 
-// The bytes go to `to`: over what is there, or (freeName) under the first free name beside it.
-// The path they took, or empty (logged) when they could not be written there.
-std::string Place(ChromiumEngine* engine, const std::string& from, const std::string& to,
-                  bool freeName) {
+// The bytes go to `to` if nothing is there when they arrive, else to the first free name beside
+// it. The path they took, or empty (logged) when they could not be written there.
+std::string Place(ChromiumEngine* engine, const std::string& from, const std::string& to) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(to).parent_path(), ec);
-    if (freeName) {
-        const std::filesystem::path taken = os::MoveToFreeName(from, to);
-        if (taken.empty()) {
-            ec.assign(errno, std::generic_category());
-            RemoveQuietly(from);
-        } else {
-            return taken.string();
-        }
-    } else {
-        ec.clear();
-        std::filesystem::rename(from, to, ec);
-        if (ec) {
-            // Another file system: copied, then the engine's copy goes.
-            ec.clear();
-            std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing,
-                                       ec);
-            RemoveQuietly(from);
-        }
-        if (!ec) return to;
-    }
+    const std::filesystem::path taken = os::MoveToFreeName(from, to);
+    if (!taken.empty()) return taken.string();
+    ec.assign(errno, std::generic_category());
+    RemoveQuietly(from);
     engine->Log("ERROR: a download could not be written to " + to + ": " + ec.message());
     return {};
+}
+
+// The folder whose disk a download would leave under the floor, or empty while every disk it is
+// written to keeps it. The engine's folder holds what has arrived (the disk's room counts it
+// already) and takes what is still announced; a place on another disk takes all of it, at the
+// latest once complete. A disk that cannot be read refuses nothing.
+std::string FolderWithoutRoom(const std::string& place, int64_t received, int64_t total) {
+    const auto floor = static_cast<std::uint64_t>(kDownloadDiskFloorBytes);
+    const std::filesystem::path engineFolder = DownloadFolder({});
+    const os::DiskSpace engine = os::SpaceAt(engineFolder);
+    const auto toCome = static_cast<std::uint64_t>(std::max<int64_t>(total - received, 0));
+    if (engine.known && engine.available < floor + toCome) return engineFolder.string();
+    if (place.empty()) return {};
+    const std::filesystem::path folder = std::filesystem::path(place).parent_path();
+    const os::DiskSpace there = os::SpaceAt(folder);
+    if (!there.known || (engine.known && there.device == engine.device)) return {};
+    const auto all = static_cast<std::uint64_t>(std::max<int64_t>({total, received, 0}));
+    return there.available < floor + all ? folder.string() : std::string();
+}
+
+void LogNoRoom(ChromiumEngine* engine, const std::string& folder, const std::string& url) {
+    engine->Log("Download refused: it would leave less than " +
+                std::to_string(kDownloadDiskFloorBytes / (1024 * 1024)) +
+                " MiB free on the disk of " + folder + " (" + os::LoggableUrl(url) + ").");
+}
+
+// A download that would leave a disk without room: Chromium stops it, its bytes go, and the
+// handler hears it cancelled when it had named a place for it.
+void RefuseForRoom(ChromiumEngine* engine, const std::string& guid, const std::string& folder) {
+    CefRefPtr<ChromiumBrowser> browser;
+    CefRefPtr<Item> item;
+    bool report = false;
+    std::string chromeFile = ChromeFileOf(guid);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_downloads.find(guid);
+        if (it == g_downloads.end() || it->second.finished) return;
+        browser = it->second.browser;
+        item = it->second.item;
+        report = it->second.decided && !it->second.path.empty();
+        if (!it->second.chromeFile.empty()) chromeFile = it->second.chromeFile;
+        item->SetState(Item::State::kCanceled);
+        g_downloads.erase(it);
+    }
+    LogNoRoom(engine, folder, item->GetURL().ToString());
+    Cancel(engine, guid);
+    RemoveQuietly(chromeFile);
+    if (report)
+        engine->Post(TID_UI, [browser, item] {
+            if (auto handler = HandlerOf(browser))
+                handler->OnDownloadUpdated(browser, item, nullptr);
+        });
+}
+
+// Chromium reports a download's bytes only every half second or so, in which a fast one writes
+// hundreds of MiB: while downloads run, their disks are looked at more often than that.
+constexpr auto kRoomWatchPeriod = std::chrono::milliseconds(100);
+
+void WatchRoom(ChromiumEngine* engine, unsigned round) {
+    std::vector<std::tuple<std::string, std::string, int64_t, int64_t>> running;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (round != g_watchRound) return;
+        if (g_downloads.empty()) {
+            g_watching = false;
+            return;
+        }
+        for (const auto& [guid, download] : g_downloads)
+            if (download.chromeFile.empty())
+                running.emplace_back(guid, download.decided ? download.path : std::string(),
+                                     download.item->GetReceivedBytes(),
+                                     download.item->GetTotalBytes());
+    }
+    for (const auto& [guid, place, received, total] : running) {
+        const std::string folder = FolderWithoutRoom(place, received, total);
+        if (!folder.empty()) RefuseForRoom(engine, guid, folder);
+    }
+    if (!engine->Post(
+            TID_FILE_BACKGROUND, [engine, round] { WatchRoom(engine, round); }, kRoomWatchPeriod)) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (round == g_watchRound) g_watching = false;  // the engine has ended
+    }
+}
+
+// Under g_mutex.
+void StartWatchingRoom(ChromiumEngine* engine) {
+    if (g_watching) return;
+    const unsigned round = g_watchRound;
+    g_watching = engine->Post(
+        TID_FILE_BACKGROUND, [engine, round] { WatchRoom(engine, round); }, kRoomWatchPeriod);
 }
 
 // UI thread: the bytes go where the handler said, and it hears that the download is complete.
@@ -134,7 +218,6 @@ void Finish(ChromiumEngine* engine, const std::string& guid) {
     CefRefPtr<ChromiumBrowser> browser;
     CefRefPtr<Item> item;
     std::string from, to;
-    bool freeName = false;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = g_downloads.find(guid);
@@ -146,14 +229,22 @@ void Finish(ChromiumEngine* engine, const std::string& guid) {
         item = it->second.item;
         from = it->second.chromeFile;
         to = it->second.path;
-        freeName = it->second.freeName;
         g_downloads.erase(it);
     }
     if (to.empty()) {
         RemoveQuietly(from);
         return;
     }
-    const std::string placed = Place(engine, from, to, freeName);
+    std::error_code ec;
+    const auto size = static_cast<int64_t>(std::filesystem::file_size(from, ec));
+    const std::string noRoom = ec ? std::string() : FolderWithoutRoom(to, size, size);
+    std::string placed;
+    if (noRoom.empty()) {
+        placed = Place(engine, from, to);
+    } else {
+        LogNoRoom(engine, noRoom, item->GetURL().ToString());
+        RemoveQuietly(from);
+    }
     if (placed.empty()) {
         item->SetState(Item::State::kCanceled);
     } else {
@@ -167,25 +258,26 @@ class BeforeDownload : public CefBeforeDownloadCallback {
 public:
     BeforeDownload(ChromiumEngine* engine, std::string guid, std::string name)
         : m_engine(engine), m_guid(std::move(guid)), m_name(std::move(name)) {}
-    void Continue(const CefString& downloadPath, bool showDialog) override {
+    // No dialog is shown (the station has none), whether the handler asks for one or not: the
+    // path it names is a proposal, free when it was named, and the download never replaces
+    // what is there by the time it is complete.
+    void Continue(const CefString& downloadPath, bool /*showDialog*/) override {
         if (m_answered.exchange(true)) return;
         std::string path = downloadPath.ToString();
         // The engine chooses when the handler does not: the suggested file name in the
-        // engine's folder. No dialog is shown (the station has none): the path the handler
-        // named is the dialog's proposal, which a person would have had to confirm before
-        // replacing a file, so the download takes a free name beside it instead.
+        // engine's folder.
         if (path.empty())
             path = (DownloadFolder({}) / std::filesystem::path(m_name).filename()).string();
-        Decide(path, showDialog);
+        Decide(path);
     }
     // Not continued by the time the handler has returned false, or dropped unanswered.
     void Refuse() {
-        if (!m_answered.exchange(true)) Decide({}, false);
+        if (!m_answered.exchange(true)) Decide({});
     }
     ~BeforeDownload() override { Refuse(); }
 
 private:
-    void Decide(const std::string& path, bool freeName) {
+    void Decide(const std::string& path) {
         bool complete = false;
         {
             std::lock_guard<std::mutex> lock(g_mutex);
@@ -193,7 +285,6 @@ private:
             if (it == g_downloads.end()) return;
             it->second.decided = true;
             it->second.path = path;
-            it->second.freeName = freeName;
             complete = !it->second.chromeFile.empty();
         }
         if (path.empty()) Cancel(m_engine, m_guid);
@@ -225,11 +316,19 @@ void Begin(ChromiumEngine* engine, const Json::Value& params) {
         Cancel(engine, guid);
         return;
     }
+    // A disk already at its floor takes no byte more.
+    const std::string noRoom = FolderWithoutRoom({}, 0, 0);
+    if (!noRoom.empty()) {
+        LogNoRoom(engine, noRoom, url);
+        Cancel(engine, guid);
+        return;
+    }
     static std::atomic<uint32_t> ids{1};
     CefRefPtr<Item> item = new Item(ids++, url, name);
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_downloads[guid] = {browser, item};
+        StartWatchingRoom(engine);
     }
     engine->Post(TID_UI, [engine, browser, item, guid, url, name] {
         CefRefPtr<CefDownloadHandler> handler = HandlerOf(browser);
@@ -247,10 +346,9 @@ void Progress(ChromiumEngine* engine, const Json::Value& params) {
     const std::string state = params["state"].asString();
     const int64_t received = params["receivedBytes"].asInt64();
     const int64_t total = params["totalBytes"].asInt64();
-    CefRefPtr<ChromiumBrowser> browser;
-    CefRefPtr<Item> item;
-    bool report = false, finish = false, tooLarge = false;
     std::string chromeFile = ChromeFileOf(guid);
+    if (state == "completed") chromeFile = params.get("filePath", chromeFile).asString();
+    std::string place;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = g_downloads.find(guid);
@@ -260,33 +358,33 @@ void Progress(ChromiumEngine* engine, const Json::Value& params) {
             if (state == "canceled" || state == "completed") RemoveQuietly(chromeFile);
             return;
         }
-        Download& download = it->second;
-        download.item->SetBytes(received, total);
-        browser = download.browser;
-        item = download.item;
-        if (state == "completed") chromeFile = params.get("filePath", chromeFile).asString();
-        if (state != "canceled" && (received > kMaxDownloadBytes || total > kMaxDownloadBytes)) {
-            tooLarge = true;
-            item->SetState(Item::State::kCanceled);
-            report = download.decided && !download.path.empty();
-            g_downloads.erase(it);
-        } else if (state == "completed") {
-            download.chromeFile = chromeFile;
-            finish = download.decided;
-        } else if (state == "canceled") {
-            item->SetState(Item::State::kCanceled);
-            report = download.decided && !download.path.empty();
-            g_downloads.erase(it);
-        } else {
-            report = download.decided && !download.path.empty();
-        }
+        it->second.item->SetBytes(received, total);
+        if (state == "completed") it->second.chromeFile = chromeFile;
+        if (it->second.decided) place = it->second.path;
     }
-    if (tooLarge) {
-        engine->Log("Download refused: larger than " +
-                    std::to_string(kMaxDownloadBytes / (1024 * 1024)) + " MiB (" +
-                    os::LoggableUrl(item->GetURL().ToString()) + ").");
-        if (state != "completed") Cancel(engine, guid);
-        RemoveQuietly(chromeFile);
+    if (state != "canceled") {
+        const std::string noRoom = FolderWithoutRoom(place, received, total);
+        if (!noRoom.empty()) return RefuseForRoom(engine, guid, noRoom);
+    }
+    CefRefPtr<ChromiumBrowser> browser;
+    CefRefPtr<Item> item;
+    bool report = false, finish = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = g_downloads.find(guid);
+        if (it != g_downloads.end()) {
+            Download& download = it->second;
+            browser = download.browser;
+            item = download.item;
+            report = download.decided && !download.path.empty();
+            if (state == "completed") {
+                finish = download.decided;
+                report = false;
+            } else if (state == "canceled") {
+                item->SetState(Item::State::kCanceled);
+                g_downloads.erase(it);
+            }
+        }
     }
     if (state == "canceled") RemoveQuietly(chromeFile);
     if (finish) engine->Post(TID_UI, [engine, guid] { Finish(engine, guid); });
@@ -326,6 +424,8 @@ void DropDownloads() {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         dropped.swap(g_downloads);
+        g_watching = false;
+        ++g_watchRound;
     }
     for (auto& [guid, download] : dropped) RemoveQuietly(download.chromeFile);
 }

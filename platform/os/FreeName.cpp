@@ -25,11 +25,16 @@ std::filesystem::path NumberedName(const std::filesystem::path& wanted, int n) {
 int MoveIfFree(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system that cannot rename without replacing: a second link is made, which fails
-    // on any name taken, and the first one goes.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
+    // A file system that cannot rename without replacing (nor always link, as FAT cannot): the
+    // name is claimed by creating it exclusively, which fails on any name taken, and the file
+    // is renamed over its own claim.
+    const int claim = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (claim < 0) return errno;
+    ::close(claim);
+    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+    const int error = errno;
+    ::unlink(to.c_str());
+    return error;
 }
 
 }  // namespace

@@ -2,16 +2,20 @@
 // the page saves as a download, a server that asks for credentials (and a person who cancels the
 // prompt), an identity provider that cannot be reached, whose certificate no one trusts or whose
 // server asks for a client certificate, and the popups of a healthcare application (provisioned
-// for the user by the sample registrar) shown in the front end's frame; the station's own page
-// opening popups that load nothing from the network, saving files under names already taken or
-// over the size bound, and a person clicking a mailto: link.
+// for the user by the sample registrar) shown in the front end's frame, and closed with the
+// sign-out; the station's own page opening popups that load nothing from the network, and a
+// person clicking a mailto: link.
 
 #include <openssl/pkcs12.h>
+#include <sys/eventfd.h>
 
+#include <set>
 #include <vector>
 
 #include "tests/apps/Wardmere/StationCallbacksOnChromium.h"
 #include "tests/support/InputEvents.h"
+#include "tests/support/VirtualDisplay.h"
+#include "tests/support/XWindows.h"
 
 namespace station_chromium {
 
@@ -267,6 +271,91 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsPopupsGoWhereTheirAddressB
     EXPECT_EQ(testing_support::ReadFile(root / "opened.txt"), viewer + "\n");
 }
 
+// With windows (a private X server, openbox as the window manager): a healthcare application's
+// popup open when the person signs out goes with the sign-out, so the next person at the station
+// sees no page of the earlier one's, and no other window of the station shows meanwhile.
+TEST_F(StationCallbacksOnChromium, AnApplicationsPopupOpenAtTheSignOutIsGoneAfterIt) {
+    VirtualDisplay display;
+    if (!display.Available() || !display.StartWindowManager()) GTEST_SKIP() << display.Problem();
+    for (auto& [name, value] : environment)
+        if (name == "DISPLAY") value = display.Name();
+    x_windows::Server desktop(display.Name());
+    ASSERT_TRUE(desktop.Open());
+    const auto shown = [&] {
+        std::set<unsigned long> ids;
+        for (const auto& c : desktop.Clients())
+            if (c.shown && !c.Has("_NET_WM_STATE_HIDDEN") && c.windowClass == "Wardmere")
+                ids.insert(c.id);
+        return ids;
+    };
+    ProvisionApplications("Chart");
+    auto station = StartStation();
+    ASSERT_TRUE(ShowsApplication(0)) << observer.Text() << Log();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
+        << observer.Text() << Log();
+    std::set<unsigned long> before;
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return (before = shown()).size() == 1; }, 30s,
+                                           testing_support::Sleep, 50ms))
+        << Log();
+    const unsigned long mainWindow = *before.begin();
+    const std::string chart = Target("iframe", applications.ChartUrl());
+    ASSERT_FALSE(chart.empty()) << Log();
+    const std::string elsewhere = observer.Origin() + "/other.html?popup";
+    ClickRun(chart, "window.open('" + elsewhere + "')");
+    ASSERT_FALSE(Target("page", elsewhere).empty()) << Log();
+    std::set<unsigned long> withPopup;
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return (withPopup = shown()).size() == 2; }, 30s,
+                                           testing_support::Sleep, 50ms))
+        << Log();
+
+    // Every window shown from here on, as a look after each change of the clients sees it.
+    std::mutex seenMutex;
+    std::set<unsigned long> seen;
+    const int stopLooking = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(stopLooking, 0);
+    std::thread looker([&, name = display.Name()] {
+        x_windows::Server look(name);
+        look.WatchClients();
+        do {
+            for (const auto& c : look.Clients())
+                if (c.shown && c.windowClass == "Wardmere") {
+                    std::lock_guard lock(seenMutex);
+                    seen.insert(c.id);
+                }
+        } while (look.WaitForClientChange(stopLooking));
+    });
+    // The person signs out with the page's button; the looker is stopped before any check may
+    // end the test.
+    const auto signingOut = std::chrono::steady_clock::now();
+    const bool clicked = Evaluate(MainPage(),
+                                  "(function () { var b = Array.prototype.filter.call("
+                                  "document.querySelectorAll('button'), function (b) {"
+                                  " return b.textContent === 'Sign out'; })[0];"
+                                  " if (b) b.click(); return !!b; })()")
+                             .asBool();
+    const bool signedOut = clicked && observer.WaitFor([&](const FrontEndReport& r) {
+        return r.kind == "shows" && r.value["text"] == "Signed out" && r.at > signingOut;
+    });
+    const bool popupGone =
+        signedOut && testing_support::WaitUntil(
+                         [&] { return shown() == before && Target("page", elsewhere, 0s).empty(); },
+                         30s, testing_support::Sleep, 50ms);
+    const std::uint64_t stop = 1;
+    EXPECT_EQ(::write(stopLooking, &stop, sizeof stop), static_cast<ssize_t>(sizeof stop));
+    looker.join();
+    ::close(stopLooking);
+    ASSERT_TRUE(clicked) << observer.Text();
+    ASSERT_TRUE(signedOut) << observer.Text() << Log();
+    EXPECT_TRUE(popupGone) << Log();
+    std::set<unsigned long> others;
+    for (unsigned long id : seen)
+        if (!withPopup.count(id)) others.insert(id);
+    EXPECT_TRUE(others.empty()) << others.size() << " other window(s) shown during the sign-out";
+    EXPECT_EQ(shown(), (std::set<unsigned long>{mainWindow}));
+    EXPECT_EQ(station_process::CountOf(Log(), "Closed secondary browsers."), 1) << Log();
+    CloseWithAshcombe(*station);
+}
+
 TEST_F(StationCallbacksOnChromium, EveryPopupIsDecidedWhenChromiumOpensItAndAtMostEightStayOpen) {
     std::string page;
     auto station = StartOnTheSignInPage(page);
@@ -315,48 +404,6 @@ TEST_F(StationCallbacksOnChromium, EveryPopupIsDecidedWhenChromiumOpensItAndAtMo
         << titled("extra");
     EXPECT_EQ(titled("written"), 1);
     CloseWithAshcombe(*station);
-}
-
-TEST_F(StationCallbacksOnChromium, DownloadsNeverReplaceAFileAndOneOverTheBoundLeavesNothing) {
-    const fs::path documents = root / "Documents";
-    fs::create_directories(documents);
-    std::ofstream(documents / "report.txt") << "the ward's own report";
-    std::string page;
-    auto station = StartOnTheSignInPage(page);
-    ASSERT_FALSE(page.empty()) << observer.Text() << Log();
-    // A page saves two files named like the report already there.
-    const auto save = [&](const std::string& name, const std::string& bytes) {
-        ClickRun(page, "var a = document.createElement('a'); a.download = '" + name +
-                           "'; a.href = URL.createObjectURL(new Blob([" + bytes +
-                           "])); document.body.appendChild(a); a.click()");
-    };
-    save("report.txt", "'first'");
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(documents / "report (1).txt"); },
-                                           20s, testing_support::Sleep, 20ms))
-        << Log();
-    save("report.txt", "'second'");
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(documents / "report (2).txt"); },
-                                           20s, testing_support::Sleep, 20ms))
-        << Log();
-    EXPECT_EQ(testing_support::ReadFile(documents / "report.txt"), "the ward's own report");
-    EXPECT_EQ(testing_support::ReadFile(documents / "report (1).txt"), "first");
-    EXPECT_EQ(testing_support::ReadFile(documents / "report (2).txt"), "second");
-
-    // A page's blob one byte over the bound: refused, and nothing of it stays on disk.
-    save("large.bin",
-         "new Uint8Array(" + std::to_string(chromium_engine::kMaxDownloadBytes + 1) + ")");
-    EXPECT_TRUE(station_process::WaitForLog(root, "Download refused: larger than 100 MiB"))
-        << Log();
-    fs::path engineFolder;  // where Chromium writes downloads, beside its profile
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.path().filename() == "chromium-downloads") engineFolder = entry.path();
-    ASSERT_FALSE(engineFolder.empty());
-    EXPECT_TRUE(testing_support::WaitUntil(
-        [&] { return !fs::exists(documents / "large.bin") && fs::is_empty(engineFolder); }, 20s,
-        testing_support::Sleep, 50ms))
-        << engineFolder;
-    CloseWithAshcombe(*station);
-    EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 3);
 }
 
 TEST_F(StationCallbacksOnChromium, AMailtoLinkAPersonClicksGoesToTheMailProgramOnce) {

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/FileText.h"
 #include "tests/support/TempProductRoot.h"
@@ -68,4 +72,31 @@ TEST(MoveToFreeName, FromAnotherFileSystemTheCopyMovesInAndNothingIsLeftBehind) 
     EXPECT_EQ(testing_support::ReadFile(wanted), "kept");
     for (const auto& entry : fs::directory_iterator(root.Path()))
         EXPECT_NE(entry.path().filename().string().rfind(".scan", 0), 0u) << entry.path();
+}
+
+// Files given one name at the same instant (two snapshots saved at once): each claims a name of
+// its own, none is replaced, none is lost.
+TEST(MoveToFreeName, FilesMovedToOneNameAtOnceEachKeepAFileOfTheirOwn) {
+    TempProductRoot root;
+    const fs::path wanted = root.Path() / "Snapshot.jpg";
+    constexpr int kFiles = 16;
+    std::vector<fs::path> taken(kFiles);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> movers;
+    for (int i = 0; i < kFiles; ++i) {
+        const fs::path from = Write(root.Path() / (std::to_string(i) + ".part"), std::to_string(i));
+        movers.emplace_back([&, i, from] {
+            ++ready;
+            while (ready < kFiles) std::this_thread::yield();
+            taken[i] = os::MoveToFreeName(from, wanted);
+        });
+    }
+    for (auto& mover : movers) mover.join();
+    std::set<fs::path> names;
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(testing_support::ReadFile(taken[i]), std::to_string(i)) << taken[i];
+        names.insert(taken[i]);
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(kFiles));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.Path()), fs::directory_iterator()), kFiles);
 }

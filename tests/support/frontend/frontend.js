@@ -199,6 +199,11 @@
   on('/healthcareApplication/reloadAll', function() {
       if (!appFrame.hidden) appFrame.src = appFrame.src;
   });
+  // Every sign-out (the person's, the automatic one) takes the user's other windows with it:
+  // an application's popups, the support chat, would show the next person the earlier one's.
+  on('/app/signout', function() {
+      if (typeof QXH_closeSecondaryBrowsers === 'function') QXH_closeSecondaryBrowsers();
+  });
 
   // The robot list, as the station sends it once the sign-in is complete.
   var robots = {};
