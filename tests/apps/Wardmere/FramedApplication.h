@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/apps/Wardmere/SessionOnChromium.h"
 #include "tests/support/DevToolsPort.h"
 #include "tests/support/InputEvents.h"
 
@@ -91,10 +92,14 @@ requestAnimationFrame(function () { requestAnimationFrame(function () {
 )" +
                (guarded ? R"(
 addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = ''; });
+// What the click leads to comes just after it: the click itself is over before a question
+// holds the page.
 document.addEventListener('click', function (e) {
   report({event: 'clicked', trusted: e.isTrusted, then: then});
-  if (then === 'self') location.href = '/lab/next';
-  else if (then) top.location = then;
+  setTimeout(function () {
+    if (then === 'self') location.href = '/lab/next';
+    else if (then) top.location = then;
+  }, 0);
 });
 )"
                         : "") +
@@ -135,5 +140,75 @@ inline bool ClickInFrame(int port, const std::string& page, const std::string& f
             return false;
     return true;
 }
+
+// A fixture of the station on Chromium (SessionOnChromium or one made from it) whose front end
+// is provisioned Lab and Notes, and opens Lab in its frame once signed in.
+template <class Station>
+class WithLab : public Station {
+protected:
+    void SetUp() override {
+        Station::SetUp();
+        if (this->IsSkipped()) return;
+        lab = std::make_unique<LabApplication>(this->observer.Origin());
+        this->registrar->SetUserSettings(lab->UserSettings());
+    }
+    void TearDown() override {
+        Station::TearDown();
+        lab.reset();
+    }
+    // The front end's settings for the station's run (observer.js): signs in and opens Lab by
+    // itself, and with a robot, waits to connect it until the test releases "connect".
+    void WriteFrontEndSettings(const std::string& robot) {
+        std::ofstream(this->root / "programs" / "WebAssets" / "app" / "observer.js")
+            << "window.stationObserver = '" << this->observer.Origin()
+            << "';\nwindow.stationAutoSignIn = true;\nwindow.stationAutoSession = '" << robot
+            << "';\nwindow.stationAutoApplication = 'Lab';\n";
+    }
+
+    // The Lab page the front end shows (now or, clicking its button, anew) has loaded; the
+    // person clicks in it.
+    ::testing::AssertionResult ShowLabAndClickInIt(const std::string& page, bool again) {
+        const auto since = std::chrono::steady_clock::now();
+        if (again && !this->RunInPage(page, ClickButton("Lab")))
+            return ::testing::AssertionFailure() << "the page has no button for Lab";
+        if (!LabShows(again ? since : std::chrono::steady_clock::time_point(), "/lab"))
+            return ::testing::AssertionFailure() << "Lab did not load";
+        // A frame just drawn may still pass the click to its page: the person clicks again.
+        const int port = devtools_port::FindPort(this->root);
+        const auto clicked = std::chrono::steady_clock::now();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (!ClickInFrame(port, PageTarget(port, page), "application"))
+                return ::testing::AssertionFailure() << "no frame to click in";
+            if (this->observer.WaitFor(
+                    [&](const front_end::FrontEndReport& r) {
+                        return r.kind == "lab" && r.at > clicked && r.value["event"] == "clicked" &&
+                               r.value["trusted"].asBool();
+                    },
+                    std::chrono::seconds(2)))
+                return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the clicks did not reach Lab";
+    }
+    // Whether a Lab or Notes page of the path loaded after `since` (bounded wait).
+    bool LabShows(std::chrono::steady_clock::time_point since, const std::string& path,
+                  std::chrono::seconds bound = std::chrono::seconds(60)) {
+        return this->observer
+            .WaitFor(
+                [&](const front_end::FrontEndReport& r) {
+                    return r.kind == "lab" && r.at > since && r.value["event"] == "loaded" &&
+                           r.value["path"] == path;
+                },
+                bound)
+            .has_value();
+    }
+    // A script that clicks the page's button of that text; true when there was one.
+    static std::string ClickButton(const std::string& text) {
+        return "(function () { var b = Array.prototype.filter.call("
+               "document.querySelectorAll('button'), function (b) { return b.textContent === '" +
+               text + "'; })[0]; if (b) b.click(); return !!b; })()";
+    }
+
+    std::unique_ptr<LabApplication> lab;
+};
 
 }  // namespace station_chromium

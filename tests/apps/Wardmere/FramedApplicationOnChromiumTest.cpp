@@ -11,60 +11,15 @@ namespace station_chromium {
 
 namespace {
 
-class FramedApplicationOnChromium : public SessionOnChromium,
+class FramedApplicationOnChromium : public WithLab<SessionOnChromium>,
                                     public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
-        SessionOnChromium::SetUp();
-        if (IsSkipped()) return;
-        lab = std::make_unique<LabApplication>(observer.Origin());
-        registrar->SetUserSettings(lab->UserSettings());
-        std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js", std::ios::app)
-            << "window.stationAutoApplication = 'Lab';\n";
-    }
-    void TearDown() override {
-        SessionOnChromium::TearDown();
-        lab.reset();
+        WithLab::SetUp();
+        if (!IsSkipped()) WriteFrontEndSettings(kRobot);
     }
     bool InSession() const { return GetParam(); }
 
-    // The Lab page the front end shows (now or, clicking its button, anew) has loaded; the
-    // person clicks in it.
-    ::testing::AssertionResult ShowLabAndClickInIt(const std::string& page, bool again) {
-        const auto since = std::chrono::steady_clock::now();
-        if (again && !RunInPage(page, ClickButton("Lab")))
-            return ::testing::AssertionFailure() << "the page has no button for Lab";
-        if (!LabShows(again ? since : std::chrono::steady_clock::time_point(), "/lab"))
-            return ::testing::AssertionFailure() << "Lab did not load";
-        // A frame just drawn may still pass the click to its page: the person clicks again.
-        const int port = devtools_port::FindPort(root);
-        const auto clicked = std::chrono::steady_clock::now();
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!ClickInFrame(port, PageTarget(port, page), "application"))
-                return ::testing::AssertionFailure() << "no frame to click in";
-            if (observer.WaitFor(
-                    [&](const FrontEndReport& r) {
-                        return r.kind == "lab" && r.at > clicked && r.value["event"] == "clicked" &&
-                               r.value["trusted"].asBool();
-                    },
-                    2s))
-                return ::testing::AssertionSuccess();
-        }
-        return ::testing::AssertionFailure() << "the clicks did not reach Lab";
-    }
-    bool LabShows(std::chrono::steady_clock::time_point since, const std::string& path) {
-        return observer
-            .WaitFor([&](const FrontEndReport& r) {
-                return r.kind == "lab" && r.at > since && r.value["event"] == "loaded" &&
-                       r.value["path"] == path;
-            })
-            .has_value();
-    }
-    static std::string ClickButton(const std::string& text) {
-        return "(function () { var b = Array.prototype.filter.call("
-               "document.querySelectorAll('button'), function (b) { return b.textContent === '" +
-               text + "'; })[0]; if (b) b.click(); return !!b; })()";
-    }
     // The application's guard asked (the steps so far, once each), and the station took none
     // of its questions for a close: it is there, and a session goes on.
     void ExpectTheStationStays(station_process::RunningStation& station, const char* step,
@@ -80,8 +35,6 @@ protected:
         for (const std::string& event : registrar->Events())
             EXPECT_EQ(event.rfind("disconnect", 0), std::string::npos) << event;
     }
-
-    std::unique_ptr<LabApplication> lab;
 };
 
 TEST_P(FramedApplicationOnChromium, ItsNavigationsAreNoCloseOfTheStation) {
