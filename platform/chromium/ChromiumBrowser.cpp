@@ -519,8 +519,15 @@ void ChromiumBrowser::NoteNavigation(const std::string& frameId, const std::stri
     if (CefRefPtr<ChromiumFrame> frame = FindFrame(frameId);
         frame && !url.empty() && SameDocument(frame->GetURL().ToString(), url))
         return;
+    const auto now = cef_engine::Clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_unloading[frameId] = {Unloading{frameId, url, own}, cef_engine::Clock::now()};
+    // Chromium announces the station's own navigation too, after the station noted it: it
+    // stays the station's.
+    const auto noted = m_unloading.find(frameId);
+    if (noted != m_unloading.end() && noted->second.first.own &&
+        now - noted->second.second < kUnloadingSpan)
+        own = true;
+    m_unloading[frameId] = {Unloading{frameId, url, own}, now};
 }
 
 void ChromiumBrowser::NavigationCommitted(const std::string& frameId) {

@@ -83,7 +83,7 @@ void MainFrame::AskPageToEndSession() {
 
 void MainFrame::OnPageCloseReceipt(bool taken) {
     if (m_pageCloseWaits < 0 || m_closing) return;  // the close went on meanwhile
-    if (!taken) return EndSessionAndClose("has no listener for it");
+    if (!taken) return EndSessionAndClose("has no listener that took the close request");
     KillTimer(kPageCloseTimer);
     m_pageCloseWaits = -1;  // the page decides; a later close asks it again
     m_pageCloseReceipt = 0;

@@ -296,8 +296,8 @@ TEST_F(ClosingAskedPage, APageWithoutAListenerLeavesTheSessionsEndToTheStation) 
     EXPECT_TRUE(SessionEnded(10s)) << ::testing::PrintToString(registrar->Events()) << Log();
     EXPECT_EQ(station_process::ExitCode(station->Wait(10s)), 0) << Log();
     EXPECT_EQ(station_process::CountOf(Log(),
-                                       "the page has no listener for it; the station ends "
-                                       "the session and closes"),
+                                       "the page has no listener that took the close request; "
+                                       "the station ends the session and closes"),
               1)
         << Log();
 }

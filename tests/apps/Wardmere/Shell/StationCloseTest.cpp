@@ -83,7 +83,8 @@ TEST_F(StationTest, ACloseDuringASessionOfAPageWithoutAListenerEndsTheSessionAtO
     PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
     started = false;
     theApp.PumpMessage();
-    EXPECT_EQ(log.Count("the page has no listener for it; the station ends the session and closes"),
+    EXPECT_EQ(log.Count("the page has no listener that took the close request; the station "
+                        "ends the session and closes"),
               1u);
     const auto ended = GallwentTestControl::Disconnections();
     ASSERT_EQ(ended.size(), 1u);
