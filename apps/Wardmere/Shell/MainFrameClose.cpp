@@ -77,6 +77,7 @@ void MainFrame::AskPageToEndSession() {
         if (frame && frame->GetSafeHwnd() == self) frame->OnPageCloseReceipt(taken);
     });
     if (!m_pageCloseReceipt) return EndSessionAndClose("is gone");
+    QX_LOG("%s", "Closing during a session: the page is asked to end the session first.");
     m_pageCloseWaits = 0;
     SetTimer(kPageCloseTimer, kPageCloseCheckMs, nullptr);
 }
