@@ -84,7 +84,8 @@ protected:
                         .isNull())
                     return false;
             }
-            return true;
+            // Used as Chromium sees it before the window's close asks it.
+            return RunInPage(target["url"].asString(), "navigator.userActivation.hasBeenActive");
         }
         return false;
     }
