@@ -8,6 +8,7 @@
 #include "Anvelle/NetworkEnvironment.h"
 #include "Brisolt/IniUtils.h"
 #include "Kestwin/CefProxyUtils.h"
+#include "Kestwin/EventHandler.h"
 #include "Kestwin/PageCallMessage.h"
 #include "cef/CefTask.h"
 #include "cef/ConsoleText.h"
@@ -58,6 +59,7 @@ bool CefSimpleHandler::IsProxyEnabled() {
 bool CefSimpleHandler::OnProcessMessageReceived(CefRefPtr<CefBrowser>, CefRefPtr<CefFrame> frame,
                                                 CefProcessId,
                                                 CefRefPtr<CefProcessMessage> message) {
+    if (EventHandlerImpl::OnBrowserMessageReceive(message)) return true;
     std::string name;
     std::vector<std::string> args;
     if (!PageCallMessage::Parse(message, name, args)) return false;

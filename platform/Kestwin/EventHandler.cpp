@@ -2,13 +2,16 @@
 
 #include <json/json.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Anvelle/Logger.h"
 #include "Kestwin/CefSimpleHandler.h"
 #include "cef/CefTask.h"
+#include "cef/LaterRunFunctions.h"
 
 namespace {
 struct Listener {
@@ -53,7 +56,19 @@ CefRefPtr<CefV8Value> ToV8(const Json::Value& json) {
     return CefV8Value::CreateUndefined();
 }
 
-bool SendEvent(const std::string& path, const std::string* jsonText, CefRefPtr<CefFrame> frame) {
+// Browser side: who waits for the receipt of each event raised with one.
+struct Receipts {
+    std::mutex mutex;
+    std::map<int, std::function<void(bool)>> waiting;
+    int last = 0;
+};
+Receipts& TheReceipts() {
+    static Receipts receipts;
+    return receipts;
+}
+
+bool SendEvent(const std::string& path, const std::string* jsonText, CefRefPtr<CefFrame> frame,
+               int receipt = 0) {
     if (!frame) {
         CefRefPtr<CefBrowser> primary = GetGlobalPrimaryBrowser();
         frame = primary ? primary->GetMainFrame() : nullptr;
@@ -69,9 +84,37 @@ bool SendEvent(const std::string& path, const std::string* jsonText, CefRefPtr<C
     args->SetBool(1, jsonText != nullptr);
     args->SetString(2, jsonText ? *jsonText : std::string());
     args->SetString(3, frame->GetIdentifier());
+    args->SetInt(4, receipt);
     frame->SendProcessMessage(PID_RENDERER, message);
     return true;
 }
+
+void SendReceipt(CefRefPtr<CefFrame> frame, int receipt, bool taken) {
+    CefRefPtr<CefProcessMessage> message =
+        CefProcessMessage::Create(EventHandlerImpl::kPageEventTakenMessage);
+    message->GetArgumentList()->SetInt(0, receipt);
+    message->GetArgumentList()->SetBool(1, taken);
+    frame->SendProcessMessage(PID_BROWSER, message);
+}
+
+// Renderer side: tells the browser side once whether a listener took the event: as soon as one
+// has run it, or once every listener has failed. Listeners whose page runs them later tell
+// from another thread.
+class ReceiptOfListeners {
+public:
+    ReceiptOfListeners(CefRefPtr<CefFrame> frame, int receipt, size_t listeners)
+        : m_frame(frame), m_receipt(receipt), m_left(listeners) {}
+    void Tell(bool ran) {
+        if (ran ? m_told.exchange(true) : (--m_left > 0 || m_told.exchange(true))) return;
+        SendReceipt(m_frame, m_receipt, ran);
+    }
+
+private:
+    const CefRefPtr<CefFrame> m_frame;
+    const int m_receipt;
+    std::atomic<size_t> m_left;
+    std::atomic<bool> m_told{false};
+};
 }  // namespace
 
 namespace EventHandler {
@@ -90,6 +133,24 @@ bool InvokeEvent(const std::string& path, const Json::Value& value, CefRefPtr<Ce
     return SendEvent(path, &text, frame);
 }
 
+int InvokeEventWithReceipt(const std::string& path, std::function<void(bool taken)> taken) {
+    Receipts& receipts = TheReceipts();
+    int receipt = 0;
+    {
+        std::lock_guard<std::mutex> lock(receipts.mutex);
+        receipt = ++receipts.last;
+        receipts.waiting[receipt] = std::move(taken);
+    }
+    if (SendEvent(path, nullptr, nullptr, receipt)) return receipt;
+    ForgetReceipt(receipt);
+    return 0;
+}
+
+void ForgetReceipt(int receipt) {
+    std::lock_guard<std::mutex> lock(TheReceipts().mutex);
+    TheReceipts().waiting.erase(receipt);
+}
+
 bool ForceRendererCrash() {
     CefRefPtr<CefBrowser> primary = GetGlobalPrimaryBrowser();
     CefRefPtr<CefFrame> frame = primary ? primary->GetMainFrame() : nullptr;
@@ -104,7 +165,7 @@ bool ForceRendererCrash() {
 }  // namespace EventHandler
 
 namespace EventHandlerImpl {
-void OnRendererMessageReceive(CefRefPtr<CefBrowser>, cef_process_id_t,
+void OnRendererMessageReceive(CefRefPtr<CefBrowser> browser, cef_process_id_t,
                               CefRefPtr<CefProcessMessage> message) {
     if (!message || message->GetName() != kPageEventMessage) return;
     auto args = message->GetArgumentList();
@@ -122,22 +183,56 @@ void OnRendererMessageReceive(CefRefPtr<CefBrowser>, cef_process_id_t,
             return;
         }
     }
+    const int receiptNumber = args->GetSize() > 4 ? args->GetInt(4) : 0;
+    CefRefPtr<CefFrame> frame = browser ? browser->GetFrameByIdentifier(frameId) : nullptr;
+    if (!frame && browser) frame = browser->GetMainFrame();
     auto it = Listeners().find(frameId);
     if (it == Listeners().end() || it->second.empty()) {
         QX_LOG("WARNING: page event %s dropped: the page has no event listener.", path.c_str());
+        if (receiptNumber && frame) SendReceipt(frame, receiptNumber, false);
         return;
     }
     const auto listeners = it->second;  // a listener may add or remove listeners
+    std::shared_ptr<ReceiptOfListeners> receipt;
+    if (receiptNumber && frame)
+        receipt = std::make_shared<ReceiptOfListeners>(frame, receiptNumber, listeners.size());
     for (const auto& listener : listeners) {
-        if (!listener.context->IsValid() || !listener.context->Enter()) continue;
+        if (!listener.context->IsValid() || !listener.context->Enter()) {
+            if (receipt) receipt->Tell(false);
+            continue;
+        }
         CefV8ValueList call{CefV8Value::CreateString(path)};
         if (hasValue) call.push_back(ToV8(json));
-        listener.function->ExecuteFunction(nullptr, call);
-        if (listener.function->HasException())
-            QX_LOG("WARNING: a listener of page event %s threw: %s", path.c_str(),
-                   listener.function->GetException()->GetMessage().c_str());
+        auto* later = receipt ? dynamic_cast<cef_engine::LaterRunFunctions*>(
+                                    listener.function->GetFunctionHandler().get())
+                              : nullptr;
+        if (later) {
+            later->RunThenTell(call, [receipt](bool ran) { receipt->Tell(ran); });
+        } else {
+            listener.function->ExecuteFunction(nullptr, call);
+            const bool threw = listener.function->HasException();
+            if (threw)
+                QX_LOG("WARNING: a listener of page event %s threw: %s", path.c_str(),
+                       listener.function->GetException()->GetMessage().c_str());
+            if (receipt) receipt->Tell(!threw);
+        }
         listener.context->Exit();
     }
+}
+
+bool OnBrowserMessageReceive(CefRefPtr<CefProcessMessage> message) {
+    if (!message || message->GetName() != kPageEventTakenMessage) return false;
+    auto args = message->GetArgumentList();
+    std::function<void(bool)> taken;
+    {
+        std::lock_guard<std::mutex> lock(TheReceipts().mutex);
+        auto waiting = TheReceipts().waiting.find(args->GetInt(0));
+        if (waiting == TheReceipts().waiting.end()) return true;  // forgotten: nobody waits
+        taken = std::move(waiting->second);
+        TheReceipts().waiting.erase(waiting);
+    }
+    taken(args->GetBool(1));
+    return true;
 }
 
 bool AddListener(CefRefPtr<CefV8Value> listener) {

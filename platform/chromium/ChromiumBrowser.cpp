@@ -119,6 +119,11 @@ void ChromiumFrame::ExecuteJavaScript(const CefString& code, const CefString& sc
     browser->RunScript(this, text);
 }
 
+void ChromiumFrame::ExecuteJavaScriptThen(const std::string& code, ScriptDone done) {
+    if (CefRefPtr<ChromiumBrowser> browser = AttachedBrowser())
+        browser->RunScript(this, code, std::move(done));
+}
+
 // ---- ChromiumBrowser ------------------------------------------------------------------------
 ChromiumBrowser::ChromiumBrowser(ChromiumEngine* engine, int id, CefRefPtr<CefClient> client,
                                  std::string targetId, std::string sessionId, bool isPopup)
@@ -301,7 +306,8 @@ void ChromiumBrowser::DoCloseOnUi(bool force) {
     if (!posted) finish();
 }
 
-void ChromiumBrowser::RunScript(CefRefPtr<ChromiumFrame> frame, const std::string& code) {
+void ChromiumBrowser::RunScript(CefRefPtr<ChromiumFrame> frame, const std::string& code,
+                                ScriptDone done) {
     const std::string sessionId = frame->SessionId();
     // A frame of the page's own session: its document's context, once Chromium has reported it
     // (the load start comes with the document, its context just after).
@@ -310,15 +316,15 @@ void ChromiumBrowser::RunScript(CefRefPtr<ChromiumFrame> frame, const std::strin
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_syncCalls > 0) {
-            m_queuedScripts.push_back({sessionId, contextId, code});
+            m_queuedScripts.push_back({sessionId, contextId, code, std::move(done)});
             return;
         }
     }
-    SendScript(sessionId, contextId, code);
+    SendScript(sessionId, contextId, code, std::move(done));
 }
 
 void ChromiumBrowser::SendScript(const std::string& sessionId, int contextId,
-                                 const std::string& code) {
+                                 const std::string& code, ScriptDone done) {
     Json::Value params;
     params["expression"] = code;
     if (contextId) params["contextId"] = contextId;
@@ -329,9 +335,10 @@ void ChromiumBrowser::SendScript(const std::string& sessionId, int contextId,
     CefRefPtr<ChromiumBrowser> self = this;
     m_engine->Pipe().Send(
         "Runtime.evaluate", params, sessionId,
-        [self, answered](const Json::Value& r, const std::string& e) {
+        [self, answered, done = std::move(done)](const Json::Value& r, const std::string& e) {
             *answered = true;
             self->m_lastProgress = cef_engine::Clock::now().time_since_epoch().count();
+            if (done) done(r["result"], !e.empty() || r.isMember("exceptionDetails"));
             if (!e.empty())
                 QX_LOG("WARNING: page script not run: %s", e.c_str());
             else if (r.isMember("exceptionDetails"))
@@ -450,7 +457,8 @@ void ChromiumBrowser::EndSyncCall() {
         if (--m_syncCalls > 0) return;
         scripts.swap(m_queuedScripts);
     }
-    for (auto& script : scripts) SendScript(script.sessionId, script.contextId, script.code);
+    for (auto& script : scripts)
+        SendScript(script.sessionId, script.contextId, script.code, std::move(script.done));
 }
 
 CefRefPtr<ChromiumBrowser> ChromiumBrowser::PendingOpener() {
@@ -504,6 +512,53 @@ void ChromiumBrowser::RefuseMainNavigation(const std::string& url) {
 bool ChromiumBrowser::TakeRefusedMainNavigation(const std::string& url) {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_refusedMainNavigations.erase(WithoutFragment(url)) > 0;
+}
+
+void ChromiumBrowser::NoteNavigation(const std::string& frameId, const std::string& url, bool own) {
+    // A change of the fragment keeps the document, which asks nothing before it.
+    if (CefRefPtr<ChromiumFrame> frame = FindFrame(frameId);
+        frame && !url.empty() && SameDocument(frame->GetURL().ToString(), url))
+        return;
+    const auto now = cef_engine::Clock::now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Chromium announces the station's own navigation too, after the station noted it: it
+    // stays the station's.
+    const auto noted = m_unloading.find(frameId);
+    if (noted != m_unloading.end() && noted->second.first.own &&
+        now - noted->second.second < kUnloadingSpan)
+        own = true;
+    m_unloading[frameId] = {Unloading{frameId, url, own}, now};
+}
+
+void ChromiumBrowser::NavigationCommitted(const std::string& frameId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (frameId == m_targetId)
+        m_unloading.clear();  // the page's documents are all new
+    else
+        m_unloading.erase(frameId);
+}
+
+std::optional<ChromiumBrowser::Unloading> ChromiumBrowser::TakeNavigationUnloading(
+    const std::string& frameId) {
+    const auto now = cef_engine::Clock::now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase_if(m_unloading,
+                  [now](const auto& entry) { return now - entry.second.second >= kUnloadingSpan; });
+    // The frame's own navigation, else an ancestor's; a frame the browser does not know is
+    // unloaded only by the page's.
+    for (std::string id = frameId; !id.empty();) {
+        if (const auto pending = m_unloading.find(id); pending != m_unloading.end()) {
+            Unloading unloading = pending->second.first;
+            m_unloading.erase(pending);  // Chromium asks once for a navigation
+            return unloading;
+        }
+        const auto frame = m_frames.find(id);
+        CefRefPtr<CefFrame> parent = frame != m_frames.end() ? frame->second->GetParent() : nullptr;
+        id = parent             ? parent->GetIdentifier().ToString()
+             : id != m_targetId ? m_targetId
+                                : std::string();
+    }
+    return std::nullopt;
 }
 
 void ChromiumBrowser::ExpectTab(const std::string& url, cef_window_open_disposition_t disposition) {

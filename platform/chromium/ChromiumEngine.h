@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -84,6 +85,10 @@ private:
     const std::string m_slot;   // names the document's slot worker; empty: it has none
 };
 
+// What a script run in a page gave: Runtime.evaluate's result (reader thread); threw: it threw
+// or was not run.
+using ScriptDone = std::function<void(const Json::Value& result, bool threw)>;
+
 class ChromiumFrame : public cef_engine::EngineFrame<ChromiumBrowser, ChromiumContext> {
 public:
     ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId, bool isMain,
@@ -92,6 +97,9 @@ public:
     void LoadURL(const CefString& url) override;
     void ExecuteJavaScript(const CefString& code, const CefString& scriptUrl,
                            int startLine) override;
+    // The same, telling what the script gave once the page has run it; nothing is told while
+    // the page does not run it (a hung page, a document not there yet, a closed browser).
+    void ExecuteJavaScriptThen(const std::string& code, ScriptDone done);
 
     // Engine side (any thread).
     std::string SessionId();
@@ -174,18 +182,21 @@ public:
     }
     bool Closed() const { return m_closed; }
     void DoCloseOnUi(bool force);
-    // The station navigated the page (load, reload, history): its page asks before it unloads
-    // then too, which is no close of its window. Until the next document comes in, at most the
-    // span given to NavigatedWithin.
-    void NoteOwnNavigation() {
-        m_ownNavigation = cef_engine::Clock::now().time_since_epoch().count();
-    }
-    void NavigationCommitted() { m_ownNavigation = 0; }
-    bool NavigatedWithin(cef_engine::Clock::duration span) const {
-        return cef_engine::Clock::now() - cef_engine::Clock::time_point(
-                                              cef_engine::Clock::duration(m_ownNavigation.load())) <
-               span;
-    }
+    // Navigations that unload a frame's document, from their start until the frame commits a
+    // document (at most kUnloadingSpan): Chromium announces each before the document's
+    // beforeunload question (Page.frameRequestedNavigation, Page.frameStartedNavigating), while a
+    // window close comes with none. A question of a frame with one pending, its own or an
+    // ancestor's, is that navigation's; any other is its window's close (WindowClose.cpp).
+    struct Unloading {
+        std::string frameId;
+        std::string url;   // empty when the station navigates the page through its history
+        bool own = false;  // the station navigates the page itself (load, reload, history)
+    };
+    static constexpr auto kUnloadingSpan = std::chrono::seconds(5);
+    void NoteNavigation(const std::string& frameId, const std::string& url, bool own = false);
+    void NoteOwnNavigation() { NoteNavigation(m_targetId, {}, true); }
+    void NavigationCommitted(const std::string& frameId);  // the main frame's: every one ends
+    std::optional<Unloading> TakeNavigationUnloading(const std::string& frameId);
     // A popup is held, before it runs, until the client handler has decided on it.
     CefRefPtr<ChromiumBrowser> PendingOpener();
     CefRefPtr<ChromiumFrame> PendingOpenerFrame();  // the opener's frame that opened it
@@ -194,7 +205,7 @@ public:
     void Decided(CefRefPtr<CefClient> client);
     // Runs script in the frame's document without waiting; queued while a page-function call
     // of this browser is being served (the page's thread waits on it then).
-    void RunScript(CefRefPtr<ChromiumFrame> frame, const std::string& code);
+    void RunScript(CefRefPtr<ChromiumFrame> frame, const std::string& code, ScriptDone done = {});
     void BeginSyncCall();
     void EndSyncCall();  // sends what was queued meanwhile
     bool ServingSyncCall();
@@ -244,7 +255,8 @@ public:
 private:
     // Runs an expression in the main frame's document without waiting for it.
     void Evaluate(const std::string& expression);
-    void SendScript(const std::string& sessionId, int contextId, const std::string& code);
+    void SendScript(const std::string& sessionId, int contextId, const std::string& code,
+                    ScriptDone done);
     void WatchScript(std::shared_ptr<std::atomic<bool>> answered, const std::string& sessionId,
                      cef_engine::Clock::time_point sent);
 
@@ -261,7 +273,6 @@ private:
     std::atomic<bool> m_canGoBack{false};
     std::atomic<bool> m_canGoForward{false};
     std::atomic<cef_engine::Clock::rep> m_lastProgress{0};
-    std::atomic<cef_engine::Clock::rep> m_ownNavigation{0};
     std::atomic<CefWindowHandle> m_window{nullptr};
     std::atomic<CefWindowHandle> m_parent{nullptr};  // when the page last answered a script
     std::atomic<unsigned long> m_appWindow{0};
@@ -278,6 +289,7 @@ private:
         std::string sessionId;
         int contextId;
         std::string code;
+        ScriptDone done;
     };
     std::vector<QueuedScript> m_queuedScripts;
     struct DocumentStatus {
@@ -288,6 +300,7 @@ private:
     };
     std::map<std::string, DocumentStatus> m_documentStatus;
     std::set<std::string> m_refusedMainNavigations;
+    std::map<std::string, std::pair<Unloading, cef_engine::Clock::time_point>> m_unloading;
     std::multimap<std::string, cef_window_open_disposition_t> m_expectedTabs;
     IMPLEMENT_REFCOUNTING(ChromiumBrowser);
 };
@@ -326,9 +339,12 @@ public:
     WaitingCalls& Waiting() { return m_waiting; }
     // The loopback server large answers go through; null when there is none.
     LoopbackAnswers* Loopback() { return m_loopback.get(); }
-    // A page asks before it unloads (reader thread): a window close, when its browser stands
-    // for a station window, is that window's to decide (WindowClose.cpp).
-    void OnBeforeUnload(CefRefPtr<ChromiumBrowser> browser, const std::string& sessionId);
+    // A document of a browser's page asks before it unloads (reader thread; the parameters of
+    // Page.javascriptDialogOpening): a navigation's question is answered as a plain browser
+    // would; a close of a browser that stands for a station window is that window's to decide
+    // (WindowClose.cpp).
+    void OnBeforeUnload(CefRefPtr<ChromiumBrowser> browser, const std::string& sessionId,
+                        const Json::Value& dialog);
     // The product's app windows on the display (with windows only; else null).
     xdesktop::ClassWindows* AppWindows() { return m_appWindowList.get(); }
     // One station window's browser gives way to another (the sign-in page to the main page):

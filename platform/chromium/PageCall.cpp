@@ -11,6 +11,7 @@
 #include "Anvelle/Logger.h"
 #include "Anvelle/QXHBase64.h"
 #include "cef/EngineUrl.h"
+#include "cef/LaterRunFunctions.h"
 #include "cef/OneWayFunctions.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/ExecutionContexts.h"
@@ -156,7 +157,8 @@ std::string Script(const std::vector<std::string>& names, const std::string& tok
            "Object.defineProperty(window,f,{value:d,configurable:false,writable:false,enumerable:false});});"
            "Object.defineProperty(window,'" +
            std::string(kCallbackName) +
-           "',{value:function(i,a){var f=b[i];if(f)f.apply(null,a);},configurable:false,writable:false,"
+           "',{value:function(i,a){var f=b[i];if(!f)return false;f.apply(null,a);return true;},"
+           "configurable:false,writable:false,"
            "enumerable:false});"
            "if(document.currentScript)document.currentScript.remove();})();";
 }
@@ -189,21 +191,30 @@ Json::Value ToJson(CefRefPtr<CefV8Value> value, int depth) {
 namespace {
 // A page function the page passed to the station: calling it runs it in its page, without
 // waiting (queued while a call of the page is being served).
-class PageCallback : public CefV8Handler {
+class PageCallback : public CefV8Handler, public cef_engine::LaterRunFunctions {
 public:
     PageCallback(CefRefPtr<ChromiumFrame> frame, int id) : m_frame(frame), m_id(id) {}
     bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList& arguments,
                  CefRefPtr<CefV8Value>& retval, CefString&) override {
-        Json::Value list(Json::arrayValue);
-        for (auto& argument : arguments) list.append(ToJson(argument));
-        m_frame->ExecuteJavaScript(
-            std::string(kCallbackName) + "(" + std::to_string(m_id) + "," + Compact(list) + ")", "",
-            0);
+        m_frame->ExecuteJavaScript(Call(arguments), "", 0);
         retval = CefV8Value::CreateUndefined();
         return true;
     }
+    // The page's callback answers true once its function has run.
+    void RunThenTell(const CefV8ValueList& arguments, std::function<void(bool)> ran) override {
+        m_frame->ExecuteJavaScriptThen(
+            Call(arguments), [ran](const Json::Value& result, bool threw) {
+                ran(!threw && result["value"].isBool() && result["value"].asBool());
+            });
+    }
 
 private:
+    std::string Call(const CefV8ValueList& arguments) const {
+        Json::Value list(Json::arrayValue);
+        for (auto& argument : arguments) list.append(ToJson(argument));
+        return std::string(kCallbackName) + "(" + std::to_string(m_id) + "," + Compact(list) + ")";
+    }
+
     CefRefPtr<ChromiumFrame> m_frame;
     const int m_id;
     IMPLEMENT_REFCOUNTING(PageCallback);

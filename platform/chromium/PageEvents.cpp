@@ -105,10 +105,8 @@ void OnFrameNavigated(const PageEvent& e) {
         engine->Post(TID_RENDERER,
                      [engine, browser, frame] { engine->ReleaseContext(browser, frame); });
     }
-    if (frame->IsMain()) {
-        browser->SetHasDocument();
-        browser->NavigationCommitted();
-    }
+    browser->NavigationCommitted(frame->Id());
+    if (frame->IsMain()) browser->SetHasDocument();
     engine->Post(TID_UI, [browser, frame, client = e.client, url] {
         if (!client || browser->Closed()) return;
         if (auto load = client->GetLoadHandler()) load->OnLoadStart(browser, frame, TT_EXPLICIT);
@@ -119,17 +117,28 @@ void OnFrameNavigated(const PageEvent& e) {
 }
 
 void OnFrameRequestedNavigation(const PageEvent& e) {
+    const std::string url = e.params["url"].asString();
+    const std::string frameId = e.params["frameId"].asString();
+    // One that replaces the frame's document comes before that document's beforeunload
+    // question, which is then the navigation's (WindowClose.cpp).
+    if (e.params.get("disposition", "currentTab").asString() == "currentTab")
+        e.browser->NoteNavigation(frameId, url);
     // A frame of another site runs in a target of its own, whose session reports what it
     // asks of the page's main frame. Chromium blocks such a navigation without a user's
     // gesture; one to another origin is refused even with one, so that a framed page
     // cannot put another site in place of the station's page.
-    const std::string url = e.params["url"].asString();
     CefRefPtr<ChromiumFrame> main = e.browser->MainFrame();
-    if (e.sessionId != e.browser->SessionId() &&
-        e.params["frameId"].asString() == e.browser->TargetId() &&
+    if (e.sessionId != e.browser->SessionId() && frameId == e.browser->TargetId() &&
         cef_engine::OriginOf(url) !=
             cef_engine::OriginOf(main ? main->GetURL().ToString() : std::string()))
         e.browser->RefuseMainNavigation(url);
+}
+
+// Every navigation Chromium starts itself (the station's loads, reloads, history, a main-frame
+// navigation another frame asked for) comes before the beforeunload question it causes.
+void OnFrameStartedNavigating(const PageEvent& e) {
+    if (e.params["navigationType"].asString() != "sameDocument")
+        e.browser->NoteNavigation(e.params["frameId"].asString(), e.params["url"].asString());
 }
 
 void OnFrameStartedLoading(const PageEvent& e) {
@@ -228,9 +237,9 @@ void OnExceptionThrown(const PageEvent& e) {
 }
 
 void OnDialogOpening(const PageEvent& e) {
-    // The page asks before it unloads: a window close the station decides (WindowClose.cpp).
+    // A document asks before it unloads: for a navigation, or a window close (WindowClose.cpp).
     if (e.params["type"].asString() == "beforeunload")
-        return e.engine.OnBeforeUnload(e.browser, e.sessionId);
+        return e.engine.OnBeforeUnload(e.browser, e.sessionId, e.params);
     // Any other page dialog would block the page for good in a station without a user at it.
     Json::Value answer;
     answer["accept"] = false;
@@ -268,6 +277,7 @@ const std::map<std::string_view, PageEventHandler>& PageEventHandlers() {
         {"Page.frameDetached", OnFrameDetached},
         {"Page.frameNavigated", OnFrameNavigated},
         {"Page.frameRequestedNavigation", OnFrameRequestedNavigation},
+        {"Page.frameStartedNavigating", OnFrameStartedNavigating},
         {"Page.frameStartedLoading", OnFrameStartedLoading},
         {"Page.frameStoppedLoading", OnFrameStoppedLoading},
         {"Page.javascriptDialogOpening", OnDialogOpening},

@@ -145,10 +145,12 @@ public:
     void closeApplication() override;
     // Dismisses the top popup of the frame; true while one is worth waiting for (logged).
     bool ShouldWaitForPopupsToClose();
-    // A close during a session asks the page to end the session and close again; the frame
-    // waits for that (timer 7) while the page is there, at most kPageCloseWaitMs. A page that is
-    // gone or does not close in time leaves it to the station: EndSessionAndClose.
+    // A close during a session asks the page to end the session and close again. A listener of
+    // the page that takes the request decides, asking the person if it will; the station waits
+    // only for the page to take it (timer 7), at most kPageCloseWaitMs. A page that is gone,
+    // has no listener or does not take it in time leaves it to the station: EndSessionAndClose.
     void AskPageToEndSession();
+    void OnPageCloseReceipt(bool taken);
     void OnPageCloseTimer();
     void EndSessionAndClose(const char* why);
     // True while the station's browsers are still closing, for at most 100 waits (logged).
@@ -334,6 +336,7 @@ private:
     int m_closeRepostCount = 0;
     bool m_closedDuringSession = false;
     int m_pageCloseWaits = -1;  // 100 ms waits since the page was asked to close; -1: not asked
+    int m_pageCloseReceipt = 0;  // the receipt of the page's close request while it is awaited
     HWND m_lastDismissedPopup = nullptr;
     int m_popupCloseAttempts = 0;
     int m_browserCloseWaits = 0;

@@ -7,6 +7,7 @@
 #include <json/json.h>
 
 #include <string>
+#include <utility>
 
 #include "Anvelle/Logger.h"
 #include "Cindral/UpdaterMessages.h"
@@ -68,21 +69,37 @@ bool MainPageOpen() {
 void MainFrame::AskPageToEndSession() {
     if (m_pageCloseWaits >= 0) return;  // asked already; its wait runs
     if (!MainPageOpen()) return EndSessionAndClose("is gone");
-    // The page ends the session first and closes again.
-    EventHandler::InvokeEvent("/app/closed");
+    // The page ends the session first and closes again; it may ask the person before, for as
+    // long as the person takes. The station waits only until a listener of the page has it.
+    const HWND self = m_hWnd;
+    m_pageCloseReceipt = EventHandler::InvokeEventWithReceipt("/app/closed", [self](bool taken) {
+        MainFrame* frame = theApp.GetMainFrame();
+        if (frame && frame->GetSafeHwnd() == self) frame->OnPageCloseReceipt(taken);
+    });
+    if (!m_pageCloseReceipt) return EndSessionAndClose("is gone");
+    QX_LOG("%s", "Closing during a session: the page is asked to end the session first.");
     m_pageCloseWaits = 0;
     SetTimer(kPageCloseTimer, kPageCloseCheckMs, nullptr);
+}
+
+void MainFrame::OnPageCloseReceipt(bool taken) {
+    if (m_pageCloseWaits < 0 || m_closing) return;  // the close went on meanwhile
+    if (!taken) return EndSessionAndClose("has no listener that took the close request");
+    KillTimer(kPageCloseTimer);
+    m_pageCloseWaits = -1;  // the page decides; a later close asks it again
+    m_pageCloseReceipt = 0;
+    QX_LOG("%s", "Closing during a session: the page took the close request and decides.");
 }
 
 void MainFrame::OnPageCloseTimer() {
     if (!MainPageOpen()) return EndSessionAndClose("is gone");
     if (++m_pageCloseWaits * kPageCloseCheckMs < kPageCloseWaitMs) return;
-    EndSessionAndClose(Gallwent::Inst().IsConnected() ? "did not end the session in time"
-                                                      : "did not close in time");
+    EndSessionAndClose("did not take the close request in time");
 }
 
 void MainFrame::EndSessionAndClose(const char* why) {
     KillTimer(kPageCloseTimer);
+    EventHandler::ForgetReceipt(std::exchange(m_pageCloseReceipt, 0));
     const bool inSession = Gallwent::Inst().IsConnected();
     QX_LOG("Closing during a session: the page %s; the station %s.", why,
            inSession ? "ends the session and closes" : "closes");
@@ -105,6 +122,7 @@ void MainFrame::closeApplication() {
     WM_CHECK_SEQUENCE(m_uiThread);
     m_closing = true;
     KillTimer(kPageCloseTimer);  // the page closed, or the close goes on without it
+    EventHandler::ForgetReceipt(std::exchange(m_pageCloseReceipt, 0));
     if (ShouldWaitForPopupsToClose()) {
         SetTimer(kPopupWaitTimer, kPopupWaitMs, nullptr);
         return;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "Anvelle/LogCapture.h"
 #include "Anvelle/NetworkEnvironment.h"
@@ -169,6 +170,59 @@ TEST_F(KestwinTest, PageEventsReachTheListenersOfTheTargetFrame) {
     ASSERT_TRUE(TestSurface::Flush());
     EXPECT_TRUE(log.Contains("page event /app/setWindowTitle dropped"));
     EXPECT_EQ(recorder->Calls().size(), 3u);
+}
+
+namespace {
+class ThrowingListener : public CefV8Handler {
+public:
+    bool Execute(const CefString&, CefRefPtr<CefV8Value>, const CefV8ValueList&,
+                 CefRefPtr<CefV8Value>&, CefString& exception) override {
+        exception = "the page's listener failed";
+        return true;
+    }
+    IMPLEMENT_REFCOUNTING(ThrowingListener);
+};
+}  // namespace
+
+// The receipt of an event tells whether a listener of the page took it: one that ran it, not
+// one that threw, nor a page with none; a receipt forgotten is told nothing.
+TEST_F(KestwinTest, AnEventsReceiptTellsWhetherAListenerOfThePageTookIt) {
+    CefRefPtr<CefSimpleHandler> handler = new CefSimpleHandler(nullptr);
+    auto browser = MainBrowser(handler);
+    ASSERT_TRUE(browser);
+    std::vector<bool> told;
+    const auto raise = [&] {
+        return EventHandler::InvokeEventWithReceipt("/app/closed",
+                                                    [&told](bool taken) { told.push_back(taken); });
+    };
+    ASSERT_NE(raise(), 0);
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return told.size() == 1; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(told[0]);  // no listener
+
+    const auto listen = [&](CefRefPtr<CefV8Handler> listener) {
+        return TestSurface::RunInContext(browser->GetMainFrame(), [&](CefRefPtr<CefV8Context>) {
+            EXPECT_TRUE(
+                EventHandlerImpl::AddListener(CefV8Value::CreateFunction("listener", listener)));
+        });
+    };
+    ASSERT_TRUE(listen(new ThrowingListener()));
+    ASSERT_NE(raise(), 0);
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return told.size() == 2; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(told[1]);  // its only listener threw
+
+    auto recorder = RecordingFunction::Create();
+    ASSERT_TRUE(TestSurface::RunInContext(browser->GetMainFrame(), [&](CefRefPtr<CefV8Context>) {
+        EXPECT_TRUE(EventHandlerImpl::AddListener(recorder->MakeFunction("listener")));
+    }));
+    ASSERT_NE(raise(), 0);
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return told.size() == 3; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(told[2]);  // one of them ran it
+
+    EventHandler::ForgetReceipt(raise());
+    ASSERT_TRUE(TestSurface::PumpUntil([&] { return recorder->Calls().size() == 2; },
+                                       std::chrono::seconds(5)));
+    ASSERT_TRUE(TestSurface::Flush());
+    EXPECT_EQ(told.size(), 3u);
 }
 
 TEST_F(KestwinTest, ScriptsRunInThePrimaryBrowserAndThrottledCallsAreSkipped) {

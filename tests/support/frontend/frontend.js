@@ -304,12 +304,21 @@
     if (auto) when('signout', signOut);
   });
   // A close during a session: the station asks the page first, which ends the session and
-  // closes again (window.stationIgnoresClose plays a page that does not answer).
-  on('/app/closed', function () {
-    if (window.stationIgnoresClose) return;
+  // closes again. With window.stationOnClose = 'ask' it asks the person first, who may stay.
+  function endSessionAndClose() {
     show('Closing');
     QXH_disconnectWithResultCode(1, '');
     QXH_closeApp();
+  }
+  on('/app/closed', function () {
+    if (window.stationOnClose !== 'ask') return endSessionAndClose();
+    var state = document.getElementById('state').textContent;
+    var session = Array.prototype.slice.call(document.getElementById('view').childNodes);
+    show('End the session and close?');
+    view([button('End the session', endSessionAndClose), button('Stay', function () {
+      show(state);
+      view(session);
+    })]);
   });
   function signOut() {
     try { sessionStorage.setItem('signedOut', '1'); } catch (e) {}

@@ -47,23 +47,44 @@ TEST_F(StationTest, CloseWaitsForASignOutAndForTheSessionsEndThenRunsToTheEnd) {
     EXPECT_TRUE(GallwentTestControl::Disconnections().empty());
 }
 
-TEST_F(StationTest, ACloseDuringASessionThatThePageDoesNotAnswerEndsTheSessionAfterAWhile) {
+// A page that takes the close request decides, for as long as it asks the person; each close
+// asks it again. A second close while the first is still on its way asks nothing more.
+TEST_F(StationTest, ACloseDuringASessionIsThePagesOnceItsListenerTookIt) {
     Start();
     LogCapture log;
     PageEventRecorder page(browser->GetMainFrame());
     ASSERT_TRUE(page.Listening());
     GallwentTestControl::SetConnected(true);
-    // A second close while the page is asked (the close-all tool after the window's button)
-    // asks nothing more.
+    const auto closeRequests = [&] {
+        const auto events = page.Events();
+        return std::count_if(events.begin(), events.end(),
+                             [](const PageEvent& e) { return e.path == "/app/closed"; });
+    };
     PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(win32::PumpUntil(
+        [&] { return log.Contains("the page took the close request and decides"); }, 5000));
+    EXPECT_EQ(closeRequests(), 1);
+    // Past the bound the station waited for the page's listener, nothing ends the session.
+    EXPECT_FALSE(win32::PumpUntil([] { return !GallwentTestControl::Disconnections().empty(); },
+                                  MainFrame::kPageCloseWaitMs + 500));
+    EXPECT_TRUE(IsWindow(g_mainFrameHwnd));
+    EXPECT_FALSE(frame->IsClosing());
+    PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(win32::PumpUntil([&] { return closeRequests() == 2; }, 5000));
+    GallwentTestControl::SetConnected(false);
+}
+
+// A page without a listener cannot end the session: the station does, as the person's hang-up.
+TEST_F(StationTest, ACloseDuringASessionOfAPageWithoutAListenerEndsTheSessionAtOnce) {
+    Start();
+    LogCapture log;
+    GallwentTestControl::SetConnected(true);
     PostMessageA(g_mainFrameHwnd, WM_CLOSE, 0, 0);
     started = false;
     theApp.PumpMessage();
-    const auto events = page.Events();
-    EXPECT_EQ(std::count_if(events.begin(), events.end(),
-                            [](const PageEvent& e) { return e.path == "/app/closed"; }),
-              1);
-    EXPECT_EQ(log.Count("the page did not end the session in time; the station ends the session"),
+    EXPECT_EQ(log.Count("the page has no listener that took the close request; the station "
+                        "ends the session and closes"),
               1u);
     const auto ended = GallwentTestControl::Disconnections();
     ASSERT_EQ(ended.size(), 1u);
