@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -160,11 +161,16 @@ void ClientWindows::Serve() {
 
 template <class T>
 std::optional<T> ClientWindows::Ask(std::function<T(Connection&)> query) {
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerBound;
     auto answer = std::make_shared<std::promise<T>>();
     std::future<T> answered = answer->get_future();
     {
-        std::lock_guard lock(m_mutex);
-        if (m_busy || m_stopping) return std::nullopt;
+        std::unique_lock lock(m_mutex);
+        // Callers on several threads (the page's list, the frame's tick) take turns; only a
+        // server that owes an answer past the bound leaves a call without one.
+        if (!m_changed.wait_until(lock, deadline, [&] { return !m_busy || m_stopping; }) ||
+            m_stopping)
+            return std::nullopt;
         m_busy = true;
         m_task = [this, answer, query = std::move(query)] {
             T value = query(*m_connection);
@@ -178,22 +184,31 @@ std::optional<T> ClientWindows::Ask(std::function<T(Connection&)> query) {
         };
     }
     m_changed.notify_all();
-    if (answered.wait_for(kAnswerBound) != std::future_status::ready) return std::nullopt;
+    if (answered.wait_until(deadline) != std::future_status::ready) return std::nullopt;
     return answered.get();
 }
 
-std::vector<WindowId> ClientWindows::List() {
-    return Ask<std::vector<WindowId>>(&ListOn).value_or(std::vector<WindowId>{});
+namespace {
+// The answer, or the value that stands for none; tells the caller which it was.
+template <class T>
+T Answered(std::optional<T> answer, bool* answered, T none) {
+    if (answered) *answered = answer.has_value();
+    return answer ? std::move(*answer) : std::move(none);
+}
+}  // namespace
+
+std::vector<WindowId> ClientWindows::List(bool* answered) {
+    return Answered(Ask<std::vector<WindowId>>(&ListOn), answered, std::vector<WindowId>{});
 }
 
-std::optional<ClientWindow> ClientWindows::Describe(WindowId id, unsigned facts) {
-    return Ask<std::optional<ClientWindow>>(
-               [id, facts](Connection& c) { return DescribeOn(c, id, facts); })
-        .value_or(std::nullopt);
+std::optional<ClientWindow> ClientWindows::Describe(WindowId id, unsigned facts, bool* answered) {
+    return Answered(Ask<std::optional<ClientWindow>>(
+                        [id, facts](Connection& c) { return DescribeOn(c, id, facts); }),
+                    answered, std::optional<ClientWindow>{});
 }
 
-bool ClientWindows::Activate(WindowId id) {
-    return Ask<bool>([id](Connection& c) { return ActivateOn(c, id); }).value_or(false);
+bool ClientWindows::Activate(WindowId id, bool* answered) {
+    return Answered(Ask<bool>([id](Connection& c) { return ActivateOn(c, id); }), answered, false);
 }
 
 std::vector<WindowId> ClientWindows::ListOn(Connection& c) {
