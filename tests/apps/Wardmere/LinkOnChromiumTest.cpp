@@ -198,7 +198,7 @@ TEST_F(StationOnChromium, WithoutItsPipeTheStationRunsOnAndASecondStartStillFind
     // The station's standard error goes to a file of the test.
     station_process::RunningStation station(
         "/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", WARDMERE_EXE, errors.string()}, environment);
-    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "signedIn"; }))
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }))
         << observer.Text() << Log();
     EXPECT_EQ(station_process::CountOf(
                   Log(), "VIXA RESTful Message Handler: CreateNamedPipe failed, GLE=5"),
