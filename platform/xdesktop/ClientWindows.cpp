@@ -135,7 +135,7 @@ ClientWindows::~ClientWindows() {
         // A query still out has its bound to come back; one the server has not answered by
         // then ends with the connection (its thread closes the connection only once no query
         // is out).
-        if (!m_changed.wait_for(lock, kAnswerBound, [&] { return !m_busy; }))
+        if (!m_changed.wait_for(lock, kAnswerBound, [&] { return !m_out; }))
             ShutDownDisplay(m_connection->display);
     }
     m_thread.join();
@@ -164,28 +164,32 @@ std::optional<T> ClientWindows::Ask(std::function<T(Connection&)> query) {
     const auto deadline = std::chrono::steady_clock::now() + kAnswerBound;
     auto answer = std::make_shared<std::promise<T>>();
     std::future<T> answered = answer->get_future();
+    std::uint64_t mine = 0;
     {
         std::unique_lock lock(m_mutex);
-        // Callers on several threads (the page's list, the frame's tick) take turns; only a
-        // server that owes an answer past the bound leaves a call without one.
-        if (!m_changed.wait_until(lock, deadline, [&] { return !m_busy || m_stopping; }) ||
-            m_stopping)
-            return std::nullopt;
-        m_busy = true;
+        // Callers on several threads (the page's list, the frame's tick) take turns. A server
+        // that still owes the answer to a caller who gave up answers nobody meanwhile: the
+        // next callers hear so at once instead of each waiting out the bound again.
+        m_changed.wait_until(lock, deadline, [&] { return !m_out || m_owed || m_stopping; });
+        if (m_out || m_stopping) return std::nullopt;
+        mine = m_out = ++m_asked;
         m_task = [this, answer, query = std::move(query)] {
             T value = query(*m_connection);
             {
                 // Free before the caller hears: its next call finds the connection free.
                 std::lock_guard free(m_mutex);
-                m_busy = false;
+                m_out = 0;
+                m_owed = false;
             }
             m_changed.notify_all();
             answer->set_value(std::move(value));
         };
     }
     m_changed.notify_all();
-    if (answered.wait_until(deadline) != std::future_status::ready) return std::nullopt;
-    return answered.get();
+    if (answered.wait_until(deadline) == std::future_status::ready) return answered.get();
+    std::lock_guard lock(m_mutex);
+    if (m_out == mine) m_owed = true;
+    return std::nullopt;
 }
 
 namespace {

@@ -8,13 +8,15 @@
 // Any thread: each call runs on the connection's own thread, one at a time; a call made while
 // another is out waits its turn. Its caller waits at most kAnswerBound for its turn and its
 // answer together. A server that has not answered by then (grabbed by another client, or
-// swamped by one) leaves the call unanswered: it says so through `answered`, and answers as for
-// no windows or a window gone, until the call the server still owes has come back. A caller (a
-// page's call for the list of windows, the screen-share frame's tick) never waits on another
-// program's server without bound, and can tell "no answer" from "gone".
+// swamped by one) leaves the call unanswered, and every later call too (at once) until the
+// answer it still owes has come back. An unanswered call says so through `answered` and
+// answers as for no windows or a window gone. A caller (a page's call for the list of windows,
+// the screen-share frame's tick) never waits on another program's server without bound, and
+// can tell "no answer" from "gone".
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -88,10 +90,12 @@ private:
     static bool ActivateOn(Connection& c, WindowId id);
 
     std::unique_ptr<Connection> m_connection;
-    std::mutex m_mutex;  // guards the three below; any thread
+    std::mutex m_mutex;  // guards the members below; any thread
     std::condition_variable m_changed;
     std::function<void()> m_task;  // the query to run; empty when none waits
-    bool m_busy = false;           // a query waits to run or runs; the others wait their turn
+    std::uint64_t m_asked = 0;     // queries asked so far
+    std::uint64_t m_out = 0;       // the query that waits to run or runs (0: none); others wait
+    bool m_owed = false;           // its caller gave up on it: later calls are not answered
     bool m_stopping = false;
     std::thread m_thread;  // last: serves once the members above exist
 };

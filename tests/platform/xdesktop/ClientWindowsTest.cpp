@@ -83,8 +83,8 @@ TEST(ClientWindowsTest, AServerThatDoesNotAnswerGivesNoWindowsWithinTheBound) {
     bool answered = true;
     EXPECT_TRUE(windows->List(&answered).empty());
     EXPECT_FALSE(answered);
-    // Still owed the last answer, the connection answers nothing within the bound, and says so:
-    // the window is not gone, the server did not tell.
+    // Still owed the last answer, the connection answers nothing at once, and says so: the
+    // window is not gone, the server did not tell.
     answered = true;
     EXPECT_FALSE(windows->Describe(window, xdesktop::ClientWindow::Everything, &answered));
     EXPECT_FALSE(answered);
