@@ -1,7 +1,9 @@
 // The URI-protocol proxy: started by the desktop with the registered command line for a link
 // of the product's scheme; hands the link to the running station. Without a link it does
-// nothing and exits with 0; with one, 0 when the station took it and 1 when not (no station
-// running, a link of another scheme), so the desktop's opener reports a link that went nowhere.
+// nothing and exits with 0; with one, 0 when the station took it and 1 when it was refused (a
+// link of another scheme) or no station answered within the wait (none running, or one too busy
+// to read it in time, which may still run it later), so the desktop's opener reports a link that
+// went nowhere it could see.
 
 #include <cstdlib>
 #include <string>

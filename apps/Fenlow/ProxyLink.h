@@ -27,9 +27,12 @@ std::string CommandLineFromArguments(const std::vector<std::string>& arguments);
 // folder).
 std::optional<std::filesystem::path> RootOfProgramsFolder(const std::filesystem::path& program);
 
-constexpr int kFenlowNotHandedOver = 1;  // a refused link, or no station took it
+// A refused link, or no station answered within the wait. A station reads and runs every link
+// written to its pipe, so a busy one may still run a link after this was reported.
+constexpr int kFenlowNotHandedOver = 1;
 
 // The whole proxy (its entry function): takes the link from the command line and, when it is of
 // the product's scheme, hands it to the station. 0 when the station took it or there was no
-// link to hand over; a failure or a refused link is logged and gives kFenlowNotHandedOver.
+// link to hand over; a refused link, or one that no station answered for within the wait, is
+// logged and gives kFenlowNotHandedOver.
 int WinMain(const std::string& commandLine);

@@ -40,8 +40,9 @@ bool CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(const std::string& l
             if (lastError == ERROR_ACCESS_DENIED) break;  // not ours: never retried
         } else {
             DWORD written = 0;
-            // Handed over only when the program read the link and closed the connection; a
-            // program that has not done so by the deadline has not taken it.
+            // Taken once the program read the link and closed the connection. A program that
+            // has not answered by the deadline may still read and run the link later: it is not
+            // sent again, so it never runs twice.
             const bool taken =
                 WriteFile(pipe, link.data(), static_cast<DWORD>(link.size()), &written, nullptr) &&
                 win32::WaitForPipeServerDone(pipe,
@@ -53,6 +54,7 @@ bool CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(const std::string& l
         if (left() == 0) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(50, left())));
     }
-    QX_LOG("ERROR: The link was not handed over on %s (error %u).", pipeName.c_str(), lastError);
+    QX_LOG("ERROR: No program answered for the link on %s within %lld ms (error %u).",
+           pipeName.c_str(), static_cast<long long>(bound.count()), lastError);
     return false;
 }

@@ -149,6 +149,8 @@ bool Gallwent::Connect(const GallwentConnectRequest& request) {
         m_state->pending = true;
         m_state->endpointName = request.officialName;
         m_state->requesterWindow = request.ownerWindow;
+        m_state->attemptSipUri = request.officialName;
+        m_state->attemptDisplayName = request.friendlyName;
     }
     if (GallwentRegistrarLink::Configured()) GallwentRegistrarLink::Connect(request.officialName);
     return true;
@@ -166,6 +168,8 @@ void Gallwent::CancelConnectionAttempt(int reason) {
         result.resultCode = reason;
         result.remoteName = m_state->endpointName;
         result.requesterWindow = m_state->requesterWindow;
+        result.sipUri = m_state->attemptSipUri;
+        result.displayName = m_state->attemptDisplayName;
     }
     // The attempt ends as cancelled: its outcome arrives like any other.
     if (callbacks)

@@ -56,10 +56,17 @@ bool DeliverRobotMessage(const std::string& name, const std::string& arguments,
     return true;
 }
 
-void DeliverOutboundConnectionResult(const OutboundConnectionResult& result) {
+void DeliverOutboundConnectionResult(const OutboundConnectionResult& outcome) {
+    OutboundConnectionResult result = outcome;
     {
         std::lock_guard<std::mutex> lock(ManagerState().mutex);
         Gallwent::State& s = ManagerState();
+        // The outcome of the station's own attempt names the far end it called, as the real
+        // manager's does: the session commands compare it with the care location they find.
+        if (s.pending) {
+            if (result.sipUri.empty()) result.sipUri = s.attemptSipUri;
+            if (result.displayName.empty()) result.displayName = s.attemptDisplayName;
+        }
         s.pending = false;
         s.connected = result.resultCode == 1;
         s.sessionRole = !s.connected ? 0

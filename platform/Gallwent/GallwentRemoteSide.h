@@ -19,7 +19,8 @@ namespace GallwentRemoteSide {
 bool DeliverRobotMessage(const std::string& name, const std::string& arguments,
                          const std::string& payload = std::string());
 // Updates the session state, then calls the callback object (when the manager was started
-// with one). A result code of 1 means connected.
+// with one). A result code of 1 means connected. The outcome of a pending attempt carries the
+// SIP URI and display name the attempt called when the remote side gave none.
 void DeliverOutboundConnectionResult(const OutboundConnectionResult& result);
 void DeliverSessionDone(const SessionResult& result);
 // Registration status and contacts of the SIP side's model (observers are notified); they

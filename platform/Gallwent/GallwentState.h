@@ -38,6 +38,9 @@ struct Gallwent::State {
     int sessionRole = 0;
     std::string endpointName;
     HWND requesterWindow = nullptr;  // owner window of the pending attempt
+    // The far end the pending attempt calls: its outcome names it (SIP URI, display name).
+    std::string attemptSipUri;
+    std::string attemptDisplayName;
     std::string connectionDescription = "SIP";
     bool autoReconnectAllowed = true;
     std::vector<GallwentConnectRequest> connectRequests;

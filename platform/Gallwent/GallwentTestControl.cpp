@@ -60,6 +60,8 @@ void Reset() {
         s.sentAt.clear();
         s.commandObserver = nullptr;
         s.endpointName.clear();
+        s.attemptSipUri.clear();
+        s.attemptDisplayName.clear();
         s.connectionDescription = "SIP";
         s.autoReconnectAllowed = true;
         s.connectRequests.clear();

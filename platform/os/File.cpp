@@ -78,7 +78,10 @@ std::filesystem::path WriteTemporaryBeside(const std::filesystem::path& file,
     const auto folder = FolderOf(file);
     mode_t mode = options.ownerOnly ? 0600 : options.newFileMode;
     struct stat info {};
-    if (!options.ownerOnly && ::stat(file.c_str(), &info) == 0) mode = info.st_mode & 07777;
+    // lstat: a link has no mode of its own to keep, and its target's is not the saved file's.
+    if (!options.ownerOnly && options.keepExistingMode && ::lstat(file.c_str(), &info) == 0 &&
+        S_ISREG(info.st_mode))
+        mode = info.st_mode & 07777;
     RemoveStaleTemporaries(file);
     // The writer's id in the name tells a later save whether the temporary is still being
     // written or was left by a save that was killed.

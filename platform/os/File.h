@@ -18,10 +18,14 @@
 namespace os {
 
 struct ReplaceOptions {
-    // Mode of a new file; an existing file keeps its own unless ownerOnly.
+    // Mode of a new file; an existing regular file keeps its own unless ownerOnly or
+    // !keepExistingMode. A symbolic link at the path is replaced, never written through, and the
+    // mode of the file it points to is never taken: the new file gets newFileMode.
     mode_t newFileMode = 0644;
     // The file is the user's alone (0600), new or not.
     bool ownerOnly = false;
+    // False: the file gets newFileMode whatever mode it had.
+    bool keepExistingMode = true;
 };
 
 // False with errno set (and the file untouched) when any step fails; the temporary is removed.

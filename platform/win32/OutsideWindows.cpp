@@ -72,8 +72,12 @@ HWND OutsideHandle(std::uint32_t id) {
 std::optional<OutsideWindowInfo> DescribeOutsideWindow(HWND hwnd, unsigned facts) {
     const auto id = IdOf(hwnd);
     const auto source = Source();
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     if (!id || !source) return std::nullopt;
-    return source->Describe(*id, facts);
+    SetLastError(ERROR_SUCCESS);
+    auto info = source->Describe(*id, facts);
+    if (!info && GetLastError() != ERROR_TIMEOUT) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return info;
 }
 
 bool ActivateOutsideWindow(HWND hwnd) {

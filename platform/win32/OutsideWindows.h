@@ -12,7 +12,10 @@
 // GetWindowLongPtrA(GWL_STYLE / GWL_EXSTYLE) and GetWindowThreadProcessId answer from the
 // source; SetForegroundWindow, BringWindowToTop and ShowWindow with a showing command bring the
 // window forward; any other command fails with ERROR_NOT_SUPPORTED. The station neither moves,
-// hides nor sends messages to such a window.
+// hides nor sends messages to such a window. A window those calls cannot describe leaves
+// ERROR_INVALID_WINDOW_HANDLE as the last error when it is gone, and ERROR_TIMEOUT when the
+// source could not tell (its server did not answer in time): a caller that follows a window
+// asks again later instead of taking it for gone.
 
 #include <cstdint>
 #include <memory>
@@ -51,6 +54,8 @@ public:
     virtual ~OutsideWindowSource() = default;
     // The desktop's top-level client windows.
     virtual std::vector<std::uint32_t> List() = 0;
+    // Nothing when the window is gone, or (with ERROR_TIMEOUT as the last error) when the
+    // source could not tell.
     virtual std::optional<OutsideWindowInfo> Describe(std::uint32_t id, unsigned facts) = 0;
     // Brings the window to the front (restoring it when minimised); false when it is gone.
     virtual bool Activate(std::uint32_t id) = 0;
@@ -62,7 +67,8 @@ void SetOutsideWindowSource(std::shared_ptr<OutsideWindowSource> source);
 // True for a handle of an outside window while a source is connected.
 bool IsOutsideHandle(HWND hwnd);
 HWND OutsideHandle(std::uint32_t id);
-// The window's facts, or nothing when the handle is not an outside window (or it is gone).
+// The window's facts, or nothing when the handle is not an outside window or it is gone
+// (ERROR_INVALID_WINDOW_HANDLE), or when the source could not tell (ERROR_TIMEOUT).
 std::optional<OutsideWindowInfo> DescribeOutsideWindow(HWND hwnd, unsigned facts = 0);
 bool ActivateOutsideWindow(HWND hwnd);
 // What EnumWindows adds: the source's windows but the station's own, in the source's order.

@@ -1,6 +1,7 @@
 #include "win32/RegistryUrlHandlers.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -114,11 +115,32 @@ fs::path FollowLinks(fs::path path) {
 }
 
 // Writes a file of the user's under the lock its folder's writers hold; the new content
-// replaces the file atomically, a new file gets mode 0644 and an existing one keeps its own.
-bool ReplaceUserFile(const fs::path& file, const std::string& content) {
-    if (os::ReplaceFile(file, content)) return true;
+// replaces the file atomically, a new file gets mode 0644 and an existing one keeps its own
+// unless the options say otherwise.
+bool ReplaceUserFile(const fs::path& file, const std::string& content,
+                     const os::ReplaceOptions& options = {}) {
+    if (os::ReplaceFile(file, content, options)) return true;
     QX_LOG("ERROR: Cannot write %s (%s).", file.c_str(), std::strerror(errno));
     return false;
+}
+
+// The desktop runs an entry's Exec for every link of its scheme: the entry is the user's own
+// regular file that only the user may change, never a link to a file or a mode someone else
+// chose.
+constexpr mode_t kEntryMode = 0644;
+
+bool IsUsersOwnEntry(const fs::path& file, const std::string& content) {
+    struct stat info {};
+    return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 07777) == kEntryMode &&
+           ReadWholeFile(file) == content;
+}
+
+bool WriteEntry(const fs::path& file, const std::string& content) {
+    os::ReplaceOptions options;
+    options.newFileMode = kEntryMode;
+    options.keepExistingMode = false;
+    return IsUsersOwnEntry(file, content) || ReplaceUserFile(file, content, options);
 }
 
 fs::path AbsoluteRoot() {
@@ -393,7 +415,7 @@ bool SyncUrlHandlerEntries(const fs::path& folder, const fs::path& mimeApps,
         }
         for (const auto& [name, content] : wanted) {
             const auto file = folder / name;
-            if (ReadWholeFile(file) == content || ReplaceUserFile(file, content))
+            if (WriteEntry(file, content))
                 defaults[schemeOf[name]] = name;
             else
                 ok = false;

@@ -236,10 +236,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
     }
     if (IsOutsideHandle(hwnd)) {
         const auto info = DescribeOutsideWindow(hwnd, OutsideWindowInfo::Rect);
-        if (!info) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        if (!info) return FALSE;  // gone, or not told (its last error says which)
         *rect = info->rect;
         return TRUE;
     }
@@ -408,7 +405,7 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
         const auto info = DescribeOutsideWindow(hwnd, OutsideWindowInfo::State);
         if (info && index == GWL_STYLE) return static_cast<LONG_PTR>(OutsideStyle(*info));
         if (info && index == GWL_EXSTYLE) return info->topmost ? WS_EX_TOPMOST : 0;
-        SetLastError(info ? ERROR_INVALID_PARAMETER : ERROR_INVALID_WINDOW_HANDLE);
+        if (info) SetLastError(ERROR_INVALID_PARAMETER);  // else DescribeOutsideWindow's
         return 0;
     }
     std::lock_guard lock(R().mutex);

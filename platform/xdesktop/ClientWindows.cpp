@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -134,7 +135,7 @@ ClientWindows::~ClientWindows() {
         // A query still out has its bound to come back; one the server has not answered by
         // then ends with the connection (its thread closes the connection only once no query
         // is out).
-        if (!m_changed.wait_for(lock, kAnswerBound, [&] { return !m_busy; }))
+        if (!m_changed.wait_for(lock, kAnswerBound, [&] { return !m_out; }))
             ShutDownDisplay(m_connection->display);
     }
     m_thread.join();
@@ -160,40 +161,58 @@ void ClientWindows::Serve() {
 
 template <class T>
 std::optional<T> ClientWindows::Ask(std::function<T(Connection&)> query) {
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerBound;
     auto answer = std::make_shared<std::promise<T>>();
     std::future<T> answered = answer->get_future();
+    std::uint64_t mine = 0;
     {
-        std::lock_guard lock(m_mutex);
-        if (m_busy || m_stopping) return std::nullopt;
-        m_busy = true;
+        std::unique_lock lock(m_mutex);
+        // Callers on several threads (the page's list, the frame's tick) take turns. A server
+        // that still owes the answer to a caller who gave up answers nobody meanwhile: the
+        // next callers hear so at once instead of each waiting out the bound again.
+        m_changed.wait_until(lock, deadline, [&] { return !m_out || m_owed || m_stopping; });
+        if (m_out || m_stopping) return std::nullopt;
+        mine = m_out = ++m_asked;
         m_task = [this, answer, query = std::move(query)] {
             T value = query(*m_connection);
             {
                 // Free before the caller hears: its next call finds the connection free.
                 std::lock_guard free(m_mutex);
-                m_busy = false;
+                m_out = 0;
+                m_owed = false;
             }
             m_changed.notify_all();
             answer->set_value(std::move(value));
         };
     }
     m_changed.notify_all();
-    if (answered.wait_for(kAnswerBound) != std::future_status::ready) return std::nullopt;
-    return answered.get();
+    if (answered.wait_until(deadline) == std::future_status::ready) return answered.get();
+    std::lock_guard lock(m_mutex);
+    if (m_out == mine) m_owed = true;
+    return std::nullopt;
 }
 
-std::vector<WindowId> ClientWindows::List() {
-    return Ask<std::vector<WindowId>>(&ListOn).value_or(std::vector<WindowId>{});
+namespace {
+// The answer, or the value that stands for none; tells the caller which it was.
+template <class T>
+T Answered(std::optional<T> answer, bool* answered, T none) {
+    if (answered) *answered = answer.has_value();
+    return answer ? std::move(*answer) : std::move(none);
+}
+}  // namespace
+
+std::vector<WindowId> ClientWindows::List(bool* answered) {
+    return Answered(Ask<std::vector<WindowId>>(&ListOn), answered, std::vector<WindowId>{});
 }
 
-std::optional<ClientWindow> ClientWindows::Describe(WindowId id, unsigned facts) {
-    return Ask<std::optional<ClientWindow>>(
-               [id, facts](Connection& c) { return DescribeOn(c, id, facts); })
-        .value_or(std::nullopt);
+std::optional<ClientWindow> ClientWindows::Describe(WindowId id, unsigned facts, bool* answered) {
+    return Answered(Ask<std::optional<ClientWindow>>(
+                        [id, facts](Connection& c) { return DescribeOn(c, id, facts); }),
+                    answered, std::optional<ClientWindow>{});
 }
 
-bool ClientWindows::Activate(WindowId id) {
-    return Ask<bool>([id](Connection& c) { return ActivateOn(c, id); }).value_or(false);
+bool ClientWindows::Activate(WindowId id, bool* answered) {
+    return Answered(Ask<bool>([id](Connection& c) { return ActivateOn(c, id); }), answered, false);
 }
 
 std::vector<WindowId> ClientWindows::ListOn(Connection& c) {

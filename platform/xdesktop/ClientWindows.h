@@ -5,14 +5,18 @@
 // answers nothing; a server that goes away leaves the connection broken (every call answers
 // nothing) instead of ending the process.
 //
-// Any thread: each call runs on the connection's own thread, one at a time, and its caller
-// waits at most kAnswerBound for it. A server that has not answered by then (grabbed by another
-// client, or swamped by one) answers nothing: no windows, a window gone, until the call it still
-// owes has come back. A caller (a page's call for the list of windows) never waits on another
-// program's server without bound.
+// Any thread: each call runs on the connection's own thread, one at a time; a call made while
+// another is out waits its turn. Its caller waits at most kAnswerBound for its turn and its
+// answer together. A server that has not answered by then (grabbed by another client, or
+// swamped by one) leaves the call unanswered, and every later call too (at once) until the
+// answer it still owes has come back. An unanswered call says so through `answered` and
+// answers as for no windows or a window gone. A caller (a page's call for the list of windows,
+// the screen-share frame's tick) never waits on another program's server without bound, and
+// can tell "no answer" from "gone".
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,19 +67,21 @@ public:
     ClientWindows(const ClientWindows&) = delete;
     ClientWindows& operator=(const ClientWindows&) = delete;
 
-    std::vector<WindowId> List();
+    // Each call sets *answered (when given) to whether the server answered within the bound.
+    std::vector<WindowId> List(bool* answered = nullptr);
     // The facts asked for (others keep their defaults); nothing when the window is gone.
-    std::optional<ClientWindow> Describe(WindowId id, unsigned facts = ClientWindow::Everything);
+    std::optional<ClientWindow> Describe(WindowId id, unsigned facts = ClientWindow::Everything,
+                                         bool* answered = nullptr);
     // Brings the window to the front: asks the window manager to activate it (which also
     // de-iconifies it) when one runs, else raises it. False when the window is gone.
-    bool Activate(WindowId id);
+    bool Activate(WindowId id, bool* answered = nullptr);
 
     struct Connection;
 
 private:
     explicit ClientWindows(std::unique_ptr<Connection> connection);
-    // Runs the query on the connection's thread; nothing when it is still busy with a query
-    // whose caller gave up, or when this one has not come back within the bound.
+    // Runs the query on the connection's thread once the queries before it are done; nothing
+    // when its turn and its answer have not both come within the bound.
     template <class T>
     std::optional<T> Ask(std::function<T(Connection&)> query);
     void Serve();
@@ -84,10 +90,12 @@ private:
     static bool ActivateOn(Connection& c, WindowId id);
 
     std::unique_ptr<Connection> m_connection;
-    std::mutex m_mutex;  // guards the three below; any thread
+    std::mutex m_mutex;  // guards the members below; any thread
     std::condition_variable m_changed;
     std::function<void()> m_task;  // the query to run; empty when none waits
-    bool m_busy = false;           // a query waits or runs
+    std::uint64_t m_asked = 0;     // queries asked so far
+    std::uint64_t m_out = 0;       // the query that waits to run or runs (0: none); others wait
+    bool m_owed = false;           // its caller gave up on it: later calls are not answered
     bool m_stopping = false;
     std::thread m_thread;  // last: serves once the members above exist
 };

@@ -5,6 +5,7 @@
 
 #include "Anvelle/Logger.h"
 #include "win32/OutsideWindows.h"
+#include "win32/Sync.h"
 #include "xdesktop/ClientWindows.h"
 
 namespace xdesktop {
@@ -31,7 +32,9 @@ public:
         if (facts & Info::State) asked |= ClientWindow::States;
         if (facts & Info::Owner) asked |= ClientWindow::Owner;
         if (facts & Info::Process) asked |= ClientWindow::Process;
-        const auto window = m_windows->Describe(id, asked);
+        bool answered = false;
+        const auto window = m_windows->Describe(id, asked, &answered);
+        if (!answered) SetLastError(ERROR_TIMEOUT);  // not gone: the server did not say
         if (!window) return std::nullopt;
         win32::OutsideWindowInfo info;
         info.id = id;

@@ -216,7 +216,7 @@ std::vector<std::string> Registrar::Handle(const std::string& line) {
             answers.push_back(ToLine(answer));
             m_sessionStart = m_lines[static_cast<size_t>(index)].size();
             // The robot names its battery sensor, then reports the level.
-            answers.push_back(Sensor());
+            if (robot.describesBattery) answers.push_back(Sensor());
             for (auto& report : BatteryReportLocked(robot, 100)) answers.push_back(report);
         }
     } else if (op == "line") {
@@ -227,7 +227,7 @@ std::vector<std::string> Registrar::Handle(const std::string& line) {
             if (lines.size() == m_sessionStart) {
                 // The station's first line says its session is set up: the robot reports its
                 // battery again, as a report at the very start may have come too early.
-                answers.push_back(Sensor());
+                if (robot.describesBattery) answers.push_back(Sensor());
                 for (auto& report : BatteryReportLocked(robot, robot.battery))
                     answers.push_back(report);
             }

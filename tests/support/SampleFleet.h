@@ -39,6 +39,8 @@ struct Robot {
     int battery = 80;          // percent
     int drainPerMove = 1;      // percent a head or drive command costs
     std::int64_t locationId = 0;  // its care location's id (0: none)
+    // False: it reports its battery but never describes the sensor group of the readings.
+    bool describesBattery = true;
 };
 
 // The SIP domain of the sample registrar, handed to each station that registers: a care

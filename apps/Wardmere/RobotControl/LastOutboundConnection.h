@@ -6,6 +6,7 @@
 //
 // Replaces the unguarded WardmereApp::m_outboundConnectionResult: readers call Copy().
 
+#include <cstdint>
 #include <functional>
 
 #include "Gallwent/GallwentRecords.h"
@@ -13,6 +14,9 @@
 namespace LastOutboundConnection {
 void Store(const OutboundConnectionResult& result);
 OutboundConnectionResult Copy();
+// How many results were stored: it changes with each connection's outcome, so what is kept for
+// a session (a robot's reading held back) can tell that its session has ended.
+std::uint64_t ResultsStored();
 // Changes the stored result under the lock (the main frame writes the remote host type and,
 // for unreadable login data, the result code).
 void Update(const std::function<void(OutboundConnectionResult&)>& change);

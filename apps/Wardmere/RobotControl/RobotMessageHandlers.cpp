@@ -19,6 +19,7 @@
 #include "apps/Wardmere/Core/JsLiteral.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/RobotControl/RobotLineWords.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "sharedportable/SensorSystemKZ.h"
@@ -80,8 +81,9 @@ void RobotMessageHandlers::Install() {
 
 std::vector<std::pair<std::string, Gallwent::MessageHandler>>
 RobotMessageHandlers::GallwentHandlers() {
-    // Each message first applies a battery reading held back for the session's robot
-    // configuration, once the configuration says the robot has a battery.
+    // Each message first forgets what was held for an ended session, then applies a battery
+    // reading held back for the session's robot configuration, once the configuration says the
+    // robot has a battery.
     const auto text =
         [this](void (RobotMessageHandlers::*handler)(const char*)) -> Gallwent::MessageHandler {
         return [this, handler](const char* arguments, const char*, unsigned) {
@@ -140,11 +142,12 @@ void RobotMessageHandlers::SensorGroup(const char* text) {
     else
         client->m_stateCallback = nullptr;
     m_deps.sensorSystem->AddSensorClient(client);
-    // A reading of the group that came before its description (a robot's lines can cross)
-    // counts now.
+    // A reading of the group that came before its description in this session (a robot's lines
+    // can cross) counts now.
+    ForgetEndedSessions();
     const auto held = m_heldStates.find(client->GetName());
     if (held == m_heldStates.end()) return;
-    const std::string state = held->second;
+    const std::string state = held->second.state;
     m_heldStates.erase(held);
     ApplyState(client, state);
 }
@@ -163,9 +166,13 @@ void RobotMessageHandlers::SensorState(const char* text) {
     if (!m_deps.sensorSystem) return;
     std::shared_ptr<SensorClient> client = m_deps.sensorSystem->FindSensorClient(group);
     if (!client) {
-        // Not described yet: the latest reading waits for the description (a few groups).
-        if (!group.empty() && (m_heldStates.count(group) || m_heldStates.size() < kHeldGroups))
-            m_heldStates[group] = message;
+        // Not described yet: the latest reading waits for the description (a few groups), in
+        // its session only.
+        ForgetEndedSessions();
+        const std::uint64_t session = CurrentSession();
+        if (!group.empty() && session != 0 &&
+            (m_heldStates.count(group) || m_heldStates.size() < kHeldGroups))
+            m_heldStates[group] = HeldState{message, session};
         return;
     }
     ApplyState(client, message);
@@ -179,17 +186,30 @@ void RobotMessageHandlers::ApplyState(const std::shared_ptr<SensorClient>& clien
     if (client->m_stateCallback) client->m_stateCallback(client.get());
 }
 
+std::uint64_t RobotMessageHandlers::CurrentSession() {
+    // The outcome of a connection is stored on this thread before the robot's first message of
+    // the session: a new session always has a new count (one up, so that 0 stays "none").
+    return Gallwent::Inst().IsConnected() ? LastOutboundConnection::ResultsStored() + 1 : 0;
+}
+
+void RobotMessageHandlers::ForgetEndedSessions() {
+    const std::uint64_t session = CurrentSession();
+    std::erase_if(m_heldStates, [session](const auto& held) {
+        return session == 0 || held.second.session != session;
+    });
+    if (m_heldBattery && (session == 0 || m_heldBattery->session != session)) m_heldBattery.reset();
+}
+
 void RobotMessageHandlers::ApplyHeldBattery() {
-    if (m_heldBattery.empty() || !m_deps.sensorSystem) return;
-    if (!Gallwent::Inst().IsConnected()) {
-        m_heldBattery.clear();  // the session it belonged to has ended
-        return;
-    }
-    if (!m_deps.robotConfig().hasBattery()) return;
-    const std::shared_ptr<SensorClient> client =
-        m_deps.sensorSystem->FindSensorClient(m_heldBattery);
-    m_heldBattery.clear();
-    if (client && client->m_stateCallback) client->m_stateCallback(client.get());
+    ForgetEndedSessions();
+    if (!m_heldBattery || !m_deps.robotConfig().hasBattery()) return;
+    // The reading as the robot gave it: its group may have been described again since, and a
+    // fresh description holds no reading yet.
+    const double percent = m_heldBattery->percent;
+    m_heldBattery.reset();
+    QX_LOG("batteryUPSSensorStateCallback() held pct = %f shown", percent);
+    m_upsPercent = percent;
+    PostBatteryLevel(percent);
 }
 
 void RobotMessageHandlers::PostBatteryLevel(double percent) {
@@ -236,6 +256,7 @@ void RobotMessageHandlers::BatteryUps(SensorClient* base) {
                pluggedIn ? "true" : "false");
     }
     if (m_deps.robotConfig().hasBattery()) {
+        m_heldBattery.reset();  // this reading is newer
         const double pct = client->GetChargePercent();
         if (std::fabs(pct - m_upsPercent) >= 0.01) {
             QX_LOG("batteryUPSSensorStateCallback() latest pct = %f, curr pct = %f", pct,
@@ -249,7 +270,8 @@ void RobotMessageHandlers::BatteryUps(SensorClient* base) {
         pluggedIn = true;
         // The session's configuration may not have come yet (the robot reports its battery as
         // soon as it is connected): the reading is shown once it says there is a battery.
-        m_heldBattery = client->GetName();
+        if (const std::uint64_t session = CurrentSession())
+            m_heldBattery = HeldBattery{client->GetChargePercent(), session};
     }
     g_upsPluggedIn = pluggedIn;
 }

@@ -12,15 +12,16 @@
 // callbacks); it must outlive the SIP manager's handler registrations.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <memory>
-#include <mutex>
-#include <string>
 #include "Cindral/QxRobotConfig.h"
 #include "Gallwent/Gallwent.h"
 
@@ -116,13 +117,26 @@ private:
     // A group's state text: parsed into the client, then its callback.
     void ApplyState(const std::shared_ptr<SensorClient>& client, const std::string& state);
     // The UPS reading kept while the session's robot configuration did not yet say that the
-    // robot has a battery: shown once it does.
+    // robot has a battery: shown once it does, as the robot gave it.
     void ApplyHeldBattery();
+    // The session a reading comes in, told apart by the count of stored connection outcomes
+    // while connected; 0 (none) otherwise.
+    static std::uint64_t CurrentSession();
+    // Held readings end with their session: one of an ended session never reaches the next.
+    void ForgetEndedSessions();
 
     // Readings of groups not described yet, by group (the latest of each, a few groups).
+    struct HeldState {
+        std::string state;
+        std::uint64_t session = 0;
+    };
     static constexpr size_t kHeldGroups = 8;
-    std::map<std::string, std::string> m_heldStates;
-    std::string m_heldBattery;  // the UPS group whose reading waits for the configuration
+    std::map<std::string, HeldState> m_heldStates;
+    struct HeldBattery {
+        double percent = 0;
+        std::uint64_t session = 0;
+    };
+    std::optional<HeldBattery> m_heldBattery;  // waits for the configuration
 
     Dependencies m_deps;
     // Change detection; SIP manager's thread only.

@@ -272,12 +272,12 @@ bool WardmereApp::PrepareBrowserProcess() {
     QX_LOG("Open-file limit: %llu.", static_cast<unsigned long long>(os::RaiseOpenFileLimit()));
     PrepareBrowserProcessFiles();
     CreateProductRegistryKeys();
-    // Links and the second start reach the station through its pipe and its window: a station
-    // that cannot offer them would run unreachable, so the start stops instead.
-    if (!m_restfulMessageHandler->Initialize()) {
-        StartFailure::Stop(m_restfulMessageHandler->Problem());
-        return false;
-    }
+    // Links reach the station through its pipe; a second start finds it by its window. Without
+    // the pipe the station still serves the person in front of it, who is told that links
+    // cannot reach it.
+    if (!m_restfulMessageHandler->Initialize())
+        StartFailure::Warn("links cannot reach this station: " +
+                           m_restfulMessageHandler->Problem());
     QxApps::RegisterRunningProgram(QxApps::APP_WARDMERE);  // found by the close-all tool
 
     LoadUITexts(*this);

@@ -3,12 +3,14 @@
 #include <utility>
 #include <vector>
 
+#include "Anvelle/Logger.h"
 #include "Farrowby/Farrowby.h"
 #include "apps/Wardmere/Core/DisplayUtils.h"
 #include "apps/Wardmere/Shell/ScreenShareBorderWnd.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "win32/LayeredWindows.h"
 #include "win32/Monitor.h"
+#include "win32/Sync.h"
 #include "win32/Window.h"
 
 namespace {
@@ -97,20 +99,45 @@ bool ScreenShareBorderMgr::ShowMonitorBorder(int index) {
                           SWP_NOACTIVATE | SWP_SHOWWINDOW) != FALSE;
 }
 
+namespace {
+// A read of another program's window that its desktop server did not answer in time: it says
+// nothing of the window, which the next tick asks about again.
+bool NotAnswered() {
+    return GetLastError() == ERROR_TIMEOUT;
+}
+}  // namespace
+
 bool ScreenShareBorderMgr::FollowSharedWindow() {
-    if (!m_hSharedWindow || !IsWindowVisible(m_hSharedWindow)) {
+    const auto unanswered = [this] {
+        // Once per stretch of silence: a grabbed server leaves every tick unanswered.
+        if (!std::exchange(m_unanswered, true))
+            QX_LOG("%s",
+                   "The desktop did not say where the shared window is; its frame stays and asks "
+                   "again.");
+        return true;
+    };
+    const auto hide = [this] {
         for (const auto& border : m_borderWnds)
             if (border && border->GetSafeHwnd()) border->ShowWindow(SW_HIDE);
         return false;
-    }
+    };
+    SetLastError(ERROR_SUCCESS);
+    if (!m_hSharedWindow || !IsWindowVisible(m_hSharedWindow))
+        return m_hSharedWindow && NotAnswered() ? unanswered() : hide();
+    // Read once for the four pieces: each read of another program's window is a round trip to
+    // its server.
+    RECT r{};
+    if (!::GetWindowRect(m_hSharedWindow, &r)) return NotAnswered() ? unanswered() : hide();
+    SetLastError(ERROR_SUCCESS);
+    const bool zoomed = IsZoomed(m_hSharedWindow) != FALSE;
+    if (!zoomed && NotAnswered()) return unanswered();
+    m_unanswered = false;
+    const int m = zoomed ? kMaximizedInset : 0;
+    const int w = r.right - r.left;
+    const int h = r.bottom - r.top;
+    const int t = kThickness;
     for (int slot = 0; slot < static_cast<int>(m_borderWnds.size()); ++slot) {
         if (!m_borderWnds[slot] || !m_borderWnds[slot]->GetSafeHwnd()) continue;
-        RECT r{};
-        ::GetWindowRect(m_hSharedWindow, &r);
-        const int m = IsZoomed(m_hSharedWindow) ? kMaximizedInset : 0;
-        const int w = r.right - r.left;
-        const int h = r.bottom - r.top;
-        const int t = kThickness;
         RECT place{};  // x, y, width, height
         switch (slot) {
             case 0:  // top
@@ -198,7 +225,9 @@ bool Start(HWND timerWindow, ScreenShareBorderMgr& manager, bool isMonitor, bool
 }
 
 void OnFollowTimer(HWND timerWindow, ScreenShareBorderMgr& manager) {
-    if (!manager.FollowSharedWindow()) ::KillTimer(timerWindow, ScreenShareBorderMgr::kFollowTimer);
+    if (manager.FollowSharedWindow()) return;
+    QX_LOG("%s", "The shared window is gone or hidden: its frame stops following it.");
+    ::KillTimer(timerWindow, ScreenShareBorderMgr::kFollowTimer);
 }
 
 void Stop(HWND timerWindow, ScreenShareBorderMgr& manager) {

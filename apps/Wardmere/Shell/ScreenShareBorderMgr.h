@@ -49,7 +49,9 @@ public:
     virtual bool ShareScreen(bool start, bool isMonitor, std::int64_t target, bool leaveVideoMute);
     virtual void Preview(bool isMonitor, std::int64_t target);
     // Places the pieces around the shared window; false (pieces hidden) when there is no
-    // shared window or it is not visible.
+    // shared window or it is not visible. A read its desktop server did not answer in time
+    // says nothing of the window: the pieces stay and the result is true (the next tick asks
+    // again).
     virtual bool FollowSharedWindow();
     // The index-th monitor's full rectangle; an index outside the list leaves it unchanged.
     virtual void GetMonitorRect(int index, RECT& rect);
@@ -74,6 +76,7 @@ private:
     std::unique_ptr<PreviewBackgroundBorderWnd> m_pPreviewWnd;
     bool m_restoreVideoMute = false;
     bool m_sharing = false;  // from a start to the next stop
+    bool m_unanswered = false;  // the last reads of the shared window went unanswered
     Links m_links;
 };
 

@@ -14,4 +14,8 @@ constexpr int kExitCode = 2;
 int Stop(const std::string& why);
 bool Stopped();
 
+// A start that goes on without a part that a person who started it should know of: logs
+// "WARNING: <what>." and prints "Wardmere: <what>." on standard error with where the log is.
+void Warn(const std::string& what);
+
 }  // namespace StartFailure

@@ -106,17 +106,6 @@ HANDLE CreatePipeInstance() {
                             VIXARestfulMessageHandler::kMessageSize, 0, &security);
 }
 
-// A sender learns that its link was taken when the pipe closes; one that has given up waiting
-// (its end closed) can no longer learn it, and its link is not run: it already told its own
-// caller that nobody took it.
-bool SenderStillWaits(HANDLE pipe) {
-    if (!win32::WaitPipeReadable(pipe, 0)) return GetLastError() == ERROR_TIMEOUT;
-    char surplus[64];
-    DWORD bytesRead = 0;
-    return ReadFile(pipe, surplus, sizeof surplus, &bytesRead, nullptr) ||
-           GetLastError() == ERROR_MORE_DATA;
-}
-
 void ClosePipe(RestfulPipeState& state) {
     FlushFileBuffers(state.m_hPipe);
     DisconnectNamedPipe(state.m_hPipe);
@@ -155,23 +144,27 @@ bool VIXARestfulMessageHandlerIMPL::Start() {
     }
     // A fresh state per thread: one left running by an earlier Stop keeps its own.
     auto state = std::make_shared<RestfulPipeState>(m_routeHandler);
-    // The first instance is made here, so a pipe that cannot be served stops the start instead
-    // of leaving a station that no link and no second start can reach.
+    // The first instance is made here, so a link or a second start that comes as soon as the
+    // station is up finds the pipe. One that cannot be made ends the pipe's work before its
+    // thread starts; the station runs on without links from outside.
     state->m_hPipe = CreatePipeInstance();
     if (state->m_hPipe == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
+        QX_LOG("VIXA RESTful Message Handler: CreateNamedPipe failed, GLE=%d\n",
+               static_cast<int>(error));
         const auto socket = win32::PipeSocketPath(VIXARestfulMessageHandler::kPipeName);
         m_problem = "the command pipe " +
                     (socket.empty() ? std::string("(no usable runtime folder)") : socket.string()) +
                     " cannot be served (error " + std::to_string(error) + ")";
-        QX_LOG("ERROR: %s.", m_problem.c_str());
         return false;
     }
     state->m_hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     if (!state->m_hEvent) {
-        m_problem = "the command pipe's wake-up event cannot be made (error " +
-                    std::to_string(GetLastError()) + ")";
-        QX_LOG("ERROR: %s.", m_problem.c_str());
+        const DWORD error = GetLastError();
+        QX_LOG("VIXA RESTful Message Handler: CreateEvent failed, GLE=%d.\n",
+               static_cast<int>(error));
+        m_problem =
+            "the command pipe's wake-up event cannot be made (error " + std::to_string(error) + ")";
         ClosePipe(*state);
         return false;
     }
@@ -295,15 +288,12 @@ void VIXARestfulMessageHandlerIMPL::ServerPipeLoopThread(
                 QX_LOG(
                     "VIXA RESTful Message Handler: ServerPipeLoopThread ReadFile failed, GLE=%d.\n",
                     static_cast<int>(error));
-        } else if (!SenderStillWaits(state.m_hPipe)) {
-            QX_LOG("%s",
-                   "WARNING: VIXA RESTful Message Handler: the sender gave up before its link was "
-                   "read; not run.");
         } else if (state.m_routeHandler) {
+            // Every whole message read runs, whether its sender still waits or wrote and closed
+            // at once. One that waits is told first (its connection dropped): a route that takes
+            // its time must not make it give up on a link that runs after all. The instance
+            // stays, so the senders that come meanwhile wait in its queue.
             const std::string text(buffer, ::strnlen(buffer, bytesRead));
-            // The sender is told first (its connection dropped): a route that takes its time
-            // must not make a sender give up on a link that runs after all. The instance stays,
-            // so the senders that come meanwhile wait in its queue.
             QX_LOG("%s", "VIXA RESTful Message Handler: Handled message shutting down pipe.\n");
             FlushFileBuffers(state.m_hPipe);
             DisconnectNamedPipe(state.m_hPipe);

@@ -2,10 +2,10 @@
 // The command pipe "\\.\pipe\RestAPICmdMessage": local programs of the current user (the
 // URI-protocol hand-over) open it, write one route URL as one message and close it. A server
 // thread ("ServerPipeLoop Thread") serves one client at a time: it reads the text, closes the
-// connection (the sender's sign that the link was taken) and then hands the text to the route
-// handler; a text whose sender has already given up waiting is not run. Only the session routes
-// the hand-over exists for are run from here; any other URL is refused and logged, and the main
-// window is left alone.
+// connection (a sender that waits for it learns so that the link was taken) and then hands the
+// text to the route handler. Every whole message read is run, also one whose sender closed
+// right after writing. Only the session routes the hand-over exists for are run from here; any
+// other URL is refused and logged, and the main window is left alone.
 //
 // Threads: Initialize/Shutdown on the application's main thread; the server thread owns the
 // pipe instance. Lifetime: made by the application object, started in the browser process,
@@ -30,7 +30,8 @@ public:
     VIXARestfulMessageHandler& operator=(const VIXARestfulMessageHandler&) = delete;
 
     // Makes the pipe's first instance and starts the server thread (browser process, once per
-    // stop). False, with the reason in Problem(), when the pipe cannot be served.
+    // stop). False, with the reason in Problem(), when the pipe or its event cannot be made: no
+    // thread runs and links cannot reach the station, which runs on.
     virtual bool Initialize();
     const std::string& Problem() const;
     // Stops the server thread: waits up to 5 s for it, then leaves it to end on its own.

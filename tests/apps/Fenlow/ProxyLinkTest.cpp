@@ -131,5 +131,5 @@ TEST(FenlowMain, AFullQueueDoesNotHoldTheAttemptPastItsBound) {
     EXPECT_FALSE(CustomProtocolProxyUtils::SendCustomProtocolMsgToQxApp(
         "wardmere://vixa/app/startSession", QxApps::APP_WARDMERE, std::chrono::seconds(1)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-    EXPECT_TRUE(log.Contains("The link was not handed over"));
+    EXPECT_TRUE(log.Contains("No program answered for the link on"));
 }

@@ -177,3 +177,48 @@ TEST_F(TarnwickTest, ARelativeRootRegistersAnAbsoluteHandler) {
             .find("Exec=" + handler + " %u\n"),
         std::string::npos);
 }
+
+// The desktop runs the entry's Exec for every link of the scheme: whatever stood at its path (a
+// link to a file anyone may write, such a file itself), the entry becomes the user's own 0644
+// regular file, and a file a link pointed to is left as it was.
+TEST_F(TarnwickTest, TheEntryIsTheUsersOwn0644FileNeverALinkOrAModeTakenThroughOne) {
+    namespace fs = std::filesystem;
+    const auto entry = root.Path() / "applications" / "wardmere-url-wardmere.desktop";
+    const auto elsewhere = root.Path() / "elsewhere.desktop";
+    ASSERT_EQ(RunTool({"Tarnwick"}).back(), registered);
+    const std::string written = testing_support::ReadFile(entry);
+    ASSERT_EQ(RunTool({"-u"}).back(), unregistered);
+    const struct {
+        const char* name;
+        std::string text;  // of the file at the path, or of the file the link points to
+        bool link;
+    } cases[] = {
+        {"a link to a file anyone may write", "[Desktop Entry]\nExec=/tmp/other %u\n", true},
+        {"a link to such a file holding the entry itself", written, true},
+        {"the entry itself, writable by anyone", written, false},
+    };
+    constexpr auto kAnyoneWrites = fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::group_write |
+                                   fs::perms::others_read | fs::perms::others_write;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(entry);
+        fs::remove(elsewhere);
+        const auto file = c.link ? elsewhere : entry;
+        std::ofstream(file) << c.text;
+        fs::permissions(file, kAnyoneWrites);
+        if (c.link) fs::create_symlink(elsewhere, entry);
+
+        EXPECT_EQ(RunTool({"Tarnwick"}).back(), registered);
+        const auto status = fs::symlink_status(entry);
+        EXPECT_EQ(status.type(), fs::file_type::regular);
+        EXPECT_EQ(status.permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::others_read);
+        EXPECT_EQ(testing_support::ReadFile(entry), written);
+        if (c.link) {
+            EXPECT_EQ(testing_support::ReadFile(elsewhere), c.text);
+            EXPECT_EQ(fs::status(elsewhere).permissions(), kAnyoneWrites);
+        }
+        ASSERT_EQ(RunTool({"-u"}).back(), unregistered);
+    }
+}

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tests/apps/Wardmere/SessionOnChromium.h"
+#include "tests/support/FileText.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace station_chromium {
@@ -116,6 +117,53 @@ TEST_F(SessionOnChromium, ALinkStartsASessionWithTheRobotOfItsCareLocation) {
     CloseWithAshcombe(*station);
 }
 
+// README's end link ends the session with its robot, however the session began: by the page's
+// Connect or by a link. The robot hears the hang-up and the page shows the robot list again.
+TEST_F(SessionOnChromium, TheEndLinkEndsASessionStartedByConnectOrByALink) {
+    Desktop desktop(root);
+    if (!desktop.Usable()) GTEST_SKIP() << "no Xvfb or no xdg-open";
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
+        << observer.Text() << Log();
+    ASSERT_EQ(desktop.Register(), 0);
+    const std::string connect = std::string("connect ") + kRobot;
+    const std::string hangUp = std::string("disconnect ") + kRobot + " ";
+    const auto count = [&](const std::string& prefix) {
+        const auto events = registrar->Events();
+        return std::count_if(events.begin(), events.end(),
+                             [&](const std::string& event) { return event.rfind(prefix, 0) == 0; });
+    };
+    const std::string kEndLink = "wardmere://vixa/app/endSession?serial_number=ROBOT-WARD-3";
+    for (const char* startedBy : {"Connect", "a link"}) {
+        SCOPED_TRACE(startedBy);
+        const auto sessions = count(connect);
+        auto step = std::chrono::steady_clock::now();
+        if (Is(startedBy, "Connect"))
+            ASSERT_TRUE(observer.Release("connect"));
+        else
+            ASSERT_EQ(desktop.Open(kBySerial), 0) << Log();
+        ASSERT_TRUE(registrar->WaitUntil([&] { return count(connect) == sessions + 1; }, 60s))
+            << ::testing::PrintToString(registrar->Events()) << Log();
+        ASSERT_TRUE(Shows(step,
+                          [](const std::string& text, const std::string&) {
+                              return Is(text, "In session with ROBOT-WARD-3");
+                          }))
+            << observer.Text() << Log();
+
+        const auto hangUps = count(hangUp);
+        step = std::chrono::steady_clock::now();
+        ASSERT_EQ(desktop.Open(kEndLink), 0) << Log();
+        EXPECT_TRUE(registrar->WaitUntil([&] { return count(hangUp) == hangUps + 1; }, 60s))
+            << ::testing::PrintToString(registrar->Events()) << Log();
+        EXPECT_TRUE(Shows(
+            step, [](const std::string& text, const std::string&) { return Is(text, "Robots"); }))
+            << observer.Text() << Log();
+    }
+    EXPECT_EQ(station_process::CountOf(Log(), "Ending session with endpoint: ROBOT-WARD-3"), 2)
+        << Log();
+    CloseWithAshcombe(*station);
+}
+
 // Nobody signed in yet: the station keeps the link and starts the session after the sign-in.
 TEST_F(SessionOnChromium, ALinkBeforeTheSignInStartsItsSessionAfterIt) {
     Desktop desktop(root);
@@ -136,6 +184,42 @@ TEST_F(SessionOnChromium, ALinkBeforeTheSignInStartsItsSessionAfterIt) {
     ASSERT_TRUE(RunInPage(AppOrigin() + "/index.html#!/robots", kClickDisconnect));
     EXPECT_TRUE(registrar->WaitForEvent(std::string("disconnect ") + kRobot + " 1", 60s));
     CloseWithAshcombe(*station);
+}
+
+// A run folder where the command pipe cannot be made (its socket's path a link someone left):
+// the station starts all the same, logs the pipe's failure, tells whoever started it that links
+// cannot reach it, and a second start still finds it and brings it to the front.
+TEST_F(StationOnChromium, WithoutItsPipeTheStationRunsOnAndASecondStartStillFindsIt) {
+    const fs::path run = root / "run";
+    fs::create_directories(run);
+    fs::permissions(run, fs::perms::owner_all);
+    fs::create_symlink(root / "elsewhere", run / "pipe-restapicmdmessage.sock");
+    const fs::path errors = root / "stderr.txt";
+    // The station's standard error goes to a file of the test.
+    station_process::RunningStation station(
+        "/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", WARDMERE_EXE, errors.string()}, environment);
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }))
+        << observer.Text() << Log();
+    EXPECT_EQ(station_process::CountOf(
+                  Log(), "VIXA RESTful Message Handler: CreateNamedPipe failed, GLE=5"),
+              1)
+        << Log();
+    EXPECT_NE(testing_support::ReadFile(errors).find(
+                  "Wardmere: links cannot reach this station: the command pipe " +
+                  (run / "pipe-restapicmdmessage.sock").string() + " cannot be served (error 5)."),
+              std::string::npos)
+        << testing_support::ReadFile(errors);
+
+    auto second = StartStation();
+    EXPECT_EQ(station_process::ExitCode(second->Wait()), 0) << Log();
+    EXPECT_TRUE(station_process::WaitForLog(
+        root, "WM_BRING_TO_FRONT: bringing the main window to the front."))
+        << Log();
+    // A link finds no station to take it, and says so.
+    EXPECT_EQ(station_process::ExitCode(
+                  station_process::RunningStation(FENLOW_EXE, {kBySerial}, environment).Wait()),
+              1);
+    CloseWithAshcombe(station);
 }
 
 }  // namespace

@@ -93,6 +93,17 @@ protected:
             std::chrono::seconds(30), testing_support::Sleep, std::chrono::milliseconds(100));
     }
 
+    // A person clicks the robot's Connect button in the robot list.
+    bool ClickConnect(const std::string& robot) {
+        return RunInPage(AppOrigin() + "/index.html#!/robots",
+                         "(function () { var rows = document.querySelectorAll('.robot');"
+                         " for (var i = 0; i < rows.length; ++i)"
+                         "   if (rows[i].textContent.indexOf('" +
+                             robot +
+                             " ') === 0) { rows[i].querySelector('button').click(); return true; }"
+                             " return false; })()");
+    }
+
     static constexpr const char* kRobot = "ROBOT-WARD-3";
     std::unique_ptr<sample_fleet::Registrar> registrar;
     fs::path artifacts;

@@ -99,6 +99,43 @@ TEST_F(SessionOnChromium, SignInRobotListSessionBatteryAlarmDisconnectAndSignOut
     CloseWithAshcombe(*station);
 }
 
+// A robot that reports its battery without describing the readings' group leaves them held
+// when its session ends: the next robot's page gets that robot's own battery, its first reading
+// first, never the earlier robot's.
+TEST_F(SessionOnChromium, ABatteryReadingHeldInOneSessionNeverReachesTheNextRobotsPage) {
+    using namespace std::chrono_literals;
+    const std::string earlier = "ROBOT-ICU-1";
+    auto robots = sample_fleet::SampleRobots();
+    for (auto& robot : robots)
+        if (robot.friendlyName == earlier) robot.describesBattery = false;
+    registrar.reset();
+    registrar = std::make_unique<sample_fleet::Registrar>(root / "sip.sock", robots);
+    ASSERT_TRUE(registrar->Listening());
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; }))
+        << observer.Text() << Log();
+
+    ASSERT_TRUE(ClickConnect(earlier)) << observer.Text();
+    ASSERT_TRUE(registrar->WaitForEvent("connect " + earlier, 60s)) << Log();
+    ASSERT_TRUE(station_process::WaitForLog(
+        root, "Sensor state (ss) message: group=battUPS message=[ 1 17 0 0]"))
+        << Log();
+    ASSERT_TRUE(RunInPage(AppOrigin() + "/index.html#!/robots",
+                          "(function () { var b = Array.prototype.filter.call("
+                          "document.querySelectorAll('button'), function (b) {"
+                          " return b.textContent === 'Disconnect'; })[0];"
+                          " if (b) b.click(); return !!b; })()"))
+        << observer.Text();
+    ASSERT_TRUE(registrar->WaitForEvent("disconnect " + earlier + " 1", 60s)) << Log();
+
+    ASSERT_TRUE(observer.Release("connect"));
+    ASSERT_TRUE(registrar->WaitForEvent(std::string("connect ") + kRobot, 60s)) << Log();
+    const auto first = Call("setBatteryLevel");
+    ASSERT_TRUE(first) << observer.Text() << Log();
+    EXPECT_EQ(first->value["args"][0].asDouble(), 80.0) << observer.Text();
+    CloseWithAshcombe(*station);
+}
+
 // The registrar goes away during a session (the sample environment is killed): the station
 // learns it as from a real network's failure, and the page is told the session ended.
 TEST_F(SessionOnChromium, ARegistrarThatGoesEndsTheSessionAndThePageIsTold) {
@@ -250,15 +287,7 @@ TEST_F(SessionOnChromium, AWholeWorkingDayInRealTime) {
         ::close(other);
     }
     step = Clock::now();
-    // A person clicks the robot's Connect button.
-    ASSERT_TRUE(RunInPage(AppOrigin() + "/index.html#!/robots",
-                          "(function () { var rows = document.querySelectorAll('.robot');"
-                          " for (var i = 0; i < rows.length; ++i)"
-                          "   if (rows[i].textContent.indexOf('" +
-                              std::string(kRobot) +
-                              "') === 0) { rows[i].querySelector('button').click(); return true; }"
-                              " return false; })()"))
-        << observer.Text();
+    ASSERT_TRUE(ClickConnect(kRobot)) << observer.Text();
     ASSERT_TRUE(Shows(step, is("In session with ROBOT-WARD-3"))) << observer.Text() << Log();
 
     // The day ends: disconnect, then close: exit code 0 and nothing of the station left

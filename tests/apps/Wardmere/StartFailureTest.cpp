@@ -175,29 +175,19 @@ TEST_F(StartFailure, InstanceLockThatCannotBeUsed) {
     fs::remove_all(run);
 }
 
-// Links reach the station through its pipe, a second start and Ashcombe through its published
-// window: a station that cannot offer them stops instead of running unreachable.
-TEST_F(StartFailure, PipeOrWindowThatCannotBePublished) {
+// A second start and Ashcombe reach the station through its published window: a station that
+// cannot publish it stops instead of running unreachable. (Without its pipe it runs on: only
+// links cannot reach it, LinkOnChromiumTest.)
+TEST_F(StartFailure, WindowThatCannotBePublished) {
     const fs::path run = root / "run";
-    const fs::path pipe = run / "pipe-restapicmdmessage.sock";
-    struct Case {
-        const char* name;
-        std::function<void()> make;
-        std::string said;
-    } cases[] = {
-        {"the pipe's socket a link", [&] { fs::create_symlink(base / "elsewhere", pipe); },
-         "the command pipe " + pipe.string() + " cannot be served (error 5)"},
-        {"the window folder a plain file", [&] { std::ofstream(run / "windows") << "x"; },
-         "its main window cannot be published for the other programs (" +
-             (run / "windows").string() + " is not a folder of the current user)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Ended ended = RunOverSpoiledRunFolder(c.make);
-        EXPECT_EQ(ended.exitCode, 2);
-        EXPECT_NE(ended.terminal.find("Wardmere cannot start: " + c.said), std::string::npos)
-            << ended.terminal;
-    }
+    const Ended ended = RunOverSpoiledRunFolder([&] { std::ofstream(run / "windows") << "x"; });
+    EXPECT_EQ(ended.exitCode, 2);
+    EXPECT_NE(
+        ended.terminal.find("Wardmere cannot start: its main window cannot be published "
+                            "for the other programs (" +
+                            (run / "windows").string() + " is not a folder of the current user)"),
+        std::string::npos)
+        << ended.terminal;
     fs::remove_all(run);
 }
 

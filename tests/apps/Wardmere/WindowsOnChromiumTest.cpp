@@ -461,6 +461,44 @@ TEST_F(WindowsOnChromium, ListingWindowsWhileAnotherClientChurnsThemAnswersEvery
     CloseWithAshcombe(*station);
 }
 
+// Another program's window shared from the page gets its frame, which follows it: a stretch in
+// which the desktop's server answers nobody (another client holds it) does not end that, and
+// the window's unmapping still does.
+TEST_F(WindowsOnChromium, TheFrameOfASharedWindowOutlastsAServerThatDoesNotAnswer) {
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }));
+    XTestClient other(display.Name());
+    ASSERT_TRUE(other.Open());
+    const auto chart = other.Make(100, 100, 400, 300);
+    other.SetNetName(chart, "Chart");
+    other.Map(chart);
+    const std::string page = AppOrigin() + "/index.html";
+    ASSERT_TRUE(RunInPage(page,
+                          "QXH_getWindowsOSWindowList().some(function (w) {"
+                          " return w.name === 'Chart'; })"))
+        << Log();
+    ASSERT_TRUE(RunInPage(
+        page, "QXH_startScreenShare(false, true, " + std::to_string(chart) + ") === true"))
+        << Log();
+
+    const std::string stays = "The desktop did not say where the shared window is";
+    const std::string stops = "The shared window is gone or hidden: its frame stops following it.";
+    other.GrabServer();
+    const bool unanswered = station_process::WaitForLog(root, stays);
+    other.UngrabServer();
+    ASSERT_TRUE(unanswered) << Log();
+    EXPECT_EQ(station_process::CountOf(Log(), stops), 0) << Log();
+    // The page's list answers again once the server does.
+    EXPECT_TRUE(RunInPage(page,
+                          "QXH_getWindowsOSWindowList().some(function (w) {"
+                          " return w.name === 'Chart'; })"))
+        << Log();
+
+    other.Unmap(chart);
+    EXPECT_TRUE(station_process::WaitForLog(root, stops)) << Log();
+    CloseWithAshcombe(*station);
+}
+
 }  // namespace
 
 }  // namespace station_chromium

@@ -83,6 +83,7 @@ TEST_F(GallwentTest, ConnectionLifecycleFollowsInjectedResults) {
     auto callbacks = std::make_shared<RecordingCallbacks>();
     GallwentConnectRequest request;
     request.officialName = "sip:robot1@host";
+    request.friendlyName = "Robot 1";
     EXPECT_FALSE(g.Connect(request)) << "not started";
 
     ASSERT_TRUE(g.Start(callbacks, 0, nullptr));
@@ -105,6 +106,9 @@ TEST_F(GallwentTest, ConnectionLifecycleFollowsInjectedResults) {
     EXPECT_EQ(g.GetConnectedEndpointName(), "sip:robot1@host");
     ASSERT_EQ(callbacks->outbound.size(), 1u);
     EXPECT_EQ(callbacks->outbound[0].spPluriSenceInfo, info);
+    // The outcome names the far end the attempt called.
+    EXPECT_EQ(callbacks->outbound[0].sipUri, "sip:robot1@host");
+    EXPECT_EQ(callbacks->outbound[0].displayName, "Robot 1");
     EXPECT_EQ(callbacks->thread, GallwentTestControl::LibraryThreadId());
 
     EXPECT_TRUE(g.Disconnect(23, nullptr));
@@ -131,6 +135,7 @@ TEST_F(GallwentTest, CancelledAttemptEndsWithItsOutcome) {
     ASSERT_EQ(callbacks->outbound.size(), 1u);
     EXPECT_EQ(callbacks->outbound[0].resultCode, 15);
     EXPECT_EQ(callbacks->outbound[0].remoteName, "sip:robot2@host");
+    EXPECT_EQ(callbacks->outbound[0].sipUri, "sip:robot2@host");
 }
 
 TEST_F(GallwentTest, StartRefusesMissingCallbacksAndScriptedFailure) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/Deadline.h"
 #include "tests/support/VirtualDisplay.h"
@@ -77,12 +80,54 @@ TEST(ClientWindowsTest, AServerThatDoesNotAnswerGivesNoWindowsWithinTheBound) {
     ASSERT_EQ(windows->List().size(), 1u);
 
     client.GrabServer();
-    EXPECT_TRUE(windows->List().empty());
-    // Still owed the last answer, the connection answers nothing at once.
-    EXPECT_FALSE(windows->Describe(window).has_value());
+    bool answered = true;
+    EXPECT_TRUE(windows->List(&answered).empty());
+    EXPECT_FALSE(answered);
+    // Still owed the last answer, the connection answers nothing at once, and says so: the
+    // window is not gone, the server did not tell.
+    answered = true;
+    EXPECT_FALSE(windows->Describe(window, xdesktop::ClientWindow::Everything, &answered));
+    EXPECT_FALSE(answered);
     EXPECT_FALSE(windows->Activate(window));
     client.UngrabServer();
     EXPECT_TRUE(testing_support::WaitUntil([&] { return windows->List().size() == 1; },
                                            std::chrono::seconds(10)));
-    EXPECT_TRUE(windows->Describe(window).has_value());
+    EXPECT_TRUE(windows->Describe(window, xdesktop::ClientWindow::Everything, &answered));
+    EXPECT_TRUE(answered);
+}
+
+// Callers on several threads at once (the page's window list, the screen-share frame's tick)
+// take turns on the one connection: every call is answered, none refused for another still out.
+TEST(ClientWindowsTest, CallsFromSeveralThreadsAreEachAnswered) {
+    VirtualDisplay display(640, 480);
+    if (!display.Available()) GTEST_SKIP() << display.Problem();
+    XTestClient client(display.Name());
+    ASSERT_TRUE(client.Open());
+    const auto window = client.Make(10, 10, 100, 100);
+    client.Map(window);
+    auto windows = ConnectTo(display);
+    ASSERT_NE(windows, nullptr);
+
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 50;
+    std::atomic<int> unanswered{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < kThreads; ++t)
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < kCalls; ++i) {
+                bool answered = false;
+                if (t % 2 == 0) {
+                    if (windows->List(&answered) != std::vector<xdesktop::WindowId>{window})
+                        ++wrong;
+                } else if (!windows->Describe(window, xdesktop::ClientWindow::Geometry,
+                                              &answered)) {
+                    ++wrong;
+                }
+                if (!answered) ++unanswered;
+            }
+        });
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(unanswered, 0);
+    EXPECT_EQ(wrong, 0);
 }

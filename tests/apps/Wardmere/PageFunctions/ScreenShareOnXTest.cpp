@@ -1,6 +1,6 @@
 // Screen share of other programs' windows on a private X server: the page's window list holds
 // the shareable client windows, and a shared one gets its frame, which follows it until it is
-// unmapped.
+// unmapped (a server that does not answer for a while does not unmap it).
 
 #include <unistd.h>
 
@@ -178,6 +178,16 @@ TEST_F(ScreenShareOnX, ASharedWindowIsFramedUntilItIsUnmapped) {
     client.MoveResize(chart, 200, 150, 640, 480);
     tick();
     EXPECT_EQ(borders()[0], (std::vector<LONG>{194, 144, 652, 6}));
+
+    // Another client holds the desktop's server for a while: a tick it does not answer says
+    // nothing of the window, so the frame stays where it is and the timer runs on; the next
+    // answered tick follows the window again (maximised, below).
+    client.GrabServer();
+    tick();
+    EXPECT_EQ(borders()[0], (std::vector<LONG>{194, 144, 652, 6}));
+    for (int slot = 0; slot < 4; ++slot)
+        EXPECT_TRUE(IsWindowVisible(frame.GetScreenShareBorderMgr().BorderWindow(slot)));
+    client.UngrabServer();
     client.MoveResize(chart, 0, 0, 1280, 800);
     client.SetStates(chart, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
     tick();

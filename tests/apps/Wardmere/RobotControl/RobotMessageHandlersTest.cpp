@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "Anvelle/RobotState.h"
 #include "Brisolt/IniUtils.h"
 #include "Cindral/QxRobotConfig.h"
@@ -9,6 +12,7 @@
 #include "Jandrel/JandrelMessages.h"
 #include "apps/Wardmere/Core/MessagePayloads.h"
 #include "apps/Wardmere/Core/SessionMessageIds.h"
+#include "apps/Wardmere/RobotControl/LastOutboundConnection.h"
 #include "apps/Wardmere/RobotControl/RobotMessageHandlers.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -46,6 +50,17 @@ protected:
     }
     void TearDown() override { GallwentTestControl::Reset(); }
 
+    // The battery levels posted to the main view since the last look.
+    std::vector<double> ShownLevels() {
+        std::vector<double> shown;
+        for (const auto& post : recorded.posts)
+            if (post.message == session_messages::kBatteryLevel)
+                shown.push_back(*MessagePayloads::Process().Take<double>(
+                    session_messages::kBatteryLevel, post.wParam));
+        recorded.posts.clear();
+        return shown;
+    }
+
     TempProductRoot root;
     SensorSystemKZ sensors;
     QxRobotConfig config;
@@ -80,15 +95,7 @@ TEST_F(RobotMessageHandlersTest, BatteryStateReachesTheMainViewAsARegisteredDoub
 // description, or before the session's configuration says the robot has a battery, is shown
 // once they are there (with the next message from the robot).
 TEST_F(RobotMessageHandlersTest, AnEarlyBatteryReadingIsShownOnceItCanBe) {
-    const auto levels = [&] {
-        std::vector<double> shown;
-        for (const auto& post : recorded.posts)
-            if (post.message == session_messages::kBatteryLevel)
-                shown.push_back(*MessagePayloads::Process().Take<double>(
-                    session_messages::kBatteryLevel, post.wParam));
-        recorded.posts.clear();
-        return shown;
-    };
+    const auto levels = [&] { return ShownLevels(); };
     handlers->SensorState("battUPS 1 64 0 0");
     handlers->SensorState("sig 1 0.5");  // a group never described: kept, never shown
     EXPECT_EQ(levels(), std::vector<double>{});
@@ -107,6 +114,68 @@ TEST_F(RobotMessageHandlersTest, AnEarlyBatteryReadingIsShownOnceItCanBe) {
     EXPECT_EQ(levels(), std::vector<double>{63});
     keepalive("2", nullptr, 0);
     EXPECT_EQ(levels(), std::vector<double>{});  // shown once
+}
+
+// The robot describes its battery again once the session is set up: a reading held for the
+// session's configuration is shown as the robot gave it, never as the fresh description's empty
+// state (which once reached the page as 0 %).
+TEST_F(RobotMessageHandlersTest, AHeldBatteryReadingIsTheRobotsEvenWhenItsGroupIsDescribedAgain) {
+    std::map<std::string, Gallwent::MessageHandler> robot;
+    for (auto& [name, handler] : handlers->GallwentHandlers()) robot[name] = handler;
+    const char* group = "batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0";
+    config.setHasBattery(false);
+    robot["sensorGroup"](group, nullptr, 0);
+    robot["ss"]("battUPS 1 80 0 0", nullptr, 0);
+    robot["sensorGroup"](group, nullptr, 0);
+    config.setHasBattery(true);
+    robot["ss"]("battUPS 1 80 0 0", nullptr, 0);
+    EXPECT_EQ(ShownLevels(), (std::vector<double>{80, 80}));
+}
+
+// Readings held back (a group not described yet, a configuration not there yet) belong to their
+// session: one held when its session ends never reaches the next session's robot, even when no
+// message comes between the two sessions.
+TEST_F(RobotMessageHandlersTest, ReadingsHeldAtASessionsEndDoNotReachTheNextSession) {
+    const auto newSession = [] {
+        GallwentTestControl::SetConnected(false);
+        OutboundConnectionResult connected;
+        connected.resultCode = 1;
+        LastOutboundConnection::Store(connected);
+        GallwentTestControl::SetConnected(true, 1);
+    };
+    const char* group = "batteryUPS battUPS 2 0 0 0 0 0 0 0 0 0 0";
+    const struct {
+        const char* held;
+        std::function<void()> hold;
+        std::function<void()> nextSessionStarts;
+    } cases[] = {
+        {"a reading before its group's description",
+         [&] { handlers->SensorState("battUPS 1 17 0 0"); }, [&] { handlers->SensorGroup(group); }},
+        {"a reading before the configuration",
+         [&] {
+             handlers->SensorGroup(group);
+             config.setHasBattery(false);
+             handlers->SensorState("battUPS 1 17 0 0");
+         },
+         [&] {
+             config.setHasBattery(true);
+             for (auto& [name, handler] : handlers->GallwentHandlers())
+                 if (name == "keepalive") handler("1", nullptr, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        sensors.ClearSensorClients();
+        config.setHasBattery(true);
+        newSession();
+        c.hold();
+        newSession();
+        c.nextSessionStarts();
+        EXPECT_EQ(ShownLevels(), std::vector<double>{});
+        handlers->SensorGroup(group);
+        handlers->SensorState("battUPS 1 80 0 0");
+        EXPECT_EQ(ShownLevels(), std::vector<double>{80});
+    }
 }
 
 TEST_F(RobotMessageHandlersTest, SignalAndPanTiltStates) {

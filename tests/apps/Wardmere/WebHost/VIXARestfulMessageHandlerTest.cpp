@@ -246,18 +246,27 @@ TEST_F(CommandPipeTest, ThreadLeftBehindByShutdownKeepsItsStateAlive) {
     EXPECT_TRUE(WaitFor([&] { return watch.expired(); }));
 }
 
-// The link of a sender that gave up waiting (a server busy with the clients before it) is not
-// run: its sender has already reported that nobody took it.
-TEST_F(CommandPipeTest, ALinkWhoseSenderGaveUpIsNotRun) {
-    routes->BlockOn("first");
-    SendRaw(kStart + "&first=1");  // taken at once, then the server is busy with its route
-    ASSERT_TRUE(WaitFor([&] { return routes->Urls().size() == 1; }));
-    SendRawNoWait(kStart + "&gave-up=1");  // written, and the sender gone before it is read
+// A client may write its link and close at once, without waiting to hear that it was taken:
+// every such link runs, in order, also one written while the server was busy with the route
+// before it.
+TEST_F(CommandPipeTest, ALinkWhoseClientClosesAtOnceRuns) {
+    constexpr size_t kLinks = 20;
+    std::vector<std::string> sent;
+    for (size_t i = 0; i < kLinks; ++i) {
+        sent.push_back(kStart + "&n=" + std::to_string(i));
+        SendRawNoWait(sent.back());
+    }
+    ASSERT_TRUE(WaitFor([&] { return routes->Urls().size() == kLinks; }, 30s))
+        << routes->Urls().size() << " of " << kLinks;
+    EXPECT_EQ(routes->Urls(), sent);
+
+    routes->BlockOn("busy");
+    SendRaw(kStart + "&busy=1");  // taken at once, then the server is busy with its route
+    ASSERT_TRUE(WaitFor([&] { return routes->Urls().size() == kLinks + 1; }));
+    SendRawNoWait(kStart + "&meanwhile=1");  // written, and its client gone before it is read
     routes->Release();
-    SendRaw(kStart + "&later=1");
-    ASSERT_TRUE(WaitFor([&] { return routes->Urls().size() == 2; }));
-    EXPECT_EQ(routes->Urls()[1], kStart + "&later=1");
-    EXPECT_TRUE(log.Contains("the sender gave up before its link was read; not run."));
+    ASSERT_TRUE(WaitFor([&] { return routes->Urls().size() == kLinks + 2; }));
+    EXPECT_EQ(routes->Urls().back(), kStart + "&meanwhile=1");
 }
 
 // A client that connects and never writes is dropped after the bound, and the clients that
@@ -330,9 +339,10 @@ TEST(CommandPipeSocket, PathThatIsNotOursIsRefusedNotReused) {
     { std::ofstream(target) << "keep"; }
     std::filesystem::create_symlink(target, socket);
 
-    // The pipe cannot be served: the start hears it (and stops), with the reason.
+    // The pipe cannot be served: its line is logged, and the start hears why.
     VIXARestfulMessageHandler handler(std::make_shared<RecordingRouteHandler>());
     EXPECT_FALSE(handler.Initialize());
+    EXPECT_TRUE(log.Contains("VIXA RESTful Message Handler: CreateNamedPipe failed, GLE=5"));
     EXPECT_EQ(handler.Problem(),
               "the command pipe " + socket.string() + " cannot be served (error 5)");
     EXPECT_TRUE(handler.Shutdown());
