@@ -8,8 +8,9 @@
 // thread inherits the block and only the watcher's thread, which unblocks them for itself, is
 // ever interrupted by them: a poll or sleep elsewhere never sees EINTR. A child must not inherit
 // that block: the program's children are started with no signal blocked (SpawnUnblocked, or
-// sigprocmask before exec). A handler rather than a signalfd keeps a stray thread that has the
-// signals unblocked from ending the process: it runs the handler too.
+// sigprocmask before exec). A handler rather than a signalfd keeps a thread that has the signals
+// unblocked (one made before main, such as the crash handler's) from ending the process: it runs
+// the handler too, and a read or write the handler interrupts there goes on (SA_RESTART).
 //
 // A signal the process was started with ignored (nohup's SIGHUP, the SIGINT of a shell's
 // background job) stays ignored: the one who started it asked for that.

@@ -73,6 +73,21 @@ pid_t ChildNaming(pid_t parent, const std::string& text) {
     return 0;
 }
 
+// The processes of the product under the root: those whose command line names it (Chromium, the
+// sample environment) and those run.sh started with it as their root (the station).
+std::vector<std::string> ProductProcesses(const fs::path& root) {
+    std::vector<std::string> found = station_chromium::ProcessesUnder(root);
+    const std::string entry = std::string(1, '\0') + "WARDMERE_ROOT=" + root.string() + '\0';
+    std::error_code ec;
+    for (const auto& process : fs::directory_iterator("/proc", ec)) {
+        const std::string pid = process.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (('\0' + ReadFile(process.path() / "environ")).find(entry) != std::string::npos)
+            found.push_back(pid + " " + ReadFile(process.path() / "cmdline"));
+    }
+    return found;
+}
+
 class RunShInATerminal : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
@@ -93,7 +108,7 @@ protected:
     }
     void TearDown() override {
         if (work.empty()) return;
-        for (const std::string& process : station_chromium::ProcessesUnder(root))
+        for (const std::string& process : ProductProcesses(root))
             ::kill(std::stoi(process), SIGKILL);
         std::error_code ec;
         fs::remove_all(work, ec);
@@ -173,7 +188,7 @@ TEST_P(RunShInATerminal, EndsTheSessionThenTheStationThenTheSampleEnvironment) {
     ASSERT_TRUE(terminal.Started());
     ASSERT_TRUE(terminal.Type("bash " + (work / "run").string() + "\n"));
     // run.sh first makes sure the build is there (nothing to build: the test's own build).
-    ASSERT_TRUE(terminal.WaitFor("The station is up", 240s)) << terminal.Shown() << Log();
+    ASSERT_TRUE(terminal.WaitFor("The station is up", 150s)) << terminal.Shown() << Log();
     ASSERT_TRUE(Shows("Ready to sign in")) << Log();
     if (c.state != State::kBeforeSignIn) {
         ASSERT_TRUE(Click("Sign in")) << Log();
@@ -199,7 +214,7 @@ TEST_P(RunShInATerminal, EndsTheSessionThenTheStationThenTheSampleEnvironment) {
         }
     }
     const fs::path code = work / "code";
-    ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(code); }, 90s,
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return fs::exists(code); }, 60s,
                                            testing_support::Sleep, 100ms))
         << terminal.Shown() << Log();
     EXPECT_EQ(ReadFile(code), "0\n") << terminal.Shown() << Log();
@@ -211,6 +226,8 @@ TEST_P(RunShInATerminal, EndsTheSessionThenTheStationThenTheSampleEnvironment) {
         EXPECT_EQ(registrar.find("drop "), std::string::npos) << registrar;
     }
     EXPECT_EQ(log.find("ERROR: the SIP registrar is lost"), std::string::npos) << log;
+    // Closed by a signal (the station's own, or run.sh's), once.
+    EXPECT_EQ(station_process::CountOf(log, ": the station closes."), 1) << log;
     EXPECT_EQ(station_process::CountOf(log, "Closing the main window."), 1) << log;
     EXPECT_TRUE(
         testing_support::WaitUntil([&] { return station_chromium::ProcessesUnder(root).empty(); },
