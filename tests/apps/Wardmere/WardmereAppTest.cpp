@@ -254,6 +254,22 @@ TEST_F(WardmereStartTest, SecondStartWaitsForTheWindowOfAStationStillStarting) {
                           "SendMessageTimeout success, done.", "Return. End due to existing KZ."});
 }
 
+// How many threads of the process have none of the signals blocked.
+int ThreadsTaking(pid_t pid, std::initializer_list<int> signals) {
+    int taking = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        unsigned long long blocked = ~0ull;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+        bool takesAll = true;
+        for (const int signal : signals) takesAll = takesAll && !(blocked & (1ull << (signal - 1)));
+        if (takesAll) ++taking;
+    }
+    return taking;
+}
+
 // A closed terminal (SIGHUP), Ctrl+C (SIGINT) and SIGTERM close the running station as its
 // window's close does: it exits with 0 and its command pipe goes with it. Another signal while
 // it closes (run.sh forwards the terminal's) closes nothing twice.
@@ -273,6 +289,9 @@ TEST_F(WardmereStartTest, EachSignalClosesTheRunningStationOnce) {
         ASSERT_TRUE(WaitForLog(root, "Return. result=1", ++started));
         ASSERT_TRUE(WaitForLog(root, "CreateNamedPipe succussful.", started));
         ASSERT_NE(PipeInode(root), 0u);
+        // Only the watcher's thread takes them; any other would end the station before the
+        // watcher is there, or be interrupted in its waits.
+        EXPECT_EQ(ThreadsTaking(station.pid, {SIGHUP, SIGINT, SIGTERM}), 1);
         kill(station.pid, c.signal);
         ASSERT_TRUE(WaitForLog(root, c.logged));
         kill(station.pid, c.then);
