@@ -175,10 +175,14 @@ trap - ERR
 # From here on run.sh handles each failure itself: a command that a terminal's signal ends (the
 # sleep of a wait) must not end run.sh before the station has.
 set +e
-# A process that has ended, even one not yet reaped, is not running.
+# A process that has ended, even one not yet reaped, is not running. Builtins only: a helper
+# process would share the terminal's signals, and one that a hang-up ends would read as the
+# station having ended.
 running() {
-  local state
-  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  local stat state
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  state=${stat##*) }
+  state=${state%% *}
   [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 # Started in the background, the station ignores the terminal's Ctrl+C (and Chromium runs in a
