@@ -4,8 +4,8 @@
 // identity provider and the fleet service on 127.0.0.1 and the SIP registrar with its robots
 // on an owner-only socket under the root, until SIGTERM or SIGINT ends it. What the registrar
 // and its robots see (a station's registration, each session's start and its hang-up, or a
-// session dropped by a station that went without one) goes to <root>/logs/SampleRegistrar.log,
-// one line each.
+// session dropped by a station that went without one) goes to <root>/sample-registrar.log, one
+// line each, for the run.
 //
 // The sample user's SIP settings, healthcare applications included, come from
 // <root>/config/sample-sip-user-settings.json when it exists: one JSON object in the shape the
@@ -138,9 +138,10 @@ int main(int argc, char** argv) {
                      (root / "sample-environment.lock").c_str());
         return 1;
     }
-    // Made before the registrar, which writes to it until it has ended.
-    fs::create_directories(root / "logs", ec);
-    std::ofstream events(root / "logs" / "SampleRegistrar.log", std::ios::app);
+    // This run's events only (so it stays small), beside the environment's other files (the
+    // product's log folder is the station's); made before the registrar, which writes to it
+    // until it has ended.
+    std::ofstream events(root / "sample-registrar.log");
     const loopback::Certificate certificate;
     loopback::IdentityAndFleetPeer peer("sample-0001", kUser, &certificate);
     sample_fleet::Registrar registrar(root / "sip-registrar.sock", sample_fleet::SampleRobots());

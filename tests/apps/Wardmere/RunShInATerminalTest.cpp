@@ -168,7 +168,7 @@ protected:
     bool Shows(const std::string& state) {
         return InMainPage("document.getElementById('state').textContent === '" + state + "'");
     }
-    std::string RegistrarLog() const { return ReadFile(root / "logs" / "SampleRegistrar.log"); }
+    std::string RegistrarLog() const { return ReadFile(root / "sample-registrar.log"); }
     std::string Log() const { return ReadFile(root / "logs" / "Wardmere.log"); }
     bool AnyPipeSocket() const {
         std::error_code ec;
