@@ -110,8 +110,15 @@ protected:
         if (work.empty()) return;
         for (const std::string& process : ProductProcesses(root))
             ::kill(std::stoi(process), SIGKILL);
-        std::error_code ec;
-        fs::remove_all(work, ec);
+        // A process killed just now may still be writing there as it ends.
+        EXPECT_TRUE(testing_support::WaitUntil(
+            [&] {
+                std::error_code ec;
+                fs::remove_all(work, ec);
+                return !ec && !fs::exists(work);
+            },
+            20s, testing_support::Sleep, 50ms))
+            << work;
     }
 
     // The terminal's environment: a home of its own, the build as it is configured, and a
