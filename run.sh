@@ -3,8 +3,8 @@
 # of the same product root already runs, hands over to it (it comes to the front) and exits 0.
 # Without a configured product root (no config/NetworkEnvironment.json under $WARDMERE_ROOT,
 # else ~/.local/share/wardmere) the station runs against the local sample environment.
-# Ctrl+C (SIGINT), SIGTERM and a closed terminal (SIGHUP) close the station as Ashcombe does,
-# then the sample environment ends with it.
+# Ctrl+C (SIGINT), SIGTERM and a closed terminal (SIGHUP) close the station as Ashcombe does
+# (during a session it hangs up first), then the sample environment ends after it.
 # Exit codes: the station's own (2 when it cannot start, why on standard error); 0 after a
 # hand-over; 2 when run.sh itself cannot go on (why on standard error).
 set -euo pipefail
@@ -147,7 +147,9 @@ if [ "$sample" = 1 ]; then
   echo "with simulated robots) under $root. Set WARDMERE_ROOT to a configured product root to"
   echo "use a real one."
   ready=$(mktemp) || fail "cannot make a temporary file"
-  "$build_dir/tests/support/SampleEnvironment" "$root" >"$ready" &
+  # In a session of its own: a terminal's Ctrl+C or hang-up reaches the station and run.sh, never
+  # the registrar that the station still needs to hang up; run.sh ends it after the station.
+  setsid "$build_dir/tests/support/SampleEnvironment" "$root" >"$ready" &
   sample_pid=$!
   until grep -q . "$ready" 2>/dev/null; do
     if ! kill -0 "$sample_pid" 2>/dev/null; then
@@ -158,7 +160,8 @@ if [ "$sample" = 1 ]; then
   done
   cat "$ready"
   rm -f "$ready"
-  WARDMERE_CHROMIUM_FLAGS=$(cat "$root/config/sample-chromium-flags")
+  # The sample's switches, and the caller's own after them.
+  WARDMERE_CHROMIUM_FLAGS="$(cat "$root/config/sample-chromium-flags")${WARDMERE_CHROMIUM_FLAGS:+ $WARDMERE_CHROMIUM_FLAGS}"
   WARDMERE_SIP_REGISTRAR=$(cat "$root/config/sample-sip-registrar")
   export WARDMERE_CHROMIUM_FLAGS WARDMERE_SIP_REGISTRAR
 fi
@@ -169,42 +172,50 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 trap - ERR
-# A process that has ended, even one not yet reaped, is not running.
+# From here on run.sh handles each failure itself: a command that a terminal's signal ends (the
+# sleep of a wait) must not end run.sh before the station has.
+set +e
+# A process that has ended, even one not yet reaped, is not running. Builtins only: a helper
+# process would share the terminal's signals, and one that a hang-up ends would read as the
+# station having ended.
 running() {
-  local state
-  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  local stat state
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 1
+  state=${stat##*) }
+  state=${state%% *}
   [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 # Started in the background, the station ignores the terminal's Ctrl+C (and Chromium runs in a
-# process group of its own): run.sh closes it as a person would, through Ashcombe. A station that
-# does not close within that (one still starting has no window to ask yet) is ended, with the
-# process groups of its children (Chromium's).
+# process group of its own); a closed terminal's SIGHUP may reach it as well as run.sh. Either
+# way run.sh asks it to close with SIGTERM, which the station takes as its window's close, in
+# every state (a station still starting stops its start); more signals change nothing. A station
+# that has not ended 30 s later is ended, with the process groups of its children (Chromium's).
+closing=0
 interrupted=0
 close_station() {
   interrupted=1
-  running "$station_pid" || return 0
-  # A terminal that has gone (SIGHUP) refuses what is written to it: nothing stops the close.
-  echo "run.sh: $1: closing the station." >&2 || true
-  WARDMERE_ROOT=$root "$root/programs/Ashcombe" >/dev/null 2>&1 || true
-  local waited=0
-  while running "$station_pid" && [ "$waited" -lt 50 ]; do
-    sleep 0.1
-    waited=$((waited + 1))
-  done
-  running "$station_pid" || return 0
-  echo "run.sh: the station did not close; ending it." >&2 || true
-  local children
-  children=$(ps -o pid= --ppid "$station_pid" 2>/dev/null || true)
-  kill -TERM "$station_pid" 2>/dev/null || true
-  for child in $children; do kill -TERM -- "-$child" 2>/dev/null || true; done
+  [ "$closing" = 0 ] || return 0
+  closing=1
+  echo "run.sh: $1: closing the station." >&2
+  kill -TERM "$station_pid" 2>/dev/null
+}
+end_station() {
+  echo "run.sh: the station did not close; ending it." >&2
+  local children child
+  children=$(ps -o pid= --ppid "$station_pid" 2>/dev/null)
+  kill -KILL "$station_pid" 2>/dev/null
+  for child in $children; do kill -KILL -- "-$child" 2>/dev/null; done
 }
 "$station" "$@" &
 station_pid=$!
+# A terminal that has gone refuses what run.sh writes to it: a write fails instead of ending
+# run.sh (set after the station started, which keeps the usual SIGPIPE for its children).
+trap '' PIPE
 trap 'close_station SIGINT' INT
 trap 'close_station SIGTERM' TERM
 trap 'close_station SIGHUP' HUP
 # Up once its main window has loaded its first page (or it ended).
-while running "$station_pid" && [ "$interrupted" = 0 ]; do
+while running "$station_pid" && [ "$closing" = 0 ]; do
   if logged "Main browser's first page loaded"; then
     echo "The station is up (process $station_pid). Log: $log"
     close="WARDMERE_ROOT=$root $root/programs/Ashcombe"
@@ -217,9 +228,17 @@ while running "$station_pid" && [ "$interrupted" = 0 ]; do
   fi
   sleep 0.2
 done
-set +e
-# A signal ends a wait early: wait again until the station itself has ended.
+# A signal ends a wait early: wait again until the station itself has ended, bounded once it was
+# asked to close.
 while :; do
+  if [ "$closing" = 1 ]; then
+    waited=0
+    while running "$station_pid" && [ "$waited" -lt 300 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    running "$station_pid" && end_station
+  fi
   interrupted=0
   wait "$station_pid"
   code=$?

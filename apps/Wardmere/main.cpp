@@ -1,5 +1,6 @@
-// The program's entry: the process logger first, then MFC's run sequence over theApp
-// (InitInstance, the main loop when it succeeds, ExitInstance's result as the exit code).
+// The program's entry: the signals that close it held for their watcher (CloseSignals), the
+// process logger, then MFC's run sequence over theApp (InitInstance, the main loop when it
+// succeeds, ExitInstance's result as the exit code).
 // Every process of the browser engine starts here too. The command line is the application's
 // to read (CommandLineOptions): options it does not know and stray words are ignored, so a
 // stored shortcut with an option of another version still starts the station; an ambiguous
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Cindral/LoggerWin32.h"
+#include "apps/Wardmere/Shell/CloseSignals.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "win32/Display.h"
 #include "win32/MessageBox.h"
@@ -41,6 +43,8 @@ void UseTheXServersDesktop() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread is made, so that every one inherits the block (CloseSignals.h).
+    CloseSignals::BlockInMain();
     LoggerWin32 logger("Wardmere");
     if (AfxGetApp() != &theApp) return -1;  // also keeps the global objects linked in
     win32::EchoMessageBoxesToTerminal();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Anvelle/Logger.h"
+#include "os/SignalWatcher.h"
 #include "win32/Process.h"
 
 extern char** environ;
@@ -101,8 +102,13 @@ bool ChildProcessStandardInputWriter::LaunchChildProcess(const std::string& comm
     std::vector<char*> argv;
     for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The station's threads block the signals its watcher takes; the child gets none blocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    os::SpawnUnblocked(attributes);
     pid_t pid = 0;
-    const int result = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int result = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[0]);
     if (result != 0) {

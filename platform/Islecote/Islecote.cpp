@@ -203,6 +203,13 @@ void StartHandlingThread() {
     if (pipe2(g_donePipe, O_CLOEXEC) != 0) return;
     // Waits on its pipe for the life of the process; it holds nothing that exit must end.
     std::thread([] {
+        // Made before main blocks the signals meant for the process (a terminal's, SIGTERM),
+        // whose watcher takes them: this thread must not take them in its place.
+        sigset_t others;
+        sigfillset(&others);
+        for (int sig : kFatalSignals) sigdelset(&others, sig);
+        sigdelset(&others, SIGALRM);  // bounds the handling (OnFatalSignal)
+        pthread_sigmask(SIG_BLOCK, &others, nullptr);
         g_handlingThread = static_cast<unsigned long>(pthread_self());
         HandlingThread();
     }).detach();

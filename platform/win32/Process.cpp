@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "Anvelle/Logger.h"
+#include "os/SignalWatcher.h"
 #include "os/Text.h"
 
 extern char** environ;
@@ -134,8 +135,14 @@ std::shared_ptr<ProcessState> Spawn(const std::vector<std::string>& args,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+    // The station's threads block the signals its watcher takes; the child gets none blocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    os::SpawnUnblocked(attributes);
     pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc =
+        ::posix_spawnp(&pid, args[0].c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         QX_LOG("Cannot start %s: %s", args[0].c_str(), std::strerror(rc));

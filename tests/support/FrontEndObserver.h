@@ -31,6 +31,7 @@ struct FrontEndReport {
 class FrontEndObserver {
 public:
     FrontEndObserver() {
+        m_server.set_tcp_nodelay(true);  // answers leave at once (LoopbackIdentityProvider.h)
         m_server.Post(R"(/report/(\w+))", [this](const httplib::Request& req, httplib::Response&) {
             Json::Value body;
             Json::CharReaderBuilder builder;

@@ -15,6 +15,7 @@ namespace loopback {
 class HttpServer {
 public:
     HttpServer() {
+        m_server.set_tcp_nodelay(true);  // answers leave at once (LoopbackIdentityProvider.h)
         m_server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_targets.push_back(req.target);

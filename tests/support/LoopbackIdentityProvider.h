@@ -88,6 +88,9 @@ public:
 
 private:
     void Serve(httplib::Server& server) {
+        // Each answer leaves at once, not after the client's delayed acknowledgement (Nagle):
+        // about 40 ms an answer, some 150 ms of every sign-in.
+        server.set_tcp_nodelay(true);
         server.Get(
             "/connect/authorize", [this](const httplib::Request& req, httplib::Response& res) {
                 std::lock_guard lock(m_mutex);

@@ -32,6 +32,7 @@ public:
         : m_cert((folder / "sso-cert.pem").string()), m_key((folder / "sso-key.pem").string()) {
         MakeCertificate(hostName);
         m_server = std::make_unique<httplib::SSLServer>(m_cert.c_str(), m_key.c_str());
+        m_server->set_tcp_nodelay(true);  // answers leave at once (LoopbackIdentityProvider.h)
         m_server->Get("/datetime", [this](const httplib::Request& req, httplib::Response& res) {
             Record(req, "GET");
             std::lock_guard lock(m_mutex);

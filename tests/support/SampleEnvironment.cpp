@@ -2,7 +2,10 @@
 // without the service (never shipped). Under the product root given as the argument it writes
 // the network environment and the sample front end as the web application; it plays the
 // identity provider and the fleet service on 127.0.0.1 and the SIP registrar with its robots
-// on an owner-only socket under the root, until SIGTERM or SIGINT ends it.
+// on an owner-only socket under the root, until SIGTERM or SIGINT ends it. What the registrar
+// and its robots see (a station's registration, each session's start and its hang-up, or a
+// session dropped by a station that went without one) goes to <root>/sample-registrar.log, one
+// line each, for the run.
 //
 // The sample user's SIP settings, healthcare applications included, come from
 // <root>/config/sample-sip-user-settings.json when it exists: one JSON object in the shape the
@@ -19,8 +22,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -65,6 +70,22 @@ bool Prepare(const fs::path& root, const loopback::IdentityAndFleetPeer& peer,
     setenv("WARDMERE_ROOT", root.c_str(), 1);
     return written && IniUtils::WriteValue(IniUtils::IniFile::GetVIXAIniPath(), "System",
                                            "DisableConnectionWizard", true);
+}
+
+// The local time to the millisecond, as the product's logs give it.
+std::string Timestamp() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    char text[40];
+    std::snprintf(text, sizeof text, "%s.%03d", stamp, static_cast<int>(millis));
+    return text;
 }
 
 // The sample user's SIP settings from the file, if there is one; false (with why) when the
@@ -117,6 +138,10 @@ int main(int argc, char** argv) {
                      (root / "sample-environment.lock").c_str());
         return 1;
     }
+    // This run's events only (so it stays small), beside the environment's other files (the
+    // product's log folder is the station's); made before the registrar, which writes to it
+    // until it has ended.
+    std::ofstream events(root / "sample-registrar.log");
     const loopback::Certificate certificate;
     loopback::IdentityAndFleetPeer peer("sample-0001", kUser, &certificate);
     sample_fleet::Registrar registrar(root / "sip-registrar.sock", sample_fleet::SampleRobots());
@@ -129,6 +154,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     registrar.SetUserSettings(userSettings);
+    registrar.SetEventListener([&events](const std::string& event) {
+        events << Timestamp() << " " << event << std::endl;
+    });
     if (!registrar.Listening()) {
         std::fprintf(stderr, "The sample SIP registrar cannot listen on %s.\n",
                      registrar.Socket().c_str());

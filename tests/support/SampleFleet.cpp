@@ -108,9 +108,14 @@ void Registrar::Serve() {
                 std::lock_guard lock(m_mutex);
                 ::close(m_clientFd);
                 m_clientFd = -1;
-                m_session = -1;  // a station that has gone ends its session
+                // A station that has gone ends its session without a hang-up.
+                if (m_session >= 0)
+                    RecordLocked("drop " + m_robots[static_cast<size_t>(m_session)].friendlyName);
+                m_session = -1;
                 m_heartbeat = false;
                 pending.clear();
+                ++m_changes;
+                m_changed.notify_all();
                 continue;
             }
             pending.append(buffer, static_cast<size_t>(n));
@@ -134,7 +139,7 @@ void Registrar::Accept() {
             m_clientFd = accepted;
             return;
         }
-        m_events.push_back("refuse station");
+        RecordLocked("refuse station");
         ++m_changes;
         m_changed.notify_all();
     }
@@ -174,7 +179,7 @@ std::vector<std::string> Registrar::Handle(const std::string& line) {
     std::vector<std::string> answers;
     std::lock_guard lock(m_mutex);
     if (op == "register") {
-        m_events.push_back("register " + request["station"].asString());
+        RecordLocked("register " + request["station"].asString());
         Json::Value answer;
         answer["op"] = "registered";
         answer["registered"] = true;
@@ -192,21 +197,21 @@ std::vector<std::string> Registrar::Handle(const std::string& line) {
         if (m_userSettings.isObject()) answer["settings"] = m_userSettings;
         answers.push_back(ToLine(answer));
     } else if (op == "unregister") {
-        m_events.push_back("unregister");
+        RecordLocked("unregister");
     } else if (op == "connect") {
         const std::string uri = request["to"].asString();
         const int index = FindLocked(uri, true);
         Json::Value answer;
         answer["op"] = "connected";
         if (index < 0 || m_session >= 0) {
-            m_events.push_back("refuse " + uri);
+            RecordLocked("refuse " + uri);
             answer["code"] = index < 0 ? 3 : 4;
             answer["remoteName"] = uri;
             answers.push_back(ToLine(answer));
         } else {
             Robot& robot = m_robots[static_cast<size_t>(index)];
             m_session = index;
-            m_events.push_back("connect " + robot.friendlyName);
+            RecordLocked("connect " + robot.friendlyName);
             answer["code"] = 1;
             answer["remoteName"] = robot.friendlyName;
             answer["sessionId"] = "sample-session-" + std::to_string(++m_sessions);
@@ -247,8 +252,8 @@ std::vector<std::string> Registrar::Handle(const std::string& line) {
     } else if (op == "disconnect") {
         if (m_session >= 0) {
             const Robot& robot = m_robots[static_cast<size_t>(m_session)];
-            m_events.push_back("disconnect " + robot.friendlyName + " " +
-                               std::to_string(request["code"].asInt()));
+            RecordLocked("disconnect " + robot.friendlyName + " " +
+                         std::to_string(request["code"].asInt()));
             // The far end confirms the hang-up: the session is done, with the station's code.
             Json::Value answer;
             answer["op"] = "session-done";
@@ -294,6 +299,16 @@ void Registrar::Send(const std::vector<std::string>& lines) {
             if (n <= 0) return;
             sent += static_cast<size_t>(n);
         }
+}
+
+void Registrar::RecordLocked(std::string event) {
+    if (m_listener) m_listener(event);
+    m_events.push_back(std::move(event));
+}
+
+void Registrar::SetEventListener(std::function<void(const std::string&)> listener) {
+    std::lock_guard lock(m_mutex);
+    m_listener = std::move(listener);
 }
 
 std::vector<std::string> Registrar::Events() {

@@ -69,9 +69,12 @@ public:
     const std::filesystem::path& Socket() const { return m_socket; }
 
     // What the registrar saw, one entry each: "register <station>", "unregister",
-    // "connect <robot>", "refuse <uri>", "disconnect <robot> <code>", "refuse station" (a
+    // "connect <robot>", "refuse <uri>", "disconnect <robot> <code>" (the station hung up),
+    // "drop <robot>" (the station's connection went during the session), "refuse station" (a
     // second station while one is connected).
     std::vector<std::string> Events();
+    // Each event as it happens, on the registrar's thread (the sample environment logs them).
+    void SetEventListener(std::function<void(const std::string&)> listener);
     // The lines a robot received in its sessions, by its friendly name.
     std::vector<std::string> LinesOf(const std::string& robot);
     // Waits (bounded) until the test holds, woken by everything the registrar receives.
@@ -99,6 +102,7 @@ private:
     void Send(const std::vector<std::string>& lines);
     std::vector<std::string> BatteryReportLocked(const Robot& robot, int previous) const;
     int FindLocked(const std::string& name, bool byUri) const;
+    void RecordLocked(std::string event);
 
     const std::filesystem::path m_socket;
     int m_listenFd = -1;
@@ -110,6 +114,7 @@ private:
     std::vector<Robot> m_robots;
     std::vector<std::vector<std::string>> m_lines;  // per robot
     std::vector<std::string> m_events;
+    std::function<void(const std::string&)> m_listener;
     Json::Value m_userSettings;  // null: none
     int m_session = -1;         // the robot in a session, or -1
     size_t m_sessionStart = 0;  // its lines before the session

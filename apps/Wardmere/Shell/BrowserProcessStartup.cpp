@@ -132,6 +132,7 @@ bool WardmereApp::ExistingWardmereRunning() {
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
             while (!(hwnd = QxApps::FindWindowA(QxApps::APP_WARDMERE, true))) {
                 if (m_instanceMutex->Take(0)) return false;  // it ended: this start goes on
+                if (m_closeSignals.Asked()) return true;     // this start stops
                 if (std::chrono::steady_clock::now() >= deadline) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
@@ -216,8 +217,19 @@ void WardmereApp::PrepareBrowserProcessFiles() {
 // The steps run in this order; each that can stop the start returns false, and the start then
 // ends with FALSE (the reason is logged or shown by the step).
 BOOL WardmereApp::RunBrowserProcessStartup() {
-    if (!CheckStartPreconditions()) return FALSE;
-    if (!PrepareBrowserProcess()) return FALSE;
+    // A signal that came before is delivered now (CloseSignals::BlockInMain held it).
+    m_closeSignals.Watch();
+    // Until the main window exists a close has nothing to close: the start stops instead.
+    const auto stopsToClose = [this] {
+        if (!m_closeSignals.Asked()) return false;
+        QX_LOG("%s", "Return. The start stops: the station was asked to close.");
+        return true;
+    };
+    // (A start that waits for another station's window stops its wait too.)
+    if (const bool goesOn = CheckStartPreconditions(); stopsToClose() || !goesOn) return FALSE;
+    if (!PrepareBrowserProcess() || stopsToClose()) return FALSE;
+    // The engine makes the main window: a close asked for from here on closes it through its
+    // close sequence, once the start is done (CloseSignals::StartDone below).
     if (!StartBrowserEngine()) return FALSE;
     if (!InitializeStationServices()) return FALSE;
     if (!ConfirmMachine()) return FALSE;
@@ -231,6 +243,7 @@ BOOL WardmereApp::RunBrowserProcessStartup() {
     // A start that cannot sign in leaves no SIP side behind.
     if (!result) GallwentProxy::Inst().Shutdown();
     QX_LOG("Return. result=%d", result ? 1 : 0);
+    if (result) m_closeSignals.StartDone(g_mainFrameHwnd);
     return result ? TRUE : FALSE;
 }
 
@@ -250,7 +263,7 @@ bool WardmereApp::CheckStartPreconditions() {
         return false;
     }
     if (ExistingWardmereRunning()) {
-        QX_LOG("%s", "Return. End due to existing KZ.");
+        if (!m_closeSignals.Asked()) QX_LOG("%s", "Return. End due to existing KZ.");
         return false;
     }
     QX_LOG("%s", "No existing KZ, proceeding with startup...");

@@ -213,6 +213,7 @@ int WardmereApp::ExitInstance() {
     m_norwend.Shutdown();
     m_fms2PostDataCallbacks.Detach();
     FinishBrowserProcessExit();
+    m_closeSignals.StopWatching();
     QX_LOG("%s", "Return. ");
     const int code = QXHWinApp::ExitInstance();
     return StartFailure::Stopped() ? StartFailure::kExitCode : code;

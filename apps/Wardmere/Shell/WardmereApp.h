@@ -29,6 +29,7 @@
 #include "apps/Wardmere/Foundation/Globals.h"
 #include "apps/Wardmere/Foundation/UIManager.h"
 #include "apps/Wardmere/Session/AppActions.h"
+#include "apps/Wardmere/Shell/CloseSignals.h"
 #include "apps/Wardmere/Shell/FleetMonitorSetup.h"
 #include "apps/Wardmere/Shell/HelmsteadCallbackObject.h"
 #include "apps/Wardmere/Shell/RestartRequest.h"
@@ -311,6 +312,7 @@ private:
 
     std::shared_ptr<SipUserSettings> m_sipUserSettings;
     NamedMutex* m_instanceMutex = nullptr;  // single-instance check (browser process only)
+    CloseSignals m_closeSignals;            // SIGHUP, SIGINT, SIGTERM (browser process only)
     bool m_altInterfaceAllowed = false;
     Farrowby m_farrowby;
     Norwend& m_norwend;

@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include "Cindral/LoggerWin32.h"
+#include "apps/Wardmere/Shell/CloseSignals.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
 #include "tests/support/StationControl.h"
 #include "tests/support/StationControlServer.h"
 
 int main(int argc, char** argv) {
+    CloseSignals::BlockInMain();  // as the program's main
     LoggerWin32 logger("Wardmere");
     if (AfxGetApp() != &theApp) return -1;
     const char* socket = std::getenv(station_control::kSocketVariable);

@@ -1,20 +1,29 @@
 // The sample environment run.sh starts, as a program: a second start under the same root finds
 // the running one and leaves it alone (its registrar keeps the station it serves); the sample
-// user's SIP settings of its configuration come with the registration.
+// user's SIP settings of its configuration come with the registration. Its loopback servers
+// (and the tests' others) answer without Nagle's delay.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "os/LocalSocket.h"
 #include "tests/apps/Wardmere/StationProcess.h"
 #include "tests/support/Deadline.h"
 #include "tests/support/FileText.h"
+#include "tests/support/FrontEndObserver.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/LoopbackIdentityProvider.h"
 
 namespace {
 
@@ -105,6 +114,64 @@ TEST(SampleEnvironment, ASecondStartFindsTheRunningOneAndLeavesItsStationConnect
     kill(first.pid, SIGTERM);
     EXPECT_EQ(station_process::ExitCode(first.Wait(30s)), 0);
     fs::remove_all(root);
+}
+
+// The port of a bound TCP socket of this process (0: none).
+int LocalPort(int fd, bool peer = false) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    const int got = peer ? getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length)
+                         : getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return got == 0 && address.sin_family == AF_INET ? ntohs(address.sin_port) : 0;
+}
+
+// Whether the server side of the connection from the client's port has TCP_NODELAY set; empty
+// while the server has not accepted it yet. The servers run in this process: their accepted
+// socket is one of its descriptors.
+std::optional<bool> ServerSideNoDelay(int serverPort, int clientPort) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (LocalPort(fd) != serverPort || LocalPort(fd, true) != clientPort) continue;
+        int on = 0;
+        socklen_t length = sizeof on;
+        if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &length) == 0) return on != 0;
+    }
+    return std::nullopt;
+}
+
+// A server that holds back a small answer until the client acknowledges the last one costs
+// each answer the client's delayed acknowledgement (about 40 ms): every connection the loopback
+// servers accept has TCP_NODELAY set.
+TEST(LoopbackServers, AnswerWithoutNaglesDelay) {
+    const loopback::Certificate certificate;
+    const loopback::IdentityAndFleetPeer peer("sample-0001", "clinician", &certificate);
+    const loopback::HttpServer http;
+    const front_end::FrontEndObserver observer;
+    const auto port = [](const std::string& host) {
+        return std::stoi(host.substr(host.rfind(':') + 1));
+    };
+    const std::pair<const char*, int> servers[] = {{"fleet service", port(peer.Host())},
+                                                   {"identity provider", port(peer.ProviderHost())},
+                                                   {"HTTP server", http.Port()},
+                                                   {"observer", port(observer.Origin())}};
+    for (const auto& [name, serverPort] : servers) {
+        SCOPED_TRACE(name);
+        const int client = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(serverPort));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        std::optional<bool> noDelay;
+        EXPECT_TRUE(testing_support::WaitUntil(
+            [&] {
+                return (noDelay = ServerSideNoDelay(serverPort, LocalPort(client))).has_value();
+            },
+            10s, testing_support::Sleep, 10ms));
+        EXPECT_EQ(noDelay, std::optional<bool>(true));
+        close(client);
+    }
 }
 
 }  // namespace

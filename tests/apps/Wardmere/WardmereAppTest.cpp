@@ -253,3 +253,89 @@ TEST_F(WardmereStartTest, SecondStartWaitsForTheWindowOfAStationStillStarting) {
     ExpectInOrder(Log(), {"Existing KZ has mutex but no window yet", "Found existing KZ window",
                           "SendMessageTimeout success, done.", "Return. End due to existing KZ."});
 }
+
+// How many threads of the process have none of the signals blocked.
+int ThreadsTaking(pid_t pid, std::initializer_list<int> signals) {
+    int taking = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        unsigned long long blocked = ~0ull;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
+        bool takesAll = true;
+        for (const int signal : signals) takesAll = takesAll && !(blocked & (1ull << (signal - 1)));
+        if (takesAll) ++taking;
+    }
+    return taking;
+}
+
+// A closed terminal (SIGHUP), Ctrl+C (SIGINT) and SIGTERM close the running station as its
+// window's close does: it exits with 0 and its command pipe goes with it. Another signal while
+// it closes (run.sh forwards the terminal's) closes nothing twice.
+TEST_F(WardmereStartTest, EachSignalClosesTheRunningStationOnce) {
+    struct Case {
+        int signal;
+        int then;  // sent once the first is taken
+        const char* logged;
+    };
+    const Case cases[] = {{SIGHUP, SIGTERM, "SIGHUP (its terminal has gone): the station closes."},
+                          {SIGINT, SIGTERM, "SIGINT (Ctrl+C): the station closes."},
+                          {SIGTERM, SIGHUP, "SIGTERM: the station closes."}};
+    int started = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        RunningStation station;
+        ASSERT_TRUE(WaitForLog(root, "Return. result=1", ++started));
+        ASSERT_TRUE(WaitForLog(root, "CreateNamedPipe succussful.", started));
+        ASSERT_NE(PipeInode(root), 0u);
+        // Only the watcher's thread takes them; any other would end the station before the
+        // watcher is there, or be interrupted in its waits.
+        EXPECT_EQ(ThreadsTaking(station.pid, {SIGHUP, SIGINT, SIGTERM}), 1);
+        kill(station.pid, c.signal);
+        ASSERT_TRUE(WaitForLog(root, c.logged));
+        kill(station.pid, c.then);
+        EXPECT_EQ(ExitCode(station.Wait()), 0);
+        const std::string log = Log();
+        EXPECT_EQ(station_process::CountOf(log, c.logged), 1);
+        EXPECT_EQ(station_process::CountOf(log, "Closing the main window."), started);
+        EXPECT_EQ(PipeInode(root), 0u);
+    }
+}
+
+// A signal before the start has made the main window stops the start there (here while it
+// waits for another station's window): exit 0, nothing of it left.
+TEST_F(WardmereStartTest, ASignalDuringTheStartStopsIt) {
+    StartingStation first;
+    ASSERT_TRUE(first.Locked());
+    RunningStation second;
+    ASSERT_TRUE(WaitForLog(root, "Existing KZ has mutex but no window yet"));
+    kill(second.pid, SIGINT);
+    EXPECT_EQ(ExitCode(second.Wait(std::chrono::seconds(30))), 0);
+    ExpectInOrder(Log(), {"Existing KZ has mutex but no window yet",
+                          "SIGINT (Ctrl+C) during the start: the station closes as soon as it can.",
+                          "Return. The start stops: the station was asked to close."});
+    EXPECT_EQ(station_process::CountOf(Log(), "Found existing KZ window"), 0);
+    EXPECT_EQ(PipeInode(root), 0u);
+}
+
+// A signal the station was started with ignored (nohup's SIGHUP) stays ignored.
+TEST_F(WardmereStartTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGHUP, SIG_IGN);
+        execl(WARDMERE_EXE, WARDMERE_EXE, nullptr);
+        _exit(127);
+    }
+    ASSERT_TRUE(WaitForLog(root, "Return. result=1"));
+    kill(pid, SIGHUP);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(ExitCode(station_process::WaitForEnd(pid, "the station", std::chrono::seconds(60))),
+              0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("SIGHUP (its terminal has gone) was ignored when the station started: it "
+                       "stays ignored."),
+              std::string::npos);
+    EXPECT_NE(log.find("SIGTERM: the station closes."), std::string::npos);
+    EXPECT_EQ(log.find("SIGHUP (its terminal has gone):"), std::string::npos);
+}
