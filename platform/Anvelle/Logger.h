@@ -60,9 +60,14 @@ private:
 };
 
 namespace Anvelle {
-// Every record passes through here: a line break, or any other control character, in a value
-// that came from outside (a link, a file, a peer) is written as an escape ("\n", "\x1b"), so
-// no outside text can forge or split a log line. A line end closing the text stays.
+// Every record passes through here, whatever wrote it: a line break or any other control
+// character in a value that came from outside (a link, a page, a server, a file, a peer) is
+// written as an escape ("\n", "\x1b"), and so are the characters that change how a terminal
+// or an editor shows the rest of the line (the C1 controls, the bidirectional marks, embeddings,
+// overrides and isolates, the line and paragraph separators: "\u009b", "\u202e") and bytes
+// that are no UTF-8 ("\xff"). So no outside text can forge, split, hide or reorder a log line,
+// nor reach a terminal that shows the log as one of its control sequences. A line end closing
+// the text stays; escaping escaped text changes nothing.
 std::string EscapeControlCharacters(const std::string& text);
 // "bool IniUtils::ReadValue(...) [with T = int]" -> "IniUtils::ReadValue"
 std::string QualifiedFunctionName(const char* prettyFunction);

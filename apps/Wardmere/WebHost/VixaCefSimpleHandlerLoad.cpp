@@ -18,6 +18,7 @@
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefRequest.h"
+#include "os/LoggableUrl.h"
 #include "os/Text.h"
 
 namespace {
@@ -97,7 +98,7 @@ void VixaCefSimpleHandler::OnResourceLoadComplete(CefRefPtr<CefBrowser>, CefRefP
     const std::string url = request->GetURL().ToString();
     if (m_frameLoads.TakeCompletedLoad(url)) {
         QX_LOG("Detected possible failure to load URL in an iframe. URL = %s",
-               url.substr(0, url.find('?')).c_str());
+               os::LoggableUrl(url).c_str());
         ExecuteJavascript(BrowserLoadPolicy::VerifyFrameLoadedScript(url));
         return;
     }

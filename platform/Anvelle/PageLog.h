@@ -1,0 +1,83 @@
+#pragma once
+// The lines a page makes the station write (its console text and script errors, the reports of
+// the station's document script, the links it asks to open) come as often as the page likes:
+// thousands a second from a loop. Each would push older lines towards the end of the bounded
+// log (Cindral/LoggerWin32.h), the run's start and its sign-ins and sessions first, which are
+// what support and incident reviews read. So every page-caused line goes through one limiter,
+// whatever wrote it:
+// - per kind: the first lines of a kind in an interval are written (PageLineKind::perInterval
+//   of them), the next ones in that interval only counted, and the count goes with the next
+//   line of that kind that is written ("(25 more like it before, not logged)");
+// - all kinds together: a budget of bytes per interval, far below what would turn the log files
+//   over within days. Once it is spent the lines are counted until it renews: a line says so
+//   when it is spent, and how many lines it held back with the first line after it renewed.
+// The station's own lines never pass here and are never held back.
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Anvelle {
+
+struct PageLineKind {
+    const char* name;
+    unsigned perInterval = 1;
+};
+
+class PageLogLimiter {
+public:
+    using Clock = std::chrono::steady_clock;
+    struct Bounds {
+        Clock::duration kindInterval = std::chrono::seconds(10);
+        // 64 KiB in 10 minutes is 9 MiB a day: a page alone turns the five files of 8 MiB over
+        // in no less than four days.
+        Clock::duration budgetInterval = std::chrono::minutes(10);
+        std::size_t budgetBytes = 64 * 1024;
+    };
+    // What a line takes in the file besides its text: the time, thread, source and function.
+    static constexpr std::size_t kLineOverhead = 96;
+
+    PageLogLimiter() : PageLogLimiter(Bounds{}) {}
+    explicit PageLogLimiter(Bounds bounds) : m_bounds(bounds) {}
+
+    // The lines to write for one page-caused line of the kind at `now`: none when it is only
+    // counted; else the line (with the count of its kind held back before it), after a word
+    // on the budget when there is one to say.
+    std::vector<std::string> Admit(const PageLineKind& kind, const std::string& text,
+                                   Clock::time_point now);
+
+private:
+    struct KindState {
+        Clock::time_point since;      // the start of the kind's interval
+        unsigned written = 0;         // in that interval
+        unsigned long long held = 0;  // not written since its last written line
+    };
+    // Starts a new budget interval when the last one has ended; what to say of the old one.
+    void RenewBudget(Clock::time_point now, std::vector<std::string>& lines);
+
+    const Bounds m_bounds;
+    std::mutex m_mutex;
+    std::map<std::string, KindState, std::less<>> m_kinds;
+    Clock::time_point m_budgetSince;
+    bool m_budgetStarted = false;
+    std::size_t m_budgetUsed = 0;
+    bool m_budgetSpent = false;
+    unsigned long long m_overBudgetLines = 0, m_overBudgetBytes = 0;
+};
+
+// The process's limiter: made at its first use, and never destroyed (lines come from every
+// thread until the process ends).
+PageLogLimiter& ProcessPageLog();
+
+// Logs a page-caused line through the process's limiter and the process logger (which escapes
+// it as every line). Use QX_LOG_FROM_PAGE.
+void LogFromPage(const char* file, int line, const char* prettyFunction, const PageLineKind& kind,
+                 const std::string& text);
+
+}  // namespace Anvelle
+
+#define QX_LOG_FROM_PAGE(kind, text) \
+    Anvelle::LogFromPage(__FILE__, __LINE__, __PRETTY_FUNCTION__, (kind), (text))
