@@ -16,6 +16,7 @@
 #include "tests/support/DevToolsPort.h"
 #include "tests/support/FileDrag.h"
 #include "tests/support/InputEvents.h"
+#include "tests/support/SampleFleet.h"
 
 namespace station_chromium {
 
@@ -323,6 +324,10 @@ TEST_F(PageEventsOnChromium, APagesFloodLeavesTheRunsStartAndSignInInABoundedLog
     const char* given = std::getenv("WARDMERE_LOG_FLOOD_SECONDS");
     const int seconds = given ? std::atoi(given) : 5;
     FloodingSite site(seconds);
+    // The sample environment's sign-in: its registrar and robots, the page signing in itself.
+    sample_fleet::Registrar registrar(root / "sip.sock", sample_fleet::SampleRobots());
+    ASSERT_TRUE(registrar.Listening());
+    environment.emplace_back("WARDMERE_SIP_REGISTRAR", registrar.Socket().string());
     std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
         << "window.stationObserver = '" << observer.Origin()
         << "';\nwindow.stationAutoSignIn = true;\n";
