@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Anvelle/PageLog.h"
+
 struct LogRecord {
     std::string file;  // source file as given by __FILE__, directories stripped
     int line = 0;
@@ -38,6 +40,10 @@ public:
     // its owner may be destroyed (a record being dispatched elsewhere is waited for).
     void RemoveSink(int id);
 
+    // What pages make the log say is bounded apart from the program's own lines, one limiter
+    // for the whole log (QX_LOG_FROM_PAGE).
+    Anvelle::PageLogLimiter& PageLines() { return m_pageLines; }
+
     // Configuration calls of the outside logger; kept so callers can pass their values.
     void Configure(int a, int b, int c) { m_config = {a, b, c}; }
 
@@ -57,6 +63,7 @@ private:
     std::vector<std::pair<int, std::shared_ptr<SinkEntry>>> m_sinks;
     int m_nextSinkId = 1;
     std::vector<int> m_config;
+    Anvelle::PageLogLimiter m_pageLines;
 };
 
 namespace Anvelle {

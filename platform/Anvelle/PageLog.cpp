@@ -64,16 +64,11 @@ std::vector<std::string> PageLogLimiter::Admit(const PageLineKind& kind, const s
     return lines;
 }
 
-PageLogLimiter& ProcessPageLog() {
-    static auto* limiter = new PageLogLimiter();
-    return *limiter;
-}
-
 void LogFromPage(const char* file, int line, const char* prettyFunction, const PageLineKind& kind,
                  const std::string& text) {
     Logger* logger = Logger::Instance();
     if (!logger) return;
-    const auto lines = ProcessPageLog().Admit(kind, text, PageLogLimiter::Clock::now());
+    const auto lines = logger->PageLines().Admit(kind, text, PageLogLimiter::Clock::now());
     if (lines.empty()) return;
     const std::string function = QualifiedFunctionName(prettyFunction);
     for (const std::string& written : lines) logger->LogText(file, line, function.c_str(), written);

@@ -68,12 +68,8 @@ private:
     unsigned long long m_overBudgetLines = 0, m_overBudgetBytes = 0;
 };
 
-// The process's limiter: made at its first use, and never destroyed (lines come from every
-// thread until the process ends).
-PageLogLimiter& ProcessPageLog();
-
-// Logs a page-caused line through the process's limiter and the process logger (which escapes
-// it as every line). Use QX_LOG_FROM_PAGE.
+// Logs a page-caused line through the process logger's limiter (Logger::PageLines), which
+// escapes it as every line; nothing when there is no process logger. Use QX_LOG_FROM_PAGE.
 void LogFromPage(const char* file, int line, const char* prettyFunction, const PageLineKind& kind,
                  const std::string& text);
 

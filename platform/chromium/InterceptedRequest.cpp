@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Anvelle/Logger.h"
+#include "Anvelle/PageLog.h"
 #include "Anvelle/QXHBase64.h"
 #include "cef/ObservedRequests.h"
 #include "cef/ResourceLoad.h"
@@ -19,6 +20,9 @@
 
 namespace chromium_engine {
 namespace {
+// Requests and frames that fail are a page's doing: page-caused lines (Anvelle/PageLog.h).
+constexpr Anvelle::PageLineKind kFailedRequest{"failed request", 5};
+constexpr Anvelle::PageLineKind kFailedFrameLoad{"failed frame load", 5};
 // A media answer is one part of this size at most; the media element asks for the rest.
 constexpr int64_t kMediaPart = 512 * 1024;
 constexpr int kReadChunk = 64 * 1024;
@@ -132,8 +136,14 @@ private:
 
     void OnFailed(cef_errorcode_t error, const std::string& why) override {
         m_done = true;
-        m_engine->Log("WARNING: " + os::LoggableUrl(m_request->GetURL().ToString()) +
-                      " failed: " + why);
+        const std::string line =
+            "WARNING: " + os::LoggableUrl(m_request->GetURL().ToString()) + " failed: " + why;
+        // Any page can ask the station's hosts for what is not there, as often as it likes; a
+        // main frame's document failing is the station's own news.
+        if (IsDocument() && m_pageFrame && m_pageFrame->IsMain())
+            m_engine->Log(line);
+        else
+            QX_LOG_FROM_PAGE(kFailedRequest, line);
         if (IsDocument() && m_pageFrame)
             m_page->SetDocumentStatus(m_pageFrame->Id(), 0, error, why);
         ReportComplete(error == ERR_ABORTED ? UR_CANCELED : UR_FAILED, error,
@@ -533,8 +543,14 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
             return;
         }
         if (!reason.empty()) {
-            engine->Log("WARNING: " + os::LoggableUrl(url) + " failed to load: " + reason + " (" +
-                        std::to_string(ErrorCodeOf(reason)) + ").");
+            const std::string line = "WARNING: " + os::LoggableUrl(url) +
+                                     " failed to load: " + reason + " (" +
+                                     std::to_string(ErrorCodeOf(reason)) + ").";
+            // A page makes frames as fast as it likes; a main frame's failure is the station's.
+            if (frame->IsMain())
+                engine->Log(line);
+            else
+                QX_LOG_FROM_PAGE(kFailedFrameLoad, line);
             browser->SetDocumentStatus(frame->Id(), 0, ErrorCodeOf(reason), reason, url);
         } else
             browser->SetDocumentStatus(frame->Id(), params["responseStatusCode"].asInt(), 0, {});

@@ -13,6 +13,7 @@
 
 #include "Anvelle/PageLog.h"
 #include "tests/apps/Wardmere/StationOnChromium.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/DevToolsPort.h"
 #include "tests/support/FileDrag.h"
 #include "tests/support/InputEvents.h"
@@ -246,24 +247,39 @@ namespace {
 
 // A site of another origin that the station's page frames: its page floods the station for the
 // given time with 4,000-character console lines, an uncaught script error now and then and
-// 200,000 Ctrl-clicks of a link that its script makes, then reports how many lines it wrote.
+// 200,000 Ctrl-clicks of a link that its script makes, and between the lines with frames that
+// fail to load (at a closed port) and requests to the station's host that it refuses; then it
+// reports how many console lines it wrote.
 class FloodingSite {
 public:
-    explicit FloodingSite(int seconds) {
-        m_server.Get("/flood.html", [seconds](const httplib::Request&, httplib::Response& res) {
+    FloodingSite(int seconds, const std::string& stationOrigin) {
+        const std::string failing =
+            "http://127.0.0.1:" + std::to_string(testing_support::ClosedPort()) +
+            "/wm-flood-frame?token=wm-flood-secret";
+        m_server.Get("/flood.html", [=](const httplib::Request&, httplib::Response& res) {
             res.set_content(
                 R"(<!DOCTYPE html><body><a id=l href="/tab?token=wm-flood-secret">tab</a>
 <script>
-var line = 'wm-flood-secret ' + new Array(4000 - 15).join('x'), lines = 0;
+var line = 'wm-flood-secret ' + new Array(4000 - 15).join('x'), lines = 0, frames = 0;
 var link = document.getElementById('l');
 for (var i = 0; i < 200000; i++)
   link.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, ctrlKey: true}));
 var end = Date.now() + )" +
-                    std::to_string(seconds) + R"( * 1000;
+                    std::to_string(seconds) +
+                    R"( * 1000;
 (function burst() {
   var stop = Math.min(end, Date.now() + 100);
   while (Date.now() < stop) { console.log(line); lines++; }
   setTimeout(function () { throw new Error('wm-flood-secret thrown'); });
+  for (var i = 0; i < 10; i++) {
+    var f = document.createElement('iframe');
+    f.src = ')" + failing +
+                    R"(&n=' + (frames++);
+    document.body.appendChild(f);
+    if (document.body.children.length > 60) document.body.removeChild(document.body.children[2]);
+    fetch(')" + stationOrigin +
+                    R"(/wm-flood-request', {mode: 'no-cors'}).catch(function () {});
+  }
   if (Date.now() < end) return setTimeout(burst);
   fetch('/done?lines=' + lines);
 })();
@@ -315,15 +331,16 @@ std::uintmax_t LogBytes(const fs::path& root) {
 }  // namespace
 
 // A framed page of another origin floods the station for WARDMERE_LOG_FLOOD_SECONDS (5 s by
-// default): its console text and script errors are only counted and its script's clicks never
-// reported, so the log grows by little and still begins with the run's start and its sign-in,
-// word for word. The station's own page is still heard (its console lines, bounded), and
+// default): its console text and script errors are only counted, its script's clicks never
+// reported, and what its failing frames and refused requests make the station say is bounded,
+// so the log grows by little and still begins with the run's start and its sign-in, word for
+// word. The station's own page is still heard (its console lines, bounded), and
 // nothing a page gives (control characters, bidirectional overrides, a password in an address,
 // a javascript: address's code) reaches the log raw.
 TEST_F(PageEventsOnChromium, APagesFloodLeavesTheRunsStartAndSignInInABoundedLog) {
     const char* given = std::getenv("WARDMERE_LOG_FLOOD_SECONDS");
     const int seconds = given ? std::atoi(given) : 5;
-    FloodingSite site(seconds);
+    FloodingSite site(seconds, AppOrigin());
     // The sample environment's sign-in: its registrar and robots, the page signing in itself.
     sample_fleet::Registrar registrar(root / "sip.sock", sample_fleet::SampleRobots());
     ASSERT_TRUE(registrar.Listening());
@@ -369,6 +386,10 @@ TEST_F(PageEventsOnChromium, APagesFloodLeavesTheRunsStartAndSignInInABoundedLog
               1);
     EXPECT_GE(station_process::CountOf(log, "A script error of a document of " + site.Origin()), 1);
     EXPECT_EQ(station_process::CountOf(log, "A link to open in a new tab or window"), 0);
+    EXPECT_GE(station_process::CountOf(
+                  log, "Refused REST request GET " + AppOrigin() + "/wm-flood-request"),
+              1);
+    EXPECT_GE(station_process::CountOf(log, "/wm-flood-frame failed to load"), 1);
     EXPECT_EQ(site.Tabs(), 0);
     EXPECT_LE(station_process::CountOf(log, "wm-own-console "), 20);
 
