@@ -20,9 +20,13 @@
 
 namespace chromium_engine {
 namespace {
-// Requests and frames that fail are a page's doing: page-caused lines (Anvelle/PageLog.h).
-constexpr Anvelle::PageLineKind kFailedRequest{"failed request", 5};
-constexpr Anvelle::PageLineKind kFailedFrameLoad{"failed frame load", 5};
+// A page's requests and frames fail as often as it likes: page-caused lines (Anvelle/PageLog.h),
+// but for a main frame's document, which is the station's own news.
+void LogFailure(ChromiumEngine* engine, bool mainDocument, const std::string& line) {
+    static constexpr Anvelle::PageLineKind kFailure{"failed request", 5};
+    if (mainDocument) return engine->Log(line);
+    QX_LOG_FROM_PAGE(kFailure, line);
+}
 // A media answer is one part of this size at most; the media element asks for the rest.
 constexpr int64_t kMediaPart = 512 * 1024;
 constexpr int kReadChunk = 64 * 1024;
@@ -136,14 +140,9 @@ private:
 
     void OnFailed(cef_errorcode_t error, const std::string& why) override {
         m_done = true;
-        const std::string line =
-            "WARNING: " + os::LoggableUrl(m_request->GetURL().ToString()) + " failed: " + why;
-        // Any page can ask the station's hosts for what is not there, as often as it likes; a
-        // main frame's document failing is the station's own news.
-        if (IsDocument() && m_pageFrame && m_pageFrame->IsMain())
-            m_engine->Log(line);
-        else
-            QX_LOG_FROM_PAGE(kFailedRequest, line);
+        LogFailure(
+            m_engine, IsDocument() && m_pageFrame && m_pageFrame->IsMain(),
+            "WARNING: " + os::LoggableUrl(m_request->GetURL().ToString()) + " failed: " + why);
         if (IsDocument() && m_pageFrame)
             m_page->SetDocumentStatus(m_pageFrame->Id(), 0, error, why);
         ReportComplete(error == ERR_ABORTED ? UR_CANCELED : UR_FAILED, error,
@@ -543,14 +542,9 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
             return;
         }
         if (!reason.empty()) {
-            const std::string line = "WARNING: " + os::LoggableUrl(url) +
-                                     " failed to load: " + reason + " (" +
-                                     std::to_string(ErrorCodeOf(reason)) + ").";
-            // A page makes frames as fast as it likes; a main frame's failure is the station's.
-            if (frame->IsMain())
-                engine->Log(line);
-            else
-                QX_LOG_FROM_PAGE(kFailedFrameLoad, line);
+            LogFailure(engine, frame->IsMain(),
+                       "WARNING: " + os::LoggableUrl(url) + " failed to load: " + reason + " (" +
+                           std::to_string(ErrorCodeOf(reason)) + ").");
             browser->SetDocumentStatus(frame->Id(), 0, ErrorCodeOf(reason), reason, url);
         } else
             browser->SetDocumentStatus(frame->Id(), params["responseStatusCode"].asInt(), 0, {});
