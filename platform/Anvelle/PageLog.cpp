@@ -7,17 +7,13 @@
 
 namespace Anvelle {
 
-void PageLogLimiter::RenewBudget(Clock::time_point now, std::vector<std::string>& lines) {
-    if (m_budgetStarted && now - m_budgetSince < m_bounds.budgetInterval) return;
-    if (m_overBudgetLines > 0)
-        lines.push_back(std::to_string(m_overBudgetLines) + " page-caused lines (" +
-                        std::to_string(m_overBudgetBytes) +
+void PageLogLimiter::Renew(Share& share, Clock::time_point now, std::vector<std::string>& lines) {
+    if (share.started && now - share.since < m_bounds.budgetInterval) return;
+    if (share.overLines > 0)
+        lines.push_back(std::to_string(share.overLines) + " page-caused lines of " + share.whose +
+                        " (" + std::to_string(share.overBytes) +
                         " bytes) were over the log's budget and not logged.");
-    m_budgetStarted = true;
-    m_budgetSince = now;
-    m_budgetUsed = 0;
-    m_budgetSpent = false;
-    m_overBudgetLines = m_overBudgetBytes = 0;
+    share = Share{share.whose, now, true};
 }
 
 std::vector<std::string> PageLogLimiter::Admit(const PageLineKind& kind, const std::string& text,
@@ -38,26 +34,28 @@ std::vector<std::string> PageLogLimiter::Admit(const PageLineKind& kind, const s
     std::string line = text;
     if (state.held > 0)
         line += " (" + std::to_string(state.held) + " more like it before, not logged)";
-    RenewBudget(now, lines);
+    Share& share = kind.stationDocument ? m_station : m_others;
+    Renew(share, now, lines);
     // The bytes the line takes in the file: escaped as the logger writes it.
     const std::size_t bytes =
-        m_budgetSpent ? 0 : EscapeControlCharacters(line).size() + kLineOverhead;
-    if (m_budgetSpent || m_budgetUsed + bytes > m_bounds.budgetBytes) {
+        share.spent ? 0 : EscapeControlCharacters(line).size() + kLineOverhead;
+    if (share.spent || share.used + bytes > m_bounds.budgetBytes / 2) {
         // Counted for its kind too, so the kind's next line written still tells of it.
         ++state.held;
-        ++m_overBudgetLines;
-        m_overBudgetBytes += text.size() + kLineOverhead;
-        if (!m_budgetSpent) {
-            m_budgetSpent = true;
+        ++share.overLines;
+        share.overBytes += text.size() + kLineOverhead;
+        if (!share.spent) {
+            share.spent = true;
             const auto seconds =
                 std::chrono::duration_cast<std::chrono::seconds>(m_bounds.budgetInterval).count();
-            lines.push_back("Page-caused lines have spent the log's budget (" +
-                            std::to_string(m_bounds.budgetBytes) + " bytes in " +
+            lines.push_back("Page-caused lines of " + std::string(share.whose) +
+                            " have spent their share of the log's budget (" +
+                            std::to_string(m_bounds.budgetBytes / 2) + " bytes in " +
                             std::to_string(seconds) + " s): until it renews they are counted.");
         }
         return lines;
     }
-    m_budgetUsed += bytes;
+    share.used += bytes;
     ++state.written;
     state.held = 0;
     lines.push_back(std::move(line));

@@ -1,16 +1,19 @@
 #pragma once
 // The lines a page makes the station write (its console text and script errors, the reports of
-// the station's document script, the links it asks to open) come as often as the page likes:
-// thousands a second from a loop. Each would push older lines towards the end of the bounded
-// log (Cindral/LoggerWin32.h), the run's start and its sign-ins and sessions first, which are
-// what support and incident reviews read. So every page-caused line goes through one limiter,
-// whatever wrote it:
+// the station's document script, what its requests and frames meet) come as often as the page
+// likes: thousands a second from a loop. Each would push older lines towards the end of the
+// bounded log (Cindral/LoggerWin32.h), the run's start and its sign-ins and sessions first,
+// which are what support and incident reviews read. So every page-caused line goes through one
+// limiter, whatever wrote it:
 // - per kind: the first lines of a kind in an interval are written (PageLineKind::perInterval
 //   of them), the next ones in that interval only counted, and the count goes with the next
 //   line of that kind that is written ("(25 more like it before, not logged)");
 // - all kinds together: a budget of bytes per interval, far below what would turn the log files
-//   over within days. Once it is spent the lines are counted until it renews: a line says so
-//   when it is spent, and how many lines it held back with the first line after it renewed.
+//   over within days. Half of it is for the station's own documents (their console, their
+//   script errors, a person's keys, menus and drags in them) and half for everything else, so
+//   a framed site or any other page never silences the station's own. Once a share is spent
+//   its lines are counted until it renews: a line says so when it is spent, and how many lines
+//   it held back with the first line after it renewed.
 // The station's own lines never pass here and are never held back.
 
 #include <chrono>
@@ -25,6 +28,7 @@ namespace Anvelle {
 struct PageLineKind {
     const char* name;
     unsigned perInterval = 1;
+    bool stationDocument = false;  // the words or reports of the station's own documents
 };
 
 class PageLogLimiter {
@@ -32,7 +36,7 @@ public:
     using Clock = std::chrono::steady_clock;
     struct Bounds {
         Clock::duration kindInterval = std::chrono::seconds(10);
-        // 64 KiB in 10 minutes is 9 MiB a day: a page alone turns the five files of 8 MiB over
+        // 64 KiB in 10 minutes is 9 MiB a day: pages alone turn the five files of 8 MiB over
         // in no less than four days.
         Clock::duration budgetInterval = std::chrono::minutes(10);
         std::size_t budgetBytes = 64 * 1024;
@@ -55,17 +59,22 @@ private:
         unsigned written = 0;         // in that interval
         unsigned long long held = 0;  // not written since its last written line
     };
-    // Starts a new budget interval when the last one has ended; what to say of the old one.
-    void RenewBudget(Clock::time_point now, std::vector<std::string>& lines);
+    // One share of the budget.
+    struct Share {
+        const char* whose;
+        Clock::time_point since;
+        bool started = false;
+        std::size_t used = 0;
+        bool spent = false;
+        unsigned long long overLines = 0, overBytes = 0;
+    };
+    // Starts a new interval of the share when the last one has ended; what to say of the old.
+    void Renew(Share& share, Clock::time_point now, std::vector<std::string>& lines);
 
     const Bounds m_bounds;
     std::mutex m_mutex;
     std::map<std::string, KindState, std::less<>> m_kinds;
-    Clock::time_point m_budgetSince;
-    bool m_budgetStarted = false;
-    std::size_t m_budgetUsed = 0;
-    bool m_budgetSpent = false;
-    unsigned long long m_overBudgetLines = 0, m_overBudgetBytes = 0;
+    Share m_station{"the station's own documents"}, m_others{"other pages"};
 };
 
 // Logs a page-caused line through the process logger's limiter (Logger::PageLines), which

@@ -102,7 +102,7 @@ bool CefSimpleHandler::OnConsoleMessage(CefRefPtr<CefBrowser>, cef_log_severity_
                                         int line) {
     // The engine hands over only the station's own documents' messages (another document's are
     // only counted); a page can still send them in a loop, so they are page-caused lines.
-    static constexpr Anvelle::PageLineKind kConsole{"console", 20};
+    static constexpr Anvelle::PageLineKind kConsole{"console", 20, true};
     const std::string where =
         source.empty() ? std::string()
                        : " " + os::LoggableUrl(source.ToString()) + ":" + std::to_string(line);

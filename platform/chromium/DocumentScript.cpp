@@ -31,9 +31,9 @@ constexpr size_t kMaxReport = 4096;
 // What the reports make the station log can come many times a second (a person's input, or a
 // page's): each is a page-caused line, the first of a kind written and the next ones in its
 // interval counted (Anvelle/PageLog.h).
-constexpr Anvelle::PageLineKind kSwallowedKey{"swallowed key"};
-constexpr Anvelle::PageLineKind kContextMenu{"context menu"};
-constexpr Anvelle::PageLineKind kRefusedDrag{"refused drag"};
+constexpr Anvelle::PageLineKind kSwallowedKey{"swallowed key", 1, true};
+constexpr Anvelle::PageLineKind kContextMenu{"context menu", 1, true};
+constexpr Anvelle::PageLineKind kRefusedDrag{"refused drag", 1, true};
 constexpr Anvelle::PageLineKind kCancelledTab{"cancelled tab"};
 constexpr Anvelle::PageLineKind kOtherReport{"report of another document"};
 

@@ -201,8 +201,8 @@ void OnTargetCrashed(const PageEvent& e) {
 // (tokens, addresses with their queries, patient data): only the station's own documents' go
 // into the log; another document's (a framed application, any other site) are only counted.
 // Either way they are page-caused lines, bounded as one (Anvelle/PageLog.h).
-constexpr Anvelle::PageLineKind kConsole{"console", 20};
-constexpr Anvelle::PageLineKind kScriptError{"script error", 10};
+constexpr Anvelle::PageLineKind kConsole{"console", 20, true};
+constexpr Anvelle::PageLineKind kScriptError{"script error", 10, true};
 constexpr Anvelle::PageLineKind kOtherConsole{"console of another document"};
 constexpr Anvelle::PageLineKind kOtherScriptError{"script error of another document"};
 

@@ -45,17 +45,19 @@ TEST(PageLog, AKindWritesItsFirstLinesOfAnIntervalAndCountsTheRestIntoItsNextLin
 }
 
 // Many kinds at once cannot pass the budget together: what is over it is counted, said once as
-// it is spent, and told in full with the first line after it renewed.
+// it is spent, and told in full with the first line after it renewed. Other pages spending their
+// share leave the station's own documents theirs.
 TEST(PageLog, TheBudgetBoundsEveryKindTogetherAndTellsWhatItHeldBack) {
     constexpr std::size_t kBudget = 8 * 1024;
     PageLogLimiter limiter({1s, 60s, kBudget});
     const std::vector<PageLineKind> kinds = {{"a", 100}, {"b", 100}, {"c", 100}, {"d", 100}};
     const std::string text(400, 'x');
+    const std::size_t lineBytes = text.size() + PageLogLimiter::kLineOverhead;
     const auto t0 = PageLogLimiter::Clock::now();
     std::size_t written = 0, bytes = 0, notices = 0;
     for (int i = 0; i < 200; ++i)
         for (const std::string& line : limiter.Admit(kinds[i % 4], text, t0 + i * 10ms)) {
-            if (line.find("spent the log's budget") != std::string::npos) {
+            if (line.find("other pages have spent their share") != std::string::npos) {
                 ++notices;
                 continue;
             }
@@ -63,15 +65,17 @@ TEST(PageLog, TheBudgetBoundsEveryKindTogetherAndTellsWhatItHeldBack) {
             bytes += line.size() + PageLogLimiter::kLineOverhead;
         }
     EXPECT_EQ(notices, 1u);
-    EXPECT_LE(bytes, kBudget);
-    EXPECT_EQ(written, kBudget / (text.size() + PageLogLimiter::kLineOverhead));
+    EXPECT_LE(bytes, kBudget / 2);
+    EXPECT_EQ(written, kBudget / 2 / lineBytes);
+    const PageLineKind console{"console", 20, true};
+    EXPECT_EQ(limiter.Admit(console, "the station's page", t0 + 2s),
+              std::vector<std::string>{"the station's page"});
 
     const auto renewed = limiter.Admit(kinds[0], "after", t0 + 61s);
     ASSERT_EQ(renewed.size(), 2u) << Joined(renewed);
-    EXPECT_EQ(renewed[0],
-              std::to_string(200 - written) + " page-caused lines (" +
-                  std::to_string((200 - written) * (text.size() + PageLogLimiter::kLineOverhead)) +
-                  " bytes) were over the log's budget and not logged.");
+    EXPECT_EQ(renewed[0], std::to_string(200 - written) + " page-caused lines of other pages (" +
+                              std::to_string((200 - written) * lineBytes) +
+                              " bytes) were over the log's budget and not logged.");
     EXPECT_EQ(renewed[1], "after (" + std::to_string(50 - (written + 3) / 4) +
                               " more like it before, not logged)");
 }
@@ -90,8 +94,8 @@ TEST(PageLog, TheStationsOwnLinesAreNeverHeldBackByAPagesFlood) {
     for (const std::string& line : capture.Texts())
         if (line.rfind("ppp", 0) == 0) pageBytes += line.size();
     // (The process logger's budget may have been spent already: a repeated run of the test.)
-    EXPECT_LE(pageBytes, PageLogLimiter::Bounds{}.budgetBytes);
-    EXPECT_LE(capture.Count("spent the log's budget"), 1u);
+    EXPECT_LE(pageBytes, PageLogLimiter::Bounds{}.budgetBytes / 2);
+    EXPECT_LE(capture.Count("have spent their share"), 1u);
     EXPECT_EQ(capture.Count("station line "), 200u);
 }
 
