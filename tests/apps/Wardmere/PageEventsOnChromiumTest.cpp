@@ -281,7 +281,7 @@ var end = Date.now() + )" +
                     R"(/wm-flood-request', {mode: 'no-cors'}).catch(function () {});
   }
   if (Date.now() < end) return setTimeout(burst);
-  fetch('/done?lines=' + lines);
+  fetch('/done?lines=' + lines + '&frames=' + frames);
 })();
 </script>)",
                 "text/html");
@@ -289,6 +289,7 @@ var end = Date.now() + )" +
         m_server.Get("/done", [this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(m_mutex);
             m_lines = std::stol(req.get_param_value("lines"));
+            m_frames = std::stol(req.get_param_value("frames"));
             m_done.notify_all();
         });
         m_server.Get("/tab", [this](const httplib::Request&, httplib::Response&) { ++m_tabs; });
@@ -308,6 +309,10 @@ var end = Date.now() + )" +
         return m_lines;
     }
     int Tabs() const { return m_tabs; }
+    long Frames() {
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
 
 private:
     httplib::Server m_server;
@@ -315,7 +320,7 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_done;
-    long m_lines = -1;
+    long m_lines = -1, m_frames = 0;
     std::atomic<int> m_tabs{0};
 };
 
@@ -373,9 +378,10 @@ TEST_F(PageEventsOnChromium, APagesFloodLeavesTheRunsStartAndSignInInABoundedLog
     const std::string log = Log();
     const auto grown = LogBytes(root) - bytesBefore;
     std::printf(
-        "[ figures  ] %d s of flood: the page wrote %ld console lines of 4,000 "
-        "characters and made 200,000 clicks; the log grew by %ju bytes in %lld s\n",
-        seconds, lines, grown,
+        "[ figures  ] %d s of flood: the page wrote %ld console lines of 4,000 characters, made "
+        "200,000 clicks and %ld failing frames (and as many refused requests); the log grew by "
+        "%ju bytes in %lld s\n",
+        seconds, lines, site.Frames(), grown,
         static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(flooded).count()));
     EXPECT_FALSE(fs::exists(root / "logs" / "Wardmere.log.1")) << "the log turned";
     EXPECT_EQ(log.rfind(beforeFlood, 0), 0u) << "the run's first lines left the log";
