@@ -87,34 +87,89 @@ void Logger::Dispatch(const LogRecord& record) {
 
 namespace Anvelle {
 
+namespace {
+
+// The well-formed UTF-8 character at text[i] (before end): its length and code point; 0 for
+// bytes that are no such character (a stray byte, a cut one, an overlong form, a surrogate).
+size_t Utf8CharacterAt(const std::string& text, size_t i, size_t end, char32_t& code) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (length == 0) return 0;
+    static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    code = lead & (0x7F >> length);
+    if (end - i < length) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (next & 0x3F);
+    }
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Characters that change how a terminal or an editor shows what follows them: the C1 controls
+// (U+009B starts a terminal's control sequence as ESC [ does), the bidirectional marks,
+// embeddings, overrides and isolates (after U+202E a line reads backwards), and the line and
+// paragraph separators some viewers break lines at.
+bool ChangesTheDisplay(char32_t code) {
+    return (code >= 0x80 && code <= 0x9F) || code == 0x061C || code == 0x200E || code == 0x200F ||
+           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+void AppendHex(std::string& out, const char* prefix, unsigned value, int digits) {
+    static const char hex[] = "0123456789abcdef";
+    out += prefix;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += hex[(value >> shift) & 15];
+}
+
+}  // namespace
+
 std::string EscapeControlCharacters(const std::string& text) {
     size_t end = text.size();
     // The line end closing a format stays: the file sink ends every record with one anyway.
     while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
     std::string out;
     out.reserve(end);
-    for (size_t i = 0; i < end; ++i) {
+    for (size_t i = 0; i < end;) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != 0x7f) {
+        if (c >= 0x20 && c < 0x7f) {
             out += static_cast<char>(c);
+            ++i;
             continue;
         }
-        switch (c) {
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default: {
-                static const char digits[] = "0123456789abcdef";
-                out += "\\x";
-                out += digits[c >> 4];
-                out += digits[c & 15];
+        if (c < 0x80) {
+            switch (c) {
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default:
+                    AppendHex(out, "\\x", c, 2);
             }
+            ++i;
+            continue;
+        }
+        // Text beyond ASCII stays as it is when it is well-formed UTF-8 and shows as written;
+        // a byte of no character is written as its value, so the file stays UTF-8 throughout.
+        char32_t code = 0;
+        const size_t length = Utf8CharacterAt(text, i, end, code);
+        if (length == 0) {
+            AppendHex(out, "\\x", c, 2);
+            ++i;
+        } else if (ChangesTheDisplay(code)) {
+            AppendHex(out, "\\u", static_cast<unsigned>(code), 4);
+            i += length;
+        } else {
+            out.append(text, i, length);
+            i += length;
         }
     }
     return out + text.substr(end);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Anvelle/PageLog.h"
+
 struct LogRecord {
     std::string file;  // source file as given by __FILE__, directories stripped
     int line = 0;
@@ -38,6 +40,10 @@ public:
     // its owner may be destroyed (a record being dispatched elsewhere is waited for).
     void RemoveSink(int id);
 
+    // What pages make the log say is bounded apart from the program's own lines, one limiter
+    // for the whole log (QX_LOG_FROM_PAGE).
+    Anvelle::PageLogLimiter& PageLines() { return m_pageLines; }
+
     // Configuration calls of the outside logger; kept so callers can pass their values.
     void Configure(int a, int b, int c) { m_config = {a, b, c}; }
 
@@ -57,12 +63,18 @@ private:
     std::vector<std::pair<int, std::shared_ptr<SinkEntry>>> m_sinks;
     int m_nextSinkId = 1;
     std::vector<int> m_config;
+    Anvelle::PageLogLimiter m_pageLines;
 };
 
 namespace Anvelle {
-// Every record passes through here: a line break, or any other control character, in a value
-// that came from outside (a link, a file, a peer) is written as an escape ("\n", "\x1b"), so
-// no outside text can forge or split a log line. A line end closing the text stays.
+// Every record passes through here, whatever wrote it: a line break or any other control
+// character in a value that came from outside (a link, a page, a server, a file, a peer) is
+// written as an escape ("\n", "\x1b"), and so are the characters that change how a terminal
+// or an editor shows the rest of the line (the C1 controls, the bidirectional marks, embeddings,
+// overrides and isolates, the line and paragraph separators: "\u009b", "\u202e") and bytes
+// that are no UTF-8 ("\xff"). So no outside text can forge, split, hide or reorder a log line,
+// nor reach a terminal that shows the log as one of its control sequences. A line end closing
+// the text stays; escaping escaped text changes nothing.
 std::string EscapeControlCharacters(const std::string& text);
 // "bool IniUtils::ReadValue(...) [with T = int]" -> "IniUtils::ReadValue"
 std::string QualifiedFunctionName(const char* prettyFunction);

@@ -6,6 +6,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/NetworkEnvironment.h"
+#include "Anvelle/PageLog.h"
 #include "Brisolt/IniUtils.h"
 #include "Kestwin/CefProxyUtils.h"
 #include "Kestwin/EventHandler.h"
@@ -101,9 +102,14 @@ void CefSimpleHandler::OnRenderProcessTerminated(CefRefPtr<CefBrowser> browser,
 bool CefSimpleHandler::OnConsoleMessage(CefRefPtr<CefBrowser>, cef_log_severity_t level,
                                         const CefString& message, const CefString& source,
                                         int line) {
-    QX_LOG("Console (%d) %s:%d: %s", static_cast<int>(level),
-           os::LoggableUrl(source.ToString()).c_str(), line,
-           cef_engine::BoundedConsoleText(message.ToString()).c_str());
+    // The engine hands over only the station's own documents' messages (another document's are
+    // only counted); a page can still send them in a loop, so they are page-caused lines.
+    static constexpr Anvelle::PageLineKind kConsole{"console", 20, true};
+    const std::string where =
+        source.empty() ? std::string()
+                       : " " + os::LoggableUrl(source.ToString()) + ":" + std::to_string(line);
+    QX_LOG_FROM_PAGE(kConsole, "Console (" + std::to_string(static_cast<int>(level)) + ")" + where +
+                                   ": " + cef_engine::BoundedConsoleText(message.ToString()));
     return false;
 }
 

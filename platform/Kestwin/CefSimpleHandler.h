@@ -76,7 +76,8 @@ public:
         return false;
     }
 
-    // CefDisplayHandler: logs the page's console messages.
+    // CefDisplayHandler: logs the page's console messages, bounded as every page-caused line
+    // (Anvelle/PageLog.h). The engine hands over the station's own documents' messages only.
     bool OnConsoleMessage(CefRefPtr<CefBrowser> browser, cef_log_severity_t level,
                           const CefString& message, const CefString& source, int line) override;
 

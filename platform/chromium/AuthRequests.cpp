@@ -31,6 +31,7 @@
 #include <sstream>
 #include <utility>
 
+#include "Anvelle/PageLog.h"
 #include "Anvelle/QXHBase64.h"
 #include "cef/EngineUrl.h"
 #include "chromium/BrowserCallbacks.h"
@@ -40,6 +41,10 @@
 
 namespace chromium_engine {
 namespace {
+
+// Every frame a page makes can meet a server's challenge: what the engine says of the ones it
+// leaves to the page is a page-caused line.
+constexpr Anvelle::PageLineKind kChallengeLeft{"challenge left to the page", 5};
 
 std::mutex g_mutex;
 std::map<std::string, std::string> g_credentials;  // origin → the Authorization header's value
@@ -257,15 +262,18 @@ bool AnswerServerChallenge(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> br
     const std::optional<Challenge> challenge = ChallengeOf(params["responseHeaders"]);
     if (!page || !challenge || origin.empty()) return false;
     if (method != "GET") {
-        engine->Log("WARNING: " + os::LoggableUrl(url) +
-                    " asks for credentials for a page sent with " + method +
-                    "; its refusal is the page (it is never sent again another way).");
+        QX_LOG_FROM_PAGE(kChallengeLeft,
+                         "WARNING: " + os::LoggableUrl(url) +
+                             " asks for credentials for a page sent with " + method +
+                             "; its refusal is the page (it is never sent again another way).");
         return false;
     }
     if (os::ToLower(challenge->scheme) != "basic") {
-        engine->Log("WARNING: " + os::LoggableUrl(url) + " asks for " + challenge->scheme +
-                    " authentication, which only Chromium itself could answer and keep; its "
-                    "refusal is the page.");
+        QX_LOG_FROM_PAGE(kChallengeLeft,
+                         "WARNING: " + os::LoggableUrl(url) + " asks for " +
+                             challenge->scheme.substr(0, 64) +
+                             " authentication, which only Chromium itself could answer and keep; "
+                             "its refusal is the page.");
         return false;
     }
     CefRefPtr<PageChallengeAnswer> answer =

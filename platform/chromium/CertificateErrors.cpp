@@ -9,11 +9,16 @@
 #include <map>
 #include <mutex>
 
+#include "Anvelle/PageLog.h"
 #include "chromium/BrowserCallbacks.h"
 #include "os/LoggableUrl.h"
 
 namespace chromium_engine {
 namespace {
+
+// A page can ask hosts with bad certificates for anything, as often as it likes; only a main
+// frame's certificate error is the station's own news.
+constexpr Anvelle::PageLineKind kCertificateError{"certificate error", 5};
 
 cef_errorcode_t CertificateErrorCode(const std::string& type) {
     static const std::map<std::string, cef_errorcode_t> kCodes = {
@@ -80,9 +85,15 @@ public:
 private:
     void Answer(bool proceed) {
         if (m_answered.exchange(true)) return;
-        m_engine->Log(std::string(proceed ? "Certificate error accepted by the client: "
-                                          : "Certificate error refused by the client: ") +
-                      m_errorType + " for " + os::LoggableUrl(m_url));
+        const std::string line =
+            std::string(proceed ? "Certificate error accepted by the client: "
+                                : "Certificate error refused by the client: ") +
+            m_errorType + " for " + os::LoggableUrl(m_url);
+        CefRefPtr<ChromiumFrame> frame = m_browser->FindFrame(m_frameId);
+        if (frame && frame->IsMain())
+            m_engine->Log(line);
+        else
+            QX_LOG_FROM_PAGE(kCertificateError, line);
         // The frame's load ends with the error once Chromium reports it stopped, which it does
         // only after this answer.
         if (!proceed && !m_frameId.empty()) {

@@ -1,16 +1,16 @@
 #include "chromium/DocumentScript.h"
 
-#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "Anvelle/Logger.h"
+#include "Anvelle/PageLog.h"
 #include "cef/EngineUrl.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/DevToolsPipe.h"
 #include "chromium/ExecutionContexts.h"
 #include "chromium/JsonText.h"
+#include "os/LoggableUrl.h"
 #include "win32/KeyState.h"
 #include "win32/UserInput.h"
 
@@ -27,6 +27,15 @@ constexpr int kBack = 100, kForward = 101, kReload = 102, kUndo = 110, kRedo = 1
               kViewSource = 132;
 constexpr uint32_t kShift = 1 << 1, kControl = 1 << 2, kAlt = 1 << 3, kCommand = 1 << 7;
 constexpr size_t kMaxReport = 4096;
+
+// What the reports make the station log can come many times a second (a person's input, or a
+// page's): each is a page-caused line, the first of a kind written and the next ones in its
+// interval counted (Anvelle/PageLog.h).
+constexpr Anvelle::PageLineKind kSwallowedKey{"swallowed key", 1, true};
+constexpr Anvelle::PageLineKind kContextMenu{"context menu", 1, true};
+constexpr Anvelle::PageLineKind kRefusedDrag{"refused drag", 1, true};
+constexpr Anvelle::PageLineKind kCancelledTab{"cancelled tab"};
+constexpr Anvelle::PageLineKind kOtherReport{"report of another document"};
 
 struct MenuKind {
     const char* name;
@@ -215,9 +224,9 @@ constexpr const char* kEventScript = R"JS(
   // Links opened in a new tab or window, as Chromium reads the click: Ctrl (or Command) or
   // the middle button a background tab, with Shift a foreground one, Shift alone a window.
   // Such a tab would come with no opener the engine could name, so the click's default is
-  // held back (unless the page took it) and the station's handler decides; the engine opens
-  // what it allows as a popup of this document. A click the page's script made goes the same
-  // way, without the gesture a person's click carries.
+  // held back (unless the page took it) and the station's handler decides on a person's
+  // click; the engine opens what it allows as a popup of this document. A click a page's
+  // script made opens nothing and is never reported: the page can open a window itself.
   function tabOf(e) {
     if (e.button === 1 || (e.button === 0 && (e.ctrlKey || e.metaKey))) return e.shiftKey ? 3 : 4;
     return e.button === 0 && e.shiftKey ? 6 : 0;
@@ -228,7 +237,7 @@ constexpr const char* kEventScript = R"JS(
     var a = e.target && e.target.closest ? e.target.closest('a[href],area[href]') : null;
     if (!a || a.hasAttribute('download') || /^javascript:/i.test(a.href)) return;
     e.preventDefault();
-    report({e: 'tab', url: a.href, disposition: d, gesture: e.isTrusted});
+    if (e.isTrusted) report({e: 'tab', url: a.href, disposition: d});
   }
   window.addEventListener('click', onLink, false);
   window.addEventListener('auxclick', onLink, false);
@@ -295,72 +304,32 @@ void OpenTab(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
     const auto disposition = asked == CEF_WOD_NEW_FOREGROUND_TAB || asked == CEF_WOD_NEW_WINDOW
                                  ? static_cast<cef_window_open_disposition_t>(asked)
                                  : CEF_WOD_NEW_BACKGROUND_TAB;
-    const bool gesture = report.get("gesture", false).asBool();
     if (url.empty()) return;
     CefRefPtr<CefClient> client = browser->GetClient();
-    engine->Post(
-        TID_UI, [engine, browser, client, frame, sessionId, contextId, url, disposition, gesture] {
-            if (browser->Closed()) return;
-            auto requests = client ? client->GetRequestHandler() : nullptr;
-            if (requests && requests->OnOpenURLFromTab(browser, frame, url, disposition, gesture)) {
-                QX_LOG(
-                    "A link to open in a new tab or window was cancelled by the client of "
-                    "browser %d.",
-                    browser->GetIdentifier());
-                return;
-            }
-            browser->ExpectTab(url, disposition);
-            // The address goes as an argument, never as script text. This world's window.open
-            // is Chromium's own, which opens a tab (with windows: a tabbed window the engine
-            // refuses); the station's new windows are popups, as the page's own are
-            // (PopupWindows.h), and the client still sees the disposition it was asked for.
-            Json::Value open;
-            open["functionDeclaration"] =
-                "function (url) { window.open(url, '_blank', 'popup=1'); }";
-            open["executionContextId"] = contextId;
-            open["arguments"].append(Json::Value());
-            open["arguments"][0]["value"] = url;
-            open["userGesture"] = gesture;
-            engine->Pipe().Send("Runtime.callFunctionOn", open, sessionId);
-        });
-}
-
-// The lines a person's input makes here (a swallowed key, a menu, a refused drag) can come many
-// times a second: the first of a kind is written, the next ones in the following 10 s are only
-// counted, and the count goes with the next line of that kind that is written.
-void LogQuietly(const char* kind, const std::string& text) {
-    using Clock = std::chrono::steady_clock;
-    struct Kind {
-        Clock::time_point written;
-        unsigned skipped = 0;
-    };
-    static std::mutex mutex;
-    static std::map<std::string, Kind> kinds;
-    std::string line = text;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        const auto now = Clock::now();
-        auto [it, first] = kinds.try_emplace(kind);
-        if (!first && now - it->second.written < std::chrono::seconds(10)) {
-            ++it->second.skipped;
+    engine->Post(TID_UI, [engine, browser, client, frame, sessionId, contextId, url, disposition] {
+        if (browser->Closed()) return;
+        // Only a person's click is reported: it carries the gesture.
+        auto requests = client ? client->GetRequestHandler() : nullptr;
+        if (requests && requests->OnOpenURLFromTab(browser, frame, url, disposition, true)) {
+            QX_LOG_FROM_PAGE(kCancelledTab,
+                             "A link to open in a new tab or window was cancelled by the "
+                             "client of browser " +
+                                 std::to_string(browser->GetIdentifier()) + ".");
             return;
         }
-        if (it->second.skipped)
-            line += " (" + std::to_string(it->second.skipped) + " more like it before, not logged)";
-        it->second = {now, 0};
-    }
-    QX_LOG_TEXT(line);
-}
-
-// A document of the station's own: one the station serves (an https origin of its registered
-// hosts), as for page functions. Chromium's word on the context's origin, when it gives one,
-// must agree with the frame's address.
-bool IsStationDocument(ChromiumEngine* engine, const CallingContext& caller,
-                       CefRefPtr<ChromiumFrame> frame) {
-    const std::string origin = cef_engine::OriginOf(frame->GetURL());
-    std::string scheme, host;
-    return cef_engine::SplitUrl(origin + "/", scheme, host) && scheme == "https" &&
-           engine->IsAppHost(host) && (caller.origin.empty() || caller.origin == origin);
+        browser->ExpectTab(url, disposition);
+        // The address goes as an argument, never as script text. This world's window.open
+        // is Chromium's own, which opens a tab (with windows: a tabbed window the engine
+        // refuses); the station's new windows are popups, as the page's own are
+        // (PopupWindows.h), and the client still sees the disposition it was asked for.
+        Json::Value open;
+        open["functionDeclaration"] = "function (url) { window.open(url, '_blank', 'popup=1'); }";
+        open["executionContextId"] = contextId;
+        open["arguments"].append(Json::Value());
+        open["arguments"][0]["value"] = url;
+        open["userGesture"] = true;
+        engine->Pipe().Send("Runtime.callFunctionOn", open, sessionId);
+    });
 }
 
 void Replace(std::string& text, const std::string& what, const std::string& with) {
@@ -369,6 +338,14 @@ void Replace(std::string& text, const std::string& what, const std::string& with
 }
 
 }  // namespace
+
+bool IsStationDocument(ChromiumEngine* engine, const CallingContext& caller,
+                       CefRefPtr<ChromiumFrame> frame) {
+    const std::string origin = cef_engine::OriginOf(frame->GetURL());
+    std::string scheme, host;
+    return cef_engine::SplitUrl(origin + "/", scheme, host) && scheme == "https" &&
+           engine->IsAppHost(host) && (caller.origin.empty() || caller.origin == origin);
+}
 
 void Learn(CefRefPtr<CefBrowser> browser, CefRefPtr<CefClient> client) {
     if (!client) return;
@@ -476,10 +453,10 @@ void ServeKey(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
         event.modifiers = mods;
         // Only the keys the handler takes are noted: the others may be what a person types.
         if (AskKey(keyboard, browser, event) && !up)
-            LogQuietly("key", "A key (" + std::to_string(code) +
-                                  ") was swallowed by the client of "
-                                  "browser " +
-                                  std::to_string(browser->GetIdentifier()) + ".");
+            QX_LOG_FROM_PAGE(kSwallowedKey, "A key (" + std::to_string(code) +
+                                                ") was swallowed by the client of "
+                                                "browser " +
+                                                std::to_string(browser->GetIdentifier()) + ".");
     });
 }
 
@@ -498,10 +475,11 @@ void ServeMenu(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
             CefRefPtr<CefContextMenuParams> where =
                 new CefContextMenuParams(x, y, link, frame ? frame->GetURL().ToString() : "");
             menus->OnBeforeContextMenu(browser, frame, where, model);
-            LogQuietly("menu", "The context menu of browser " +
-                                   std::to_string(browser->GetIdentifier()) +
-                                   ": its client leaves " + std::to_string(model->GetCount()) +
-                                   " of " + std::to_string(k.items.size()) + " commands.");
+            QX_LOG_FROM_PAGE(kContextMenu, "The context menu of browser " +
+                                               std::to_string(browser->GetIdentifier()) +
+                                               ": its client leaves " +
+                                               std::to_string(model->GetCount()) + " of " +
+                                               std::to_string(k.items.size()) + " commands.");
         }
     });
 }
@@ -521,8 +499,9 @@ void ServeDrag(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
         if (!file.empty()) data->AddFile(file, file);
         if (!link.empty()) data->SetLinkURL(link);
         if (drags->OnDragEnter(browser, data, DRAG_OPERATION_EVERY))
-            LogQuietly("drag", "A drag into browser " + std::to_string(browser->GetIdentifier()) +
-                                   " was refused by its client.");
+            QX_LOG_FROM_PAGE(kRefusedDrag, "A drag into browser " +
+                                               std::to_string(browser->GetIdentifier()) +
+                                               " was refused by its client.");
     });
 }
 
@@ -554,9 +533,10 @@ bool Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const std
     // another site in its pages holds no key of the station.
     if (!IsStationDocument(engine, caller, frame)) {
         if (kind != "input" && kind != "blur")  // a person working in a framed application
-            LogQuietly("foreign", "A report (" + kind + ") from a document of another origin (" +
-                                      cef_engine::OriginOf(frame->GetURL()) +
-                                      ") is not the station's: dropped.");
+            QX_LOG_FROM_PAGE(kOtherReport,
+                             "A report (" + kind + ") from a document of another origin (" +
+                                 os::LoggableUrl(cef_engine::OriginOf(frame->GetURL())) +
+                                 ") is not the station's: dropped.");
         return true;
     }
     if (kind == "key") {

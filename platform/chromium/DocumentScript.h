@@ -11,13 +11,14 @@
 //
 // The script and its binding live in an isolated world of their own (kWorld): the page's scripts,
 // and those of the frames it holds, share the document's events with it but cannot see the binding
-// or the script's state. Only trusted events (a person's, or the engine's input) are reported,
+// or the script's state. Only trusted events (a person's, or the engine's input) are reported
+// (a link a page's script clicks for a new tab opens nothing and is never reported),
 // and keys, menus, drags and activity count only from the station's own documents (the https
 // origins it serves): a frame of another site holds no key of the station. A drag that starts
 // inside the document is the page's own and is never refused; drags from outside go to
 // OnDragEnter. The person's input (keys, pointer, wheel, touch) is the station's activity
 // (win32::NoteUserInput), reported once in a few seconds at most. What is logged of the reports
-// is a line now and then, never a line each.
+// is a line now and then, never a line each: they are page-caused lines (Anvelle/PageLog.h).
 //
 // The answers the script applies are the handler's own, asked once per client when its first
 // browser is made (Learn): for every key code, for the standard menus of a page, an editable
@@ -36,11 +37,13 @@
 #include <json/json.h>
 
 #include "cef/CefClient.h"
+#include "chromium/ExecutionContexts.h"
 
 namespace chromium_engine {
 
 class ChromiumEngine;
 class ChromiumBrowser;
+class ChromiumFrame;
 class DevToolsPipe;
 
 namespace DocumentScript {
@@ -57,6 +60,11 @@ void ForgetAll();
 std::string For(CefRefPtr<CefClient> client);
 // Installs the binding and both scripts in a target's session, ahead of its documents.
 void Install(DevToolsPipe& pipe, const std::string& sessionId, CefRefPtr<CefClient> client);
+// A document of the station's own: one the station serves (an https origin of its registered
+// hosts), as for page functions. Chromium's word on the context's origin, when it gives one,
+// must agree with the frame's address.
+bool IsStationDocument(ChromiumEngine* engine, const CallingContext& caller,
+                       CefRefPtr<ChromiumFrame> frame);
 // A Runtime.bindingCalled of the session (reader thread): true when it names the script's binding;
 // a report from the station's world then goes to the browser's client handler on the UI thread.
 bool Serve(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser, const std::string& sessionId,

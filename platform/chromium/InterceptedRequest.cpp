@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Anvelle/Logger.h"
+#include "Anvelle/PageLog.h"
 #include "Anvelle/QXHBase64.h"
 #include "cef/ObservedRequests.h"
 #include "cef/ResourceLoad.h"
@@ -19,6 +20,13 @@
 
 namespace chromium_engine {
 namespace {
+// A page's requests and frames fail as often as it likes: page-caused lines (Anvelle/PageLog.h),
+// but for a main frame's document, which is the station's own news.
+void LogFailure(ChromiumEngine* engine, bool mainDocument, const std::string& line) {
+    static constexpr Anvelle::PageLineKind kFailure{"failed request", 5};
+    if (mainDocument) return engine->Log(line);
+    QX_LOG_FROM_PAGE(kFailure, line);
+}
 // A media answer is one part of this size at most; the media element asks for the rest.
 constexpr int64_t kMediaPart = 512 * 1024;
 constexpr int kReadChunk = 64 * 1024;
@@ -132,8 +140,9 @@ private:
 
     void OnFailed(cef_errorcode_t error, const std::string& why) override {
         m_done = true;
-        m_engine->Log("WARNING: " + os::LoggableUrl(m_request->GetURL().ToString()) +
-                      " failed: " + why);
+        LogFailure(
+            m_engine, IsDocument() && m_pageFrame && m_pageFrame->IsMain(),
+            "WARNING: " + os::LoggableUrl(m_request->GetURL().ToString()) + " failed: " + why);
         if (IsDocument() && m_pageFrame)
             m_page->SetDocumentStatus(m_pageFrame->Id(), 0, error, why);
         ReportComplete(error == ERR_ABORTED ? UR_CANCELED : UR_FAILED, error,
@@ -533,8 +542,9 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
             return;
         }
         if (!reason.empty()) {
-            engine->Log("WARNING: " + os::LoggableUrl(url) + " failed to load: " + reason + " (" +
-                        std::to_string(ErrorCodeOf(reason)) + ").");
+            LogFailure(engine, frame->IsMain(),
+                       "WARNING: " + os::LoggableUrl(url) + " failed to load: " + reason + " (" +
+                           std::to_string(ErrorCodeOf(reason)) + ").");
             browser->SetDocumentStatus(frame->Id(), 0, ErrorCodeOf(reason), reason, url);
         } else
             browser->SetDocumentStatus(frame->Id(), params["responseStatusCode"].asInt(), 0, {});

@@ -5,12 +5,14 @@
 #include <string_view>
 
 #include "Anvelle/Logger.h"
+#include "Anvelle/PageLog.h"
 #include "cef/ConsoleText.h"
 #include "cef/EngineUrl.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/DocumentScript.h"
 #include "chromium/MailtoLinks.h"
 #include "chromium/PageCall.h"
+#include "os/LoggableUrl.h"
 
 namespace chromium_engine {
 namespace {
@@ -204,7 +206,40 @@ void OnTargetCrashed(const PageEvent& e) {
     });
 }
 
+// Console text and script errors are a page's own words, which may carry whatever it holds
+// (tokens, addresses with their queries, patient data): only the station's own documents' go
+// into the log; another document's (a framed application, any other site) are only counted.
+// Either way they are page-caused lines, bounded as one (Anvelle/PageLog.h).
+constexpr Anvelle::PageLineKind kConsole{"console", 20, true};
+constexpr Anvelle::PageLineKind kScriptError{"script error", 10, true};
+constexpr Anvelle::PageLineKind kOtherConsole{"console of another document"};
+constexpr Anvelle::PageLineKind kOtherScriptError{"script error of another document"};
+
+// True for a document of the station's own; else `other` names where the words came from.
+bool FromStationDocument(const PageEvent& e, int contextId, std::string& other) {
+    CallingContext caller;
+    if (!e.engine.Contexts().Find(e.sessionId, contextId, caller)) {
+        other = "a document the engine does not know";
+        return false;
+    }
+    CefRefPtr<ChromiumFrame> frame = e.browser->FindFrame(caller.frameId);
+    if (frame && DocumentScript::IsStationDocument(&e.engine, caller, frame)) return true;
+    other = "a document of " + os::LoggableUrl(caller.origin);
+    return false;
+}
+
+// Where in the page the words come from: the script's address and line, when Chromium names it.
+std::string SourceOf(const Json::Value& url, const Json::Value& line) {
+    if (!url.isString() || url.asString().empty()) return {};
+    return " (" + os::LoggableUrl(url.asString()) + ":" + std::to_string(line.asInt() + 1) + ")";
+}
+
 void OnConsoleMessage(const PageEvent& e) {
+    std::string other;
+    if (!FromStationDocument(e, e.params["executionContextId"].asInt(), other)) {
+        QX_LOG_FROM_PAGE(kOtherConsole, "Console text of " + other + " is not logged.");
+        return;
+    }
     std::string text;
     for (auto& arg : e.params["args"]) {
         if (text.size() > cef_engine::kConsoleTextMax) break;  // cut below; no more copies
@@ -213,27 +248,35 @@ void OnConsoleMessage(const PageEvent& e) {
                                                  : arg.get("description", "").asString());
     }
     text = cef_engine::BoundedConsoleText(text);
+    const Json::Value& top = e.params["stackTrace"]["callFrames"][0];
+    const std::string source = os::LoggableUrl(top["url"].asString());
+    const int line = top["lineNumber"].asInt() + 1;
     const std::string type = e.params["type"].asString();
     const cef_log_severity_t level = type == "error"     ? LOGSEVERITY_ERROR
                                      : type == "warning" ? LOGSEVERITY_WARNING
                                                          : LOGSEVERITY_INFO;
-    e.engine.Post(TID_UI, [browser = e.browser, client = e.client, text, level] {
+    e.engine.Post(TID_UI, [browser = e.browser, client = e.client, text, level, source, line] {
         // The display handler logs the message itself; the engine logs it only when there is
         // none, so each message is logged once.
         auto display = client ? client->GetDisplayHandler() : nullptr;
         if (display)
-            display->OnConsoleMessage(browser, level, text, "", 0);
+            display->OnConsoleMessage(browser, level, text, source, line);
         else
-            QX_LOG("Page console: %s", text.c_str());
+            QX_LOG_FROM_PAGE(kConsole, "Page console: " + text);
     });
 }
 
 void OnExceptionThrown(const PageEvent& e) {
     const Json::Value& details = e.params["exceptionDetails"];
-    QX_LOG("Page script error: %s", details.get("exception", Json::Value())
-                                        .get("description", details["text"])
-                                        .asString()
-                                        .c_str());
+    std::string other;
+    if (!FromStationDocument(e, details["executionContextId"].asInt(), other)) {
+        QX_LOG_FROM_PAGE(kOtherScriptError, "A script error of " + other + " is not logged.");
+        return;
+    }
+    const std::string text =
+        details.get("exception", Json::Value()).get("description", details["text"]).asString();
+    QX_LOG_FROM_PAGE(kScriptError, "Page script error: " + cef_engine::BoundedConsoleText(text) +
+                                       SourceOf(details["url"], details["lineNumber"]));
 }
 
 void OnDialogOpening(const PageEvent& e) {

@@ -9,6 +9,7 @@
 #include "Cindral/HttpUtilURLParser.h"
 #include "apps/Wardmere/Core/JsLiteral.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
+#include "os/LoggableUrl.h"
 #include "os/Text.h"
 
 namespace BrowserLoadPolicy {
@@ -110,8 +111,8 @@ std::string VerifyFrameLoadedScript(const std::string& url) {
 }
 
 std::string LoadErrorLogLine(const std::string& failedUrl, int code, const std::string& text) {
-    return "OnLoadError, URL:" + failedUrl.substr(0, failedUrl.find('?')) +
-           ", code: " + std::to_string(code) + ", text: " + text;
+    return "OnLoadError, URL:" + os::LoggableUrl(failedUrl) + ", code: " + std::to_string(code) +
+           ", text: " + text;
 }
 
 }  // namespace BrowserLoadPolicy

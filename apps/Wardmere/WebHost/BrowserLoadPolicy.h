@@ -34,7 +34,8 @@ bool RefusesFraming(const std::multimap<std::string, std::string>& headers);
 // The page call that asks the front-end page to check a frame that may not have loaded; the
 // URL goes in as an escaped literal.
 std::string VerifyFrameLoadedScript(const std::string& url);
-// "OnLoadError, URL:<url up to '?'>, code: <n>, text: <text>": a query may carry tokens.
+// "OnLoadError, URL:<url as os::LoggableUrl logs it>, code: <n>, text: <text>": a query may
+// carry tokens.
 std::string LoadErrorLogLine(const std::string& failedUrl, int code, const std::string& text);
 
 }  // namespace BrowserLoadPolicy

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "Anvelle/Logger.h"
+#include "Anvelle/PageLog.h"
 #include "Anvelle/Verify.h"
 #include "Brisolt/QxPaths.h"
 #include "Cindral/ChildProcessStandardInputWriter.h"
@@ -12,6 +13,7 @@
 #include "apps/Wardmere/WebHost/CorsResponseHeaders.h"
 #include "apps/Wardmere/WebHost/WebAssetServer.h"
 #include "cef/CefBrowser.h"
+#include "os/LoggableUrl.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "shared/portable/lib/RestAPI/RequestGate.h"
 #include "shared/portable/lib/Url/UrlQuery.h"
@@ -22,6 +24,8 @@
 namespace {
 
 constexpr const char* kAllowedMethods = "GET, POST, OPTIONS";
+// Any page can ask the scheme as often as it likes: a refusal is a page-caused line.
+constexpr Anvelle::PageLineKind kRefusedRequest{"refused movie request", 5};
 constexpr int kMovieFileType = 2;
 
 // The answer to a request the scheme refuses: 403, nothing else.
@@ -48,10 +52,6 @@ public:
 private:
     IMPLEMENT_REFCOUNTING(RefusedHandler);
 };
-
-std::string PathOfUrl(const std::string& url) {
-    return url.substr(0, url.find_first_of("?#"));
-}
 
 }  // namespace
 
@@ -111,8 +111,9 @@ CefRefPtr<CefResourceHandler> MovieSchemeResourceHandlerFactory::Create(
         if (initiator.referer.empty()) initiator.referer = request->GetReferrerURL().ToString();
         initiator.topLevelNavigation = request->GetResourceType() == RT_MAIN_FRAME;
         if (!IsRequestAllowed(m_allowedOrigin, initiator, true, false)) {
-            QX_LOG("Refused movie request %s %s from \"%s\"", method.c_str(),
-                   PathOfUrl(url).c_str(), OriginOfUrl(InitiatorUrl(initiator)).c_str());
+            QX_LOG_FROM_PAGE(kRefusedRequest, "Refused movie request " + method.substr(0, 16) +
+                                                  " " + os::LoggableUrl(url) + " from \"" +
+                                                  OriginOfUrl(InitiatorUrl(initiator)) + "\"");
             return new RefusedHandler();
         }
     }

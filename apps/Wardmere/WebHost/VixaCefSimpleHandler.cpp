@@ -17,6 +17,7 @@
 #include "apps/Wardmere/WebHost/PageCallForwarding.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefTask.h"
+#include "cef/ConsoleText.h"
 #include "os/LoggableUrl.h"
 #include "os/Text.h"
 #include "shared/lib/Brisolt/IniUtils.h"
@@ -212,9 +213,11 @@ bool VixaCefSimpleHandler::GetAuthCredentials(CefRefPtr<CefBrowser> browser,
                                               const CefString& host, int port,
                                               const CefString& realm, const CefString& scheme,
                                               CefRefPtr<CefAuthCallback> callback) {
+    // The realm and scheme are the server's words: cut to a bound (and escaped by the logger).
     QX_LOG("Enter. origin_url=%s, isProxy=%d, host=%s, port=%d, realm=%s, scheme=%s",
            os::LoggableUrl(originUrl.ToString()).c_str(), isProxy ? 1 : 0, host.ToString().c_str(),
-           port, realm.ToString().c_str(), scheme.ToString().c_str());
+           port, cef_engine::BoundedText(realm.ToString(), 256).c_str(),
+           cef_engine::BoundedText(scheme.ToString(), 64).c_str());
     if (isProxy)
         return CefSimpleHandler::GetAuthCredentials(browser, originUrl, isProxy, host, port, realm,
                                                     scheme, callback);

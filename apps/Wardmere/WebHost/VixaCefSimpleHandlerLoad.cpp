@@ -8,6 +8,7 @@
 
 #include "Anvelle/Logger.h"
 #include "Anvelle/NetworkEnvironment.h"
+#include "Anvelle/PageLog.h"
 #include "Brisolt/QxInfoUtil.h"
 #include "Cindral/HttpUtilURLParser.h"
 #include "Cindral/QxHelmsteadConfig.h"
@@ -18,11 +19,15 @@
 #include "apps/Wardmere/WebHost/VixaCefSimpleHandler.h"
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefRequest.h"
+#include "os/LoggableUrl.h"
 #include "os/Text.h"
 
 namespace {
 constexpr NetworkServiceId kSupportChatService = 16;
 constexpr const char* kIdpHeaderTitle = "Morvessa Vuradi - Windows VIXA Login Header";
+// A page makes frames as fast as it likes: what their loads make the station say is a
+// page-caused line (Anvelle/PageLog.h); a main frame's failure is the station's own news.
+constexpr Anvelle::PageLineKind kFrameLoad{"frame load", 5};
 
 bool IsMain(CefRefPtr<CefFrame> frame) {
     return frame && frame->IsMain();
@@ -96,8 +101,8 @@ void VixaCefSimpleHandler::OnResourceLoadComplete(CefRefPtr<CefBrowser>, CefRefP
     if (!request) return;
     const std::string url = request->GetURL().ToString();
     if (m_frameLoads.TakeCompletedLoad(url)) {
-        QX_LOG("Detected possible failure to load URL in an iframe. URL = %s",
-               url.substr(0, url.find('?')).c_str());
+        QX_LOG_FROM_PAGE(kFrameLoad, "Detected possible failure to load URL in an iframe. URL = " +
+                                         os::LoggableUrl(url));
         ExecuteJavascript(BrowserLoadPolicy::VerifyFrameLoadedScript(url));
         return;
     }
@@ -151,12 +156,17 @@ bool VixaCefSimpleHandler::ReportLoadFailure(CefRefPtr<CefBrowser>, const std::s
     return false;
 }
 
-void VixaCefSimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame>,
+void VixaCefSimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                        ErrorCode errorCode, const CefString& errorText,
                                        const CefString& failedUrl) {
     if (errorCode == ERR_ABORTED) return;
     const std::string url = failedUrl.ToString();
-    QX_LOG("%s", BrowserLoadPolicy::LoadErrorLogLine(url, errorCode, errorText.ToString()).c_str());
+    const std::string line =
+        BrowserLoadPolicy::LoadErrorLogLine(url, errorCode, errorText.ToString());
+    if (frame && !IsMain(frame))
+        QX_LOG_FROM_PAGE(kFrameLoad, line);
+    else
+        QX_LOG_TEXT(line);
     std::shared_ptr<VixaVuradicareApplicationMgr> manager = m_services.GetVuradicareAppManager();
     int index = -1;
     if (manager && manager->FindApplicationIndexByUrl(url, index)) {

@@ -2,12 +2,22 @@
 // renderer's memory and its recorded movies do in the real program on headless Chromium. The test drives the main page over a DevTools
 // port of its own: trusted input as a person would give it, and script run in the page.
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
+#include <httplib.h>
+
+#include "Anvelle/PageLog.h"
 #include "tests/apps/Wardmere/StationOnChromium.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/DevToolsPort.h"
 #include "tests/support/FileDrag.h"
 #include "tests/support/InputEvents.h"
+#include "tests/support/SampleFleet.h"
 
 namespace station_chromium {
 
@@ -230,6 +240,181 @@ TEST_F(PageEventsOnChromium, PagesCannotReachTheDocumentBindingAndTheirEventsCou
         << Log();
     Key("keyUp", 112, "F1");
     EXPECT_EQ(station_process::CountOf(testing_support::ReadFile(root / "opened.txt"), "\n"), 1);
+    CloseWithAshcombe(*station);
+}
+
+namespace {
+
+// A site of another origin that the station's page frames: its page floods the station for the
+// given time with 4,000-character console lines, an uncaught script error now and then and
+// 200,000 Ctrl-clicks of a link that its script makes, and between the lines with frames that
+// fail to load (at a closed port) and requests to the station's host that it refuses; then it
+// reports how many console lines it wrote.
+class FloodingSite {
+public:
+    FloodingSite(int seconds, const std::string& stationOrigin) {
+        const std::string failing =
+            "http://127.0.0.1:" + std::to_string(testing_support::ClosedPort()) +
+            "/wm-flood-frame?token=wm-flood-secret";
+        m_server.Get("/flood.html", [=](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                R"(<!DOCTYPE html><body><a id=l href="/tab?token=wm-flood-secret">tab</a>
+<script>
+var line = 'wm-flood-secret ' + new Array(4000 - 15).join('x'), lines = 0, frames = 0;
+var link = document.getElementById('l');
+for (var i = 0; i < 200000; i++)
+  link.dispatchEvent(new MouseEvent('click', {bubbles: true, cancelable: true, ctrlKey: true}));
+var end = Date.now() + )" +
+                    std::to_string(seconds) +
+                    R"( * 1000;
+(function burst() {
+  var stop = Math.min(end, Date.now() + 100);
+  while (Date.now() < stop) { console.log(line); lines++; }
+  setTimeout(function () { throw new Error('wm-flood-secret thrown'); });
+  for (var i = 0; i < 10; i++) {
+    var f = document.createElement('iframe');
+    f.src = ')" + failing +
+                    R"(&n=' + (frames++);
+    document.body.appendChild(f);
+    if (document.body.children.length > 60) document.body.removeChild(document.body.children[2]);
+    fetch(')" + stationOrigin +
+                    R"(/wm-flood-request', {mode: 'no-cors'}).catch(function () {});
+  }
+  if (Date.now() < end) return setTimeout(burst);
+  fetch('/done?lines=' + lines + '&frames=' + frames);
+})();
+</script>)",
+                "text/html");
+        });
+        m_server.Get("/done", [this](const httplib::Request& req, httplib::Response&) {
+            std::lock_guard lock(m_mutex);
+            m_lines = std::stol(req.get_param_value("lines"));
+            m_frames = std::stol(req.get_param_value("frames"));
+            m_done.notify_all();
+        });
+        m_server.Get("/tab", [this](const httplib::Request&, httplib::Response&) { ++m_tabs; });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::yield();
+    }
+    ~FloodingSite() {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string Origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    // The console lines the page wrote, once it is done (bounded wait); -1 if it never was.
+    long WaitUntilDone(std::chrono::seconds bound) {
+        std::unique_lock lock(m_mutex);
+        m_done.wait_for(lock, bound, [&] { return m_lines >= 0; });
+        return m_lines;
+    }
+    int Tabs() const { return m_tabs; }
+    long Frames() {
+        std::lock_guard lock(m_mutex);
+        return m_frames;
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    long m_lines = -1, m_frames = 0;
+    std::atomic<int> m_tabs{0};
+};
+
+// The bytes of the program's log files together, and whether any has turned.
+std::uintmax_t LogBytes(const fs::path& root) {
+    std::uintmax_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(root / "logs"))
+        if (entry.path().filename().string().rfind("Wardmere.log", 0) == 0)
+            bytes += entry.file_size();
+    return bytes;
+}
+
+}  // namespace
+
+// A framed page of another origin floods the station for WARDMERE_LOG_FLOOD_SECONDS (5 s by
+// default): its console text and script errors are only counted, its script's clicks never
+// reported, and what its failing frames and refused requests make the station say is bounded,
+// so the log grows by little and still begins with the run's start and its sign-in, word for
+// word. The station's own page is still heard (its console lines, bounded), and
+// nothing a page gives (control characters, bidirectional overrides, a password in an address,
+// a javascript: address's code) reaches the log raw.
+TEST_F(PageEventsOnChromium, APagesFloodLeavesTheRunsStartAndSignInInABoundedLog) {
+    const char* given = std::getenv("WARDMERE_LOG_FLOOD_SECONDS");
+    const int seconds = given ? std::atoi(given) : 5;
+    FloodingSite site(seconds, AppOrigin());
+    // The sample environment's sign-in: its registrar and robots, the page signing in itself.
+    sample_fleet::Registrar registrar(root / "sip.sock", sample_fleet::SampleRobots());
+    ASSERT_TRUE(registrar.Listening());
+    environment.emplace_back("WARDMERE_SIP_REGISTRAR", registrar.Socket().string());
+    std::ofstream(root / "programs" / "WebAssets" / "app" / "observer.js")
+        << "window.stationObserver = '" << observer.Origin()
+        << "';\nwindow.stationAutoSignIn = true;\n";
+    auto station = StartStation();
+    ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "signedIn"; }))
+        << observer.Text() << Log();
+    ASSERT_TRUE(FindMainPage()) << Log();
+    const std::string beforeFlood = Log();
+    const auto bytesBefore = LogBytes(root);
+    for (const char* line : {"Engine starting (Chromium", "Main browser's first page loaded",
+                             "Posting LOGIN_FLOW_FMS2_AUTH_COMPLETED"})
+        ASSERT_NE(beforeFlood.find(line), std::string::npos) << line << "\n" << beforeFlood;
+
+    const auto started = std::chrono::steady_clock::now();
+    Eval("var f = document.createElement('iframe'); f.src = '" + site.Origin() +
+         "/flood.html'; document.body.appendChild(f); true");
+    const long lines = site.WaitUntilDone(std::chrono::seconds(seconds) + 180s);
+    ASSERT_GE(lines, 0) << "the framed page never finished\n" << Log();
+    // The station's own page after the flood (one pipe: its lines come after the flood's): its
+    // console lines, a hundred at once, reach the log bounded and escaped.
+    Eval(R"(for (var i = 0; i < 100; i++)
+              console.log('wm-own-console ' + i + ' \x1b[31m \u009b31m \u202egnp.exe');
+            true)");
+    EXPECT_TRUE(LogHas("wm-own-console 0 \\x1b[31m \\u009b31m \\u202egnp.exe")) << Log();
+    const auto flooded = std::chrono::steady_clock::now() - started;
+    const std::string log = Log();
+    const auto grown = LogBytes(root) - bytesBefore;
+    std::printf(
+        "[ figures  ] %d s of flood: the page wrote %ld console lines of 4,000 characters, made "
+        "200,000 clicks and %ld failing frames (and as many refused requests); the log grew by "
+        "%ju bytes in %lld s\n",
+        seconds, lines, site.Frames(), grown,
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(flooded).count()));
+    EXPECT_FALSE(fs::exists(root / "logs" / "Wardmere.log.1")) << "the log turned";
+    EXPECT_EQ(log.rfind(beforeFlood, 0), 0u) << "the run's first lines left the log";
+    EXPECT_LT(grown, Anvelle::PageLogLimiter::Bounds{}.budgetBytes + 64u * 1024) << log;
+    EXPECT_EQ(station_process::CountOf(log, "wm-flood-secret"), 0);
+    EXPECT_GE(station_process::CountOf(
+                  log, "Console text of a document of " + site.Origin() + " is not logged."),
+              1);
+    EXPECT_GE(station_process::CountOf(log, "A script error of a document of " + site.Origin()), 1);
+    EXPECT_EQ(station_process::CountOf(log, "A link to open in a new tab or window"), 0);
+    EXPECT_GE(station_process::CountOf(
+                  log, "Refused REST request GET " + AppOrigin() + "/wm-flood-request"),
+              1);
+    EXPECT_GE(station_process::CountOf(log, "/wm-flood-frame failed to load"), 1);
+    EXPECT_EQ(site.Tabs(), 0);
+    EXPECT_LE(station_process::CountOf(log, "wm-own-console "), 20);
+
+    // Addresses the station's page opens as popups, as a person's click would: neither the
+    // user part's password nor a javascript: address's code is logged.
+    for (const std::string& url : {site.Origin().insert(7, "nurse:s3cret@") + "/page?wm-secret",
+                                   std::string("javascript:'wm-js-secret'")}) {
+        Json::Value params;
+        params["expression"] = "window.open(" + Json::valueToQuotedString(url.c_str()) + "); true";
+        params["userGesture"] = true;
+        devtools_port::Call(port, page, "Runtime.evaluate", params);
+    }
+    EXPECT_TRUE(LogHas("Popup kept as browser", 2)) << Log();
+    const std::string popups = Log();
+    EXPECT_NE(popups.find(": " + site.Origin() + "/page\n"), std::string::npos) << popups;
+    EXPECT_NE(popups.find(": javascript:\n"), std::string::npos) << popups;
+    for (const char* raw :
+         {"s3cret", "wm-secret", "wm-js-secret", "\x1b", "\xC2\x9B", "\xE2\x80\xAE"})
+        EXPECT_EQ(popups.find(raw), std::string::npos) << raw;
     CloseWithAshcombe(*station);
 }
 

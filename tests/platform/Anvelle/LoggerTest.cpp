@@ -101,3 +101,42 @@ TEST(Verify, ReportsConditionAndCallsHandler) {
     EXPECT_EQ(handled, 1);
     EXPECT_TRUE(capture.Contains("x > 0"));
 }
+
+// Every log line is escaped alike, whatever wrote it: the controls (C0 and C1), the characters
+// that reorder or hide what follows them and bytes that are no UTF-8 are written as escapes;
+// other text, whatever its script, stays as it is.
+TEST(EscapeControlCharacters, EscapesControlsBidirectionalFormattingAndStrayBytesOnly) {
+    const struct {
+        std::string text;
+        std::string logged;
+    } cases[] = {
+        {"ESC \x1b[2J", "ESC \\x1b[2J"},
+        {"a\nb\rc\td\x7f", "a\\nb\\rc\\td\\x7f"},
+        {"CSI \xC2\x9B"
+         "31m, NEL \xC2\x85",
+         "CSI \\u009b31m, NEL \\u0085"},
+        {"RLO \xE2\x80\xAE"
+         "gpj.exe",
+         "RLO \\u202egpj.exe"},
+        {"\xE2\x80\x8E\xE2\x80\x8F\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD",
+         "\\u200e\\u200f\\u202a\\u202b\\u202c\\u202d"},
+        {"\xE2\x81\xA6\xE2\x81\xA7\xE2\x81\xA8\xE2\x81\xA9\xD8\x9C",
+         "\\u2066\\u2067\\u2068\\u2069\\u061c"},
+        {"LS \xE2\x80\xA8 PS \xE2\x80\xA9", "LS \\u2028 PS \\u2029"},
+        // Bytes of no character: a lone C1 byte, an overlong "/", a surrogate, a cut character.
+        {"\x9b"
+         "31m \xC0\xAF \xED\xA0\x80 \xE2\x80",
+         "\\x9b31m \\xc0\\xaf \\xed\\xa0\\x80 \\xe2\\x80"},
+        // Kept: letters, symbols and joiners of any script.
+        {"Sch\xC3\xB6n \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xE2\x80\x8D"
+         "b",
+         "Sch\xC3\xB6n \xE2\x82\xAC \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xE2\x80\x8D"
+         "b"},
+        {"closing line end stays\n", "closing line end stays\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string logged = Anvelle::EscapeControlCharacters(c.text);
+        EXPECT_EQ(logged, c.logged) << c.text;
+        EXPECT_EQ(Anvelle::EscapeControlCharacters(logged), logged) << "escaped twice: " << c.text;
+    }
+}

@@ -23,6 +23,7 @@
 #include "Kestwin/PageEventRecorder.h"
 #include "Kestwin/SimpleApp.h"
 #include "cef/CefTask.h"
+#include "cef/ConsoleText.h"
 #include "cef/EngineTestSurface.h"
 #include "shared/lib/Brisolt/IniUtils.h"
 #include "tests/support/HandlerFactory.h"
@@ -359,5 +360,5 @@ TEST(CefSimpleHandlerConsole, AMessageIsLoggedOnceCutToItsBoundWithItsSourceWith
               std::string::npos);
     EXPECT_EQ(lines[0].find("T0KEN"), std::string::npos);
     EXPECT_EQ(lines[0].find("end"), std::string::npos);
-    EXPECT_LT(lines[0].size(), 4096u + 200u);
+    EXPECT_LT(lines[0].size(), cef_engine::kConsoleTextMax + 200u);
 }

@@ -5,10 +5,15 @@
 #include <exception>
 
 #include "Anvelle/Logger.h"
+#include "Anvelle/PageLog.h"
 #include "os/LoggableUrl.h"
 #include "shared/portable/lib/RestAPI/RouteTaskPool.h"
 
 namespace {
+
+// A refused request comes from a document that is not the application's: any page can make
+// such requests as often as it likes, so the line is page-caused (Anvelle/PageLog.h).
+constexpr Anvelle::PageLineKind kRefusedRequest{"refused REST request", 5};
 
 // The identity provider's redirect lands on GET "app/oauth".
 bool IsOauthRedirect(const std::string& url, const std::string& method, const std::string& prefix) {
@@ -73,8 +78,9 @@ bool RestResourceHandler::ProcessRequest(CefRefPtr<CefRequest> request,
     initiator.topLevelNavigation = request->GetResourceType() == RT_MAIN_FRAME;
     if (!IsRequestAllowed(allowedOrigin, initiator, match.has_value(),
                           IsOauthRedirect(url, method, prefix))) {
-        QX_LOG("Refused REST request %s %s from \"%s\"", method.c_str(),
-               os::LoggableUrl(url).c_str(), OriginOfUrl(InitiatorUrl(initiator)).c_str());
+        QX_LOG_FROM_PAGE(kRefusedRequest, "Refused REST request " + method.substr(0, 16) + " " +
+                                              os::LoggableUrl(url) + " from \"" +
+                                              OriginOfUrl(InitiatorUrl(initiator)) + "\"");
         fixedStatus = 403;
         mimeType = "text/plain";
         callback->Continue();
