@@ -17,6 +17,7 @@
 #include "apps/Wardmere/Shell/ScreenShareBorderMgr.h"
 #include "apps/Wardmere/Shell/StationComposition.h"
 #include "apps/Wardmere/Shell/WardmereApp.h"
+#include "tests/support/Deadline.h"
 #include "tests/support/VirtualDisplay.h"
 #include "tests/support/XTestClient.h"
 #include "win32/Clock.h"
@@ -190,9 +191,17 @@ TEST_F(ScreenShareOnX, ASharedWindowIsFramedUntilItIsUnmapped) {
     client.UngrabServer();
     client.MoveResize(chart, 0, 0, 1280, 800);
     client.SetStates(chart, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
-    tick();
-    EXPECT_EQ(borders(),
-              (Placements{{6, 6, 1292, 6}, {1268, 6, 6, 806}, {6, 782, 1292, 6}, {6, 6, 6, 806}}));
+    // The answer the grab held back may still be owed for a tick or two: the ticks after it
+    // try again until one is answered.
+    const Placements maximised{
+        {6, 6, 1292, 6}, {1268, 6, 6, 806}, {6, 782, 1292, 6}, {6, 6, 6, 806}};
+    testing_support::WaitUntil(
+        [&] {
+            tick();
+            return borders() == maximised;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(borders(), maximised);
 
     // Unmapped: the next tick hides the frame and stops the timer.
     client.Unmap(chart);
