@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -79,23 +80,35 @@ SignalWatcher::SignalWatcher(std::initializer_list<int> signals, Callback onSign
         m_watched.push_back(signal);
         sigaddset(&watched, signal);
     }
+    m_pending = ::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (m_pending < 0) m_problem = std::string("no signalfd: ") + std::strerror(errno);
     m_thread =
         std::thread([this, onSignal = std::move(onSignal), watched] { Run(onSignal, watched); });
 }
 
 void SignalWatcher::Run(Callback onSignal, sigset_t watched) {
-    // Signals blocked before (BlockSignals) come here, the one thread that takes them; one that
-    // arrived before the watcher existed is delivered now.
-    ::pthread_sigmask(SIG_UNBLOCK, &watched, nullptr);
-    for (;;) {
-        unsigned char number = kStop;
-        const ssize_t got = ::read(m_read, &number, 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got != 1 || number == kStop) break;
-        onSignal(number);
-    }
-    // From here on they wait for the handling put back in the destructor.
+    // The thread inherits its maker's mask: block the signals here whatever that was, so they
+    // wait as pending for the signalfd instead of interrupting this thread's wait.
     ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+    for (;;) {
+        pollfd ready[] = {{m_read, POLLIN, 0}, {m_pending, POLLIN, 0}};
+        if (::poll(ready, m_pending >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (ready[1].revents & POLLIN) {
+            signalfd_siginfo info{};
+            while (::read(m_pending, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                onSignal(static_cast<int>(info.ssi_signo));
+        }
+        if (ready[0].revents & (POLLIN | POLLHUP)) {
+            unsigned char number = kStop;
+            const ssize_t got = ::read(m_read, &number, 1);
+            if (got < 0 && errno == EINTR) continue;
+            if (got != 1 || number == kStop) break;
+            onSignal(number);  // taken by a thread that had it unblocked
+        }
+    }
 }
 
 SignalWatcher::~SignalWatcher() {
@@ -107,6 +120,7 @@ SignalWatcher::~SignalWatcher() {
         m_thread.join();
     }
     for (const auto& [signal, previous] : m_previous) ::sigaction(signal, &previous, nullptr);
+    if (m_pending >= 0) ::close(m_pending);
     if (m_write >= 0) {
         g_pipe.store(-1);
         ::close(m_write);

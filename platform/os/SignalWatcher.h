@@ -1,16 +1,17 @@
 #pragma once
 // A process's requests to end (a closed terminal's SIGHUP, Ctrl+C's SIGINT, SIGTERM) handed to a
-// callback on a thread of its own. The handler does nothing but write the signal's number into a
-// pipe, which is async-signal-safe; the watcher's thread reads it and runs the callback, where
-// any work may be done.
+// callback on a thread of its own, where any work may be done.
 //
 // A program blocks the signals in main before it makes any thread (BlockSignals), so every
-// thread inherits the block and only the watcher's thread, which unblocks them for itself, is
-// ever interrupted by them: a poll or sleep elsewhere never sees EINTR. A child must not inherit
-// that block: the program's children are started with no signal blocked (SpawnUnblocked, or
-// sigprocmask before exec). A handler rather than a signalfd keeps a thread that has the signals
-// unblocked (one made before main, such as the crash handler's) from ending the process: it runs
-// the handler too, and a read or write the handler interrupts there goes on (SA_RESTART).
+// thread inherits the block: a signal then stays pending for the process, and the watcher's
+// thread reads it from a signalfd; a poll or sleep elsewhere never sees EINTR. The watcher's own
+// thread keeps them blocked too, so no runtime that defers handlers until its next call (a
+// sanitizer's does) can hold a signal back while the thread waits. A handler is installed as
+// well, for a thread that has the signals unblocked (one made before main): it writes the
+// signal's number into a pipe the watcher also reads, which is async-signal-safe, and a read or
+// write it interrupts goes on (SA_RESTART), where the default action would end the process.
+// A child must not inherit the block: the program's children are started with no signal blocked
+// (SpawnUnblocked, or sigprocmask before exec).
 //
 // A signal the process was started with ignored (nohup's SIGHUP, the SIGINT of a shell's
 // background job) stays ignored: the one who started it asked for that.
@@ -56,6 +57,7 @@ private:
 
     int m_read = -1;
     int m_write = -1;
+    int m_pending = -1;  // signalfd of the watched signals
     std::vector<int> m_watched;
     std::vector<std::pair<int, struct sigaction>> m_previous;
     std::string m_problem;

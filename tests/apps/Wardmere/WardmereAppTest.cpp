@@ -254,7 +254,7 @@ TEST_F(WardmereStartTest, SecondStartWaitsForTheWindowOfAStationStillStarting) {
                           "SendMessageTimeout success, done.", "Return. End due to existing KZ."});
 }
 
-// How many threads of the process have none of the signals blocked.
+// How many threads of the process have any of the signals unblocked.
 int ThreadsTaking(pid_t pid, std::initializer_list<int> signals) {
     int taking = 0;
     std::error_code ec;
@@ -263,9 +263,9 @@ int ThreadsTaking(pid_t pid, std::initializer_list<int> signals) {
         unsigned long long blocked = ~0ull;
         for (std::string line; std::getline(status, line);)
             if (line.rfind("SigBlk:", 0) == 0) blocked = std::stoull(line.substr(7), nullptr, 16);
-        bool takesAll = true;
-        for (const int signal : signals) takesAll = takesAll && !(blocked & (1ull << (signal - 1)));
-        if (takesAll) ++taking;
+        bool takesAny = false;
+        for (const int signal : signals) takesAny = takesAny || !(blocked & (1ull << (signal - 1)));
+        if (takesAny) ++taking;
     }
     return taking;
 }
@@ -289,9 +289,9 @@ TEST_F(WardmereStartTest, EachSignalClosesTheRunningStationOnce) {
         ASSERT_TRUE(WaitForLog(root, "Return. result=1", ++started));
         ASSERT_TRUE(WaitForLog(root, "CreateNamedPipe succussful.", started));
         ASSERT_NE(PipeInode(root), 0u);
-        // Only the watcher's thread takes them; any other would end the station before the
-        // watcher is there, or be interrupted in its waits.
-        EXPECT_EQ(ThreadsTaking(station.pid, {SIGHUP, SIGINT, SIGTERM}), 1);
+        // No thread takes them: they wait pending for the watcher, so none is interrupted in
+        // its waits or runs a handler a runtime may hold back.
+        EXPECT_EQ(ThreadsTaking(station.pid, {SIGHUP, SIGINT, SIGTERM}), 0);
         kill(station.pid, c.signal);
         ASSERT_TRUE(WaitForLog(root, c.logged));
         kill(station.pid, c.then);
