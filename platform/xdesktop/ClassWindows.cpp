@@ -43,6 +43,33 @@ long ManagedState(Display* display, Window window, Atom wmState) {
     return state == NormalState || state == IconicState ? state : 0;
 }
 
+long RootCardinal(Display* display, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
+                           0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 32 && items == 1)
+        value = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    return value;
+}
+
+// A window manager that keeps several desktops takes the window onto another one than the
+// person's when it is mapped; false with a single desktop.
+bool AskForAnotherDesktop(Display* display, Window window) {
+    const long desktops = RootCardinal(display, "_NET_NUMBER_OF_DESKTOPS");
+    const long current = RootCardinal(display, "_NET_CURRENT_DESKTOP");
+    if (desktops < 2 || current < 0) return false;
+    const unsigned long other = static_cast<unsigned long>((current + 1) % desktops);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&other), 1);
+    return true;
+}
+
 // initial_state of the window's WM_HINTS, the rest of the hints as its program set them.
 void SetInitialState(Display* display, Window window, int state) {
     XWMHints hints{};
@@ -189,8 +216,11 @@ void ClassWindows::Learn(unsigned long window) {
         if (decided) {
             held.held = false;
         } else if (attributes.map_state == IsUnmapped) {
-            // A window manager then takes it iconic when its program maps it: never drawn.
+            // A window manager then takes it iconic when its program maps it: never drawn. The
+            // program asks the manager to activate its new window right after the map, which
+            // shows an iconic window again, except one on another desktop.
             SetInitialState(watch, window, IconicState);
+            AskForAnotherDesktop(watch, window);
             held.iconic = true;
         } else {
             withdraw = true;
@@ -275,8 +305,12 @@ bool ClassWindows::SetShown(unsigned long window, bool shown) {
         if (!m_ours.count(window)) m_decided.insert(window);
     } else {
         held->second.held = false;
-        // Shown, it comes as a window of its own (the manager shows it), not iconic.
+        // Shown, it comes as a window of its own on the person's desktop (the manager shows
+        // it), not iconic; one the manager still has (iconic, elsewhere) leaves it first.
         if (shown && held->second.iconic) {
+            if (ManagedState(m_display, window, m_stateAtom))
+                XWithdrawWindow(m_display, window, DefaultScreen(m_display));
+            XDeleteProperty(m_display, window, XInternAtom(m_display, "_NET_WM_DESKTOP", False));
             SetInitialState(m_display, window, NormalState);
             held->second.iconic = false;
         }

@@ -136,8 +136,9 @@ TEST_F(ClassWindowsOnServer, AWindowTitledByItsOpeningAddressIsNamedAsTheProduct
     EXPECT_TRUE(WaitUntil([&] { return Look(named).title == "The robot list"; }));
 }
 
-// With a window manager, a held window its program maps is never drawn: it comes iconic and
-// leaves the manager again; shown by the station, later, it comes as an ordinary window.
+// With a window manager, a held window its program maps (and asks to have activated) is never
+// drawn: it comes iconic, on another desktop, and leaves the manager again; shown by the station
+// later, it comes as an ordinary window on the person's desktop.
 TEST_F(ClassWindowsOnServer, WithAWindowManagerAHeldWindowIsNeverOnTheScreen) {
     if (!server.StartWindowManager()) GTEST_SKIP() << server.Problem();
     windows->HideOnArrival("station-window-5-");
@@ -156,7 +157,16 @@ TEST_F(ClassWindowsOnServer, WithAWindowManagerAHeldWindowIsNeverOnTheScreen) {
         return iconic;
     };
     ASSERT_TRUE(WaitUntil(hinted));
+    // Mapped and at once asked to be activated, as a browser does with a new window.
     XMapWindow(d, window);
+    XEvent activate{};
+    activate.xclient.type = ClientMessage;
+    activate.xclient.window = window;
+    activate.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+    activate.xclient.format = 32;
+    activate.xclient.data.l[0] = 1;  // from an application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &activate);
     XFlush(d);
     // Managed (WM_STATE set), then withdrawn (WM_STATE gone): never mapped meanwhile.
     const Atom wmState = XInternAtom(d, "WM_STATE", False);
