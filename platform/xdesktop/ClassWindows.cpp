@@ -99,8 +99,10 @@ ClassWindows::ClassWindows(_XDisplay* display, std::string windowClass)
     if (!watch) return;
     m_nameAtom = XInternAtom(watch, "_NET_WM_NAME", False);
     m_stateAtom = XInternAtom(watch, "WM_STATE", False);
-    // Selected before the constructor returns: a window made from then on is seen.
+    // Selected, and the selection at the server, before the constructor returns: a window made
+    // from then on is seen.
     XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
+    XSync(watch, False);
     XEventThread::Handlers handlers;
     handlers.event = [this](XEvent& event) { Watched(event); };
     m_watch.Start(std::move(handlers));
