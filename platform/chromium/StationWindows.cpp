@@ -105,8 +105,10 @@ void ChromiumEngine::OnStationWindowChanged(CefWindowHandle window, win32::Windo
 }
 
 namespace {
-// A page that is shown draws its next frame at once; one that does not is not waited for long.
-constexpr auto kFirstFrameBound = std::chrono::milliseconds(1000);
+// A page that is shown draws its next frame at once, and a window manager shows its window
+// within moments; one that does neither is not waited for long (the window it takes over from
+// stays on the screen meanwhile).
+constexpr auto kFirstFrameBound = std::chrono::milliseconds(3000);
 constexpr auto kHideDelay = std::chrono::milliseconds(100);
 }  // namespace
 
@@ -138,14 +140,22 @@ void ChromiumEngine::ShowingAppWindow(CefRefPtr<ChromiumBrowser> browser) {
         if (!windows || browser->AppWindowHidden() || browser->Closed()) return drawn();
         windows->SetShown(browser->AppWindow(), true);
         browser->FollowParent();
+        // Drawn, and on the screen: a window manager shows the window's frame a while after
+        // the map, which may be after the page has drawn.
+        const auto both = std::make_shared<std::atomic<int>>(2);
+        const auto oneOfTwo = [both, drawn] {
+            if (--*both == 0) drawn();
+        };
+        windows->WhenViewable(browser->AppWindow(), oneOfTwo);
         Json::Value frame;
         frame["expression"] =
             "new Promise(function (r) { requestAnimationFrame(function () {"
             " requestAnimationFrame(function () { r(true); }); }); })";
         frame["awaitPromise"] = true;
-        if (!engine->Pipe().Send("Runtime.evaluate", frame, browser->SessionId(),
-                                 [drawn](const Json::Value&, const std::string&) { drawn(); }))
-            drawn();
+        if (!engine->Pipe().Send(
+                "Runtime.evaluate", frame, browser->SessionId(),
+                [oneOfTwo](const Json::Value&, const std::string&) { oneOfTwo(); }))
+            oneOfTwo();
         engine->Post(TID_UI, drawn, kFirstFrameBound);
     };
     if (!placed) return show();

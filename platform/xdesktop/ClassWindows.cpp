@@ -185,11 +185,15 @@ void ClassWindows::Watched(XEvent& event) {
             Withdraw(window);
     } else if (event.type == MapNotify) {
         Withdraw(event.xmap.window);
+        EndViewableWaits();
     } else if (event.type == DestroyNotify) {
-        std::lock_guard lock(m_mutex);
-        m_ours.erase(event.xdestroywindow.window);
-        m_held.erase(event.xdestroywindow.window);
-        m_decided.erase(event.xdestroywindow.window);
+        {
+            std::lock_guard lock(m_mutex);
+            m_ours.erase(event.xdestroywindow.window);
+            m_held.erase(event.xdestroywindow.window);
+            m_decided.erase(event.xdestroywindow.window);
+        }
+        EndViewableWaits();
     }
 }
 
@@ -244,6 +248,38 @@ std::function<void()> ClassWindows::ClaimLocked(unsigned long window, const std:
         return [arrived = std::move(arrived), window] { arrived(window); };
     }
     return {};
+}
+
+void ClassWindows::WhenViewable(unsigned long window, std::function<void()> done) {
+    {
+        std::lock_guard lock(m_mutex);
+        XWindowAttributes attributes{};
+        if (m_watch.Running() && XGetWindowAttributes(m_display, window, &attributes) &&
+            attributes.map_state != IsViewable) {
+            m_viewableWaits.emplace(window, std::move(done));
+            return;
+        }
+    }
+    done();
+}
+
+void ClassWindows::EndViewableWaits() {
+    // The window's own map or its frame's (a child of the root) comes as a map the watch sees.
+    std::vector<std::function<void()>> ended;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto wait = m_viewableWaits.begin(); wait != m_viewableWaits.end();) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_watch.Display(), wait->first, &attributes) &&
+                attributes.map_state != IsViewable) {
+                ++wait;
+                continue;
+            }
+            ended.push_back(std::move(wait->second));
+            wait = m_viewableWaits.erase(wait);
+        }
+    }
+    for (auto& done : ended) done();
 }
 
 void ClassWindows::Withdraw(unsigned long window) {

@@ -41,6 +41,9 @@ public:
     unsigned long WaitForFirst(const std::string& instancePart, std::chrono::milliseconds bound);
     // The window is the caller's to show from now on, shown or withdrawn; false when it is gone.
     bool SetShown(unsigned long window, bool shown);
+    // `done` once the window is on the screen (viewable: a window manager has shown its frame
+    // too), or gone; on the object's thread, or at once on the caller's.
+    void WhenViewable(unsigned long window, std::function<void()> done);
     // Windows of the class whose instance name holds the part are held from now on, and the next
     // one to come is awaited (Expect) for the part.
     void HideOnArrival(const std::string& instancePart);
@@ -62,6 +65,8 @@ private:
     void Learn(unsigned long window);
     void NameIfOpeningTitle(unsigned long window, const std::string& instance);
     void Withdraw(unsigned long window);
+    // A window was mapped (or went): the waits for windows that are on the screen now end.
+    void EndViewableWaits();
     // The ticket a window of this instance takes (m_mutex held); its callback, or empty.
     std::function<void()> ClaimLocked(unsigned long window, const std::string& instance);
     bool HeldKindLocked(const std::string& instance) const;
@@ -87,6 +92,7 @@ private:
     std::map<unsigned long, Held> m_held;         // windows of a held kind that came
     std::set<unsigned long> m_decided;    // shown or hidden by the caller before they were learned
     std::map<Ticket, Waiting> m_tickets;  // in the order they were given
+    std::multimap<unsigned long, std::function<void()>> m_viewableWaits;  // by window
     Ticket m_lastTicket = 0;
     std::uint64_t m_arrivals = 0;
     unsigned long m_nameAtom = 0;   // _NET_WM_NAME
