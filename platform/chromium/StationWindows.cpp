@@ -106,9 +106,9 @@ void ChromiumEngine::OnStationWindowChanged(CefWindowHandle window, win32::Windo
 
 namespace {
 // A page that is shown draws its next frame at once, and a window manager shows its window
-// within moments; one that does neither is not waited for long (the window it takes over from
-// stays on the screen meanwhile).
-constexpr auto kFirstFrameBound = std::chrono::milliseconds(3000);
+// within moments, a few seconds on a machine short of time; a window that does neither is not
+// waited for longer than this (the window it takes over from stays on the screen meanwhile).
+constexpr auto kFirstFrameBound = std::chrono::milliseconds(10000);
 constexpr auto kHideDelay = std::chrono::milliseconds(100);
 }  // namespace
 

@@ -333,7 +333,7 @@ unsigned long ClassWindows::WaitForFirst(const std::string& instancePart,
 }
 
 bool ClassWindows::SetShown(unsigned long window, bool shown) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(m_display, window, &attributes)) return false;
     // The caller decides about the window from now on (one the watch has not learned of yet
@@ -358,6 +358,14 @@ bool ClassWindows::SetShown(unsigned long window, bool shown) {
     else
         XWithdrawWindow(m_display, window, DefaultScreen(m_display));
     XSync(m_display, False);
+    // Hidden again, it will not be on the screen: nothing waits for that any more.
+    std::vector<std::function<void()>> ended;
+    for (auto wait = m_viewableWaits.find(window);
+         !shown && wait != m_viewableWaits.end() && wait->first == window;
+         wait = m_viewableWaits.erase(wait))
+        ended.push_back(std::move(wait->second));
+    lock.unlock();
+    for (auto& done : ended) done();
     return true;
 }
 

@@ -42,7 +42,8 @@ public:
     // The window is the caller's to show from now on, shown or withdrawn; false when it is gone.
     bool SetShown(unsigned long window, bool shown);
     // `done` once the window is on the screen (viewable: a window manager has shown its frame
-    // too), or gone; on the object's thread, or at once on the caller's.
+    // too), or gone, or hidden again (SetShown); on the object's thread, or at once on the
+    // caller's.
     void WhenViewable(unsigned long window, std::function<void()> done);
     // Windows of the class whose instance name holds the part are held from now on, and the next
     // one to come is awaited (Expect) for the part.

@@ -335,26 +335,34 @@ TEST_F(WindowsOnChromium, AsAnOrdinaryUserEachStepShowsOneWindowWithItsPageAndNo
                                   text + "'; })[0]; if (b) b.click(); return !!b; })()");
     };
     unsigned long before = 0;
+    // A step whose page another window shows (the first sign-in's) ends once that window alone
+    // is left: the one before gives way only once the new one is on the screen.
     const auto step = [&](const std::string& name, const std::string& page,
-                          const std::string& state) {
+                          const std::string& state, bool newWindow) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(RunInShownPage(
             origin + page, "document.getElementById('state').textContent === '" + state + "'"))
             << Log();
-        const unsigned long window = TheOneShownWindow();
-        EXPECT_NE(window, 0ul) << Describe(desktop.Clients());
+        unsigned long window = 0;
+        EXPECT_TRUE(testing_support::WaitUntil(
+            [&] {
+                window = TheOneShownWindow();
+                return window != 0 && (window != before) == newWindow;
+            },
+            30s, testing_support::Sleep, 100ms))
+            << Describe(desktop.Clients());
         EXPECT_EQ(OverThePage(window, name), "");
         EXPECT_EQ(OnlyTheStepsWindows(looks, since, before, window), "");
         return before = window;
     };
-    const unsigned long signIn = step("1-start", "signinIdp", "Ready to sign in");
+    const unsigned long signIn = step("1-start", "signinIdp", "Ready to sign in", true);
     ASSERT_TRUE(click("signinIdp", "Sign in")) << Log();
-    const unsigned long main = step("2-signed-in", "robots", "Robots");
+    const unsigned long main = step("2-signed-in", "robots", "Robots", true);
     EXPECT_NE(main, signIn);
     ASSERT_TRUE(click("robots", "Sign out")) << Log();
-    EXPECT_EQ(step("3-signed-out", "signedOut", "Signed out"), main);
+    EXPECT_EQ(step("3-signed-out", "signedOut", "Signed out", false), main);
     ASSERT_TRUE(click("signedOut", "Sign in")) << Log();
-    EXPECT_EQ(step("4-signed-in-again", "robots", "Robots"), main);
+    EXPECT_EQ(step("4-signed-in-again", "robots", "Robots", false), main);
     EXPECT_EQ(station_process::CountOf(Log(), "Chromium runs without it"), 0) << Log();
 
     desktop.RequestClose(TheOneShownWindow());
