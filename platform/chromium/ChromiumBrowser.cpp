@@ -262,6 +262,21 @@ void ChromiumBrowser::ShowIfStillAwaited() {
     if (m_showOnLoad.exchange(false) && !m_appHidden && !m_closed) ShowAppWindow(true);
 }
 
+void ChromiumBrowser::AppWindowCame() {
+    // Before its show was due it waits for it; a popup the station refused is never shown.
+    if (!m_showOnLoad && !m_appHidden && !m_closed && m_id != 0) ShowAppWindow(true);
+}
+
+void ChromiumBrowser::SetAppMarker(const std::string& marker) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_appMarker = marker;
+}
+
+std::string ChromiumBrowser::AppMarker() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_appMarker;
+}
+
 CefRefPtr<CefClient> ChromiumBrowser::GetClient() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_client;

@@ -137,6 +137,7 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::BrowserBySession(const std::string& s
 void ChromiumEngine::Unregister(ChromiumBrowser* browser) {
     CefRefPtr<ChromiumBrowser> keep = browser;  // the last reference may be the registry's
     if (!m_browsers.Remove(browser->GetIdentifier())) return;
+    if (browser->IsPopup()) ForgetPopupWindow(browser->SessionId());  // gone before it came
     std::lock_guard<std::mutex> lock(m_mutex);
     for (auto s = m_sessions.begin(); s != m_sessions.end();)
         s = s->second.get() == browser ? m_sessions.erase(s) : std::next(s);

@@ -225,6 +225,12 @@ public:
     // The X window of the browser's app window, when it is known (with windows only).
     void SetAppWindow(unsigned long window) { m_appWindow = window; }
     unsigned long AppWindow() const { return m_appWindow; }
+    // What tells its app window apart in the window's instance name (AppWindowMarker), which
+    // the windows of the popups it opens carry too; empty without one.
+    void SetAppMarker(const std::string& marker);
+    std::string AppMarker();
+    // A popup's app window came after its show was due (UI thread): it is shown now.
+    void AppWindowCame();
     // Shows or hides Chromium's window of the browser as the station's view of it is shown or
     // hidden; shown again, it takes its place over the station window once more.
     void ShowAppWindow(bool shown);
@@ -292,6 +298,7 @@ private:
         ScriptDone done;
     };
     std::vector<QueuedScript> m_queuedScripts;
+    std::string m_appMarker;
     struct DocumentStatus {
         int status = 0;
         int error = 0;
@@ -415,6 +422,12 @@ private:
     void RefusePopup(const std::string& targetId, const std::string& sessionId,
                      const std::string& url);
     void ClosePopup(const std::string& targetId, const std::string& sessionId);
+    // A popup's app window (PopupWindows.cpp): held as it comes, its popup's once Chromium
+    // makes it; a refused popup is closed only once its window has come (or after a bound), so
+    // the windows of the popups after it are still told apart by their order.
+    void AwaitPopupWindow(CefRefPtr<ChromiumBrowser> popup, const std::string& marker);
+    bool ClosesOnceItsWindowCame(const std::string& targetId, const std::string& sessionId);
+    void ForgetPopupWindow(const std::string& sessionId);
     // Fetch.requestPaused of a refused popup: failed, and the popup closed; false for others.
     bool TakeRefusedPopupRequest(const Json::Value& paused, const std::string& sessionId);
     // The events of a browser's page, by method (PageEvents.cpp).
@@ -427,8 +440,10 @@ private:
     // The profile folder, made owner-only with its browsing history cleared.
     std::filesystem::path PrepareProfile();
     std::vector<std::string> LaunchArguments(const std::filesystem::path& profile);
-    // Keeps Chromium's warning bar about the switches the station passes on purpose away.
+    // Keeps Chromium's warning bar about the switches the station passes on purpose away,
+    // from its first window and from each one handed to it later (m_hidesWarningBar).
     void HideWarningBar(std::vector<std::string>& args);
+    bool m_hidesWarningBar = false;
     // The browser target's set-up over the pipe; product: Chromium's version.
     bool PrepareBrowserTarget(std::string* product);
 
@@ -465,6 +480,12 @@ private:
     std::map<std::string, OpenedWindow> m_openedWindows;
     // Refused popups whose first document request is awaited, by session: target.
     std::map<std::string, std::string> m_refusedPopups;
+    // Popups whose app window has not come yet, by session (AwaitPopupWindow).
+    struct PopupWindow {
+        xdesktop::ClassWindows::Ticket ticket = 0;
+        std::string closeTarget;  // refused: the target closed once the window came
+    };
+    std::map<std::string, PopupWindow> m_popupWindows;
 };
 
 // Handles one Fetch.requestPaused event (IO thread; page-function calls on the reader thread).

@@ -151,6 +151,7 @@ void ChromiumEngine::HideWarningBar(std::vector<std::string>& args) {
                 warned += (warned.empty() ? "" : ", ") + std::string(flag);
     if (warned.empty()) return;
     args.push_back("--test-type");
+    m_hidesWarningBar = true;
     Log("Chromium's warning bar about its switches (" + warned +
         ") is hidden: the station passes them on purpose, and the log says so instead.");
 }

@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include "chromium/ChromiumEngine.h"
 #include "chromium/DevToolsPipe.h"
 
 namespace chromium_engine::PopupWindows {
@@ -83,3 +84,69 @@ void Install(DevToolsPipe& pipe, const std::string& sessionId) {
 }
 
 }  // namespace chromium_engine::PopupWindows
+
+namespace chromium_engine {
+
+namespace {
+// A refused popup whose window Chromium never makes (its opener went meanwhile) is not kept
+// open longer than this.
+constexpr auto kRefusedWindowBound = std::chrono::seconds(5);
+}  // namespace
+
+void ChromiumEngine::AwaitPopupWindow(CefRefPtr<ChromiumBrowser> popup, const std::string& marker) {
+    // Chromium makes the popup's window while the popup is held, and the windows of one opener
+    // come in the order of their attachments: the window list gives each the next one of its
+    // opener's kind, held off the desktop until the popup is shown (ShowOnceLoaded).
+    const std::string sessionId = popup->SessionId();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_popupWindows[sessionId] = {};
+    }
+    popup->SetAppMarker(marker);
+    const auto ticket =
+        m_appWindowList->Expect(marker, [this, popup, sessionId](unsigned long window) {
+            popup->SetAppWindow(window);
+            std::string closing;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                const auto it = m_popupWindows.find(sessionId);
+                if (it == m_popupWindows.end()) return;
+                closing = it->second.closeTarget;
+                m_popupWindows.erase(it);
+            }
+            if (!closing.empty()) return ClosePopup(closing, sessionId);
+            Post(TID_UI, [popup] { popup->AppWindowCame(); });
+        });
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_popupWindows.find(sessionId);
+    if (it != m_popupWindows.end()) it->second.ticket = ticket;
+}
+
+bool ChromiumEngine::ClosesOnceItsWindowCame(const std::string& targetId,
+                                             const std::string& sessionId) {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_popupWindows.find(sessionId);
+        if (it == m_popupWindows.end()) return false;  // none awaited, or it came
+        if (!it->second.closeTarget.empty()) return true;
+        it->second.closeTarget = targetId;
+    }
+    Post(
+        TID_IO, [this, sessionId] { ForgetPopupWindow(sessionId); }, kRefusedWindowBound);
+    return true;
+}
+
+void ChromiumEngine::ForgetPopupWindow(const std::string& sessionId) {
+    PopupWindow forgotten;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_popupWindows.find(sessionId);
+        if (it == m_popupWindows.end()) return;
+        forgotten = it->second;
+        m_popupWindows.erase(it);
+    }
+    if (m_appWindowList) m_appWindowList->Forget(forgotten.ticket);
+    if (!forgotten.closeTarget.empty()) ClosePopup(forgotten.closeTarget, sessionId);
+}
+
+}  // namespace chromium_engine

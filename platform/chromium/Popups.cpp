@@ -59,6 +59,7 @@ void ChromiumEngine::RefusePopup(const std::string& targetId, const std::string&
 }
 
 void ChromiumEngine::ClosePopup(const std::string& targetId, const std::string& sessionId) {
+    if (ClosesOnceItsWindowCame(targetId, sessionId)) return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_refusedPopups.erase(sessionId);
@@ -121,6 +122,10 @@ void ChromiumEngine::OnPopup(const Json::Value& targetInfo, const std::string& s
     CefRefPtr<ChromiumBrowser> popup =
         new ChromiumBrowser(this, 0, opener->GetClient(), targetId, sessionId, true);
     popup->SetPending(opener, openerFrame);
+    // An app window's popup opens as an app window of the same kind (a tab would not).
+    if (const std::string marker = opener->AppMarker();
+        m_appWindowList && !opened.inTab && !marker.empty())
+        AwaitPopupWindow(popup, marker);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sessions[sessionId] = popup;
@@ -170,6 +175,9 @@ void ChromiumEngine::DecidePopup(CefRefPtr<ChromiumBrowser> popup, const OpenedW
     // Its session is set up (interception first) and only then does it run.
     SetUpSession(popup->SessionId(), true, client);
     AnnounceBrowser(popup, extra);
+    // With windows, its window appears with its page's document (a bound for one that never
+    // loads), as the station's own do.
+    if (!m_options.headless) popup->ShowOnceLoaded(std::chrono::seconds(5));
 }
 
 }  // namespace chromium_engine

@@ -29,8 +29,10 @@ CefRefPtr<ChromiumBrowser> ChromiumEngine::OpenAppWindow(CefRefPtr<CefClient> cl
     // Chromium shows the window at once, before the station has placed it (or while it keeps it
     // hidden): it stays off the desktop until PlaceWindow shows it.
     if (m_appWindowList) m_appWindowList->HideOnArrival(AppWindowMarker(m_appWindows));
-    if (::geteuid() == 0)  // as Chromium itself was started
-        args.insert(args.end(), {"--no-sandbox", "--test-type"});
+    if (::geteuid() == 0) args.push_back("--no-sandbox");  // as Chromium itself was started
+    // Chromium shows its warning bar about the switches it runs with on each window a later
+    // start hands it, unless that start's own switches keep it away as the first start's do.
+    if (m_hidesWarningBar) args.push_back("--test-type");
     std::string targetId;
     if (RunHandOver(m_options.binary, args, logPath, std::chrono::seconds(10))) {
         // The new window's page attaches like one the station opened.
@@ -54,9 +56,11 @@ void ChromiumEngine::PlaceWindow(CefRefPtr<ChromiumBrowser> browser,
     browser->SetParentWindow(windowInfo.parent_window);
     browser->SetWindow(cef_engine::CreateBrowserWindow(windowInfo, browser->GetIdentifier()));
     if (m_appWindowList) {
-        if (appWindow >= 0)
+        if (appWindow >= 0) {
+            browser->SetAppMarker(AppWindowMarker(appWindow));
             browser->SetAppWindow(
-                m_appWindowList->WaitForOne(AppWindowMarker(appWindow), std::chrono::seconds(5)));
+                m_appWindowList->WaitForFirst(AppWindowMarker(appWindow), std::chrono::seconds(5)));
+        }
         if (!browser->AppWindow())
             Log("WARNING: the X window of browser " + std::to_string(browser->GetIdentifier()) +
                 " is not known; hiding it minimises it instead.");
@@ -101,8 +105,10 @@ void ChromiumEngine::OnStationWindowChanged(CefWindowHandle window, win32::Windo
 }
 
 namespace {
-// A page that is shown draws its next frame at once; one that does not is not waited for long.
-constexpr auto kFirstFrameBound = std::chrono::milliseconds(1000);
+// A page that is shown draws its next frame at once, and a window manager shows its window
+// within moments, a few seconds on a machine short of time; a window that does neither is not
+// waited for longer than this (the window it takes over from stays on the screen meanwhile).
+constexpr auto kFirstFrameBound = std::chrono::milliseconds(10000);
 constexpr auto kHideDelay = std::chrono::milliseconds(100);
 }  // namespace
 
@@ -124,25 +130,32 @@ void ChromiumEngine::ShowingAppWindow(CefRefPtr<ChromiumBrowser> browser) {
     };
     // Given the station window's place and size first, then shown, then its state (maximised,
     // which a window manager applies to a shown window only): the desktop never sees it at
-    // Chromium's own size. Shown before its page named it, it is named as the product rather
-    // than by the address it was opened with.
+    // Chromium's own size. (Shown before its page named it, the window list has named it as the
+    // product rather than by the address it was opened with.)
     RECT rect{};
     const CefWindowHandle parent = browser->ParentWindow();
     const bool placed = parent && IsWindow(parent) && GetWindowRect(parent, &rect);
     const auto show = [engine, browser, drawn] {
         xdesktop::ClassWindows* windows = engine->AppWindows();
         if (!windows || browser->AppWindowHidden() || browser->Closed()) return drawn();
-        windows->NameIfTitled(browser->AppWindow(), kAppWindowMark, kWindowClass);
         windows->SetShown(browser->AppWindow(), true);
         browser->FollowParent();
+        // Drawn, and on the screen: a window manager shows the window's frame a while after
+        // the map, which may be after the page has drawn.
+        const auto both = std::make_shared<std::atomic<int>>(2);
+        const auto oneOfTwo = [both, drawn] {
+            if (--*both == 0) drawn();
+        };
+        windows->WhenViewable(browser->AppWindow(), oneOfTwo);
         Json::Value frame;
         frame["expression"] =
             "new Promise(function (r) { requestAnimationFrame(function () {"
             " requestAnimationFrame(function () { r(true); }); }); })";
         frame["awaitPromise"] = true;
-        if (!engine->Pipe().Send("Runtime.evaluate", frame, browser->SessionId(),
-                                 [drawn](const Json::Value&, const std::string&) { drawn(); }))
-            drawn();
+        if (!engine->Pipe().Send(
+                "Runtime.evaluate", frame, browser->SessionId(),
+                [oneOfTwo](const Json::Value&, const std::string&) { oneOfTwo(); }))
+            oneOfTwo();
         engine->Post(TID_UI, drawn, kFirstFrameBound);
     };
     if (!placed) return show();

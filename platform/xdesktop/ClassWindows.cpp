@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
 #include "xdesktop/XConnection.h"
@@ -14,17 +13,73 @@
 namespace xdesktop {
 
 namespace {
-// A window can go between the listing that names it and the request about it; Xlib's default
-// answer to that error ends the process.
-std::vector<Window> Children(Display* display, Window window) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    std::vector<Window> list;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) && children)
-        list.assign(children, children + count);
-    if (children) XFree(children);
-    return list;
+std::string TextProperty(Display* display, Window window, Atom property) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, AnyPropertyType, &type,
+                           &format, &items, &after, &data) == Success &&
+        data && format == 8)
+        text.assign(reinterpret_cast<char*>(data), items);
+    if (data) XFree(data);
+    return text;
+}
+
+// The ICCCM state a window manager gives a window it manages (WM_STATE's first value): normal
+// or iconic; 0 when it manages it no longer.
+long ManagedState(Display* display, Window window, Atom wmState) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long state = 0;
+    if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &items,
+                           &after, &data) == Success &&
+        data && format == 32 && items > 0)
+        state = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    return state == NormalState || state == IconicState ? state : 0;
+}
+
+long RootCardinal(Display* display, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
+                           0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && format == 32 && items == 1)
+        value = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    return value;
+}
+
+// A window manager that keeps several desktops takes the window onto another one than the
+// person's when it is mapped; false with a single desktop.
+bool AskForAnotherDesktop(Display* display, Window window) {
+    const long desktops = RootCardinal(display, "_NET_NUMBER_OF_DESKTOPS");
+    const long current = RootCardinal(display, "_NET_CURRENT_DESKTOP");
+    if (desktops < 2 || current < 0) return false;
+    const unsigned long other = static_cast<unsigned long>((current + 1) % desktops);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_DESKTOP", False), XA_CARDINAL,
+                    32, PropModeReplace, reinterpret_cast<const unsigned char*>(&other), 1);
+    return true;
+}
+
+// initial_state of the window's WM_HINTS, the rest of the hints as its program set them.
+void SetInitialState(Display* display, Window window, int state) {
+    XWMHints hints{};
+    if (XWMHints* had = XGetWMHints(display, window)) {
+        hints = *had;
+        XFree(had);
+    }
+    hints.flags |= StateHint;
+    hints.initial_state = state;
+    XSetWMHints(display, window, &hints);
 }
 }  // namespace
 
@@ -42,8 +97,12 @@ ClassWindows::ClassWindows(_XDisplay* display, std::string windowClass)
     : m_display(display), m_class(std::move(windowClass)) {
     _XDisplay* watch = m_watch.Display();
     if (!watch) return;
-    // Selected before the constructor returns: a window made from then on is seen.
+    m_nameAtom = XInternAtom(watch, "_NET_WM_NAME", False);
+    m_stateAtom = XInternAtom(watch, "WM_STATE", False);
+    // Selected, and the selection at the server, before the constructor returns: a window made
+    // from then on is seen.
     XSelectInput(watch, DefaultRootWindow(watch), SubstructureNotifyMask);
+    XSync(watch, False);
     XEventThread::Handlers handlers;
     handlers.event = [this](XEvent& event) { Watched(event); };
     m_watch.Start(std::move(handlers));
@@ -56,135 +115,257 @@ ClassWindows::~ClassWindows() {
 }
 
 void ClassWindows::HideOnArrival(const std::string& instancePart) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_heldParts.begin(), m_heldParts.end(), instancePart) == m_heldParts.end())
+            m_heldParts.push_back(instancePart);
+    }
+    Expect(instancePart, {});
+}
+
+ClassWindows::Ticket ClassWindows::Expect(const std::string& instancePart,
+                                          std::function<void(unsigned long)> arrived) {
+    unsigned long came = 0;
+    Ticket ticket = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        ticket = ++m_lastTicket;
+        // A window that came before the caller learned of it is the ticket's, the oldest first.
+        std::uint64_t oldest = 0;
+        for (const auto& [window, held] : m_held)
+            if (!held.claimed && held.instance.find(instancePart) != std::string::npos &&
+                (!came || held.came < oldest)) {
+                came = window;
+                oldest = held.came;
+            }
+        if (came)
+            m_held[came].claimed = true;
+        else
+            m_tickets[ticket] = {instancePart, std::move(arrived)};
+    }
+    if (came && arrived) arrived(came);
+    return ticket;
+}
+
+void ClassWindows::Forget(Ticket ticket) {
     std::lock_guard lock(m_mutex);
-    m_awaited.push_back(instancePart);
+    m_tickets.erase(ticket);
+}
+
+bool ClassWindows::HeldKindLocked(const std::string& instance) const {
+    return std::any_of(m_heldParts.begin(), m_heldParts.end(), [&](const std::string& part) {
+        return instance.find(part) != std::string::npos;
+    });
 }
 
 void ClassWindows::Watched(XEvent& event) {
     _XDisplay* watch = m_watch.Display();
     if (event.type == CreateNotify) {
-        // Its own map (and its class, which may come later) is reported from now on; one
-        // mapped in between is looked at at once.
-        const Window window = event.xcreatewindow.window;
-        XSelectInput(watch, window, StructureNotifyMask | PropertyChangeMask);
-        WithdrawIfAwaited(window);
-    } else if (event.type == MapNotify) {
-        WithdrawIfAwaited(event.xmap.window);
+        // Menus and tooltips (override-redirect) are no program's windows to hold.
+        if (event.xcreatewindow.override_redirect) return;
+        // Its map, its class and its title are reported from now on; what it had before that is
+        // read at once.
+        XSelectInput(watch, event.xcreatewindow.window, StructureNotifyMask | PropertyChangeMask);
+        Learn(event.xcreatewindow.window);
     } else if (event.type == PropertyNotify) {
-        // Its class came, or (mapped before the watch was selected on it) whatever the program
-        // or the window manager sets on a mapped window.
-        WithdrawIfAwaited(event.xproperty.window);
-    } else if (event.type == ConfigureNotify) {
-        WithdrawIfAwaited(event.xconfigure.window);
+        const Window window = event.xproperty.window;
+        const Atom atom = event.xproperty.atom;
+        if (atom == XA_WM_CLASS) return Learn(window);
+        std::string instance;
+        {
+            std::lock_guard lock(m_mutex);
+            const auto ours = m_ours.find(window);
+            if (ours != m_ours.end()) instance = ours->second;
+        }
+        if (instance.empty()) return;
+        if (atom == XA_WM_NAME || atom == m_nameAtom) NameIfOpeningTitle(window, instance);
+        // Managed (iconic, as its hint asked): a held window leaves the manager at once.
+        if (atom == m_stateAtom && event.xproperty.state == PropertyNewValue &&
+            ManagedState(watch, window, m_stateAtom))
+            Withdraw(window);
+    } else if (event.type == MapNotify) {
+        Withdraw(event.xmap.window);
+        EndViewableWaits();
+    } else if (event.type == DestroyNotify) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ours.erase(event.xdestroywindow.window);
+            m_held.erase(event.xdestroywindow.window);
+            m_decided.erase(event.xdestroywindow.window);
+        }
+        EndViewableWaits();
     }
 }
 
-void ClassWindows::WithdrawIfAwaited(unsigned long window) {
+void ClassWindows::Learn(unsigned long window) {
+    _XDisplay* watch = m_watch.Display();
     {
         std::lock_guard lock(m_mutex);
-        if (m_awaited.empty()) return;
+        if (m_ours.count(window)) return;
     }
-    const auto [instance, windowClass] = WindowClassHint(m_watch.Display(), window);
+    const auto [instance, windowClass] = WindowClassHint(watch, window);
     XWindowAttributes attributes{};
+    if (windowClass != m_class || !XGetWindowAttributes(watch, window, &attributes)) return;
+    std::function<void()> arrived;
+    bool withdraw = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_ours.emplace(window, instance).second) return;
+        const bool decided = m_decided.erase(window) > 0;
+        if (attributes.c_class != InputOutput || attributes.override_redirect ||
+            !HeldKindLocked(instance))
+            return;
+        Held& held = m_held[window];
+        held.instance = instance;
+        held.came = ++m_arrivals;
+        arrived = ClaimLocked(window, instance);
+        if (decided) {
+            held.held = false;
+        } else if (attributes.map_state == IsUnmapped) {
+            // A window manager then takes it iconic when its program maps it: never drawn. The
+            // program asks the manager to activate its new window right after the map, which
+            // shows an iconic window again, except one on another desktop.
+            SetInitialState(watch, window, IconicState);
+            AskForAnotherDesktop(watch, window);
+            held.iconic = true;
+        } else {
+            withdraw = true;
+        }
+    }
+    m_came.notify_all();
+    if (withdraw) Withdraw(window);
+    NameIfOpeningTitle(window, instance);
+    if (arrived) arrived();
+}
 
-    if (windowClass != m_class || !XGetWindowAttributes(m_watch.Display(), window, &attributes) ||
-        attributes.map_state == IsUnmapped)
-        return;
-    // Under the lock to its end: a window the station shows or hides meanwhile (SetShown) is
-    // the station's from then on, not withdrawn after it.
+std::function<void()> ClassWindows::ClaimLocked(unsigned long window, const std::string& instance) {
+    for (auto ticket = m_tickets.begin(); ticket != m_tickets.end(); ++ticket) {
+        if (instance.find(ticket->second.part) == std::string::npos) continue;
+        m_held[window].claimed = true;
+        auto arrived = std::move(ticket->second.arrived);
+        m_tickets.erase(ticket);
+        if (!arrived) return {};
+        return [arrived = std::move(arrived), window] { arrived(window); };
+    }
+    return {};
+}
+
+void ClassWindows::WhenViewable(unsigned long window, std::function<void()> done) {
+    {
+        std::lock_guard lock(m_mutex);
+        XWindowAttributes attributes{};
+        if (m_watch.Running() && XGetWindowAttributes(m_display, window, &attributes) &&
+            attributes.map_state != IsViewable) {
+            m_viewableWaits.emplace(window, std::move(done));
+            return;
+        }
+    }
+    done();
+}
+
+void ClassWindows::EndViewableWaits() {
+    // The window's own map or its frame's (a child of the root) comes as a map the watch sees.
+    std::vector<std::function<void()>> ended;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto wait = m_viewableWaits.begin(); wait != m_viewableWaits.end();) {
+            XWindowAttributes attributes{};
+            if (XGetWindowAttributes(m_watch.Display(), wait->first, &attributes) &&
+                attributes.map_state != IsViewable) {
+                ++wait;
+                continue;
+            }
+            ended.push_back(std::move(wait->second));
+            wait = m_viewableWaits.erase(wait);
+        }
+    }
+    for (auto& done : ended) done();
+}
+
+void ClassWindows::Withdraw(unsigned long window) {
+    // Under the lock to its end: a window the caller shows or hides meanwhile (SetShown) is the
+    // caller's from then on, not withdrawn after it.
     std::lock_guard lock(m_mutex);
-    if (AwaitedLocked(instance) == m_awaited.end()) return;
+    const auto held = m_held.find(window);
+    if (held == m_held.end() || !held->second.held) return;
     XWithdrawWindow(m_watch.Display(), window, DefaultScreen(m_watch.Display()));
     XSync(m_watch.Display(), False);
 }
 
-std::vector<std::string>::iterator ClassWindows::AwaitedLocked(const std::string& instance) {
-    return std::find_if(m_awaited.begin(), m_awaited.end(), [&](const std::string& part) {
-        return instance.find(part) != std::string::npos;
+void ClassWindows::NameIfOpeningTitle(unsigned long window, const std::string& instance) {
+    _XDisplay* watch = m_watch.Display();
+    std::string part;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const std::string& held : m_heldParts)
+            if (instance.find(held) != std::string::npos) part = held;
+    }
+    if (part.empty()) return;
+    bool opening = false;
+    for (const Atom property : {static_cast<Atom>(m_nameAtom), static_cast<Atom>(XA_WM_NAME)})
+        opening = opening || TextProperty(watch, window, property).find(part) != std::string::npos;
+    if (!opening) return;
+    const auto* text = reinterpret_cast<const unsigned char*>(m_class.data());
+    XChangeProperty(watch, window, m_nameAtom, XInternAtom(watch, "UTF8_STRING", False), 8,
+                    PropModeReplace, text, static_cast<int>(m_class.size()));
+    XChangeProperty(watch, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, text,
+                    static_cast<int>(m_class.size()));
+    XFlush(watch);
+}
+
+unsigned long ClassWindows::WaitForFirst(const std::string& instancePart,
+                                         std::chrono::milliseconds bound) {
+    // What the watch learned, not a look at the server's windows: no round trip under the lock
+    // the watch takes for every window it holds.
+    std::unique_lock lock(m_mutex);
+    unsigned long first = 0;
+    m_came.wait_for(lock, bound, [&] {
+        std::uint64_t earliest = 0;
+        for (const auto& [window, held] : m_held)
+            if (held.instance.find(instancePart) != std::string::npos &&
+                (!first || held.came < earliest)) {
+                first = window;
+                earliest = held.came;
+            }
+        return first != 0;
     });
-}
-
-void ClassWindows::NameIfTitled(unsigned long window, const std::string& part,
-                                const std::string& name) {
-    std::lock_guard lock(m_mutex);
-    const Atom utf8 = XInternAtom(m_display, "UTF8_STRING", False);
-    bool titled = false;
-    for (const Atom property : {XInternAtom(m_display, "_NET_WM_NAME", False), XA_WM_NAME}) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(m_display, window, property, 0, 4096, False, AnyPropertyType, &type,
-                               &format, &items, &after, &data) == Success &&
-            data) {
-            titled = titled || std::string(reinterpret_cast<char*>(data), items).find(part) !=
-                                   std::string::npos;
-            XFree(data);
-        }
-    }
-    if (!titled) return;
-    const auto* text = reinterpret_cast<const unsigned char*>(name.data());
-    XChangeProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), utf8, 8,
-                    PropModeReplace, text, static_cast<int>(name.size()));
-    XChangeProperty(m_display, window, XA_WM_NAME, XA_STRING, 8, PropModeReplace, text,
-                    static_cast<int>(name.size()));
-    XFlush(m_display);
-}
-
-std::vector<unsigned long> ClassWindows::FindLocked(const std::string& instancePart) {
-    std::vector<unsigned long> found;
-    const auto consider = [&](Window window) {
-        const auto [instance, windowClass] = WindowClassHint(m_display, window);
-        if (windowClass != m_class) return false;
-        XWindowAttributes attributes{};
-        if (instance.find(instancePart) != std::string::npos &&
-            XGetWindowAttributes(m_display, window, &attributes) &&
-            attributes.c_class == InputOutput)
-            found.push_back(window);
-        return true;
-    };
-    for (Window top : Children(m_display, DefaultRootWindow(m_display))) {
-        if (consider(top)) continue;
-        for (Window inner : Children(m_display, top)) consider(inner);
-    }
-    return found;
-}
-
-std::vector<unsigned long> ClassWindows::Find(const std::string& instancePart) {
-    std::lock_guard lock(m_mutex);
-    return FindLocked(instancePart);
-}
-
-unsigned long ClassWindows::WaitForOne(const std::string& instancePart,
-                                       std::chrono::milliseconds bound) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    for (;;) {
-        // Not held while waiting: the arrival watch takes the lock too.
-        const auto found = Find(instancePart);
-        if (found.size() == 1) return found.front();
-        if (found.size() > 1) return 0;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return 0;
-        // The window, or its class (set just after the window is made), is looked for again
-        // shortly.
-        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
-    }
+    return first;
 }
 
 bool ClassWindows::SetShown(unsigned long window, bool shown) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(m_display, window, &attributes)) return false;
-    // The station decides about the window from now on.
-    if (const auto awaited = AwaitedLocked(WindowClassHint(m_display, window).first);
-        awaited != m_awaited.end())
-        m_awaited.erase(awaited);
+    // The caller decides about the window from now on (one the watch has not learned of yet
+    // too).
+    const auto held = m_held.find(window);
+    if (held == m_held.end()) {
+        if (!m_ours.count(window)) m_decided.insert(window);
+    } else {
+        held->second.held = false;
+        // Shown, it comes as a window of its own on the person's desktop (the manager shows
+        // it), not iconic; one the manager still has (iconic, elsewhere) leaves it first.
+        if (shown && held->second.iconic) {
+            if (ManagedState(m_display, window, m_stateAtom))
+                XWithdrawWindow(m_display, window, DefaultScreen(m_display));
+            XDeleteProperty(m_display, window, XInternAtom(m_display, "_NET_WM_DESKTOP", False));
+            SetInitialState(m_display, window, NormalState);
+            held->second.iconic = false;
+        }
+    }
     if (shown)
         XMapWindow(m_display, window);
     else
         XWithdrawWindow(m_display, window, DefaultScreen(m_display));
     XSync(m_display, False);
+    // Hidden again, it will not be on the screen: nothing waits for that any more.
+    std::vector<std::function<void()>> ended;
+    for (auto wait = m_viewableWaits.find(window);
+         !shown && wait != m_viewableWaits.end() && wait->first == window;
+         wait = m_viewableWaits.erase(wait))
+        ended.push_back(std::move(wait->second));
+    lock.unlock();
+    for (auto& done : ended) done();
     return true;
 }
 

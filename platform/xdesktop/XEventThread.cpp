@@ -58,9 +58,10 @@ void XEventThread::Run() {
             m_handlers.event(event);
         }
         if (!m_lost) m_handlers.drained();
+        // Requests a handler made without waiting for an answer go out before the wait (the
+        // look at the queue sends them), and nothing is sent after that look: sending reads
+        // what came meanwhile into the connection's queue, where no wait on its socket sees it.
         if (m_lost || m_stopping || XPending(m_display)) continue;
-        // Requests a handler made without waiting for an answer go out before the wait.
-        XFlush(m_display);
         waits[0].revents = waits[1].revents = 0;
         if (::poll(waits, 2, -1) < 0 && errno != EINTR) break;
         if (waits[1].revents) break;

@@ -19,23 +19,31 @@ namespace {
 constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kOpenbox = "/usr/bin/openbox";
 
-// Whether a window manager that follows the desktop conventions runs on the display (it names
-// its check window on the root).
-bool WindowManagerRuns(const std::string& name) {
+// Whether a window manager runs on the display and manages the windows mapped from now on: a
+// window of the test's own is taken into a frame. One mapped while the manager is still
+// starting (its check window named on the root already) may be left alone for good, so it is
+// mapped again until it is taken.
+bool WindowManagerManages(const std::string& name) {
     Display* display = XOpenDisplay(name.c_str());
     if (!display) return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found =
-        XGetWindowProperty(display, DefaultRootWindow(display),
-                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                           AnyPropertyType, &type, &format, &items, &after, &data) == Success &&
-        data && items == 1;
-    if (data) XFree(data);
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    const bool managed = testing_support::WaitUntil(
+        [&] {
+            XMapWindow(display, probe);
+            XSync(display, False);
+            Window up = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            const bool framed =
+                XQueryTree(display, probe, &up, &parent, &children, &count) && parent != root;
+            if (children) XFree(children);
+            return framed;
+        },
+        std::chrono::seconds(20), testing_support::Sleep, std::chrono::milliseconds(50));
+    XDestroyWindow(display, probe);
     XCloseDisplay(display);
-    return found;
+    return managed;
 }
 
 // Reads the display number Xvfb writes on its -displayfd once it accepts connections; empty
@@ -124,9 +132,7 @@ bool VirtualDisplay::StartWindowManager() {
         ::_exit(127);
     }
     if (devNull >= 0) ::close(devNull);
-    if (testing_support::WaitUntil([this] { return WindowManagerRuns(m_name); },
-                                   std::chrono::seconds(20)))
-        return true;
+    if (WindowManagerManages(m_name)) return true;
     m_problem = "openbox did not take the screen";
     return false;
 }

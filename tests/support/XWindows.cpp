@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace x_windows {
@@ -158,6 +159,37 @@ std::pair<int, int> Server::ScreenSize() {
 void Server::Minimise(unsigned long window) {
     XIconifyWindow(m_display, window, DefaultScreen(m_display));
     XFlush(m_display);
+}
+
+std::vector<std::uint32_t> Server::TopRows(unsigned long window, int rows, int* width) {
+    std::vector<std::uint32_t> pixels;
+    *width = 0;
+    XWindowAttributes attributes{};
+    if (!m_display || !XGetWindowAttributes(m_display, window, &attributes) ||
+        attributes.map_state != IsViewable)
+        return pixels;
+    // Read from the root: what the screen shows there, whatever covers the window, and only the
+    // part of it on the screen.
+    const Window root = DefaultRootWindow(m_display);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, root, 0, 0, &x, &y, &child);
+    const int screenWidth = DisplayWidth(m_display, DefaultScreen(m_display));
+    const int screenHeight = DisplayHeight(m_display, DefaultScreen(m_display));
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + attributes.width, screenWidth);
+    rows = std::min({rows, y + attributes.height - top, screenHeight - top});
+    if (right <= left || rows <= 0) return pixels;
+    XImage* image = XGetImage(m_display, root, left, top, static_cast<unsigned>(right - left),
+                              static_cast<unsigned>(rows), AllPlanes, ZPixmap);
+    if (!image) return pixels;
+    *width = right - left;
+    pixels.reserve(static_cast<std::size_t>(*width) * rows);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < *width; ++column)
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xffffff));
+    XDestroyImage(image);
+    return pixels;
 }
 
 std::vector<unsigned char> Server::Property(unsigned long window, const char* name, int* format) {

@@ -58,6 +58,9 @@ public:
     std::pair<int, int> ScreenSize();
     // What a person's click on the minimise button asks of the window manager.
     void Minimise(unsigned long window);
+    // What the screen shows of the window's top rows (its client area, as 0xRRGGBB, row by
+    // row), as a person sees it; empty when the window is not viewable.
+    std::vector<std::uint32_t> TopRows(unsigned long window, int rows, int* width);
 
 private:
     std::vector<unsigned char> Property(unsigned long window, const char* name, int* format);

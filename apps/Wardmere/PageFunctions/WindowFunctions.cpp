@@ -132,10 +132,17 @@ void ShowBrowser(PageFunction& call, StationServices& services) {
         // While the identity provider's header page is up, the frame waits for it.
         CefRefPtr<VixaCefSimpleHandler> header = services.GetIdpHeaderBrowserHandler();
         if (!header || !header->GetMainFrame()) ShowMainFrame(services);
-    } else if (kind == 2 && ShowBrowserWindow(services.GetIdpHeaderBrowserHandler())) {
-        if (std::shared_ptr<IdpOauthManager> manager = services.GetIdpOauthManager())
-            manager->ShowIdpBrowserWithTimer(true, items->GetBool(1));
-        ShowMainFrame(services);
+    } else if (kind == 2) {
+        // A sign-in that loads the provider's page shows the header with that page (the
+        // identity-provider manager lays both out): the window the person began it from stays
+        // until then.
+        const bool load = items->GetBool(1);
+        CefRefPtr<VixaCefSimpleHandler> header = services.GetIdpHeaderBrowserHandler();
+        if (load ? header && header->GetBrowserWindowHandle() : ShowBrowserWindow(header)) {
+            if (std::shared_ptr<IdpOauthManager> manager = services.GetIdpOauthManager())
+                manager->ShowIdpBrowserWithTimer(true, load);
+            ShowMainFrame(services);
+        }
     }
     if (StationFrame* frame = services.GetStationFrame())
         frame->FrameWindow().InvalidateRect(nullptr, TRUE);

@@ -245,6 +245,12 @@ int MainFrame::OnCreate(LPCREATESTRUCT cs) {
 }
 
 namespace {
+bool HeaderShown() {
+    CefRefPtr<VixaCefSimpleHandler> header = theApp.GetIdpHeaderBrowserHandler();
+    const HWND window = header ? header->GetBrowserWindowHandle() : nullptr;
+    return window && (GetWindowLongA(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 // The identity provider's header browser is shown over the whole client area.
 bool HeaderCoversClientArea(const RECT& client) {
     CefRefPtr<VixaCefSimpleHandler> header = theApp.GetIdpHeaderBrowserHandler();
@@ -278,7 +284,9 @@ void MainFrame::ResizeBrowserWindow() {
     if (std::shared_ptr<IdpOauthManager> idp = theApp.GetIdpOauthManager();
         idp && idp->IsIdpBrowserShown()) {
         idp->LayoutIdpBrowsers();
-        visibility = SWP_HIDEWINDOW;
+        // A sign-in begun from the main browser keeps it until the header comes with the
+        // provider's page.
+        if (HeaderShown()) visibility = SWP_HIDEWINDOW;
     } else if (HeaderCoversClientArea(client)) {
         visibility = SWP_HIDEWINDOW;
     }

@@ -366,8 +366,12 @@ void IdpOauthManagerImpl::LayoutIdpBrowsers() {
         }
     }
     if (HWND header = WindowOf(IdpOauthHost::Browser::Header)) {
+        // Before the provider's page is there the header stays as the person has it: the
+        // sign-in page they began from, or hidden behind the signed-out main window they began
+        // from (which would otherwise give way to the stale sign-in page for a moment).
+        const bool onScreen = (GetWindowLongA(header, GWL_STYLE) & WS_VISIBLE) != 0;
         SetWindowPos(header, nullptr, 0, 0, width, m_pageLoaded ? headerHeight : height, 0);
-        ShowWindow(header, m_headerShown ? SW_SHOW : SW_HIDE);
+        ShowWindow(header, m_headerShown && (m_pageLoaded || onScreen) ? SW_SHOW : SW_HIDE);
     }
 }
 

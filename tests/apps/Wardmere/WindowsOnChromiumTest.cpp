@@ -5,7 +5,6 @@
 
 #include <pwd.h>
 #include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,10 +105,12 @@ TEST_F(WindowsOnChromium, AppWindowsOfTheProductAndWhatTheirCloseButtonsDo) {
     EXPECT_EQ(station_process::CountOf(Log(), "Closing the main window."), 1) << Log();
 }
 
-// What a page asks for as a new window (window.open with no features, a link aimed at a new
-// window, a blank window it writes into, a javascript: address) shows on the desktop as an app
-// window of the product, never as a window with tabs and an address bar; past the station's
-// limit of 8, the popups it refuses never stay.
+// What the page a person sees asks for as a new window (window.open with no features, a link
+// aimed at a new window, a blank window it writes into, a javascript: address) shows on the
+// desktop as an app window of the product, never as a window with tabs and an address bar, once
+// its page is there (or at the station's bound), titled by its page or as the product, never by
+// the address Chromium opened it with; past the station's limit of 8, the popups it refuses
+// never stay.
 TEST_F(WindowsOnChromium, PopupsTheStationKeepsAreAppWindowsAndRefusedOnesNeverStay) {
     auto station = StartStation();
     ASSERT_TRUE(observer.WaitFor([](const FrontEndReport& r) { return r.kind == "loaded"; }))
@@ -129,11 +130,18 @@ TEST_F(WindowsOnChromium, PopupsTheStationKeepsAreAppWindowsAndRefusedOnesNeverS
                    w.instance.find("station-window-") != std::string::npos;
         });
     };
+    // The sign-in page, as a person has it: the main window's page, hidden before the sign-in,
+    // has the same address.
     const int port = devtools_port::FindPort(root);
     std::string page;
+    Json::Value visibility;
+    visibility["expression"] = "document.visibilityState";
+    visibility["returnByValue"] = true;
     for (const auto& target : devtools_port::Targets(port))
         if (target["type"].asString() == "page" &&
-            target["url"].asString().rfind(AppOrigin() + "/index.html", 0) == 0)
+            target["url"].asString().rfind(AppOrigin() + "/index.html", 0) == 0 &&
+            devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
+                                visibility)["result"]["value"] == "visible")
             page = target["id"].asString();
     ASSERT_FALSE(page.empty());
     const auto asPerson = [&](const std::string& script) {
@@ -154,6 +162,14 @@ TEST_F(WindowsOnChromium, PopupsTheStationKeepsAreAppWindowsAndRefusedOnesNeverS
     ASSERT_TRUE(WaitForWindows([&](const auto&) { return popups().size() == 4; }))
         << Describe(desktop.Windows()) << Log();
     EXPECT_TRUE(appWindowsOnly(Shown())) << Describe(Shown());
+    EXPECT_TRUE(WaitForWindows([&](const auto&) {
+        const auto shown = popups();
+        return std::any_of(shown.begin(), shown.end(),
+                           [](const auto& w) { return w.title == "written"; }) &&
+               std::none_of(shown.begin(), shown.end(), [](const auto& w) {
+                   return w.title.empty() || w.title.find("station-window-") != std::string::npos;
+               });
+    })) << Describe(desktop.Windows());
     // Twice as many again: four more are kept, the others are refused and closed.
     for (int i = 0; i < 8; ++i) asPerson("window.open('')");
     EXPECT_EQ(station_process::CountOf(Log(), "Popup refused: 8 popups are open already"), 4)
@@ -200,22 +216,12 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
 
     // Signed in: the main window alone, maximised by the window manager, frame and title bar
     // on the screen. The sign-in window gives way to it without leaving the desktop empty in
-    // between: a look at the desktop after each change of its clients would see it.
-    std::atomic<int> emptyLooks{0};
-    const int stopLooking = ::eventfd(0, EFD_CLOEXEC);
-    ASSERT_GE(stopLooking, 0);
-    std::thread looker([&, name = display.Name()] {
-        x_windows::Server look(name);
-        look.WatchClients();
-        do {
-            bool any = false;
-            for (const auto& c : look.Clients())
-                any = any ||
-                      (c.shown && !c.Has("_NET_WM_STATE_HIDDEN") && c.windowClass == "Wardmere");
-            if (!any) ++emptyLooks;
-        } while (look.WaitForClientChange(stopLooking));
-    });
-    // The looker is stopped and joined before any of the steps may end the test.
+    // between, and no other window shows meanwhile: a look at the desktop after each change of
+    // its clients would see it.
+    const unsigned long signIn = visible().empty() ? 0 : visible().front().id;
+    DesktopLooks looks(display.Name());
+    std::size_t since = 0;
+    // The looks end before any of the steps may end the test.
     const bool clicked = ClickSignIn();
     const bool signedIn =
         clicked && observer.WaitFor([](const FrontEndReport& r) { return r.kind == "robots"; });
@@ -225,15 +231,12 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
                shown.front().Has("_NET_WM_STATE_MAXIMIZED_HORZ");
     };
     const bool mainShown = signedIn && waitFor(isMain);
-    const std::uint64_t stop = 1;
-    EXPECT_EQ(::write(stopLooking, &stop, sizeof stop), static_cast<ssize_t>(sizeof stop));
-    looker.join();
-    ::close(stopLooking);
+    looks.Stop();
     ASSERT_TRUE(clicked) << observer.Text() << Log();
     ASSERT_TRUE(signedIn) << observer.Text() << Log();
     ASSERT_TRUE(mainShown) << Describe(desktop.Clients()) << Log();
-    EXPECT_EQ(emptyLooks, 0) << Log();
     const unsigned long main = visible().front().id;
+    EXPECT_EQ(OnlyTheStepsWindows(looks, since, signIn, main), "") << Log();
 
     // Minimised, then a second start: the main window comes back.
     desktop.Minimise(main);
@@ -269,12 +272,13 @@ TEST_F(WindowsOnChromium, WithAWindowManagerOneWindowOnTheScreenThatASecondStart
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
 }
 
-// As an ordinary user (with Chromium's sandbox on), with the sample environment of run.sh: every
-// window of the station shows its page alone, none carries Chromium's warning bar about the
-// switches the station starts it with (a page's viewport then fills its window, which the bar
-// would shorten). Run as root, the test starts the environment and the station as the user
-// "nobody".
-TEST_F(WindowsOnChromium, AsAnOrdinaryUserNoWindowCarriesChromiumsWarningBar) {
+// As an ordinary user (with Chromium's sandbox on), with the sample environment of run.sh and a
+// window manager: each step (the start, the sign-in, the sign-out, a second sign-in) leaves one
+// window on the screen, its own (the step's window before it stays until the new one has drawn
+// its page, and none other shows meanwhile), and the screen shows its page at the top of it,
+// never Chromium's warning bar about the switches the station starts it with. Run as root, the
+// test starts the environment and the station as the user "nobody".
+TEST_F(WindowsOnChromium, AsAnOrdinaryUserEachStepShowsOneWindowWithItsPageAndNoWarningBar) {
     if (!display.StartWindowManager()) GTEST_SKIP() << display.Problem();
     std::vector<std::string> asUser;  // the command that runs a program as the ordinary user
     const fs::path home = root / "home";
@@ -317,49 +321,50 @@ TEST_F(WindowsOnChromium, AsAnOrdinaryUserNoWindowCarriesChromiumsWarningBar) {
                            {"WARDMERE_SIP_REGISTRAR", configured("sample-sip-registrar")},
                            {"WARDMERE_CHROMIUM_FLAGS",
                             configured("sample-chromium-flags") + " --remote-debugging-port=0"}});
+    DesktopLooks looks(display.Name());
+    std::size_t since = 0;
     auto station = start(WARDMERE_EXE, {}, env, {});
 
-    // The window shown at each step: the sign-in page, then the main window with the robot list
-    // after the person signed in.
-    const std::string origin = "https://station.sample";
-    // What of the page's window is not the page: Chromium's warning bar would be (56 pixels).
-    const auto barHeight = [&](const std::string& page) {
-        int height = -1;
-        testing_support::WaitUntil(
-            [&] {
-                const int port = devtools_port::FindPort(root);
-                for (const auto& target : devtools_port::Targets(port)) {
-                    if (target["type"].asString() != "page" ||
-                        target["url"].asString().rfind(origin + page, 0) != 0)
-                        continue;
-                    Json::Value params;
-                    params["expression"] = "outerHeight - innerHeight";
-                    params["returnByValue"] = true;
-                    const Json::Value value =
-                        devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
-                                            params)["result"]["value"];
-                    if (value.isInt()) height = value.asInt();
-                }
-                return height >= 0;
-            },
-            30s, testing_support::Sleep, 200ms);
-        return height;
+    // What a person does in the window they see, and the page that shows then.
+    const std::string origin = "https://station.sample/index.html#!/";
+    const auto click = [&](const std::string& page, const std::string& text) {
+        return RunInShownPage(origin + page,
+                              "(function () { var b = Array.prototype.filter.call("
+                              "document.querySelectorAll('button'), function (b) {"
+                              " return b.textContent === '" +
+                                  text + "'; })[0]; if (b) b.click(); return !!b; })()");
     };
-    ASSERT_TRUE(RunInPage(origin + "/index.html#!/signinIdp",
-                          "document.getElementById('state').textContent === 'Ready to sign in'"))
-        << Log();
-    ASSERT_NE(TheOneShownWindow(), 0ul) << Describe(desktop.Clients());
-    EXPECT_EQ(barHeight("/index.html#!/signinIdp"), 0) << Log();
-    ASSERT_TRUE(RunInPage(origin + "/index.html#!/signinIdp",
-                          "(function () { var b = document.querySelector('button');"
-                          " if (b) b.click(); return !!b; })()"))
-        << Log();
-    ASSERT_TRUE(RunInPage(origin + "/index.html#!/robots",
-                          "document.getElementById('state').textContent === 'Robots'"))
-        << Log();
-    ASSERT_NE(TheOneShownWindow(), 0ul) << Describe(desktop.Clients());
-    EXPECT_EQ(barHeight("/index.html#!/robots"), 0) << Log();
+    unsigned long before = 0;
+    // A step whose page another window shows (the first sign-in's) ends once that window alone
+    // is left: the one before gives way only once the new one is on the screen.
+    const auto step = [&](const std::string& name, const std::string& page,
+                          const std::string& state, bool newWindow) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(RunInShownPage(
+            origin + page, "document.getElementById('state').textContent === '" + state + "'"))
+            << Log();
+        unsigned long window = 0;
+        EXPECT_TRUE(testing_support::WaitUntil(
+            [&] {
+                window = TheOneShownWindow();
+                return window != 0 && (window != before) == newWindow;
+            },
+            30s, testing_support::Sleep, 100ms))
+            << Describe(desktop.Clients());
+        EXPECT_EQ(OverThePage(window, name), "");
+        EXPECT_EQ(OnlyTheStepsWindows(looks, since, before, window), "");
+        return before = window;
+    };
+    const unsigned long signIn = step("1-start", "signinIdp", "Ready to sign in", true);
+    ASSERT_TRUE(click("signinIdp", "Sign in")) << Log();
+    const unsigned long main = step("2-signed-in", "robots", "Robots", true);
+    EXPECT_NE(main, signIn);
+    ASSERT_TRUE(click("robots", "Sign out")) << Log();
+    EXPECT_EQ(step("3-signed-out", "signedOut", "Signed out", false), main);
+    ASSERT_TRUE(click("signedOut", "Sign in")) << Log();
+    EXPECT_EQ(step("4-signed-in-again", "robots", "Robots", false), main);
     EXPECT_EQ(station_process::CountOf(Log(), "Chromium runs without it"), 0) << Log();
+
     desktop.RequestClose(TheOneShownWindow());
     EXPECT_EQ(station_process::ExitCode(station->Wait()), 0) << Log();
     ::kill(sample->pid, SIGTERM);

@@ -31,6 +31,8 @@ namespace browser_callbacks {
 using namespace chromium_harness;
 namespace fs = std::filesystem;
 
+// The document a test's browser opens first: one the engine serves (the harness's host).
+inline constexpr char kFirstPage[] = "https://app.test/simple.html?first";
 inline constexpr char kJpegBase64[] = "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDAAEBAQ==";
 
 // What the client heard, by callback name, with a detail each.
@@ -308,13 +310,15 @@ protected:
         ASSERT_TRUE(m_harness.Start());
         CefWindowInfo info;
         info.bounds = CefRect(0, 0, 800, 600);
-        m_browser = CefBrowserHost::CreateBrowserSync(info, m_client, "", CefBrowserSettings(),
-                                                      nullptr, nullptr);
+        m_browser = CefBrowserHost::CreateBrowserSync(info, m_client, kFirstPage,
+                                                      CefBrowserSettings(), nullptr, nullptr);
         ASSERT_TRUE(m_browser);
-        // The blank first document ends its load before a row starts one of its own; what the
-        // engine asked the client while it made the browser (its answers for the page's
-        // script) is not what a row heard.
-        ASSERT_TRUE(WaitFor("OnLoadEnd", "200"));
+        // A first document of the test's own ends its load before a row starts one: not the
+        // blank page Chromium starts with, whose load may have ended before the browser
+        // listened (the test's process held up on a loaded machine), never to be heard. What the
+        // engine asked the client while it made the browser (its answers for the page's script)
+        // is not what a row heard.
+        ASSERT_TRUE(WaitFor("OnLoadEnd", std::string("200 ") + kFirstPage)) << Heard("OnLoadEnd");
         m_client->heard.Clear();
     }
     void TearDown() override {
