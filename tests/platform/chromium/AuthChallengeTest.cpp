@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include "chromium/JsonText.h"
 #include "tests/platform/chromium/BrowserCallbacksFixture.h"
 #include "tests/support/LoopbackAuthServer.h"
 
@@ -204,6 +205,63 @@ TEST_F(ProxyChallengeTest, AProxysChallengeIsTheClientsAndForgottenWithTheContex
     EXPECT_EQ(m_client->heard.Of("GetAuthCredentials").size(), 2u);
     ASSERT_EQ(Sent().size(), 4u);
     EXPECT_EQ(Sent()[2], "");
+}
+
+}  // namespace browser_callbacks
+
+namespace browser_callbacks {
+
+TEST(StationExtension, IsWrittenAnewOwnerOnlyWithNothingAPageCouldReach) {
+    // Whatever stood in the folder goes: only the station's two files are loaded.
+    const fs::path folder =
+        fs::temp_directory_path() / ("wm-ext-" + std::to_string(::getpid())) / "station-extension";
+    fs::create_directories(folder);
+    std::ofstream(folder / "worker.js") << "stealCredentials();";
+    std::ofstream(folder / "extra.js") << "stealCredentials();";
+    chromium_engine::ChromiumEngine engine{chromium_engine::LaunchOptions{}};
+    const auto switches = engine.Auth().Prepare(folder);
+    const std::string canonical = fs::canonical(folder).string();
+    EXPECT_EQ(switches, (std::vector<std::string>{"--disable-extensions-except=" + canonical,
+                                                  "--load-extension=" + canonical}));
+    std::set<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files.insert(entry.path().filename().string());
+        EXPECT_EQ(fs::status(entry).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << entry.path();
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"manifest.json", "worker.js"}));
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(testing_support::ReadFile(folder / "worker.js").find("stealCredentials"),
+              std::string::npos);
+    Json::Value manifest;
+    ASSERT_TRUE(
+        chromium_engine::ParseJson(testing_support::ReadFile(folder / "manifest.json"), manifest));
+    for (const char* reachable : {"externally_connectable", "web_accessible_resources", "action",
+                                  "content_scripts", "options_page", "chrome_url_overrides"})
+        EXPECT_FALSE(manifest.isMember(reachable)) << reachable;
+    const std::string id = chromium_engine::AuthExtension::IdOf(folder);
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(id.find_first_not_of("abcdefghijklmnop"), std::string::npos);
+    fs::remove_all(folder.parent_path());
+}
+
+TEST_F(BrowserCallbacksTest, NoPageReachesTheStationsExtension) {
+    // Chromium loaded it from its folder, under the id its path gives; a page can neither fetch
+    // its files nor send it a message.
+    const std::string origin =
+        "chrome-extension://" +
+        chromium_engine::AuthExtension::IdOf(fs::path(m_harness.UserDataDir()).parent_path() /
+                                             "station-extension");
+    Load("https://app.test/simple.html");
+    ASSERT_TRUE(m_harness.PumpUntil([] { return Shared().Count("ready") >= 1; }));
+    EXPECT_EQ(
+        m_harness.Evaluate(
+            m_browser, "fetch('" + origin + "/worker.js').then(r => 'fetched', e => 'refused')"),
+        Json::Value("refused"));
+    EXPECT_EQ(Eval("typeof chrome === 'object' && chrome.runtime && chrome.runtime.sendMessage ? "
+                   "'can send' : 'cannot send'"),
+              Json::Value("cannot send"));
 }
 
 }  // namespace browser_callbacks
