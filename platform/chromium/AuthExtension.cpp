@@ -134,6 +134,13 @@ std::vector<std::string> AuthExtension::Prepare(const std::filesystem::path& fol
         return {};
     }
     const std::filesystem::path canonical = std::filesystem::canonical(folder, ec);
+    // Chromium reads both switches as lists of folders separated by commas.
+    if (ec || canonical.string().find(',') != std::string::npos) {
+        m_engine->Log("ERROR: the station's extension cannot be loaded from " + folder.string() +
+                      " (Chromium takes a comma in its path for a separator); Chromium answers "
+                      "HTTP authentication without the station.");
+        return {};
+    }
     m_workerUrl = "chrome-extension://" + IdOf(canonical) + "/" + kWorkerFile;
     return {"--disable-extensions-except=" + canonical.string(),
             "--load-extension=" + canonical.string()};
@@ -348,18 +355,32 @@ void AuthExtension::RunNow(const std::string& session, const std::string& expres
 }
 
 void AuthExtension::WakeWorker() {
-    // Chromium starts an extension's worker for its events only; a page's session can ask for
-    // it by its scope. The worker then attaches like any other.
+    // A worker that runs unattended (its session was lost) is attached again; one that ended is
+    // started: Chromium starts an extension's worker for its events only, but a page's session
+    // can ask for it by its scope. Either way it then attaches like any other.
     if (m_workerUrl.empty()) return;
-    Json::Value scope;
-    scope["scopeURL"] = m_workerUrl.substr(0, m_workerUrl.rfind('/') + 1);
-    for (const auto& browser : m_engine->Browsers()) {
-        if (browser->Closed()) continue;
-        m_engine->Pipe().Send("ServiceWorker.enable", Json::Value(), browser->SessionId());
-        m_engine->Pipe().Send("ServiceWorker.startWorker", scope, browser->SessionId());
-        m_engine->Pipe().Send("ServiceWorker.disable", Json::Value(), browser->SessionId());
-        return;
-    }
+    m_engine->Pipe().Send(
+        "Target.getTargets", Json::Value(), {},
+        [this](const Json::Value& result, const std::string&) {
+            for (const auto& target : result["targetInfos"])
+                if (target["url"].asString() == m_workerUrl) {
+                    Json::Value attach;
+                    attach["targetId"] = target["targetId"];
+                    attach["flatten"] = true;
+                    m_engine->Pipe().Send("Target.attachToTarget", attach);
+                    return;
+                }
+            Json::Value scope;
+            scope["scopeURL"] = m_workerUrl.substr(0, m_workerUrl.rfind('/') + 1);
+            for (const auto& browser : m_engine->Browsers()) {
+                if (browser->Closed()) continue;
+                const std::string session = browser->SessionId();
+                m_engine->Pipe().Send("ServiceWorker.enable", Json::Value(), session);
+                m_engine->Pipe().Send("ServiceWorker.startWorker", scope, session);
+                m_engine->Pipe().Send("ServiceWorker.disable", Json::Value(), session);
+                return;
+            }
+        });
 }
 
 }  // namespace chromium_engine

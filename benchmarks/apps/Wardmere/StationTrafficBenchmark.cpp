@@ -318,7 +318,8 @@ int main(int argc, char** argv) {
             const Json::Value reference = RunPlain(switches, servers);
             if (!own.isObject() || !reference.isObject()) {
                 std::fprintf(stderr, "Run %d of %s: %s gave no figures.\n", run + 1,
-                             programs[p].c_str(), own.isObject() ? "plain Chromium" : "the station");
+                             programs[p].c_str(),
+                             own.isObject() ? "plain Chromium" : "the station");
                 ++failed;
                 continue;
             }

@@ -14,6 +14,8 @@
 
 namespace browser_callbacks {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 // Waits (pumping) until the request context has forgotten every credential.
@@ -84,27 +86,37 @@ TEST_F(BrowserCallbacksTest, CredentialsGivenAfterTheContextForgotThemAreNeither
     EXPECT_EQ(m_pages.AuthTries(), std::vector<std::string>{""});
 }
 
-TEST_F(BrowserCallbacksTest, EverySchemeIsAnsweredByChromiumAndForgottenWithTheContext) {
-    // Basic, Digest and NTLM, each answered right: the page loads, and Chromium answers its next
-    // request itself (Basic and Digest go with credentials at once; NTLM keeps the connection it
-    // authenticated). Forgotten, the next request of each carries nothing and is challenged
-    // again, NTLM's on a new connection.
-    loopback::AuthServer server("nurse", "right");
-    m_client->answerWith = std::pair<std::string, std::string>("nurse", "right");
-    const auto loaded = [&](const std::string& target) {
+// A server behind every scheme, answered right by the client. It goes after the engine has
+// ended, so that no connection Chromium keeps alive holds its end.
+class AuthSchemeTest : public BrowserCallbacksTest {
+protected:
+    void SetUp() override {
+        BrowserCallbacksTest::SetUp();
+        m_client->answerWith = std::pair<std::string, std::string>("nurse", "right");
+    }
+    // Whether the target's last request came to be answered with 200 (bounded).
+    bool Loaded(const std::string& target) {
         return m_harness.PumpUntil([&] {
             const auto sent = server.Reached(target);
             return !sent.empty() && sent.back().status == 200;
         });
-    };
+    }
+    loopback::AuthServer server{"nurse", "right"};
+};
+
+TEST_F(AuthSchemeTest, EverySchemeIsAnsweredByChromiumAndForgottenWithTheContext) {
+    // Basic, Digest and NTLM, each answered right: the page loads, and Chromium answers its next
+    // request itself (Basic and Digest go with credentials at once; NTLM keeps the connection it
+    // authenticated). Forgotten, the next request of each carries nothing and is challenged
+    // again, NTLM's on a new connection.
     for (const std::string scheme : {"basic", "digest", "ntlm"}) {
         SCOPED_TRACE(scheme);
         const std::string page = "/" + scheme + "/page";
         Load(server.Origin() + page + "?first");
-        ASSERT_TRUE(loaded(page + "?first"));
+        ASSERT_TRUE(Loaded(page + "?first"));
         const size_t asked = m_client->heard.Of("GetAuthCredentials").size();
         Load(server.Origin() + page + "?second");
-        ASSERT_TRUE(loaded(page + "?second"));
+        ASSERT_TRUE(Loaded(page + "?second"));
         EXPECT_EQ(m_client->heard.Of("GetAuthCredentials").size(), asked);
         const auto second = server.Reached(page + "?second");
         if (scheme != "ntlm") {
@@ -112,7 +124,7 @@ TEST_F(BrowserCallbacksTest, EverySchemeIsAnsweredByChromiumAndForgottenWithTheC
         }
         ASSERT_TRUE(Forget(m_harness, m_browser));
         Load(server.Origin() + page + "?after");
-        ASSERT_TRUE(loaded(page + "?after"));
+        ASSERT_TRUE(Loaded(page + "?after"));
         const auto after = server.Reached(page + "?after");
         EXPECT_EQ(after.front().authorization, "");
         EXPECT_EQ(after.front().status, 401);
@@ -127,6 +139,29 @@ TEST_F(BrowserCallbacksTest, EverySchemeIsAnsweredByChromiumAndForgottenWithTheC
               (std::vector<std::string>{"", "Digest"}));
     EXPECT_EQ(Authorizations(server.Reached("/ntlm/page?first")),
               (std::vector<std::string>{"", "NTLM T", "NTLM T"}));
+}
+
+TEST_F(AuthSchemeTest, AWorkerWhoseSessionWentIsAttachedAgainToForget) {
+    // Credentials given, then the engine loses the extension worker's session: the forgetting
+    // attaches to the worker again and completes, and the next request is challenged again.
+    Load(server.Origin() + "/basic/page?first");
+    ASSERT_TRUE(Loaded("/basic/page?first"));
+    Json::Value targets, detach;
+    ASSERT_TRUE(m_harness.Engine()->Pipe().Call("Target.getTargets", Json::Value(), {}, &targets));
+    for (const auto& target : targets["targetInfos"])
+        if (target["type"].asString() == "service_worker" &&
+            target["url"].asString().rfind("chrome-extension://", 0) == 0)
+            detach["targetId"] = target["targetId"];
+    ASSERT_TRUE(m_harness.Engine()->Pipe().Call("Target.detachFromTarget", detach, {}));
+    auto& extension = m_harness.Engine()->Auth();
+    ASSERT_TRUE(m_harness.PumpUntil([&] { return !extension.WaitUntilReady(0ms); }));
+    ASSERT_TRUE(Forget(m_harness, m_browser));
+    EXPECT_TRUE(extension.WaitUntilReady(20s));
+    Load(server.Origin() + "/basic/page?after");
+    ASSERT_TRUE(Loaded("/basic/page?after"));
+    EXPECT_EQ(Authorizations(server.Reached("/basic/page?after")),
+              (std::vector<std::string>{"", "Basic "}));
+    EXPECT_EQ(m_client->heard.Of("GetAuthCredentials").size(), 2u);
 }
 
 // A proxy that asks for Basic credentials before it answers for any host, for the one host the
