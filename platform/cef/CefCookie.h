@@ -66,7 +66,7 @@ public:
     virtual bool IsGlobal() = 0;
     virtual CefRefPtr<CefCookieManager> GetCookieManager(
         CefRefPtr<CefCompletionCallback> callback) = 0;
-    // Forgets the servers' credentials given to GetAuthCredentials callbacks (on Chromium a
-    // proxy's stay with Chromium until it ends).
+    // Forgets the credentials given to GetAuthCredentials callbacks, a server's and a proxy's;
+    // the callback runs once the engine holds none of them.
     virtual void ClearHttpAuthCredentials(CefRefPtr<CefCompletionCallback> callback) = 0;
 };

@@ -7,6 +7,7 @@
 namespace {
 std::mutex g_mutex;
 std::set<std::string> g_hosts;
+std::set<std::string> g_redirected;
 std::function<void()> g_listener;
 
 std::string HostOnly(const std::string& host) {
@@ -16,15 +17,19 @@ std::string HostOnly(const std::string& host) {
 }
 }  // namespace
 
-void CefSetObservedRequestHosts(const std::set<std::string>& hosts) {
-    std::set<std::string> lower;
+void CefSetObservedRequestHosts(const std::set<std::string>& hosts,
+                                const std::set<std::string>& redirected) {
+    std::set<std::string> lower, lowerRedirected;
     for (const std::string& host : hosts)
         if (!host.empty()) lower.insert(HostOnly(host));
+    for (const std::string& host : redirected)
+        if (lower.count(HostOnly(host))) lowerRedirected.insert(HostOnly(host));
     std::function<void()> listener;
     {
         std::lock_guard lock(g_mutex);
-        if (lower == g_hosts) return;
+        if (lower == g_hosts && lowerRedirected == g_redirected) return;
         g_hosts = std::move(lower);
+        g_redirected = std::move(lowerRedirected);
         listener = g_listener;
     }
     if (listener) listener();
@@ -33,6 +38,11 @@ void CefSetObservedRequestHosts(const std::set<std::string>& hosts) {
 std::set<std::string> CefGetObservedRequestHosts() {
     std::lock_guard lock(g_mutex);
     return g_hosts;
+}
+
+std::set<std::string> CefGetRedirectedRequestHosts() {
+    std::lock_guard lock(g_mutex);
+    return g_redirected;
 }
 
 bool CefIsObservedRequestHost(const std::string& host) {

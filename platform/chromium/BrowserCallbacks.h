@@ -1,7 +1,7 @@
 #pragma once
 // The client handler's network callbacks that Chromium reports as DevTools events (internal):
-// downloads (Browser.downloadWillBegin / downloadProgress), HTTP authentication
-// (Fetch.authRequired), certificate errors (Security.certificateError) and the network errors
+// downloads (Browser.downloadWillBegin / downloadProgress), HTTP authentication (through the
+// station's extension), certificate errors (Security.certificateError) and the network errors
 // of documents. Each is answered the way the built-in engine answers it: the handler decides,
 // on the thread the engine layer promises, and a request is never left waiting for good.
 
@@ -37,28 +37,17 @@ void OnDownloadEvent(ChromiumEngine* engine, const std::string& method, const Js
 void DropDownloads();
 
 // ---- Authentication (AuthRequests.cpp) ------------------------------------------------------
-// Fetch.authRequired (reader thread): a proxy's challenge goes to GetAuthCredentials on the IO
-// thread, answered once; a server's is handed back to Chromium unanswered (its 401 comes to the
-// response stage), so that Chromium's own cache never holds a server's credentials.
-void AnswerAuthRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
-                       const Json::Value& params, const std::string& sessionId);
-// A 401 response at Fetch's response stage. A challenge of a page's address (a document asked
-// for with GET, Basic) is the client's, asked on the IO thread: true when the engine answers
-// the request so (given credentials, the address is asked for again with them; declined or
-// dropped, `declined` runs on the IO thread and the response goes its usual way). False for
-// any other response, which goes on as the server sent it.
-bool AnswerServerChallenge(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
-                           const Json::Value& params, const std::string& sessionId,
-                           std::function<void()> declined);
-// A request paused at its start (the Fetch.requestPaused parameters), going on to `url`, from a
-// frame showing frameUrl: its headers with the credentials the client gave for url's origin
-// added, to send in place of its own; empty when it goes as it is (no credentials, the page
-// set its own, or a document of another origin asks).
-std::vector<std::pair<std::string, std::string>> WithRememberedCredentials(
-    const std::string& url, const Json::Value& paused, const std::string& frameUrl);
-// Forgets every credential the client gave; a prompt still open then keeps nothing. Returns
-// the number of origins that had some.
-size_t ForgetChallenges();
+// A message of the station's extension (reader thread; AuthExtension.h): a challenge goes to
+// GetAuthCredentials of its browser's client on the IO thread, answered once to the worker that
+// heard it; a refusal (401) of an observed host's request that was not paused goes to the
+// client's OnResourceLoadComplete.
+void OnAuthExtensionMessage(ChromiumEngine* engine, const Json::Value& message,
+                            const std::string& worker);
+// The client's resource-request handler hears that the request (webRequest's resource type,
+// from a document of the initiator origin) ended refused with 401 (IO thread).
+void ReportRefusedRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
+                          const std::string& url, const std::string& method,
+                          const std::string& type, const std::string& initiator);
 
 // ---- Certificate errors (CertificateErrors.cpp) ---------------------------------------------
 // Security.certificateError (reader thread): OnCertificateError on the UI thread; without the
@@ -75,7 +64,13 @@ void NoteDocumentRequest(CefRefPtr<ChromiumBrowser> browser, const std::string& 
 // keeps the certificate's error and shows nothing.
 bool TakeRefusedCertificate(CefRefPtr<ChromiumBrowser> browser, const std::string& url);
 
-// ---- Network errors (InterceptedRequest.cpp) ------------------------------------------------
+// ---- Paused requests (InterceptedRequest.cpp) -----------------------------------------------
+// The client's resource-request handler for a request of the page; null without one.
+CefRefPtr<CefResourceRequestHandler> ClientRequestHandler(CefRefPtr<ChromiumBrowser> browser,
+                                                          CefRefPtr<ChromiumFrame> frame,
+                                                          CefRefPtr<CefRequest> request,
+                                                          bool isNavigation);
+
 // Chromium's name of a network error (Fetch's ErrorReason, or a net::ERR_ name without its
 // prefix) as the engine layer's code.
 cef_errorcode_t ErrorCodeOf(const std::string& reason);

@@ -16,6 +16,7 @@
 #include "cef/ObservedRequests.h"
 #include "cef/OneWayFunctions.h"
 #include "chromium/AppWindow.h"
+#include "chromium/AuthExtension.h"
 #include "chromium/BrowserCallbacks.h"
 #include "chromium/DocumentScript.h"
 #include "chromium/MailtoLinks.h"
@@ -32,7 +33,12 @@ namespace chromium_engine {
 // Chromium does its own blocking file work: TID_FILE_USER_BLOCKING shares the file thread.
 ChromiumEngine::ChromiumEngine(LaunchOptions options)
     : BackendBase(cef_engine::EngineThreadSet::BlockingFile::kShared),
-      m_options(std::move(options)) {}
+      m_options(std::move(options)),
+      m_auth(std::make_unique<AuthExtension>(this)) {
+    m_auth->SetChallengeHandler([this](const Json::Value& message, const std::string& worker) {
+        OnAuthExtensionMessage(this, message, worker);
+    });
+}
 
 ChromiumEngine::~ChromiumEngine() {
     if (m_initialized) Shutdown();
@@ -60,6 +66,7 @@ bool ChromiumEngine::Initialize(const CefMainArgs&, const CefSettings& settings,
     m_stopping = false;
     if (!StartChromium()) return false;
     cef_engine::SetObservedHostsListener([this] { ResendFetchPatterns(); });
+    ConfigureExtension();
     if (application) {
         CefRefPtr<CefCommandLine> line = CefCommandLine::GetGlobalCommandLine()->Copy();
         application->OnBeforeCommandLineProcessing("", line);
@@ -78,7 +85,6 @@ void ChromiumEngine::Shutdown() {
     // Closing the pipe ends Chromium; requests still paused in it end with it.
     m_pipe.Stop();
     DropDownloads();
-    ForgetChallenges();
     m_appWindowList.reset();
     if (!m_userDataDir.empty()) ClearBrowsingHistory(m_userDataDir);
     m_threads.Post(TID_IO, [] { DropInterceptions(); });
@@ -154,7 +160,12 @@ void ChromiumEngine::SetUpSession(const std::string& sessionId, bool page,
         if (--*waiting == 0)
             m_pipe.Send("Runtime.runIfWaitingForDebugger", Json::Value(), sessionId);
     };
-    m_pipe.Send("Fetch.enable", FetchEnable(), sessionId, runWhenSetUp);
+    m_pipe.Send("Fetch.enable", FetchEnable(), sessionId,
+                [runWhenSetUp, logged = FetchEnabled()](const Json::Value& result,
+                                                        const std::string& error) {
+                    logged(result, error);
+                    runWhenSetUp(result, error);
+                });
     m_pipe.Send("Page.enable", Json::Value(), sessionId);
     if (page) {
         // Certificate errors of the page and its frames are the client's to decide

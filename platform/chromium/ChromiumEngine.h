@@ -45,6 +45,7 @@ using cef_engine::Closure;
 class ChromiumEngine;
 class ChromiumBrowser;
 class ChromiumFrame;
+class AuthExtension;
 
 struct LaunchOptions {
     std::string binary = "/usr/lib/chromium/chromium";
@@ -346,6 +347,8 @@ public:
     WaitingCalls& Waiting() { return m_waiting; }
     // The loopback server large answers go through; null when there is none.
     LoopbackAnswers* Loopback() { return m_loopback.get(); }
+    // The station's extension, Chromium's HTTP authentication (AuthExtension.h).
+    AuthExtension& Auth() { return *m_auth; }
     // A document of a browser's page asks before it unloads (reader thread; the parameters of
     // Page.javascriptDialogOpening): a navigation's question is answered as a plain browser
     // would; a close of a browser that stands for a station window is that window's to decide
@@ -397,9 +400,12 @@ private:
                          CefRefPtr<CefDictionaryValue> extraInfo);
     void SetUpSession(const std::string& sessionId, bool page, CefRefPtr<CefClient> client);
     Json::Value FetchPatterns();
-    Json::Value FetchEnable();  // Fetch.enable's parameters: the patterns, and auth requests
-    // Fetch.enable again on every session (the registrations or observed hosts changed).
+    Json::Value FetchEnable();           // Fetch.enable's parameters
+    DevToolsPipe::Reply FetchEnabled();  // logs a refusal
+    // Fetch.enable again on every session (the registrations or observed hosts changed), and
+    // the extension told of the hosts (ConfigureExtension).
     void ResendFetchPatterns();
+    void ConfigureExtension();
     void OnEvent(const std::string& method, const Json::Value& params,
                  const std::string& sessionId);
     void OnAttached(const Json::Value& params, const std::string& parentSession);
@@ -455,6 +461,7 @@ private:
     ExecutionContexts m_executionContexts;
     WaitingCalls m_waiting;
     std::unique_ptr<LoopbackAnswers> m_loopback;  // made before Chromium starts, ended after it
+    std::unique_ptr<AuthExtension> m_auth;
     std::unique_ptr<xdesktop::ClassIcon> m_windowIcon;  // with windows: the product's icon on them
     // With windows: a person's input in them is the station's activity (win32::NoteUserInput).
     std::unique_ptr<xdesktop::ClassInput> m_windowInput;
@@ -489,11 +496,10 @@ private:
 };
 
 // Handles one Fetch.requestPaused event (IO thread; page-function calls on the reader thread).
-// browseAsked: the client's request handler has already allowed the navigation;
-// challengeAsked: it has declined the server's challenge in the paused response.
+// browseAsked: the client's request handler has already allowed the navigation.
 void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
                       const Json::Value& params, const std::string& sessionId,
-                      bool browseAsked = false, bool challengeAsked = false);
+                      bool browseAsked = false);
 
 // Drops every request still waiting for a handler (each is failed); at shutdown.
 void DropInterceptions();

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "chromium/AppWindow.h"
+#include "chromium/AuthExtension.h"
 #include "chromium/BrowserCallbacks.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/NetworkPermissions.h"
@@ -73,7 +74,6 @@ std::vector<std::string> ChromiumEngine::LaunchArguments(const std::filesystem::
         "--disable-sync",
         "--disable-quic",
         "--disable-default-apps",
-        "--disable-extensions",
         "--disable-breakpad",
         "--password-store=basic",
         "--autoplay-policy=no-user-gesture-required",
@@ -91,6 +91,11 @@ std::vector<std::string> ChromiumEngine::LaunchArguments(const std::filesystem::
         // hidden renderer for the omnibox popup, which the station has no use for.
         "--disable-features=Translate,MediaRouter,OptimizationHints,DialMediaRouteProvider,SpareRendererForSitePerProcess,WebUIOmniboxPopup,WebUIOmniboxAimPopup",
     };
+    // No extension but the station's own (AuthExtension.h), written beside the profile.
+    const std::vector<std::string> extension =
+        m_auth->Prepare(profile.parent_path() / "station-extension");
+    if (extension.empty()) args.push_back("--disable-extensions");
+    args.insert(args.end(), extension.begin(), extension.end());
     if (m_options.loopbackAnswers) {
         m_loopback = std::make_unique<LoopbackAnswers>();
         if (m_loopback->Running())

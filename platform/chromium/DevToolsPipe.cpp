@@ -206,7 +206,11 @@ bool DevToolsPipe::Call(const std::string& method, const Json::Value& params,
 }
 
 void DevToolsPipe::ReadLoop() {
+    // Chromium's messages run to tens of megabytes (a paused upload's body): the search for a
+    // record's end resumes where the last one stopped, so a message costs time in its length,
+    // not in its length times the number of reads.
     std::string buffer;
+    size_t searched = 0;  // no record ends before this offset
     char chunk[64 * 1024];
     for (;;) {
         const ssize_t n = ::read(m_fromBrowser, chunk, sizeof chunk);
@@ -214,9 +218,11 @@ void DevToolsPipe::ReadLoop() {
         if (n <= 0) break;
         buffer.append(chunk, static_cast<size_t>(n));
         size_t start = 0;
-        for (size_t end; (end = buffer.find('\0', start)) != std::string::npos; start = end + 1)
+        for (size_t end; (end = buffer.find('\0', searched)) != std::string::npos;
+             start = searched = end + 1)
             Dispatch(buffer.data() + start, end - start);
         buffer.erase(0, start);
+        searched = buffer.size();
     }
     m_open = false;
     FailPending("the browser closed the DevTools pipe");
@@ -224,43 +230,56 @@ void DevToolsPipe::ReadLoop() {
 }
 
 namespace {
-bool IsHex4(std::string_view text, size_t at) {
-    if (at + 4 > text.size()) return false;
-    for (size_t i = at; i < at + 4; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-    return true;
+// The value of four hex digits at `at`, or -1.
+int Hex4(std::string_view text, size_t at) {
+    if (at + 4 > text.size()) return -1;
+    int value = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
 }
-unsigned Hex4(std::string_view text, size_t at) {
-    return static_cast<unsigned>(std::stoul(std::string(text.substr(at, 4)), nullptr, 16));
+
+// The offset of the first \uD800-\uDBFF escape at or after `from` (which starts a token) that
+// no \uDC00-\uDFFF escape follows, or npos. Only backslashes are looked at: a message with few
+// escapes (base64 bodies) is passed over at memchr's pace.
+size_t FindLoneSurrogate(std::string_view text, size_t from) {
+    for (size_t i = text.find('\\', from); i != std::string_view::npos && i + 1 < text.size();
+         i = text.find('\\', i)) {
+        const int unit = text[i + 1] == 'u' ? Hex4(text, i + 2) : -1;
+        if (unit < 0) {
+            i += 2;  // another escape, kept whole
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int next = i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u'
+                                 ? Hex4(text, i + 8)
+                                 : -1;
+            if (next < 0xDC00 || next > 0xDFFF) return i;
+        }
+        i += 6;
+    }
+    return std::string_view::npos;
 }
 }  // namespace
 
-// Every \uD800-\uDBFF escape not followed by a \uDC00-\uDFFF one becomes \uFFFD.
 std::string MendLoneSurrogates(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 >= text.size()) {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (text[i + 1] != 'u' || !IsHex4(text, i + 2)) {
-            out.append(text.substr(i, 2));  // another escape, kept whole
-            ++i;
-            continue;
-        }
-        const unsigned unit = Hex4(text, i + 2);
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool paired = high && i + 12 <= text.size() && text[i + 6] == '\\' &&
-                            text[i + 7] == 'u' && IsHex4(text, i + 8) &&
-                            Hex4(text, i + 8) >= 0xDC00 && Hex4(text, i + 8) <= 0xDFFF;
-        if (high && !paired) {
-            out.append("\\uFFFD");
-        } else {
-            out.append(text.substr(i, 6));
-        }
-        i += 5;
+    size_t copied = 0;
+    for (size_t at = FindLoneSurrogate(text, 0); at != std::string_view::npos;
+         at = FindLoneSurrogate(text, copied)) {
+        out.append(text.substr(copied, at - copied));
+        out.append("\\uFFFD");
+        copied = at + 6;
     }
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -280,16 +299,19 @@ void DevToolsPipe::Dispatch(const char* data, size_t size) {
 void DevToolsPipe::HandleRecord(const char* data, size_t size) {
     static const Json::CharReaderBuilder builder;
     thread_local std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // Chromium escapes text it took from bytes (a binary upload's postData beside its
+    // postDataEntries) with lone surrogate halves, which the JSON reader refuses; losing the
+    // message would leave its request paused for good. Such a message is mended before its one
+    // parse.
+    std::string_view text(data, size);
+    std::string mended;
+    if (FindLoneSurrogate(text, 0) != std::string_view::npos) {
+        mended = MendLoneSurrogates(text);
+        text = mended;
+    }
     Json::Value message;
     std::string errors;
-    bool read = reader->parse(data, data + size, &message, &errors);
-    if (!read) {
-        // Chromium escapes text it took from bytes (a binary upload's postData beside its
-        // postDataEntries) with lone surrogate halves, which the JSON reader refuses; losing
-        // the message would leave its request paused for good.
-        const std::string mended = MendLoneSurrogates(std::string_view(data, size));
-        read = reader->parse(mended.data(), mended.data() + mended.size(), &message, &errors);
-    }
+    const bool read = reader->parse(text.data(), text.data() + text.size(), &message, &errors);
     if (!read || !message.isObject()) {
         QX_LOG("ERROR: unreadable DevTools message dropped: %s", errors.c_str());
         return;

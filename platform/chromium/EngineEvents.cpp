@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "chromium/AuthExtension.h"
 #include "chromium/BrowserCallbacks.h"
 #include "chromium/PageCall.h"
 #include "win32/Window.h"
@@ -19,7 +20,6 @@ using AnsweredEvent = void (*)(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser
 
 const std::map<std::string_view, AnsweredEvent>& AnsweredEvents() {
     static const std::map<std::string_view, AnsweredEvent> events = {
-        {"Fetch.authRequired", AnswerAuthRequest},
         {"Security.certificateError", AnswerCertificateError},
     };
     return events;
@@ -31,6 +31,7 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
                              const std::string& sessionId) {
     if (method == "Target.attachedToTarget") return OnAttached(params, sessionId);
     if (method == "Target.detachedFromTarget") return OnDetached(params);
+    if (method == "Runtime.bindingCalled" && m_auth->OnBinding(sessionId, params)) return;
     if (method.rfind("Browser.download", 0) == 0) return OnDownloadEvent(this, method, params);
     if (method == "Page.windowOpen") return NoteWindowOpen(sessionId, params);
     if (method == "Fetch.requestPaused" && TakeRefusedPopupRequest(params, sessionId)) return;
@@ -46,6 +47,7 @@ void ChromiumEngine::OnEvent(const std::string& method, const Json::Value& param
 
 void ChromiumEngine::OnDetached(const Json::Value& params) {
     const std::string detached = params["sessionId"].asString();
+    m_auth->Detached(detached);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_openedWindows.erase(detached);
@@ -85,6 +87,7 @@ void ChromiumEngine::OnAttached(const Json::Value& params, const std::string& pa
     const std::string type = info["type"].asString();
     const std::string sessionId = params["sessionId"].asString();
     const std::string targetId = info["targetId"].asString();
+    if (parentSession.empty() && m_auth->Attach(params)) return;
     if (type == "page" && parentSession.empty()) {
         if (!info.get("openerId", "").asString().empty()) return OnPopup(info, sessionId);
         // A page we opened: its attachment may come before the reply to Target.createTarget,

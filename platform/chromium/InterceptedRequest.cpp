@@ -372,28 +372,11 @@ CefRefPtr<CefRequest> MakeRequest(const Json::Value& request, cef_resource_type_
     }
     return out;
 }
-// The client's resource-request handler for a request of the page; null without one.
-CefRefPtr<CefResourceRequestHandler> ClientRequestHandler(CefRefPtr<ChromiumBrowser> browser,
-                                                          CefRefPtr<ChromiumFrame> frame,
-                                                          CefRefPtr<CefRequest> request,
-                                                          bool isNavigation) {
-    CefRefPtr<CefClient> client = browser ? browser->GetHost()->GetClient() : nullptr;
-    CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
-    if (!handler) return nullptr;
-    bool disableDefault = false;
-    return handler->GetResourceRequestHandler(browser, frame, request, isNavigation, false, "",
-                                              disableDefault);
-}
-
 // A paused request on to the network, to `url` (the address the client's handler gave it in
-// place of `asked`, if any), with the credentials the client gave for its origin where they go.
-void ContinueToNetwork(Responder& responder, const std::string& url, const Json::Value& paused,
-                       CefRefPtr<ChromiumFrame> frame, const std::string& asked = {}) {
-    const auto withCredentials =
-        WithRememberedCredentials(url, paused, frame ? frame->GetURL().ToString() : "");
-    if (!withCredentials.empty())
-        responder.ContinueWithUrl(url, withCredentials);
-    else if (!asked.empty() && url != asked)
+// place of `asked`, if any).
+void ContinueToNetwork(Responder& responder, const std::string& url,
+                       const std::string& asked = {}) {
+    if (!asked.empty() && url != asked)
         responder.ContinueWithUrl(url);
     else
         responder.Continue();
@@ -415,13 +398,13 @@ void ObserveRequest(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame>
         if (responseStage)
             responder->ContinueResponse();
         else
-            ContinueToNetwork(*responder, params["request"]["url"].asString(), params, frame);
+            ContinueToNetwork(*responder, params["request"]["url"].asString());
         return;
     }
     if (!responseStage) {
         const std::string before = request->GetURL().ToString();
         handler->OnBeforeResourceLoad(browser, frame, request, nullptr);
-        ContinueToNetwork(*responder, request->GetURL().ToString(), params, frame, before);
+        ContinueToNetwork(*responder, request->GetURL().ToString(), before);
         return;
     }
     CefRefPtr<CefResponse> response = CefResponse::Create();
@@ -439,6 +422,18 @@ void ObserveRequest(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<ChromiumFrame>
                                     failed ? UR_FAILED : UR_SUCCESS, 0);
 }
 }  // namespace
+
+CefRefPtr<CefResourceRequestHandler> ClientRequestHandler(CefRefPtr<ChromiumBrowser> browser,
+                                                          CefRefPtr<ChromiumFrame> frame,
+                                                          CefRefPtr<CefRequest> request,
+                                                          bool isNavigation) {
+    CefRefPtr<CefClient> client = browser ? browser->GetHost()->GetClient() : nullptr;
+    CefRefPtr<CefRequestHandler> handler = client ? client->GetRequestHandler() : nullptr;
+    if (!handler) return nullptr;
+    bool disableDefault = false;
+    return handler->GetResourceRequestHandler(browser, frame, request, isNavigation, false, "",
+                                              disableDefault);
+}
 
 void DropInterceptions() {
     std::map<Job*, std::shared_ptr<Job>> live;
@@ -471,8 +466,7 @@ cef_errorcode_t ErrorCodeOf(const std::string& reason) {
 }
 
 void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser,
-                      const Json::Value& params, const std::string& sessionId, bool browseAsked,
-                      bool challengeAsked) {
+                      const Json::Value& params, const std::string& sessionId, bool browseAsked) {
     const Json::Value& request = params["request"];
     const std::string url = request["url"].asString();
     std::string scheme, host;
@@ -506,11 +500,6 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         if (!posted) Responder(engine, sessionId, params["requestId"].asString()).Fail("Aborted");
         return;
     }
-    if (responseStage && !challengeAsked &&
-        AnswerServerChallenge(engine, browser, params, sessionId, [=] {
-            InterceptRequest(engine, browser, params, sessionId, browseAsked, true);
-        }))
-        return;
     auto responder = std::make_unique<Responder>(engine, sessionId, params["requestId"].asString());
     if (!cef_engine::SplitUrl(url, scheme, host) || scheme == "file") {
         engine->Log("WARNING: " + os::LoggableUrl(url) +
@@ -562,7 +551,7 @@ void InterceptRequest(ChromiumEngine* engine, CefRefPtr<ChromiumBrowser> browser
         return;
     }
     if (!engine->FindFactory(scheme, host)) {
-        ContinueToNetwork(*responder, url, params, frame);  // not the station's
+        ContinueToNetwork(*responder, url);  // not the station's
         return;
     }
     std::string failure;

@@ -4,60 +4,61 @@
 
 #include "cef/EngineUrl.h"
 #include "cef/ObservedRequests.h"
+#include "chromium/AuthExtension.h"
 #include "chromium/NetworkPermissions.h"
 
 namespace chromium_engine {
 
 Json::Value ChromiumEngine::FetchEnable() {
-    // The paused requests, and the authentication Chromium asks for them (answered by the
-    // client's request handler instead of Chromium's own prompt).
+    // Chromium's own authentication answers every challenge, through the station's extension
+    // (AuthExtension.h), whether or not its request is paused here.
     Json::Value enable;
     enable["patterns"] = FetchPatterns();
-    enable["handleAuthRequests"] = true;
+    enable["handleAuthRequests"] = false;
     return enable;
 }
 
 Json::Value ChromiumEngine::FetchPatterns() {
+    // Only what something of the station's needs is paused: a paused request costs a round trip
+    // over the pipe, and one with a body carries the whole body in its event (twice), so an
+    // upload to a host the station has no business with is never paused.
     Json::Value patterns(Json::arrayValue);
+    const auto pause = [&](const std::string& url, const char* stage, const char* type) {
+        Json::Value pattern;
+        pattern["urlPattern"] = url;
+        pattern["requestStage"] = stage;
+        if (type) pattern["resourceType"] = type;
+        patterns.append(pattern);
+    };
     for (auto& key : m_schemes.Keys()) {
         // Chromium lets only http(s) requests be paused; the station serves https only.
         if (key.first != "https") continue;
-        Json::Value pattern;
-        pattern["urlPattern"] =
-            "https://" + (key.second.empty() ? std::string("*") : key.second) + "/*";
-        pattern["requestStage"] = "Request";
-        patterns.append(pattern);
+        pause("https://" + (key.second.empty() ? std::string("*") : key.second) + "/*", "Request",
+              nullptr);
     }
-    // Outside hosts the client watches (ObservedRequests.h): paused at both stages; only they
-    // are, and only while there are some.
-    for (const std::string& host : CefGetObservedRequestHosts()) {
+    // Every document at its start, which the client allows or cancels (and a main-frame
+    // navigation a frame of another site asked for is refused), and at its response, so that a
+    // document that fails is reported with its error.
+    pause("*", "Request", "Document");
+    pause("*", "Response", "Document");
+    // Outside hosts the client watches (ObservedRequests.h), only while there are some: what the
+    // client may send elsewhere (OnBeforeResourceLoad) as it starts, of the kinds that carry no
+    // body, and background requests (XHR, fetch) only on the hosts the client redirects. Their
+    // documents' responses are paused above; a refusal of anything else reaches the client
+    // through the extension, unpaused.
+    // (EventSource is no kind of its own here: Chromium pauses XHR and fetch with it.)
+    static const char* const kBodiless[] = {"Stylesheet", "Script", "Image", "Font", "Media"};
+    const std::set<std::string> redirected = CefGetRedirectedRequestHosts();
+    for (const std::string& host : CefGetObservedRequestHosts())
         for (const char* scheme : {"https://", "http://"})
-            for (const char* after : {"/*", ":*"})
-                for (const char* stage : {"Request", "Response"}) {
-                    Json::Value pattern;
-                    pattern["urlPattern"] = scheme + host + after;
-                    pattern["requestStage"] = stage;
-                    patterns.append(pattern);
-                }
-    }
-    Json::Value files;
-    files["urlPattern"] = "file:*";
-    patterns.append(files);
-    // Every request at its start: a main-frame navigation a frame of another site asked for
-    // can be refused, credentials the client gave go where they belong, and a server's
-    // challenge comes to the engine (Chromium announces it only for a request paused here; any
-    // other gets Chromium's own prompt and cache, AuthRequests.cpp). The others go on.
-    Json::Value all;
-    all["urlPattern"] = "*";
-    all["requestStage"] = "Request";
-    patterns.append(all);
-    // The responses of documents, so that a document that fails is reported with its error
-    // and a challenge of a page's address is the client's to answer.
-    Json::Value documents;
-    documents["urlPattern"] = "*";
-    documents["resourceType"] = "Document";
-    documents["requestStage"] = "Response";
-    patterns.append(documents);
+            for (const char* after : {"/*", ":*"}) {
+                for (const char* type : kBodiless) pause(scheme + host + after, "Request", type);
+                if (redirected.count(host))
+                    for (const char* type : {"XHR", "Fetch"})
+                        pause(scheme + host + after, "Request", type);
+            }
+    // A local file is refused (InterceptedRequest.cpp).
+    pause("file:*", "Request", nullptr);
     return patterns;
 }
 
@@ -71,24 +72,40 @@ bool ChromiumEngine::RegisterSchemeHandlerFactory(const CefString& scheme, const
     if (lowerScheme != "https")
         Log("WARNING: " + lowerScheme + "://" + cef_engine::LowerAscii(domain.ToString()) +
             " cannot be served through Chromium (only https requests can be intercepted).");
+    ConfigureExtension();
     std::vector<std::string> sessions;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& [session, browser] : m_sessions) sessions.push_back(session);
     }
     const Json::Value enable = FetchEnable();
-    for (auto& session : sessions) m_pipe.Send("Fetch.enable", enable, session);
+    for (auto& session : sessions) m_pipe.Send("Fetch.enable", enable, session, FetchEnabled());
     return true;
 }
 
+void ChromiumEngine::ConfigureExtension() {
+    std::set<std::string> own;
+    for (auto& key : m_schemes.Keys())
+        if (key.first == "https" && !key.second.empty())
+            own.insert(cef_engine::LowerAscii(key.second));
+    m_auth->Configure(own, CefGetObservedRequestHosts());
+}
+
 void ChromiumEngine::ResendFetchPatterns() {
+    ConfigureExtension();
     std::vector<std::string> sessions;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto& [session, browser] : m_sessions) sessions.push_back(session);
     }
     const Json::Value enable = FetchEnable();
-    for (auto& session : sessions) m_pipe.Send("Fetch.enable", enable, session);
+    for (auto& session : sessions) m_pipe.Send("Fetch.enable", enable, session, FetchEnabled());
+}
+
+DevToolsPipe::Reply ChromiumEngine::FetchEnabled() {
+    return [this](const Json::Value&, const std::string& error) {
+        if (!error.empty()) Log("ERROR: Chromium pauses none of a page's requests: " + error);
+    };
 }
 
 bool ChromiumEngine::ClearSchemeHandlerFactories() {

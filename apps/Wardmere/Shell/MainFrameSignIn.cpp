@@ -65,10 +65,8 @@ public:
 
 class ClearAuthCredCallback : public CefCompletionCallback {
 public:
-    // The engine has logged what it forgot; it keeps none for the browsers now.
-    void OnComplete() override {
-        QX_LOG("%s", "HTTP Auth Credentials Cleared: the browsers hold none now.");
-    }
+    // Runs once the engine holds none of the credentials (it logs what it forgot).
+    void OnComplete() override { QX_LOG("%s", "HTTP Auth Credentials Cleared."); }
     IMPLEMENT_REFCOUNTING(ClearAuthCredCallback);
 };
 

@@ -86,6 +86,13 @@ bool IsImagingHostRequest(bool useNewEnvironmentConfig, bool isMainFrame, const 
     return entry != table.end() && HttpUtilURLParser::GetDomain(url) == entry->second;
 }
 
+std::string ImagingHost() {
+    const NetworkEnvironmentConfig config = NetworkEnvironment::Inst().GetConfig();
+    const auto& table = config.GetImagingHosts();
+    const auto entry = table.find(os::ToLower(config.GetName()));
+    return entry == table.end() ? std::string() : os::ToLower(entry->second);
+}
+
 std::optional<std::string> GetImagingRedirectUrl(const std::string& url) {
     const NetworkEnvironmentConfig config = NetworkEnvironment::Inst().GetConfig();
     const std::map<std::string, std::string> webHosts = config.GetAmbryWebHosts();

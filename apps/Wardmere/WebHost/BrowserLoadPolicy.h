@@ -27,6 +27,9 @@ bool IsImagingHostRequest(bool useNewEnvironmentConfig, bool isMainFrame, const 
 // protocol://imaging.<environment's web-call host><path>[?query]; nothing when the
 // environment has no web-call host.
 std::optional<std::string> GetImagingRedirectUrl(const std::string& url);
+// The imaging host of the current network environment (lower case), whose requests of a
+// healthcare application's frames IsImagingHostRequest picks; empty when it names none.
+std::string ImagingHost();
 
 // An x-frame-options or content-security-policy header whose value is not "allowall".
 bool RefusesFraming(const std::multimap<std::string, std::string>& headers);

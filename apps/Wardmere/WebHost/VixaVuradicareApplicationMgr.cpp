@@ -85,11 +85,15 @@ bool VixaVuradicareApplicationMgr::RegisterApplications() {
         m_applications = applications;
     }
     // The engine shows the client these hosts' requests and responses (framing refusals, the
-    // imaging rewrite, 401s).
+    // imaging rewrite, 401s); of them, only the imaging host's background requests may be sent
+    // elsewhere, so only they are held for the client (an upload anywhere else goes untouched).
     std::set<std::string> hosts;
     for (const VuradicareApplication& application : applications)
         hosts.insert(os::ToLower(HttpUtilURLParser::GetDomain(application.url)));
-    CefSetObservedRequestHosts(hosts);
+    std::set<std::string> redirected;
+    if (const std::string imaging = BrowserLoadPolicy::ImagingHost(); hosts.count(imaging))
+        redirected.insert(imaging);
+    CefSetObservedRequestHosts(hosts, redirected);
 
     EventHandler::InvokeEvent(
         "/healthcareApplication/setLaunchVuradicareApplicationInDefaultBrowser",

@@ -8,7 +8,8 @@
 //   station_phases_benchmark [runs=5] [program...]
 //
 // Prints each phase's min/median/max over the runs, the three biggest phases by median, and
-// start → first page, start → robot list, sign-in → robot list and the idle memory. Given
+// start → first page, start → robot list, sign-in → robot list, the idle memory, then a
+// sign-out and a second sign-in: sign-out → robot list shown again and that sign-in → robot list. Given
 // several programs (the built Wardmere by default; a copy of an earlier build beside it), the
 // runs alternate between them so that each meets the same load, and the totals are compared
 // with the first program's. Run it pinned to cores no build uses (taskset); it prints the load
@@ -37,6 +38,7 @@
 #include "Brisolt/QxApps.h"
 #include "benchmarks/support/StartProgram.h"
 #include "shared/lib/Brisolt/IniUtils.h"
+#include "tests/support/DevToolsPort.h"
 #include "tests/support/FrontEndObserver.h"
 #include "tests/support/LoopbackIdentityProvider.h"
 #include "tests/support/SampleFleet.h"
@@ -236,6 +238,44 @@ void AddPhases(Samples& phases, const char* prefix, SystemClock::time_point orig
     }
 }
 
+// The page signs out, as the web application does, and once it shows the signed-out state,
+// signs in again (the sample front end signs in by itself): the times from the sign-out and from
+// the new sign-in to the robot list shown again, in ms; none when a step did not come.
+std::optional<std::pair<double, double>> SignOutAndIn(const fs::path& root,
+                                                      front_end::FrontEndObserver& observer) {
+    std::string page;
+    const int port = devtools_port::FindPort(root);
+    for (const auto& target : devtools_port::Targets(port))
+        if (target["type"].asString() == "page" &&
+            target["url"].asString().rfind(std::string("https://") + kAppHost + "/index.html#",
+                                           0) == 0 &&
+            target["url"].asString().find("signinIdp") == std::string::npos)
+            page = target["id"].asString();
+    if (page.empty()) return std::nullopt;
+    const auto run = [&](const std::string& script) {
+        Json::Value params;
+        params["expression"] = script + "; true";
+        params["userGesture"] = true;
+        devtools_port::Call(port, page, "Runtime.evaluate", params);
+    };
+    const auto signingOut = std::chrono::steady_clock::now();
+    run("QXH_onSignout()");
+    const auto signedOut = observer.WaitFor(
+        [&](const front_end::FrontEndReport& r) {
+            return r.kind == "shows" && r.value["text"] == "Signed out" && r.at > signingOut;
+        },
+        30s);
+    if (!signedOut) return std::nullopt;
+    const auto signingIn = std::chrono::steady_clock::now();
+    run("QXH_showBrowser(2, true)");
+    const auto robots = observer.WaitFor(
+        [&](const front_end::FrontEndReport& r) { return r.kind == "robots" && r.at > signingIn; },
+        60s);
+    if (!robots) return std::nullopt;
+    return std::pair{std::chrono::duration<double, std::milli>(robots->at - signingOut).count(),
+                     std::chrono::duration<double, std::milli>(robots->at - signingIn).count()};
+}
+
 // One run; false when the station did not reach the robot list.
 bool RunOnce(const std::string& program, const loopback::Certificate& certificate,
              loopback::IdentityAndFleetPeer& peer, Samples& phases, Samples& totals) {
@@ -245,9 +285,10 @@ bool RunOnce(const std::string& program, const loopback::Certificate& certificat
     const auto start = SystemClock::now();
     const auto steadyStart = std::chrono::steady_clock::now();
     const pid_t pid = bench::StartProgram(
-        program, bench::HeadlessStationEnvironment(root.string(), registrar.Socket().string(),
-                                                   certificate.SpkiHash(),
-                                                   Variable("WM_PHASES_CHROMIUM_FLAGS")));
+        program, bench::HeadlessStationEnvironment(
+                     root.string(), registrar.Socket().string(), certificate.SpkiHash(),
+                     // A port of the benchmark's own, for the sign-out and the second sign-in.
+                     Variable("WM_PHASES_CHROMIUM_FLAGS") + " --remote-debugging-port=0"));
     const auto robots = observer.WaitFor(
         [](const front_end::FrontEndReport& r) { return r.kind == "robots"; }, 60s);
     const auto signingIn = observer.WaitFor(
@@ -266,6 +307,7 @@ bool RunOnce(const std::string& program, const loopback::Certificate& certificat
     // Idle: the robot list is shown and the station has nothing left to do but wait.
     std::this_thread::sleep_for(5s);
     const auto [anonMb, processes] = AnonymousPss(pid);
+    const auto again = SignOutAndIn(root, observer);
     std::string error;
     QxApps::Shutdown(error, true);
     waitpid(pid, nullptr, 0);
@@ -289,6 +331,12 @@ bool RunOnce(const std::string& program, const loopback::Certificate& certificat
     if (signingIn)
         totals.Add("sign-in click → robot list shown (ms)",
                    std::chrono::duration<double, std::milli>(robots->at - signingIn->at).count());
+    if (again) {
+        totals.Add("sign-out → robot list shown again (ms)", again->first);
+        totals.Add("sign-in again → robot list shown (ms)", again->second);
+    } else {
+        std::fprintf(stderr, "The sign-out and second sign-in did not reach the robot list.\n");
+    }
     totals.Add("idle anonymous PSS (MB)", anonMb);
     totals.Add("processes", processes);
     fs::remove_all(root);

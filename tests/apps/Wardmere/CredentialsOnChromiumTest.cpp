@@ -1,9 +1,16 @@
-// HTTP credentials a person gives at the station's prompt, as the real program keeps them on
-// headless Chromium: they go only with the application's own navigations and requests, a
-// background request refused with 401 gets the refusal and no prompt, a form is never sent
-// again as another request, and a sign-out forgets them, so the next user is asked again.
+// HTTP credentials a person gives at the station's prompt, as the real program has Chromium keep
+// them on headless Chromium: every challenge of an application in the station's frame comes to
+// the prompt, whatever its scheme, method or request; the answer goes where Chromium sends it,
+// as plain Chromium given the same credentials does (a request that asks for none gets none);
+// and a sign-out forgets them, NTLM's authenticated connection too, so the next user's first
+// request of each kind carries nothing and is asked again.
 
+#include <map>
+#include <set>
+
+#include "tests/apps/Wardmere/PlainChromium.h"
 #include "tests/apps/Wardmere/StationCallbacksOnChromium.h"
+#include "tests/support/LoopbackAuthServer.h"
 
 namespace station_chromium {
 
@@ -16,6 +23,48 @@ std::vector<std::string> AuthorizationsAt(const ApplicationServers& servers,
     for (const auto& request : servers.ReachedAt(targetPrefix))
         sent.push_back(request.authorization);
     return sent;
+}
+
+// Each kind of request an application's document makes under the scheme's path, each tagged
+// with its kind: a fetch, a POST of 1 KiB, a fetch that asks for no credentials, its service
+// worker's script and one request of the worker's own, and a WebSocket's handshake. The result
+// (each kind's status or failure, as JSON) lands in window.kinds.
+std::string KindsScript(const std::string& scheme) {
+    return "window.kinds = undefined; (async () => { const s = '/" + scheme +
+           "/'; const out = {};"
+           "const kind = async (name, run) => { try { out[name] = await run(); }"
+           "  catch (e) { out[name] = String(e); } };"
+           "await kind('fetch', async () => (await fetch(s + 'data?kind=fetch')).status);"
+           "await kind('post', async () => (await fetch(s + 'upload?kind=post',"
+           "  {method: 'POST', body: 'x'.repeat(1024)})).status);"
+           "await kind('omit', async () => (await fetch(s + 'data?kind=omit',"
+           "  {credentials: 'omit'})).status);"
+           "await kind('worker', async () => {"
+           "  const reg = await navigator.serviceWorker.register(s + 'sw.js?kind=sw', {scope: s});"
+           "  const w = reg.active || reg.waiting || reg.installing;"
+           "  if (w.state !== 'activated') await new Promise(r => w.addEventListener("
+           "    'statechange', () => w.state === 'activated' && r()));"
+           "  return await new Promise(r => { navigator.serviceWorker.addEventListener('message',"
+           "    e => r(e.data), {once: true}); w.postMessage(s + 'data?kind=worker'); }); });"
+           "await kind('ws', () => new Promise(r => { const w = new WebSocket('ws://' +"
+           "  location.host + s + 'ws?kind=ws'); w.onopen = () => { r('open'); w.close(); };"
+           "  w.onerror = () => r('error'); }));"
+           "window.kinds = JSON.stringify(out); })(); true";
+}
+
+// The scheme word of the Authorization header the first request of each kind carried.
+std::map<std::string, std::string> FirstSchemes(const loopback::AuthServer& server,
+                                                const std::string& scheme, size_t after = 0) {
+    std::map<std::string, std::string> first;
+    const auto sent = server.Reached("/" + scheme + "/");
+    for (size_t i = after; i < sent.size(); ++i) {
+        const auto at = sent[i].target.find("kind=");
+        if (at == std::string::npos) continue;
+        const std::string kind = sent[i].target.substr(at + 5);
+        if (!first.count(kind))
+            first[kind] = sent[i].authorization.substr(0, sent[i].authorization.find(' '));
+    }
+    return first;
 }
 
 }  // namespace
@@ -40,9 +89,9 @@ TEST_F(StationCallbacksOnChromium, AFramedApplicationsAnsweredChallengeIsForgott
     CloseWithAshcombe(*station);
 }
 
-// The identity provider's page asks for Basic credentials in the provider's own browser
-// (Chromium announces that challenge): answered, the sign-in completes; after a sign-out the
-// next sign-in's first request to it carries nothing and the prompt comes again.
+// The identity provider's page asks for Basic credentials in the provider's own browser:
+// answered, the sign-in completes; after a sign-out the next sign-in's first request to it
+// carries nothing and the prompt comes again.
 TEST_F(StationCallbacksOnChromium, AnAnsweredTopLevelChallengeIsForgottenAtSignOut) {
     peer.RequireBasic(kRecordsAuthorization);
     ProvisionApplications("");
@@ -62,10 +111,11 @@ TEST_F(StationCallbacksOnChromium, AnAnsweredTopLevelChallengeIsForgottenAtSignO
     CloseWithAshcombe(*station);
 }
 
-// With Records' credentials given, what carries them: Records' own document and its own
-// requests; never a request of the station's page or of a frame of another site, whether it
-// asked for credentials or for none.
-TEST_F(StationCallbacksOnChromium, GivenCredentialsGoOnlyWithTheApplicationsOwnRequests) {
+// With Records' credentials given, what carries them is what Chromium sends with a request to
+// Records' origin within the station's page: a request that asks for credentials (CORS
+// "include", or no-cors "include"), from whatever document of the page; never one that asks
+// for none ("omit") or only for its own origin's (the default of another origin).
+TEST_F(StationCallbacksOnChromium, GivenCredentialsGoWithTheRequestsThatAskForThem) {
     ProvisionApplications("Records");
     auto station = StartStation();
     ASSERT_TRUE(AnswerCredentialsPrompt("127.0.0.3", applications.RecordsPort(), "nurse", "right"));
@@ -82,13 +132,13 @@ TEST_F(StationCallbacksOnChromium, GivenCredentialsGoOnlyWithTheApplicationsOwnR
     };
     const Case cases[] = {
         {"station-omit", stationPage, "{credentials: 'omit'}", false},
-        {"station-include", stationPage, "{credentials: 'include'}", false},
+        {"station-include", stationPage, "{credentials: 'include'}", true},
         {"other-omit", otherSite, "{credentials: 'omit'}", false},
-        {"other-include", otherSite, "{credentials: 'include'}", false},
-        {"other-no-cors", otherSite, "{mode: 'no-cors', credentials: 'include'}", false},
-        {"other-no-referrer", otherSite, "{mode: 'no-cors', referrerPolicy: 'no-referrer'}", false},
+        {"other-include", otherSite, "{credentials: 'include'}", true},
+        {"other-no-cors", otherSite, "{mode: 'no-cors', credentials: 'include'}", true},
+        {"other-default", otherSite, "{mode: 'no-cors', referrerPolicy: 'no-referrer'}", false},
         {"own", records, "{}", true},
-        {"own-include", records, "{credentials: 'include'}", true},
+        {"own-omit", records, "{credentials: 'omit'}", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
@@ -97,50 +147,146 @@ TEST_F(StationCallbacksOnChromium, GivenCredentialsGoOnlyWithTheApplicationsOwnR
         const std::string tag = "/records/data?from=" + std::string(c.from) + "&end";
         ASSERT_TRUE(testing_support::WaitUntil([&] { return !applications.ReachedAt(tag).empty(); },
                                                30s, testing_support::Sleep, 50ms));
-        EXPECT_EQ(AuthorizationsAt(applications, tag),
-                  std::vector<std::string>{c.carries ? kRecordsAuthorization : ""});
+        EXPECT_EQ(AuthorizationsAt(applications, tag).front(),
+                  c.carries ? kRecordsAuthorization : "");
     }
-    // Records' own next page carries them too.
-    Evaluate(records, "location.href = '/records/patient?from=own-page'");
-    EXPECT_TRUE(testing_support::WaitUntil(
-        [&] { return !AuthorizationsAt(applications, "/records/patient?from=own-page").empty(); },
-        30s, testing_support::Sleep, 50ms));
-    EXPECT_EQ(AuthorizationsAt(applications, "/records/patient?from=own-page"),
-              std::vector<std::string>{kRecordsAuthorization});
     CloseWithAshcombe(*station);
 }
 
-// Chart's requests refused with 401: a background request (its own resource, or another
-// application's) gets the refusal as the server sent it and no prompt; its form, sent with
-// POST and refused, is shown as refused and never asked for again as a GET; a page of its own
-// asked for with GET still brings the prompt.
-TEST_F(StationCallbacksOnChromium, OnlyAPageAskedForWithGetBringsThePrompt) {
+// Every challenge of Chart's frame that Chromium would answer comes to the prompt: its own
+// background request, another application's asked for with credentials (one asked for without
+// gets the refusal at once, as Chromium sends it none), and its form sent with POST; declined,
+// each gets the server's refusal, and the form is never sent again as another request.
+TEST_F(StationCallbacksOnChromium, EveryChallengeOfAFramedApplicationComesToThePrompt) {
     ProvisionApplications("Chart");
     auto station = StartStation();
     ASSERT_TRUE(ShowsApplication(0)) << observer.Text() << Log();
     const std::string chart = Target("iframe", applications.ChartUrl());
     ASSERT_FALSE(chart.empty()) << Log();
-    for (const std::string& address : {std::string("/chart/secret"), applications.RecordsUrl()}) {
-        SCOPED_TRACE(address);
-        EXPECT_EQ(Evaluate(chart, "fetch('" + address + "').then(r => r.status, e => String(e))"),
-                  Json::Value(401));
-    }
-    ASSERT_EQ(station_process::CountOf(Log(), "isProxy=0"), 0) << Log();
+    ClickRun(chart, "window.secret = fetch('/chart/secret').then(r => r.status)");
+    ASSERT_TRUE(CancelCredentialsPrompt("127.0.0.2", applications.ChartPort()));
+    EXPECT_EQ(Evaluate(chart, "window.secret"), Json::Value(401));
+    EXPECT_EQ(Evaluate(chart, "fetch('" + applications.RecordsUrl() +
+                                  "', {mode: 'no-cors'}).then(r => r.type, e => String(e))"),
+              Json::Value("opaque"));
+    ClickRun(chart, "window.other = fetch('" + applications.RecordsUrl() +
+                        "', {credentials: 'include'}).then(r => r.status, e => String(e))");
+    ASSERT_TRUE(CancelCredentialsPrompt("127.0.0.3", applications.RecordsPort()));
+    EXPECT_EQ(Evaluate(chart, "window.other"), Json::Value("TypeError: Failed to fetch"));
+    EXPECT_EQ(station_process::CountOf(Log(), "host=127.0.0.3"), 1);
     ClickRun(chart,
              "var f = document.createElement('form'); f.method = 'POST'; f.action = '/chart/form';"
              "var i = document.createElement('input'); i.name = 'note'; i.value = 'kept';"
              "f.appendChild(i); document.body.appendChild(f); f.submit()");
-    EXPECT_TRUE(station_process::WaitForLog(root, "asks for credentials for a page sent with POST"))
-        << Log();
+    ASSERT_TRUE(CancelCredentialsPrompt("127.0.0.2", applications.ChartPort(), 2));
     EXPECT_FALSE(Target("iframe", applications.ChartUrl() + "/form").empty()) << Log();
-    // The page of Chart's own asked for with GET: the prompt, the only one.
-    ClickRun(chart, "location.href = '/chart/secret?page'");
-    ASSERT_TRUE(CancelCredentialsPrompt("127.0.0.2", applications.ChartPort()));
-    EXPECT_EQ(station_process::CountOf(Log(), "isProxy=0"), 1) << Log();
     std::vector<std::string> form;
     for (const auto& request : applications.ReachedAt("/chart/form"))
         form.push_back(request.method);
     EXPECT_EQ(form, std::vector<std::string>{"POST"});
+    CloseWithAshcombe(*station);
+}
+
+// Basic and Digest: an application's framed document answered at the prompt; then each kind of
+// request it makes carries the credentials exactly when plain Chromium, given them, sends them.
+// After a sign-out and a new sign-in, the document's request carries nothing and the prompt
+// comes again; declined, the first request of each kind carries nothing either, and each that
+// is challenged is asked at the prompt.
+TEST_F(StationCallbacksOnChromium, BasicAndDigestGoAsInPlainChromiumAndAreForgottenAtSignOut) {
+    loopback::AuthServer labs("nurse", "right", "127.0.0.4");
+    loopback::AuthServer plainLabs("nurse", "right", "127.0.0.5");
+    ProvisionApplications("Labs", {{"Labs", labs.Origin() + "/basic/page"}});
+    PlainChromium plain;
+    ASSERT_TRUE(plain.Running());
+    auto station = StartStation();
+    const std::string port = std::to_string(labs.Port());
+    int prompts = 0;
+    for (const std::string scheme : {"basic", "digest"}) {
+        SCOPED_TRACE(scheme);
+        if (scheme == "digest") {
+            const std::string frame = Target("iframe", labs.Origin());
+            ClickRun(frame, "location.href = '/digest/page'");
+        }
+        ASSERT_TRUE(AnswerCredentialsPrompt("127.0.0.4", port, "nurse", "right", ++prompts));
+        const std::string frame = Target("iframe", labs.Origin() + "/" + scheme + "/page");
+        ASSERT_FALSE(frame.empty()) << Log();
+        ASSERT_TRUE(testing_support::WaitUntil(
+            [&] { return Evaluate(frame, "document.title").asString() == "page"; }, 30s,
+            testing_support::Sleep, 50ms));
+        ClickRun(frame, KindsScript(scheme));
+        ASSERT_TRUE(
+            testing_support::WaitUntil([&] { return Evaluate(frame, "window.kinds").isString(); },
+                                       60s, testing_support::Sleep, 100ms));
+        EXPECT_EQ(station_process::CountOf(Log(), "host=127.0.0.4, port=" + port), prompts);
+        // Plain Chromium, given the same credentials in the address (its page on top), then on
+        // the page's plain address, whose document may make requests.
+        const std::string page = plainLabs.Origin() + "/" + scheme + "/page";
+        ASSERT_TRUE(plain.Load("http://nurse:right@" + page.substr(7), page));
+        ASSERT_TRUE(plain.Load(page, page));
+        plain.Evaluate(KindsScript(scheme));
+        ASSERT_TRUE(
+            testing_support::WaitUntil([&] { return plain.Evaluate("window.kinds").isString(); },
+                                       60s, testing_support::Sleep, 100ms));
+        EXPECT_EQ(Evaluate(frame, "window.kinds"), plain.Evaluate("window.kinds"));
+        EXPECT_EQ(FirstSchemes(labs, scheme), FirstSchemes(plainLabs, scheme));
+        EXPECT_EQ(FirstSchemes(labs, scheme)["omit"], "");
+        EXPECT_EQ(FirstSchemes(labs, scheme)["fetch"], scheme == "basic" ? "Basic" : "Digest");
+    }
+    // Signed out and in again: the application opens on its Basic page, which asks again.
+    const size_t before = labs.Reached("/basic/").size();
+    SignOutAndInAgain();
+    ASSERT_TRUE(CancelCredentialsPrompt("127.0.0.4", port, ++prompts));
+    EXPECT_EQ(labs.Reached("/basic/page").back().authorization, "");
+    const std::string frame = Target("iframe", labs.Origin() + "/basic/page");
+    ASSERT_FALSE(frame.empty()) << Log();
+    ClickRun(frame, KindsScript("basic"));
+    // Each challenged kind asks; declined, the next one comes.
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] {
+            if (HWND prompt = FindWindowA("AfxDialog", "Sign In"))
+                PostMessageA(prompt, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            return Evaluate(frame, "window.kinds").isString();
+        },
+        90s, testing_support::Sleep, 100ms))
+        << Log();
+    for (const auto& [kind, sent] : FirstSchemes(labs, "basic", before)) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(sent, "");
+    }
+    EXPECT_GT(station_process::CountOf(Log(), "host=127.0.0.4, port=" + port), prompts);
+    CloseWithAshcombe(*station);
+}
+
+// NTLM: the application's framed document is answered at the prompt, the handshake done on a
+// connection the server then takes as authenticated (its next request needs no prompt). After
+// a sign-out that connection is gone: the next sign-in's first request goes on another one,
+// carries nothing, and the prompt comes again.
+TEST_F(StationCallbacksOnChromium, AnNtlmHandshakeAndItsConnectionEndWithTheSignOut) {
+    loopback::AuthServer labs("nurse", "right", "127.0.0.4");
+    ProvisionApplications("Labs", {{"Labs", labs.Origin() + "/ntlm/page"}});
+    auto station = StartStation();
+    const std::string port = std::to_string(labs.Port());
+    ASSERT_TRUE(AnswerCredentialsPrompt("127.0.0.4", port, "nurse", "right"));
+    const std::string frame = Target("iframe", labs.Origin() + "/ntlm/page");
+    ASSERT_FALSE(frame.empty()) << Log();
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return Evaluate(frame, "document.title").asString() == "page"; }, 30s,
+        testing_support::Sleep, 50ms));
+    EXPECT_EQ(Evaluate(frame, "fetch('/ntlm/data?again').then(r => r.status)"), Json::Value(200));
+    EXPECT_EQ(station_process::CountOf(Log(), "host=127.0.0.4, port=" + port), 1);
+    const auto handshake = labs.Reached("/ntlm/page");
+    ASSERT_EQ(handshake.size(), 3u);  // unauthenticated, negotiate, authenticate
+    EXPECT_EQ(handshake.back().authorization.substr(0, 6), "NTLM T");
+    SignOutAndInAgain();
+    ASSERT_TRUE(CancelCredentialsPrompt("127.0.0.4", port, 2));
+    const auto after = labs.Reached("/ntlm/page");
+    ASSERT_GT(after.size(), handshake.size());
+    EXPECT_EQ(after[handshake.size()].authorization, "");
+    EXPECT_EQ(after[handshake.size()].status, 401);
+    std::set<int> authenticated;
+    for (const auto& request : labs.Reached("/ntlm/"))
+        if (request.status == 200) authenticated.insert(request.connection);
+    EXPECT_EQ(authenticated.count(after[handshake.size()].connection), 0u);
     CloseWithAshcombe(*station);
 }
 

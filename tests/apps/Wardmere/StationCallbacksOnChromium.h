@@ -219,14 +219,18 @@ protected:
     // station lists them by name); the front end signs in and opens the named one in its frame.
     // The test can reach the pages over a DevTools port of its own, and the desktop's opener is
     // a script that records what it is given.
-    void ProvisionApplications(const std::string& autoOpen) {
+    void ProvisionApplications(
+        const std::string& autoOpen,
+        const std::vector<std::pair<std::string, std::string>>& others = {}) {
         registrar = std::make_unique<sample_fleet::Registrar>(root / "sip.sock",
                                                               sample_fleet::SampleRobots());
         ASSERT_TRUE(registrar->Listening());
         Json::Value settings;
         settings["displayName"] = "Dr Bob";
-        for (const auto& [name, url] : {std::pair{"Records", applications.RecordsUrl()},
-                                        std::pair{"Chart", applications.ChartUrl()}}) {
+        std::vector<std::pair<std::string, std::string>> named = {
+            {"Records", applications.RecordsUrl()}, {"Chart", applications.ChartUrl()}};
+        named.insert(named.end(), others.begin(), others.end());
+        for (const auto& [name, url] : named) {
             Json::Value application;
             application["name"] = name;
             application["url"] = url;
@@ -333,13 +337,12 @@ protected:
         ASSERT_FALSE(page.empty()) << Log();
         const auto signingOut = std::chrono::steady_clock::now();
         ClickRun(page, "QXH_onSignout()");
-        ASSERT_TRUE(station_process::WaitForLog(
-            root, "HTTP Auth Credentials Cleared: the browsers hold none now."))
-            << Log();
-        EXPECT_EQ(station_process::CountOf(
-                      Log(), "HTTP credentials forgotten: the client's for 1 origin(s)"),
-                  1)
-            << Log();
+        ASSERT_TRUE(station_process::WaitForLog(root, "HTTP Auth Credentials Cleared.")) << Log();
+        // Logged only once Chromium has forgotten them.
+        const std::string log = Log();
+        EXPECT_LT(log.find("HTTP credentials forgotten: Chromium's for 1 origin(s)"),
+                  log.find("HTTP Auth Credentials Cleared."))
+            << log;
         ASSERT_TRUE(observer.WaitFor([&](const FrontEndReport& r) {
             return r.kind == "shows" && r.value["text"] == "Signed out" && r.at > signingOut;
         })) << observer.Text();

@@ -14,10 +14,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "ChromiumHarness.h"
+#include "chromium/AuthExtension.h"
 #include "chromium/BrowserCallbacks.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/Deadline.h"
@@ -69,6 +71,8 @@ public:
     Heard heard;
     std::atomic<bool> holdChallenges{false};
     CefRefPtr<CefAuthCallback> held;  // under heard.mutex
+    // Set: every challenge is answered with these (user, password), as a person who knows them.
+    std::optional<std::pair<std::string, std::string>> answerWith;  // set before a row loads
 
     CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
     CefRefPtr<CefLoadHandler> GetLoadHandler() override { return this; }
@@ -129,6 +133,12 @@ public:
             // Left open, as a prompt nobody has answered yet.
             std::lock_guard<std::mutex> lock(heard.mutex);
             held = callback;
+            return true;
+        }
+        if (answerWith) {
+            CefPostTask(TID_UI, [callback, answer = *answerWith] {
+                callback->Continue(answer.first, answer.second);
+            });
             return true;
         }
         // Answered later, as the station's dialog does: wrong credentials the first time, then
@@ -319,6 +329,9 @@ protected:
         // engine asked the client while it made the browser (its answers for the page's script)
         // is not what a row heard.
         ASSERT_TRUE(WaitFor("OnLoadEnd", std::string("200 ") + kFirstPage)) << Heard("OnLoadEnd");
+        // The station's extension takes every challenge once it runs with the station's hosts;
+        // a row's first page may come before that otherwise.
+        ASSERT_TRUE(m_harness.Engine()->Auth().WaitUntilReady(std::chrono::seconds(20)));
         m_client->heard.Clear();
     }
     void TearDown() override {

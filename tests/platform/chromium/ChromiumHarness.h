@@ -22,6 +22,7 @@
 #include "cef/OneWayFunctions.h"
 #include "chromium/ChromiumEngine.h"
 #include "chromium/EngineChoice.h"
+#include "tests/platform/chromium/ToneWav.h"
 #include "tests/support/FileText.h"
 #include "tests/support/HandlerFactory.h"
 
@@ -88,36 +89,6 @@ inline State& Shared() {
 
 inline std::string PageText(const std::string& name) {
     return testing_support::ReadFile(std::string(WM_CHROMIUM_TEST_PAGES) + "/" + name);
-}
-
-// 30 s of a 440 Hz tone, 16-bit mono PCM at 44.1 kHz (about 2.6 MB).
-inline const std::string& ToneWav() {
-    static const std::string wav = [] {
-        const uint32_t rate = 44100, seconds = 30, samples = rate * seconds, dataSize = samples * 2;
-        std::string out;
-        auto put32 = [&](uint32_t v) {
-            for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 255));
-        };
-        auto put16 = [&](uint16_t v) {
-            for (int i = 0; i < 2; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 255));
-        };
-        out += "RIFF";
-        put32(36 + dataSize);
-        out += "WAVEfmt ";
-        put32(16);
-        put16(1);
-        put16(1);
-        put32(rate);
-        put32(rate * 2);
-        put16(2);
-        put16(16);
-        out += "data";
-        put32(dataSize);
-        for (uint32_t i = 0; i < samples; ++i)
-            put16(static_cast<uint16_t>((i % 100) < 50 ? 3000 : -3000));
-        return out;
-    }();
-    return wav;
 }
 
 // Answers from memory and records the request.
@@ -201,6 +172,8 @@ private:
             m_body = PageText("oneway.html");
         } else if (path == "/app.html") {
             m_body = PageText("app.html");
+        } else if (path.rfind("/frame?src=", 0) == 0) {  // frames the address given
+            m_body = "<!doctype html><iframe src='" + path.substr(11) + "'></iframe>";
         } else if (path == "/files/four-mb.bin") {
             m_mime = "application/octet-stream";
             m_body.assign(4 * 1024 * 1024, 'x');

@@ -18,6 +18,7 @@ TEST(DevToolsMessage, LoneHighSurrogatesAreMendedAndEverythingElseKept) {
         {R"({"a":"\ude00 \u00e9"})", R"({"a":"\ude00 \u00e9"})"},  // lone low, others stay
         {R"({"a":"\\ud83d"})", R"({"a":"\\ud83d"})"},              // an escaped backslash
         {R"({"a":"\ud83d\u0041"})", R"({"a":"\uFFFD\u0041"})"},    // followed by another
+        {R"({"a":"\uD83D\uD83D\uDE00"})", R"({"a":"\uFFFD\uD83D\uDE00"})"},  // then a pair
     };
     for (const auto& row : rows) {
         EXPECT_EQ(MendLoneSurrogates(row.in), row.out) << row.in;

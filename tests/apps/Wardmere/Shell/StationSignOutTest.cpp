@@ -108,8 +108,7 @@ TEST_F(StationTest, ThePagesSignOutSignsOutOnce) {
     delete signOut;
     win32::PumpPendingMessages();
     ASSERT_TRUE(TestSurface::PumpUntil(
-        [&] { return log.Contains("HTTP Auth Credentials Cleared: the browsers hold none now."); },
-        std::chrono::seconds(5)));
+        [&] { return log.Contains("HTTP Auth Credentials Cleared."); }, std::chrono::seconds(5)));
     clock->Advance(60 * 60000);
     win32::PumpPendingMessages();
     EXPECT_EQ(log.Count("LOGIN_FLOW_PERFORM_FMS2_SIGNOUT message handler"), 1u);

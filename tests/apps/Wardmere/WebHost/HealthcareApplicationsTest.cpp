@@ -25,6 +25,7 @@
 #include "apps/Wardmere/WebHost/VixaVuradicareApplicationMgr.h"
 #include "cef/CefCookie.h"
 #include "cef/CefRequest.h"
+#include "cef/ObservedRequests.h"
 #include "tests/apps/Wardmere/TestRoot.h"
 #include "tests/support/EmptyPage.h"
 #include "tests/support/LoopbackSsoServer.h"
@@ -369,9 +370,13 @@ TEST_F(HealthcareApplicationsTest, LoadErrorsLogNoQueryAndAnApplicationFailureIs
 TEST_F(HealthcareApplicationsTest, ImagingRequestsOfApplicationFramesGoToTheEnvironmentsHost) {
     WriteConfig(R"({"name": "PRODuction", "imagingHosts": {"production": "img.example.org"},
                     "ambryWebHosts": {"production": "web.example.net"}})");
-    Provision({App("Viewer", "https://img.example.org/")});
+    Provision({App("Viewer", "https://img.example.org/"), App("Chart", "https://chart.example/")});
     auto manager = theApp.GetVuradicareAppManager();
     ASSERT_TRUE(manager->RegisterApplications());
+    // Only the imaging host's background requests are the engine's to hold for the client.
+    EXPECT_EQ(CefGetObservedRequestHosts(),
+              (std::set<std::string>{"chart.example", "img.example.org"}));
+    EXPECT_EQ(CefGetRedirectedRequestHosts(), std::set<std::string>{"img.example.org"});
     using BrowserLoadPolicy::GetImagingRedirectUrl;
     using BrowserLoadPolicy::IsImagingHostRequest;
     EXPECT_TRUE(IsImagingHostRequest(true, false, "https://img.example.org/a.png", manager.get()));
