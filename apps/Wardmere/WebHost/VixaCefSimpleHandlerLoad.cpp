@@ -177,6 +177,9 @@ void VixaCefSimpleHandler::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<
         return;
     }
     if (ReportLoadFailure(browser, url, errorCode)) return;
+    // Only the page's own failure takes it back: a frame's (any site a page frames) would
+    // otherwise move the station's page through its history.
+    if (frame && !IsMain(frame)) return;
     if (browser && browser->CanGoBack()) {
         QX_LOG("%s", "Navigating back to the last URL...");
         browser->GoBack();

@@ -339,7 +339,8 @@ std::uintmax_t LogBytes(const fs::path& root) {
 // default): its console text and script errors are only counted, its script's clicks never
 // reported, and what its failing frames and refused requests make the station say is bounded,
 // so the log grows by little and still begins with the run's start and its sign-in, word for
-// word. The station's own page is still heard (its console lines, bounded), and
+// word, and its page stays where it is. The station's own page is still heard (its console
+// lines, bounded), and
 // nothing a page gives (control characters, bidirectional overrides, a password in an address,
 // a javascript: address's code) reaches the log raw.
 TEST_F(PageEventsOnChromium, APagesFloodLeavesTheRunsStartAndSignInInABoundedLog) {
@@ -396,6 +397,8 @@ TEST_F(PageEventsOnChromium, APagesFloodLeavesTheRunsStartAndSignInInABoundedLog
                   log, "Refused REST request GET " + AppOrigin() + "/wm-flood-request"),
               1);
     EXPECT_GE(station_process::CountOf(log, "/wm-flood-frame failed to load"), 1);
+    // A framed page's failing frames never take the station's page back through its history.
+    EXPECT_EQ(station_process::CountOf(log, "Navigating back to the last URL"), 0);
     EXPECT_EQ(site.Tabs(), 0);
     EXPECT_LE(station_process::CountOf(log, "wm-own-console "), 20);
 
