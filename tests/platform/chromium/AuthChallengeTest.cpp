@@ -288,8 +288,10 @@ TEST_F(BrowserCallbacksTest, NoPageReachesTheStationsExtension) {
         "chrome-extension://" +
         chromium_engine::AuthExtension::IdOf(fs::path(m_harness.UserDataDir()).parent_path() /
                                              "station-extension");
+    // The first page is ready already: wait for this one's own ready.
+    const int ready = Shared().Count("ready");
     Load("https://app.test/simple.html");
-    ASSERT_TRUE(m_harness.PumpUntil([] { return Shared().Count("ready") >= 1; }));
+    ASSERT_TRUE(m_harness.PumpUntil([ready] { return Shared().Count("ready") > ready; }));
     EXPECT_EQ(
         m_harness.Evaluate(
             m_browser, "fetch('" + origin + "/worker.js').then(r => 'fetched', e => 'refused')"),
