@@ -224,9 +224,11 @@ void ClassWindows::Learn(unsigned long window) {
         } else if (attributes.map_state == IsUnmapped) {
             // A window manager then takes it iconic when its program maps it: never drawn. The
             // program asks the manager to activate its new window right after the map, which
-            // shows an iconic window again, except one on another desktop.
-            SetInitialState(watch, window, IconicState);
+            // shows an iconic window again, except one on another desktop. The desktop goes
+            // first: the hint's round trip sends it, so no program that waits for the hint to map
+            // its window maps it before the manager can know the desktop.
             AskForAnotherDesktop(watch, window);
+            SetInitialState(watch, window, IconicState);
             held.iconic = true;
         } else {
             withdraw = true;

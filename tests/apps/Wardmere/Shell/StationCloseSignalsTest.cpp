@@ -44,13 +44,16 @@ private:
 class StationCloseSignalsTest : public StationTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StationCloseSignalsTest, TheSignalClosesTheMainWindowOnTheUiThread) {
+    const int signal = GetParam();
+    // A suite run as a shell's background job inherits SIGINT ignored, which the station keeps
+    // so; this test is about signals it takes.
+    for (const int taken : {signal, SIGTERM}) ::signal(taken, SIG_DFL);
     Start();
     LogCapture log;
     LoggingThreads threads;  // through the process logger, which the capture makes when missing
     PageEventRecorder page(browser->GetMainFrame());
     ASSERT_TRUE(page.Listening());
     GallwentTestControl::SetConnected(true);
-    const int signal = GetParam();
 
     ASSERT_EQ(kill(getpid(), signal), 0);
     // During a session the close asks the page first.
