@@ -13,6 +13,11 @@
 // background service worker with no page, no action and nothing a page can reach (no
 // externally_connectable, no web_accessible_resources).
 //
+// Its price: Chromium routes every request through its webRequest layer once an extension with
+// the webRequest permission is loaded, whatever its listeners listen to, and that layer copies a
+// body held in memory and hands it on once more (an upload of a 32 MiB string takes about a
+// third longer; a Blob or a file passes as a handle). No narrower listener avoids it.
+//
 // The engine attaches to the worker (as to every target, at the browser level), which keeps it
 // running (an idle worker of an extension stops after 30 s otherwise), and gives it a binding
 // through which it hands over each challenge; the engine answers by calling the worker. A worker

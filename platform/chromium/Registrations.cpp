@@ -21,7 +21,12 @@ Json::Value ChromiumEngine::FetchEnable() {
 Json::Value ChromiumEngine::FetchPatterns() {
     // Only what something of the station's needs is paused: a paused request costs a round trip
     // over the pipe, and one with a body carries the whole body in its event (twice), so an
-    // upload to a host the station has no business with is never paused.
+    // upload to a host the station has no business with is never paused. Narrower patterns save
+    // nothing more: once a frame's session has any pattern, Chromium routes each of the frame's
+    // requests through its interceptor, which hands a body held in memory on once more (an
+    // upload of a string or an array of 32 MiB takes about twice as long; a Blob or a file
+    // passes as a handle, at no cost). The station's extension adds one more such hop
+    // (AuthExtension.h).
     Json::Value patterns(Json::arrayValue);
     const auto pause = [&](const std::string& url, const char* stage, const char* type) {
         Json::Value pattern;

@@ -1,7 +1,11 @@
 // What a healthcare application in the station's frame waits for on headless Chromium, against
 // plain Chromium started with the station's own switches: a page of 200 small subresources
 // loaded in the application's frame (from the application's host, and from another host), and
-// uploads (fetch POST) of 1, 8 and 32 MiB to the application's host and to another. The real
+// uploads (fetch POST) of 1, 8 and 32 MiB to the application's host and to another, each as a
+// string (a body in memory, which Chromium carries inside its request, so that every interceptor
+// between the page and the network hands the whole body on once more: the station's Fetch
+// interception of the frame and its extension's webRequest listener are one each) and as a Blob
+// (as a file is sent: only a handle to it passes the interceptors). The real
 // program runs with the sample environment; its user has one application ("Bench", on a
 // loopback host of its own), which the sample front end signs in to and opens by itself. Times
 // are measured in the page (performance.now), medians of a few rounds per run.
@@ -125,7 +129,8 @@ std::string MeasureScript(const Servers& servers) {
          "  return median(times); };"
          "out['page, subresources of the application'] = await load('app');"
          "out['page, subresources of another host'] = await load('other');"
-         "for (const mib of [1, 8, 32]) { const body = 'x'.repeat(mib << 20);"
+         "for (const mib of [1, 8, 32]) for (const blob of [false, true]) {"
+         "  const text = 'x'.repeat(mib << 20); const body = blob ? new Blob([text]) : text;"
          "  for (const [name, url] of [['application', '/upload'], ['another host', '"
       << servers.OtherOrigin()
       << "/upload']]) { const times = [];"
@@ -134,7 +139,8 @@ std::string MeasureScript(const Servers& servers) {
       << "; ++i) { const t0 = performance.now();"
          "      await (await fetch(url + '?' + Math.random(), {method: 'POST', body})).text();"
          "      times.push(performance.now() - t0); }"
-         "    out['upload ' + mib + ' MiB to ' + name] = median(times); } }"
+         "    out['upload ' + mib + ' MiB ' + (blob ? 'Blob' : 'string') + ' to ' + name] ="
+         "        median(times); } }"
          "window.bench = JSON.stringify(out); })(); true";
     return s.str();
 }
