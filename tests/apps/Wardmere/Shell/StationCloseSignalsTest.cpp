@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -56,9 +57,13 @@ TEST_P(StationCloseSignalsTest, TheSignalClosesTheMainWindowOnTheUiThread) {
     GallwentTestControl::SetConnected(true);
 
     ASSERT_EQ(kill(getpid(), signal), 0);
-    // During a session the close asks the page first.
-    ASSERT_TRUE(page.WaitFor(1));
-    EXPECT_EQ(page.Events()[0].path, "/app/closed");
+    // During a session the close asks the page first (after whatever the session's tick said).
+    const auto asked = [&] {
+        const auto events = page.Events();
+        return std::any_of(events.begin(), events.end(),
+                           [](const PageEvent& e) { return e.path == "/app/closed"; });
+    };
+    ASSERT_TRUE(TestSurface::PumpUntil(asked, std::chrono::seconds(10)));
     EXPECT_FALSE(frame->IsClosing());
     ASSERT_EQ(kill(getpid(), SIGTERM), 0);
     ASSERT_TRUE(TestSurface::PumpUntil(
