@@ -372,7 +372,7 @@ TEST_F(EngineBrowserTest, ClientHandlersSeeTheOtherPageActions) {
                                 const CefString&, int, const CefString&, const CefString&,
                                 CefRefPtr<CefAuthCallback> callback) override {
             if (isProxy) return false;
-            std::thread([callback] { callback->Continue("nurse", "secret"); }).detach();
+            HandlerThreads::Start([callback] { callback->Continue("nurse", "secret"); });
             return true;
         }
         std::string folder;

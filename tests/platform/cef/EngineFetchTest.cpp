@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Anvelle/LogCapture.h"
 #include "EngineFixture.h"
@@ -47,13 +48,13 @@ public:
         switch (m_mode) {
             case Mode::ContinueLaterFromThread:
             case Mode::RefillLater:
-                std::thread([callback] {
+                HandlerThreads::Start([callback] {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     callback->Continue();
-                }).detach();
+                });
                 break;
             case Mode::CancelFromThread:
-                std::thread([callback] { callback->Cancel(); }).detach();
+                HandlerThreads::Start([callback] { callback->Cancel(); });
                 break;
             case Mode::ContinueAtOnce:
             case Mode::RefillAtOnce:
@@ -82,7 +83,7 @@ public:
             if (m_mode == Mode::RefillAtOnce)
                 callback->Continue();
             else
-                std::thread([callback] { callback->Continue(); }).detach();
+                HandlerThreads::Start([callback] { callback->Continue(); });
             return true;
         }
         m_refilled = false;
@@ -295,11 +296,11 @@ TEST_F(EngineFetchTest, OpenAndReadWithAsynchronousReadCallback) {
                   CefRefPtr<CefResourceReadCallback> callback) override {
             read = 0;
             char* dest = static_cast<char*>(out);
-            std::thread([dest, want, callback] {
+            HandlerThreads::Start([dest, want, callback] {
                 const int n = std::min(want, 4);
                 std::memset(dest, 'x', static_cast<size_t>(n));
                 callback->Continue(n);
-            }).detach();
+            });
             return true;
         }
         void Cancel() override {}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HandlerThreads.h"
 #include "cef/Cef.h"
 #include "cef/EngineTestSurface.h"
 
@@ -20,6 +21,7 @@ protected:
         m_started = true;
     }
     void TearDown() override {
+        HandlerThreads::JoinAll();
         if (m_started) CefShutdown();
         CefSetRendererAppFactory({});
     }
