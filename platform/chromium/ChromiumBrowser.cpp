@@ -521,12 +521,22 @@ void ChromiumBrowser::TakeDocumentStatus(const std::string& frameId, int& status
 
 void ChromiumBrowser::RefuseMainNavigation(const std::string& url) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_refusedMainNavigations.insert(WithoutFragment(url));
+    m_refusedMainNavigations[WithoutFragment(url)] = cef_engine::Clock::now();
 }
 
 bool ChromiumBrowser::TakeRefusedMainNavigation(const std::string& url) {
+    const bool refused = IsRefusedMainNavigation(url);
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_refusedMainNavigations.erase(WithoutFragment(url)) > 0;
+    m_refusedMainNavigations.erase(WithoutFragment(url));
+    return refused;
+}
+
+bool ChromiumBrowser::IsRefusedMainNavigation(const std::string& url) {
+    const auto now = cef_engine::Clock::now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::erase_if(m_refusedMainNavigations,
+                  [now](const auto& entry) { return now - entry.second >= kRefusalSpan; });
+    return m_refusedMainNavigations.count(WithoutFragment(url)) > 0;
 }
 
 void ChromiumBrowser::NoteNavigation(const std::string& frameId, const std::string& url, bool own) {
@@ -553,7 +563,7 @@ void ChromiumBrowser::NavigationCommitted(const std::string& frameId) {
         m_unloading.erase(frameId);
 }
 
-std::optional<ChromiumBrowser::Unloading> ChromiumBrowser::TakeNavigationUnloading(
+std::optional<ChromiumBrowser::Unloading> ChromiumBrowser::NavigationUnloading(
     const std::string& frameId) {
     const auto now = cef_engine::Clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -563,9 +573,11 @@ std::optional<ChromiumBrowser::Unloading> ChromiumBrowser::TakeNavigationUnloadi
     // unloaded only by the page's.
     for (std::string id = frameId; !id.empty();) {
         if (const auto pending = m_unloading.find(id); pending != m_unloading.end()) {
-            Unloading unloading = pending->second.first;
-            m_unloading.erase(pending);  // Chromium asks once for a navigation
-            return unloading;
+            if (!pending->second.first.asked.insert(frameId).second) {
+                m_unloading.erase(pending);  // Chromium asks each document once
+                return std::nullopt;
+            }
+            return pending->second.first;
         }
         const auto frame = m_frames.find(id);
         CefRefPtr<CefFrame> parent = frame != m_frames.end() ? frame->second->GetParent() : nullptr;

@@ -192,12 +192,16 @@ public:
         std::string frameId;
         std::string url;   // empty when the station navigates the page through its history
         bool own = false;  // the station navigates the page itself (load, reload, history)
+        std::set<std::string> asked;  // the frames whose documents asked for it so far
     };
     static constexpr auto kUnloadingSpan = std::chrono::seconds(5);
     void NoteNavigation(const std::string& frameId, const std::string& url, bool own = false);
     void NoteOwnNavigation() { NoteNavigation(m_targetId, {}, true); }
     void NavigationCommitted(const std::string& frameId);  // the main frame's: every one ends
-    std::optional<Unloading> TakeNavigationUnloading(const std::string& frameId);
+    // The pending navigation that explains a question of the frame's document. Every document
+    // it unloads may ask once (those of other sites from their own processes, at the same
+    // time); a document that asks again asks for something else, and the navigation is over.
+    std::optional<Unloading> NavigationUnloading(const std::string& frameId);
     // A popup is held, before it runs, until the client handler has decided on it.
     CefRefPtr<ChromiumBrowser> PendingOpener();
     CefRefPtr<ChromiumFrame> PendingOpenerFrame();  // the opener's frame that opened it
@@ -241,7 +245,7 @@ public:
     // address. A hidden window's page loads slowly (Chromium holds back what nobody sees), so
     // its document is waited for, not its whole load.
     void ShowOnceLoaded(std::chrono::milliseconds bound);
-    void PageReady();  // UI thread: the main frame's document is there
+    void PageReady();           // UI thread: the main frame's document is there
     void ShowIfStillAwaited();  // UI thread: shows it once, unless hidden or closed meanwhile
 
     // The HTTP status the frame's document came with (reported at the end of its load), or
@@ -251,9 +255,12 @@ public:
     void TakeDocumentStatus(const std::string& frameId, int& status, int& error,
                             std::string& errorText, std::string& failedUrl);
     // A navigation of the main frame that a frame of another site asked for: its document
-    // request is refused when it comes (taken once).
+    // request is refused when it comes (taken once, or forgotten after kRefusalSpan when it
+    // never comes); the questions it causes are answered with a refusal meanwhile.
+    static constexpr auto kRefusalSpan = std::chrono::seconds(60);
     void RefuseMainNavigation(const std::string& url);
     bool TakeRefusedMainNavigation(const std::string& url);
+    bool IsRefusedMainNavigation(const std::string& url);
     // A link the client let open in a new tab or window: the popup that comes for its address
     // is decided with that disposition (taken once); any other popup is a plain one.
     void ExpectTab(const std::string& url, cef_window_open_disposition_t disposition);
@@ -307,7 +314,7 @@ private:
         std::string failedUrl;
     };
     std::map<std::string, DocumentStatus> m_documentStatus;
-    std::set<std::string> m_refusedMainNavigations;
+    std::map<std::string, cef_engine::Clock::time_point> m_refusedMainNavigations;
     std::map<std::string, std::pair<Unloading, cef_engine::Clock::time_point>> m_unloading;
     std::multimap<std::string, cef_window_open_disposition_t> m_expectedTabs;
     IMPLEMENT_REFCOUNTING(ChromiumBrowser);

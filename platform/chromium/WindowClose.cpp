@@ -61,7 +61,7 @@ void ChromiumEngine::OnBeforeUnload(CefRefPtr<ChromiumBrowser> browser,
     const std::string frameId = dialog.get("frameId", browser->TargetId()).asString();
     // Taken here, in the order of the page's events, before a later commit ends it.
     const std::optional<ChromiumBrowser::Unloading> navigation =
-        browser->TakeNavigationUnloading(frameId);
+        browser->NavigationUnloading(frameId);
     // With windows Chromium shows a framed document's question to the person, who answers it.
     const bool personAnswers = !m_options.headless && dialog["hasBrowserHandler"].asBool() &&
                                frameId != browser->TargetId();
@@ -79,7 +79,7 @@ void ChromiumEngine::OnBeforeUnload(CefRefPtr<ChromiumBrowser> browser,
         if (navigation) {
             // A refused navigation never comes: nothing unloads for it.
             if (!navigation->own && navigation->frameId == browser->TargetId() &&
-                browser->TakeRefusedMainNavigation(navigation->url))
+                browser->IsRefusedMainNavigation(navigation->url))
                 return answer(false,
                               "A document" + of +
                                   " asked before a navigation the station refuses: it stays.");

@@ -268,12 +268,19 @@ protected:
             EXPECT_TRUE(PostMessageA(prompt, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0));
             return prompt;
         }
-        for (const auto& [id, text] : {std::pair{1787, user}, std::pair{1788, password}}) {
-            const HWND field = GetDlgItem(prompt, id);
-            EXPECT_TRUE(field &&
-                        SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())))
-                << "prompt field " << id;
-        }
+        // The prompt's window can be found a moment before its fields are made (a loaded
+        // machine): filled once both take their text, within the bound.
+        const auto filled = [&] {
+            for (const auto& [id, text] : {std::pair{1787, user}, std::pair{1788, password}}) {
+                const HWND field = GetDlgItem(prompt, id);
+                if (!field ||
+                    !SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str())))
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(testing_support::WaitUntil(filled, 20s, testing_support::Sleep, 50ms))
+            << "the prompt's fields took no text";
         EXPECT_TRUE(PostMessageA(prompt, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0));
         return prompt;
     }
