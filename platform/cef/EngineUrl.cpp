@@ -40,4 +40,12 @@ std::string OriginOf(const std::string& url) {
     return scheme + "://" + LowerAscii(authority);
 }
 
+std::string WithoutFragment(const std::string& url) {
+    return url.substr(0, url.find('#'));
+}
+
+bool SameDocument(const std::string& from, const std::string& to) {
+    return to.find('#') != std::string::npos && WithoutFragment(from) == WithoutFragment(to);
+}
+
 }  // namespace cef_engine

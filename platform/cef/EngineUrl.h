@@ -18,4 +18,11 @@ bool SplitUrl(const std::string& url, std::string& scheme, std::string& host);
 // are compared; empty when the text is not such an address.
 std::string OriginOf(const std::string& url);
 
+// The address without its fragment ("#..."), as documents are told apart.
+std::string WithoutFragment(const std::string& url);
+
+// Whether going from one address to the other only changes the fragment, which keeps the
+// document (and asks nothing before it unloads).
+bool SameDocument(const std::string& from, const std::string& to);
+
 }  // namespace cef_engine

@@ -5,6 +5,7 @@
 
 #include "Anvelle/Logger.h"
 #include "cef/BrowserEvents.h"
+#include "cef/EngineUrl.h"
 #include "chromium/AppWindow.h"
 #include "chromium/ChromiumEngine.h"
 #include "os/LoggableUrl.h"
@@ -23,15 +24,8 @@ ChromiumContext::ChromiumContext(CefRefPtr<ChromiumBrowser> browser, CefRefPtr<C
       m_token(std::move(token)),
       m_slot(std::move(slot)) {}
 
-namespace {
-std::string WithoutFragment(const std::string& url) {
-    return url.substr(0, url.find('#'));
-}
-// A navigation that only changes the fragment keeps the document (and asks nothing before).
-bool SameDocument(const std::string& from, const std::string& to) {
-    return to.find('#') != std::string::npos && WithoutFragment(from) == WithoutFragment(to);
-}
-}  // namespace
+using cef_engine::SameDocument;
+using cef_engine::WithoutFragment;
 
 // ---- ChromiumFrame --------------------------------------------------------------------------
 ChromiumFrame::ChromiumFrame(ChromiumBrowser* browser, std::string id, std::string sessionId,
@@ -517,75 +511,6 @@ void ChromiumBrowser::TakeDocumentStatus(const std::string& frameId, int& status
     errorText = it->second.errorText;
     failedUrl = it->second.failedUrl;
     m_documentStatus.erase(it);
-}
-
-void ChromiumBrowser::RefuseMainNavigation(const std::string& url) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_refusedMainNavigations[WithoutFragment(url)] = cef_engine::Clock::now();
-}
-
-bool ChromiumBrowser::TakeRefusedMainNavigation(const std::string& url) {
-    const bool refused = IsRefusedMainNavigation(url);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_refusedMainNavigations.erase(WithoutFragment(url));
-    return refused;
-}
-
-bool ChromiumBrowser::IsRefusedMainNavigation(const std::string& url) {
-    const auto now = cef_engine::Clock::now();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::erase_if(m_refusedMainNavigations,
-                  [now](const auto& entry) { return now - entry.second >= kRefusalSpan; });
-    return m_refusedMainNavigations.count(WithoutFragment(url)) > 0;
-}
-
-void ChromiumBrowser::NoteNavigation(const std::string& frameId, const std::string& url, bool own) {
-    // A change of the fragment keeps the document, which asks nothing before it.
-    if (CefRefPtr<ChromiumFrame> frame = FindFrame(frameId);
-        frame && !url.empty() && SameDocument(frame->GetURL().ToString(), url))
-        return;
-    const auto now = cef_engine::Clock::now();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // Chromium announces the station's own navigation too, after the station noted it: it
-    // stays the station's.
-    const auto noted = m_unloading.find(frameId);
-    if (noted != m_unloading.end() && noted->second.first.own &&
-        now - noted->second.second < kUnloadingSpan)
-        own = true;
-    m_unloading[frameId] = {Unloading{frameId, url, own}, now};
-}
-
-void ChromiumBrowser::NavigationCommitted(const std::string& frameId) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (frameId == m_targetId)
-        m_unloading.clear();  // the page's documents are all new
-    else
-        m_unloading.erase(frameId);
-}
-
-std::optional<ChromiumBrowser::Unloading> ChromiumBrowser::NavigationUnloading(
-    const std::string& frameId) {
-    const auto now = cef_engine::Clock::now();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::erase_if(m_unloading,
-                  [now](const auto& entry) { return now - entry.second.second >= kUnloadingSpan; });
-    // The frame's own navigation, else an ancestor's; a frame the browser does not know is
-    // unloaded only by the page's.
-    for (std::string id = frameId; !id.empty();) {
-        if (const auto pending = m_unloading.find(id); pending != m_unloading.end()) {
-            if (!pending->second.first.asked.insert(frameId).second) {
-                m_unloading.erase(pending);  // Chromium asks each document once
-                return std::nullopt;
-            }
-            return pending->second.first;
-        }
-        const auto frame = m_frames.find(id);
-        CefRefPtr<CefFrame> parent = frame != m_frames.end() ? frame->second->GetParent() : nullptr;
-        id = parent             ? parent->GetIdentifier().ToString()
-             : id != m_targetId ? m_targetId
-                                : std::string();
-    }
-    return std::nullopt;
 }
 
 void ChromiumBrowser::ExpectTab(const std::string& url, cef_window_open_disposition_t disposition) {
