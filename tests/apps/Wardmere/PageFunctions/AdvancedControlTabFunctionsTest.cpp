@@ -1,6 +1,7 @@
 // The page functions that act on the advanced-controls panel's network and audio tabs: each
 // reaches the tab the panel shows and clicks or sets what the user would.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,7 +97,11 @@ TEST_F(AdvancedControlTabFunctions, VideoModeReachesTheNetworkTab) {
                                    NetworkWnd::kControlId));
     CallAndRun("QXH_setVideoMode", {Str("sharp-image")});
     EXPECT_EQ(networkTab->VideoMode(), 1);
-    EXPECT_TRUE(networkTab->SendVideoModePending());
+    // Sent with the tab's next statistics tick, which a slow run may have had already.
+    const auto posted = Jandrel::PostedMessages();
+    EXPECT_TRUE(networkTab->SendVideoModePending() ||
+                std::count(posted.begin(), posted.end(),
+                           JandrelMessage{NetworkWnd::kVideoModeMessage, 1}) == 1);
 }
 
 }  // namespace
