@@ -46,11 +46,19 @@ TEST_F(WindowsOnChromium, AppWindowsOfTheProductAndWhatTheirCloseButtonsDo) {
         return std::any_of(shown.begin(), shown.end(), isProvider) && AllOfTheProduct(shown);
     })) << Describe(Shown())
         << Log();
-    const auto titles = PageTitles();
-    for (const auto& window : Shown()) {
-        EXPECT_TRUE(titles.count(window.title)) << window.title << "\n" << Describe(Shown());
+    // Chromium's list of pages may answer late, or with a title not yet updated, on a loaded
+    // machine: each window's title is one of its pages' within the bound.
+    const auto titledByPages = [&] {
+        const auto titles = PageTitles();
+        const auto shown = Shown();
+        return std::all_of(shown.begin(), shown.end(),
+                           [&](const auto& window) { return titles.count(window.title) > 0; });
+    };
+    EXPECT_TRUE(testing_support::WaitUntil(titledByPages, std::chrono::seconds(20),
+                                           testing_support::Sleep, std::chrono::milliseconds(100)))
+        << Describe(Shown());
+    for (const auto& window : Shown())
         EXPECT_EQ(window.title.find("Chromium"), std::string::npos) << window.title;
-    }
 
     // Its close button closes that browser only: the station and its other windows stay.
     const auto before = Shown();
