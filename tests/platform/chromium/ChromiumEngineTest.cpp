@@ -185,8 +185,11 @@ TEST_F(ChromiumEngineTest, AFrameOfAnotherSiteCannotNavigateThePageToAnotherOrig
     // With one, the station refuses it; the page stays and goes on.
     EXPECT_EQ(Evaluate(frameSession, "top.location = 'https://api.test/simple.html?busted'", true),
               "");
-    ASSERT_TRUE(m_harness.PumpUntil(
-        [&] { return log.Contains("refused: a frame of another site asked the page"); }));
+    // Refused at its request, or before it at the page's question when the page asks first.
+    ASSERT_TRUE(m_harness.PumpUntil([&] {
+        return log.Contains("refused: a frame of another site asked the page") ||
+               log.Contains("asked before a navigation the station refuses: it stays");
+    }));
     EXPECT_TRUE(RequestsTo("?busted").empty());
     EXPECT_TRUE(RequestsTo("?unasked").empty());
     EXPECT_EQ(Evaluate(SessionOf(browser), "QXH_Report('after', true, location.href)", false), "");
