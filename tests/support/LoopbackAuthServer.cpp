@@ -4,7 +4,10 @@
 #include <openssl/rand.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
+
+#include "tests/support/Deadline.h"
 
 namespace loopback {
 namespace {
@@ -140,7 +143,11 @@ AuthServer::AuthServer(std::string user, std::string password, const std::string
     m_server.set_keep_alive_timeout(30);
     m_port = m_server.bind_to_any_port(m_address);
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Bound and listening already; its stop() reaches the loop only once that runs.
+    if (!testing_support::WaitUntil([this] { return m_server.is_running(); },
+                                    std::chrono::seconds(10), testing_support::Sleep,
+                                    std::chrono::milliseconds(1)))
+        std::fprintf(stderr, "loopback auth server: its loop did not start within 10 s\n");
 }
 
 AuthServer::~AuthServer() {
