@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Deadline.h"
+
 namespace devtools_port {
 
 namespace fs = std::filesystem;
@@ -164,6 +166,29 @@ inline bool Screenshot(int port, const std::string& urlPrefix, const fs::path& f
         return true;
     }
     return false;
+}
+
+// Runs the expression, until it gives true or the bound has passed, in a page of the program
+// under the folder whose address starts with the prefix (several may: any that gives true).
+inline bool EvaluateInPageUntilTrue(const fs::path& folder, const std::string& prefix,
+                                    const std::string& expression, std::chrono::milliseconds bound,
+                                    std::chrono::milliseconds every) {
+    Json::Value params;
+    params["expression"] = expression;
+    params["returnByValue"] = true;
+    return testing_support::WaitUntil(
+        [&] {
+            const int port = FindPort(folder);
+            for (const auto& target : Targets(port))
+                if (target["type"].asString() == "page" &&
+                    target["url"].asString().rfind(prefix, 0) == 0 &&
+                    Call(port, target["id"].asString(), "Runtime.evaluate",
+                         params)["result"]["value"]
+                        .asBool())
+                    return true;
+            return false;
+        },
+        bound, testing_support::Sleep, every);
 }
 
 }  // namespace devtools_port

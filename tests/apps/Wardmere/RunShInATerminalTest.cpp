@@ -145,22 +145,7 @@ protected:
 
     // Runs the expression in the sample front end's main page until it gives true (bounded).
     bool InMainPage(const std::string& expression, std::chrono::seconds bound = 60s) {
-        Json::Value params;
-        params["expression"] = expression;
-        params["returnByValue"] = true;
-        return testing_support::WaitUntil(
-            [&] {
-                const int port = devtools_port::FindPort(root);
-                for (const auto& target : devtools_port::Targets(port))
-                    if (target["type"].asString() == "page" &&
-                        target["url"].asString().rfind(kMainPage, 0) == 0 &&
-                        devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
-                                            params)["result"]["value"]
-                            .asBool())
-                        return true;
-                return false;
-            },
-            bound, testing_support::Sleep, 200ms);
+        return devtools_port::EvaluateInPageUntilTrue(root, kMainPage, expression, bound, 200ms);
     }
     // Clicks the first button of the main page whose row or text starts so.
     bool Click(const std::string& start) {

@@ -75,22 +75,8 @@ protected:
     // Runs the expression in the page whose address starts with the prefix, until it gives
     // true (bounded).
     bool RunInPage(const std::string& prefix, const std::string& expression) {
-        Json::Value params;
-        params["expression"] = expression;
-        params["returnByValue"] = true;
-        return testing_support::WaitUntil(
-            [&] {
-                const int port = devtools_port::FindPort(root);
-                for (const auto& target : devtools_port::Targets(port))
-                    if (target["type"].asString() == "page" &&
-                        target["url"].asString().rfind(prefix, 0) == 0 &&
-                        devtools_port::Call(port, target["id"].asString(), "Runtime.evaluate",
-                                            params)["result"]["value"]
-                            .asBool())
-                        return true;
-                return false;
-            },
-            std::chrono::seconds(30), testing_support::Sleep, std::chrono::milliseconds(100));
+        return devtools_port::EvaluateInPageUntilTrue(
+            root, prefix, expression, std::chrono::seconds(30), std::chrono::milliseconds(100));
     }
 
     // A person clicks the robot's Connect button in the robot list.
